@@ -1,0 +1,26 @@
+#pragma once
+// INI files with Windows profile semantics: sections and keys compare without
+// case, one key is read at a time, a missing file or key gives the default,
+// and a write keeps every other line and comment. Files are UTF-8.
+#include <QString>
+#include <QStringList>
+
+namespace vt {
+
+class IniFile {
+public:
+    // The value of key in section, trimmed of surrounding blanks; def when missing.
+    static QString read(const QString& file, const QString& section, const QString& key,
+                        const QString& def = QString(), bool* found = nullptr);
+    // Writes one key, creating the file and section when missing. False when
+    // the file cannot be written.
+    static bool write(const QString& file, const QString& section, const QString& key, const QString& value,
+                      QString* error = nullptr);
+    // Removes a section with all its keys. False when the file cannot be written.
+    static bool removeSection(const QString& file, const QString& section, QString* error = nullptr);
+    // Key names of a section, in file order.
+    static QStringList keys(const QString& file, const QString& section);
+    static QStringList sections(const QString& file);
+};
+
+} // namespace vt

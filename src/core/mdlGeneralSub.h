@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+namespace vt {
+
+// The one error reporter: optionally shows the message in a box titled with
+// the location and appends one line to System.elg. An empty message or
+// location takes the last error set with SetLastError.
+void ShowErr(const QString& location, const QString& message, bool showBox = true, bool writeLog = true);
+
+// The "current error" an empty ShowErr message is built from.
+void SetLastError(int number, const QString& description, const QString& source = QString());
+void ClearLastError();
+
+} // namespace vt

@@ -1,0 +1,97 @@
+#include "core/widgets/WidgetMsgBox.h"
+
+#include "core/MsgBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace vt {
+
+namespace {
+
+int showBox(const MsgBoxRequest& r)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(r.title);
+    box.setText(r.text);
+    switch (r.style & 0x70) {
+    case vbCritical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case vbQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case vbExclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case vbInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    struct B {
+        QMessageBox::StandardButton qt;
+        int result;
+        const char* text;
+    };
+    std::vector<B> buttons;
+    switch (r.style & 7) {
+    case vbOKCancel:
+        buttons = {{QMessageBox::Ok, vbOK, "确定"}, {QMessageBox::Cancel, vbCancel, "取消"}};
+        break;
+    case vbAbortRetryIgnore:
+        buttons = {{QMessageBox::Abort, vbAbort, "中止"},
+                   {QMessageBox::Retry, vbRetry, "重试"},
+                   {QMessageBox::Ignore, vbIgnore, "忽略"}};
+        break;
+    case vbYesNoCancel:
+        buttons = {{QMessageBox::Yes, vbYes, "是"}, {QMessageBox::No, vbNo, "否"}, {QMessageBox::Cancel, vbCancel, "取消"}};
+        break;
+    case vbYesNo:
+        buttons = {{QMessageBox::Yes, vbYes, "是"}, {QMessageBox::No, vbNo, "否"}};
+        break;
+    case vbRetryCancel:
+        buttons = {{QMessageBox::Retry, vbRetry, "重试"}, {QMessageBox::Cancel, vbCancel, "取消"}};
+        break;
+    default:
+        buttons = {{QMessageBox::Ok, vbOK, "确定"}};
+        break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const B& b : buttons)
+        set |= b.qt;
+    box.setStandardButtons(set);
+    for (const B& b : buttons)
+        box.button(b.qt)->setText(QString::fromUtf8(b.text));
+    const size_t def = (r.style & vbDefaultButton3) ? 2 : (r.style & vbDefaultButton2) ? 1 : 0;
+    if (def < buttons.size())
+        box.setDefaultButton(buttons[def].qt);
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const B& b : buttons)
+        if (b.qt == pressed)
+            return b.result;
+    // Closing the box answers with its cancel button, or the only button.
+    for (const B& b : buttons)
+        if (b.result == vbCancel)
+            return vbCancel;
+    return buttons.size() == 1 ? buttons[0].result : vbNo;
+}
+
+QString askText(const InputBoxRequest& r, bool* ok)
+{
+    return QInputDialog::getText(QApplication::activeWindow(), r.title, r.prompt, QLineEdit::Normal, r.defaultText,
+                                 ok);
+}
+
+} // namespace
+
+void InstallWidgetMsgBox()
+{
+    SetMsgBoxHandler(showBox);
+    SetInputBoxHandler(askText);
+}
+
+} // namespace vt

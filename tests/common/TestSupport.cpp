@@ -1,0 +1,77 @@
+#include "common/TestSupport.h"
+
+#include "core/SysPar.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vt::test {
+
+BoxLog& Boxes()
+{
+    static BoxLog log;
+    return log;
+}
+
+void InstallBoxRecorder()
+{
+    SetMsgBoxHandler([](const MsgBoxRequest& r) {
+        Boxes().boxes.push_back(r);
+        if (!Boxes().answers.empty()) {
+            int a = Boxes().answers.front();
+            Boxes().answers.pop_front();
+            return a;
+        }
+        return DefaultAnswer(r.style);
+    });
+    SetInputBoxHandler([](const InputBoxRequest& r, bool* ok) {
+        Boxes().inputs.push_back(r);
+        if (!Boxes().inputAnswers.empty()) {
+            QString a = Boxes().inputAnswers.front();
+            Boxes().inputAnswers.pop_front();
+            *ok = a != QStringLiteral("\x1b");
+            return *ok ? a : QString();
+        }
+        *ok = false;
+        return QString();
+    });
+}
+
+bool CopyTree(const QString& from, const QString& to)
+{
+    QDir src(from);
+    if (!src.exists())
+        return false;
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = src.relativeFilePath(path);
+        const QString dst = to + QLatin1Char('/') + rel;
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(dst))
+                return false;
+        } else {
+            QDir().mkpath(QFileInfo(dst).path());
+            QFile::remove(dst);
+            if (!QFile::copy(path, dst))
+                return false;
+            QFile::setPermissions(dst, QFile::permissions(dst) | QFileDevice::WriteOwner);
+        }
+    }
+    return true;
+}
+
+TempApp::TempApp()
+{
+    CopyTree(QStringLiteral(VT_BUILD_SYSRES), dir_.path() + QStringLiteral("/SysRes"));
+    BuildSysPath(dir_.path());
+}
+
+TempApp::~TempApp() { BuildSysPath(QString()); }
+
+} // namespace vt::test

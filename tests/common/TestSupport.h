@@ -1,0 +1,46 @@
+#pragma once
+#include "core/MsgBox.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <vector>
+
+namespace vt::test {
+
+// Every box shown during a test, in order; answers are taken from the queue,
+// then the box's first button.
+struct BoxLog {
+    std::vector<MsgBoxRequest> boxes;
+    std::deque<int> answers;
+    std::vector<InputBoxRequest> inputs;
+    std::deque<QString> inputAnswers; // an answer of "\x1b" means Cancel
+    void clear()
+    {
+        boxes.clear();
+        answers.clear();
+        inputs.clear();
+        inputAnswers.clear();
+    }
+};
+BoxLog& Boxes();
+void InstallBoxRecorder();
+
+// A program folder in a temporary directory holding a copy of the built
+// SysRes tree; gSysPath points into it while the object lives.
+class TempApp {
+public:
+    TempApp();
+    ~TempApp();
+    QString root() const { return dir_.path(); }
+    QString sysRes() const { return dir_.path() + QStringLiteral("/SysRes/"); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Copies a folder tree; false on any failure.
+bool CopyTree(const QString& from, const QString& to);
+
+} // namespace vt::test
