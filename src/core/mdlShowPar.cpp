@@ -13,12 +13,12 @@ QString Key(const QString& section, const QString& key)
     return IniFile::read(gSysPath.PortrayIni, section, key);
 }
 
-// A count key as a number of sets: rounded half to even; anything outside
-// 1..32767 counts as no sets.
+// A count key as a number of sets, converted like every INI number (leading
+// numeric part, halves to even); anything outside 1..32767 means no sets.
 int SetCount(const QString& section)
 {
-    const double u = RoundHalfEven(LeadingNumber(Key(section, QStringLiteral("count"))) - 1);
-    return u >= 0 && u < 32767 ? static_cast<int>(u) + 1 : 0;
+    const double c = RoundHalfEven(LeadingNumber(Key(section, QStringLiteral("count"))));
+    return c >= 1 && c <= 32767 ? static_cast<int>(c) : 0;
 }
 
 void ReadSets(const QString& section, QList<KeySetType>& sets, int first, int count, bool names)
