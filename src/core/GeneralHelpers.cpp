@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QThread>
-
 #include <cmath>
 
-namespace vt {
+namespace vt
+{
 
 double LeadingNumber(const QString& text)
 {
@@ -102,8 +102,8 @@ QString FormatDecimals(double value, int decimals, int significant)
         units.remove(0, 1);
     if (units.size() < decimals + 1)
         units.prepend(QString(decimals + 1 - units.size(), QLatin1Char('0')));
-    QString out = decimals > 0 ? units.left(units.size() - decimals) + QLatin1Char('.') + units.right(decimals)
-                               : units;
+    QString out =
+        decimals > 0 ? units.left(units.size() - decimals) + QLatin1Char('.') + units.right(decimals) : units;
     const bool zero = units.count(QLatin1Char('0')) == units.size();
     if (value < 0 && !zero)
         out.prepend(QLatin1Char('-'));
@@ -231,7 +231,8 @@ QString NumToStr0(double value)
     return s;
 }
 
-namespace {
+namespace
+{
 
 QDateTime ParseDateTime(const QString& text)
 {
@@ -239,8 +240,8 @@ QDateTime ParseDateTime(const QString& text)
     if (t.isEmpty())
         return {};
     static const char* const dateTimeFormats[] = {
-        "yyyy-M-d H:m:s", "yyyy/M/d H:m:s", "yyyy-M-d H:m", "yyyy/M/d H:m", "yyyy-M-dTH:m:s",
-        "yyyyMMdd HHmmss",
+        "yyyy-M-d H:m:s", "yyyy/M/d H:m:s", "yyyy-M-d H:m",
+        "yyyy/M/d H:m",   "yyyy-M-dTH:m:s", "yyyyMMdd HHmmss",
     };
     for (const char* f : dateTimeFormats) {
         const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));

@@ -8,10 +8,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
-namespace vt {
+namespace vt
+{
 
 // Date style codes of FormatDateStyle.
 enum DateStyle : int16_t {

@@ -4,9 +4,11 @@
 #include "core/IniFile.h"
 #include "core/SysPar.h"
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 QString Key(const QString& section, const QString& key)
 {
@@ -45,7 +47,8 @@ bool LoadShowPar()
     }
     giVoteKeySets = static_cast<int16_t>(votes);
 
-    const double show = RoundHalfEven(LeadingNumber(Key(QStringLiteral("discuss"), QStringLiteral("showresult"))));
+    const double show =
+        RoundHalfEven(LeadingNumber(Key(QStringLiteral("discuss"), QStringLiteral("showresult"))));
     p.EvalShowResult = show >= -32768 && show <= 32767 ? static_cast<int16_t>(show) : 0;
 
     const int builtIn = SetCount(QStringLiteral("discuss"));

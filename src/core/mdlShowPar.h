@@ -4,10 +4,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
-namespace vt {
+namespace vt
+{
 
 // One answer key set.
 struct KeySetType {

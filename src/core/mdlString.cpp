@@ -5,12 +5,13 @@
 #include "core/MsgBox.h"
 
 #include <QRegularExpression>
-
 #include <cmath>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 const QChar kBackslash = QLatin1Char('\\');
 

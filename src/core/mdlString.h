@@ -9,15 +9,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
-namespace vt {
+namespace vt
+{
 
 // A text array of one to three dimensions, lower bound 0 in each. dims 0 is
 // an array that was never sized; a one-dimensional array may have upper
 // bound -1 (no elements), as a split of nothing leaves it.
-class TextArray {
+class TextArray
+{
 public:
     TextArray() = default;
     explicit TextArray(const QStringList& oneDim);

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 const QString kNoKey = QStringLiteral("未按");
 
@@ -231,8 +233,8 @@ QString GetShowLabel(int16_t code)
     case 12:
         return gSysPar.timetip;
     default:
-        return Pick(code, {"应到人数:", "实到人数:", "未到人数:", "已按人数:", "未按人数:", "到会率:", "应到:",
-                           "实到:"});
+        return Pick(code, {"应到人数:", "实到人数:", "未到人数:", "已按人数:", "未按人数:", "到会率:",
+                           "应到:", "实到:"});
     }
 }
 
@@ -343,8 +345,8 @@ QString GetVoteTxtResult(const QString& unit, bool showPercent, int16_t leading,
     if (n < 0)
         return QString();
     if (counts.size() <= n || (showPercent && percents.size() <= n)) {
-        ShowErr(QStringLiteral("mdlFlowEdit_GetVoteTxtResult"), QStringLiteral("结果的人数或百分比少于选项"), true,
-                true);
+        ShowErr(QStringLiteral("mdlFlowEdit_GetVoteTxtResult"), QStringLiteral("结果的人数或百分比少于选项"),
+                true, true);
         return QString();
     }
 
@@ -361,7 +363,8 @@ QString GetVoteTxtResult(const QString& unit, bool showPercent, int16_t leading,
     const auto w16 = [](int w) { return static_cast<int16_t>(std::clamp(w, 0, 32767)); };
 
     const auto value = [&](int j) {
-        const QString v = showPercent ? counts[j] + QLatin1Char('(') + percents[j] + QLatin1Char(')') : counts[j];
+        const QString v =
+            showPercent ? counts[j] + QLatin1Char('(') + percents[j] + QLatin1Char(')') : counts[j];
         return PadStr(v, w16(countWidth), 0);
     };
     const auto cell = [&](int j) { return PadStr(names[j] + unit, w16(g), 1) + QLatin1Char(':') + value(j); };

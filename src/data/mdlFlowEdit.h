@@ -5,10 +5,10 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
-namespace vt {
+namespace vt
+{
 
 // Code to text; a code not listed gives "" unless said otherwise.
 QString GetKeyModeText(int16_t code);   // vote key mode: 直接式, 菜单式

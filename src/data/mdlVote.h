@@ -2,10 +2,10 @@
 // State of the counting module: the current item's action name and the
 // widths the result texts and keypad texts are laid out with.
 #include <QString>
-
 #include <cstdint>
 
-namespace vt {
+namespace vt
+{
 
 // The short action name of the current item's type ("表决", "选举"...), set
 // when an item is prepared.

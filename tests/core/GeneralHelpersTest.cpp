@@ -1,6 +1,7 @@
+#include "core/GeneralHelpers.h"
+
 #include "common/TestSupport.h"
 #include "core/Clock.h"
-#include "core/GeneralHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,10 @@ TEST(Percent, GetPercentTable)
         float expected;
     };
     const Case cases[] = {
-        {1, 3, 33.33f},  {2, 3, 66.67f},  {1, 800, 0.13f},  {-1, 800, -0.13f}, {5, 5, 100},   {7, 5, 100},
-        {0, 0, 0},       {3, 0, 0},       {1, -5, 0},       {-1, 4, -25},      {1, 8, 12.5f}, {1, 6, 16.67f},
-        {0, 7, 0},       {999, 1000, 99.9f}, {9999, 10000, 99.99f}, {99999, 100000, 100},
+        {1, 3, 33.33f},       {2, 3, 66.67f}, {1, 800, 0.13f}, {-1, 800, -0.13f},  {5, 5, 100},
+        {7, 5, 100},          {0, 0, 0},      {3, 0, 0},       {1, -5, 0},         {-1, 4, -25},
+        {1, 8, 12.5f},        {1, 6, 16.67f}, {0, 7, 0},       {999, 1000, 99.9f}, {9999, 10000, 99.99f},
+        {99999, 100000, 100},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(GetPercent(c.part, c.total), c.expected) << c.part << "/" << c.total;
@@ -29,9 +31,9 @@ TEST(Percent, GetPercentStrTable)
         const char* expected;
     };
     const Case cases[] = {
-        {1, 3, 0, "33%"},    {1, 3, 1, "33.3%"}, {2, 3, 0, "67%"},  {2, 3, 1, "66.7%"}, {0, 3, 1, "0%"},
-        {4, 3, 2, "100%"},   {1, 0, 2, " %"},    {1, -3, 1, "0%"},  {1, 800, 2, "0.13%"}, {1, 8, 2, "12.50%"},
-        {1, 800, 0, "0%"},   {1, 200, 0, "1%"},  {-1, 3, 1, "0%"},
+        {1, 3, 0, "33%"},  {1, 3, 1, "33.3%"}, {2, 3, 0, "67%"}, {2, 3, 1, "66.7%"},   {0, 3, 1, "0%"},
+        {4, 3, 2, "100%"}, {1, 0, 2, " %"},    {1, -3, 1, "0%"}, {1, 800, 2, "0.13%"}, {1, 8, 2, "12.50%"},
+        {1, 800, 0, "0%"}, {1, 200, 0, "1%"},  {-1, 3, 1, "0%"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetPercentStr(c.part, c.total, c.decimals), c.expected) << c.part << "/" << c.total;
@@ -55,8 +57,8 @@ TEST(Numbers, RoundingAndFormatting)
         const char* text;
         double value;
     };
-    for (const Lead& l : {Lead{"12abc", 12}, Lead{"  -3.5x", -3.5}, Lead{"abc", 0}, Lead{"", 0}, Lead{"1e2", 100},
-                          Lead{".5", 0.5}, Lead{"2e", 2}, Lead{"+7", 7}})
+    for (const Lead& l : {Lead{"12abc", 12}, Lead{"  -3.5x", -3.5}, Lead{"abc", 0}, Lead{"", 0},
+                          Lead{"1e2", 100}, Lead{".5", 0.5}, Lead{"2e", 2}, Lead{"+7", 7}})
         EXPECT_DOUBLE_EQ(LeadingNumber(l.text), l.value) << l.text;
 
     struct Fmt {
@@ -64,9 +66,10 @@ TEST(Numbers, RoundingAndFormatting)
         int16_t decimals;
         const char* expected;
     };
-    for (const Fmt& f : {Fmt{"2.5", 0, "3"}, Fmt{"-2.5", 0, "-3"}, Fmt{"0.125", 2, "0.13"}, Fmt{"1.005", 2, "1.01"},
-                         Fmt{".5", 1, "0.5"}, Fmt{"12345.6", 0, "12346"}, Fmt{"9.999", 2, "10.00"},
-                         Fmt{"abc", 1, "0.0"}, Fmt{"-0.001", 2, "0.00"}, Fmt{"7", -1, "7"}})
+    for (const Fmt& f :
+         {Fmt{"2.5", 0, "3"}, Fmt{"-2.5", 0, "-3"}, Fmt{"0.125", 2, "0.13"}, Fmt{"1.005", 2, "1.01"},
+          Fmt{".5", 1, "0.5"}, Fmt{"12345.6", 0, "12346"}, Fmt{"9.999", 2, "10.00"}, Fmt{"abc", 1, "0.0"},
+          Fmt{"-0.001", 2, "0.00"}, Fmt{"7", -1, "7"}})
         EXPECT_EQ(FormatNum(f.text, f.decimals), f.expected) << f.text;
 
     EXPECT_EQ(NumToStr0(0.25), "0.25");
@@ -82,16 +85,25 @@ TEST(Texts, PadStrWithMixedChineseAndAscii)
         QString expected;
     };
     const Case cases[] = {
-        {"abc", 6, 0, "abc   "},     {"abc", 6, 1, "   abc"},      {"abc", 2, 0, "ab"},
-        {"abc", 2, 1, "bc"},         {"abc", 3, 0, "abc"},         {"abc", 3, 1, "abc"},
-        {"abc", 6, 5, ""},           {"中文ab", 8, 0, "中文ab  "}, {"中文ab", 8, 1, "  中文ab"},
-        {"赞成", 4, 1, "赞成"},      {"ab", 5, 2, "  ab "},
+        {"abc", 6, 0, "abc   "},
+        {"abc", 6, 1, "   abc"},
+        {"abc", 2, 0, "ab"},
+        {"abc", 2, 1, "bc"},
+        {"abc", 3, 0, "abc"},
+        {"abc", 3, 1, "abc"},
+        {"abc", 6, 5, ""},
+        {"中文ab", 8, 0, "中文ab  "},
+        {"中文ab", 8, 1, "  中文ab"},
+        {"赞成", 4, 1, "赞成"},
+        {"ab", 5, 2, "  ab "},
         // A cut counts characters: four Chinese characters (8 bytes) stay whole at 6.
-        {"一二三四", 6, 0, "一二三四"}, {"一二三四五六七", 6, 0, "一二三四五六"},
+        {"一二三四", 6, 0, "一二三四"},
+        {"一二三四五六七", 6, 0, "一二三四五六"},
         {"一二三四五六七", 6, 1, "二三四五六七"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PadStr(c.text, c.n, c.code), c.expected) << c.text.toStdString() << " " << c.n << "/" << c.code;
+        EXPECT_EQ(PadStr(c.text, c.n, c.code), c.expected)
+            << c.text.toStdString() << " " << c.n << "/" << c.code;
 
     EXPECT_EQ(PadStrCenter("ab", 5, true, " "), "  ab ");
     EXPECT_EQ(PadStrCenter("ab", 5, false, " "), " ab  ");
@@ -156,17 +168,17 @@ TEST(Times, SecondsAndTimeTexts)
         int32_t s;
         const char* text;
     };
-    for (const Sec& c : {Sec{0, "00:00"}, Sec{59, "00:59"}, Sec{60, "01:00"}, Sec{3599, "59:59"}, Sec{3600, "00:00"},
-                         Sec{3725, "02:05"}, Sec{-1, ""}})
+    for (const Sec& c : {Sec{0, "00:00"}, Sec{59, "00:59"}, Sec{60, "01:00"}, Sec{3599, "59:59"},
+                         Sec{3600, "00:00"}, Sec{3725, "02:05"}, Sec{-1, ""}})
         EXPECT_EQ(SecToMinSec(c.s), c.text) << c.s;
 
     struct Time {
         const char* text;
         int32_t s;
     };
-    for (const Time& c : {Time{"01:02:03", 3723}, Time{"", 0}, Time{"00:02:05", 125}, Time{"23:59:59", 86399},
-                          Time{"12:30", 45000}, Time{"2024-05-06  13:05:09", 47109}, Time{"xyz", 0},
-                          Time{"25:00:00", 0}})
+    for (const Time& c :
+         {Time{"01:02:03", 3723}, Time{"", 0}, Time{"00:02:05", 125}, Time{"23:59:59", 86399},
+          Time{"12:30", 45000}, Time{"2024-05-06  13:05:09", 47109}, Time{"xyz", 0}, Time{"25:00:00", 0}})
         EXPECT_EQ(TimeToSec(c.text), c.s) << c.text;
 }
 

@@ -4,14 +4,15 @@
 #include "core/mdlString.h"
 
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace vt;
 
-namespace {
+namespace
+{
 
-class ShowParTest : public ::testing::Test {
+class ShowParTest : public ::testing::Test
+{
 protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
@@ -51,7 +52,7 @@ TEST_F(ShowParTest, ReadsVoteEvaluationAndCustomSets)
     EXPECT_EQ(p.EvalKeySets[2].Name, "y");
     EXPECT_EQ(p.EvalKeySets[2].Color, "9");
     EXPECT_EQ(p.EvalKeySets[1].Color, ""); // a missing key stays empty
-    EXPECT_EQ(p.EvalKeySets[3].Name, "");   // custom sets carry colours only
+    EXPECT_EQ(p.EvalKeySets[3].Name, "");  // custom sets carry colours only
     EXPECT_EQ(p.EvalKeySets[3].Color, "7,8");
     EXPECT_EQ(p.EvalKeySets[4].Color, "5");
     EXPECT_EQ(p.EvalShowResult, 1);
@@ -72,12 +73,12 @@ TEST_F(ShowParTest, MissingOrOddValues)
         const char* kindName;
     };
     const Case cases[] = {
-        {"", 0, 0, 0, "评议"},                                                   // no file content
-        {"[customdiscuss]\ncount=2\ncolor1=1\n", 0, 0, 2, "评议"},               // custom sets from index 0
-        {"[vote]\ncount=abc\n[discuss]\ncount=0\n", 0, 0, 0, "评议"},             // bad and zero counts
-        {"[vote]\ncount=-4\n[ScanSytleTxt]\nDiscuss=\n", 0, 0, 0, "评议"},       // negative count: no sets
-        {"[vote]\ncount=2.5\n[discuss]\ncount=1.5\n", 2, 2, 2, "评议"},          // halves go to the even number
-        {"[VOTE]\nCOUNT=1\n[scansytletxt]\ndiscuss=考评\n", 1, 0, 0, "考评"},   // names ignore case
+        {"", 0, 0, 0, "评议"},                                                // no file content
+        {"[customdiscuss]\ncount=2\ncolor1=1\n", 0, 0, 2, "评议"},            // custom sets from index 0
+        {"[vote]\ncount=abc\n[discuss]\ncount=0\n", 0, 0, 0, "评议"},         // bad and zero counts
+        {"[vote]\ncount=-4\n[ScanSytleTxt]\nDiscuss=\n", 0, 0, 0, "评议"},    // negative count: no sets
+        {"[vote]\ncount=2.5\n[discuss]\ncount=1.5\n", 2, 2, 2, "评议"},       // halves go to the even number
+        {"[VOTE]\nCOUNT=1\n[scansytletxt]\ndiscuss=考评\n", 1, 0, 0, "考评"}, // names ignore case
     };
     for (const Case& c : cases) {
         Reset();

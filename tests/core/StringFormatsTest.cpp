@@ -2,24 +2,25 @@
 #include "core/mdlString.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 using namespace vt;
 
-namespace {
+namespace
+{
 
 // Random elements built from pieces that stress the escaping: every delimiter
 // the program uses, doubled ones, backslashes, Chinese and empty texts.
-class ElementGen {
+class ElementGen
+{
 public:
     explicit ElementGen(uint32_t seed) : rng_(seed) {}
 
     QString element()
     {
         static const QStringList pieces = {
-            "a", "b", "中", "文字", "\\", "\\\\", "|", "||", "|\\", "\\|", "/", "//", "/\\", "<", "<<", "<\\",
-            ">", ">>", ">\\", "\\>", "*", "**", "*\\", ",", " ", "未按", "1",
+            "a",  "b",   "中", "文字", "\\",  "\\\\", "|", "||", "|\\", "\\|", "/", "//",   "/\\", "<",
+            "<<", "<\\", ">",  ">>",   ">\\", "\\>",  "*", "**", "*\\", ",",   " ", "未按", "1",
         };
         const int n = pick(0, 5);
         QString s;
@@ -50,9 +51,10 @@ TEST(EscapedList, WorkedExamplesInBothDirections)
         QString text;
     };
     const Case cases[] = {
-        {{"yes", "no"}, "yes||no"},  {{"a|b", "c"}, "a|\\b||c"}, {{"a|", "b"}, "a|\\||b"},
-        {{"", ""}, "||"},            {{"x", ""}, "x||"},          {{"|b"}, "|\\b"},
-        {{"abc"}, "abc"},            {{"中|文", "", "|"}, "中|\\文|||||\\"},
+        {{"yes", "no"}, "yes||no"}, {{"a|b", "c"}, "a|\\b||c"},
+        {{"a|", "b"}, "a|\\||b"},   {{"", ""}, "||"},
+        {{"x", ""}, "x||"},         {{"|b"}, "|\\b"},
+        {{"abc"}, "abc"},           {{"中|文", "", "|"}, "中|\\文|||||\\"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JoinEsc(c.elements, '|'), c.text) << c.text.toStdString();
@@ -112,7 +114,8 @@ TEST(EscapedList, RoundTripsRandomListsForEveryDelimiter)
             const QString text = JoinEsc(original, d);
             QStringList back;
             ASSERT_EQ(SplitEsc(back, text, d), original.size() - 1) << text.toStdString();
-            ASSERT_EQ(back, original) << "delimiter " << QString(d).toStdString() << " text " << text.toStdString();
+            ASSERT_EQ(back, original)
+                << "delimiter " << QString(d).toStdString() << " text " << text.toStdString();
         }
     }
     // Plain "," lists round-trip when no element holds a comma.
@@ -187,7 +190,8 @@ TEST(AryText, ReadsTextsAndRejectsBrokenOnes)
     struct Broken {
         const char* text;
     };
-    for (const Broken& b : {Broken{"0,0,0,0>>x"}, Broken{"3,1>>a//b"}, Broken{"2>>"}, Broken{"0,1000000,1000000>>x"}}) {
+    for (const Broken& b :
+         {Broken{"0,0,0,0>>x"}, Broken{"3,1>>a//b"}, Broken{"2>>"}, Broken{"0,1000000,1000000>>x"}}) {
         test::Boxes().clear();
         EXPECT_EQ(ArySplit(b.text, out), -1) << b.text;
         ASSERT_EQ(test::Boxes().boxes.size(), 1u) << b.text;
@@ -259,10 +263,17 @@ TEST(StringHelpers, ByteLimitsNeverSplitACharacter)
         QString expected;
     };
     const Case cases[] = {
-        {"ab中", 3, 1, "ab"},         {"ab中", 4, 1, "ab中"},  {"中文字", 5, 1, "中文"},
-        {"a中b", 2, 1, "a"},          {"a中b", 3, 1, "a中"},   {"中", 1, 1, ""},
-        {"abc", 0, 1, ""},            {"", 4, 1, ""},          {"x中文字", 4, 2, "中文"},
-        {"代表A1号", 7, 1, "代表A1"}, {"代表A1号", 8, 1, "代表A1号"},
+        {"ab中", 3, 1, "ab"},
+        {"ab中", 4, 1, "ab中"},
+        {"中文字", 5, 1, "中文"},
+        {"a中b", 2, 1, "a"},
+        {"a中b", 3, 1, "a中"},
+        {"中", 1, 1, ""},
+        {"abc", 0, 1, ""},
+        {"", 4, 1, ""},
+        {"x中文字", 4, 2, "中文"},
+        {"代表A1号", 7, 1, "代表A1"},
+        {"代表A1号", 8, 1, "代表A1号"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LimitStrLenB(c.text, c.limit, c.start), c.expected)

@@ -6,7 +6,8 @@
 #include <QComboBox>
 #include <QStringList>
 
-namespace vt {
+namespace vt
+{
 
 void RefreshCboNoKey(int16_t kind, int16_t setNo, QComboBox* combo)
 {
@@ -24,8 +25,8 @@ void RefreshCboNoKey(int16_t kind, int16_t setNo, QComboBox* combo)
     if (kind == 0 || kind == 30 || kind == 1) {
         if (ub < 0) {
             combo->clear();
-            ShowErr(QStringLiteral("mdlFlowEdit_RefreshCboNoKey"), QStringLiteral("选项组%1不存在").arg(setNo),
-                    true, true);
+            ShowErr(QStringLiteral("mdlFlowEdit_RefreshCboNoKey"),
+                    QStringLiteral("选项组%1不存在").arg(setNo), true, true);
             return;
         }
         QStringList current;

@@ -4,7 +4,8 @@
 
 class QComboBox;
 
-namespace vt {
+namespace vt
+{
 
 // The choice of the option given to keypads without an answer: the names of
 // the key set (kinds 0 and 30 vote sets, 1 evaluation sets), kept with its
