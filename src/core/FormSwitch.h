@@ -11,7 +11,7 @@ namespace vt {
 using FormIdx = int32_t;
 
 namespace FormNo {
-inline constexpr FormIdx Previous = -1;  // the screen of gPrevFormIdx
+inline constexpr FormIdx Previous = -1; // the screen of gPrevFormIdx
 inline constexpr FormIdx Main = 0;
 inline constexpr FormIdx MapEdit = 1;
 inline constexpr FormIdx Sign = 2;
@@ -21,15 +21,15 @@ inline constexpr FormIdx MeetInfo = 6;
 inline constexpr FormIdx TVEdit = 7;
 inline constexpr FormIdx TV = 8;
 inline constexpr FormIdx VoteTemplet = 9;
-inline constexpr FormIdx Control = 10;  // only marks the operator console as caller
+inline constexpr FormIdx Control = 10; // only marks the operator console as caller
 inline constexpr FormIdx MeetMan = 11;
 inline constexpr FormIdx FlowEdit = 12;
 inline constexpr FormIdx TJSign = 80;
 inline constexpr FormIdx TJVote = 81;
 inline constexpr FormIdx TJVoteKey = 82;
 inline constexpr FormIdx FlowScan = 90;
-inline constexpr FormIdx Operators = 91;  // only marks: operator accounts, sign-in report
-inline constexpr FormIdx Login = 100;     // only marks: the login screen at start-up
+inline constexpr FormIdx Operators = 91; // only marks: operator accounts, sign-in report
+inline constexpr FormIdx Login = 100;    // only marks: the login screen at start-up
 } // namespace FormNo
 
 // The current screen (also picks who receives keypad sign-in answers) and

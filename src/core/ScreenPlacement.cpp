@@ -26,8 +26,8 @@ QPoint SecondOriginTwips(const MonitorSet& monitors)
     return {PxToTwips(monitors.primary.x() + monitors.primary.width()), PxToTwips(monitors.primary.y())};
 }
 
-std::optional<TwipRect> PlaceRect(int32_t mode, const TwipRect& form, const MonitorSet& monitors, bool dualScreen,
-                                  bool centreOnSecond)
+std::optional<TwipRect> PlaceRect(int32_t mode, const TwipRect& form, const MonitorSet& monitors,
+                                  bool dualScreen, bool centreOnSecond)
 {
     const TwipRect p = ToTwips(monitors.primary);
     TwipRect r = form;

@@ -3,7 +3,6 @@
 // it can be checked without any window. Monitors are given in pixels of the
 // virtual desktop.
 #include <QRect>
-
 #include <cstdint>
 #include <optional>
 
@@ -38,10 +37,10 @@ struct MonitorSet {
 };
 
 enum PlaceMode : int32_t {
-    pmFullPrimary = 0,  // cover the primary monitor
-    pmCentre = 1,       // centre on the primary monitor, shrunk to fit
-    pmDesignBand = 2,   // bottom on the bottom of the 11520-twip band centred on the primary
-    pmDisplay = 5,      // dual screen: the second monitor; otherwise centred
+    pmFullPrimary = 0, // cover the primary monitor
+    pmCentre = 1,      // centre on the primary monitor, shrunk to fit
+    pmDesignBand = 2,  // bottom on the bottom of the 11520-twip band centred on the primary
+    pmDisplay = 5,     // dual screen: the second monitor; otherwise centred
 };
 
 // The design canvas height that mode 2 centres vertically.
@@ -50,8 +49,8 @@ inline constexpr int32_t kDesignHeightTwips = 11520;
 // New outer rectangle of a screen, or nothing when the mode leaves it where
 // it is. dualScreen is the screen mode; centreOnSecond keeps the size and
 // centres on the second monitor instead of filling it (the keypad monitor).
-std::optional<TwipRect> PlaceRect(int32_t mode, const TwipRect& form, const MonitorSet& monitors, bool dualScreen,
-                                  bool centreOnSecond);
+std::optional<TwipRect> PlaceRect(int32_t mode, const TwipRect& form, const MonitorSet& monitors,
+                                  bool dualScreen, bool centreOnSecond);
 
 // Origin of the second monitor in twips: its real corner, or just right of
 // the primary when there is no second monitor.

@@ -1,7 +1,6 @@
 #pragma once
 // Colours are stored as 32-bit RGB values with red in the low byte.
 #include <QColor>
-
 #include <cstdint>
 
 namespace vt {

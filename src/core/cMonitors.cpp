@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QWindow>
-
 #include <algorithm>
 #include <climits>
 

@@ -5,7 +5,6 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -1,10 +1,9 @@
 #include "core/FormSwitch.h"
+
 #include "core/SysPar.h"
 
 #include <QObject>
-
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,10 +76,19 @@ TEST_F(FormSwitchTest, ScreenModeChoosesTheLiveScreens)
         const char* expected;
     };
     const Case cases[] = {
-        {0, 2, "single2"}, {0, 3, "single3"}, {0, 8, "single8"}, {1, 2, "dual2"},    {1, 3, "dual3"},
-        {1, 8, "dual8"},   {1, 1, "single1"}, {1, 12, "single12"}, {1, 90, "single90"},
+        {0, 2, "single2"},
+        {0, 3, "single3"},
+        {0, 8, "single8"},
+        {1, 2, "dual2"},
+        {1, 3, "dual3"},
+        {1, 8, "dual8"},
+        {1, 1, "single1"},
+        {1, 12, "single12"},
+        {1, 90, "single90"},
         // A hand-edited control value counts as single screen: something is shown.
-        {2, 2, "single2"}, {-1, 8, "single8"}, {7, 3, "single3"},
+        {2, 2, "single2"},
+        {-1, 8, "single8"},
+        {7, 3, "single3"},
     };
     for (const Case& c : cases) {
         gSysPar.control = c.control;
@@ -99,8 +107,8 @@ TEST_F(FormSwitchTest, DualModeWithoutOperatorConsoleFallsBackToMain)
 
 TEST_F(FormSwitchTest, FailingTargetKeepsTheNewNumbers)
 {
-    RegisterForm(FormNo::MapEdit, [] () -> QObject* { throw std::runtime_error("load failed"); });
-    RegisterForm(FormNo::FlowEdit, [] () -> QObject* { return nullptr; });
+    RegisterForm(FormNo::MapEdit, []() -> QObject* { throw std::runtime_error("load failed"); });
+    RegisterForm(FormNo::FlowEdit, []() -> QObject* { return nullptr; });
     EXPECT_EQ(ShowFormByIdx(FormNo::MapEdit), nullptr);
     EXPECT_EQ(gCurFormIdx, FormNo::MapEdit);
     EXPECT_EQ(gPrevFormIdx, FormNo::Login);

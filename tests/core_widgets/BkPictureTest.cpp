@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
-
 #include <gtest/gtest.h>
 
 namespace vt {

@@ -6,10 +6,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace vt {
@@ -36,10 +34,11 @@ protected:
             colorAsked = r.color;
             return colorAnswer;
         });
-        prevFont = SetFontDialogHandler([this](const FontDialogRequest& r) -> std::optional<FontDialogResult> {
-            fontRequests.push_back(r);
-            return fontAnswer;
-        });
+        prevFont =
+            SetFontDialogHandler([this](const FontDialogRequest& r) -> std::optional<FontDialogResult> {
+                fontRequests.push_back(r);
+                return fontAnswer;
+            });
     }
     void TearDown() override
     {
@@ -245,7 +244,8 @@ TEST_F(DialogTest, FontDialogRemembersTheLastFont)
 
 TEST(FileFilterTest, ConvertsToQtFilters)
 {
-    EXPECT_EQ(QtFileFilter(QStringLiteral("会议文件 (*.QMF)|*.QMF")), QStringLiteral("会议文件 (*.QMF *.qmf)"));
+    EXPECT_EQ(QtFileFilter(QStringLiteral("会议文件 (*.QMF)|*.QMF")),
+              QStringLiteral("会议文件 (*.QMF *.qmf)"));
     EXPECT_EQ(QtFileFilter(QStringLiteral("照片 (*.bmp;*.jpg)|*.bmp;*.jpg|所有文件|*.*")),
               QStringLiteral("照片 (*.bmp *.BMP *.jpg *.JPG);;所有文件 (*.*)"));
     EXPECT_EQ(QtFileFilter(QString()), QString());

@@ -1,12 +1,11 @@
-#include "core/SysPar.h"
 #include "core/widgets/SwitchForm.h"
+
+#include "core/SysPar.h"
 #include "core/widgets/mdlForm.h"
 
 #include <QApplication>
 #include <QWidget>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace vt {
@@ -63,7 +62,7 @@ TEST_F(SwitchFormTest, CallerStaysWhenTheTargetIsItselfOrFails)
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(gCurFormIdx, FormNo::FlowEdit);
 
-    RegisterForm(FormNo::MapEdit, [] () -> QObject* { throw 1; });
+    RegisterForm(FormNo::MapEdit, []() -> QObject* { throw 1; });
     SwitchForm(FormNo::MapEdit, main.get());
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(gCurFormIdx, FormNo::MapEdit);

@@ -15,9 +15,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace vt {
@@ -63,7 +61,8 @@ TEST_P(TwoMonitorLayouts, DisplayScreensFillTheSecondMonitor)
     const QString config = dir.path() + QStringLiteral("/screens.json");
     QFile f(config);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\"screens\":[" + screenJson(l.primary, "primary") + "," + screenJson(l.second, "second") + "]}");
+    f.write("{\"screens\":[" + screenJson(l.primary, "primary") + "," + screenJson(l.second, "second") +
+            "]}");
     f.close();
 
     QProcess child;

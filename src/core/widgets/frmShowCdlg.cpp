@@ -5,7 +5,6 @@
 #include "core/widgets/CommonDialog.h"
 
 #include <QCoreApplication>
-
 #include <cmath>
 #include <exception>
 
@@ -17,8 +16,7 @@ const QString kMeetFilter = QStringLiteral("会议文件 (*.QMF)|*.QMF");
 
 // Runs one member; a failure is reported under its location and the member
 // returns as for a cancel.
-template <class T, class F>
-T guarded(const char* member, T cancelled, F body)
+template <class T, class F> T guarded(const char* member, T cancelled, F body)
 {
     try {
         return body();
@@ -79,24 +77,15 @@ QString frmShowCdlg::EditMeetFile(int32_t iOpen, const QString& sFileName)
 QString frmShowCdlg::ShowOpen(const QString& sFilter, const QString& sInitDir, const QString& sTitle)
 {
     return guarded("ShowOpen", QString(), [&] {
-        FileDialogRequest req;
-        req.kind = FileDialogRequest::Kind::Open;
-        req.filter = sFilter;
-        req.folder = sInitDir;
-        req.title = sTitle;
-        return firstOf(RunFileDialog(req));
+        return firstOf(RunFileDialog({FileDialogRequest::Kind::Open, sTitle, sFilter, sInitDir, QString()}));
     });
 }
 
 QString frmShowCdlg::ShowSave(const QString& sFilter, const QString& sInitDir, const QString& sTitle)
 {
     return guarded("ShowSave", QString(), [&] {
-        FileDialogRequest req;
-        req.kind = FileDialogRequest::Kind::Save;
-        req.filter = sFilter;
-        req.folder = sInitDir;
-        req.title = sTitle;
-        return saveWithConfirm(req, QString());
+        return saveWithConfirm({FileDialogRequest::Kind::Save, sTitle, sFilter, sInitDir, QString()},
+                               QString());
     });
 }
 
@@ -130,8 +119,9 @@ QString frmShowCdlg::ShowPhotoPath()
     return guarded("ShowPhotoPath", QString(), [&] {
         FileDialogRequest req;
         req.kind = FileDialogRequest::Kind::Open;
-        req.folder = (gSysPath.AppPath.isEmpty() ? QCoreApplication::applicationDirPath() : gSysPath.AppPath) +
-                     QStringLiteral("/SysRes");
+        req.folder =
+            (gSysPath.AppPath.isEmpty() ? QCoreApplication::applicationDirPath() : gSysPath.AppPath) +
+            QStringLiteral("/SysRes");
         req.title = QStringLiteral("选择照片");
         req.filter = QStringLiteral("照片 (*.bmp;*.jpg)|*.bmp;*.jpg");
         return firstOf(RunFileDialog(req));

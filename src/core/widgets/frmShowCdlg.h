@@ -4,7 +4,6 @@
 // reported.
 #include <QFont>
 #include <QString>
-
 #include <cstdint>
 
 namespace vt {

@@ -56,6 +56,17 @@ QRect rectIn(const QWidget* container, const QWidget* box)
     return QRect(at, box->size());
 }
 
+// The container to copy from (the box's parent when none is given); a
+// missing box or container is reported and gives nullptr.
+QWidget* containerOf(QWidget* container, QWidget* box)
+{
+    if (box && !container)
+        container = box->parentWidget();
+    if (!box || !container)
+        MsgBox(QStringLiteral("对象变量未设置"), vbInformation, kPaintBkTitle);
+    return box ? container : nullptr;
+}
+
 } // namespace
 
 QPixmap BoxPicture(const QWidget* box)
@@ -87,16 +98,9 @@ void SetBoxPicture(QWidget* box, const QPixmap& picture)
 
 void PaintBKPicture(QWidget* container, QWidget* box)
 {
-    if (!box) {
-        MsgBox(QStringLiteral("对象变量未设置"), vbInformation, kPaintBkTitle);
-        return;
-    }
+    container = containerOf(container, box);
     if (!container)
-        container = box->parentWidget();
-    if (!container) {
-        MsgBox(QStringLiteral("对象变量未设置"), vbInformation, kPaintBkTitle);
         return;
-    }
     const QRect r = rectIn(container, box);
     if (r.isEmpty())
         return;
@@ -110,16 +114,9 @@ void PaintBKPicture(QWidget* container, QWidget* box)
 
 void PaintBKPicture2(QWidget* container, QWidget* box)
 {
-    if (!box) {
-        MsgBox(QStringLiteral("对象变量未设置"), vbInformation, kPaintBkTitle);
-        return;
-    }
+    container = containerOf(container, box);
     if (!container)
-        container = box->parentWidget();
-    if (!container) {
-        MsgBox(QStringLiteral("对象变量未设置"), vbInformation, kPaintBkTitle);
         return;
-    }
     const QPixmap source = BoxPicture(container);
     if (source.isNull()) {
         SetBoxPicture(box, QPixmap());

@@ -3,7 +3,6 @@
 // the rest of the run.
 #include <QFont>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 

@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
-
 #include <limits>
 #include <vector>
 
@@ -145,8 +144,7 @@ void ResizeFrm(QWidget* form, int32_t mode)
         }
     }
     const QRect outer = form->isWindow() ? form->frameGeometry() : form->geometry();
-    const auto placed =
-        PlaceRect(mode, ToTwips(outer), monitors, dual, form->objectName() == kScanWatchName);
+    const auto placed = PlaceRect(mode, ToTwips(outer), monitors, dual, form->objectName() == kScanWatchName);
     if (placed) {
         const QRect px = ToPixels(*placed);
         const QSize frame = outer.size() - form->geometry().size();
