@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
+#include "core/SysPar.h"
 #include "core/widgets/mdlBkPicture.h"
+#include "core/widgets/mdlForm.h"
 
 #include <QFrame>
 #include <QImage>
@@ -105,6 +107,25 @@ TEST(BkPictureTest, SetBackgroundByColourAndFile)
     SetBackground(&target, 1, file);
     EXPECT_EQ(BoxPicture(&target).size(), QSize(64, 48));
     EXPECT_EQ(QColor(pixelOf(&target, 60, 40)), QColor(Qt::green));
+}
+
+TEST(BkPictureTest, TemplateBackgroundFromColourOrVotePicture)
+{
+    QTemporaryDir dir;
+    const QString saved = gSysPath.VotePic;
+    gSysPath.VotePic = dir.path() + QStringLiteral("/VotePic/");
+    ASSERT_TRUE(QDir().mkpath(gSysPath.VotePic));
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    ASSERT_TRUE(img.save(gSysPath.VotePic + QStringLiteral("bk.png")));
+
+    QWidget target;
+    target.resize(40, 30);
+    LoadBackPicture(&target, false, QStringLiteral("65280"), QStringLiteral("bk.png"));
+    EXPECT_EQ(QColor(pixelOf(&target, 5, 5)), QColor(0, 255, 0));
+    LoadBackPicture(&target, true, QStringLiteral("65280"), QStringLiteral("bk.png"));
+    EXPECT_EQ(QColor(pixelOf(&target, 5, 5)), QColor(Qt::yellow));
+    gSysPath.VotePic = saved;
 }
 
 TEST(BkPictureTest, StretchKeepsSameSizePictureUnscaled)
