@@ -1,10 +1,13 @@
 #include "core/MsgBox.h"
 #include "core/mdlMain.h"
+#include "core/mdlRes.h"
 #include "core/widgets/WidgetMsgBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QMainWindow>
+#include <QPixmap>
 
 namespace {
 
@@ -25,6 +28,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vt::InstallWidgetMsgBox();
+    app.setWindowIcon(QIcon(QPixmap::fromImage(vt::GetResPicture(QStringLiteral("1"), 1))));
     if (!vt::Main(QCoreApplication::applicationDirPath()))
         return 0;
     StartWindow w;

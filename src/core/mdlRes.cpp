@@ -1,6 +1,9 @@
 #include "core/mdlRes.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QPainter>
 #include <map>
 
 namespace vt {
@@ -105,7 +108,42 @@ QImage GetResPicture(const QString& id, int kind)
     int32_t n = 0;
     if (!toNumber(id, &n))
         return QImage();
-    return QImage(QStringLiteral(":/vt/icons/%1.png").arg(n));
+    // The icons are drawn, not stored: a coloured tile with one character of
+    // the name it stands for (the item kinds 101..107, the agenda editor's tools
+    // 120..124, the program 1).
+    struct Icon {
+        int32_t id;
+        QRgb colour;
+        const char* glyph;
+    };
+    static const Icon icons[] = {
+        {1, 0xff1f5fa8, "V"},    {101, 0xff2e7d32, "表"}, {102, 0xff6a1b9a, "评"}, {103, 0xffc62828, "选"},
+        {104, 0xffef6c00, "分"}, {105, 0xff00838f, "批"}, {106, 0xff4e342e, "综"}, {107, 0xff283593, "答"},
+        {120, 0xff455a64, "预"}, {121, 0xff2e7d32, "投"}, {122, 0xff1565c0, "结"}, {123, 0xff6d4c41, "背"},
+        {124, 0xffad1457, "色"},
+    };
+    for (const Icon& icon : icons) {
+        if (icon.id != n)
+            continue;
+        QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(icon.colour));
+        p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+        // Text needs the font database of a running GUI application.
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QFont f;
+            f.setPixelSize(20);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString::fromUtf8(icon.glyph));
+        }
+        return img;
+    }
+    return QImage();
 }
 
 } // namespace vt

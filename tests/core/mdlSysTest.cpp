@@ -231,4 +231,8 @@ TEST(ResourceTexts, EveryLocaleGetsTheChineseTexts)
     SetResLang(1041);
     EXPECT_EQ(gsResLang, QStringLiteral("2"));
     EXPECT_TRUE(GetResPicture("108", 1).isNull());
+    for (const char* id : {"1", "101", "107", "120", "124"})
+        EXPECT_FALSE(GetResPicture(id, 1).isNull()) << id;
+    EXPECT_TRUE(GetResPicture("101", 2).isNull());
+    EXPECT_TRUE(GetResPicture("abc", 1).isNull());
 }
