@@ -1,5 +1,7 @@
 #include "core/mdlFile.h"
 
+#include "core/MsgBox.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -43,8 +45,10 @@ bool SetupDir(const QString& path)
         if (path.at(i) != QLatin1Char('/'))
             continue;
         const QString dir = path.left(i);
-        if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir) && !QFileInfo(dir).isDir())
+        if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir) && !QFileInfo(dir).isDir()) {
+            MsgBox(QStringLiteral("无法创建文件夹：") + dir, vbInformation, QStringLiteral("mdlFile_SetupDir"));
             return false;
+        }
     }
     return true;
 }

@@ -25,8 +25,13 @@ QString GetIniKey(const QString& section, const QString& key, const QString& fil
 
 bool SetIniKey(const QString& section, const QString& key, const QString& value, const QString& file)
 {
+    // A line break would end the value early and start a key of its own.
+    QString flat = value;
+    flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString error;
-    if (IniFile::write(file, section, key, value, &error))
+    if (IniFile::write(file, section, key, flat, &error))
         return true;
     MsgBox(error.isEmpty() ? QStringLiteral("无法写入 ") + file : error, vbInformation,
            QStringLiteral("mdlIniFile_SetIniKey"));

@@ -12,7 +12,8 @@ namespace vt {
 // One value, leading blanks removed; "" when the file or the key is missing.
 QString GetIniKey(const QString& section, const QString& key, const QString& file);
 // Writes one value (an empty value stays as "key="), creating the file and the
-// section when missing. A failure is shown in a box titled "mdlIniFile_SetIniKey".
+// section when missing. Line breaks in the value are written as blanks, so a
+// value can never add keys of its own. A failure is shown in a box titled "mdlIniFile_SetIniKey".
 bool SetIniKey(const QString& section, const QString& key, const QString& value, const QString& file);
 // Removes a whole section; failures are not reported.
 void DelIniSection(const QString& section, const QString& file);

@@ -155,6 +155,8 @@ void LoadSysPar(const QString& appPath)
     SetResLang(0);
 }
 
+void LoadSysPar() { LoadSysPar(QCoreApplication::applicationDirPath()); }
+
 bool LoadSysPicture(int16_t index, QObject* target, bool blank)
 {
     if (index != 0 && index != 1)

@@ -12,6 +12,8 @@ namespace vt {
 // Portray.ini, then picks the language digit of the resource texts. Missing or
 // bad values read as their stated defaults; nothing is reported.
 void LoadSysPar(const QString& appPath);
+// The same for the folder of the running program.
+void LoadSysPar();
 
 // The twips a [syspar] screen2x value gives: the value × 15, or the primary
 // screen's width × 15 when that is 0 or out of range (and 0 when that too is

@@ -1,3 +1,4 @@
+#include "common/TestSupport.h"
 #include "core/mdlFile.h"
 
 #include <QDir>
@@ -90,7 +91,10 @@ TEST(FileHelpers, ExistenceAndFolders)
     EXPECT_FALSE(ExistFolder(d + "/a/b/c"));
     EXPECT_TRUE(SetupDir(d + "/a/b/c/"));
     EXPECT_TRUE(ExistDir(d + "/a/b/c"));
+    test::Boxes().clear();
     EXPECT_FALSE(SetupDir(d + "/f.txt/sub/")); // a file stands in the way
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("mdlFile_SetupDir"));
 
     makeFile(d + "/a/1.txt", "1");
     makeFile(d + "/a/2.txt", "2");

@@ -129,6 +129,10 @@ TEST(SetIniKey, WritesOneKeyAndKeepsEveryOtherLine)
     ASSERT_TRUE(SetIniKey(QStringLiteral("SysPar"), QStringLiteral("CONTROL"), QStringLiteral("0"), f));
     ASSERT_TRUE(SetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), QString(), f));
     ASSERT_TRUE(SetIniKey(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("值"), f));
+    // A value with line breaks stays one value and adds no key.
+    ASSERT_TRUE(SetIniKey(QStringLiteral("new"), QStringLiteral("ip"), QStringLiteral("1.2\r\ncontrol=1\n"), f));
+    EXPECT_EQ(GetIniKey(QStringLiteral("new"), QStringLiteral("control"), f), QString());
+    EXPECT_EQ(GetIniKey(QStringLiteral("new"), QStringLiteral("ip"), f), QStringLiteral("1.2 control=1"));
     const QByteArray text = readAll(f);
     EXPECT_TRUE(
         text.startsWith("; keep me\r\n[syspar]\r\ncontrol=0\r\n; note\r\nplaysound=1\r\nmeetfile=\r\n"))
