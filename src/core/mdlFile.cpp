@@ -46,7 +46,8 @@ bool SetupDir(const QString& path)
             continue;
         const QString dir = path.left(i);
         if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir) && !QFileInfo(dir).isDir()) {
-            MsgBox(QStringLiteral("无法创建文件夹：") + dir, vbInformation, QStringLiteral("mdlFile_SetupDir"));
+            MsgBox(QStringLiteral("无法创建文件夹：") + dir, vbInformation,
+                   QStringLiteral("mdlFile_SetupDir"));
             return false;
         }
     }

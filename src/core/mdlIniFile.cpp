@@ -4,8 +4,8 @@
 #include "core/MsgBox.h"
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -55,8 +55,8 @@ FontParType ReadFontPar(const QString& section, const QString& file)
 
 std::optional<double> LeadingNumber(const QString& text)
 {
-    // Collect the characters of the number, skipping blanks, then let strtod
-    // (which sees only a clean number) do the conversion.
+    // Collect the characters of the number, skipping blanks, then convert the
+    // clean number.
     std::string num;
     bool digits = false, point = false, exp = false;
     int i = 0;
@@ -103,8 +103,14 @@ std::optional<double> LeadingNumber(const QString& text)
     }
     if (!digits)
         return 0.0;
-    const double v = std::strtod(num.c_str(), nullptr);
-    if (!std::isfinite(v))
+    if (!num.empty() && num[0] == '+')
+        num.erase(0, 1);
+    // from_chars ignores the process locale, whose decimal point may be a comma.
+    double v = 0;
+    const auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (ec == std::errc::result_out_of_range)
+        return num.find("e-") != std::string::npos ? std::optional<double>(0.0) : std::nullopt;
+    if (ec != std::errc() || !std::isfinite(v))
         return std::nullopt;
     return v;
 }

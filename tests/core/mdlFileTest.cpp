@@ -1,5 +1,6 @@
-#include "common/TestSupport.h"
 #include "core/mdlFile.h"
+
+#include "common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

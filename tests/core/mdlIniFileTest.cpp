@@ -76,6 +76,7 @@ TEST(IniConversion, NumbersFlagsAndRanges)
         EXPECT_EQ(IniFontFlag(t), c.fontFlag);
     }
     EXPECT_FLOAT_EQ(*IniSingle(QStringLiteral("0.25s")), 0.25f);
+    EXPECT_FLOAT_EQ(*IniSingle(QStringLiteral("-1.5e-999")), 0.0f);
     EXPECT_FALSE(IniSingle(QStringLiteral("1e300")).has_value());
 }
 
@@ -130,7 +131,8 @@ TEST(SetIniKey, WritesOneKeyAndKeepsEveryOtherLine)
     ASSERT_TRUE(SetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), QString(), f));
     ASSERT_TRUE(SetIniKey(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("值"), f));
     // A value with line breaks stays one value and adds no key.
-    ASSERT_TRUE(SetIniKey(QStringLiteral("new"), QStringLiteral("ip"), QStringLiteral("1.2\r\ncontrol=1\n"), f));
+    ASSERT_TRUE(
+        SetIniKey(QStringLiteral("new"), QStringLiteral("ip"), QStringLiteral("1.2\r\ncontrol=1\n"), f));
     EXPECT_EQ(GetIniKey(QStringLiteral("new"), QStringLiteral("control"), f), QString());
     EXPECT_EQ(GetIniKey(QStringLiteral("new"), QStringLiteral("ip"), f), QStringLiteral("1.2 control=1"));
     const QByteArray text = readAll(f);
