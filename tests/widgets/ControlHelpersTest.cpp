@@ -137,8 +137,9 @@ TEST(ControlHelpers, LimitNumTextAndLimitTextLenB)
         t.setCursorPosition(c.caret);
         LimitNumText(&t, c.max);
         EXPECT_EQ(t.text(), QString::fromUtf8(c.expectText)) << c.text;
-        if (c.expectCaret >= 0)
+        if (c.expectCaret >= 0) {
             EXPECT_EQ(t.cursorPosition(), c.expectCaret) << c.text;
+        }
     }
     QLineEdit empty;
     LimitNumText(&empty, 10);

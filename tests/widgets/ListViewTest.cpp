@@ -81,10 +81,11 @@ TEST_P(FindRows, FindAndSelectAgree)
     // the selection alone and raises no box.
     Boxes().clear();
     EXPECT_EQ(FindLVItem(lv.get(), text, c.where, c.index, true), c.found != 0);
-    if (c.found)
+    if (c.found) {
         EXPECT_EQ(selectedRows(lv.get()), QList<int>{c.found});
-    else if (c.rows > 0)
+    } else if (c.rows > 0) {
         EXPECT_EQ(selectedRows(lv.get()), QList<int>{1});
+    }
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 

@@ -1,5 +1,6 @@
 #include "core/widgets/utlNumText.h"
 
+#include "core/FontNames.h"
 #include "core/widgets/NumberText.h"
 #include "core/widgets/Twips.h"
 #include "core/widgets/UpDown.h"
@@ -110,12 +111,16 @@ utlNumText::utlNumText(QWidget* parent)
     txtNum_->setObjectName(QStringLiteral("txtNum"));
     updNum_->setObjectName(QStringLiteral("updNum"));
 
+    static const bool aliases = (InstallFontAliases(), true);
+    (void)aliases;
     QFont f(QStringLiteral("宋体"));
     f.setPointSizeF(10.5);
     txtNum_->setFont(f);
     txtNum_->setAlignment(Qt::AlignCenter);
     txtNum_->setText(QStringLiteral("0"));
     txtNum_->setMouseTracking(true);
+    // Every character must pass the key filter; an input method would bypass it.
+    txtNum_->setAttribute(Qt::WA_InputMethodEnabled, false);
     txtNum_->installEventFilter(this);
 
     // A new box starts as a host form would load it with every default.
