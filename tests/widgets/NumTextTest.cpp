@@ -280,4 +280,29 @@ TEST(NumText, LayoutFollowsStyle)
     EXPECT_TRUE(b.upd()->isVisible());
 }
 
+TEST(NumText, PartsPlacedByAppearanceAndBorder)
+{
+    // 62 x 22 pixels is the designed 930 x 330 twips; the button is 16 pixels.
+    struct {
+        int appearance, border;
+        QRect text;
+        int spinLeft, spinTop;
+    } const cases[] = {
+        {0, 0, QRect(0, 0, 46, 22), 46, 0},
+        {0, 1, QRect(-1, -1, 48, 22), 46, -2},
+        {1, 0, QRect(0, 0, 46, 22), 46, 0},
+        {1, 1, QRect(-2, -2, 45, 22), 42, 0},
+    };
+    for (const auto& c : cases) {
+        Box b;
+        b.w->resize(62, 22);
+        b.w->setAppearance(c.appearance);
+        b.w->setBorderStyle(c.border);
+        EXPECT_EQ(b.txt()->geometry(), c.text) << c.appearance << c.border;
+        EXPECT_EQ(b.upd()->x(), c.spinLeft) << c.appearance << c.border;
+        EXPECT_EQ(b.upd()->y(), c.spinTop) << c.appearance << c.border;
+        EXPECT_EQ(b.upd()->width(), 16);
+    }
+}
+
 } // namespace

@@ -185,14 +185,7 @@ void utlNumText::setEnabledState(bool on)
 QFont utlNumText::Font() const { return txtNum_->font(); }
 void utlNumText::setFontValue(const QFont& f) { txtNum_->setFont(f); }
 
-void utlNumText::setBorderStyle(int v)
-{
-    updating_ = true;
-    borderStyle_ = v;
-    applyFrames();
-    layoutParts();
-    updating_ = false;
-}
+void utlNumText::setBorderStyle(int v) { setLook(v, appearance_); }
 
 int utlNumText::Alignment() const
 {
@@ -208,13 +201,17 @@ void utlNumText::setAlignment(int v)
     updating_ = was;
 }
 
-void utlNumText::setAppearance(int v)
+void utlNumText::setAppearance(int v) { setLook(borderStyle_, v); }
+
+void utlNumText::setLook(int border, int appearance)
 {
+    const bool was = updating_;
     updating_ = true;
-    appearance_ = v;
+    borderStyle_ = border;
+    appearance_ = appearance;
     applyFrames();
     layoutParts();
-    updating_ = false;
+    updating_ = was;
 }
 
 bool utlNumText::Locked() const { return txtNum_->isReadOnly(); }

@@ -116,6 +116,8 @@ private:
     void onSpin();
     void onFocusOut();
     void layoutParts();
+    // Border style and appearance apply to the back and the text box together.
+    void setLook(int border, int appearance);
     void applyFrames();
     void setTextGuarded(const QString& s);
     int lowBound() const;
