@@ -1,10 +1,9 @@
 // Prints the Argon2id hash text of a password read from standard input, for
 // the master login setting in Vote.ini: echo -n 'new password' | vt_pwhash
-#include <sodium.h>
-
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <sodium.h>
 #include <string>
 
 int main()

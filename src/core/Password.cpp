@@ -5,9 +5,11 @@
 
 #include <sodium.h>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 bool SodiumReady()
 {
@@ -37,8 +39,8 @@ bool VerifyPassword(const QString& password, const QString& hash)
     if (h.size() >= crypto_pwhash_STRBYTES || !h.startsWith(crypto_pwhash_STRPREFIX))
         return false;
     QByteArray pwd = password.toUtf8();
-    const bool ok =
-        crypto_pwhash_str_verify(h.constData(), pwd.constData(), static_cast<unsigned long long>(pwd.size())) == 0;
+    const bool ok = crypto_pwhash_str_verify(h.constData(), pwd.constData(),
+                                             static_cast<unsigned long long>(pwd.size())) == 0;
     sodium_memzero(pwd.data(), static_cast<size_t>(pwd.size()));
     return ok;
 }

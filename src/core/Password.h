@@ -4,7 +4,8 @@
 // password is checked against it in constant time.
 #include <QString>
 
-namespace vt {
+namespace vt
+{
 
 // The hash text of a password; empty when hashing failed (out of memory).
 QString HashPassword(const QString& password);

@@ -1,12 +1,12 @@
 #include "data/Recordset.h"
 
-#include "data/SqliteDb.h"
-
 #include "core/MsgBox.h"
+#include "data/SqliteDb.h"
 
 #include <QRegularExpression>
 
-namespace vt {
+namespace vt
+{
 
 void Recordset::clear()
 {
@@ -80,15 +80,15 @@ bool Recordset::load(SqliteDb& db, const QString& sql, const QVariantList& value
     return true;
 }
 
-bool OpenRecordset(SqliteDb& db, Recordset& rst, int32_t& count, const QString& sql, const QVariantList& values,
-                   const QString& location)
+bool OpenRecordset(SqliteDb& db, Recordset& rst, int32_t& count, const QString& sql,
+                   const QVariantList& values, const QString& location)
 {
     QString err;
     int code = 0;
     if (!rst.load(db, sql, values, &err, &code)) {
         count = -1;
-        MsgBox(QStringLiteral("错误") + QString::number(code) + QStringLiteral("，") + err + QStringLiteral("\n") +
-                   QStringLiteral("SQL语句：\"") + sql + QStringLiteral("\""),
+        MsgBox(QStringLiteral("错误") + QString::number(code) + QStringLiteral("，") + err +
+                   QStringLiteral("\n") + QStringLiteral("SQL语句：\"") + sql + QStringLiteral("\""),
                vbInformation, location);
         rst.clear();
         return false;

@@ -5,11 +5,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-
 #include <cstdint>
 #include <vector>
 
-namespace vt {
+namespace vt
+{
 
 class SqliteDb;
 
@@ -37,8 +37,8 @@ struct Recordset {
 // The shared-recordset open of both databases: runs the query into rst and
 // sets count to its rows. On an error count is -1, rst is emptied and a box
 // titled with the location shows the error and the SQL text.
-bool OpenRecordset(SqliteDb& db, Recordset& rst, int32_t& count, const QString& sql, const QVariantList& values,
-                   const QString& location);
+bool OpenRecordset(SqliteDb& db, Recordset& rst, int32_t& count, const QString& sql,
+                   const QVariantList& values, const QString& location);
 
 // The numeric value of the leading numeric part of a text ("12abc" 12,
 // " -3.5" -3.5, "abc" 0).

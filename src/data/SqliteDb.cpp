@@ -3,13 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <sqlite3.h>
-
 #include <cstdio>
+#include <sqlite3.h>
 #include <utility>
 
-namespace vt {
+namespace vt
+{
 
 // ---- SqlStatement --------------------------------------------------------
 
@@ -153,7 +152,10 @@ bool SqlStatement::reset()
     return true;
 }
 
-int SqlStatement::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int SqlStatement::columnCount() const
+{
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
 
 QString SqlStatement::columnName(int column) const
 {
@@ -205,13 +207,22 @@ QString SqlStatement::text(int column) const
     return p ? QString::fromUtf8(p, n) : QString();
 }
 
-int64_t SqlStatement::int64(int column) const { return stmt_ ? sqlite3_column_int64(stmt_, column) : 0; }
+int64_t SqlStatement::int64(int column) const
+{
+    return stmt_ ? sqlite3_column_int64(stmt_, column) : 0;
+}
 
-double SqlStatement::real(int column) const { return stmt_ ? sqlite3_column_double(stmt_, column) : 0.0; }
+double SqlStatement::real(int column) const
+{
+    return stmt_ ? sqlite3_column_double(stmt_, column) : 0.0;
+}
 
 // ---- SqliteDb ------------------------------------------------------------
 
-SqliteDb::~SqliteDb() { close(); }
+SqliteDb::~SqliteDb()
+{
+    close();
+}
 
 void SqliteDb::setError(int code, const QString& text)
 {
@@ -248,9 +259,10 @@ bool SqliteDb::open(const QString& path, Mode mode)
     sqlite3_busy_timeout(db_, 3000);
 
     // Reading the schema proves the file is a database before anyone relies on it.
-    const char* setup = mode == Mode::Meeting
-                            ? "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                            : "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL;";
+    const char* setup =
+        mode == Mode::Meeting
+            ? "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+            : "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL;";
     char* err = nullptr;
     rc = sqlite3_exec(db_, setup, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -322,13 +334,25 @@ int SqliteDb::execute(const QString& sql, const QVariantList& values)
     return sqlite3_total_changes64(db_) == before ? 0 : changes();
 }
 
-int SqliteDb::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+int SqliteDb::changes() const
+{
+    return db_ ? sqlite3_changes(db_) : 0;
+}
 
-int64_t SqliteDb::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+int64_t SqliteDb::lastInsertId() const
+{
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
 
-bool SqliteDb::begin() { return execute(QStringLiteral("BEGIN IMMEDIATE")) >= 0; }
+bool SqliteDb::begin()
+{
+    return execute(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
+}
 
-bool SqliteDb::commit() { return execute(QStringLiteral("COMMIT")) >= 0; }
+bool SqliteDb::commit()
+{
+    return execute(QStringLiteral("COMMIT")) >= 0;
+}
 
 bool SqliteDb::rollback()
 {
@@ -339,7 +363,10 @@ bool SqliteDb::rollback()
     return execute(QStringLiteral("ROLLBACK")) >= 0;
 }
 
-SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db) { started_ = db_.begin(); }
+SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db)
+{
+    started_ = db_.begin();
+}
 
 SqliteDb::Transaction::~Transaction()
 {
@@ -371,7 +398,8 @@ bool SqliteDb::isIdentifier(const QString& name)
 
 bool SqliteDb::hasTable(const QString& table)
 {
-    SqlStatement st = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+    SqlStatement st =
+        prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
     return st.bindAll({table}) && st.next();
 }
 
@@ -424,7 +452,8 @@ bool SqliteDb::backupTo(const QString& file)
     sqlite3_backup_finish(b);
     const int closeRc = sqlite3_close_v2(dst);
     if (rc != SQLITE_DONE || closeRc != SQLITE_OK) {
-        setError(rc != SQLITE_DONE ? rc : closeRc, QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : closeRc)));
+        setError(rc != SQLITE_DONE ? rc : closeRc,
+                 QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : closeRc)));
         QFile::remove(tmp);
         return false;
     }

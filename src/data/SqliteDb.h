@@ -6,20 +6,21 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-
 #include <cstdint>
 #include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace vt {
+namespace vt
+{
 
 class SqliteDb;
 
 // A prepared statement. Values are bound by position (1-based, as "?" marks
 // appear) and read by column index or case-insensitive column name.
-class SqlStatement {
+class SqlStatement
+{
 public:
     SqlStatement() = default;
     ~SqlStatement();
@@ -65,7 +66,8 @@ private:
     bool failed_ = false;
 };
 
-class SqliteDb {
+class SqliteDb
+{
 public:
     enum class Mode {
         // A meeting file: write-ahead log with full syncs, so results and
@@ -104,7 +106,8 @@ public:
 
     // Rolls back unless committed, so an early return or a failed step never
     // leaves half a change behind.
-    class Transaction {
+    class Transaction
+    {
     public:
         explicit Transaction(SqliteDb& db);
         ~Transaction();

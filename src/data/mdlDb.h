@@ -7,11 +7,11 @@
 
 #include <QString>
 #include <QVariantList>
-
 #include <cstdint>
 #include <memory>
 
-namespace vt {
+namespace vt
+{
 
 // Full path of the open meeting file; set before OpenADOConn.
 inline QString sPath;
@@ -46,6 +46,7 @@ bool ReSortNo(const QString& table, const QString& orderField, const QString& co
               const QVariantList& condValues = {});
 // Swaps the order-field values of the two rows whose key field holds id1 and id2,
 // in one transaction. False unless exactly those two rows exist.
-bool ChangeNo(const QString& table, const QString& orderField, const QString& keyField, int32_t id1, int32_t id2);
+bool ChangeNo(const QString& table, const QString& orderField, const QString& keyField, int32_t id1,
+              int32_t id2);
 
 } // namespace vt

@@ -5,15 +5,22 @@
 #include "core/mdlGeneralSub.h"
 
 #include <QFileInfo>
-
 #include <cmath>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
-int16_t ToInt16(double v) { return static_cast<int16_t>(std::nearbyint(v)); }
-int32_t ToInt32(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+int16_t ToInt16(double v)
+{
+    return static_cast<int16_t>(std::nearbyint(v));
+}
+int32_t ToInt32(double v)
+{
+    return static_cast<int32_t>(std::nearbyint(v));
+}
 
 bool ConnSysReady()
 {
@@ -24,7 +31,8 @@ bool ConnSysReady()
     return true;
 }
 
-const QString kLevelNames[] = {QStringLiteral("普通操作员"), QStringLiteral("高级操作员"), QStringLiteral("系统管理员")};
+const QString kLevelNames[] = {QStringLiteral("普通操作员"), QStringLiteral("高级操作员"),
+                               QStringLiteral("系统管理员")};
 
 } // namespace
 
@@ -48,7 +56,10 @@ bool OpenADOConnSys()
     return true;
 }
 
-void CloseADOConnSys() { gAdoConnSys.reset(); }
+void CloseADOConnSys()
+{
+    gAdoConnSys.reset();
+}
 
 bool OpenAdoRstSys(const QString& sql, const QVariantList& values)
 {
@@ -58,7 +69,10 @@ bool OpenAdoRstSys(const QString& sql, const QVariantList& values)
                          QStringLiteral("mdlSysDB_OpenAdoRstSys"));
 }
 
-void CloseAdoRstSys() { gAdoRstSys.clear(); }
+void CloseAdoRstSys()
+{
+    gAdoRstSys.clear();
+}
 
 int32_t AdoConnExecuteSys(const QString& sql, const QVariantList& values)
 {
@@ -95,21 +109,27 @@ QString GetOperatorStateName(int16_t forbid)
     return forbid == 1 ? QStringLiteral("停用") : QStringLiteral("已启用");
 }
 
-bool IsOperatorStopped(const QString& text) { return text == QStringLiteral("停用"); }
+bool IsOperatorStopped(const QString& text)
+{
+    return text == QStringLiteral("停用");
+}
 
 void IniFieldSysMaxLen()
 {
     gsSQLSys = QStringLiteral("Select * From T_YF Limit 1");
     if (OpenAdoRstSys(gsSQLSys)) {
-        gsYfNameMaxLen = QString::number(gAdoConnSys->fieldSize(QStringLiteral("T_YF"), QStringLiteral("yf_name")));
-        gsYfPwdMaxLen = QString::number(gAdoConnSys->fieldSize(QStringLiteral("T_YF"), QStringLiteral("yf_pwd")));
+        gsYfNameMaxLen =
+            QString::number(gAdoConnSys->fieldSize(QStringLiteral("T_YF"), QStringLiteral("yf_name")));
+        gsYfPwdMaxLen =
+            QString::number(gAdoConnSys->fieldSize(QStringLiteral("T_YF"), QStringLiteral("yf_pwd")));
     }
     CloseAdoRstSys();
 }
 
 // ---- Display templates --------------------------------------------------
 
-namespace {
+namespace
+{
 
 MBType RowToMB(const Recordset& r, int i)
 {

@@ -7,12 +7,12 @@
 
 #include <QString>
 #include <QVariantList>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace vt {
+namespace vt
+{
 
 inline std::unique_ptr<SqliteDb> gAdoConnSys;
 inline Recordset gAdoRstSys;
@@ -55,7 +55,10 @@ struct MBType {
 inline std::vector<MBType> gtAllMB{MBType{}};
 inline MBType gtFVMB;
 
-inline int32_t AllMBCount() { return static_cast<int32_t>(gtAllMB.size()) - 1; }
+inline int32_t AllMBCount()
+{
+    return static_cast<int32_t>(gtAllMB.size()) - 1;
+}
 
 void IniDefMB();
 // Position in gtAllMB of the first template with that key; 0 when none.

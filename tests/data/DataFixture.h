@@ -8,12 +8,11 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
-namespace vt::test {
+namespace vt::test
+{
 
 // The whole error log of the temporary program folder.
 inline QString LogText()
@@ -22,7 +21,8 @@ inline QString LogText()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-class MeetingFixture : public ::testing::Test {
+class MeetingFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -2,11 +2,12 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
 #include <gtest/gtest.h>
 
-namespace vt {
-namespace {
+namespace vt
+{
+namespace
+{
 
 TEST(LimitFieldInput, CutsToTheMaximumInCharacters)
 {
@@ -16,15 +17,15 @@ TEST(LimitFieldInput, CutsToTheMaximumInCharacters)
         int mode;
         const char* expected;
     } cases[] = {
-        {"abcdef", "-1", 1, "abcdef"},  // no limit
-        {"abc", "", 1, ""},             // an empty maximum counts as 0
-        {"abc", "x", 1, ""},            // so does one without a number
-        {"abc", "3", 1, "abc"},         // exactly as long: kept
+        {"abcdef", "-1", 1, "abcdef"}, // no limit
+        {"abc", "", 1, ""},            // an empty maximum counts as 0
+        {"abc", "x", 1, ""},           // so does one without a number
+        {"abc", "3", 1, "abc"},        // exactly as long: kept
         {"abcd", "3", 1, "abc"},
         {"张三李四王五", "4", 1, "张三李四"}, // characters, not bytes
-        {"abcd", "2.6", 1, "abc"},      // rounded
-        {"abcd", "2", 0, "abcd"},       // other modes never cut
-        {"a𠀀b", "2", 1, "a"},          // never half a character
+        {"abcd", "2.6", 1, "abc"},            // rounded
+        {"abcd", "2", 0, "abcd"},             // other modes never cut
+        {"a𠀀b", "2", 1, "a"},                // never half a character
     };
     for (const auto& c : cases) {
         bool cut = true;

@@ -1,26 +1,22 @@
 #include "DataFixture.h"
-
 #include "core/MsgBox.h"
 
 #include <QFile>
 
-namespace vt::test {
-namespace {
+namespace vt::test
+{
+namespace
+{
 
 using MeetingDb = MeetingFixture;
 
 // Texts that break SQL built by hand, paths, escaping or code pages.
 const QString kNasty[] = {
-    QStringLiteral("O'Brien"),
-    QStringLiteral("''"),
-    QStringLiteral("\"双引号\""),
-    QStringLiteral("C:\\SysRes\\photo\\张三.jpg"),
-    QStringLiteral("\\'"),
-    QStringLiteral("x'; Drop Table T_RY; --"),
-    QStringLiteral("100%_like"),
-    QStringLiteral("第一行\r\n第二行"),
-    QStringLiteral("a||b|\\c"),
-    QStringLiteral("表决结果:通过 ✓ 𠀀"),
+    QStringLiteral("O'Brien"),    QStringLiteral("''"),
+    QStringLiteral("\"双引号\""), QStringLiteral("C:\\SysRes\\photo\\张三.jpg"),
+    QStringLiteral("\\'"),        QStringLiteral("x'; Drop Table T_RY; --"),
+    QStringLiteral("100%_like"),  QStringLiteral("第一行\r\n第二行"),
+    QStringLiteral("a||b|\\c"),   QStringLiteral("表决结果:通过 ✓ 𠀀"),
     QStringLiteral(""),
 };
 
@@ -152,6 +148,24 @@ TEST_F(MeetingDb, SecondFileTracesCloseWithPathOnly)
     EXPECT_EQ(gAdoConn->path(), second);
 }
 
+// Save-as and the backup transfer copy the file after closing it: by then
+// everything written must be in the file itself, not in a side journal.
+TEST_F(MeetingDb, ClosedMeetingFileIsCompleteOnItsOwn)
+{
+    ASSERT_EQ(AdoConnExecute("Insert Into T_YA(ya_no, ya_name) Values(1, ?)", {QStringLiteral("议案一")}), 1);
+    EXPECT_TRUE(QFile::exists(meeting_ + "-wal"));
+    CloseADOConn("FileSaveAs");
+    EXPECT_FALSE(QFile::exists(meeting_ + "-wal"));
+    const QString copy = gSysPath.MeetFile + QStringLiteral("copy.QMF");
+    ASSERT_TRUE(QFile::copy(meeting_, copy));
+    sPath = copy;
+    ASSERT_TRUE(OpenADOConn());
+    ASSERT_TRUE(OpenAdoRst("Select ya_name From T_YA"));
+    ASSERT_EQ(glCntRecord, 1);
+    EXPECT_EQ(gAdoRst.text(0, "ya_name"), QStringLiteral("议案一"));
+    CloseAdoRst();
+}
+
 TEST_F(MeetingDb, FailedQueriesAndWritesReportFailure)
 {
     glCntRecord = 3;
@@ -168,6 +182,17 @@ TEST_F(MeetingDb, FailedQueriesAndWritesReportFailure)
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_EQ(Boxes().boxes[0].title, "mdlDB_AdoConnExecute");
     EXPECT_TRUE(Boxes().boxes[0].text.endsWith(QStringLiteral("SQL语句：Update T_RY Set ry_nope=1")));
+}
+
+// The ya_no of every agenda row in key order.
+std::vector<int> AgendaNumbers()
+{
+    std::vector<int> got;
+    EXPECT_TRUE(OpenAdoRst("Select ya_no From T_YA Order By ya_id"));
+    for (int i = 0; i < glCntRecord; ++i)
+        got.push_back(static_cast<int>(gAdoRst.number(i, "ya_no")));
+    CloseAdoRst();
+    return got;
 }
 
 struct SortCase {
@@ -194,12 +219,7 @@ TEST_F(MeetingDb, ReSortNoRenumbersSelectedRowsInOrder)
         for (int no : c.before)
             ASSERT_EQ(AdoConnExecute("Insert Into T_YA(ya_no) Values(?)", {no}), 1);
         EXPECT_TRUE(ReSortNo("T_YA", "ya_no", c.condition, c.start, c.values));
-        ASSERT_TRUE(OpenAdoRst("Select ya_no From T_YA Order By ya_id"));
-        std::vector<int> got;
-        for (int i = 0; i < glCntRecord; ++i)
-            got.push_back(static_cast<int>(gAdoRst.number(i, "ya_no")));
-        CloseAdoRst();
-        EXPECT_EQ(got, c.after);
+        EXPECT_EQ(AgendaNumbers(), c.after);
     }
     EXPECT_TRUE(Boxes().boxes.empty());
 }
@@ -215,11 +235,7 @@ TEST_F(MeetingDb, ReSortNoIsAllOrNothing)
     EXPECT_FALSE(ReSortNo("T_YA", "ya_no", "", 1));
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_EQ(Boxes().boxes[0].title, "mdlDB_ReSortNo");
-    ASSERT_TRUE(OpenAdoRst("Select ya_no From T_YA Order By ya_id"));
-    EXPECT_EQ(gAdoRst.number(0, "ya_no"), 1);
-    EXPECT_EQ(gAdoRst.number(1, "ya_no"), 5);
-    EXPECT_EQ(gAdoRst.number(2, "ya_no"), 9);
-    CloseAdoRst();
+    EXPECT_EQ(AgendaNumbers(), (std::vector<int>{1, 5, 9}));
 
     Boxes().clear();
     EXPECT_FALSE(ReSortNo("T_YA; Drop Table T_RY", "ya_no", "", 1));
@@ -246,14 +262,10 @@ TEST_F(MeetingDb, ChangeNoSwapsTwoRows)
         SCOPED_TRACE(c.name);
         ASSERT_GE(AdoConnExecute("Delete From T_YA"), 0);
         for (size_t i = 0; i < c.nos.size(); ++i)
-            ASSERT_EQ(AdoConnExecute("Insert Into T_YA(ya_id, ya_no) Values(?,?)", {int(i + 1), c.nos[i]}), 1);
+            ASSERT_EQ(AdoConnExecute("Insert Into T_YA(ya_id, ya_no) Values(?,?)", {int(i + 1), c.nos[i]}),
+                      1);
         EXPECT_EQ(ChangeNo("T_YA", "ya_no", "ya_id", c.id1, c.id2), c.result);
-        ASSERT_TRUE(OpenAdoRst("Select ya_no From T_YA Order By ya_id"));
-        std::vector<int> got;
-        for (int i = 0; i < glCntRecord; ++i)
-            got.push_back(static_cast<int>(gAdoRst.number(i, "ya_no")));
-        CloseAdoRst();
-        EXPECT_EQ(got, c.after);
+        EXPECT_EQ(AgendaNumbers(), c.after);
     }
     EXPECT_TRUE(Boxes().boxes.empty());
     EXPECT_FALSE(ChangeNo("T_TY", "ty_no", "ty_id'", 1, 2));

@@ -1,12 +1,15 @@
+#include "core/Password.h"
+
 #include "common/TestSupport.h"
 #include "core/IniFile.h"
-#include "core/Password.h"
 #include "core/SysPar.h"
 
 #include <gtest/gtest.h>
 
-namespace vt::test {
-namespace {
+namespace vt::test
+{
+namespace
+{
 
 TEST(Password, HashVerifiesOnlyTheSamePassword)
 {
@@ -19,7 +22,7 @@ TEST(Password, HashVerifiesOnlyTheSamePassword)
         bool ok;
     } cases[] = {
         {"Secret密码", true}, {"secret密码", false}, {"SECRET密码", false},
-        {"Secret密", false},  {"", false},          {"Secret密码 ", false},
+        {"Secret密", false},  {"", false},           {"Secret密码 ", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VerifyPassword(QString::fromUtf8(c.typed), hash), c.ok) << c.typed;

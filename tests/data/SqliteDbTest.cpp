@@ -1,12 +1,14 @@
-#include "DataFixture.h"
-
 #include "data/SqliteDb.h"
+
+#include "DataFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace vt::test {
-namespace {
+namespace vt::test
+{
+namespace
+{
 
 QString Scalar(SqliteDb& db, const QString& sql)
 {
@@ -26,7 +28,8 @@ TEST(SqliteDb, MeetingFilesUseWalWithFullSyncAndSystemFilesStaySingle)
 {
     QTemporaryDir dir;
     SqliteDb meeting;
-    ASSERT_TRUE(meeting.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting)) << meeting.error().toStdString();
+    ASSERT_TRUE(meeting.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting))
+        << meeting.error().toStdString();
     EXPECT_EQ(Scalar(meeting, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(Scalar(meeting, "PRAGMA synchronous"), "2");
 
@@ -67,9 +70,9 @@ TEST(SqliteDb, FieldSizeFromDeclaredType)
         const char* field;
         int size;
     } cases[] = {
-        {"T_RY", "ry_no", 20},    {"T_RY", "RY_NAME", 50}, {"t_hy", "hy_name", 100}, {"T_TY", "ty_name", 100},
-        {"T_RY", "ry_id", -1},    {"T_YA", "ya_par", -1},  {"T_RY", "ry_seat", -1},  {"T_RY", "no_such", -1},
-        {"T_NONE", "ry_no", -1},
+        {"T_RY", "ry_no", 20},    {"T_RY", "RY_NAME", 50}, {"t_hy", "hy_name", 100},
+        {"T_TY", "ty_name", 100}, {"T_RY", "ry_id", -1},   {"T_YA", "ya_par", -1},
+        {"T_RY", "ry_seat", -1},  {"T_RY", "no_such", -1}, {"T_NONE", "ry_no", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(db.fieldSize(c.table, c.field), c.size) << c.table << "." << c.field;

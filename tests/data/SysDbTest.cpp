@@ -1,15 +1,17 @@
 #include "DataFixture.h"
-
 #include "core/Password.h"
 #include "core/mdlGeneralSub.h"
 
 #include <QFile>
 #include <QSet>
 
-namespace vt::test {
-namespace {
+namespace vt::test
+{
+namespace
+{
 
-class SysDb : public ::testing::Test {
+class SysDb : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -27,7 +29,10 @@ protected:
     std::unique_ptr<TempApp> app_;
 };
 
-QStringList Split(const QString& text, const QString& sep) { return text.split(sep); }
+QStringList Split(const QString& text, const QString& sep)
+{
+    return text.split(sep);
+}
 
 TEST_F(SysDb, MissingSystemDatabaseIsReportedOnEveryTry)
 {
@@ -39,7 +44,8 @@ TEST_F(SysDb, MissingSystemDatabaseIsReportedOnEveryTry)
     ASSERT_EQ(Boxes().boxes.size(), 6u);
     for (const auto& b : Boxes().boxes) {
         EXPECT_EQ(b.title, QStringLiteral("打开连接"));
-        EXPECT_EQ(b.text, QStringLiteral("系统数据库") + gSysPath.SysDB + QStringLiteral("不存在或已被删除\n"));
+        EXPECT_EQ(b.text,
+                  QStringLiteral("系统数据库") + gSysPath.SysDB + QStringLiteral("不存在或已被删除\n"));
     }
     Boxes().clear();
     EXPECT_FALSE(GetFVMB(0, 0));
@@ -92,8 +98,9 @@ TEST_F(SysDb, OperatorRowsHoldHashes)
     EXPECT_FALSE(VerifyPassword(QStringLiteral("it's 秘密\\1"), stored));
 
     // A second account of the same name in other letter case is refused, and the refusal is a failure.
-    EXPECT_EQ(AdoConnExecuteSys("Insert Into T_YF(yf_name, yf_pwd) Values(?,?)", {QStringLiteral("O'NEIL 张"), ""}),
-              -1);
+    EXPECT_EQ(
+        AdoConnExecuteSys("Insert Into T_YF(yf_name, yf_pwd) Values(?,?)", {QStringLiteral("O'NEIL 张"), ""}),
+        -1);
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_EQ(Boxes().boxes[0].title, "mdlSysDB_AdoConnExecuteSys");
 }
@@ -192,7 +199,7 @@ struct Shipped {
 TEST_F(SysDb, ShippedTemplatesAreCompleteAndOnCanvas)
 {
     const Shipped kinds[] = {
-        {99, 0, 9, 9, 3}, {0, 0, 10, 13, 5}, {0, 1, 10, 13, 5}, {1, 0, 10, 13, 5},
+        {99, 0, 9, 9, 3},  {0, 0, 10, 13, 5},  {0, 1, 10, 13, 5},  {1, 0, 10, 13, 5},
         {2, 0, 11, 13, 5}, {30, 0, 11, 13, 5}, {30, 1, 11, 13, 5},
     };
     for (const Shipped& k : kinds) {

@@ -8,12 +8,13 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextEdit>
-
 #include <cmath>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 // Set while this routine changes a box's text, so the change signal it
 // raises returns at once.
@@ -56,7 +57,10 @@ void LimitFieldInput(QWidget* box, const QString& maxLen, int16_t mode)
         line = combo->lineEdit();
     auto* plain = qobject_cast<QPlainTextEdit*>(box);
     auto* rich = qobject_cast<QTextEdit*>(box);
-    const QString text = line ? line->text() : plain ? plain->toPlainText() : rich ? rich->toPlainText() : QString();
+    const QString text = line    ? line->text()
+                         : plain ? plain->toPlainText()
+                         : rich  ? rich->toPlainText()
+                                 : QString();
     if (!line && !plain && !rich) {
         MsgBox(QStringLiteral("不支持的输入框"), vbInformation, QStringLiteral("mdlDB_LimitFieldInput"));
         return;

@@ -2,12 +2,12 @@
 // Cuts what is typed into an input box to the defined size of its database
 // field. Called from the box's change signal.
 #include <QString>
-
 #include <cstdint>
 
 class QWidget;
 
-namespace vt {
+namespace vt
+{
 
 // The text cut to the maximum in characters (mode 1), or unchanged: a
 // negative maximum means no limit; an empty or non-numeric maximum text
