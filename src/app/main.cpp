@@ -1,5 +1,6 @@
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vt::InstallWidgetMsgBox();
+    vt::InstallWidgetDialogs();
     vt::BuildSysPath(QCoreApplication::applicationDirPath());
     QMainWindow w;
     w.setWindowTitle(vt::AppTitle());
