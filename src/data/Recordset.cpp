@@ -1,9 +1,8 @@
 #include "data/Recordset.h"
 
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "data/SqliteDb.h"
-
-#include <QRegularExpression>
 
 namespace vt
 {
@@ -95,13 +94,6 @@ bool OpenRecordset(SqliteDb& db, Recordset& rst, int32_t& count, const QString& 
     }
     count = rst.count();
     return true;
-}
-
-double LeadingNumber(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
-    const auto m = re.match(text);
-    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
 }
 
 } // namespace vt

@@ -40,8 +40,4 @@ struct Recordset {
 bool OpenRecordset(SqliteDb& db, Recordset& rst, int32_t& count, const QString& sql,
                    const QVariantList& values, const QString& location);
 
-// The numeric value of the leading numeric part of a text ("12abc" 12,
-// " -3.5" -3.5, "abc" 0).
-double LeadingNumber(const QString& text);
-
 } // namespace vt

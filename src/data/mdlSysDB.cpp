@@ -1,11 +1,11 @@
 #include "data/mdlSysDB.h"
 
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 
 #include <QFileInfo>
-#include <cmath>
 
 namespace vt
 {
@@ -15,11 +15,11 @@ namespace
 
 int16_t ToInt16(double v)
 {
-    return static_cast<int16_t>(std::nearbyint(v));
+    return static_cast<int16_t>(RoundHalfEven(v));
 }
 int32_t ToInt32(double v)
 {
-    return static_cast<int32_t>(std::nearbyint(v));
+    return static_cast<int32_t>(RoundHalfEven(v));
 }
 
 bool ConnSysReady()

@@ -1,6 +1,7 @@
 #include "DataFixture.h"
 #include "core/Password.h"
 #include "core/mdlGeneralSub.h"
+#include "core/mdlString.h"
 
 #include <QFile>
 #include <QSet>
@@ -29,9 +30,11 @@ protected:
     std::unique_ptr<TempApp> app_;
 };
 
-QStringList Split(const QString& text, const QString& sep)
+QStringList Split(const QString& text, QChar delim)
 {
-    return text.split(sep);
+    QStringList out;
+    SplitEsc(out, text, delim);
+    return out;
 }
 
 TEST_F(SysDb, MissingSystemDatabaseIsReportedOnEveryTry)
@@ -206,8 +209,8 @@ TEST_F(SysDb, ShippedTemplatesAreCompleteAndOnCanvas)
         SCOPED_TRACE(std::to_string(k.type) + "/" + std::to_string(k.type2));
         ASSERT_TRUE(GetFVMB(k.type, k.type2));
         EXPECT_GT(gtFVMB.mb_id, 0);
-        EXPECT_EQ(Split(gtFVMB.mb_showpar, "||").size(), k.showFields);
-        const QStringList entries = Split(gtFVMB.mb_layoutpar, "||");
+        EXPECT_EQ(Split(gtFVMB.mb_showpar, u'|').size(), k.showFields);
+        const QStringList entries = Split(gtFVMB.mb_layoutpar, u'|');
         ASSERT_EQ(entries.size(), k.elements + 1);
         for (int i = 0; i < k.elements; ++i) {
             const QStringList f = entries[i].split(',');
@@ -216,7 +219,7 @@ TEST_F(SysDb, ShippedTemplatesAreCompleteAndOnCanvas)
             EXPECT_TRUE(l >= 0 && t >= 0 && w > 0 && h > 0 && l + w <= 15360 && t + h <= 11520) << i;
             EXPECT_GT(f[5].toInt(), 0);
         }
-        const QStringList chart = Split(entries.last(), "//");
+        const QStringList chart = Split(entries.last(), u'/');
         ASSERT_EQ(chart.size(), k.chartParts);
         EXPECT_EQ(chart[0].split(',').size(), 4);
         for (int p = 2; p < k.chartParts; ++p)
@@ -225,7 +228,7 @@ TEST_F(SysDb, ShippedTemplatesAreCompleteAndOnCanvas)
     // Key sets without a template of their own fall back to the newest of the type.
     ASSERT_TRUE(GetFVMB(1, 3));
     EXPECT_EQ(gtFVMB.mb_id, -1);
-    EXPECT_EQ(Split(gtFVMB.mb_showpar, "||").size(), 10);
+    EXPECT_EQ(Split(gtFVMB.mb_showpar, u'|').size(), 10);
 }
 
 TEST_F(SysDb, ShippedSeatMapIsEightRowsOfTenWithAnAisle)

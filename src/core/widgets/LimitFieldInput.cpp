@@ -1,14 +1,13 @@
 #include "core/widgets/LimitFieldInput.h"
 
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <cmath>
 
 namespace vt
 {
@@ -22,11 +21,7 @@ bool gbLimitingInput = false;
 
 int MaxFromText(const QString& maxLen)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*[-+]?\\d+(\\.\\d*)?"));
-    const auto m = re.match(maxLen);
-    if (!m.hasMatch())
-        return 0;
-    const double v = std::nearbyint(m.captured(0).trimmed().toDouble());
+    const double v = RoundHalfEven(LeadingNumber(maxLen));
     return v < -32768 ? -32768 : (v > 32767 ? 32767 : static_cast<int>(v));
 }
 
