@@ -236,7 +236,7 @@ void SqliteDb::setErrorFromDb()
         setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
 }
 
-bool SqliteDb::open(const QString& path, Mode mode)
+bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredTables)
 {
     close();
     error_.clear();
@@ -258,17 +258,32 @@ bool SqliteDb::open(const QString& path, Mode mode)
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 3000);
 
-    // Reading the schema proves the file is a database before anyone relies on it.
-    const char* setup =
-        mode == Mode::Meeting
-            ? "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-            : "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL;";
+    // Reading the schema proves the file is a database, and the tables that it
+    // is the right one, before the journal mode of someone else's file changes.
+    QString why;
+    int code = SQLITE_OK;
     char* err = nullptr;
-    rc = sqlite3_exec(db_, setup, nullptr, nullptr, &err);
+    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) {
+        for (const QString& t : requiredTables) {
+            if (!hasTable(t)) {
+                code = SQLITE_NOTADB;
+                why = QStringLiteral("缺少数据表") + t;
+                break;
+            }
+        }
+    }
+    if (rc == SQLITE_OK && code == SQLITE_OK) {
+        const char* setup = mode == Mode::Meeting ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                                  : "PRAGMA synchronous=FULL;";
+        rc = sqlite3_exec(db_, setup, nullptr, nullptr, &err);
+    }
     if (rc != SQLITE_OK) {
-        const QString why = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_free(err);
-        const int code = sqlite3_extended_errcode(db_);
+        why = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        code = sqlite3_extended_errcode(db_);
+    }
+    sqlite3_free(err);
+    if (code != SQLITE_OK) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
         path_.clear();

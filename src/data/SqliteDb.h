@@ -84,8 +84,9 @@ public:
     SqliteDb& operator=(const SqliteDb&) = delete;
 
     // Opens an existing database file; never creates one. False with error()
-    // set when the file is missing, unreadable or no database.
-    bool open(const QString& path, Mode mode);
+    // set when the file is missing, unreadable, no database, or lacks one of
+    // the required tables (checked before the file is changed in any way).
+    bool open(const QString& path, Mode mode, const QStringList& requiredTables = {});
     // False when the file could not be closed cleanly.
     bool close();
     bool isOpen() const { return db_ != nullptr; }

@@ -76,7 +76,9 @@ bool OpenADOConn()
     CloseADOConn(QStringLiteral("OpenADOConn ") + path);
     gAdoConn = std::make_unique<SqliteDb>();
     Trace(QStringLiteral("sPath=") + path, QStringLiteral("gAdoConn = New SqliteDb"));
-    if (!gAdoConn->open(path, SqliteDb::Mode::Meeting)) {
+    if (!gAdoConn->open(path, SqliteDb::Mode::Meeting,
+                        {QStringLiteral("T_HY"), QStringLiteral("T_RY"), QStringLiteral("T_YA"),
+                         QStringLiteral("T_AJ"), QStringLiteral("T_TY"), QStringLiteral("T_ZX")})) {
         const QString why = gAdoConn->error();
         CloseADOConn(QStringLiteral("OpenADOConn"));
         MsgBox(why + kNl + QStringLiteral("数据库打开出错：") + kNl + path, vbInformation,

@@ -131,6 +131,21 @@ TEST_F(MeetingDb, BrokenFileReleasesConnection)
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
+// The system database is no meeting file: it is refused and left exactly as it was.
+TEST_F(MeetingDb, DatabaseWithoutMeetingTablesIsRefusedUntouched)
+{
+    sPath = gSysPath.SysDB;
+    EXPECT_FALSE(OpenADOConn());
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开数据库"));
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("缺少数据表T_HY\n")));
+    SqliteDb sys;
+    ASSERT_TRUE(sys.open(gSysPath.SysDB, SqliteDb::Mode::System));
+    SqlStatement st = sys.prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.text(0), "delete");
+}
+
 // Reopening traces the close with the new file's path; no connection text or
 // password ever reaches the log.
 TEST_F(MeetingDb, SecondFileTracesCloseWithPathOnly)
