@@ -3,6 +3,7 @@
 #include "core/GeneralHelpers.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
+#include "core/mdlRes.h"
 #include "core/mdlShowPar.h"
 #include "core/mdlString.h"
 #include "data/mdlVote.h"
@@ -25,24 +26,10 @@ QString Pick(int16_t code, std::initializer_list<const char*> texts)
 }
 
 // The item-kind names of the program's string table.
+// Names of the item kinds come from the resource texts.
 QString KindText(int id)
 {
-    switch (id) {
-    case 101:
-        return QStringLiteral("表决");
-    case 103:
-        return QStringLiteral("投票选举");
-    case 104:
-        return QStringLiteral("评分");
-    case 105:
-        return QStringLiteral("批次");
-    case 106:
-        return QStringLiteral("综合");
-    case 107:
-        return QStringLiteral("答题反馈");
-    default:
-        return QString();
-    }
+    return GetResString(QString::number(id).rightJustified(3, QLatin1Char('0')));
 }
 
 int16_t SetOf(const QList<KeySetType>& sets, QStringList& list, int16_t setNo, bool names)
