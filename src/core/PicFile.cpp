@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -54,8 +55,23 @@ bool EncodeGif(const QImage& picture, QByteArray* out)
 {
     if (picture.width() > 0xFFFF || picture.height() > 0xFFFF)
         return false;
-    const QImage img = picture.convertToFormat(QImage::Format_RGB32)
-                           .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    // a picture of at most 256 colours keeps them exactly; others are dithered
+    QSet<QRgb> seen;
+    QList<QRgb> exact;
+    for (int y = 0; y < rgb.height() && exact.size() <= 256; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width() && exact.size() <= 256; ++x) {
+            const QRgb c = line[x] | 0xFF000000u;
+            if (!seen.contains(c)) {
+                seen.insert(c);
+                exact << c;
+            }
+        }
+    }
+    const QImage img = exact.size() <= 256
+                           ? rgb.convertToFormat(QImage::Format_Indexed8, exact, Qt::ThresholdDither)
+                           : rgb.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
     const QList<QRgb> table = img.colorTable();
     if (table.isEmpty() || table.size() > 256)
         return false;
