@@ -11,14 +11,14 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-
 #include <gif_lib.h>
-
 #include <memory>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 // The extension as the picture writer compares it: the trimmed name's text
 // after its last ".", lower case.
@@ -32,13 +32,18 @@ QString ExtensionOf(const QString& fileName)
 QImage WithDepth(const QImage& img, qint32 depth)
 {
     switch (depth) {
-    case 1: return img.convertToFormat(QImage::Format_Mono);
+    case 1:
+        return img.convertToFormat(QImage::Format_Mono);
     case 4:
-    case 8: return img.convertToFormat(QImage::Format_Indexed8);
+    case 8:
+        return img.convertToFormat(QImage::Format_Indexed8);
     case 16:
-    case 24: return img.convertToFormat(QImage::Format_RGB888);
-    case 32: return img.convertToFormat(QImage::Format_ARGB32);
-    default: return img;
+    case 24:
+        return img.convertToFormat(QImage::Format_RGB888);
+    case 32:
+        return img.convertToFormat(QImage::Format_ARGB32);
+    default:
+        return img;
     }
 }
 
@@ -69,9 +74,10 @@ bool EncodeGif(const QImage& picture, QByteArray* out)
             }
         }
     }
-    const QImage img = exact.size() <= 256
-                           ? rgb.convertToFormat(QImage::Format_Indexed8, exact, Qt::ThresholdDither)
-                           : rgb.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
+    const QImage img =
+        exact.size() <= 256
+            ? rgb.convertToFormat(QImage::Format_Indexed8, exact, Qt::ThresholdDither)
+            : rgb.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
     const QList<QRgb> table = img.colorTable();
     if (table.isEmpty() || table.size() > 256)
         return false;
@@ -87,11 +93,12 @@ bool EncodeGif(const QImage& picture, QByteArray* out)
     if (ok) {
         for (int i = 0; i < (1 << bits); ++i) {
             const QRgb c = i < table.size() ? table[i] : qRgb(0, 0, 0);
-            map->Colors[i] = GifColorType{static_cast<GifByteType>(qRed(c)), static_cast<GifByteType>(qGreen(c)),
-                                          static_cast<GifByteType>(qBlue(c))};
+            map->Colors[i] =
+                GifColorType{static_cast<GifByteType>(qRed(c)), static_cast<GifByteType>(qGreen(c)),
+                             static_cast<GifByteType>(qBlue(c))};
         }
-        ok = EGifPutScreenDesc(gif, img.width(), img.height(), bits, 0, map) == GIF_OK
-             && EGifPutImageDesc(gif, 0, 0, img.width(), img.height(), false, nullptr) == GIF_OK;
+        ok = EGifPutScreenDesc(gif, img.width(), img.height(), bits, 0, map) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, img.width(), img.height(), false, nullptr) == GIF_OK;
         for (int y = 0; ok && y < img.height(); ++y)
             ok = EGifPutLine(gif, const_cast<GifPixelType*>(img.constScanLine(y)), img.width()) == GIF_OK;
         GifFreeMapObject(map);

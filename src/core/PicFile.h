@@ -9,7 +9,8 @@ class QPainter;
 class QPaintDevice;
 class QTextDocument;
 
-namespace vt {
+namespace vt
+{
 
 // Writes picture to fileName by its lower-case extension: ".jpg" (JPEG at
 // quality), ".png", ".gif", ".tiff" (compression and colour depth as the

@@ -10,21 +10,23 @@
 #include <QPalette>
 #include <QRectF>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 constexpr int kDotsPerMeter96 = 3780; // 96 dpi
 
 // A 16-bit pixel value that overflows ends the drawing, as it would have on
 // the original surface.
-struct Overflow {};
+struct Overflow {
+};
 const QString kOverflow = QStringLiteral("溢出");
 
 qint16 I16(qint64 v)
@@ -148,16 +150,24 @@ QColor ColorFromVb(qint32 colour)
     if (c & 0x80000000u) {
         const QPalette pal = qGuiApp ? QGuiApplication::palette() : QPalette();
         switch (c & 0xFF) {
-        case 0x05: return pal.color(QPalette::Base);
-        case 0x08: return pal.color(QPalette::Text);
-        case 0x0D: return pal.color(QPalette::Highlight);
-        case 0x0E: return pal.color(QPalette::HighlightedText);
-        case 0x12: return pal.color(QPalette::ButtonText);
-        case 0x0F: return pal.color(QPalette::Button);
-        default: return pal.color(QPalette::Window);
+        case 0x05:
+            return pal.color(QPalette::Base);
+        case 0x08:
+            return pal.color(QPalette::Text);
+        case 0x0D:
+            return pal.color(QPalette::Highlight);
+        case 0x0E:
+            return pal.color(QPalette::HighlightedText);
+        case 0x12:
+            return pal.color(QPalette::ButtonText);
+        case 0x0F:
+            return pal.color(QPalette::Button);
+        default:
+            return pal.color(QPalette::Window);
         }
     }
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
 }
 
 qint32 VbFromColor(const QColor& colour)
@@ -216,8 +226,8 @@ void PicBox::cls()
     changed();
 }
 
-void PrintTxt(PicBox& box, const QString& text, qint32 shadowColour, qint32 align, qint16 x, qint16 y, qint16 dx,
-              qint16 dy, bool clear, qint16 lineGap)
+void PrintTxt(PicBox& box, const QString& text, qint32 shadowColour, qint32 align, qint16 x, qint16 y,
+              qint16 dx, qint16 dy, bool clear, qint16 lineGap)
 {
     if (clear) {
         box.cls();
@@ -237,7 +247,9 @@ void PrintTxt(PicBox& box, const QString& text, qint32 shadowColour, qint32 alig
     try {
         const QStringList lines = SplitLinesKeepLast(text);
         const qint16 n = I16(lines.size());
-        const qint16 h = I16(Nearest(fm.height()));
+        // a line's height with the font's leading, as text heights of a
+        // picture box are measured, so lines stack without touching
+        const qint16 h = I16(Nearest(fm.lineSpacing()));
         const qint16 innerW = I16(box.scaleWidth());
         const qint16 innerH = I16(box.scaleHeight());
         const qint16 blockTop = I16(Nearest(innerH - I16(qint64(n) * h)) / 2);
@@ -302,10 +314,12 @@ QString PicLayoutPar(PicBox& box, bool toText, const QString& text, float sx, fl
         const double f = std::min(sx, sy);
         const QFont& font = box.font();
         QStringList fields;
-        fields << QString::number(Nearest(box.left() * double(sx))) << QString::number(Nearest(box.top() * double(sy)))
+        fields << QString::number(Nearest(box.left() * double(sx)))
+               << QString::number(Nearest(box.top() * double(sy)))
                << QString::number(Nearest(box.width() * double(sx)))
                << QString::number(Nearest(box.height() * double(sy))) << font.family()
-               << QString::number(Nearest(font.pointSizeF() * f)) << QString(font.bold() ? QStringLiteral("1") : QStringLiteral("0"))
+               << QString::number(Nearest(font.pointSizeF() * f))
+               << QString(font.bold() ? QStringLiteral("1") : QStringLiteral("0"))
                << QString(font.italic() ? QStringLiteral("1") : QStringLiteral("0"))
                << QString::number(box.foreColor()) << QString::number(box.backColor()) << text;
         return fields.join(QLatin1Char(','));
@@ -406,8 +420,9 @@ void PrintAryTable(PicBox& box, const QList<QStringList>& cells, qint16 mode)
             for (int r = 0; r <= R; ++r)
                 for (int c = 0; c <= C; ++c)
                     if (!cell(r, c).isEmpty())
-                        DrawOutlinedText(p, cell(r, c), QRectF(left[c], I16(qint64(rowH) * r), width[c], rowH),
-                                         fore, back, 2, 2, 0);
+                        DrawOutlinedText(p, cell(r, c),
+                                         QRectF(left[c], I16(qint64(rowH) * r), width[c], rowH), fore, back,
+                                         2, 2, 0);
         }
         box.setTag(header);
         box.changed();
@@ -424,7 +439,7 @@ void DrawOutlinedText(QPainter& painter, const QString& text, const QRectF& rect
         return;
     const QStringList lines = SplitLinesKeepLast(text);
     const QFontMetricsF fm(painter.font(), painter.device());
-    const double pitch = fm.height();
+    const double pitch = fm.lineSpacing();
     const double blockH = pitch * lines.size();
     double top = rect.top();
     if (alignY == 1)
@@ -443,11 +458,20 @@ void DrawOutlinedText(QPainter& painter, const QString& text, const QRectF& rect
         const double w = fm.horizontalAdvance(lines[i]);
         double x = rect.left();
         switch (alignX) {
-        case 1: x = rect.right() - w; break;
-        case 2: x = rect.left() + (rect.width() - w) / 2; break;
-        case 3: x = rect.left() + (rect.width() - blockW) / 2; break;
-        case 4: x = rect.left() + (rect.width() - blockW) / 2 + blockW - w; break;
-        default: break;
+        case 1:
+            x = rect.right() - w;
+            break;
+        case 2:
+            x = rect.left() + (rect.width() - w) / 2;
+            break;
+        case 3:
+            x = rect.left() + (rect.width() - blockW) / 2;
+            break;
+        case 4:
+            x = rect.left() + (rect.width() - blockW) / 2 + blockW - w;
+            break;
+        default:
+            break;
         }
         const QPointF at(x, y + fm.ascent());
         if (outlineWidth > 0) {

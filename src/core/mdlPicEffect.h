@@ -13,7 +13,8 @@
 class QPainter;
 class QRectF;
 
-namespace vt {
+namespace vt
+{
 
 // Stored positions and sizes are twips: 15 to a pixel at 96 dpi.
 inline constexpr int TwipsPerPixel = 15;
@@ -29,7 +30,8 @@ qint32 VbFromColor(const QColor& colour);
 // nearest(v): the integer nearest to v, a tie going to the even one.
 qint64 Nearest(double v);
 
-class PicBox {
+class PicBox
+{
 public:
     PicBox();
     virtual ~PicBox() = default;
@@ -84,7 +86,8 @@ enum TxtAlign : qint32 {
 // shadow colour of 0 or more each line is first printed in it dx, dy pixels
 // up and to the left.
 void PrintTxt(PicBox& box, const QString& text, qint32 shadowColour = -1, qint32 align = TxtAlignAt,
-              qint16 x = -1, qint16 y = -1, qint16 dx = 2, qint16 dy = 2, bool clear = true, qint16 lineGap = 5);
+              qint16 x = -1, qint16 y = -1, qint16 dx = 2, qint16 dy = 2, bool clear = true,
+              qint16 lineGap = 5);
 
 // Writes the box as a TempletElement text (toText set, with text as field 10)
 // or applies such a text to the box and returns its field 10. sx and sy scale

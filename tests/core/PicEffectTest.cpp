@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-
 #include <gtest/gtest.h>
 
 using namespace vt;
 
-namespace {
+namespace
+{
 
 constexpr qint32 kBlack = 0;
 constexpr qint32 kRed = 0x0000FF;
@@ -27,8 +27,7 @@ void Prepare(PicBox& box, int w, int h)
 }
 
 // The bounding rectangle of the pixels of one colour family: pred picks them.
-template <typename Pred>
-QRect Ink(const QImage& img, Pred pred)
+template <typename Pred> QRect Ink(const QImage& img, Pred pred)
 {
     QRect r;
     for (int y = 0; y < img.height(); ++y)
@@ -52,7 +51,7 @@ QRect DarkInk(const QImage& img)
 
 int LineHeight(const PicBox& box)
 {
-    return static_cast<int>(Nearest(QFontMetricsF(box.font(), &box.image()).height()));
+    return static_cast<int>(Nearest(QFontMetricsF(box.font(), &box.image()).lineSpacing()));
 }
 
 } // namespace
@@ -185,13 +184,15 @@ TEST(PicLayoutPar, WritesAndAppliesTheElevenFields)
     EXPECT_EQ(PicLayoutPar(box, true, QStringLiteral("3"), 2, 2, false),
               QStringLiteral("3000,1500,6000,1200,宋体,24,1,0,255,-2147483633,3"));
     EXPECT_EQ(PicLayoutPar(box, true, QStringLiteral("x"), 2, 3, false).section(QLatin1Char(','), 5, 5),
-              QStringLiteral("24")) << "writing scales the font by the smaller factor";
+              QStringLiteral("24"))
+        << "writing scales the font by the smaller factor";
 
     PicBox target;
-    EXPECT_EQ(PicLayoutPar(target, false, QStringLiteral("3000,1500,6000,1200,Arial,24,1,0,255,16777215,3"), 0.5f,
-                           0.5f, true),
+    EXPECT_EQ(PicLayoutPar(target, false, QStringLiteral("3000,1500,6000,1200,Arial,24,1,0,255,16777215,3"),
+                           0.5f, 0.5f, true),
               QStringLiteral("3"));
-    EXPECT_EQ(QRect(target.left(), target.top(), target.width(), target.height()), QRect(1500, 750, 3000, 600));
+    EXPECT_EQ(QRect(target.left(), target.top(), target.width(), target.height()),
+              QRect(1500, 750, 3000, 600));
     EXPECT_EQ(target.font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(target.font().pointSizeF(), 12);
     EXPECT_TRUE(target.font().bold());
@@ -215,8 +216,8 @@ TEST(PicLayoutPar, ApplyingBadFields)
     };
     const QRect start(10, 20, 30, 40);
     const Case cases[] = {
-        {"1,2,3,4,Arial,24,1,0,255,0", "", start, 9, false, false, 7, 8},        // ten fields
-        {"1,2,3,4,Arial,24,1,0,255,0,x,y", "", start, 9, false, false, 7, 8},    // twelve
+        {"1,2,3,4,Arial,24,1,0,255,0", "", start, 9, false, false, 7, 8},     // ten fields
+        {"1,2,3,4,Arial,24,1,0,255,0,x,y", "", start, 9, false, false, 7, 8}, // twelve
         {"1,2,3,4,Arial,20,01,true,,abc,t", "t", QRect(1, 2, 3, 4), 20, false, false, 0, 0},
         {"a,2,b,4,Arial,big,1, 1,12px,3e2,t", "t", QRect(0, 2, 0, 4), 9, true, false, 12, 300},
         {"1,2,3,4,Arial,0,0,1,99999999999,-5,t", "t", QRect(1, 2, 3, 4), 9, false, true, 7, -5},
@@ -228,7 +229,8 @@ TEST(PicLayoutPar, ApplyingBadFields)
         box.move(start.x(), start.y(), start.width(), start.height());
         box.setForeColor(7);
         box.setBackColor(8);
-        EXPECT_EQ(PicLayoutPar(box, false, QString::fromUtf8(c.text), 1, 1, true), QString::fromUtf8(c.result));
+        EXPECT_EQ(PicLayoutPar(box, false, QString::fromUtf8(c.text), 1, 1, true),
+                  QString::fromUtf8(c.result));
         EXPECT_EQ(QRect(box.left(), box.top(), box.width(), box.height()), c.geometry);
         EXPECT_EQ(box.font().pointSizeF(), c.points);
         EXPECT_EQ(box.font().bold(), c.bold);
@@ -278,7 +280,8 @@ TEST(PrintAryTable, ColumnsShareTheWidthByTheirWidestText)
     test::Boxes().clear();
     PicBox box;
     Prepare(box, 430, 130);
-    PrintAryTable(box, {{QStringLiteral("abcd"), QStringLiteral("abcdefghijkl")}, {QStringLiteral("x"), QString()}});
+    PrintAryTable(
+        box, {{QStringLiteral("abcd"), QStringLiteral("abcdefghijkl")}, {QStringLiteral("x"), QString()}});
     EXPECT_EQ(box.tag(), QStringLiteral("abcd  abcdefghijkl  "));
     // W = 400 splits 100 : 300; the columns start at 15 and 115 and centre their cells
     const QRect left = Ink(box.image().copy(0, 0, 115, 50));

@@ -1,20 +1,21 @@
 #include "core/PicFile.h"
+
 #include "core/rtf/Rtf.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
-
 #include <gtest/gtest.h>
 
 using namespace vt;
 
-namespace {
+namespace
+{
 
 // A picture with few colours, so every format must give it back exactly
 // (JPEG aside).
@@ -59,10 +60,10 @@ TEST(SavePicToFile, ExtensionChoosesTheFormat)
         const char* format; // nullptr: nothing may be written
     };
     const Case cases[] = {
-        {"a.jpg", "jpeg"},   {"b.JPG", "jpeg"},  {"c.png", "png"},   {"d.PNG", "png"},   {"e.gif", "gif"},
-        {"f.Gif", "gif"},    {"g.tiff", "tiff"}, {"h.TIFF", "tiff"}, {"i.bmp", "bmp"},   {"j.BMP", "bmp"},
-        {"k.jpeg", nullptr}, {"l.tif", nullptr}, {"m", nullptr},     {"n.", nullptr},    {"o.webp", nullptr},
-        {"p.v1/q", nullptr},
+        {"a.jpg", "jpeg"}, {"b.JPG", "jpeg"}, {"c.png", "png"},    {"d.PNG", "png"},
+        {"e.gif", "gif"},  {"f.Gif", "gif"},  {"g.tiff", "tiff"},  {"h.TIFF", "tiff"},
+        {"i.bmp", "bmp"},  {"j.BMP", "bmp"},  {"k.jpeg", nullptr}, {"l.tif", nullptr},
+        {"m", nullptr},    {"n.", nullptr},   {"o.webp", nullptr}, {"p.v1/q", nullptr},
     };
     const QImage img = Sample();
     for (const Case& c : cases) {
@@ -81,7 +82,8 @@ TEST(SavePicToFile, ExtensionChoosesTheFormat)
         const QImage back = reader.read();
         ASSERT_EQ(back.size(), img.size());
         if (QByteArray(c.format) != "jpeg")
-            EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), img) << "lossless formats give the picture back";
+            EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), img)
+                << "lossless formats give the picture back";
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 10) << "no temporary files left behind";
 }

@@ -1,5 +1,6 @@
-#include "core/rtf/CjkFonts.h"
 #include "core/rtf/Rtf.h"
+
+#include "core/rtf/CjkFonts.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -11,9 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
-
 #include <gtest/gtest.h>
-
 #include <random>
 
 using namespace vt;
@@ -23,7 +22,8 @@ static void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace {
+namespace
+{
 
 QByteArray Fixture(const char* name)
 {
@@ -99,12 +99,15 @@ void BuildPage(QTextDocument& doc)
     QTextBlockFormat centre;
     centre.setAlignment(Qt::AlignHCenter);
     c.setBlockFormat(centre);
-    c.insertText(QStringLiteral("第一次全体会议"), fmt(QStringLiteral("宋体"), 42, true, false, false, Qt::white));
+    c.insertText(QStringLiteral("第一次全体会议"),
+                 fmt(QStringLiteral("宋体"), 42, true, false, false, Qt::white));
     QTextBlockFormat right;
     right.setAlignment(Qt::AlignRight);
     c.insertBlock(right);
-    c.insertText(QStringLiteral("Agenda {1} \\ C:\\path\t"), fmt(QStringLiteral("Arial"), 12, false, true, true, {}));
-    c.insertText(QStringLiteral("黑体 red"), fmt(QStringLiteral("黑体"), 10.5, false, false, false, QColor(255, 0, 0)));
+    c.insertText(QStringLiteral("Agenda {1} \\ C:\\path\t"),
+                 fmt(QStringLiteral("Arial"), 12, false, true, true, {}));
+    c.insertText(QStringLiteral("黑体 red"),
+                 fmt(QStringLiteral("黑体"), 10.5, false, false, false, QColor(255, 0, 0)));
     QTextBlockFormat justify;
     justify.setAlignment(Qt::AlignJustify);
     c.insertBlock(justify);
@@ -112,7 +115,8 @@ void BuildPage(QTextDocument& doc)
                  fmt(QStringLiteral("楷体"), 18, true, true, true, QColor(0, 128, 255)));
     c.insertBlock(QTextBlockFormat());
     c.insertBlock(QTextBlockFormat());
-    c.insertText(QStringLiteral("after an empty paragraph"), fmt(QStringLiteral("宋体"), 24, false, false, false, {}));
+    c.insertText(QStringLiteral("after an empty paragraph"),
+                 fmt(QStringLiteral("宋体"), 24, false, false, false, {}));
     c.insertBlock(QTextBlockFormat()); // an empty last paragraph
 }
 
@@ -171,8 +175,9 @@ TEST(Rtf, RichEditDocumentReadsTextFontsColoursAndAlignment)
 {
     QTextDocument doc;
     ASSERT_TRUE(rtf::ReadRtf(Fixture("wordpad_gbk.rtf"), &doc));
-    EXPECT_EQ(Paragraphs(doc), (QStringList{QStringLiteral("可全屏编辑信息"), QStringLiteral("第一项：Budget 2026"),
-                                            QStringLiteral("楷体文字"), QStringLiteral("underlined plain")}));
+    EXPECT_EQ(Paragraphs(doc),
+              (QStringList{QStringLiteral("可全屏编辑信息"), QStringLiteral("第一项：Budget 2026"),
+                           QStringLiteral("楷体文字"), QStringLiteral("underlined plain")}));
     EXPECT_EQ(AlignOf(doc, 0), Qt::AlignHCenter);
     EXPECT_EQ(AlignOf(doc, 1), Qt::AlignLeft);
     EXPECT_EQ(AlignOf(doc, 2), Qt::AlignRight);
@@ -209,12 +214,14 @@ TEST(Rtf, WordProcessorDocumentSkipsWhatIsNotText)
 {
     QTextDocument doc;
     ASSERT_TRUE(rtf::ReadRtf(Fixture("word_full.rtf"), &doc));
-    EXPECT_EQ(Paragraphs(doc),
-              (QStringList{QStringLiteral("会议通知"), QStringLiteral("Before picture after picture."),
-                           QStringLiteral("link text"), QStringLiteral("·\tBullet item"), QStringLiteral("A1\t乙一"),
-                           QStringLiteral("A2\tB2"), QStringLiteral("Last 丂 line")}));
+    EXPECT_EQ(
+        Paragraphs(doc),
+        (QStringList{QStringLiteral("会议通知"), QStringLiteral("Before picture after picture."),
+                     QStringLiteral("link text"), QStringLiteral("·\tBullet item"),
+                     QStringLiteral("A1\t乙一"), QStringLiteral("A2\tB2"), QStringLiteral("Last 丂 line")}));
     const auto runs = Runs(doc);
-    EXPECT_EQ(runs[0][0].family, QStringLiteral("宋体")) << "the panose and alternative-name groups are no part of it";
+    EXPECT_EQ(runs[0][0].family, QStringLiteral("宋体"))
+        << "the panose and alternative-name groups are no part of it";
     EXPECT_EQ(runs[0][0].color, QColor(192, 0, 0));
     EXPECT_DOUBLE_EQ(runs[0][0].points, 16);
     EXPECT_EQ(AlignOf(doc, 0), Qt::AlignHCenter);
@@ -235,9 +242,10 @@ TEST(Rtf, EscapesAndByteDecoding)
     };
     const Case cases[] = {
         {"{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 x;}}\\f0 \\'d6\\'d0\\'ce\\'c4}", "中文"},
-        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 x;}}\\f0 \\'81@\\'81\\\\}", "丂乗"}, // trail bytes in ASCII
-        {"{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0}", "中"},                                   // the document's code page
-        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 x;}}\\f0 caf\\'e9 \\'80}", "café €"},    // Windows-1252
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 x;}}\\f0 \\'81@\\'81\\\\}",
+         "丂乗"},                                        // trail bytes in ASCII
+        {"{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0}", "中"}, // the document's code page
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 x;}}\\f0 caf\\'e9 \\'80}", "café €"}, // Windows-1252
         // an ANSI font in a Chinese document: its bytes are the document's,
         // unless they make no GBK
         {"{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset0 x;}}\\f0 \\'d2\\'d2 caf\\'e9}", "乙 café"},
@@ -273,7 +281,8 @@ TEST(Rtf, TextThatIsNotRtfIsRefusedAndHeldTextReads)
     EXPECT_TRUE(rtf::LooksLikeRtf("\xEF\xBB\xBF  {\\rtf1}"));
 
     // RTF held as text with its characters unescaped, font names included
-    ASSERT_TRUE(rtf::ReadRtf(QStringLiteral("{\\rtf1{\\fonttbl{\\f0\\fcharset134 黑体;}}\\f0 投票 {\\b 结果}}"), &doc));
+    ASSERT_TRUE(rtf::ReadRtf(
+        QStringLiteral("{\\rtf1{\\fonttbl{\\f0\\fcharset134 黑体;}}\\f0 投票 {\\b 结果}}"), &doc));
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("投票 结果"));
     EXPECT_EQ(Runs(doc)[0][0].family, QStringLiteral("黑体"));
 }
@@ -313,13 +322,55 @@ TEST(Rtf, RandomAndTruncatedInputAlwaysEnds)
             check(f.left(n));
 
     std::mt19937 rng(20260512);
-    const char* const vocab[] = {"{",       "}",        "\\",        "\\'",       "\\'d6",   "\\'8",      "\\u",
-                                 "\\u-",    "\\u99999999999", "\\uc",  "\\uc9",    "\\bin",   "\\bin5 ",   "\\bin-3",
-                                 "\\*",     "\\fonttbl", "\\colortbl", "\\f",      "\\fs",    "\\cf99",    "\\par",
-                                 "\\cell",  "\\row",    "\\pict",    "\\red300",  ";",       " ",         "a",
-                                 "\xd6",    "\\pard",   "\\qc",      "\\plain",   "\\fcharset134", "\\line", "\r\n",
-                                 "\\f-5",   "\\fs0",    "\\fs999999", "\\b0",     "\\ul",    "\\deff7",   "\\ansicpg1",
-                                 "\\ansicpg65001", "\\ansicpg932", "\\mac", "\\~", "\\\\", "\\{", "\\}"};
+    const char* const vocab[] = {"{",
+                                 "}",
+                                 "\\",
+                                 "\\'",
+                                 "\\'d6",
+                                 "\\'8",
+                                 "\\u",
+                                 "\\u-",
+                                 "\\u99999999999",
+                                 "\\uc",
+                                 "\\uc9",
+                                 "\\bin",
+                                 "\\bin5 ",
+                                 "\\bin-3",
+                                 "\\*",
+                                 "\\fonttbl",
+                                 "\\colortbl",
+                                 "\\f",
+                                 "\\fs",
+                                 "\\cf99",
+                                 "\\par",
+                                 "\\cell",
+                                 "\\row",
+                                 "\\pict",
+                                 "\\red300",
+                                 ";",
+                                 " ",
+                                 "a",
+                                 "\xd6",
+                                 "\\pard",
+                                 "\\qc",
+                                 "\\plain",
+                                 "\\fcharset134",
+                                 "\\line",
+                                 "\r\n",
+                                 "\\f-5",
+                                 "\\fs0",
+                                 "\\fs999999",
+                                 "\\b0",
+                                 "\\ul",
+                                 "\\deff7",
+                                 "\\ansicpg1",
+                                 "\\ansicpg65001",
+                                 "\\ansicpg932",
+                                 "\\mac",
+                                 "\\~",
+                                 "\\\\",
+                                 "\\{",
+                                 "\\}"};
     const int vocabSize = static_cast<int>(std::size(vocab));
     for (int round = 0; round < 300; ++round) {
         QByteArray soup("{\\rtf1 ");
@@ -341,15 +392,18 @@ TEST(Rtf, RandomAndTruncatedInputAlwaysEnds)
         stars += "{\\*\\x ";
     check(stars + "x");
     QTextDocument doc;
-    ASSERT_TRUE(rtf::ReadRtf("{\\rtf1 " + QByteArray(1000, '{') + "deep" + QByteArray(1000, '}') + "after}", &doc));
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("after")) << "groups nested beyond the limit are dropped whole";
+    ASSERT_TRUE(
+        rtf::ReadRtf("{\\rtf1 " + QByteArray(1000, '{') + "deep" + QByteArray(1000, '}') + "after}", &doc));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("after"))
+        << "groups nested beyond the limit are dropped whole";
 }
 
 TEST(Rtf, UnrtfReadsOurOutputWithTheSameText)
 {
     const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
     if (unrtf.isEmpty())
-        GTEST_SKIP() << "unrtf is not installed (scripts/deps installs it); the check against another reader is skipped";
+        GTEST_SKIP() << "unrtf is not installed (scripts/deps installs it); the check against another reader "
+                        "is skipped";
 
     QTextDocument doc;
     BuildPage(doc);

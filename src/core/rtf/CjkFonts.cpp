@@ -4,23 +4,24 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringList>
-
 #include <mutex>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 // Serif (Song, Fang Song, Kai) and sans (Hei and the rounded and modern ones)
 // faces of Windows; the lists name installed families in order of preference.
-const char* const kSerifNames[] = {"宋体",   "新宋体",         "SimSun",    "NSimSun", "宋体_GB2312",
-                                   "仿宋",   "仿宋_GB2312",    "FangSong",  "楷体",    "楷体_GB2312",
-                                   "KaiTi",  "KaiTi_GB2312",   "STKaiti",   "STSong",  "华文宋体",
-                                   "华文楷体", "华文仿宋",     "STFangsong", "隶书",   "LiSu"};
-const char* const kSansNames[] = {"黑体",     "SimHei",     "微软雅黑",   "Microsoft YaHei", "幼圆",
-                                  "YouYuan",  "华文细黑",   "STXihei",    "STHeiti",         "华文黑体",
-                                  "方正姚体", "FZYaoTi",    "华文中宋",   "STZhongsong",     "等线",
-                                  "DengXian", "华文新魏",   "STXinwei",   "华文行楷",        "STXingkai"};
+const char* const kSerifNames[] = {"宋体",     "新宋体",       "SimSun",     "NSimSun", "宋体_GB2312",
+                                   "仿宋",     "仿宋_GB2312",  "FangSong",   "楷体",    "楷体_GB2312",
+                                   "KaiTi",    "KaiTi_GB2312", "STKaiti",    "STSong",  "华文宋体",
+                                   "华文楷体", "华文仿宋",     "STFangsong", "隶书",    "LiSu"};
+const char* const kSansNames[] = {"黑体",     "SimHei",   "微软雅黑", "Microsoft YaHei", "幼圆",
+                                  "YouYuan",  "华文细黑", "STXihei",  "STHeiti",         "华文黑体",
+                                  "方正姚体", "FZYaoTi",  "华文中宋", "STZhongsong",     "等线",
+                                  "DengXian", "华文新魏", "STXinwei", "华文行楷",        "STXingkai"};
 const char* const kSerifFamilies[] = {"Noto Serif CJK SC", "AR PL UMing CN", "Noto Sans CJK SC",
                                       "WenQuanYi Zen Hei"};
 const char* const kSansFamilies[] = {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "Noto Serif CJK SC"};
@@ -37,8 +38,7 @@ QStringList Installed(const QStringList& families)
     return out;
 }
 
-template <size_t N, size_t M>
-void Substitute(const char* const (&names)[N], const char* const (&families)[M])
+template <size_t N, size_t M> void Substitute(const char* const (&names)[N], const char* const (&families)[M])
 {
     QStringList wanted;
     for (const char* f : families)

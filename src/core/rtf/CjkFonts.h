@@ -4,7 +4,8 @@
 // CJK family as its substitute; the name itself is kept wherever it is stored.
 #include <QString>
 
-namespace vt {
+namespace vt
+{
 
 // Registers the substitutes once; safe to call any number of times.
 void InstallCjkFontSubstitutes();

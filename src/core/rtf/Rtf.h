@@ -10,7 +10,8 @@
 
 class QTextDocument;
 
-namespace vt::rtf {
+namespace vt::rtf
+{
 
 // Replaces the content of doc with the RTF text. Returns false, leaving doc
 // alone, when the text is not RTF at all. Broken or truncated RTF is read as

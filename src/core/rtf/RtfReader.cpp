@@ -8,21 +8,22 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
+#include <iconv.h>
 #include <vector>
 
-namespace vt::rtf {
+namespace vt::rtf
+{
 
-namespace {
+namespace
+{
 
-constexpr int kMaxDepth = 200;    // deeper groups are read as skipped
+constexpr int kMaxDepth = 200;      // deeper groups are read as skipped
 constexpr int kMaxUnicodeSkip = 16; // largest \ucN honoured
 constexpr int kMaxWordLen = 32;
 constexpr int kMaxFontName = 256;
@@ -52,24 +53,25 @@ struct FontEntry {
     int charset = 1;
 };
 
+// Destinations whose content is no text of the page.
 bool IsDestinationToSkip(const QByteArray& w)
 {
-    static const char* const kSkip[] = {
-        "stylesheet", "info",       "pict",         "object",     "objdata",       "header",     "footer",
-        "headerl",    "headerr",    "headerf",      "footerl",    "footerr",       "footerf",    "footnote",
-        "annotation", "atnid",      "atnauthor",    "atnref",     "atndate",       "xe",         "tc",
-        "txe",        "rxe",        "filetbl",      "revtbl",     "listtable",     "listoverridetable",
-        "themedata",  "colorschememapping",         "datastore",  "latentstyles",  "fldinst",    "nonshppict",
-        "shp",        "shpinst",    "shptxt",       "sp",         "bkmkstart",     "bkmkend",    "private",
-        "template",   "comment",    "title",        "author",     "operator",      "keywords",   "subject",
-        "doccomm",    "buptim",     "creatim",      "printim",    "revtim",        "userprops",  "pn",
-        "generator",  "pgdsctbl",   "rsidtbl",      "xmlnstbl",   "ftnsep",        "ftnsepc",    "ftncn",
-        "aftnsep",    "aftnsepc",   "aftncn",       "blipuid",    "mmathPr",       "docvar",     "formfield",
-        "datafield",  "field_inst", "protusertbl",  "wgrffmtfilter", "listtext_ignore"};
-    for (const char* s : kSkip)
-        if (w == s)
-            return true;
-    return false;
+    static const QSet<QByteArray> kSkip = [] {
+        const QByteArray words =
+            "stylesheet info pict object objdata header footer headerl headerr headerf footerl "
+            "footerr footerf footnote annotation atnid atnauthor atnref atndate xe tc txe rxe "
+            "filetbl revtbl listtable listoverridetable themedata colorschememapping datastore "
+            "latentstyles fldinst nonshppict shp shpinst shptxt sp bkmkstart bkmkend private "
+            "template comment title author operator keywords subject doccomm buptim creatim "
+            "printim revtim userprops pn generator pgdsctbl rsidtbl xmlnstbl ftnsep ftnsepc "
+            "ftncn aftnsep aftnsepc aftncn blipuid mmathPr docvar formfield datafield "
+            "protusertbl wgrffmtfilter ";
+        QSet<QByteArray> set;
+        for (const QByteArray& word : words.simplified().split(' '))
+            set.insert(word);
+        return set;
+    }();
+    return kSkip.contains(w);
 }
 
 bool IsDoubleByte(int cp);
@@ -87,24 +89,42 @@ int CharsetCodepage(int charset, int docCp, bool* ansiFallback = nullptr)
             return docCp;
         }
         return 1252;
-    case 1: return docCp;
-    case 2: return 0; // symbol: bytes are glyph numbers, read as Latin-1
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return docCp;
+    case 1:
+        return docCp;
+    case 2:
+        return 0; // symbol: bytes are glyph numbers, read as Latin-1
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 255:
+        return 437;
+    default:
+        return docCp;
     }
 }
 
@@ -139,7 +159,8 @@ QString Decode(const QByteArray& bytes, int cp)
     return QString::fromLatin1(bytes);
 }
 
-class Reader {
+class Reader
+{
 public:
     Reader(const QByteArray& in, QTextDocument* doc) : in_(in), doc_(doc), cursor_(doc) {}
     void run();
@@ -319,7 +340,8 @@ void Reader::readControl()
         if (pos_ + 2 <= n) {
             bool ok = false;
             value = in_.mid(pos_, 2).toInt(&ok, 16);
-            if (ok && std::isxdigit(static_cast<uchar>(in_[pos_])) && std::isxdigit(static_cast<uchar>(in_[pos_ + 1])))
+            if (ok && std::isxdigit(static_cast<uchar>(in_[pos_])) &&
+                std::isxdigit(static_cast<uchar>(in_[pos_ + 1])))
                 pos_ += 2;
             else
                 value = -1;

@@ -7,12 +7,13 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
-
 #include <cmath>
 
-namespace vt::rtf {
+namespace vt::rtf
+{
 
-namespace {
+namespace
+{
 
 struct Tables {
     QStringList fonts;
@@ -45,14 +46,28 @@ void AppendEscaped(QString& out, const QString& text)
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
         switch (u) {
-        case '\\': out += QLatin1String("\\\\"); continue;
-        case '{': out += QLatin1String("\\{"); continue;
-        case '}': out += QLatin1String("\\}"); continue;
-        case '\t': out += QLatin1String("\\tab "); continue;
-        case 0x2028: out += QLatin1String("\\line "); continue;
-        case 0x00A0: out += QLatin1String("\\~"); continue;
-        case 0xFFFC: continue; // an embedded object: no text of its own
-        default: break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            continue;
+        case '{':
+            out += QLatin1String("\\{");
+            continue;
+        case '}':
+            out += QLatin1String("\\}");
+            continue;
+        case '\t':
+            out += QLatin1String("\\tab ");
+            continue;
+        case 0x2028:
+            out += QLatin1String("\\line ");
+            continue;
+        case 0x00A0:
+            out += QLatin1String("\\~");
+            continue;
+        case 0xFFFC:
+            continue; // an embedded object: no text of its own
+        default:
+            break;
         }
         if (u >= 0x20 && u < 0x7F)
             out += ch;
@@ -164,7 +179,8 @@ QString WriteRtf(const QTextDocument& doc)
         // the paragraph mark carries the block's own font, which sets the
         // height of an empty line
         const QTextCharFormat bf = b.charFormat();
-        body += QStringLiteral("\\f%1\\fs%2\\par\r\n").arg(t.font(FamilyOf(bf, doc))).arg(HalfPointsOf(bf, doc));
+        body +=
+            QStringLiteral("\\f%1\\fs%2\\par\r\n").arg(t.font(FamilyOf(bf, doc))).arg(HalfPointsOf(bf, doc));
     }
 
     QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl");

@@ -6,7 +6,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-namespace vt {
+namespace vt
+{
 
 TextElement::TextElement(QWidget* parent) : QWidget(parent), box_(this)
 {
@@ -16,8 +17,8 @@ TextElement::TextElement(QWidget* parent) : QWidget(parent), box_(this)
 void TextElement::Box::changed()
 {
     const int px = TwipsPerPixel;
-    const QRect r(static_cast<int>(Nearest(left() / double(px))), static_cast<int>(Nearest(top() / double(px))),
-                  scaleWidth(), scaleHeight());
+    const QRect r(static_cast<int>(Nearest(left() / double(px))),
+                  static_cast<int>(Nearest(top() / double(px))), scaleWidth(), scaleHeight());
     if (owner_->geometry() != r)
         owner_->setGeometry(r);
     owner_->update();
@@ -41,7 +42,8 @@ void CopyTextStyle(PicBox& box, QPlainTextEdit* textBox, qint32 backColour, bool
             pal.setColor(QPalette::Base, ColorFromVb(backColour));
         textBox->setPalette(pal);
         QString text = box.tag();
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
         textBox->setPlainText(text);
         return;
     }
