@@ -81,9 +81,10 @@ TEST(SavePicToFile, ExtensionChoosesTheFormat)
         EXPECT_EQ(reader.format(), QByteArray(c.format));
         const QImage back = reader.read();
         ASSERT_EQ(back.size(), img.size());
-        if (QByteArray(c.format) != "jpeg")
+        if (QByteArray(c.format) != "jpeg") {
             EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), img)
                 << "lossless formats give the picture back";
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 10) << "no temporary files left behind";
 }
