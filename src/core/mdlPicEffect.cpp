@@ -1,0 +1,489 @@
+#include "core/mdlPicEffect.h"
+
+#include "core/CodePage.h"
+#include "core/MsgBox.h"
+#include "core/rtf/CjkFonts.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QRectF>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace vt
+{
+
+namespace
+{
+
+constexpr int kDotsPerMeter96 = 3780; // 96 dpi
+
+// A 16-bit pixel value that overflows ends the drawing, as it would have on
+// the original surface.
+struct Overflow {
+};
+const QString kOverflow = QStringLiteral("溢出");
+
+qint16 I16(qint64 v)
+{
+    if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max())
+        throw Overflow{};
+    return static_cast<qint16>(v);
+}
+
+QImage NewImage(int w, int h, const QColor& fill)
+{
+    QImage img(std::max(w, 0), std::max(h, 0), QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(kDotsPerMeter96);
+    img.setDotsPerMeterY(kDotsPerMeter96);
+    img.fill(fill);
+    return img;
+}
+
+int PixelsOf(int twips)
+{
+    return static_cast<int>(Nearest(twips / static_cast<double>(TwipsPerPixel)));
+}
+
+// Lines end at CR LF, a lone LF or a lone CR; a final line end leaves an
+// empty last line.
+QStringList SplitLinesKeepLast(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.split(QLatin1Char('\n'));
+}
+
+int LongestLineBytes(const QString& text)
+{
+    int best = 0;
+    for (const QString& line : SplitLinesKeepLast(text))
+        best = std::max(best, CodePage::ByteLen(line));
+    return best;
+}
+
+// The leading numeric part of a text, as the settings and layout readers
+// take it; an empty or non-numeric text gives 0.
+double LeadingNumber(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
+    const auto m = re.match(s);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+}
+
+bool DecimalNumber(const QString& s, double* v)
+{
+    bool ok = false;
+    *v = s.trimmed().toDouble(&ok);
+    return ok && std::isfinite(*v);
+}
+
+// Splits an escaped list: elements separated by the delimiter written twice,
+// a delimiter inside an element written as the delimiter and a backslash.
+QStringList SplitEscaped(const QString& t, QChar d)
+{
+    QStringList out;
+    const QString sep = QString(2, d);
+    const QString esc = QString(d) + QLatin1Char('\\');
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = t.indexOf(sep, from);
+        QString piece = t.mid(from, at < 0 ? -1 : at - from);
+        piece.replace(esc, QString(d));
+        out << piece;
+        if (at < 0)
+            break;
+        from = at + 2;
+    }
+    return out;
+}
+
+// Reads a two-dimensional AryText into rows of cells; a row of the wrong
+// size stays empty. Returns false for anything but a readable 2-D array.
+bool ReadTable(const QString& aryText, QList<QStringList>* rows, bool* isArray)
+{
+    *isArray = false;
+    if (aryText.isEmpty())
+        return false;
+    const QStringList parts = SplitEscaped(aryText, QLatin1Char('>'));
+    if (parts.size() != 2)
+        return false;
+    const QStringList header = parts[0].split(QLatin1Char(','));
+    if (header.isEmpty() || header.size() > 3)
+        return false;
+    const int ub1 = static_cast<int>(Nearest(LeadingNumber(header[0])));
+    if (ub1 < 0)
+        return false;
+    *isArray = true;
+    if (header.size() != 2)
+        return false;
+    const int ub2 = static_cast<int>(Nearest(LeadingNumber(header[1])));
+    const QStringList level1 = SplitEscaped(parts[1], QLatin1Char('|'));
+    if (ub2 < 0 || level1.size() < ub1 + 1)
+        return false;
+    rows->clear();
+    for (int i = 0; i <= ub1; ++i) {
+        QStringList cells = SplitEscaped(level1[i], QLatin1Char('/'));
+        if (cells.size() != ub2 + 1)
+            cells = QStringList(QList<QString>(ub2 + 1));
+        rows->append(cells);
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 Nearest(double v)
+{
+    return static_cast<qint64>(std::nearbyint(v));
+}
+
+QColor ColorFromVb(qint32 colour)
+{
+    const quint32 c = static_cast<quint32>(colour);
+    if (c & 0x80000000u) {
+        const QPalette pal = qGuiApp ? QGuiApplication::palette() : QPalette();
+        switch (c & 0xFF) {
+        case 0x05:
+            return pal.color(QPalette::Base);
+        case 0x08:
+            return pal.color(QPalette::Text);
+        case 0x0D:
+            return pal.color(QPalette::Highlight);
+        case 0x0E:
+            return pal.color(QPalette::HighlightedText);
+        case 0x12:
+            return pal.color(QPalette::ButtonText);
+        case 0x0F:
+            return pal.color(QPalette::Button);
+        default:
+            return pal.color(QPalette::Window);
+        }
+    }
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
+}
+
+qint32 VbFromColor(const QColor& colour)
+{
+    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
+}
+
+PicBox::PicBox()
+{
+    InstallCjkFontSubstitutes();
+    font_ = QFont(QStringLiteral("宋体"));
+    font_.setPointSizeF(9);
+    image_ = NewImage(0, 0, ColorFromVb(back_));
+}
+
+void PicBox::move(int left, int top, int width, int height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    const int w = std::max(PixelsOf(width), 0);
+    const int h = std::max(PixelsOf(height), 0);
+    if (w != image_.width() || h != image_.height()) {
+        QImage img = NewImage(w, h, ColorFromVb(back_));
+        if (!img.isNull() && !image_.isNull()) {
+            QPainter p(&img);
+            p.drawImage(0, 0, image_);
+        }
+        image_ = img;
+    }
+    changed();
+}
+
+void PicBox::setFont(const QFont& font)
+{
+    font_ = font;
+    changed();
+}
+
+void PicBox::setForeColor(qint32 colour)
+{
+    fore_ = colour;
+    changed();
+}
+
+void PicBox::setBackColor(qint32 colour)
+{
+    back_ = colour;
+    cls();
+}
+
+void PicBox::cls()
+{
+    image_.fill(ColorFromVb(back_));
+    changed();
+}
+
+void PrintTxt(PicBox& box, const QString& text, qint32 shadowColour, qint32 align, qint16 x, qint16 y,
+              qint16 dx, qint16 dy, bool clear, qint16 lineGap)
+{
+    if (clear) {
+        box.cls();
+        box.setTag(QString());
+    }
+    if (text.isEmpty())
+        return;
+    const qint32 fore = box.foreColor();
+    QImage& img = box.image();
+    // a box of no size measures and places its lines but has nothing to draw on
+    std::optional<QPainter> p;
+    if (!img.isNull()) {
+        p.emplace(&img);
+        p->setFont(box.font());
+    }
+    const QFontMetricsF fm(box.font(), &img);
+    try {
+        const QStringList lines = SplitLinesKeepLast(text);
+        const qint16 n = I16(lines.size());
+        // a line's height with the font's leading, as text heights of a
+        // picture box are measured, so lines stack without touching
+        const qint16 h = I16(Nearest(fm.lineSpacing()));
+        const qint16 innerW = I16(box.scaleWidth());
+        const qint16 innerH = I16(box.scaleHeight());
+        const qint16 blockTop = I16(Nearest(innerH - I16(qint64(n) * h)) / 2);
+        for (qint16 i = 0; i < n; i = I16(i + 1)) {
+            const QString& line = lines[i];
+            const qint16 w = I16(Nearest(fm.horizontalAdvance(line)));
+            const qint16 centreX = I16(Nearest(innerW - w) / 2);
+            const qint16 ih = I16(qint64(i) * h);
+            qint16 X = 0;
+            qint16 Y = 0;
+            switch (align) {
+            case TxtAlignTop:
+                X = centreX;
+                Y = ih;
+                break;
+            case TxtAlignBottom:
+                X = centreX;
+                Y = I16(Nearest(innerH - I16(qint64(n - i) * h)));
+                break;
+            case TxtAlignLeft:
+                X = 0;
+                Y = I16(blockTop + ih);
+                break;
+            case TxtAlignRight:
+                X = I16(Nearest(innerW - w));
+                Y = I16(blockTop + ih);
+                break;
+            default:
+                X = x >= 0 ? x : centreX;
+                Y = I16(y >= 0 ? y + ih : blockTop + ih);
+                break;
+            }
+            Y = I16(Y + I16(qint64(i) * lineGap));
+            if (shadowColour >= 0) {
+                box.setForeColor(shadowColour);
+                if (p) {
+                    p->setPen(ColorFromVb(shadowColour));
+                    p->drawText(QPointF(I16(X - dx), I16(Y - dy) + fm.ascent()), line);
+                }
+            }
+            box.setForeColor(fore);
+            if (p) {
+                p->setPen(ColorFromVb(fore));
+                p->drawText(QPointF(X, Y + fm.ascent()), line);
+            }
+        }
+    } catch (const Overflow&) {
+        p.reset();
+        box.setForeColor(fore);
+        box.changed();
+        MsgBox(kOverflow, vbInformation, QStringLiteral("mdlPicEffect_PrintTxt"));
+        return;
+    }
+    p.reset();
+    box.setTag(text);
+    box.changed();
+}
+
+QString PicLayoutPar(PicBox& box, bool toText, const QString& text, float sx, float sy, bool move)
+{
+    if (toText) {
+        const double f = std::min(sx, sy);
+        const QFont& font = box.font();
+        QStringList fields;
+        fields << QString::number(Nearest(box.left() * double(sx)))
+               << QString::number(Nearest(box.top() * double(sy)))
+               << QString::number(Nearest(box.width() * double(sx)))
+               << QString::number(Nearest(box.height() * double(sy))) << font.family()
+               << QString::number(Nearest(font.pointSizeF() * f))
+               << QString(font.bold() ? QStringLiteral("1") : QStringLiteral("0"))
+               << QString(font.italic() ? QStringLiteral("1") : QStringLiteral("0"))
+               << QString::number(box.foreColor()) << QString::number(box.backColor()) << text;
+        return fields.join(QLatin1Char(','));
+    }
+
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 11)
+        return QString();
+    const double f = std::max(sx, sy);
+    qint64 p[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        double v = 0;
+        if (DecimalNumber(fields[k], &v))
+            p[k] = Nearest(v * ((k % 2 == 0) ? double(sx) : double(sy)));
+    }
+    if (move && std::all_of(std::begin(p), std::end(p), [](qint64 v) {
+            return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+        }))
+        box.move(int(p[0]), int(p[1]), int(p[2]), int(p[3]));
+
+    QFont font = box.font();
+    if (!fields[4].isEmpty())
+        font.setFamily(fields[4]);
+    double size = 0;
+    if (DecimalNumber(fields[5], &size)) {
+        const qint64 pt = Nearest(size * f);
+        if (pt >= 1 && pt <= 2048) // sizes a font cannot take leave it as it is
+            font.setPointSizeF(double(pt));
+    }
+    font.setBold(fields[6] == QLatin1String("1"));
+    font.setItalic(fields[7] == QLatin1String("1"));
+    box.setFont(font);
+    for (int k : {8, 9}) {
+        const double c = std::nearbyint(LeadingNumber(fields[k]));
+        if (c < std::numeric_limits<qint32>::min() || c > std::numeric_limits<qint32>::max())
+            continue;
+        if (k == 8)
+            box.setForeColor(static_cast<qint32>(c));
+        else
+            box.setBackColor(static_cast<qint32>(c));
+    }
+    return fields[10];
+}
+
+void PrintTableText(PicBox& box, const QString& aryText, qint16 mode)
+{
+    QList<QStringList> rows;
+    bool isArray = false;
+    if (ReadTable(aryText, &rows, &isArray)) {
+        PrintAryTable(box, rows, mode);
+    } else if (isArray) {
+        // a readable array of one or three dimensions is no table
+        box.cls();
+        MsgBox(QStringLiteral("下标越界"), vbInformation, QStringLiteral("PrintAryTable"));
+    }
+}
+
+void PrintAryTable(PicBox& box, const QList<QStringList>& cells, qint16 mode)
+{
+    box.cls();
+    const int R = static_cast<int>(cells.size()) - 1;
+    int C = -1;
+    for (const QStringList& row : cells)
+        C = std::max(C, static_cast<int>(row.size()) - 1);
+    if (R < 0 || C < 0)
+        return;
+    auto cell = [&](int r, int c) { return c < cells[r].size() ? cells[r][c] : QString(); };
+    try {
+        const qint16 W = I16(box.scaleWidth() - 30);
+        const qint16 rowH = I16(I16(box.scaleHeight() - 30) / (R + 1));
+        QList<qint64> width(C + 1, 0);
+        for (int c = 0; c <= C; ++c)
+            for (int r = 0; r <= R; ++r)
+                width[c] = std::max<qint64>(width[c], I16(LongestLineBytes(cell(r, c))));
+        QString header;
+        for (int c = 0; c <= C; ++c)
+            header += cell(0, c) + QLatin1String("  ");
+        qint64 total = 0;
+        for (qint64 w : width)
+            total += w;
+        if (total <= 0)
+            return;
+        if (mode != 0)
+            return;
+        QList<qint16> left(C + 1, 0);
+        qint64 x = 0;
+        for (int c = 0; c <= C; ++c) {
+            const qint16 product = I16(width[c] * W);
+            width[c] = I16(Nearest(double(product) / double(total)));
+            left[c] = I16(x + 15);
+            x = I16(x + width[c]);
+        }
+        if (!box.image().isNull()) {
+            QPainter p(&box.image());
+            p.setFont(box.font());
+            const QColor fore = ColorFromVb(box.foreColor());
+            const QColor back = ColorFromVb(box.backColor());
+            for (int r = 0; r <= R; ++r)
+                for (int c = 0; c <= C; ++c)
+                    if (!cell(r, c).isEmpty())
+                        DrawOutlinedText(p, cell(r, c),
+                                         QRectF(left[c], I16(qint64(rowH) * r), width[c], rowH), fore, back,
+                                         2, 2, 0);
+        }
+        box.setTag(header);
+        box.changed();
+    } catch (const Overflow&) {
+        box.changed();
+        MsgBox(kOverflow, vbInformation, QStringLiteral("PrintAryTable"));
+    }
+}
+
+void DrawOutlinedText(QPainter& painter, const QString& text, const QRectF& rect, const QColor& fore,
+                      const QColor& outline, int outlineWidth, int alignX, int alignY)
+{
+    if (text.isEmpty())
+        return;
+    const QStringList lines = SplitLinesKeepLast(text);
+    const QFontMetricsF fm(painter.font(), painter.device());
+    const double pitch = fm.lineSpacing();
+    const double blockH = pitch * lines.size();
+    double top = rect.top();
+    if (alignY == 1)
+        top = rect.top() + (rect.height() - blockH) / 2;
+    else if (alignY == 2)
+        top = rect.bottom() - blockH;
+    double blockW = 0;
+    for (const QString& l : lines)
+        blockW = std::max(blockW, fm.horizontalAdvance(l));
+    const double surfaceBottom = painter.device() ? painter.device()->height() : rect.bottom();
+    const QColor main = fore.isValid() ? fore : painter.pen().color();
+    for (int i = 0; i < lines.size(); ++i) {
+        const double y = top + i * pitch;
+        if (y >= surfaceBottom || y + pitch < 0)
+            continue;
+        const double w = fm.horizontalAdvance(lines[i]);
+        double x = rect.left();
+        switch (alignX) {
+        case 1:
+            x = rect.right() - w;
+            break;
+        case 2:
+            x = rect.left() + (rect.width() - w) / 2;
+            break;
+        case 3:
+            x = rect.left() + (rect.width() - blockW) / 2;
+            break;
+        case 4:
+            x = rect.left() + (rect.width() - blockW) / 2 + blockW - w;
+            break;
+        default:
+            break;
+        }
+        const QPointF at(x, y + fm.ascent());
+        if (outlineWidth > 0) {
+            painter.setPen(outline);
+            for (int ox = -outlineWidth; ox <= outlineWidth; ++ox)
+                for (int oy = -outlineWidth; oy <= outlineWidth; ++oy)
+                    if (ox != 0 || oy != 0)
+                        painter.drawText(at + QPointF(ox, oy), lines[i]);
+        }
+        painter.setPen(main);
+        painter.drawText(at, lines[i]);
+    }
+}
+
+} // namespace vt

@@ -1,0 +1,97 @@
+#include "core/widgets/TextElement.h"
+
+#include <QAbstractScrollArea>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace vt
+{
+
+TextElement::TextElement(QWidget* parent) : QWidget(parent), box_(this)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TextElement::Box::changed()
+{
+    const int px = TwipsPerPixel;
+    const QRect r(static_cast<int>(Nearest(left() / double(px))),
+                  static_cast<int>(Nearest(top() / double(px))), scaleWidth(), scaleHeight());
+    if (owner_->geometry() != r)
+        owner_->setGeometry(r);
+    owner_->update();
+}
+
+void TextElement::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, box_.image());
+}
+
+void CopyTextStyle(PicBox& box, QPlainTextEdit* textBox, qint32 backColour, bool toTextBox, bool rawText)
+{
+    if (!textBox)
+        return;
+    if (toTextBox) {
+        textBox->setFont(box.font());
+        QPalette pal = textBox->palette();
+        pal.setColor(QPalette::Text, ColorFromVb(box.foreColor()));
+        if (backColour >= 0)
+            pal.setColor(QPalette::Base, ColorFromVb(backColour));
+        textBox->setPalette(pal);
+        QString text = box.tag();
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        textBox->setPlainText(text);
+        return;
+    }
+    box.setFont(textBox->font());
+    box.setForeColor(VbFromColor(textBox->palette().color(QPalette::Text)));
+    box.setTag(rawText ? textBox->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"))
+                       : TextBoxDisplayLines(textBox));
+    if (backColour >= 0)
+        box.setBackColor(backColour);
+    box.changed();
+}
+
+QString TextBoxDisplayLines(const QPlainTextEdit* textBox)
+{
+    QStringList lines;
+    const QTextDocument* doc = textBox->document();
+    if (doc->isEmpty())
+        return QString();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* layout = b.layout();
+        const QString text = b.text();
+        if (!layout || layout->lineCount() == 0) {
+            lines << text;
+            continue;
+        }
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << text.mid(line.textStart(), line.textLength());
+        }
+    }
+    return lines.join(QLatin1String("\r\n"));
+}
+
+void SetWindowTransparent(QWidget* widget)
+{
+    if (!widget)
+        return;
+    auto clear = [](QWidget* w) {
+        w->setAutoFillBackground(false);
+        w->setAttribute(Qt::WA_TranslucentBackground);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Base, Qt::transparent);
+        pal.setColor(QPalette::Window, Qt::transparent);
+        w->setPalette(pal);
+    };
+    clear(widget);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        clear(area->viewport());
+}
+
+} // namespace vt
