@@ -1,7 +1,6 @@
 // The TCP base link: framing, the shared-secret handshake and peer checks,
 // with the simulated base served in this process.
 #include "SdkTestSupport.h"
-
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/FrameCodec.h"
 #include "links/net/TcpBaseServer.h"
@@ -14,7 +13,8 @@ using namespace vt;
 using namespace vt::net;
 using vt::test::WaitUntil;
 
-namespace {
+namespace
+{
 const QByteArray kSecret = QByteArrayLiteral("0123456789abcdef0123456789abcdef");
 
 QByteArray rawLength(quint32 len)
@@ -38,10 +38,11 @@ TEST(FrameCodecTest, RoundTripsSplitStreams)
     ev.keySN = QStringLiteral("5A00000C");
     ev.text = QStringLiteral("1=1,2=0 张三");
     ev.keyTime = QStringLiteral("2026-12-12 10:00:00");
-    SdkCommand cmd{SdkOp::Download, SdkTarget::Election, {"0", "1,2", "1", "1", QStringLiteral("李四")}, "blob"};
+    SdkCommand cmd{
+        SdkOp::Download, SdkTarget::Election, {"0", "1,2", "1", "1", QStringLiteral("李四")}, "blob"};
 
-    const QByteArray stream = EncodeFrame(FrameType::Event, EncodeEvent(ev)) +
-                              EncodeFrame(FrameType::Command, EncodeCommand(cmd));
+    const QByteArray stream =
+        EncodeFrame(FrameType::Event, EncodeEvent(ev)) + EncodeFrame(FrameType::Command, EncodeCommand(cmd));
     // Fed one byte at a time, the reader still cuts the same two frames.
     FrameReader reader;
     QList<QList<QByteArray>> frames;
@@ -128,7 +129,8 @@ TEST(FrameCodecTest, SameBytesComparesWhole)
     EXPECT_NE(Proof("k1", "client", "a", "b"), Proof("k1", "base", "a", "b"));
 }
 
-namespace {
+namespace
+{
 struct TcpRig {
     SimBaseStation sim{20};
     std::unique_ptr<TcpBaseServer> server = std::make_unique<TcpBaseServer>(&sim, kSecret);
@@ -233,7 +235,8 @@ TEST(BaseLinkSettingsTest, KeyFileIsMadeOnceAndKeptPrivate)
     const QByteArray first = LoadOrCreateLinkSecret(path, &why);
     ASSERT_GE(first.size(), 32) << why.toStdString();
     EXPECT_EQ(LoadOrCreateLinkSecret(path), first);
-    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
     QFile shortKey(dir.filePath(QStringLiteral("short.key")));
     ASSERT_TRUE(shortKey.open(QIODevice::WriteOnly));
     shortKey.write("abc\n");

@@ -9,7 +9,8 @@ using namespace vt;
 using vt::test::SdkRig;
 using vt::test::WaitUntil;
 
-namespace {
+namespace
+{
 
 // Keypad tag of an event, whichever way the base knows keypads.
 struct Heard {
@@ -19,7 +20,8 @@ struct Heard {
 };
 
 // Collects KeyStatus and KeyStatusSN of one object as (tag, second number, value).
-template <typename Obj> class KeyLog {
+template <typename Obj> class KeyLog
+{
 public:
     explicit KeyLog(Obj& o) : byId_(&o, &Obj::KeyStatus), bySn_(&o, &Obj::KeyStatusSN) {}
     int size() const { return int(byId_.size() + bySn_.size()); }
@@ -38,7 +40,10 @@ public:
         return out;
     }
     Heard last() const { return all().last(); }
-    bool waitFor(int n) const { return WaitUntil([&] { return size() >= n; }); }
+    bool waitFor(int n) const
+    {
+        return WaitUntil([&] { return size() >= n; });
+    }
 
 private:
     QSignalSpy byId_;
@@ -50,7 +55,9 @@ QString tagOf(SimBaseStation& sim, int keyId)
     return sim.bySN() ? sim.keypad(keyId)->sn : QString::number(keyId);
 }
 
-class ByMatchMode : public ::testing::TestWithParam<int> {};
+class ByMatchMode : public ::testing::TestWithParam<int>
+{
+};
 
 } // namespace
 
@@ -90,8 +97,11 @@ TEST(BaseConnectionTest, OpensQueriesAndCorrectsTheMatchingMode)
         int addr, channel, min, max;
         bool taken;
     };
-    const Write writes[] = {{2, 0, 1, 50, false}, {2, 33, 1, 50, false}, {2, 5, 60, 50, false},
-                            {0, 5, 1, 50, false}, {2, 5, 1, 120, true}};
+    const Write writes[] = {{2, 0, 1, 50, false},
+                            {2, 33, 1, 50, false},
+                            {2, 5, 60, 50, false},
+                            {0, 5, 1, 50, false},
+                            {2, 5, 1, 120, true}};
     for (const Write& w : writes)
         EXPECT_EQ(rig.baseManage.WriteConfig(0, w.addr, w.channel, w.min, w.max, 0).isEmpty(), w.taken)
             << w.addr << " " << w.channel << " " << w.min << "-" << w.max;
@@ -283,13 +293,15 @@ TEST_P(ByMatchMode, ElectionWithWriteIns)
     QSignalSpy done(&rig.sim, &SimBaseStation::downloadFinished);
     const QString tags = sn ? rig.sim.keypad(1)->sn + "," + rig.sim.keypad(2)->sn : QStringLiteral("1,2");
     const QVariantList names{QStringLiteral("001张三"), QStringLiteral("002李四"), QStringLiteral("003王五")};
-    ASSERT_TRUE((sn ? rig.election.DownloadListSN(tags, names) : rig.election.DownloadList(tags, names)).isEmpty());
+    ASSERT_TRUE(
+        (sn ? rig.election.DownloadListSN(tags, names) : rig.election.DownloadList(tags, names)).isEmpty());
     ASSERT_TRUE(WaitUntil([&] { return done.size() == 1; }));
     EXPECT_EQ(rig.sim.keypad(2)->electionTable, (QStringList{"001张三", "002李四", "003王五"}));
 
     KeyLog<Election> log(rig.election);
     QSignalSpy elector(&rig.election, &Election::Elector);
-    // An election item: list mode 0, table 0, number to elect, write-ins, must-full, new, anonymous, last press.
+    // An election item: list mode 0, table 0, number to elect, write-ins, must-full, new, anonymous, last
+    // press.
     rig.election.SetListMode(0);
     rig.election.SetTableIndex(0);
     rig.election.SetElectCount(2);
@@ -360,7 +372,8 @@ TEST_P(ByMatchMode, BatchVoteCommitsPairs)
     ASSERT_TRUE(rig.open());
     const bool sn = rig.sim.bySN();
     QSignalSpy done(&rig.sim, &SimBaseStation::downloadFinished);
-    const QVariantList rows{QVariantList{"1", QStringLiteral("预算报告")}, QVariantList{"2", QStringLiteral("人事任免")}};
+    const QVariantList rows{QVariantList{"1", QStringLiteral("预算报告")},
+                            QVariantList{"2", QStringLiteral("人事任免")}};
     const QString tags = sn ? rig.sim.keypad(1)->sn : QStringLiteral("1");
     (sn ? rig.batchVote.DownloadListSN(tags, rows) : rig.batchVote.DownloadList(tags, rows));
     ASSERT_TRUE(WaitUntil([&] { return done.size() == 1; }));
@@ -408,19 +421,21 @@ TEST_P(ByMatchMode, DownloadSucceedsForSomeKeypadsAndFailsForOthers)
         tags << tagOf(rig.sim, id);
     tags << (sn ? QStringLiteral("FFFFFFFF") : QStringLiteral("99")); // on no keypad
     const QVariantList names{QStringLiteral("张三"), QStringLiteral("李四")};
-    (sn ? rig.election.DownloadListSN(tags.join(','), names) : rig.election.DownloadList(tags.join(','), names));
+    (sn ? rig.election.DownloadListSN(tags.join(','), names)
+        : rig.election.DownloadList(tags.join(','), names));
     ASSERT_TRUE(WaitUntil([&] { return done.size() == 1; }));
     EXPECT_EQ(done[0], (QList<QVariant>{3, 1}));
-    ASSERT_TRUE(WaitUntil([&] { return !(sn ? bySn : byId).isEmpty() && (sn ? bySn : byId).last()[2] == "END"; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !(sn ? bySn : byId).isEmpty() && (sn ? bySn : byId).last()[2] == "END"; }));
     EXPECT_TRUE((sn ? byId : bySn).isEmpty());
 
     // (tag, status, info) in order; silent keypads (off, unknown) send nothing.
     QStringList seen;
     for (const QList<QVariant>& a : (sn ? bySn : byId))
         seen << a[0].toString() + " " + a[1].toString() + " " + a[2].toString();
-    const QStringList want{tags[0] + " 0 BEGIN", tags[0] + " 1 STOP", tags[1] + " 0 BEGIN", tags[1] + " 0 FAIL",
-                           tags[2] + " 0 BEGIN", tags[2] + " 1 STOP", tags[4] + " 0 BEGIN", tags[4] + " 1 STOP",
-                           "0 0 END"};
+    const QStringList want{tags[0] + " 0 BEGIN", tags[0] + " 1 STOP",  tags[1] + " 0 BEGIN",
+                           tags[1] + " 0 FAIL",  tags[2] + " 0 BEGIN", tags[2] + " 1 STOP",
+                           tags[4] + " 0 BEGIN", tags[4] + " 1 STOP",  "0 0 END"};
     EXPECT_EQ(seen, want);
     EXPECT_EQ(rig.sim.keypad(1)->electionTable.size(), 2);
     EXPECT_TRUE(rig.sim.keypad(2)->electionTable.isEmpty());
@@ -464,7 +479,8 @@ TEST(DownloadTest, FileDownloadSendsTheFileAndRefusesBadOnes)
     EXPECT_EQ(rig.sim.keypad(3)->fileName, QStringLiteral("Election.ini"));
     EXPECT_EQ(rig.sim.keypad(3)->file, QByteArray("[Election1]\nName1=A\nName2=B\n"));
 
-    EXPECT_FALSE(rig.fileDownload.DownloadFile(QStringLiteral("1"), dir.filePath(QStringLiteral("none.ini"))).isEmpty());
+    EXPECT_FALSE(rig.fileDownload.DownloadFile(QStringLiteral("1"), dir.filePath(QStringLiteral("none.ini")))
+                     .isEmpty());
     QFile big(dir.filePath(QStringLiteral("big.ini")));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     big.write(QByteArray(kMaxKeypadFileBytes + 1, 'x'));

@@ -6,10 +6,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
-namespace vt::test {
+namespace vt::test
+{
 
 // Waits for a condition with a generous bound; never relies on a fixed sleep.
 template <typename Pred> bool WaitUntil(Pred pred, int timeoutMs = 20000)
@@ -35,8 +35,9 @@ struct SdkRig {
         sim.setStepMs(0);
         sim.setMatchMode(matchMode);
         conn.SetSimulator(&sim);
-        for (SdkObject* o : std::initializer_list<SdkObject*>{&fileDownload, &signin, &vote, &election, &evaluation,
-                                                             &keypadManage, &baseManage, &hardwareTest, &batchVote})
+        for (SdkObject* o :
+             std::initializer_list<SdkObject*>{&fileDownload, &signin, &vote, &election, &evaluation,
+                                               &keypadManage, &baseManage, &hardwareTest, &batchVote})
             o->Bind(&conn);
     }
 

@@ -10,9 +10,11 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 constexpr int kMinSecretBytes = 16;
 }
 

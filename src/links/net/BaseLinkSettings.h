@@ -5,7 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace vt {
+namespace vt
+{
 
 class BaseConnection;
 

@@ -4,9 +4,11 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
-namespace vt::net {
+namespace vt::net
+{
 
-namespace {
+namespace
+{
 void putU32(QByteArray& out, quint32 v)
 {
     char b[4];
@@ -14,9 +16,15 @@ void putU32(QByteArray& out, quint32 v)
     out.append(b, 4);
 }
 
-quint32 getU32(const char* p) { return qFromBigEndian<quint32>(p); }
+quint32 getU32(const char* p)
+{
+    return qFromBigEndian<quint32>(p);
+}
 
-QByteArray num(qint64 v) { return QByteArray::number(v); }
+QByteArray num(qint64 v)
+{
+    return QByteArray::number(v);
+}
 
 bool toInt(const QByteArray& f, int& out)
 {
@@ -118,18 +126,9 @@ bool DecodeCommand(const QList<QByteArray>& f, SdkCommand& cmd)
 
 QList<QByteArray> EncodeEvent(const SdkEvent& ev)
 {
-    return {num(int(ev.kind)),
-            num(int(ev.target)),
-            num(ev.keyId),
-            num(ev.n[0]),
-            num(ev.n[1]),
-            num(ev.n[2]),
-            num(ev.n[3]),
-            QByteArray::number(ev.value, 'g', 17),
-            ev.baseTag.toUtf8(),
-            ev.keySN.toUtf8(),
-            ev.text.toUtf8(),
-            ev.keyTime.toUtf8()};
+    return {num(int(ev.kind)),   num(int(ev.target)), num(ev.keyId),    num(ev.n[0]),
+            num(ev.n[1]),        num(ev.n[2]),        num(ev.n[3]),     QByteArray::number(ev.value, 'g', 17),
+            ev.baseTag.toUtf8(), ev.keySN.toUtf8(),   ev.text.toUtf8(), ev.keyTime.toUtf8()};
 }
 
 bool DecodeEvent(const QList<QByteArray>& f, SdkEvent& ev)

@@ -21,7 +21,8 @@
 #include <QList>
 #include <QString>
 
-namespace vt::net {
+namespace vt::net
+{
 
 inline constexpr quint32 kMaxFrameBytes = 2 * 1024 * 1024;
 inline constexpr quint32 kMaxHandshakeFrameBytes = 1024;
@@ -33,7 +34,8 @@ enum class FrameType : quint8 { Hello = 1, Auth = 2, Welcome = 3, Command = 4, E
 QByteArray EncodeFrame(FrameType type, const QList<QByteArray>& fields);
 
 // Cuts frames out of a byte stream.
-class FrameReader {
+class FrameReader
+{
 public:
     enum Result { NeedMore, Frame, Error };
     void setLimit(quint32 maxBytes) { limit_ = maxBytes; }

@@ -2,15 +2,18 @@
 
 #include <QTcpSocket>
 
-namespace vt {
+namespace vt
+{
 
 using namespace net;
 
-namespace {
+namespace
+{
 constexpr int kMaxWaitingCommands = 1000;
 }
 
-TcpBaseClient::TcpBaseClient(const QHostAddress& host, quint16 port, const QByteArray& secret, QObject* parent)
+TcpBaseClient::TcpBaseClient(const QHostAddress& host, quint16 port, const QByteArray& secret,
+                             QObject* parent)
     : QObject(parent), host_(host), port_(port), secret_(secret)
 {
     reader_.setLimit(kMaxHandshakeFrameBytes);
@@ -32,7 +35,10 @@ void TcpBaseClient::start()
     connect(sock_, &QTcpSocket::connected, this, &TcpBaseClient::onConnected);
     connect(sock_, &QTcpSocket::readyRead, this, &TcpBaseClient::onReadyRead);
     connect(sock_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        fail(QStringLiteral("基站连接失败: %1:%2 (%3)").arg(host_.toString()).arg(port_).arg(sock_->errorString()));
+        fail(QStringLiteral("基站连接失败: %1:%2 (%3)")
+                 .arg(host_.toString())
+                 .arg(port_)
+                 .arg(sock_->errorString()));
     });
     connect(sock_, &QTcpSocket::disconnected, this,
             [this] { fail(QStringLiteral("基站连接已断开: %1:%2").arg(host_.toString()).arg(port_)); });

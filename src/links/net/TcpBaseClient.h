@@ -7,17 +7,19 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
-
 #include <functional>
 
 class QTcpSocket;
 
-namespace vt {
+namespace vt
+{
 
-class TcpBaseClient : public QObject {
+class TcpBaseClient : public QObject
+{
     Q_OBJECT
 public:
-    TcpBaseClient(const QHostAddress& host, quint16 port, const QByteArray& secret, QObject* parent = nullptr);
+    TcpBaseClient(const QHostAddress& host, quint16 port, const QByteArray& secret,
+                  QObject* parent = nullptr);
     ~TcpBaseClient() override;
 
     std::function<void(const SdkEvent&)> onEvent;

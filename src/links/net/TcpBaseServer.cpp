@@ -5,7 +5,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace vt {
+namespace vt
+{
 
 using namespace net;
 
@@ -13,7 +14,8 @@ TcpBaseServer::TcpBaseServer(SimBaseStation* base, const QByteArray& secret, QOb
     : QObject(parent), base_(base), secret_(secret)
 {
     handshakeTimer_.setSingleShot(true);
-    connect(&handshakeTimer_, &QTimer::timeout, this, [this] { drop(QStringLiteral("handshake timed out")); });
+    connect(&handshakeTimer_, &QTimer::timeout, this,
+            [this] { drop(QStringLiteral("handshake timed out")); });
 }
 
 TcpBaseServer::~TcpBaseServer()
@@ -41,7 +43,10 @@ bool TcpBaseServer::listen(const QHostAddress& address, quint16 port, QString* e
     return true;
 }
 
-quint16 TcpBaseServer::port() const { return server_ ? server_->serverPort() : 0; }
+quint16 TcpBaseServer::port() const
+{
+    return server_ ? server_->serverPort() : 0;
+}
 
 void TcpBaseServer::onNewConnection()
 {

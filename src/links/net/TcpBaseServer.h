@@ -12,11 +12,13 @@
 class QTcpServer;
 class QTcpSocket;
 
-namespace vt {
+namespace vt
+{
 
 class SimBaseStation;
 
-class TcpBaseServer : public QObject, private BaseEventSink {
+class TcpBaseServer : public QObject, private BaseEventSink
+{
     Q_OBJECT
 public:
     TcpBaseServer(SimBaseStation* base, const QByteArray& secret, QObject* parent = nullptr);

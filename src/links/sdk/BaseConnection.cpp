@@ -6,9 +6,11 @@
 
 #include <QHostAddress>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 // Keypads behind the in-process base when nobody supplied one.
 constexpr int kDefaultSimKeypads = 100;
 } // namespace
@@ -162,7 +164,10 @@ void BaseConnection::dispatch(const SdkEvent& ev)
             o->dispatch(ev);
 }
 
-void BaseConnection::onTcpEvent(const SdkEvent& ev) { dispatch(ev); }
+void BaseConnection::onTcpEvent(const SdkEvent& ev)
+{
+    dispatch(ev);
+}
 
 void BaseConnection::onTcpFailed(const QString& message)
 {

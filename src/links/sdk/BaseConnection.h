@@ -10,18 +10,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <array>
 #include <memory>
 #include <vector>
 
-namespace vt {
+namespace vt
+{
 
 class SdkObject;
 class SimBaseStation;
 class TcpBaseClient;
 
-class BaseConnection : public QObject, private BaseEventSink {
+class BaseConnection : public QObject, private BaseEventSink
+{
     Q_OBJECT
 public:
     enum Type { Usb = 1, Tcp = 2 };

@@ -4,10 +4,15 @@
 
 #include <QFile>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
-QString num(int v) { return QString::number(v); }
+namespace
+{
+QString num(int v)
+{
+    return QString::number(v);
+}
 } // namespace
 
 SdkObject::SdkObject(SdkTarget target, QObject* parent) : QObject(parent), target_(target) {}
@@ -38,14 +43,20 @@ QString SdkObject::send(SdkOp op, const QStringList& args, const QByteArray& blo
 
 // BaseManage ---------------------------------------------------------------
 
-QString BaseManage::QueryMatchMode(int baseId) { return send(SdkOp::QueryMatchMode, {num(baseId)}); }
+QString BaseManage::QueryMatchMode(int baseId)
+{
+    return send(SdkOp::QueryMatchMode, {num(baseId)});
+}
 
 QString BaseManage::SetMatchMode(int baseId, int mode, const QString& baseName)
 {
     return send(SdkOp::SetMatchMode, {num(baseId), num(mode), baseName});
 }
 
-QString BaseManage::ReadConfig(int flag) { return send(SdkOp::ReadBaseConfig, {num(flag)}); }
+QString BaseManage::ReadConfig(int flag)
+{
+    return send(SdkOp::ReadBaseConfig, {num(flag)});
+}
 
 QString BaseManage::WriteConfig(int flag, int baseAddress, int channel, int keyIdMin, int keyIdMax, int flag2)
 {
@@ -63,16 +74,25 @@ void BaseManage::dispatch(const SdkEvent& ev)
 
 // KeypadManage -------------------------------------------------------------
 
-QString KeypadManage::ReadConfig() { return send(SdkOp::ReadKeyConfig); }
+QString KeypadManage::ReadConfig()
+{
+    return send(SdkOp::ReadKeyConfig);
+}
 
 QString KeypadManage::WriteConfig(int keyId, int offMinutes, int flag)
 {
     return send(SdkOp::WriteKeyConfig, {num(keyId), num(offMinutes), num(flag)});
 }
 
-QString KeypadManage::PowerOff(int flag) { return send(SdkOp::PowerOffAll, {num(flag)}); }
+QString KeypadManage::PowerOff(int flag)
+{
+    return send(SdkOp::PowerOffAll, {num(flag)});
+}
 
-QString KeypadManage::ShowKeyID(int flag, int flag2) { return send(SdkOp::ShowKeyNumbers, {num(flag), num(flag2)}); }
+QString KeypadManage::ShowKeyID(int flag, int flag2)
+{
+    return send(SdkOp::ShowKeyNumbers, {num(flag), num(flag2)});
+}
 
 void KeypadManage::dispatch(const SdkEvent& ev)
 {
@@ -82,9 +102,15 @@ void KeypadManage::dispatch(const SdkEvent& ev)
 
 // Signin -------------------------------------------------------------------
 
-QString Signin::Start() { return send(SdkOp::StartScan, {num(signMode_), num(newSignin_), num(reportOnce_)}); }
+QString Signin::Start()
+{
+    return send(SdkOp::StartScan, {num(signMode_), num(newSignin_), num(reportOnce_)});
+}
 
-QString Signin::Stop() { return send(SdkOp::StopScan); }
+QString Signin::Stop()
+{
+    return send(SdkOp::StopScan);
+}
 
 QString Signin::ShowResult(int flag, int absent, int expected, int present)
 {
@@ -107,7 +133,10 @@ QString Vote::Start()
                 {num(keyMode_), num(optionCount_), title_, num(anonymous_), num(lastPress_), num(newVote_)});
 }
 
-QString Vote::Stop() { return send(SdkOp::StopScan); }
+QString Vote::Stop()
+{
+    return send(SdkOp::StopScan);
+}
 
 QString Vote::ShowResult(int flag, int passCode, int notPressed, int count1, int count2, int count3)
 {
@@ -157,9 +186,15 @@ QString ListScan::download(bool bySN, const QString& tags, const QVariantList& t
     return send(SdkOp::Download, args);
 }
 
-QString ListScan::StopDownload() { return send(SdkOp::StopDownload); }
+QString ListScan::StopDownload()
+{
+    return send(SdkOp::StopDownload);
+}
 
-QString ListScan::Stop() { return send(SdkOp::StopScan); }
+QString ListScan::Stop()
+{
+    return send(SdkOp::StopScan);
+}
 
 void ListScan::dispatch(const SdkEvent& ev)
 {
@@ -183,9 +218,9 @@ void ListScan::dispatch(const SdkEvent& ev)
 
 QString Election::Start()
 {
-    return send(SdkOp::StartScan, {num(listMode_), num(fileElect_), num(fileMax_), num(table_), num(elect_),
-                                   num(writeIn_), num(mustFull_), num(newVote_), num(anonymous_),
-                                   num(lastPress_)});
+    return send(SdkOp::StartScan,
+                {num(listMode_), num(fileElect_), num(fileMax_), num(table_), num(elect_), num(writeIn_),
+                 num(mustFull_), num(newVote_), num(anonymous_), num(lastPress_)});
 }
 
 void Election::dispatchMore(const SdkEvent& ev)
@@ -202,9 +237,15 @@ QString BatchVote::Start()
 
 // HardwareTest -------------------------------------------------------------
 
-QString HardwareTest::Start() { return send(SdkOp::StartScan, {num(mode_), num(rounds_), num(battery_)}); }
+QString HardwareTest::Start()
+{
+    return send(SdkOp::StartScan, {num(mode_), num(rounds_), num(battery_)});
+}
 
-QString HardwareTest::Stop() { return send(SdkOp::StopScan); }
+QString HardwareTest::Stop()
+{
+    return send(SdkOp::StopScan);
+}
 
 void HardwareTest::dispatch(const SdkEvent& ev)
 {
@@ -231,7 +272,10 @@ QString FileDownload::DownloadFile(const QString& keyTags, const QString& filePa
     return send(SdkOp::DownloadFile, {keyTags, name}, data);
 }
 
-QString FileDownload::StopDownload() { return send(SdkOp::StopDownload); }
+QString FileDownload::StopDownload()
+{
+    return send(SdkOp::StopDownload);
+}
 
 void FileDownload::dispatch(const SdkEvent& ev)
 {

@@ -10,11 +10,13 @@
 #include <QString>
 #include <QVariantList>
 
-namespace vt {
+namespace vt
+{
 
 class BaseConnection;
 
-class SdkObject : public QObject {
+class SdkObject : public QObject
+{
     Q_OBJECT
 public:
     ~SdkObject() override;
@@ -34,7 +36,8 @@ private:
     QPointer<BaseConnection> conn_;
 };
 
-class BaseManage : public SdkObject {
+class BaseManage : public SdkObject
+{
     Q_OBJECT
 public:
     explicit BaseManage(QObject* parent = nullptr) : SdkObject(SdkTarget::BaseManage, parent) {}
@@ -49,7 +52,8 @@ signals:
     void BaseConfig(int BaseID, int BaseChannel, int KeyIDMin, int KeyIDMax, int RFPower);
 };
 
-class KeypadManage : public SdkObject {
+class KeypadManage : public SdkObject
+{
     Q_OBJECT
 public:
     explicit KeypadManage(QObject* parent = nullptr) : SdkObject(SdkTarget::KeypadManage, parent) {}
@@ -65,7 +69,8 @@ signals:
 };
 
 // Settings are sent with Start, in the order their setters are listed.
-class Signin : public SdkObject {
+class Signin : public SdkObject
+{
     Q_OBJECT
 public:
     explicit Signin(QObject* parent = nullptr) : SdkObject(SdkTarget::Signin, parent) {}
@@ -89,7 +94,8 @@ private:
     int signMode_ = 0, newSignin_ = 0, reportOnce_ = 0;
 };
 
-class Vote : public SdkObject {
+class Vote : public SdkObject
+{
     Q_OBJECT
 public:
     explicit Vote(QObject* parent = nullptr) : Vote(SdkTarget::Vote, parent) {}
@@ -121,7 +127,8 @@ private:
 };
 
 // An evaluation runs the same answer scan as a vote; stopping either ends it.
-class Evaluation : public Vote {
+class Evaluation : public Vote
+{
     Q_OBJECT
 public:
     explicit Evaluation(QObject* parent = nullptr) : Vote(SdkTarget::Evaluation, parent) {}
@@ -129,7 +136,8 @@ public:
 
 // Shared by elections and batch votes: list downloads and committed answers.
 // KeyValue is a "," list of "code=value" pairs; CommitOK 1 marks a committed answer.
-class ListScan : public SdkObject {
+class ListScan : public SdkObject
+{
     Q_OBJECT
 public:
     // One-dimensional: the texts; two-dimensional: rows that are lists of texts.
@@ -141,7 +149,8 @@ public:
 signals:
     void KeyStatus(const QString& BaseTag, int KeyID, int CommitOK, const QString& KeyValue);
     void KeyStatusSN(const QString& BaseTag, const QString& KeySN, int CommitOK, const QString& KeyValue);
-    // DownloadInfo "BEGIN", then "STOP" with status 1 for success or "FAIL" with 0; keypad 0 "END" closes the run.
+    // DownloadInfo "BEGIN", then "STOP" with status 1 for success or "FAIL" with 0; keypad 0 "END" closes the
+    // run.
     void DataDownload(int KeyID, int DownloadStatus, const QString& DownloadInfo);
     void DataDownloadSN(const QString& KeySN, int DownloadStatus, const QString& DownloadInfo);
 
@@ -151,7 +160,8 @@ protected:
     virtual void dispatchMore(const SdkEvent&) {}
 };
 
-class Election : public ListScan {
+class Election : public ListScan
+{
     Q_OBJECT
 public:
     explicit Election(QObject* parent = nullptr) : ListScan(SdkTarget::Election, parent) {}
@@ -178,7 +188,8 @@ private:
         newVote_ = 1, anonymous_ = 1, lastPress_ = 1;
 };
 
-class BatchVote : public ListScan {
+class BatchVote : public ListScan
+{
     Q_OBJECT
 public:
     explicit BatchVote(QObject* parent = nullptr) : ListScan(SdkTarget::BatchVote, parent) {}
@@ -196,7 +207,8 @@ private:
     int mode_ = 1, items_ = 0, table_ = 0, mustFull_ = 0, anonymous_ = 1, lastPress_ = 1, newVote_ = 1;
 };
 
-class HardwareTest : public SdkObject {
+class HardwareTest : public SdkObject
+{
     Q_OBJECT
 public:
     explicit HardwareTest(QObject* parent = nullptr) : SdkObject(SdkTarget::HardwareTest, parent) {}
@@ -217,7 +229,8 @@ private:
     int mode_ = 0, rounds_ = 0, battery_ = 1;
 };
 
-class FileDownload : public SdkObject {
+class FileDownload : public SdkObject
+{
     Q_OBJECT
 public:
     explicit FileDownload(QObject* parent = nullptr) : SdkObject(SdkTarget::FileDownload, parent) {}

@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
-namespace vt {
+namespace vt
+{
 
 // The SDK object a command comes from or an event goes to.
 enum class SdkTarget : uint8_t {
@@ -26,16 +26,16 @@ enum class SdkTarget : uint8_t {
 };
 
 enum class SdkEventKind : uint8_t {
-    BaseOnLine,         // keyId = BaseID, n0 = BaseState
-    BaseAddConfig,      // keyId = BaseID, n0 = MatchMode, text = BaseName
-    BaseConfig,         // keyId = BaseID, n0 = BaseChannel, n1 = KeyIDMin, n2 = KeyIDMax, n3 = RFPower
-    KeyConfig,          // keyId = KeyID, n0 = OffTime
-    KeyStatus,          // keyId, n0 = ValueType (sign-in) or CommitOK (lists), text = KeyValue
-    KeyStatusSN,        // keySN, as KeyStatus, keyTime
-    Elector,            // keyId, n0 = NameID, text = Name
-    DataDownload,       // keyId, n0 = DownloadStatus, text = DownloadInfo
-    DataDownloadSN,     // keySN, as DataDownload
-    KeyMonitorStatus,   // keyId, n0 = InputStatus, n1 = ChargeStatus, n2 = RfIntensity, value = BatteryVoltage
+    BaseOnLine,       // keyId = BaseID, n0 = BaseState
+    BaseAddConfig,    // keyId = BaseID, n0 = MatchMode, text = BaseName
+    BaseConfig,       // keyId = BaseID, n0 = BaseChannel, n1 = KeyIDMin, n2 = KeyIDMax, n3 = RFPower
+    KeyConfig,        // keyId = KeyID, n0 = OffTime
+    KeyStatus,        // keyId, n0 = ValueType (sign-in) or CommitOK (lists), text = KeyValue
+    KeyStatusSN,      // keySN, as KeyStatus, keyTime
+    Elector,          // keyId, n0 = NameID, text = Name
+    DataDownload,     // keyId, n0 = DownloadStatus, text = DownloadInfo
+    DataDownloadSN,   // keySN, as DataDownload
+    KeyMonitorStatus, // keyId, n0 = InputStatus, n1 = ChargeStatus, n2 = RfIntensity, value = BatteryVoltage
     KeyMonitorStatusSN, // keySN, as KeyMonitorStatus, keyTime
     Count
 };
@@ -80,7 +80,8 @@ struct SdkCommand {
 };
 
 // Receives the events of a base station.
-class BaseEventSink {
+class BaseEventSink
+{
 public:
     virtual ~BaseEventSink() = default;
     virtual void deliver(const SdkEvent& ev) = 0;

@@ -3,16 +3,28 @@
 #include "core/Clock.h"
 
 #include <QRandomGenerator>
-
 #include <algorithm>
 #include <memory>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 // Positions of the settings in a StartScan command, by object (see SdkObjects.cpp).
 enum VoteArg { vKeyMode, vOptions, vTitle, vAnonymous, vLastPress, vNew };
-enum ElectArg { eListMode, eFileElect, eFileMax, eTable, eElect, eWriteIn, eMustFull, eNew, eAnonymous, eLastPress };
+enum ElectArg {
+    eListMode,
+    eFileElect,
+    eFileMax,
+    eTable,
+    eElect,
+    eWriteIn,
+    eMustFull,
+    eNew,
+    eAnonymous,
+    eLastPress
+};
 enum BatchArg { bMode, bItems, bTable, bMustFull, bAnonymous, bLastPress, bNew };
 enum SignArg { sMode, sNew, sOnce };
 enum TestArg { tMode, tRounds, tBattery };
@@ -29,7 +41,10 @@ SimBaseStation::SimBaseStation(int keypadCount, QObject* parent) : QObject(paren
 
 SimBaseStation::~SimBaseStation() = default;
 
-QString SimBaseStation::SnFor(int index) { return QStringLiteral("5A%1").arg(index, 6, 16, QLatin1Char('0')).toUpper(); }
+QString SimBaseStation::SnFor(int index)
+{
+    return QStringLiteral("5A%1").arg(index, 6, 16, QLatin1Char('0')).toUpper();
+}
 
 void SimBaseStation::addKeypads(int count)
 {
@@ -82,25 +97,56 @@ void SimBaseStation::send(SdkEvent&& ev)
         sink_->deliver(ev);
 }
 
-void SimBaseStation::keyEvent(SdkTarget target, const Keypad& k, int n0, const QString& value)
+void SimBaseStation::sendFromKeypad(SdkEvent&& ev, const Keypad& k, SdkEventKind byNumber, SdkEventKind bySn)
 {
-    SdkEvent ev;
-    ev.target = target;
     ev.baseTag = QString::number(baseId_);
-    ev.n[0] = n0;
-    ev.text = value;
     if (bySN()) {
-        ev.kind = SdkEventKind::KeyStatusSN;
+        ev.kind = bySn;
         ev.keySN = k.sn;
         ev.keyTime = now();
     } else {
-        ev.kind = SdkEventKind::KeyStatus;
+        ev.kind = byNumber;
         ev.keyId = k.keyId;
     }
     send(std::move(ev));
 }
 
-void SimBaseStation::injectEvent(const SdkEvent& ev) { send(SdkEvent(ev)); }
+void SimBaseStation::keyEvent(SdkTarget target, const Keypad& k, int n0, const QString& value)
+{
+    SdkEvent ev;
+    ev.target = target;
+    ev.n[0] = n0;
+    ev.text = value;
+    sendFromKeypad(std::move(ev), k, SdkEventKind::KeyStatus, SdkEventKind::KeyStatusSN);
+}
+
+void SimBaseStation::sendMatchMode()
+{
+    SdkEvent ev;
+    ev.kind = SdkEventKind::BaseAddConfig;
+    ev.target = SdkTarget::BaseManage;
+    ev.keyId = baseId_;
+    ev.n[0] = matchMode_;
+    ev.text = baseName_;
+    send(std::move(ev));
+}
+
+void SimBaseStation::sendElector(const Keypad& k, int nameId, const QString& name)
+{
+    SdkEvent ev;
+    ev.kind = SdkEventKind::Elector;
+    ev.target = SdkTarget::Election;
+    ev.baseTag = QString::number(baseId_);
+    ev.keyId = k.keyId;
+    ev.n[0] = nameId;
+    ev.text = name;
+    send(std::move(ev));
+}
+
+void SimBaseStation::injectEvent(const SdkEvent& ev)
+{
+    send(SdkEvent(ev));
+}
 
 void SimBaseStation::setOnline(bool on)
 {
@@ -151,14 +197,8 @@ QString SimBaseStation::apply(const SdkCommand& cmd)
 
     switch (cmd.op) {
     case SdkOp::QueryMatchMode:
-        if (ignoreQuery_)
-            return {};
-        ev.kind = SdkEventKind::BaseAddConfig;
-        ev.target = SdkTarget::BaseManage;
-        ev.keyId = baseId_;
-        ev.n[0] = matchMode_;
-        ev.text = baseName_;
-        send(std::move(ev));
+        if (!ignoreQuery_)
+            sendMatchMode();
         return {};
     case SdkOp::SetMatchMode:
         if (arg(1) < 0 || arg(1) > 7)
@@ -167,12 +207,7 @@ QString SimBaseStation::apply(const SdkCommand& cmd)
         if (a.size() > 2)
             baseName_ = a[2];
         // The base confirms the new mode as it would answer a query.
-        ev.kind = SdkEventKind::BaseAddConfig;
-        ev.target = SdkTarget::BaseManage;
-        ev.keyId = baseId_;
-        ev.n[0] = matchMode_;
-        ev.text = baseName_;
-        send(std::move(ev));
+        sendMatchMode();
         return {};
     case SdkOp::ReadBaseConfig:
         ev.kind = SdkEventKind::BaseConfig;
@@ -208,7 +243,8 @@ QString SimBaseStation::apply(const SdkCommand& cmd)
     case SdkOp::WriteKeyConfig: {
         if (arg(0) < 1 || arg(0) > 4096 || arg(1) < 1 || arg(1) > 255)
             return QStringLiteral("键盘配置无效");
-        auto it = std::find_if(keys_.begin(), keys_.end(), [](const Keypad& k) { return k.inConfig && k.powered; });
+        auto it =
+            std::find_if(keys_.begin(), keys_.end(), [](const Keypad& k) { return k.inConfig && k.powered; });
         if (it == keys_.end())
             return {};
         it->keyId = arg(0);
@@ -255,8 +291,8 @@ QString SimBaseStation::apply(const SdkCommand& cmd)
 QString SimBaseStation::startScan(const SdkCommand& cmd)
 {
     const SdkTarget t = cmd.target;
-    if (t != SdkTarget::Signin && t != SdkTarget::Vote && t != SdkTarget::Evaluation && t != SdkTarget::Election &&
-        t != SdkTarget::BatchVote && t != SdkTarget::HardwareTest)
+    if (t != SdkTarget::Signin && t != SdkTarget::Vote && t != SdkTarget::Evaluation &&
+        t != SdkTarget::Election && t != SdkTarget::BatchVote && t != SdkTarget::HardwareTest)
         return QStringLiteral("对象不能开始扫描");
     if (owner_ != SdkTarget::Count)
         stopScan(owner_);
@@ -267,11 +303,11 @@ QString SimBaseStation::startScan(const SdkCommand& cmd)
         scan_.title = cmd.args.value(vTitle);
     owner_ = t;
 
-    const bool fresh = (t == SdkTarget::Signin) ? scan_.a[sNew] == 1
+    const bool fresh = (t == SdkTarget::Signin)                               ? scan_.a[sNew] == 1
                        : (t == SdkTarget::Vote || t == SdkTarget::Evaluation) ? scan_.a[vNew] == 1
-                       : (t == SdkTarget::Election)                          ? scan_.a[eNew] == 1
-                       : (t == SdkTarget::BatchVote)                         ? scan_.a[bNew] == 1
-                                                                             : false;
+                       : (t == SdkTarget::Election)                           ? scan_.a[eNew] == 1
+                       : (t == SdkTarget::BatchVote)                          ? scan_.a[bNew] == 1
+                                                                              : false;
     for (Keypad& k : keys_) {
         if (t == SdkTarget::Signin) {
             if (fresh)
@@ -308,8 +344,9 @@ void SimBaseStation::stopScan(SdkTarget from)
     if (owner_ == SdkTarget::Count)
         return;
     // A vote and an evaluation share the one answer scan of the base.
-    const bool answers = [](SdkTarget t) { return t == SdkTarget::Vote || t == SdkTarget::Evaluation; }(from) &&
-                         (owner_ == SdkTarget::Vote || owner_ == SdkTarget::Evaluation);
+    const bool answers = [](SdkTarget t) {
+        return t == SdkTarget::Vote || t == SdkTarget::Evaluation;
+    }(from) && (owner_ == SdkTarget::Vote || owner_ == SdkTarget::Evaluation);
     if (from != owner_ && !answers)
         return;
     const SdkTarget was = owner_;
@@ -322,20 +359,11 @@ void SimBaseStation::hardwareReport(const Keypad& k)
 {
     SdkEvent ev;
     ev.target = SdkTarget::HardwareTest;
-    ev.baseTag = QString::number(baseId_);
     ev.n[0] = 0;
     ev.n[1] = k.charging ? 1 : 0;
     ev.n[2] = k.rf;
     ev.value = scan_.a[tBattery] ? k.battery : 0.0;
-    if (bySN()) {
-        ev.kind = SdkEventKind::KeyMonitorStatusSN;
-        ev.keySN = k.sn;
-        ev.keyTime = now();
-    } else {
-        ev.kind = SdkEventKind::KeyMonitorStatus;
-        ev.keyId = k.keyId;
-    }
-    send(std::move(ev));
+    sendFromKeypad(std::move(ev), k, SdkEventKind::KeyMonitorStatus, SdkEventKind::KeyMonitorStatusSN);
 }
 
 // Downloads ---------------------------------------------------------------
@@ -611,7 +639,8 @@ bool SimBaseStation::writeIn(int keyId, const QString& name)
 {
     Keypad* k = serving(keyId);
     const QString n = name.trimmed();
-    if (!k || owner_ != SdkTarget::Election || scan_.a[eWriteIn] != 1 || k->locked || n.isEmpty() || n.size() > 20)
+    if (!k || owner_ != SdkTarget::Election || scan_.a[eWriteIn] != 1 || k->locked || n.isEmpty() ||
+        n.size() > 20)
         return false;
     if (std::any_of(n.begin(), n.end(), [](QChar c) { return c.unicode() < 32 || c == QLatin1Char(','); }))
         return false;
@@ -619,14 +648,8 @@ bool SimBaseStation::writeIn(int keyId, const QString& name)
     if (elect > 0 && k->selection.size() + k->writeIns.size() >= elect)
         return false;
     k->writeIns.append(n);
-    SdkEvent ev;
-    ev.kind = SdkEventKind::Elector;
-    ev.target = SdkTarget::Election;
-    ev.baseTag = QString::number(baseId_);
-    ev.keyId = k->keyId;
-    ev.n[0] = int(k->writeIns.size());
-    ev.text = QStringLiteral("%1").arg(k->writeIns.size(), 2, 10, QLatin1Char('0')) + n;
-    send(std::move(ev));
+    sendElector(*k, int(k->writeIns.size()),
+                QStringLiteral("%1").arg(k->writeIns.size(), 2, 10, QLatin1Char('0')) + n);
     return true;
 }
 
@@ -636,12 +659,7 @@ bool SimBaseStation::clearWriteIns(int keyId)
     if (!k || owner_ != SdkTarget::Election || k->locked)
         return false;
     k->writeIns.clear();
-    SdkEvent ev;
-    ev.kind = SdkEventKind::Elector;
-    ev.target = SdkTarget::Election;
-    ev.baseTag = QString::number(baseId_);
-    ev.keyId = k->keyId;
-    send(std::move(ev));
+    sendElector(*k, 0, QString());
     return true;
 }
 

@@ -13,14 +13,15 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-
 #include <functional>
 #include <map>
 #include <vector>
 
-namespace vt {
+namespace vt
+{
 
-class SimBaseStation : public QObject {
+class SimBaseStation : public QObject
+{
     Q_OBJECT
 public:
     struct Keypad {
@@ -31,10 +32,10 @@ public:
         bool charging = false;
         int rf = 90;
         int offTime = 10;
-        bool inConfig = false;      // held in configuration mode, takes the next written number
-        bool failDownload = false;  // every download to it fails
-        QString display;            // what the keypad's screen shows
-        QStringList electionTable;  // downloaded candidate names
+        bool inConfig = false;         // held in configuration mode, takes the next written number
+        bool failDownload = false;     // every download to it fails
+        QString display;               // what the keypad's screen shows
+        QStringList electionTable;     // downloaded candidate names
         QList<QStringList> batchTable; // downloaded rows: key-set code, item text
         QString fileName;
         QByteArray file;
@@ -114,7 +115,10 @@ private:
         QString title;
     };
     void send(SdkEvent&& ev);
+    void sendFromKeypad(SdkEvent&& ev, const Keypad& k, SdkEventKind byNumber, SdkEventKind bySn);
     void keyEvent(SdkTarget target, const Keypad& k, int n0, const QString& value);
+    void sendMatchMode();
+    void sendElector(const Keypad& k, int nameId, const QString& name);
     Keypad* serving(int keyId);
     bool served(const Keypad& k) const { return k.powered && k.keyId >= keyMin_ && k.keyId <= keyMax_; }
     void rebuildIndex();

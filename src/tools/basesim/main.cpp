@@ -10,13 +10,13 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
-
 #include <cstdio>
 #include <unistd.h>
 
 using namespace vt;
 
-namespace {
+namespace
+{
 
 const char* kHelp = R"(commands (K is a keypad number, or "all" where it makes sense):
   press K KEY        keypad K presses KEY (sign-in, vote, evaluation; election: toggles candidate KEY)
@@ -43,7 +43,8 @@ const char* targetName(int t)
     return (t >= 0 && t < int(std::size(names))) ? names[t] : "none";
 }
 
-class Console : public QObject {
+class Console : public QObject
+{
 public:
     Console(SimBaseStation& base, QTextStream& out) : base_(base), out_(out)
     {
@@ -51,10 +52,7 @@ public:
         connect(notifier_, &QSocketNotifier::activated, this, [this] { readInput(); });
     }
 
-    void say(const QString& line)
-    {
-        out_ << line << Qt::endl;
-    }
+    void say(const QString& line) { out_ << line << Qt::endl; }
 
 private:
     void readInput()
@@ -181,20 +179,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrelle-basesim"));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Simulated base station with virtual keypads, over TCP on loopback."));
+    p.setApplicationDescription(
+        QStringLiteral("Simulated base station with virtual keypads, over TCP on loopback."));
     p.addHelpOption();
-    QCommandLineOption keys(QStringLiteral("keys"), QStringLiteral("Number of virtual keypads."), QStringLiteral("N"),
-                            QStringLiteral("100"));
+    QCommandLineOption keys(QStringLiteral("keys"), QStringLiteral("Number of virtual keypads."),
+                            QStringLiteral("N"), QStringLiteral("100"));
     QCommandLineOption port(QStringLiteral("port"), QStringLiteral("TCP port; 0 picks a free one."),
                             QStringLiteral("PORT"), QStringLiteral("7036"));
     QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Loopback address to serve on."),
                               QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
     QCommandLineOption keyFile(QStringLiteral("key-file"),
                                QStringLiteral("File holding the shared link secret (made when missing)."),
-                               QStringLiteral("FILE"), DefaultBaseKeyFile(QCoreApplication::applicationDirPath()));
-    QCommandLineOption baseId(QStringLiteral("base-id"), QStringLiteral("Base station id."), QStringLiteral("ID"),
-                              QStringLiteral("1"));
-    QCommandLineOption match(QStringLiteral("match"), QStringLiteral("Keypad matching mode, 1-3 by number, 4-6 by SN."),
+                               QStringLiteral("FILE"),
+                               DefaultBaseKeyFile(QCoreApplication::applicationDirPath()));
+    QCommandLineOption baseId(QStringLiteral("base-id"), QStringLiteral("Base station id."),
+                              QStringLiteral("ID"), QStringLiteral("1"));
+    QCommandLineOption match(QStringLiteral("match"),
+                             QStringLiteral("Keypad matching mode, 1-3 by number, 4-6 by SN."),
                              QStringLiteral("MODE"), QStringLiteral("1"));
     QCommandLineOption step(QStringLiteral("step-ms"), QStringLiteral("Pause between download steps."),
                             QStringLiteral("MS"), QStringLiteral("10"));
@@ -231,8 +232,9 @@ int main(int argc, char** argv)
     QObject::connect(&server, &TcpBaseServer::clientGone, &console,
                      [&](const QString& why) { console.say(QStringLiteral("client gone: %1").arg(why)); });
     QObject::connect(&base, &SimBaseStation::scanChanged, &console, [&](int target, bool running) {
-        console.say(QStringLiteral("scan %1 %2").arg(QString::fromLatin1(targetName(target)),
-                                                       running ? QStringLiteral("started") : QStringLiteral("stopped")));
+        console.say(QStringLiteral("scan %1 %2")
+                        .arg(QString::fromLatin1(targetName(target)),
+                             running ? QStringLiteral("started") : QStringLiteral("stopped")));
     });
     QObject::connect(&base, &SimBaseStation::downloadFinished, &console, [&](int ok, int failed) {
         console.say(QStringLiteral("download done ok %1 failed %2").arg(ok).arg(failed));
