@@ -1,6 +1,9 @@
 // The TCP base link: framing, the shared-secret handshake and peer checks,
 // with the simulated base served in this process.
 #include "SdkTestSupport.h"
+#include "common/TestSupport.h"
+#include "core/IniFile.h"
+#include "core/SysPar.h"
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/FrameCodec.h"
 #include "links/net/TcpBaseServer.h"
@@ -243,4 +246,42 @@ TEST(BaseLinkSettingsTest, KeyFileIsMadeOnceAndKeptPrivate)
     shortKey.close();
     EXPECT_TRUE(LoadOrCreateLinkSecret(shortKey.fileName(), &why).isEmpty());
     EXPECT_FALSE(why.isEmpty());
+}
+
+TEST(BaseLinkSettingsTest, PortAndKeyFileComeFromVoteIni)
+{
+    vt::test::TempApp app;
+    BaseConnection conn;
+    QString why;
+    // Missing keys: the default port and the key file beside the settings.
+    ASSERT_TRUE(ApplyBaseLinkSettings(conn, &why)) << why.toStdString();
+    EXPECT_EQ(conn.Port(), BaseConnection::kDefaultPort);
+    EXPECT_TRUE(QFile::exists(app.sysRes() + QStringLiteral("SysData/BaseLink.key")));
+
+    ASSERT_TRUE(
+        IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"), "7100"));
+    ASSERT_TRUE(IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BaseKeyFile"),
+                               QStringLiteral("SysRes/SysData/Other.key")));
+    ASSERT_TRUE(ApplyBaseLinkSettings(conn, &why)) << why.toStdString();
+    EXPECT_EQ(conn.Port(), 7100);
+    EXPECT_TRUE(QFile::exists(app.sysRes() + QStringLiteral("SysData/Other.key")));
+    // The secret never lands in Vote.ini.
+    QFile ini(gSysPath.VoteIni);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(
+        ini.readAll().contains(LoadOrCreateLinkSecret(app.sysRes() + QStringLiteral("SysData/Other.key"))));
+}
+
+TEST(ListDownloadTest, OverlongListsAreRefusedBeforeSending)
+{
+    vt::test::SdkRig rig(2);
+    ASSERT_TRUE(rig.open());
+    QVariantList rows;
+    for (int i = 0; i <= kMaxDownloadRows; ++i)
+        rows << QStringLiteral("name");
+    EXPECT_FALSE(rig.election.DownloadList(QStringLiteral("1"), rows).isEmpty());
+    QVariantList wide{QVariantList(kMaxDownloadColumns + 1, QStringLiteral("x"))};
+    EXPECT_FALSE(rig.batchVote.DownloadList(QStringLiteral("1"), wide).isEmpty());
+    rows.removeLast();
+    EXPECT_TRUE(rig.election.DownloadList(QStringLiteral("1"), rows).isEmpty());
 }

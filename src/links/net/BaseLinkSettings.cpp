@@ -4,6 +4,7 @@
 #include "core/SysPar.h"
 #include "links/sdk/BaseConnection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,10 +32,13 @@ BaseLinkSettings ReadBaseLinkSettings()
     const int port = IniFile::read(ini, QStringLiteral("Connect"), QStringLiteral("BasePort")).toInt(&ok);
     s.port = (ok && port > 0 && port < 65536) ? quint16(port) : BaseConnection::kDefaultPort;
     s.keyFile = IniFile::read(ini, QStringLiteral("Connect"), QStringLiteral("BaseKeyFile"));
+    // Without built paths the program folder is where the executable lies, never the file system root.
+    const QString app =
+        gSysPath.AppPath.isEmpty() ? QCoreApplication::applicationDirPath() : gSysPath.AppPath;
     if (s.keyFile.isEmpty())
-        s.keyFile = DefaultBaseKeyFile(gSysPath.AppPath);
+        s.keyFile = DefaultBaseKeyFile(app);
     else if (QFileInfo(s.keyFile).isRelative())
-        s.keyFile = gSysPath.AppPath + QLatin1Char('/') + s.keyFile;
+        s.keyFile = app + QLatin1Char('/') + s.keyFile;
     return s;
 }
 

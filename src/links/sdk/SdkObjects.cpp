@@ -167,10 +167,14 @@ QString ListScan::DownloadListSN(const QString& keySNs, const QVariantList& tabl
 QString ListScan::download(bool bySN, const QString& tags, const QVariantList& table)
 {
     // Rows of one text each, or rows that are lists of texts; every row gets the widest row's column count.
+    if (table.size() > kMaxDownloadRows)
+        return QStringLiteral("下载列表太长");
     qsizetype cols = 1;
     for (const QVariant& row : table)
         if (row.metaType().id() == QMetaType::QVariantList || row.metaType().id() == QMetaType::QStringList)
             cols = std::max(cols, row.toList().size());
+    if (cols > kMaxDownloadColumns)
+        return QStringLiteral("下载列表列数太多");
     QStringList args{num(bySN ? 1 : 0), tags, QString::number(table.size()), QString::number(cols)};
     for (const QVariant& row : table) {
         if (row.metaType().id() == QMetaType::QVariantList || row.metaType().id() == QMetaType::QStringList) {

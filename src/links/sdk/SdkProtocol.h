@@ -87,7 +87,9 @@ public:
     virtual void deliver(const SdkEvent& ev) = 0;
 };
 
-// The largest file a keypad takes in one download.
+// The largest file a keypad takes in one download, and the most rows of a downloaded list.
 inline constexpr qsizetype kMaxKeypadFileBytes = 256 * 1024;
+inline constexpr int kMaxDownloadRows = 1000;
+inline constexpr int kMaxDownloadColumns = 8;
 
 } // namespace vt

@@ -28,7 +28,6 @@ enum ElectArg {
 enum BatchArg { bMode, bItems, bTable, bMustFull, bAnonymous, bLastPress, bNew };
 enum SignArg { sMode, sNew, sOnce };
 enum TestArg { tMode, tRounds, tBattery };
-constexpr int kMaxDownloadRows = 1000;
 } // namespace
 
 SimBaseStation::SimBaseStation(int keypadCount, QObject* parent) : QObject(parent)
@@ -390,7 +389,8 @@ QString SimBaseStation::download(const SdkCommand& cmd)
         tags = a[1];
         const int rows = a[2].toInt();
         const int cols = a[3].toInt();
-        if (rows < 0 || rows > kMaxDownloadRows || cols < 1 || cols > 8 || a.size() != 4 + rows * cols)
+        if (rows < 0 || rows > kMaxDownloadRows || cols < 1 || cols > kMaxDownloadColumns ||
+            a.size() != 4 + rows * cols)
             return QStringLiteral("下载数据无效");
         pendingTable_.clear();
         for (int r = 0; r < rows; ++r)
