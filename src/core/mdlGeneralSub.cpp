@@ -53,7 +53,8 @@ void ShowErr(const QString& location, const QString& message, bool showBox, bool
         const QString line = Clock::now().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(':') + tick +
                              QStringLiteral("  ") + msg + QStringLiteral("  ") + where + QStringLiteral("\r\n");
         const QByteArray bytes = line.toUtf8();
-        if (f.write(bytes) != bytes.size()) {
+        // Flush here so a full disk is caught now, not silently at close.
+        if (f.write(bytes) != bytes.size() || !f.flush()) {
             const QString why = f.errorString();
             f.close();
             MsgBox(why, vbInformation, QStringLiteral("mdlGeneralSub_ShowErr"));

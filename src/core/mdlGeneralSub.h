@@ -5,7 +5,10 @@ namespace vt {
 
 // The one error reporter: optionally shows the message in a box titled with
 // the location and appends one line to System.elg. An empty message or
-// location takes the last error set with SetLastError.
+// location takes the last error set with SetLastError. The log is plain text:
+// callers never pass a connection text, password or other secret. When the
+// log cannot be written, a box titled "mdlGeneralSub_ShowErr" says why and the
+// caller's own box is still shown.
 void ShowErr(const QString& location, const QString& message, bool showBox = true, bool writeLog = true);
 
 // The "current error" an empty ShowErr message is built from.

@@ -1,0 +1,15 @@
+#pragma once
+// The names of the installed fonts, as the font-name boxes list them.
+#include <QStringList>
+
+namespace vt {
+
+// Lets the Chinese face names the screens and stored texts use ("黑体",
+// "宋体") resolve to the CJK fonts installed here. Safe to call again.
+void InstallFontAliases();
+
+// Every font family in the platform's order, followed by those alias names
+// the platform does not list itself.
+QStringList GetFontNames();
+
+} // namespace vt

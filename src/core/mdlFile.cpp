@@ -1,0 +1,168 @@
+#include "core/mdlFile.h"
+
+#include "core/MsgBox.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vt {
+
+bool IsAbsolutePath(const QString& path) { return path.startsWith(QLatin1Char('/')); }
+
+bool ExistFile(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char(':')))
+        return false;
+    const QFileInfo fi(path);
+    return fi.exists() && fi.isFile();
+}
+
+bool ExistFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    return QFileInfo::exists(path);
+}
+
+bool ExistDir(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    return QFileInfo(AddBackslash(path)).isDir();
+}
+
+QString AddBackslash(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+bool SetupDir(const QString& path)
+{
+    // Every folder up to the last "/" is created; the root "/" itself needs none.
+    for (int i = 1; i < path.size(); ++i) {
+        if (path.at(i) != QLatin1Char('/'))
+            continue;
+        const QString dir = path.left(i);
+        if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir) && !QFileInfo(dir).isDir()) {
+            MsgBox(QStringLiteral("无法创建文件夹：") + dir, vbInformation,
+                   QStringLiteral("mdlFile_SetupDir"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void KillFolderFiles(const QString& folder)
+{
+    QDir d(folder);
+    const QStringList files = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& f : files)
+        d.remove(f);
+}
+
+int32_t DelFile(const QString& path)
+{
+    if (!ExistFile(path))
+        return 1;
+    return QFile::remove(path) ? 1 : 0;
+}
+
+bool CopyFileTo(const QString& source, const QString& target)
+{
+    if (!ExistFile(source))
+        return false;
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return true;
+    // Copy beside the target first, so a failed copy never loses the old target.
+    const QString tmp = target + QStringLiteral(".copying");
+    QFile::remove(tmp);
+    if (!QFile::copy(source, tmp))
+        return false;
+    QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::WriteOwner);
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        QFile::remove(tmp);
+        return false;
+    }
+    return QFile::rename(tmp, target);
+}
+
+bool CompareFile(const QString& first, const QString& second)
+{
+    QFile a(first), b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    if (a.size() != b.size())
+        return false;
+    constexpr qint64 block = 10000;
+    while (!a.atEnd()) {
+        const QByteArray x = a.read(block);
+        const QByteArray y = b.read(block);
+        if (x != y)
+            return false;
+        if (x.isEmpty())
+            break;
+    }
+    return true;
+}
+
+bool GetFileInfo(const QString& path, QDateTime& modified, int64_t& size)
+{
+    if (!ExistFile(path))
+        return false;
+    const QFileInfo fi(path);
+    modified = fi.lastModified();
+    size = fi.size();
+    return true;
+}
+
+QString GetFileName(const QString& path, bool withExt)
+{
+    if (path.isEmpty())
+        return QString();
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!withExt) {
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            name.truncate(dot);
+    }
+    return name;
+}
+
+QString GetFileExt(const QString& path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path : path.mid(dot + 1);
+}
+
+QString GetFileExetention(const QString& path)
+{
+    const QString t = path.trimmed();
+    const int dot = t.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : t.mid(dot + 1).toLower();
+}
+
+QString GetShowFilePath(const QString& base, const QString& name, bool toUsable)
+{
+    if (name.isEmpty())
+        return QString();
+    if (toUsable)
+        return IsAbsolutePath(name) ? name : base + name;
+    // Only a file that lies in the base folder becomes relative; the file
+    // system tells letter case apart, so the comparison does too.
+    if (!base.isEmpty() && name.startsWith(base))
+        return name.mid(base.size());
+    return name;
+}
+
+QString GetAvailAppPath(bool toUsable, const QString& name, const QString& base)
+{
+    if (name.isEmpty())
+        return QString();
+    if (!ExistFolder(base))
+        return name;
+    return GetShowFilePath(base, name, toUsable);
+}
+
+} // namespace vt

@@ -1,0 +1,49 @@
+#pragma once
+// File and path procedures of the whole program. Paths use "/" between
+// folders; a path is absolute when it begins with "/".
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+namespace vt {
+
+// True for an absolute path (one that begins with "/").
+bool IsAbsolutePath(const QString& path);
+
+// A normal file (not a folder) exists at the path; false for "" and for a
+// path ending with "/" or ":".
+bool ExistFile(const QString& path);
+// Any entry, folder or file, exists at the path.
+bool ExistFolder(const QString& path);
+// The path names an existing folder.
+bool ExistDir(const QString& path);
+// The path with "/" appended unless it already ends with one; "/" for "".
+QString AddBackslash(const QString& path);
+// Creates every missing folder of the path up to its last "/" (the part after
+// it is not created).
+bool SetupDir(const QString& path);
+// Deletes the normal files of a folder, not its sub-folders.
+void KillFolderFiles(const QString& folder);
+// 1 when the file does not exist; otherwise non-zero on success, 0 on failure.
+int32_t DelFile(const QString& path);
+// Copies a file, replacing the target.
+bool CopyFileTo(const QString& source, const QString& target);
+// Same length and same bytes.
+bool CompareFile(const QString& first, const QString& second);
+// Last-modified time and size; false when the file does not exist.
+bool GetFileInfo(const QString& path, QDateTime& modified, int64_t& size);
+// The part after the last "/", without its extension when withExt is false.
+QString GetFileName(const QString& path, bool withExt);
+// The text after the last "." of the path, case kept; the whole path when it holds no ".".
+QString GetFileExt(const QString& path);
+// The trimmed path's text after its last ".", lower case; "" when it holds no ".".
+QString GetFileExetention(const QString& path);
+
+// Stored name <-> usable path of a file that belongs to a folder under SysRes
+// (base ends with "/"). To the stored form a file lying in base loses the base;
+// to the usable form a relative name gets base in front; "" stays "".
+QString GetShowFilePath(const QString& base, const QString& name, bool toUsable);
+// The same for the last meeting file; acts only when the base folder exists.
+QString GetAvailAppPath(bool toUsable, const QString& name, const QString& base);
+
+} // namespace vt

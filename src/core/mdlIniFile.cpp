@@ -1,0 +1,194 @@
+#include "core/mdlIniFile.h"
+
+#include "core/IniFile.h"
+#include "core/MsgBox.h"
+
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace vt {
+
+QString GetIniKey(const QString& section, const QString& key, const QString& file)
+{
+    QString v = IniFile::read(file, section, key);
+    const int nul = v.indexOf(QChar(0));
+    if (nul >= 0)
+        v.truncate(nul);
+    int i = 0;
+    while (i < v.size() && v.at(i) == QLatin1Char(' '))
+        ++i;
+    return v.mid(i);
+}
+
+bool SetIniKey(const QString& section, const QString& key, const QString& value, const QString& file)
+{
+    // A line break would end the value early and start a key of its own.
+    QString flat = value;
+    flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString error;
+    if (IniFile::write(file, section, key, flat, &error))
+        return true;
+    MsgBox(error.isEmpty() ? QStringLiteral("无法写入 ") + file : error, vbInformation,
+           QStringLiteral("mdlIniFile_SetIniKey"));
+    return false;
+}
+
+void DelIniSection(const QString& section, const QString& file) { IniFile::removeSection(file, section); }
+
+FontParType ReadFontPar(const QString& section, const QString& file)
+{
+    FontParType f;
+    ReadIniKey(section, QStringLiteral("name"), file, f.Name);
+    ReadIniKey(section, QStringLiteral("size"), file, f.Size);
+    f.Bold = IniFontFlag(GetIniKey(section, QStringLiteral("bold"), file));
+    f.Italic = IniFontFlag(GetIniKey(section, QStringLiteral("italic"), file));
+    ReadIniKey(section, QStringLiteral("forecolor"), file, f.ForeColor);
+    ReadIniKey(section, QStringLiteral("backcolor"), file, f.BackColor);
+    ReadIniKey(section, QStringLiteral("othercolor"), file, f.OtherColor);
+    return f;
+}
+
+std::optional<double> ValNumber(const QString& text)
+{
+    // Collect the characters of the number, skipping blanks, then convert the
+    // clean number.
+    std::string num;
+    bool digits = false, point = false, exp = false;
+    int i = 0;
+    const int n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') ||
+                         text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r')))
+            ++i;
+    };
+    skipBlanks();
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        num += char(text[i].unicode());
+        ++i;
+    }
+    for (; i < n; ++i) {
+        skipBlanks();
+        if (i >= n)
+            break;
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            num += char(c.unicode());
+            digits = true;
+        } else if (c == QLatin1Char('.') && !point && !exp) {
+            num += '.';
+            point = true;
+        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && digits && !exp) {
+            // An exponent counts only when digits follow it.
+            int j = i + 1;
+            std::string e = "e";
+            while (j < n && text[j] == QLatin1Char(' '))
+                ++j;
+            if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+                e += char(text[j++].unicode());
+            while (j < n && text[j] == QLatin1Char(' '))
+                ++j;
+            if (j >= n || text[j] < QLatin1Char('0') || text[j] > QLatin1Char('9'))
+                break;
+            num += e;
+            exp = true;
+            i = j - 1;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    if (!num.empty() && num[0] == '+')
+        num.erase(0, 1);
+    // from_chars ignores the process locale, whose decimal point may be a comma.
+    double v = 0;
+    const auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (ec == std::errc::result_out_of_range)
+        return num.find("e-") != std::string::npos ? std::optional<double>(0.0) : std::nullopt;
+    if (ec != std::errc() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+namespace {
+template <typename T> std::optional<T> roundTo(double v)
+{
+    // The default rounding mode of the floating-point unit sends ties to even.
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(v);
+    if (!std::isfinite(r) || r < double(std::numeric_limits<T>::min()) ||
+        r > double(std::numeric_limits<T>::max()))
+        return std::nullopt;
+    return static_cast<T>(r);
+}
+} // namespace
+
+std::optional<int16_t> RoundInt16(double v) { return roundTo<int16_t>(v); }
+std::optional<int32_t> RoundInt32(double v) { return roundTo<int32_t>(v); }
+
+std::optional<int16_t> IniInt16(const QString& text)
+{
+    const auto v = ValNumber(text);
+    return v ? RoundInt16(*v) : std::nullopt;
+}
+
+std::optional<int32_t> IniInt32(const QString& text)
+{
+    const auto v = ValNumber(text);
+    return v ? RoundInt32(*v) : std::nullopt;
+}
+
+std::optional<float> IniSingle(const QString& text)
+{
+    const auto v = ValNumber(text);
+    if (!v || std::fabs(*v) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(*v);
+}
+
+bool IniFlag(const QString& text)
+{
+    const auto v = IniInt16(text);
+    return v && *v == 1;
+}
+
+bool IniFontFlag(const QString& text)
+{
+    const auto v = ValNumber(text);
+    return v && *v == 1.0;
+}
+
+void ReadIniKey(const QString& section, const QString& key, const QString& file, QString& field)
+{
+    field = GetIniKey(section, key, file);
+}
+
+void ReadIniKey(const QString& section, const QString& key, const QString& file, int16_t& field)
+{
+    if (const auto v = IniInt16(GetIniKey(section, key, file)))
+        field = *v;
+}
+
+void ReadIniKey(const QString& section, const QString& key, const QString& file, int32_t& field)
+{
+    if (const auto v = IniInt32(GetIniKey(section, key, file)))
+        field = *v;
+}
+
+void ReadIniKey(const QString& section, const QString& key, const QString& file, float& field)
+{
+    if (const auto v = IniSingle(GetIniKey(section, key, file)))
+        field = *v;
+}
+
+void ReadIniKey(const QString& section, const QString& key, const QString& file, bool& field)
+{
+    field = IniFlag(GetIniKey(section, key, file));
+}
+
+} // namespace vt

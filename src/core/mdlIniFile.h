@@ -1,0 +1,50 @@
+#pragma once
+// The INI primitives every settings file of the program goes through, and the
+// rules that turn a setting's text into a number or a flag.
+#include "core/SysPar.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace vt {
+
+// One value, leading blanks removed; "" when the file or the key is missing.
+QString GetIniKey(const QString& section, const QString& key, const QString& file);
+// Writes one value (an empty value stays as "key="), creating the file and the
+// section when missing. Line breaks in the value are written as blanks, so a
+// value can never add keys of its own. A failure is shown in a box titled "mdlIniFile_SetIniKey".
+bool SetIniKey(const QString& section, const QString& key, const QString& value, const QString& file);
+// Removes a whole section; failures are not reported.
+void DelIniSection(const QString& section, const QString& file);
+// The seven font keys of one section.
+FontParType ReadFontPar(const QString& section, const QString& file);
+
+// The leading numeric part of a text: an optional sign, digits with at most one
+// point and an optional exponent; blanks anywhere are skipped. 0 when there is
+// none; std::nullopt when the number is too large for a double.
+std::optional<double> ValNumber(const QString& text);
+// Rounds to the nearest integer, a tie to the even one; std::nullopt when the
+// result does not fit the type.
+std::optional<int16_t> RoundInt16(double v);
+std::optional<int32_t> RoundInt32(double v);
+
+// Conversions of a setting's text. Each returns std::nullopt when the value
+// overflows its type, so the caller's field keeps its missing value.
+std::optional<int16_t> IniInt16(const QString& text);
+std::optional<int32_t> IniInt32(const QString& text);
+std::optional<float> IniSingle(const QString& text);
+// On exactly when the number, rounded to a 16-bit integer, is 1 (1.4 is on, 1.5 off).
+bool IniFlag(const QString& text);
+// The font flags: on only when the number itself is 1 (1.4 is off).
+bool IniFontFlag(const QString& text);
+
+// Read one key straight into a field; the field is left unchanged when the
+// value does not fit it.
+void ReadIniKey(const QString& section, const QString& key, const QString& file, QString& field);
+void ReadIniKey(const QString& section, const QString& key, const QString& file, int16_t& field);
+void ReadIniKey(const QString& section, const QString& key, const QString& file, int32_t& field);
+void ReadIniKey(const QString& section, const QString& key, const QString& file, float& field);
+void ReadIniKey(const QString& section, const QString& key, const QString& file, bool& field);
+
+} // namespace vt

@@ -1,0 +1,146 @@
+#include "core/mdlMain.h"
+
+#include "core/FormIdx.h"
+#include "core/MsgBox.h"
+#include "core/SysPar.h"
+#include "core/mdlSys.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vt {
+
+namespace {
+std::unique_ptr<SingleInstance>& theInstance()
+{
+    static std::unique_ptr<SingleInstance> s;
+    return s;
+}
+} // namespace
+
+QString InstanceLockPath(const QString& appPath)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    // One lock per program folder, so copies in other folders (and tests) run side by side.
+    const QFileInfo fi(appPath);
+    const QString folder = fi.exists() ? fi.canonicalFilePath() : fi.absoluteFilePath();
+    const QByteArray key = folder.toUtf8();
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    return dir + QStringLiteral("/vantrelle-") + hash + QStringLiteral(".lock");
+}
+
+SingleInstance::SingleInstance(const QString& appPath) : path_(InstanceLockPath(appPath)) {}
+
+SingleInstance::~SingleInstance() { release(); }
+
+bool SingleInstance::acquire()
+{
+    if (lock_ && lock_->isLocked())
+        return true;
+    lock_ = std::make_unique<QLockFile>(path_);
+    // A lock left by a crashed run is taken over; age alone never makes it stale.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0))
+        return true;
+    const bool heldByOther = lock_->error() == QLockFile::LockFailedError;
+    lock_.reset();
+    return !heldByOther;
+}
+
+void SingleInstance::release()
+{
+    if (lock_)
+        lock_->unlock();
+    lock_.reset();
+}
+
+bool IsOfficeInstalled(int kind)
+{
+    // Word and Excel files are written by the program's own writers and the
+    // databases are SQLite files, so every kind is present.
+    return kind >= 0 && kind <= 2;
+}
+
+bool CheckOffice() { return CheckOffice(IsOfficeInstalled); }
+
+bool CheckOffice(const std::function<bool(int)>& installed)
+{
+    QString missing;
+    const auto add = [&](const char* name) {
+        if (!missing.isEmpty())
+            missing += QStringLiteral("、");
+        missing += QLatin1String(name);
+    };
+    if (!installed(2))
+        add("Access");
+    if (!installed(1))
+        add("Excel");
+    if (!installed(0))
+        add("Word");
+    if (missing.isEmpty())
+        return true;
+    const QString text = QStringLiteral("请确认系统已安装Office的") + missing +
+                         QStringLiteral("\r\n如未安装以上Office组件则系统不能正常运行!\r\n是否继续运行?");
+    return MsgBox(text, vbYesNo | vbQuestion, QStringLiteral("提示")) == vbYes;
+}
+
+bool IsRunInIDE() { return false; }
+
+bool Main(const QString& appPath)
+{
+    auto inst = std::make_unique<SingleInstance>(appPath);
+    if (!inst->acquire())
+        return false;
+    theInstance() = std::move(inst);
+    if (!CheckOffice())
+        return false;
+    LoadSysPar(appPath);
+    gbInIDE = IsRunInIDE();
+    gCurFormIdx = kLoginFormIdx;
+    return true;
+}
+
+void ExitSystem()
+{
+    const auto run = [](const std::function<void()>& step) {
+        if (!step)
+            return;
+        try {
+            step();
+        } catch (...) {
+            // Ignored: the later steps still run and the process still ends.
+        }
+    };
+    run(gExitSteps.unloadAllForms);
+    if (gSysPar.playsound == 1)
+        run(gExitSteps.releaseAllSound);
+    run(gExitSteps.closeMeetingDb);
+    run(gExitSteps.closeSystemDb);
+    if (gExitSteps.endProcess) {
+        run(gExitSteps.endProcess);
+        return;
+    }
+    theInstance().reset();
+    std::fflush(nullptr);
+    // Every file and database was closed by the steps above; end without
+    // running the destructors of a still-running application object.
+    std::_Exit(0);
+}
+
+bool IsControlMode() { return gSysPar.control == 1; }
+
+void RequestChairmanScreen(int eRunfrm, bool IsVoteResult)
+{
+    if (IsControlMode() && gRunSendChairmanScreen)
+        gRunSendChairmanScreen(eRunfrm, IsVoteResult);
+}
+
+} // namespace vt

@@ -1,0 +1,64 @@
+#pragma once
+// Start-up and the one exit routine.
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+
+namespace vt {
+
+// The steps of ExitSystem that belong to other modules; each module sets its
+// step when it starts. An unset step is skipped.
+struct ExitSteps {
+    std::function<void()> unloadAllForms;  // every loaded screen, the last loaded first
+    std::function<void()> releaseAllSound; // run only when sounds are on
+    std::function<void()> closeMeetingDb;  // the meeting database, reason "ExitSystem"
+    std::function<void()> closeSystemDb;
+    // Ends the process; tests replace it. By default the process ends at once.
+    std::function<void()> endProcess;
+};
+inline ExitSteps gExitSteps;
+
+// One running program per program folder. The lock lives in the user's runtime
+// folder; a second start finds it held and ends without writing anything.
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString& appPath);
+    ~SingleInstance();
+    // True when this process now holds the lock (or no lock can be made at all,
+    // so the program may still run); false when another instance holds it.
+    bool acquire();
+    void release();
+    QString lockPath() const { return path_; }
+
+private:
+    QString path_;
+    std::unique_ptr<QLockFile> lock_;
+};
+
+// The lock file used for a program folder.
+QString InstanceLockPath(const QString& appPath);
+
+// Start-up up to the first screen: single instance, the Office check, the
+// settings, the current screen number. False when the program must end now.
+bool Main(const QString& appPath);
+
+// Kinds of IsOfficeInstalled: 0 Word, 1 Excel, 2 Access.
+bool IsOfficeInstalled(int kind);
+// True to go on. Asks only when some kind is missing; the writers are built in,
+// so with the default probe it never asks.
+bool CheckOffice();
+bool CheckOffice(const std::function<bool(int)>& installed);
+bool IsRunInIDE();
+
+// Runs every exit step even when one fails, then ends the process.
+void ExitSystem();
+
+// Dual-screen mode with the operator console ([syspar] control = 1).
+bool IsControlMode();
+// Hands a capture request to the operator console; set when it exists.
+inline std::function<void(int eRunfrm, bool IsVoteResult)> gRunSendChairmanScreen;
+void RequestChairmanScreen(int eRunfrm, bool IsVoteResult);
+
+} // namespace vt

@@ -1,0 +1,182 @@
+#include "core/widgets/CommonDialog.h"
+
+#include "core/MsgBox.h"
+#include "core/VbColor.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace vt {
+
+namespace {
+
+struct Handlers {
+    FileDialogHandler file;
+    ColorDialogHandler color;
+    FontDialogHandler font;
+};
+
+Handlers& handlers()
+{
+    static Handlers h;
+    return h;
+}
+
+QStringList qtFileDialog(const FileDialogRequest& r)
+{
+    QFileDialog dlg(QApplication::activeWindow(), r.title);
+    dlg.setNameFilter(QtFileFilter(r.filter));
+    // Overwrite questions and default extensions are ours (ConfirmSaveName).
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    switch (r.kind) {
+    case FileDialogRequest::Kind::Open:
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileDialogRequest::Kind::OpenMany:
+        dlg.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case FileDialogRequest::Kind::Save:
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        break;
+    }
+    if (!r.folder.isEmpty())
+        dlg.setDirectory(r.folder);
+    if (!r.fileName.isEmpty())
+        dlg.selectFile(r.fileName);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles();
+}
+
+std::optional<int32_t> qtColorDialog(const ColorDialogRequest& r)
+{
+    const QColor c = QColorDialog::getColor(FromVbColor(r.color), QApplication::activeWindow());
+    if (!c.isValid())
+        return std::nullopt;
+    return ToVbColor(c);
+}
+
+std::optional<FontDialogResult> qtFontDialog(const FontDialogRequest& r)
+{
+    // Qt's font dialog has no colour; with effects a colour button joins it.
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(r.title);
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* fonts = new QFontDialog(r.font, &dlg);
+    fonts->setWindowFlags(Qt::Widget);
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    layout->addWidget(fonts);
+    int32_t color = r.color;
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    if (r.effects) {
+        QPushButton* pick = buttons->addButton(QStringLiteral("颜色..."), QDialogButtonBox::ActionRole);
+        QObject::connect(pick, &QPushButton::clicked, &dlg, [&] {
+            const QColor c = QColorDialog::getColor(FromVbColor(color), &dlg);
+            if (c.isValid())
+                color = ToVbColor(c);
+        });
+    }
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    dlg.adjustSize();
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        dlg.move(s->geometry().center() - dlg.rect().center());
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return FontDialogResult{fonts->currentFont(), color};
+}
+
+} // namespace
+
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
+{
+    return std::exchange(handlers().file, std::move(handler));
+}
+
+ColorDialogHandler SetColorDialogHandler(ColorDialogHandler handler)
+{
+    return std::exchange(handlers().color, std::move(handler));
+}
+
+FontDialogHandler SetFontDialogHandler(FontDialogHandler handler)
+{
+    return std::exchange(handlers().font, std::move(handler));
+}
+
+QStringList RunFileDialog(const FileDialogRequest& request)
+{
+    return handlers().file ? handlers().file(request) : QStringList();
+}
+
+std::optional<int32_t> RunColorDialog(const ColorDialogRequest& request)
+{
+    return handlers().color ? handlers().color(request) : std::nullopt;
+}
+
+std::optional<FontDialogResult> RunFontDialog(const FontDialogRequest& request)
+{
+    return handlers().font ? handlers().font(request) : std::nullopt;
+}
+
+void InstallWidgetDialogs()
+{
+    SetFileDialogHandler(qtFileDialog);
+    SetColorDialogHandler(qtColorDialog);
+    SetFontDialogHandler(qtFontDialog);
+}
+
+QString QtFileFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i].trimmed();
+        // A description that already shows its patterns in brackets keeps
+        // them as text only; Qt reads the patterns from the last brackets.
+        const qsizetype open = desc.lastIndexOf(QLatin1Char('('));
+        if (open > 0 && desc.endsWith(QLatin1Char(')')))
+            desc = desc.left(open).trimmed();
+        QStringList pats;
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString t = p.trimmed();
+            pats << t;
+            if (t.toLower() != t)
+                pats << t.toLower();
+            else if (t.toUpper() != t)
+                pats << t.toUpper();
+        }
+        out << QStringLiteral("%1 (%2)").arg(desc, pats.join(QLatin1Char(' ')));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString ConfirmSaveName(const QString& chosen, const QString& defaultExt, const QString& title)
+{
+    if (chosen.isEmpty())
+        return QString();
+    QString path = chosen;
+    if (!defaultExt.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+        while (path.endsWith(QLatin1Char('.')))
+            path.chop(1);
+        path += QLatin1Char('.') + defaultExt;
+    }
+    if (QFileInfo(path).exists()) {
+        const QString q = QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
+        if (MsgBox(q, vbYesNo | vbExclamation | vbDefaultButton2, title) != vbYes)
+            return QString();
+    }
+    return path;
+}
+
+} // namespace vt

@@ -1,0 +1,63 @@
+#pragma once
+// The file, colour and font dialogs behind one replaceable function each, as
+// message boxes are: the program installs the Qt dialogs at start-up, tests
+// install answerers. With nothing installed every dialog is cancelled.
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace vt {
+
+struct FileDialogRequest {
+    enum class Kind { Open, OpenMany, Save };
+    Kind kind = Kind::Open;
+    QString title;
+    QString filter;   // "description|patterns|..." pairs, patterns split by ";"
+    QString folder;   // starting folder, may be empty
+    QString fileName; // offered name or a file to preselect, may be empty
+};
+// The chosen files as full paths, exactly as picked; empty when cancelled.
+using FileDialogHandler = std::function<QStringList(const FileDialogRequest&)>;
+
+struct ColorDialogRequest {
+    int32_t color = 0; // red in the low byte
+};
+using ColorDialogHandler = std::function<std::optional<int32_t>(const ColorDialogRequest&)>;
+
+struct FontDialogRequest {
+    QString title;
+    QFont font;
+    bool effects = false; // strikeout, underline and colour offered
+    int32_t color = 0;
+};
+struct FontDialogResult {
+    QFont font;
+    int32_t color = 0;
+};
+using FontDialogHandler = std::function<std::optional<FontDialogResult>(const FontDialogRequest&)>;
+
+// Each returns the handler it replaces.
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
+ColorDialogHandler SetColorDialogHandler(ColorDialogHandler handler);
+FontDialogHandler SetFontDialogHandler(FontDialogHandler handler);
+
+QStringList RunFileDialog(const FileDialogRequest& request);
+std::optional<int32_t> RunColorDialog(const ColorDialogRequest& request);
+std::optional<FontDialogResult> RunFontDialog(const FontDialogRequest& request);
+
+// Installs the Qt dialogs.
+void InstallWidgetDialogs();
+
+// "会议文件 (*.QMF)|*.QMF" in the form Qt's file dialogs take; patterns match
+// either letter case.
+QString QtFileFilter(const QString& filter);
+
+// The chosen save name with the extension added when none was typed, and, if
+// that file exists, the question whether to replace it. An empty result
+// means the operator would not replace it.
+QString ConfirmSaveName(const QString& chosen, const QString& defaultExt, const QString& title);
+
+} // namespace vt

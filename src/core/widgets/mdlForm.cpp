@@ -1,0 +1,265 @@
+#include "core/widgets/mdlForm.h"
+
+#include "core/FormSwitch.h"
+#include "core/MsgBox.h"
+#include "core/SysPar.h"
+#include "core/cMonitors.h"
+#include "core/widgets/mdlBkPicture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <limits>
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+const QString kMainName = QStringLiteral("frmMain");
+const QString kDeviceHostName = QStringLiteral("frmSDK");
+const QString kScanWatchName = QStringLiteral("frmScanWatch");
+
+std::vector<QPointer<QWidget>>& loadOrder()
+{
+    static std::vector<QPointer<QWidget>> forms;
+    return forms;
+}
+
+void dropDead()
+{
+    auto& forms = loadOrder();
+    std::erase_if(forms, [](const QPointer<QWidget>& p) { return p.isNull(); });
+}
+
+bool isKnown(QWidget* w)
+{
+    for (const auto& p : loadOrder())
+        if (p == w)
+            return true;
+    return false;
+}
+
+QWidget* mainWindow()
+{
+    for (QWidget* w : LoadedForms())
+        if (w->objectName() == kMainName)
+            return w;
+    return nullptr;
+}
+
+// Unload = close (the screen may refuse, as a screen refusing to unload
+// would) and destroy once the event loop is back.
+void unloadForm(QWidget* w)
+{
+    auto& forms = loadOrder();
+    if (!w->close())
+        return;
+    std::erase_if(forms, [w](const QPointer<QWidget>& p) { return p == w; });
+    if (!w->testAttribute(Qt::WA_DeleteOnClose))
+        w->deleteLater();
+}
+
+bool fitsInt16(int32_t v)
+{
+    return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
+}
+
+struct DragAnchor {
+    double x = 0;
+    double y = 0;
+};
+DragAnchor gDragAnchor;
+
+} // namespace
+
+void FormLoaded(QWidget* form)
+{
+    if (!form || isKnown(form))
+        return;
+    dropDead();
+    loadOrder().emplace_back(form);
+}
+
+QList<QWidget*> LoadedForms()
+{
+    dropDead();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName().isEmpty() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip ||
+            w->windowType() == Qt::Desktop)
+            continue;
+        if (!isKnown(w))
+            loadOrder().emplace_back(w);
+    }
+    QList<QWidget*> out;
+    for (const auto& p : loadOrder())
+        out.append(p.data());
+    return out;
+}
+
+MonitorSet CurrentMonitors()
+{
+    const cMonitors list;
+    MonitorSet set;
+    bool havePrimary = false;
+    for (int32_t i = 1; i <= list.MonitorCount(); ++i) {
+        const cMonitor m = list.Monitor(i);
+        if (m.IsPrimary() && !havePrimary) {
+            set.primary = m.Bounds();
+            havePrimary = true;
+        } else if (!set.second) {
+            set.second = m.Bounds();
+        }
+    }
+    if (!havePrimary && set.second) {
+        set.primary = *set.second;
+        set.second.reset();
+    }
+    return set;
+}
+
+void ResizeFrm(QWidget* form, int32_t mode)
+{
+    const QString title = QStringLiteral("mdlForm_ResizeFrm");
+    if (!form) {
+        MsgBox(QStringLiteral("对象变量未设置"), vbInformation, title);
+        return;
+    }
+    if (form->isMinimized() || form->isMaximized()) {
+        MsgBox(QStringLiteral("当窗体最小化或最大化时不能移动或改变大小"), vbInformation, title);
+        return;
+    }
+    const MonitorSet monitors = CurrentMonitors();
+    const bool dual = IsDualScreenMode();
+    if (mode == pmDisplay && dual) {
+        // The 16-bit settings fields only mirror the origin when it fits;
+        // placement itself works from the real 32-bit geometry.
+        const QPoint origin = SecondOriginTwips(monitors);
+        if (fitsInt16(origin.x()) && fitsInt16(origin.y())) {
+            gSysPar.screen2x = int16_t(origin.x());
+            gSysPar.screen2y = int16_t(origin.y());
+        }
+    }
+    const QRect outer = form->isWindow() ? form->frameGeometry() : form->geometry();
+    const auto placed = PlaceRect(mode, ToTwips(outer), monitors, dual, form->objectName() == kScanWatchName);
+    if (placed) {
+        const QRect px = ToPixels(*placed);
+        const QSize frame = outer.size() - form->geometry().size();
+        form->move(px.topLeft());
+        form->resize(px.size() - frame);
+    }
+    if (form->objectName() != kMainName) {
+        if (QWidget* main = mainWindow())
+            form->setWindowIcon(main->windowIcon());
+    }
+}
+
+void ResizeFrmDefault(QWidget* form)
+{
+    ResizeFrm(form, IsDualScreenMode() ? pmDisplay : pmFullPrimary);
+}
+
+void GetScreenSize(int32_t& width, int32_t& height)
+{
+    const QRect p = CurrentMonitors().primary;
+    width = PxToTwips(p.width());
+    height = PxToTwips(p.height());
+}
+
+void GetSecondScreenSize(int32_t& width, int32_t& height)
+{
+    const MonitorSet m = CurrentMonitors();
+    const QRect r = m.second ? *m.second : m.primary;
+    width = PxToTwips(r.width());
+    height = PxToTwips(r.height());
+}
+
+bool IsScreenSquare()
+{
+    int32_t w = 0;
+    int32_t h = 0;
+    GetScreenSize(w, h);
+    return w == h;
+}
+
+bool IsScreenSmaller(int32_t width, int32_t height)
+{
+    const QRect p = CurrentMonitors().primary;
+    return p.width() < width && p.height() < height;
+}
+
+bool IsMultiMonitor()
+{
+    return cMonitors().MonitorCount() > 1;
+}
+
+void UnloadSpecifyFrom(const QString& list, bool inList, bool hide)
+{
+    if (list.isEmpty())
+        return;
+    const QStringList names = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QList<QWidget*> forms = LoadedForms();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        QPointer<QWidget> w(*it);
+        if (!w || w->objectName() == kDeviceHostName)
+            continue;
+        if (names.contains(w->objectName()) != inList)
+            continue;
+        if (hide)
+            w->hide();
+        else
+            unloadForm(w);
+    }
+}
+
+void UnloadAllForms()
+{
+    QList<QWidget*> forms = LoadedForms();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        QPointer<QWidget> w(*it);
+        if (w)
+            unloadForm(w);
+    }
+}
+
+int32_t ApiMsgBox(const QString& prompt, int32_t style, const QString& caption, QWidget* owner)
+{
+    // The box goes through the one box function, which parents it to the
+    // active screen; the owner needs no further handling here.
+    return MsgBox(prompt, style, caption);
+}
+
+void MoveCtlByMouse(QWidget* object, int mode, double x, double y)
+{
+    if (!object)
+        return;
+    if (mode == 0) {
+        gDragAnchor = {x, y};
+    } else if (mode == 1) {
+        const QPoint by(int(std::nearbyint(x - gDragAnchor.x)), int(std::nearbyint(y - gDragAnchor.y)));
+        object->move(object->pos() + by);
+    }
+}
+
+void DragForm(QWidget* form)
+{
+    if (form && form->window()->windowHandle())
+        form->window()->windowHandle()->startSystemMove();
+}
+
+void LoadBackPicture(QWidget* target, bool picture, const QString& color, const QString& name)
+{
+    if (!picture) {
+        SetBackground(target, 0, color);
+        return;
+    }
+    QString path = name;
+    if (!path.isEmpty() && QDir::isRelativePath(path))
+        path = gSysPath.VotePic + path;
+    SetBackground(target, 1, path);
+}
+
+} // namespace vt

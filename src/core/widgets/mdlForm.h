@@ -1,0 +1,59 @@
+#pragma once
+// Placing screens on one or two monitors and acting on the set of loaded
+// screens. Sizes the system stores are twips; they meet pixels only here.
+#include "core/ScreenPlacement.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+namespace vt {
+
+// The loaded screens, oldest first. A screen joins when it loads (its
+// instance() helper calls FormLoaded) and leaves when it is destroyed; other
+// named top-level windows join when first seen.
+void FormLoaded(QWidget* form);
+QList<QWidget*> LoadedForms();
+
+// The monitors as placement sees them, read afresh from the platform.
+MonitorSet CurrentMonitors();
+
+// Sizes and places a screen by mode (see PlaceMode); in dual-screen mode
+// mode 5 puts the display screens on the second monitor. A screen other than
+// the main window then takes the main window's icon.
+void ResizeFrm(QWidget* form, int32_t mode);
+// Mode 5 in dual-screen mode, else mode 0.
+void ResizeFrmDefault(QWidget* form);
+
+// The primary monitor's size in twips.
+void GetScreenSize(int32_t& width, int32_t& height);
+// The second monitor's size in twips; the primary's with one monitor.
+void GetSecondScreenSize(int32_t& width, int32_t& height);
+bool IsScreenSquare();
+// True when the primary monitor is narrower than width AND lower than height (pixels).
+bool IsScreenSmaller(int32_t width, int32_t height);
+bool IsMultiMonitor();
+
+// Unloads (or hides) the loaded screens named in a "," list (inList) or not
+// named in it (!inList), newest first. The device host is never touched.
+void UnloadSpecifyFrom(const QString& list, bool inList, bool hide);
+// Unloads every loaded screen, newest first.
+void UnloadAllForms();
+
+// A message box owned by the active screen; returns the button pressed.
+int32_t ApiMsgBox(const QString& prompt, int32_t style, const QString& caption, QWidget* owner = nullptr);
+
+// Drags a control or screen with the mouse: mode 0 (no button) sets the
+// anchor, mode 1 (left button) moves the object by the distance from it.
+// x and y are the mouse position in the object's own pixels.
+void MoveCtlByMouse(QWidget* object, int mode, double x, double y);
+// Lets the platform drag a screen that has no title bar.
+void DragForm(QWidget* form);
+
+// Background of a display screen's picture box: the colour text, or the
+// picture file named relative to the vote pictures folder.
+void LoadBackPicture(QWidget* target, bool picture, const QString& color, const QString& name);
+
+} // namespace vt

@@ -1,0 +1,488 @@
+#include "data/SqliteDb.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstdio>
+#include <sqlite3.h>
+#include <utility>
+
+namespace vt
+{
+
+// ---- SqlStatement --------------------------------------------------------
+
+SqlStatement::~SqlStatement()
+{
+    if (stmt_)
+        sqlite3_finalize(stmt_);
+}
+
+SqlStatement::SqlStatement(SqlStatement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)),
+      error_(std::move(other.error_)), errorCode_(other.errorCode_), failed_(other.failed_)
+{
+}
+
+SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
+{
+    if (this != &other) {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+        db_ = std::exchange(other.db_, nullptr);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        error_ = std::move(other.error_);
+        errorCode_ = other.errorCode_;
+        failed_ = other.failed_;
+    }
+    return *this;
+}
+
+void SqlStatement::setError()
+{
+    failed_ = true;
+    error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句");
+    errorCode_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
+}
+
+bool SqlStatement::bind(int index, const QVariant& value)
+{
+    if (!stmt_)
+        return false;
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt_, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt_, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray u = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt_, index, u.constData(), static_cast<sqlite3_uint64>(u.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK) {
+        setError();
+        return false;
+    }
+    return true;
+}
+
+bool SqlStatement::bindAll(const QVariantList& values)
+{
+    if (!stmt_)
+        return false;
+    if (values.size() != sqlite3_bind_parameter_count(stmt_)) {
+        failed_ = true;
+        errorCode_ = SQLITE_RANGE;
+        error_ = QStringLiteral("参数个数不符：需要%1个，给出%2个")
+                     .arg(sqlite3_bind_parameter_count(stmt_))
+                     .arg(values.size());
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        if (!bind(i + 1, values.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool SqlStatement::next()
+{
+    if (!stmt_ || failed_)
+        return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        setError();
+    return false;
+}
+
+bool SqlStatement::exec()
+{
+    if (!stmt_ || failed_)
+        return false;
+    int rc;
+    do {
+        rc = sqlite3_step(stmt_);
+    } while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE) {
+        setError();
+        return false;
+    }
+    return true;
+}
+
+bool SqlStatement::reset()
+{
+    if (!stmt_)
+        return false;
+    failed_ = false;
+    error_.clear();
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    return true;
+}
+
+int SqlStatement::columnCount() const
+{
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
+
+QString SqlStatement::columnName(int column) const
+{
+    return stmt_ ? QString::fromUtf8(sqlite3_column_name(stmt_, column)) : QString();
+}
+
+int SqlStatement::columnIndex(const QString& name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool SqlStatement::isNull(int column) const
+{
+    return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+QVariant SqlStatement::value(int column) const
+{
+    if (!stmt_ || column < 0 || column >= columnCount())
+        return {};
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(stmt_, column);
+        const int n = sqlite3_column_bytes(stmt_, column);
+        return QVariant(QByteArray(static_cast<const char*>(p), n));
+    }
+    case SQLITE_NULL:
+        return {};
+    default:
+        return QVariant(text(column));
+    }
+}
+
+QString SqlStatement::text(int column) const
+{
+    if (!stmt_)
+        return {};
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? QString::fromUtf8(p, n) : QString();
+}
+
+int64_t SqlStatement::int64(int column) const
+{
+    return stmt_ ? sqlite3_column_int64(stmt_, column) : 0;
+}
+
+double SqlStatement::real(int column) const
+{
+    return stmt_ ? sqlite3_column_double(stmt_, column) : 0.0;
+}
+
+// ---- SqliteDb ------------------------------------------------------------
+
+SqliteDb::~SqliteDb()
+{
+    close();
+}
+
+void SqliteDb::setError(int code, const QString& text)
+{
+    errorCode_ = code;
+    error_ = text;
+}
+
+void SqliteDb::setErrorFromDb()
+{
+    if (db_)
+        setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredTables)
+{
+    close();
+    error_.clear();
+    errorCode_ = 0;
+    if (!QFileInfo(path).isFile()) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("文件不存在"));
+        return false;
+    }
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close_v2(db);
+        return false;
+    }
+    db_ = db;
+    path_ = path;
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 3000);
+
+    // Reading the schema proves the file is a database, and the tables that it
+    // is the right one, before the journal mode of someone else's file changes.
+    QString why;
+    int code = SQLITE_OK;
+    char* err = nullptr;
+    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) {
+        for (const QString& t : requiredTables) {
+            if (!hasTable(t)) {
+                code = SQLITE_NOTADB;
+                why = QStringLiteral("缺少数据表") + t;
+                break;
+            }
+        }
+    }
+    if (rc == SQLITE_OK && code == SQLITE_OK) {
+        const char* setup = mode == Mode::Meeting ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                                  : "PRAGMA synchronous=FULL;";
+        rc = sqlite3_exec(db_, setup, nullptr, nullptr, &err);
+    }
+    if (rc != SQLITE_OK) {
+        why = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        code = sqlite3_extended_errcode(db_);
+    }
+    sqlite3_free(err);
+    if (code != SQLITE_OK) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        path_.clear();
+        setError(code, why);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteDb::close()
+{
+    if (!db_)
+        return true;
+    const int rc = sqlite3_close_v2(db_);
+    db_ = nullptr;
+    path_.clear();
+    if (rc != SQLITE_OK) {
+        setError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+    return true;
+}
+
+SqlStatement SqliteDb::prepare(const QString& sql)
+{
+    if (!db_) {
+        setError(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+        SqlStatement s;
+        s.failed_ = true;
+        s.error_ = error_;
+        s.errorCode_ = errorCode_;
+        return s;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db_, u.constData(), static_cast<int>(u.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+        setErrorFromDb();
+        if (rc == SQLITE_OK)
+            setError(SQLITE_MISUSE, QStringLiteral("空的SQL语句"));
+        sqlite3_finalize(stmt);
+        SqlStatement s;
+        s.failed_ = true;
+        s.error_ = error_;
+        s.errorCode_ = errorCode_;
+        return s;
+    }
+    return SqlStatement(db_, stmt);
+}
+
+int SqliteDb::execute(const QString& sql, const QVariantList& values)
+{
+    SqlStatement st = prepare(sql);
+    if (!st.isValid())
+        return -1;
+    // sqlite3_changes keeps the count of the last write, so a statement that
+    // wrote nothing (DDL, a select) must not report it again.
+    const int64_t before = sqlite3_total_changes64(db_);
+    if (!st.bindAll(values) || !st.exec()) {
+        setError(st.errorCode(), st.error());
+        return -1;
+    }
+    return sqlite3_total_changes64(db_) == before ? 0 : changes();
+}
+
+int SqliteDb::changes() const
+{
+    return db_ ? sqlite3_changes(db_) : 0;
+}
+
+int64_t SqliteDb::lastInsertId() const
+{
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+bool SqliteDb::begin()
+{
+    return execute(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
+}
+
+bool SqliteDb::commit()
+{
+    return execute(QStringLiteral("COMMIT")) >= 0;
+}
+
+bool SqliteDb::rollback()
+{
+    if (!db_)
+        return false;
+    if (sqlite3_get_autocommit(db_))
+        return true; // nothing open: a failed statement may already have ended it
+    return execute(QStringLiteral("ROLLBACK")) >= 0;
+}
+
+SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db)
+{
+    started_ = db_.begin();
+}
+
+SqliteDb::Transaction::~Transaction()
+{
+    if (started_ && !done_) {
+        const QString keep = db_.error_;
+        const int keepCode = db_.errorCode_;
+        db_.rollback();
+        // The reason for the roll-back is the interesting error, not the roll-back.
+        db_.error_ = keep;
+        db_.errorCode_ = keepCode;
+    }
+}
+
+bool SqliteDb::Transaction::commit()
+{
+    if (!started_ || done_)
+        return false;
+    if (!db_.commit())
+        return false;
+    done_ = true;
+    return true;
+}
+
+bool SqliteDb::isIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+bool SqliteDb::hasTable(const QString& table)
+{
+    SqlStatement st =
+        prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+    return st.bindAll({table}) && st.next();
+}
+
+int SqliteDb::fieldSize(const QString& table, const QString& field)
+{
+    SqlStatement st =
+        prepare(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name=? COLLATE NOCASE"));
+    if (!st.bindAll({table, field}) || !st.next())
+        return -1;
+    static const QRegularExpression re(QStringLiteral("CHAR[A-Z]*\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(st.text(0));
+    if (!m.hasMatch())
+        return -1;
+    bool ok = false;
+    const int n = m.captured(1).toInt(&ok);
+    return ok ? n : -1;
+}
+
+bool SqliteDb::backupTo(const QString& file)
+{
+    if (!db_) {
+        setError(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+        return false;
+    }
+    // Written beside the target first, so a failed copy never leaves a broken file.
+    const QString tmp = file + QStringLiteral(".tmp");
+    QFile::remove(tmp);
+    sqlite3* dst = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(rc, dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close_v2(dst);
+        QFile::remove(tmp);
+        return false;
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", db_, "main");
+    if (!b) {
+        setError(sqlite3_errcode(dst), QString::fromUtf8(sqlite3_errmsg(dst)));
+        sqlite3_close_v2(dst);
+        QFile::remove(tmp);
+        return false;
+    }
+    do {
+        rc = sqlite3_backup_step(b, -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(20);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    const int closeRc = sqlite3_close_v2(dst);
+    if (rc != SQLITE_DONE || closeRc != SQLITE_OK) {
+        setError(rc != SQLITE_DONE ? rc : closeRc,
+                 QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : closeRc)));
+        QFile::remove(tmp);
+        return false;
+    }
+    // A journal left by an older file of that name must not be replayed into the copy.
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+    QFile::remove(file + QStringLiteral("-journal"));
+    // rename() replaces the target in one step: readers see the old file or the new one.
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(file).constData()) != 0) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("无法写入文件"));
+        QFile::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vt

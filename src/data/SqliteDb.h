@@ -1,0 +1,149 @@
+#pragma once
+// One connection to a SQLite database file. Statements are prepared and take
+// bound values only; no caller ever builds SQL from outside text. Table and
+// field names come from the program's own constants.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <cstdint>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vt
+{
+
+class SqliteDb;
+
+// A prepared statement. Values are bound by position (1-based, as "?" marks
+// appear) and read by column index or case-insensitive column name.
+class SqlStatement
+{
+public:
+    SqlStatement() = default;
+    ~SqlStatement();
+    SqlStatement(SqlStatement&& other) noexcept;
+    SqlStatement& operator=(SqlStatement&& other) noexcept;
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    bool isValid() const { return stmt_ != nullptr; }
+    QString error() const { return error_; }
+    int errorCode() const { return errorCode_; }
+
+    // Binds null, bool, whole numbers, reals, texts and byte arrays.
+    bool bind(int index, const QVariant& value);
+    bool bindAll(const QVariantList& values);
+
+    // Moves to the next row: true while a row is there; false at the end or
+    // on an error (error() then tells which).
+    bool next();
+    bool failed() const { return failed_; }
+    // Runs a statement that returns no rows; false on an error.
+    bool exec();
+    bool reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    int columnIndex(const QString& name) const; // -1 when absent
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+    QString text(int column) const;
+    int64_t int64(int column) const;
+    double real(int column) const;
+
+private:
+    friend class SqliteDb;
+    SqlStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    void setError();
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    QString error_;
+    int errorCode_ = 0;
+    bool failed_ = false;
+};
+
+class SqliteDb
+{
+public:
+    enum class Mode {
+        // A meeting file: write-ahead log with full syncs, so results and
+        // answers survive a power cut.
+        Meeting,
+        // The system database: one file with a rollback journal and full syncs,
+        // so it can be copied as a single file.
+        System,
+    };
+
+    SqliteDb() = default;
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    // Opens an existing database file; never creates one. False with error()
+    // set when the file is missing, unreadable, no database, or lacks one of
+    // the required tables (checked before the file is changed in any way).
+    bool open(const QString& path, Mode mode, const QStringList& requiredTables = {});
+    // False when the file could not be closed cleanly.
+    bool close();
+    bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+    QString error() const { return error_; }
+    int errorCode() const { return errorCode_; }
+
+    SqlStatement prepare(const QString& sql);
+    // Runs one statement with bound values: the number of rows it changed,
+    // -1 on an error.
+    int execute(const QString& sql, const QVariantList& values = {});
+    int changes() const;
+    int64_t lastInsertId() const;
+
+    bool begin();
+    bool commit();
+    bool rollback();
+
+    // Rolls back unless committed, so an early return or a failed step never
+    // leaves half a change behind.
+    class Transaction
+    {
+    public:
+        explicit Transaction(SqliteDb& db);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        bool started() const { return started_; }
+        bool commit();
+
+    private:
+        SqliteDb& db_;
+        bool started_ = false;
+        bool done_ = false;
+    };
+
+    // The defined size of a text field from its declared type, such as 50 for
+    // VARCHAR(50); -1 for a field without a size (unlimited text, numbers) or
+    // one that does not exist.
+    int fieldSize(const QString& table, const QString& field);
+    bool hasTable(const QString& table);
+
+    // Copies the whole database into a file (replacing it) while this
+    // connection stays open. False with error() set on failure.
+    bool backupTo(const QString& file);
+
+    // A valid SQL name of our own constants: letters, digits and "_".
+    static bool isIdentifier(const QString& name);
+
+private:
+    void setError(int code, const QString& text);
+    void setErrorFromDb();
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    QString error_;
+    int errorCode_ = 0;
+};
+
+} // namespace vt

@@ -1,0 +1,209 @@
+#include "data/mdlDb.h"
+
+#include "core/MsgBox.h"
+#include "core/mdlGeneralSub.h"
+
+#include <QFileInfo>
+#include <functional>
+#include <vector>
+
+namespace vt
+{
+
+namespace
+{
+
+const QString kNl = QStringLiteral("\n");
+
+void Trace(const QString& location, const QString& message)
+{
+    ShowErr(location, message, false, true);
+}
+
+// Steps every recordset open takes first: no connection is a quiet failure
+// with a trace; a closed one is reopened on sPath.
+bool ConnReady()
+{
+    if (!gAdoConn) {
+        Trace(QStringLiteral("gAdoConn Is Nothing"), QStringLiteral("OpenADORst"));
+        return false;
+    }
+    if (!gAdoConn->isOpen() && !OpenADOConn()) {
+        Trace(QStringLiteral("OpenADOConn"), QStringLiteral("OpenADORst"));
+        return false;
+    }
+    return true;
+}
+
+bool NamesValid(std::initializer_list<QString> names, const QString& location)
+{
+    for (const QString& n : names) {
+        if (!SqliteDb::isIdentifier(n)) {
+            MsgBox(QStringLiteral("无效的表名或字段名：") + n, vbInformation, location);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes each (row id, value) pair into the order field; the caller's
+// transaction keeps the rows all-or-nothing.
+bool WriteOrder(const QString& table, const QString& orderField,
+                const std::vector<std::pair<QVariant, QVariant>>& rows, const QString& location)
+{
+    const QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + orderField +
+                        QStringLiteral("=? Where rowid=?");
+    for (const auto& [rowId, value] : rows) {
+        if (gAdoConn->execute(sql, {value, rowId}) != 1) {
+            MsgBox(gAdoConn->error().isEmpty() ? QStringLiteral("行已不存在") : gAdoConn->error(),
+                   vbInformation, location);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool OpenADOConn()
+{
+    const QString path = sPath;
+    if (!QFileInfo(path).isFile()) {
+        MsgBox(QStringLiteral("库文件不存在或已被删除：") + kNl + path, vbInformation,
+               QStringLiteral("打开文件"));
+        return false;
+    }
+    CloseADOConn(QStringLiteral("OpenADOConn ") + path);
+    gAdoConn = std::make_unique<SqliteDb>();
+    Trace(QStringLiteral("sPath=") + path, QStringLiteral("gAdoConn = New SqliteDb"));
+    if (!gAdoConn->open(path, SqliteDb::Mode::Meeting,
+                        {QStringLiteral("T_HY"), QStringLiteral("T_RY"), QStringLiteral("T_YA"),
+                         QStringLiteral("T_AJ"), QStringLiteral("T_TY"), QStringLiteral("T_ZX")})) {
+        const QString why = gAdoConn->error();
+        CloseADOConn(QStringLiteral("OpenADOConn"));
+        MsgBox(why + kNl + QStringLiteral("数据库打开出错：") + kNl + path, vbInformation,
+               QStringLiteral("打开数据库"));
+        return false;
+    }
+    Trace(QStringLiteral("sPath=") + path, QStringLiteral("OpenADOConn"));
+    return true;
+}
+
+void CloseADOConn(const QString& reason)
+{
+    if (!gAdoConn)
+        return;
+    const bool ok = gAdoConn->close();
+    const QString why = gAdoConn->error();
+    gAdoConn.reset();
+    Trace(QStringLiteral("CloseADOConn"), reason);
+    if (!ok)
+        MsgBox(reason + kNl + QStringLiteral("关闭数据库出错：") + kNl + why, vbInformation,
+               QStringLiteral("CloseADOConn"));
+}
+
+bool OpenAdoRst(const QString& sql, const QVariantList& values)
+{
+    if (!ConnReady())
+        return false;
+    return OpenRecordset(*gAdoConn, gAdoRst, glCntRecord, sql, values, QStringLiteral("mdlDB_OpenAdoRst"));
+}
+
+void CloseAdoRst()
+{
+    gAdoRst.clear();
+}
+
+int32_t AdoConnExecute(const QString& sql, const QVariantList& values)
+{
+    const int n = gAdoConn && gAdoConn->isOpen() ? gAdoConn->execute(sql, values) : -1;
+    if (n < 0) {
+        const QString why = gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开");
+        MsgBox(why + kNl + QStringLiteral("SQL语句：") + sql, vbInformation,
+               QStringLiteral("mdlDB_AdoConnExecute"));
+        return -1;
+    }
+    return n;
+}
+
+QString SqlStr(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+namespace
+{
+
+using OrderRows = std::vector<std::pair<QVariant, QVariant>>;
+enum class Plan { Fail, Done, Write };
+
+// Reads gsSQL (row id, order value) inside one transaction, lets plan turn the
+// rows into (row id, new value) pairs, writes them and commits.
+bool ReorderRows(const QString& table, const QString& orderField, const QVariantList& values,
+                 const QString& where, const std::function<Plan(const Recordset&, OrderRows&)>& plan)
+{
+    if (!ConnReady())
+        return false;
+    SqliteDb::Transaction tx(*gAdoConn);
+    if (!tx.started()) {
+        MsgBox(gAdoConn->error(), vbInformation, where);
+        return false;
+    }
+    if (!OpenAdoRst(gsSQL, values))
+        return false;
+    OrderRows rows;
+    const Plan p = plan(gAdoRst, rows);
+    CloseAdoRst();
+    if (p != Plan::Write)
+        return p == Plan::Done;
+    if (!WriteOrder(table, orderField, rows, where))
+        return false;
+    if (!tx.commit()) {
+        MsgBox(gAdoConn->error(), vbInformation, where);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReSortNo(const QString& table, const QString& orderField, const QString& condition, int32_t startNo,
+              const QVariantList& condValues)
+{
+    const QString where = QStringLiteral("mdlDB_ReSortNo");
+    if (!NamesValid({table, orderField}, where))
+        return false;
+    gsSQL = QStringLiteral("Select rowid, ") + orderField + QStringLiteral(" From ") + table;
+    if (!condition.isEmpty())
+        gsSQL += QStringLiteral(" Where ") + condition;
+    // rowid settles ties so equal order values keep their insertion order.
+    gsSQL += QStringLiteral(" Order By ") + orderField + QStringLiteral(", rowid");
+    return ReorderRows(table, orderField, condValues, where, [&](const Recordset& rst, OrderRows& rows) {
+        for (int i = 0; i < rst.count(); ++i)
+            rows.emplace_back(rst.rows[static_cast<size_t>(i)].value(0), QVariant(qlonglong(startNo) + i));
+        return rows.empty() ? Plan::Done : Plan::Write;
+    });
+}
+
+bool ChangeNo(const QString& table, const QString& orderField, const QString& keyField, int32_t id1,
+              int32_t id2)
+{
+    const QString where = QStringLiteral("mdlDB_ChangeNo");
+    if (!NamesValid({table, orderField, keyField}, where))
+        return false;
+    gsSQL = QStringLiteral("Select rowid, ") + orderField + QStringLiteral(" From ") + table +
+            QStringLiteral(" Where ") + keyField + QStringLiteral(" In(?,?)");
+    return ReorderRows(table, orderField, {id1, id2}, where, [](const Recordset& rst, OrderRows& rows) {
+        if (rst.count() != 2)
+            return Plan::Fail;
+        const QVariant a = rst.rows[0].value(1), b = rst.rows[1].value(1);
+        if (a == b)
+            return Plan::Done;
+        rows = {{rst.rows[0].value(0), b}, {rst.rows[1].value(0), a}};
+        return Plan::Write;
+    });
+}
+
+} // namespace vt

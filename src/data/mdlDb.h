@@ -1,0 +1,52 @@
+#pragma once
+// The meeting database: its one connection, its shared recordset, the open,
+// close and execute operations with their reports and traces, and the small
+// helpers the editors use (quoting, renumbering and swapping order columns).
+#include "data/Recordset.h"
+#include "data/SqliteDb.h"
+
+#include <QString>
+#include <QVariantList>
+#include <cstdint>
+#include <memory>
+
+namespace vt
+{
+
+// Full path of the open meeting file; set before OpenADOConn.
+inline QString sPath;
+// The connection to the meeting file; empty until a meeting file is opened.
+inline std::unique_ptr<SqliteDb> gAdoConn;
+// The one recordset of the meeting database, filled by OpenAdoRst.
+inline Recordset gAdoRst;
+// Row count of the last OpenAdoRst; -1 after a failed open.
+inline int32_t glCntRecord = 0;
+// The SQL text of the current meeting-database operation, quoted by reports.
+inline QString gsSQL;
+
+// (Re)opens gAdoConn on sPath. A missing file leaves the previous connection
+// as it was; a file that cannot be opened releases it.
+bool OpenADOConn();
+// Closes and releases gAdoConn, writing a trace with the reason.
+void CloseADOConn(const QString& reason);
+// Runs a query with bound values into gAdoRst and sets glCntRecord.
+bool OpenAdoRst(const QString& sql, const QVariantList& values = {});
+void CloseAdoRst();
+// Runs one statement with bound values: the number of rows it changed, -1 on an error.
+int32_t AdoConnExecute(const QString& sql, const QVariantList& values = {});
+
+// A text between apostrophes with every apostrophe doubled. Only for texts
+// shown or stored as SQL literals of our own; values always go in bound.
+QString SqlStr(const QString& text);
+
+// Renumbers the order field of the rows the condition selects (all rows for an
+// empty condition), in their present order, from the start number up, in one
+// transaction. The condition may hold "?" marks bound to condValues.
+bool ReSortNo(const QString& table, const QString& orderField, const QString& condition, int32_t startNo,
+              const QVariantList& condValues = {});
+// Swaps the order-field values of the two rows whose key field holds id1 and id2,
+// in one transaction. False unless exactly those two rows exist.
+bool ChangeNo(const QString& table, const QString& orderField, const QString& keyField, int32_t id1,
+              int32_t id2);
+
+} // namespace vt

@@ -1,0 +1,165 @@
+#include "core/mdlFile.h"
+
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vt;
+
+namespace {
+
+void makeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+TEST(StoredFileNames, ShowFilePathBothWays)
+{
+    const QString base = QStringLiteral("/opt/vt/SysRes/SysPic/");
+    struct Case {
+        const char* name;
+        bool toUsable;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"/opt/vt/SysRes/SysPic/bg.jpg", false, "bg.jpg"},
+        {"/opt/vt/SysRes/SysPic/sub/bg.jpg", false, "sub/bg.jpg"},
+        {"/opt/VT/SysRes/SysPic/bg.jpg", false, "/opt/VT/SysRes/SysPic/bg.jpg"}, // another folder here
+        {"/home/u/bg.jpg", false, "/home/u/bg.jpg"},
+        {"/x/opt/vt/SysRes/SysPic/bg.jpg", false, "/x/opt/vt/SysRes/SysPic/bg.jpg"}, // base not at the start
+        {"bg.jpg", false, "bg.jpg"},
+        {"", false, ""},
+        {"bg.jpg", true, "/opt/vt/SysRes/SysPic/bg.jpg"},
+        {"sub/bg.jpg", true, "/opt/vt/SysRes/SysPic/sub/bg.jpg"},
+        {"/home/u/bg.jpg", true, "/home/u/bg.jpg"},
+        {"C:bg.jpg", true, "/opt/vt/SysRes/SysPic/C:bg.jpg"}, // a drive letter means nothing here
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GetShowFilePath(base, QString::fromUtf8(c.name), c.toUsable), QString::fromUtf8(c.want));
+    }
+}
+
+TEST(StoredFileNames, AvailAppPathActsOnlyWhenTheFolderExists)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + QStringLiteral("/MeetFile/");
+    const QString file = base + QStringLiteral("会议.qmf");
+    // No folder: nothing changes either way.
+    EXPECT_EQ(GetAvailAppPath(false, file, base), file);
+    EXPECT_EQ(GetAvailAppPath(true, QStringLiteral("会议.qmf"), base), QStringLiteral("会议.qmf"));
+
+    ASSERT_TRUE(QDir().mkpath(base));
+    EXPECT_EQ(GetAvailAppPath(false, file, base), QStringLiteral("会议.qmf"));
+    EXPECT_EQ(GetAvailAppPath(true, QStringLiteral("会议.qmf"), base), file);
+    EXPECT_EQ(GetAvailAppPath(true, QStringLiteral("/m/a.qmf"), base), QStringLiteral("/m/a.qmf"));
+    EXPECT_EQ(GetAvailAppPath(false, QString(), base), QString());
+    EXPECT_TRUE(IsAbsolutePath(QStringLiteral("/a")));
+    EXPECT_FALSE(IsAbsolutePath(QStringLiteral("a/b")));
+}
+
+TEST(FileHelpers, ExistenceAndFolders)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    makeFile(d + "/f.txt", "x");
+    EXPECT_TRUE(ExistFile(d + "/f.txt"));
+    EXPECT_FALSE(ExistFile(d)); // a folder is no file
+    EXPECT_FALSE(ExistFile(d + "/"));
+    EXPECT_FALSE(ExistFile(QString()));
+    EXPECT_FALSE(ExistFile(d + "/none"));
+    EXPECT_TRUE(ExistFolder(d + "/f.txt")); // any entry
+    EXPECT_TRUE(ExistFolder(d));
+    EXPECT_FALSE(ExistFolder(QString()));
+    EXPECT_TRUE(ExistDir(d));
+    EXPECT_TRUE(ExistDir(d + "/"));
+    EXPECT_FALSE(ExistDir(d + "/f.txt"));
+    EXPECT_EQ(AddBackslash("a"), "a/");
+    EXPECT_EQ(AddBackslash("a/"), "a/");
+    EXPECT_EQ(AddBackslash(""), "/");
+
+    // The part after the last "/" is not created.
+    EXPECT_TRUE(SetupDir(d + "/a/b/c"));
+    EXPECT_TRUE(ExistDir(d + "/a/b"));
+    EXPECT_FALSE(ExistFolder(d + "/a/b/c"));
+    EXPECT_TRUE(SetupDir(d + "/a/b/c/"));
+    EXPECT_TRUE(ExistDir(d + "/a/b/c"));
+    test::Boxes().clear();
+    EXPECT_FALSE(SetupDir(d + "/f.txt/sub/")); // a file stands in the way
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("mdlFile_SetupDir"));
+
+    makeFile(d + "/a/1.txt", "1");
+    makeFile(d + "/a/2.txt", "2");
+    KillFolderFiles(d + "/a");
+    EXPECT_TRUE(QDir(d + "/a").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(ExistDir(d + "/a/b"));
+
+    EXPECT_EQ(DelFile(d + "/none"), 1);
+    EXPECT_NE(DelFile(d + "/f.txt"), 0);
+    EXPECT_FALSE(ExistFile(d + "/f.txt"));
+}
+
+TEST(FileHelpers, CopyCompareAndInfo)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    makeFile(d + "/e1", "");
+    makeFile(d + "/e2", "");
+    EXPECT_TRUE(CompareFile(d + "/e1", d + "/e2"));
+    QByteArray big(25000, 'a');
+    makeFile(d + "/b1", big);
+    big[24999] = 'b'; // differs in the last, partial block
+    makeFile(d + "/b2", big);
+    EXPECT_FALSE(CompareFile(d + "/b1", d + "/b2"));
+    makeFile(d + "/b3", big.left(24999));
+    EXPECT_FALSE(CompareFile(d + "/b1", d + "/b3"));
+    EXPECT_FALSE(CompareFile(d + "/b1", d + "/none"));
+
+    EXPECT_TRUE(CopyFileTo(d + "/b2", d + "/b1")); // replaces the target
+    EXPECT_TRUE(CompareFile(d + "/b1", d + "/b2"));
+    EXPECT_FALSE(CopyFileTo(d + "/none", d + "/b1"));
+    EXPECT_TRUE(ExistFile(d + "/b1")); // a failed copy keeps the old target
+
+    QDateTime when;
+    int64_t size = -1;
+    EXPECT_TRUE(GetFileInfo(d + "/b1", when, size));
+    EXPECT_EQ(size, 25000);
+    EXPECT_TRUE(when.isValid());
+    EXPECT_FALSE(GetFileInfo(d + "/none", when, size));
+}
+
+TEST(FileHelpers, NamesAndExtensions)
+{
+    struct Case {
+        const char* path;
+        const char* nameWithExt;
+        const char* nameNoExt;
+        const char* ext;
+        const char* extLower;
+    };
+    const Case cases[] = {
+        {"/a/b/report.DOCX", "report.DOCX", "report", "DOCX", "docx"},
+        {"/a/v1.2/readme", "readme", "readme", "2/readme", "2/readme"},
+        {"/a/x.tar.gz", "x.tar.gz", "x.tar", "gz", "gz"},
+        {"noext", "noext", "noext", "noext", ""},
+        {"  /p/Pic.JPG  ", "Pic.JPG  ", "Pic", "JPG  ", "jpg"},
+        {"", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString p = QString::fromUtf8(c.path);
+        EXPECT_EQ(GetFileName(p, true), QString::fromUtf8(c.nameWithExt));
+        EXPECT_EQ(GetFileName(p, false), QString::fromUtf8(c.nameNoExt));
+        EXPECT_EQ(GetFileExt(p), QString::fromUtf8(c.ext));
+        EXPECT_EQ(GetFileExetention(p), QString::fromUtf8(c.extLower));
+    }
+}

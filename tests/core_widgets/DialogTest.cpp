@@ -1,0 +1,255 @@
+#include "common/TestSupport.h"
+#include "core/SysPar.h"
+#include "core/widgets/CommonDialog.h"
+#include "core/widgets/frmShowCdlg.h"
+#include "core/widgets/mdlDialog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace vt {
+namespace {
+
+// Answers the dialogs from queues and records what they were asked.
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::Boxes().clear();
+        mdlDialog::ResetDialogMemory();
+        gSysPath.MeetFile = dir.path() + QStringLiteral("/MeetFile/");
+        gSysPath.AppPath = dir.path();
+        prevFile = SetFileDialogHandler([this](const FileDialogRequest& r) {
+            fileRequests.push_back(r);
+            if (fileAnswers.empty())
+                return QStringList();
+            QStringList a = fileAnswers.front();
+            fileAnswers.pop_front();
+            return a;
+        });
+        prevColor = SetColorDialogHandler([this](const ColorDialogRequest& r) -> std::optional<int32_t> {
+            colorAsked = r.color;
+            return colorAnswer;
+        });
+        prevFont =
+            SetFontDialogHandler([this](const FontDialogRequest& r) -> std::optional<FontDialogResult> {
+                fontRequests.push_back(r);
+                return fontAnswer;
+            });
+    }
+    void TearDown() override
+    {
+        SetFileDialogHandler(prevFile);
+        SetColorDialogHandler(prevColor);
+        SetFontDialogHandler(prevFont);
+        test::Boxes().clear();
+    }
+    QString touch(const QString& name)
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    FileDialogHandler prevFile;
+    ColorDialogHandler prevColor;
+    FontDialogHandler prevFont;
+    std::vector<FileDialogRequest> fileRequests;
+    std::deque<QStringList> fileAnswers;
+    int32_t colorAsked = -2;
+    std::optional<int32_t> colorAnswer;
+    std::vector<FontDialogRequest> fontRequests;
+    std::optional<FontDialogResult> fontAnswer;
+};
+
+TEST_F(DialogTest, MeetFileDialogsByKind)
+{
+    struct Case {
+        int32_t iOpen;
+        FileDialogRequest::Kind kind;
+        const char* title;
+    };
+    const Case cases[] = {{0, FileDialogRequest::Kind::Open, "打开会议文件"},
+                          {1, FileDialogRequest::Kind::Save, "会议文件另存为"},
+                          {2, FileDialogRequest::Kind::Save, "新建会议文件"}};
+    for (const Case& c : cases) {
+        fileRequests.clear();
+        fileAnswers = {{dir.path() + QStringLiteral("/a.QMF")}};
+        EXPECT_EQ(frmShowCdlg::EditMeetFile(c.iOpen, QStringLiteral("会议一")), dir.path() + "/a.QMF");
+        ASSERT_EQ(fileRequests.size(), 1u);
+        EXPECT_EQ(fileRequests[0].kind, c.kind);
+        EXPECT_EQ(fileRequests[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(fileRequests[0].folder, gSysPath.MeetFile);
+        EXPECT_EQ(fileRequests[0].filter, QStringLiteral("会议文件 (*.QMF)|*.QMF"));
+        EXPECT_EQ(fileRequests[0].fileName, c.iOpen == 0 ? QString() : QStringLiteral("会议一"));
+    }
+    fileRequests.clear();
+    EXPECT_EQ(frmShowCdlg::EditMeetFile(3, QString()), QString());
+    EXPECT_TRUE(fileRequests.empty());
+    EXPECT_EQ(frmShowCdlg::EditMeetFile(0, QString()), QString()); // cancelled
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+}
+
+TEST_F(DialogTest, SaveAddsExtensionAndAsksBeforeReplacing)
+{
+    const QString existing = touch(QStringLiteral("old.QMF"));
+    struct Case {
+        const char* typed;
+        std::vector<int> answers; // to the replace question
+        const char* expected;     // relative to dir, "" for none
+        size_t dialogs;
+    };
+    const Case cases[] = {
+        {"new", {}, "new.QMF", 1},
+        {"new.", {}, "new.QMF", 1},
+        {"notes.txt", {}, "notes.txt", 1},
+        {"old", {vbYes}, "old.QMF", 1},
+        {"old.QMF", {vbYes}, "old.QMF", 1},
+        // No: the dialog comes back with the name; the second choice is new.
+        {"old", {vbNo}, "other.QMF", 2},
+    };
+    for (const Case& c : cases) {
+        test::Boxes().clear();
+        fileRequests.clear();
+        for (int a : c.answers)
+            test::Boxes().answers.push_back(a);
+        fileAnswers = {{dir.path() + QLatin1Char('/') + QString::fromUtf8(c.typed)},
+                       {dir.path() + QStringLiteral("/other")}};
+        const QString got = frmShowCdlg::EditMeetFile(frmShowCdlg::mfNew, QString());
+        EXPECT_EQ(got, dir.path() + QLatin1Char('/') + QString::fromUtf8(c.expected)) << c.typed;
+        EXPECT_EQ(fileRequests.size(), c.dialogs) << c.typed;
+        EXPECT_EQ(test::Boxes().boxes.size(), c.answers.size()) << c.typed;
+        if (c.dialogs == 2) {
+            EXPECT_EQ(fileRequests[1].fileName, dir.path() + QStringLiteral("/old"));
+        }
+        fileAnswers.clear();
+    }
+    ASSERT_FALSE(test::Boxes().boxes.empty());
+    EXPECT_TRUE(test::Boxes().boxes[0].text.contains(QStringLiteral("old.QMF")));
+    EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("新建会议文件"));
+    EXPECT_TRUE(QFile::exists(existing));
+}
+
+TEST_F(DialogTest, ShowSaveAsksButAddsNoExtension)
+{
+    touch(QStringLiteral("report"));
+    fileAnswers = {{dir.path() + QStringLiteral("/report")}, {dir.path() + QStringLiteral("/report2")}};
+    test::Boxes().answers = {vbNo};
+    EXPECT_EQ(frmShowCdlg::ShowSave(QStringLiteral("所有文件|*.*"), QString(), QString()),
+              dir.path() + QStringLiteral("/report2"));
+    EXPECT_EQ(test::Boxes().boxes.size(), 1u);
+}
+
+TEST_F(DialogTest, ColourAndFontOfTheDialogScreen)
+{
+    colorAnswer = 0x00FF00;
+    EXPECT_EQ(frmShowCdlg::ShowColor(255), 0x00FF00);
+    EXPECT_EQ(colorAsked, 255);
+    colorAnswer.reset();
+    EXPECT_EQ(frmShowCdlg::ShowColor(255), -1);
+
+    struct Case {
+        double chosen;
+        int stored;
+    };
+    for (const Case c : {Case{10.5, 10}, Case{11.5, 12}, Case{9.0, 9}}) {
+        QFont font(QStringLiteral("宋体"), 20);
+        font.setUnderline(true);
+        QFont chosen(QStringLiteral("黑体"));
+        chosen.setPointSizeF(c.chosen);
+        chosen.setBold(true);
+        chosen.setStrikeOut(true);
+        fontAnswer = FontDialogResult{chosen, 0};
+        EXPECT_TRUE(frmShowCdlg::ShowFont(font));
+        EXPECT_EQ(font.family(), QStringLiteral("黑体"));
+        EXPECT_EQ(font.pointSize(), c.stored) << c.chosen;
+        EXPECT_TRUE(font.bold());
+        EXPECT_TRUE(font.underline());
+        EXPECT_FALSE(font.strikeOut());
+    }
+    fontAnswer.reset();
+    QFont kept(QStringLiteral("宋体"), 20);
+    EXPECT_FALSE(frmShowCdlg::ShowFont(kept));
+    EXPECT_EQ(kept.pointSize(), 20);
+}
+
+TEST_F(DialogTest, OpenRemembersLastFileAndFolder)
+{
+    const QString a = touch(QStringLiteral("a.jpg"));
+    const QString b = touch(QStringLiteral("b.jpg"));
+    // First open with no start: the program folder.
+    fileAnswers = {{a}};
+    EXPECT_EQ(mdlDialog::ShowOpen(QStringLiteral("照片|*.jpg"), QString(), QStringLiteral("选择")), a);
+    EXPECT_EQ(fileRequests.back().folder, dir.path());
+    EXPECT_EQ(fileRequests.back().kind, FileDialogRequest::Kind::Open);
+    // Second: the first choice is preselected.
+    fileAnswers = {{b}};
+    EXPECT_EQ(mdlDialog::ShowOpen(QString(), QString(), QString(), false, false), QStringLiteral("b.jpg"));
+    EXPECT_EQ(fileRequests.back().fileName, a);
+    // A start naming a file preselects it; one ending in "/" is a folder.
+    fileAnswers.clear();
+    EXPECT_EQ(mdlDialog::ShowOpen(QString(), b, QString()), QString());
+    EXPECT_EQ(fileRequests.back().fileName, b);
+    EXPECT_EQ(fileRequests.back().folder, dir.path());
+    mdlDialog::ShowOpen(QString(), dir.path() + QStringLiteral("/"), QString());
+    EXPECT_EQ(fileRequests.back().folder, dir.path() + QStringLiteral("/"));
+    EXPECT_TRUE(fileRequests.back().fileName.isEmpty());
+    // Several files: joined by NUL, the folder remembered, the file forgotten.
+    fileAnswers = {{a, b}};
+    EXPECT_EQ(mdlDialog::ShowOpen(QString(), QString(), QString(), true, true), a + QChar(0) + b);
+    EXPECT_EQ(fileRequests.back().kind, FileDialogRequest::Kind::OpenMany);
+    fileAnswers = {{a, b}};
+    EXPECT_EQ(mdlDialog::ShowOpen(QString(), QString(), QString(), true, false),
+              QStringLiteral("a.jpg") + QChar(0) + QStringLiteral("b.jpg"));
+    EXPECT_TRUE(fileRequests.back().fileName.isEmpty());
+    EXPECT_EQ(fileRequests.back().folder, dir.path());
+}
+
+TEST_F(DialogTest, FontDialogRemembersTheLastFont)
+{
+    QFont chosen(QStringLiteral("黑体"), 14);
+    chosen.setUnderline(true);
+    fontAnswer = FontDialogResult{chosen, 0x0000FF};
+
+    std::optional<QFont> none;
+    int32_t color = -1;
+    EXPECT_TRUE(mdlDialog::ShowFont(none, color));
+    EXPECT_FALSE(fontRequests.back().effects);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->family(), QStringLiteral("黑体"));
+    EXPECT_TRUE(none->underline());
+    EXPECT_EQ(color, 0); // no colour offered: the dialog's default
+
+    // No font given: starts from the last one; a colour turns effects on.
+    std::optional<QFont> again;
+    color = 0x00FF00;
+    EXPECT_TRUE(mdlDialog::ShowFont(again, color));
+    EXPECT_EQ(fontRequests.back().font.family(), QStringLiteral("黑体"));
+    EXPECT_TRUE(fontRequests.back().effects);
+    EXPECT_EQ(fontRequests.back().color, 0x00FF00);
+    EXPECT_EQ(color, 0x0000FF);
+
+    fontAnswer.reset();
+    std::optional<QFont> kept = QFont(QStringLiteral("宋体"), 9);
+    color = 123;
+    EXPECT_FALSE(mdlDialog::ShowFont(kept, color));
+    EXPECT_EQ(kept->family(), QStringLiteral("宋体"));
+    EXPECT_EQ(color, 123);
+}
+
+TEST(FileFilterTest, ConvertsToQtFilters)
+{
+    EXPECT_EQ(QtFileFilter(QStringLiteral("会议文件 (*.QMF)|*.QMF")),
+              QStringLiteral("会议文件 (*.QMF *.qmf)"));
+    EXPECT_EQ(QtFileFilter(QStringLiteral("照片 (*.bmp;*.jpg)|*.bmp;*.jpg|所有文件|*.*")),
+              QStringLiteral("照片 (*.bmp *.BMP *.jpg *.JPG);;所有文件 (*.*)"));
+    EXPECT_EQ(QtFileFilter(QString()), QString());
+}
+
+} // namespace
+} // namespace vt

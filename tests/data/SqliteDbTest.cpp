@@ -1,0 +1,144 @@
+#include "data/SqliteDb.h"
+
+#include "DataFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace vt::test
+{
+namespace
+{
+
+QString Scalar(SqliteDb& db, const QString& sql)
+{
+    SqlStatement st = db.prepare(sql);
+    return st.next() ? st.text(0) : QStringLiteral("<none>");
+}
+
+QString CopyOfTemplate(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb"), path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    return path;
+}
+
+TEST(SqliteDb, MeetingFilesUseWalWithFullSyncAndSystemFilesStaySingle)
+{
+    QTemporaryDir dir;
+    SqliteDb meeting;
+    ASSERT_TRUE(meeting.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting))
+        << meeting.error().toStdString();
+    EXPECT_EQ(Scalar(meeting, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(Scalar(meeting, "PRAGMA synchronous"), "2");
+
+    SqliteDb sys;
+    ASSERT_TRUE(sys.open(CopyOfTemplate(dir, "s.mdb"), SqliteDb::Mode::System));
+    EXPECT_EQ(Scalar(sys, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(Scalar(sys, "PRAGMA synchronous"), "2");
+}
+
+TEST(SqliteDb, OpenNeverCreatesAndRejectsWhatIsNoDatabase)
+{
+    QTemporaryDir dir;
+    SqliteDb db;
+    const QString missing = dir.filePath("missing.QMF");
+    EXPECT_FALSE(db.open(missing, SqliteDb::Mode::Meeting));
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_FALSE(db.isOpen());
+
+    const QString junk = dir.filePath("junk.QMF");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_FALSE(db.open(junk, SqliteDb::Mode::Meeting));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(db.error().isEmpty());
+}
+
+// The defined size comes from the declared VARCHAR(n); keys, numbers and
+// list texts have none. The delegate number is limited by ry_no, not by its key.
+TEST(SqliteDb, FieldSizeFromDeclaredType)
+{
+    QTemporaryDir dir;
+    SqliteDb db;
+    ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    const struct {
+        const char* table;
+        const char* field;
+        int size;
+    } cases[] = {
+        {"T_RY", "ry_no", 20},    {"T_RY", "RY_NAME", 50}, {"t_hy", "hy_name", 100},
+        {"T_TY", "ty_name", 100}, {"T_RY", "ry_id", -1},   {"T_YA", "ya_par", -1},
+        {"T_RY", "ry_seat", -1},  {"T_RY", "no_such", -1}, {"T_NONE", "ry_no", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db.fieldSize(c.table, c.field), c.size) << c.table << "." << c.field;
+}
+
+TEST(SqliteDb, TransactionRollsBackUnlessCommitted)
+{
+    QTemporaryDir dir;
+    SqliteDb db;
+    ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    {
+        SqliteDb::Transaction tx(db);
+        ASSERT_TRUE(tx.started());
+        EXPECT_EQ(db.execute("Insert Into T_RY(ry_name) Values(?)", {QStringLiteral("张三")}), 1);
+    }
+    EXPECT_EQ(Scalar(db, "Select count(*) From T_RY"), "0");
+    {
+        SqliteDb::Transaction tx(db);
+        EXPECT_EQ(db.execute("Insert Into T_RY(ry_name) Values(?)", {QStringLiteral("李四")}), 1);
+        const int64_t id = db.lastInsertId();
+        EXPECT_GT(id, 0);
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(Scalar(db, "Select ry_name From T_RY"), QStringLiteral("李四"));
+    EXPECT_EQ(db.execute("Update T_RY Set ry_seat=?", {3}), 1);
+    EXPECT_EQ(db.changes(), 1);
+}
+
+TEST(SqliteDb, FailedStatementsAreFailures)
+{
+    QTemporaryDir dir;
+    SqliteDb db;
+    ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    EXPECT_EQ(db.execute("Update T_RY Set no_such=1"), -1);
+    EXPECT_EQ(db.execute("Insert Into T_RY(ry_name) Values(?)", {}), -1); // a value is missing
+    EXPECT_EQ(db.execute("Insert Into T_RY(ry_name) Values(?)", {1, 2}), -1);
+    SqlStatement st = db.prepare("Select * From T_NONE");
+    EXPECT_FALSE(st.isValid());
+    EXPECT_FALSE(st.next());
+    EXPECT_FALSE(st.error().isEmpty());
+}
+
+// Save-as copies an open meeting file (with its write-ahead log) into a
+// self-contained file, replacing whatever stood there.
+TEST(SqliteDb, BackupCopiesOpenDatabaseAndReplacesTarget)
+{
+    QTemporaryDir dir;
+    SqliteDb db;
+    ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    ASSERT_EQ(db.execute("Insert Into T_YA(ya_no, ya_name) Values(1, ?)", {QStringLiteral("预算报告")}), 1);
+
+    const QString target = dir.filePath("副本.QMF");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("not a database");
+    old.close();
+
+    ASSERT_TRUE(db.backupTo(target)) << db.error().toStdString();
+    EXPECT_FALSE(QFile::exists(target + ".tmp"));
+    SqliteDb copy;
+    ASSERT_TRUE(copy.open(target, SqliteDb::Mode::Meeting));
+    EXPECT_EQ(Scalar(copy, "Select ya_name From T_YA"), QStringLiteral("预算报告"));
+
+    EXPECT_FALSE(db.backupTo(dir.filePath("no/such/folder/x.QMF")));
+    EXPECT_TRUE(db.isOpen());
+}
+
+} // namespace
+} // namespace vt::test
