@@ -1,7 +1,7 @@
 #include "links/net/BaseLinkSettings.h"
 
-#include "core/IniFile.h"
 #include "core/SysPar.h"
+#include "core/mdlIniFile.h"
 #include "links/sdk/BaseConnection.h"
 
 #include <QCoreApplication>
@@ -28,10 +28,10 @@ BaseLinkSettings ReadBaseLinkSettings()
 {
     BaseLinkSettings s;
     const QString ini = gSysPath.VoteIni;
-    bool ok = false;
-    const int port = IniFile::read(ini, QStringLiteral("Connect"), QStringLiteral("BasePort")).toInt(&ok);
-    s.port = (ok && port > 0 && port < 65536) ? quint16(port) : BaseConnection::kDefaultPort;
-    s.keyFile = IniFile::read(ini, QStringLiteral("Connect"), QStringLiteral("BaseKeyFile"));
+    const std::optional<int32_t> port =
+        IniInt32(GetIniKey(QStringLiteral("Connect"), QStringLiteral("BasePort"), ini));
+    s.port = (port && *port > 0 && *port < 65536) ? quint16(*port) : BaseConnection::kDefaultPort;
+    s.keyFile = GetIniKey(QStringLiteral("Connect"), QStringLiteral("BaseKeyFile"), ini).trimmed();
     // Without built paths the program folder is where the executable lies, never the file system root.
     const QString app =
         gSysPath.AppPath.isEmpty() ? QCoreApplication::applicationDirPath() : gSysPath.AppPath;
