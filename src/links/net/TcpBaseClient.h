@@ -1,0 +1,55 @@
+#pragma once
+// Our end of a base-station link over TCP: connects to the one configured
+// address, proves and checks the shared secret, then sends SDK commands and
+// hands back the base's events. Lives on the thread that created it.
+#include "links/net/FrameCodec.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class QTcpSocket;
+
+namespace vt
+{
+
+class TcpBaseClient : public QObject
+{
+    Q_OBJECT
+public:
+    TcpBaseClient(const QHostAddress& host, quint16 port, const QByteArray& secret,
+                  QObject* parent = nullptr);
+    ~TcpBaseClient() override;
+
+    std::function<void(const SdkEvent&)> onEvent;
+    std::function<void()> onReady;
+    // Called once when the link fails or is lost; the client is dead afterwards.
+    std::function<void(const QString&)> onFailed;
+
+    void start();
+    // Commands given before the handshake is done wait for it.
+    QString send(const SdkCommand& cmd);
+    void close();
+    bool isReady() const { return ready_; }
+
+private:
+    void onConnected();
+    void onReadyRead();
+    void fail(const QString& message);
+    void handle(net::FrameType type, const QList<QByteArray>& fields);
+
+    QHostAddress host_;
+    quint16 port_;
+    QByteArray secret_;
+    QTcpSocket* sock_ = nullptr;
+    net::FrameReader reader_;
+    QByteArray clientNonce_;
+    QByteArray baseNonce_;
+    bool ready_ = false;
+    bool dead_ = false;
+    QList<QByteArray> waiting_;
+    QTimer handshakeTimer_;
+};
+
+} // namespace vt

@@ -1,0 +1,90 @@
+#pragma once
+// The link to one base station. Connection type 1 (USB) uses the in-process
+// simulated base; type 2 (TCP/IP) reaches a base station at the configured IP
+// address over our own framed, authenticated TCP link. Every SDK object is
+// bound to a connection and gets its events from it, on the thread the
+// connection lives on (the user-interface thread).
+#include "links/sdk/SdkProtocol.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace vt
+{
+
+class SdkObject;
+class SimBaseStation;
+class TcpBaseClient;
+
+class BaseConnection : public QObject, private BaseEventSink
+{
+    Q_OBJECT
+public:
+    enum Type { Usb = 1, Tcp = 2 };
+    static constexpr quint16 kDefaultPort = 7036;
+
+    explicit BaseConnection(QObject* parent = nullptr);
+    ~BaseConnection() override;
+
+    void SetIP(const QString& ip) { ip_ = ip.trimmed(); }
+    QString GetIP() const { return ip_; }
+    void SetPort(quint16 port) { port_ = port; }
+    quint16 Port() const { return port_; }
+    // The shared secret of the TCP handshake; never logged or shown.
+    void SetLinkSecret(const QByteArray& secret) { secret_ = secret; }
+    // Set only when running inside a development environment; has no effect on the link.
+    void SetDevelopMode(bool on) { develop_ = on; }
+    bool DevelopMode() const { return develop_; }
+
+    // Opens the link and asks for the base; the base answers later with BaseOnLine.
+    // Returns "" when the open was started, else a description of the failure.
+    QString Open(int connectType, const QString& baseId);
+    void Close();
+    bool IsOpen() const { return open_; }
+    int ConnectType() const { return type_; }
+
+    // The in-process base of connection type 1. Without one set, the first
+    // USB open creates a base with default keypads owned by the connection.
+    void SetSimulator(SimBaseStation* sim);
+    SimBaseStation* Simulator();
+
+    // Used by the SDK objects.
+    QString send(const SdkCommand& cmd);
+    void attach(SdkObject* obj);
+    void detach(SdkObject* obj);
+
+signals:
+    void BaseOnLine(int BaseID, int BaseState);
+    // A failure of the link itself (refused, lost, peer not accepted), in words for the operator.
+    void LinkError(const QString& message);
+
+private:
+    void deliver(const SdkEvent& ev) override;
+    void flush();
+    void dispatch(const SdkEvent& ev);
+    void onTcpEvent(const SdkEvent& ev);
+    void onTcpFailed(const QString& message);
+    void dropTcp();
+
+    QString ip_;
+    quint16 port_ = kDefaultPort;
+    QByteArray secret_;
+    bool develop_ = false;
+    bool open_ = false;
+    int type_ = 0;
+    int baseId_ = 0;
+    std::array<SdkObject*, size_t(SdkTarget::Count)> objects_{};
+    std::vector<SdkEvent> queue_;
+    size_t head_ = 0;
+    bool flushPosted_ = false;
+    std::unique_ptr<SimBaseStation> ownSim_;
+    QPointer<SimBaseStation> sim_;
+    TcpBaseClient* tcp_ = nullptr;
+};
+
+} // namespace vt

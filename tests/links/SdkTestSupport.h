@@ -1,0 +1,54 @@
+#pragma once
+// A simulated base with every SDK object bound to an open USB connection.
+#include "links/sdk/BaseConnection.h"
+#include "links/sdk/SdkObjects.h"
+#include "links/sdk/SimBaseStation.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vt::test
+{
+
+// Waits for a condition with a generous bound; never relies on a fixed sleep.
+template <typename Pred> bool WaitUntil(Pred pred, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor(pred, timeoutMs);
+}
+
+struct SdkRig {
+    SimBaseStation sim;
+    BaseConnection conn;
+    BaseManage baseManage;
+    KeypadManage keypadManage;
+    Signin signin;
+    Vote vote;
+    Evaluation evaluation;
+    Election election;
+    BatchVote batchVote;
+    HardwareTest hardwareTest;
+    FileDownload fileDownload;
+
+    explicit SdkRig(int keypads = 10, int matchMode = 1) : sim(keypads)
+    {
+        sim.setStepMs(0);
+        sim.setMatchMode(matchMode);
+        conn.SetSimulator(&sim);
+        for (SdkObject* o :
+             std::initializer_list<SdkObject*>{&fileDownload, &signin, &vote, &election, &evaluation,
+                                               &keypadManage, &baseManage, &hardwareTest, &batchVote})
+            o->Bind(&conn);
+    }
+
+    // Opens the connection and waits for the base to report itself online.
+    bool open()
+    {
+        QSignalSpy online(&conn, &BaseConnection::BaseOnLine);
+        if (!conn.Open(BaseConnection::Usb, QStringLiteral("1")).isEmpty())
+            return false;
+        return WaitUntil([&] { return online.size() == 1; }) && online[0][1].toInt() == 1;
+    }
+};
+
+} // namespace vt::test
