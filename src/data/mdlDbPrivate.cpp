@@ -54,6 +54,30 @@ void ReportDbError(const QString& location)
     ShowErr(location, QString());
 }
 
+// Runs the statement once per row of values inside the begun transaction, then
+// commits; the first failure is reported and the transaction rolls back.
+bool WriteRows(const QString& where, SqliteDb::Transaction& tx, const QString& sql,
+               const std::vector<QVariantList>& rows)
+{
+    SqlStatement st = gAdoConn->prepare(sql);
+    if (!tx.started() || !st.isValid()) {
+        ReportDbError(where);
+        return false;
+    }
+    for (const QVariantList& values : rows) {
+        if (!st.reset() || !st.bindAll(values) || !st.exec()) {
+            SetLastError(st.errorCode(), st.error());
+            ShowErr(where, QString());
+            return false;
+        }
+    }
+    if (!tx.commit()) {
+        ReportDbError(where);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString FieldMaxLen(const QString& field)
@@ -268,25 +292,12 @@ bool SaveSignResult()
         ReportDbError(where);
         return false;
     }
+    std::vector<QVariantList> rows;
+    rows.reserve(static_cast<size_t>(std::max<int16_t>(giVoteManCount, 0)));
+    for (int16_t i = 1; i <= giVoteManCount; ++i)
+        rows.push_back({gtVoteMan[i].ry_signTime, gtVoteMan[i].ry_id});
     SqliteDb::Transaction tx(*gAdoConn);
-    SqlStatement st = gAdoConn->prepare(gsSQL);
-    if (!tx.started() || !st.isValid()) {
-        ReportDbError(where);
-        return false;
-    }
-    for (int16_t i = 1; i <= giVoteManCount; ++i) {
-        const VoteManType& m = gtVoteMan[i];
-        if (!st.reset() || !st.bindAll({m.ry_signTime, m.ry_id}) || !st.exec()) {
-            SetLastError(st.errorCode(), st.error());
-            ShowErr(where, QString());
-            return false;
-        }
-    }
-    if (!tx.commit()) {
-        ReportDbError(where);
-        return false;
-    }
-    return true;
+    return WriteRows(where, tx, gsSQL, rows);
 }
 
 void CleanDBSign()
@@ -321,33 +332,18 @@ bool AutoCreatDBMan(int16_t mike)
     gsSQL = QStringLiteral("Delete From T_RY");
     if (AdoConnExecute(gsSQL) == -1)
         return false;
-    gsSQL = QStringLiteral("Insert Into T_RY(ry_no, ry_seat, ry_ic, ry_mike, ry_function) Values(?, ?, ?, ?, '1,1')");
-    SqlStatement st = gAdoConn->prepare(gsSQL);
-    if (!st.isValid()) {
-        ReportDbError(where);
-        return false;
-    }
-    int n = 0;
-    bool ok = true;
-    for (int r = 1; r <= gtSeatMap.rows() && ok; ++r) {
-        for (int c = 1; c <= gtSeatMap.cols() && ok; ++c) {
+    std::vector<QVariantList> rows;
+    for (int r = 1; r <= gtSeatMap.rows(); ++r) {
+        for (int c = 1; c <= gtSeatMap.cols(); ++c) {
             const SeatType& s = gtSeatMap(r, c);
             if (s.lSeatState != ssSeat)
                 continue;
-            ++n;
-            ok = st.reset() && st.bindAll({QString::number(n), s.iSeatNo, n, mike}) && st.exec();
+            const int n = static_cast<int>(rows.size()) + 1;
+            rows.push_back({QString::number(n), s.iSeatNo, n, mike});
         }
     }
-    if (!ok) {
-        SetLastError(st.errorCode(), st.error());
-        ShowErr(where, QString());
-        return false;
-    }
-    if (!tx.commit()) {
-        ReportDbError(where);
-        return false;
-    }
-    return true;
+    gsSQL = QStringLiteral("Insert Into T_RY(ry_no, ry_seat, ry_ic, ry_mike, ry_function) Values(?, ?, ?, ?, '1,1')");
+    return WriteRows(where, tx, gsSQL, rows);
 }
 
 int16_t FindVoteMan(int16_t mode, int16_t value)

@@ -41,24 +41,24 @@ bool ParseCell(const QString& part, SeatType& s)
     const QStringList f = part.split(kSep);
     if (f.size() < 9)
         return false;
-    std::optional<int16_t> n[8];
     const auto state = IniInt32(f.at(3));
-    for (int i : {0, 1, 2, 4, 5, 6, 7})
-        n[i] = IniInt16(f.at(i));
     if (!state)
         return false;
+    int16_t n[8] = {};
     for (int i : {0, 1, 2, 4, 5, 6, 7}) {
-        if (!n[i])
+        const auto v = IniInt16(f.at(i));
+        if (!v)
             return false;
+        n[i] = *v;
     }
-    s.iRowNo = *n[0];
-    s.iColNo = *n[1];
-    s.iZoneNo = *n[2];
+    s.iRowNo = n[0];
+    s.iColNo = n[1];
+    s.iZoneNo = n[2];
     s.lSeatState = *state;
-    s.iSeatNo = *n[4];
-    s.iBaseNo = *n[5];
-    s.iKeyNo = *n[6];
-    s.iSpare = *n[7];
+    s.iSeatNo = n[4];
+    s.iBaseNo = n[5];
+    s.iKeyNo = n[6];
+    s.iSpare = n[7];
     s.sKeySN = f.at(8);
     return true;
 }

@@ -73,6 +73,10 @@ TEST_F(Delegates, OpeningAMeetingLoadsParametersMapAndDelegates)
     IniFieldMaxLen();
     ASSERT_TRUE(LoadMeetInfo());
     LoadSeatMap();
+    EXPECT_EQ(gtMeetInfo.hy_keyshowresult, 1);
+    gtMeetInfo.hy_keyshowresult = 0;
+    SetKeyShowResult(1); // the parameters dialog's path reaches the meeting record too
+    EXPECT_EQ(gtMeetInfo.hy_keyshowresult, 1);
     gSysPar.keyboardtype = savedModel;
 
     EXPECT_EQ(gtMeetInfo.hy_name, "年会");
