@@ -236,9 +236,10 @@ void WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo)
 {
     if (id <= 0)
         return;
-    const int n = byCard ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
-                                          {time, time.isEmpty() ? 0 : seatNo, id})
-                         : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"), {time, id});
+    const int n =
+        byCard ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
+                                {time, time.isEmpty() ? 0 : seatNo, id})
+               : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"), {time, id});
     (void)n; // AdoConnExecute has reported a failure
 }
 
@@ -256,10 +257,11 @@ void SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
     const QString time = SignTimeText(sign);
     if (ConnOpen()) {
         if (ic <= 0)
-            WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_seat=?"), seatNo), time, false,
-                          seatNo);
+            WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_seat=?"), seatNo), time,
+                          false, seatNo);
         else
-            WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_ic=?"), ic), time, true, seatNo);
+            WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_ic=?"), ic), time, true,
+                          seatNo);
     }
     // In memory: the delegate on that seat, the card's own one first.
     int16_t found = 0;
@@ -342,7 +344,8 @@ bool AutoCreatDBMan(int16_t mike)
             rows.push_back({QString::number(n), s.iSeatNo, n, mike});
         }
     }
-    gsSQL = QStringLiteral("Insert Into T_RY(ry_no, ry_seat, ry_ic, ry_mike, ry_function) Values(?, ?, ?, ?, '1,1')");
+    gsSQL = QStringLiteral(
+        "Insert Into T_RY(ry_no, ry_seat, ry_ic, ry_mike, ry_function) Values(?, ?, ?, ?, '1,1')");
     return WriteRows(where, tx, gsSQL, rows);
 }
 

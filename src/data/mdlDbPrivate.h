@@ -21,11 +21,11 @@ struct MeetInfoType {
     QString hy_place;
     QString hy_datebegin;
     QString hy_dateend;
-    int16_t hy_resultshow = 0;    // 0 the operator shows results, 1 automatic
-    int16_t hy_icvote = 0;        // sign-in mode: 0 key press, 1 IC card
-    int16_t hy_signvote = 0;      // 1: only signed-in delegates vote
-    int16_t hy_countpass = 0;     // attendance warning 0 ">", 1 ">="
-    int16_t hy_ratetype = 0;      // attendance warning 0 by percentage, 1 by count
+    int16_t hy_resultshow = 0; // 0 the operator shows results, 1 automatic
+    int16_t hy_icvote = 0;     // sign-in mode: 0 key press, 1 IC card
+    int16_t hy_signvote = 0;   // 1: only signed-in delegates vote
+    int16_t hy_countpass = 0;  // attendance warning 0 ">", 1 ">="
+    int16_t hy_ratetype = 0;   // attendance warning 0 by percentage, 1 by count
     int32_t hy_passman = 0;
     float hy_passrate = 0;
     int16_t hy_keyshowresult = 0; // 1: keypads show results

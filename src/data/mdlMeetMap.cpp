@@ -66,7 +66,8 @@ bool ParseCell(const QString& part, SeatType& s)
 void ReportBadMap(const QString& why)
 {
     ShowErr(QStringLiteral("mdlMeetMap_GetSeatMap"),
-            QStringLiteral("座位图数据格式错误：") + why + QStringLiteral("。座位图已清空，会议文件中的数据未改动。"));
+            QStringLiteral("座位图数据格式错误：") + why +
+                QStringLiteral("。座位图已清空，会议文件中的数据未改动。"));
 }
 
 template <typename F> bool ForEachSeat(F&& f)
@@ -169,7 +170,8 @@ QString LetSeatMap()
         return false;
     });
     giSeatCount = count;
-    return QString::number(giMapRows) + kSep + QString::number(giMapCols) + kSep + QString::number(count) + cells;
+    return QString::number(giMapRows) + kSep + QString::number(giMapCols) + kSep + QString::number(count) +
+           cells;
 }
 
 // ---- Look-ups -------------------------------------------------------------

@@ -33,9 +33,10 @@ protected:
     }
     static void AddMan(const char* no, int16_t seat, int16_t ic, const char* name = "", const char* sign = "")
     {
-        ASSERT_EQ(AdoConnExecute("Insert Into T_RY(ry_no, ry_seat, ry_ic, ry_name, ry_signTime) "
-                                 "Values(?, ?, ?, ?, ?)",
-                                 {QString::fromUtf8(no), seat, ic, QString::fromUtf8(name), QString::fromUtf8(sign)}),
+        ASSERT_EQ(AdoConnExecute(
+                      "Insert Into T_RY(ry_no, ry_seat, ry_ic, ry_name, ry_signTime) "
+                      "Values(?, ?, ?, ?, ?)",
+                      {QString::fromUtf8(no), seat, ic, QString::fromUtf8(name), QString::fromUtf8(sign)}),
                   1);
     }
     static void PutMap(const QString& text)
@@ -223,8 +224,9 @@ TEST_F(Delegates, GeneratedDelegatesReplaceAllOrNothing)
     QString map = QStringLiteral("3,4,11");
     for (int r = 1, seat = 0; r <= 3; ++r)
         for (int c = 1; c <= 4; ++c)
-            map += (r == 1 && c == 2) ? QStringLiteral("/1,2,0,1,0,0,0,0,")
-                                      : QStringLiteral("/%1,%2,0,0,%3,0,%3,0,").arg(r).arg(c).arg(++seat + 100);
+            map += (r == 1 && c == 2)
+                       ? QStringLiteral("/1,2,0,1,0,0,0,0,")
+                       : QStringLiteral("/%1,%2,0,0,%3,0,%3,0,").arg(r).arg(c).arg(++seat + 100);
     PutMap(map);
     AddMan("old", 5, 5, "旧代表");
     LoadSeatMap();

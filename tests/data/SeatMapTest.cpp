@@ -169,11 +169,11 @@ TEST_F(SeatMap, BrokenTextGivesAnEmptyMapAndAReport)
         {"", false},
         {"2,3", true},
         {"2,3,5,1", true},
-        {"1,2,2/1,1,1,0,1,1,1,0,/1,2,0,0,2", true},               // a cell of five fields
-        {"1,1,1/1,1,1,0,1,1,1,0,/1,2,0,0,2,1,2,0,", true},        // more cells than the grid
-        {"1,1,1/1,1,1,0,99999,1,1,0,", true},                     // a seat number beyond 16 bits
-        {"40000,2,1", true},                                      // a row count beyond 16 bits
-        {"30000,30000,1", true},                                  // a grid no hall has
+        {"1,2,2/1,1,1,0,1,1,1,0,/1,2,0,0,2", true},        // a cell of five fields
+        {"1,1,1/1,1,1,0,1,1,1,0,/1,2,0,0,2,1,2,0,", true}, // more cells than the grid
+        {"1,1,1/1,1,1,0,99999,1,1,0,", true},              // a seat number beyond 16 bits
+        {"40000,2,1", true},                               // a row count beyond 16 bits
+        {"30000,30000,1", true},                           // a grid no hall has
         {"garbage", true},
         {"//////", true},
     };
