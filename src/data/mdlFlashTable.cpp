@@ -52,9 +52,9 @@ QStringList SplitFields(const QString& text, QChar delim, int fields = 0)
 // The file and its count, section and size keys of kind 1 or 5.
 struct FlashFileKeys {
     QString file;
-    QString countKey;   // [Info] number of tables
+    QString countKey;    // [Info] number of tables
     QString sectionBase; // section of table i: this followed by i
-    QString sizeKey;    // number of names in a table
+    QString sizeKey;     // number of names in a table
 };
 
 FlashFileKeys KeysOf(int32_t kind)
@@ -62,7 +62,8 @@ FlashFileKeys KeysOf(int32_t kind)
     if (kind == ftElection)
         return {gSysPath.ElectionIni, QStringLiteral("ElectionNum"), QStringLiteral("Election"),
                 QStringLiteral("People")};
-    return {gSysPath.BatchVoteIni, QStringLiteral("TableNum"), QStringLiteral("Table"), QStringLiteral("Items")};
+    return {gSysPath.BatchVoteIni, QStringLiteral("TableNum"), QStringLiteral("Table"),
+            QStringLiteral("Items")};
 }
 
 // The count in cell (1, 0) of a table, checked against the table's columns:
@@ -93,10 +94,11 @@ QString BuildRecord(int number, int style, const QString& title, const QStringLi
     SplitEsc(names, f.at(election ? 1 : 2), kEntry);
     QStringList entries;
     for (const QString& name : names) {
-        const QStringList entry =
-            election ? QStringList{QStringLiteral("0"), QStringLiteral("0"), LimitStrLenB(name, 2 * giKeyLineWidth)}
-                     : QStringList{style == 33 ? QStringLiteral("2") : QStringLiteral("1"), f.at(1),
-                                   LimitStrLenB(name, kBatchTextBytes)};
+        const QStringList entry = election
+                                      ? QStringList{QStringLiteral("0"), QStringLiteral("0"),
+                                                    LimitStrLenB(name, 2 * giKeyLineWidth)}
+                                      : QStringList{style == 33 ? QStringLiteral("2") : QStringLiteral("1"),
+                                                    f.at(1), LimitStrLenB(name, kBatchTextBytes)};
         entries.append(JoinEsc(entry, kPart));
     }
     const QString zero = QStringLiteral("0");
@@ -125,8 +127,8 @@ bool ToByte(const QString& text, uint8_t& out, QString& why)
 // character is split.
 QByteArray CenteredBytes(const QString& text, int bytes)
 {
-    QByteArray b = CodePage::ToGbk(PadStrCenter(LimitStrLenB(text, bytes), static_cast<int16_t>(bytes), true,
-                                                QStringLiteral(" ")));
+    QByteArray b = CodePage::ToGbk(
+        PadStrCenter(LimitStrLenB(text, bytes), static_cast<int16_t>(bytes), true, QStringLiteral(" ")));
     b.truncate(bytes);
     while (b.size() < bytes)
         b.append(' ');
@@ -202,7 +204,8 @@ bool PackGradeRule(int n, QByteArray& image, QString& why)
 bool UpdateFlashItem(int32_t itemId)
 {
     const QString where = QStringLiteral("frmFlowEdit_UpdateFlashItem");
-    gsSQL = QStringLiteral("Select ya_id, ya_name, ya_style, ya_flash From T_YA Where ya_style In(2,30,31,33,34)");
+    gsSQL = QStringLiteral(
+        "Select ya_id, ya_name, ya_style, ya_flash From T_YA Where ya_style In(2,30,31,33,34)");
     QVariantList values;
     if (itemId > 0) {
         gsSQL += QStringLiteral(" and ya_id=?");
@@ -232,11 +235,13 @@ bool UpdateFlashItem(int32_t itemId)
         QStringList& records = election ? elections : batches;
         if (records.size() >= kMaxFlashTables) {
             CloseAdoRst();
-            ShowErr(where, QStringLiteral("下载表超过") + QString::number(kMaxFlashTables) + QStringLiteral("个"),
+            ShowErr(where,
+                    QStringLiteral("下载表超过") + QString::number(kMaxFlashTables) + QStringLiteral("个"),
                     true, true);
             return false;
         }
-        records.append(BuildRecord(records.size() + 1, style, gAdoRst.text(row, QStringLiteral("ya_name")), f));
+        records.append(
+            BuildRecord(records.size() + 1, style, gAdoRst.text(row, QStringLiteral("ya_name")), f));
         const QString rejoined = JoinEsc(f, kField);
         if (rejoined != flash)
             rewrites.emplace_back(gAdoRst.value(row, QStringLiteral("ya_id")), rejoined);
@@ -250,7 +255,8 @@ bool UpdateFlashItem(int32_t itemId)
         for (const auto& [id, text] : rewrites) {
             if (!ok)
                 break;
-            ok = gAdoConn->execute(QStringLiteral("Update T_YA Set ya_flash=? Where ya_id=?"), {text, id}) >= 0;
+            ok = gAdoConn->execute(QStringLiteral("Update T_YA Set ya_flash=? Where ya_id=?"), {text, id}) >=
+                 0;
         }
         if (!ok || !tx.commit()) {
             ShowErr(where, gAdoConn->error(), true, true);
@@ -296,7 +302,8 @@ bool SaveFlashFile(int32_t kind)
     };
 
     // Sections past the stored count were never written by the program.
-    const int old = std::clamp(Num(GetIniKey(QStringLiteral("Info"), k.countKey, k.file)), 0, kMaxFlashTables);
+    const int old =
+        std::clamp(Num(GetIniKey(QStringLiteral("Info"), k.countKey, k.file)), 0, kMaxFlashTables);
     for (int i = 1; i <= old; ++i)
         DelIniSection(k.sectionBase + QString::number(i), k.file);
     if (!put(QStringLiteral("Info"), k.countKey, QString::number(n)))
@@ -310,8 +317,10 @@ bool SaveFlashFile(int32_t kind)
         bool ok = put(section, k.sizeKey, QString::number(entries.size()));
         if (kind == ftElection) {
             ok = ok && put(section, QStringLiteral("Select"), QString::number(Num(f.at(2)))) &&
-                 put(section, QStringLiteral("Title"), f.at(3)) && put(section, QStringLiteral("Text"), QString()) &&
-                 put(section, QStringLiteral("Msg"), QString()) && put(section, QStringLiteral("Pic"), QString());
+                 put(section, QStringLiteral("Title"), f.at(3)) &&
+                 put(section, QStringLiteral("Text"), QString()) &&
+                 put(section, QStringLiteral("Msg"), QString()) &&
+                 put(section, QStringLiteral("Pic"), QString());
         } else {
             ok = ok && put(section, QStringLiteral("Rule"), f.at(2));
         }
@@ -319,7 +328,8 @@ bool SaveFlashFile(int32_t kind)
             QStringList parts;
             if (SplitEsc(parts, entries.at(j - 1), kPart) != 2)
                 continue;
-            const QString number = numbered ? (QStringLiteral("00") + QString::number(j)).right(3) : QString();
+            const QString number =
+                numbered ? (QStringLiteral("00") + QString::number(j)).right(3) : QString();
             ok = put(section, QStringLiteral("Name") + QString::number(j), number + parts.at(2));
         }
         if (!ok)
@@ -355,7 +365,8 @@ void LoadFlashFile(int32_t kind)
         const int m = std::max(0, Num(GetIniKey(section, k.sizeKey, k.file)));
         if (m > kMaxFlashTables) {
             ShowErr(where,
-                    section + QStringLiteral("的名单超过") + QString::number(kMaxFlashTables) + QStringLiteral("个"),
+                    section + QStringLiteral("的名单超过") + QString::number(kMaxFlashTables) +
+                        QStringLiteral("个"),
                     true, true);
             return;
         }
@@ -401,7 +412,8 @@ bool IniFlashMorePack(int32_t kind, FlashPack& pack, int16_t index)
         const int n = FirstRowCount(gsVoidItemTable);
         if (index < 1 || index > n)
             return false;
-        out.image = GetBitMask(SplitFields(gsVoidItemTable.at(1, index), kField, 2).at(1), QLatin1Char(','), 32);
+        out.image =
+            GetBitMask(SplitFields(gsVoidItemTable.at(1, index), kField, 2).at(1), QLatin1Char(','), 32);
         break;
     }
     default:
@@ -422,8 +434,8 @@ void GetFlashFileInfo(int32_t kind, QString& path, QString& recordPath, QString&
         const char* name;
     };
     const Info infos[] = {
-        {&gSysPath.ElectionIni, "VoteItem"}, {&gSysPath.EvaluatRule, "EvaluatRule"},
-        {&gSysPath.GradeRule, "GradeRule"},  {&gSysPath.VoidItem, "VoidItem"},
+        {&gSysPath.ElectionIni, "VoteItem"},   {&gSysPath.EvaluatRule, "EvaluatRule"},
+        {&gSysPath.GradeRule, "GradeRule"},    {&gSysPath.VoidItem, "VoidItem"},
         {&gSysPath.BatchVoteIni, "BatchVote"},
     };
     if (kind < ftElection || kind > ftBatchVote)

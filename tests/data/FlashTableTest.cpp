@@ -162,25 +162,25 @@ TEST_F(FlashTable, ByteImagesFollowTheirLayout)
         // an entry with "<" fields gets none.
         {ftEvaluatRule,
          {QStringLiteral("3||5||赞成//a<<b//x"), QStringLiteral("0||1||")},
-         header1 + Bytes({0, 0}) + Blanks(5) + Gbk("赞成") + Blanks(5) + Bytes({0, 0}) + Blanks(7) + "x" + Blanks(6) +
-             header2},
+         header1 + Bytes({0, 0}) + Blanks(5) + Gbk("赞成") + Blanks(5) + Bytes({0, 0}) + Blanks(7) + "x" +
+             Blanks(6) + header2},
         // Names longer than 14 bytes are cut without splitting a character.
         {ftEvaluatRule,
          {QStringLiteral("1||1||一二三四五六七八//a一二三四五六七")},
-         Bytes({0xF5, 1, 1, 1}) + QByteArray(12, '\0') + Bytes({0, 0}) + Gbk("一二三四五六七") + Bytes({0, 0}) + " a" +
-             Gbk("一二三四五六")},
+         Bytes({0xF5, 1, 1, 1}) + QByteArray(12, '\0') + Bytes({0, 0}) + Gbk("一二三四五六七") +
+             Bytes({0, 0}) + " a" + Gbk("一二三四五六")},
         // Kind 3: 32 bytes per record.
         {ftGradeRule,
          {QStringLiteral("优秀||2||1||85.5||-3||100"), QStringLiteral("a||0||-1||*||0||3.5")},
-         Bytes({0xF5}) + Gbk("优秀") + Bytes({2, 1, 0}) + Bytes({1, 0x85, 0xE5}) + ff5 + Bytes({0, 0x0F}) + ff6 +
-             Bytes({1, 0x10, 0x0F}) + ff5 +                                              //
+         Bytes({0xF5}) + Gbk("优秀") + Bytes({2, 1, 0}) + Bytes({1, 0x85, 0xE5}) + ff5 + Bytes({0, 0x0F}) +
+             ff6 + Bytes({1, 0x10, 0x0F}) + ff5 + //
              Bytes({0xF5, 'a', 0, 0, 0, 255, 255, 0}) + Bytes({1, 0xAF}) + ff6 + Bytes({1, 0x0F}) + ff6 +
              Bytes({1, 0x3E, 0x5F}) + ff5},
         // A name over 4 bytes keeps its first whole characters.
         {ftGradeRule,
          {QStringLiteral("a良好||1||0||1||1||1")},
-         Bytes({0xF5, 'a'}) + Gbk("良") + Bytes({0, 1, 0, 0}) + Bytes({1, 0x1F}) + ff6 + Bytes({1, 0x1F}) + ff6 +
-             Bytes({1, 0x1F}) + ff6},
+         Bytes({0xF5, 'a'}) + Gbk("良") + Bytes({0, 1, 0, 0}) + Bytes({1, 0x1F}) + ff6 + Bytes({1, 0x1F}) +
+             ff6 + Bytes({1, 0x1F}) + ff6},
     };
     for (const Case& c : cases) {
         SetRecords(gsFlashTable, c.records);
@@ -210,9 +210,9 @@ TEST_F(FlashTable, PackingFailuresLeaveTheDataAlone)
         QStringList records;
         bool box;
     } cases[] = {
-        {ftElection, {}, true},                                  // empty table
+        {ftElection, {}, true}, // empty table
         {ftBatchVote, {}, true},
-        {ftEvaluatRule, {QStringLiteral("300||1||")}, true},     // no byte value
+        {ftEvaluatRule, {QStringLiteral("300||1||")}, true},        // no byte value
         {ftGradeRule, {QStringLiteral("a||2||1||1x||0||0")}, true}, // no number code
         {9, {QStringLiteral("x")}, false},
     };
@@ -291,8 +291,8 @@ TEST_F(FlashTable, KeypadTextsAreCutAtWholeCharacters)
         giKeyLineWidth = static_cast<int16_t>(c.lineWidth);
         const bool isElection = c.style != 30;
         const QString numbered = c.numbered ? "1" : "0";
-        const QString flash = isElection ? "1||" + c.text + "||1||0||" + numbered
-                                         : "0||1||" + c.text + "||1||0||" + numbered;
+        const QString flash =
+            isElection ? "1||" + c.text + "||1||0||" + numbered : "0||1||" + c.text + "||1||0||" + numbered;
         const int id = addItem(1, c.style, QStringLiteral("题"), flash);
         ASSERT_TRUE(UpdateFlashItem(id));
         const QString file = isElection ? gSysPath.ElectionIni : gSysPath.BatchVoteIni;
@@ -372,6 +372,19 @@ TEST_F(FlashTable, AllItemsKeepEachKindInItsOwnFile)
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
+// Each item taken is stored back with its fields re-joined, so a field that
+// begins with the delimiter gets its escape.
+TEST_F(FlashTable, ItemsAreStoredBackInTheirEscapedForm)
+{
+    const int a = addItem(1, 34, "A", "1||甲||1||0|||1");
+    const int b = addItem(2, 30, "B", "0||1||子项||1||0|||0");
+    const int c = addItem(3, 34, "C", "1||乙||1||0||1");
+    ASSERT_TRUE(UpdateFlashItem(0));
+    EXPECT_EQ(storedFlash(a), "1||甲||1||0|||\\1");
+    EXPECT_EQ(storedFlash(b), "0||1||子项||1||0|||\\0");
+    EXPECT_EQ(storedFlash(c), "1||乙||1||0||1");
+}
+
 // A rebuild with fewer tables leaves none of the old sections behind.
 TEST_F(FlashTable, FewerTablesRemoveOldSections)
 {
@@ -398,10 +411,10 @@ TEST_F(FlashTable, MalformedOrEmptyItemsWriteNothing)
         QString flash;
         bool malformed; // else skipped as holding no table
     } cases[] = {
-        {34, "1||丙//丁||1//1||0", true},        // 4 fields
-        {2, "1||丙||1||0||0||0", true},          // 6 fields
-        {30, "0||1||子项||1||0", true},          // batch with 5 fields
-        {34, "1", false},                        // one character
+        {34, "1||丙//丁||1//1||0", true}, // 4 fields
+        {2, "1||丙||1||0||0||0", true},   // 6 fields
+        {30, "0||1||子项||1||0", true},   // batch with 5 fields
+        {34, "1", false},                 // one character
         {34, "", false},
     };
     for (const Case& c : cases) {
@@ -477,8 +490,8 @@ TEST_F(FlashTable, SaveAndFileInfoByKind)
         QString path;
         const char* name;
     } cases[] = {
-        {1, gSysPath.ElectionIni, "VoteItem"},  {2, gSysPath.EvaluatRule, "EvaluatRule"},
-        {3, gSysPath.GradeRule, "GradeRule"},   {4, gSysPath.VoidItem, "VoidItem"},
+        {1, gSysPath.ElectionIni, "VoteItem"},   {2, gSysPath.EvaluatRule, "EvaluatRule"},
+        {3, gSysPath.GradeRule, "GradeRule"},    {4, gSysPath.VoidItem, "VoidItem"},
         {5, gSysPath.BatchVoteIni, "BatchVote"},
     };
     QFile::remove(gSysPath.BatchVoteIni);
@@ -488,7 +501,8 @@ TEST_F(FlashTable, SaveAndFileInfoByKind)
         EXPECT_EQ(path, c.path);
         EXPECT_EQ(name, c.name);
         // Only Election.ini exists here.
-        EXPECT_EQ(record, gSysPath.FlashRecordFile + (c.kind == 1 ? QStringLiteral("Election.ini") : QString()));
+        EXPECT_EQ(record,
+                  gSysPath.FlashRecordFile + (c.kind == 1 ? QStringLiteral("Election.ini") : QString()));
     }
     QString path = "p", record = "r", name = "n";
     GetFlashFileInfo(6, path, record, name);
