@@ -91,7 +91,8 @@ void SyncManRecvKey(bool toKeyTable)
     }
     for (int i = 1; i <= n; ++i) {
         KeyType& key = Key(i);
-        const QStringList parts = key.sKeyValue.split(kBar);
+        // An empty answer text has no parts at all and leaves the cells as they are.
+        const QStringList parts = key.sKeyValue.isEmpty() ? QStringList() : key.sKeyValue.split(kBar);
         if (parts.size() == k + 1) {
             for (int j = 0; j <= k; ++j)
                 gsRecvKey.at(i, j) = gsValidKey.at(i, j) = parts[j];
