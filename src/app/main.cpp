@@ -1,5 +1,5 @@
-#include "core/MsgBox.h"
 #include "core/FontNames.h"
+#include "core/MsgBox.h"
 #include "core/mdlMain.h"
 #include "core/mdlRes.h"
 #include "core/widgets/CommonDialog.h"

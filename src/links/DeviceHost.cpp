@@ -1,6 +1,7 @@
 #include "links/DeviceHost.h"
 
-namespace vt {
+namespace vt
+{
 
 bool OpenBaseConnection()
 {

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-namespace vt {
+namespace vt
+{
 
 struct DeviceHostHooks {
     // Loads the host when needed and opens the base connection with the

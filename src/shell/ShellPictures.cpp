@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 const QRgb kColours[] = {0xff1f5fa8, 0xff2e7d32, 0xff6a1b9a, 0xffc62828, 0xffef6c00,
                          0xff00838f, 0xff4e342e, 0xff283593, 0xff455a64, 0xffad1457};

@@ -6,7 +6,8 @@
 #include <QSize>
 #include <QString>
 
-namespace vt {
+namespace vt
+{
 
 // The title band; the neutral one carries the program title only.
 QPixmap TitlePicture(QSize size, bool neutral);

@@ -9,7 +9,8 @@
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
 
-namespace vt {
+namespace vt
+{
 
 void InstallShell()
 {

@@ -19,9 +19,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 const QSize kTitleSize(400, 90);
 
@@ -50,7 +52,8 @@ frmLogin* frmLogin::instance()
 }
 
 frmLogin::frmLogin()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmLogin"));
     setAttribute(Qt::WA_DeleteOnClose);

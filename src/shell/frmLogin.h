@@ -12,7 +12,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace vt {
+namespace vt
+{
 
 // The logged-in operator: the name as typed (or "系统管理员" for the master
 // login) and its level; set once by the login and kept for the whole run.
@@ -21,7 +22,8 @@ inline int16_t gOperatorLevel = 0;
 // Set just before the login screen closes after a successful login.
 inline bool gbLoginDone = false;
 
-class frmLogin : public QWidget {
+class frmLogin : public QWidget
+{
     Q_OBJECT
 public:
     // The one login screen, created and loaded on first use.

@@ -29,10 +29,14 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <utility>
+#include <vector>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 const QString kDesignCaption = QStringLiteral("Pellicot");
 const QString kHint = QStringLiteral("提示");
@@ -55,9 +59,9 @@ struct ButtonDef {
     const char* item;
 };
 const ButtonDef kButtons[10] = {
-    {"会议资料", "munMeetInfo"}, {"议案编辑", "munFlowView"}, {"代表资料", "munMeetMan"},
-    {"投影资料", "munTVEdit"},   {"签到管理", "munMeetSign"}, {"议程控制", "munMeetVote"},
-    {"投影播放", "munTV"},       {"签到报表", "munTJSign"},   {"议案结果", "munTJVote"},
+    {"会议资料", "munMeetInfo"},  {"议案编辑", "munFlowView"}, {"代表资料", "munMeetMan"},
+    {"投影资料", "munTVEdit"},    {"签到管理", "munMeetSign"}, {"议程控制", "munMeetVote"},
+    {"投影播放", "munTV"},        {"签到报表", "munTJSign"},   {"议案结果", "munTJVote"},
     {"投票明细", "munTJVoteKey"},
 };
 
@@ -68,9 +72,15 @@ struct ToolDef {
     int image;
 };
 const ToolDef kTools[] = {
-    {"FileNew", "新建会议", 1}, {"FileOpen", "打开会议", 2}, {"FileSaveAs", "会议另存", 3},
-    {"", "", 0},                {"SysSet", "系统设置", 4},  {"MapEdit", "设备维护", 5},
-    {"Operator", "用户管理", 6}, {"Templet", "显示模板", 7}, {"", "", 0},
+    {"FileNew", "新建会议", 1},
+    {"FileOpen", "打开会议", 2},
+    {"FileSaveAs", "会议另存", 3},
+    {"", "", 0},
+    {"SysSet", "系统设置", 4},
+    {"MapEdit", "设备维护", 5},
+    {"Operator", "用户管理", 6},
+    {"Templet", "显示模板", 7},
+    {"", "", 0},
     {"Exit", "退出系统", 8},
 };
 
@@ -169,43 +179,53 @@ QAction* frmMain::addItem(QMenu* menu, const QString& name, const QString& capti
 
 void frmMain::buildMenus()
 {
-    auto menu = [this](const QString& name, const QString& caption) {
-        QMenu* m = menuBar()->addMenu(caption);
-        m->setObjectName(name);
-        return m;
+    // Menu name and caption, then its items: name and caption; an item that
+    // starts with "-" exists but is invisible and runs nothing.
+    struct MenuDef {
+        const char* name;
+        const char* caption;
+        std::vector<std::pair<const char*, const char*>> items;
     };
-    QMenu* file = menu(QStringLiteral("munFile"), QStringLiteral("会议文件"));
-    addItem(file, QStringLiteral("mnuFileNew"), QStringLiteral("新建"), QStringLiteral("mnuFileNew"));
-    addItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("打开"), QStringLiteral("mnuFileOpen"));
-    addItem(file, QStringLiteral("mnuFileClose"), QStringLiteral("关闭"), QString())->setVisible(false);
-    addItem(file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("另存"), QStringLiteral("mnuFileSaveAs"));
-
-    QMenu* par = menu(QStringLiteral("munMeetPar"), QStringLiteral("会前准备"));
-    addItem(par, QStringLiteral("munMeetInfo"), QStringLiteral("会议资料"), QStringLiteral("munMeetInfo"));
-    addItem(par, QStringLiteral("munSignSet"), QStringLiteral("签到设置"), QString())->setVisible(false);
-    addItem(par, QStringLiteral("munFlowView"), QStringLiteral("议案编辑"), QStringLiteral("munFlowView"));
-    addItem(par, QStringLiteral("munMeetMan"), QStringLiteral("代表资料"), QStringLiteral("munMeetMan"));
-    addItem(par, QStringLiteral("munTVEdit"), QStringLiteral("投影资料"), QStringLiteral("munTVEdit"));
-
-    QMenu* begin = menu(QStringLiteral("munMeetBegin"), QStringLiteral("开始会议"));
-    addItem(begin, QStringLiteral("munMeetSign"), QStringLiteral("签到管理"), QStringLiteral("munMeetSign"));
-    addItem(begin, QStringLiteral("munMeetVote"), QStringLiteral("议程控制"), QStringLiteral("munMeetVote"));
-    addItem(begin, QStringLiteral("munTV"), QStringLiteral("投影播放"), QStringLiteral("munTV"));
-
-    QMenu* end = menu(QStringLiteral("munMeetEnd"), QStringLiteral("会后整理"));
-    addItem(end, QStringLiteral("munTJSign"), QStringLiteral("签到报表"), QStringLiteral("munTJSign"));
-    addItem(end, QStringLiteral("munTJVote"), QStringLiteral("议案结果"), QStringLiteral("munTJVote"));
-    addItem(end, QStringLiteral("munTJVoteKey"), QStringLiteral("投票明细"), QStringLiteral("munTJVoteKey"));
-
-    QMenu* sys = menu(QStringLiteral("munSys"), QStringLiteral("系统管理"));
-    addItem(sys, QStringLiteral("munSysSet"), QStringLiteral("系统设置"), QStringLiteral("munSysSet"));
-    addItem(sys, QStringLiteral("munMapEdit"), QStringLiteral("设备维护"), QStringLiteral("munMapEdit"));
-    addItem(sys, QStringLiteral("munOperator"), QStringLiteral("用户管理"), QStringLiteral("munOperator"));
-    addItem(sys, QStringLiteral("munTemplet"), QStringLiteral("显示模板"), QStringLiteral("munTemplet"));
-
-    QMenu* help = menu(QStringLiteral("munHelpAbout"), QStringLiteral(" 帮助 "));
-    addItem(help, QStringLiteral("munHelp"), QStringLiteral("帮助"), QStringLiteral("munHelp"));
-    addItem(help, QStringLiteral("munAbout"), QStringLiteral("关于"), QStringLiteral("munAbout"));
+    const MenuDef menus[] = {
+        {"munFile",
+         "会议文件",
+         {{"mnuFileNew", "新建"},
+          {"mnuFileOpen", "打开"},
+          {"-mnuFileClose", "关闭"},
+          {"mnuFileSaveAs", "另存"}}},
+        {"munMeetPar",
+         "会前准备",
+         {{"munMeetInfo", "会议资料"},
+          {"-munSignSet", "签到设置"},
+          {"munFlowView", "议案编辑"},
+          {"munMeetMan", "代表资料"},
+          {"munTVEdit", "投影资料"}}},
+        {"munMeetBegin",
+         "开始会议",
+         {{"munMeetSign", "签到管理"}, {"munMeetVote", "议程控制"}, {"munTV", "投影播放"}}},
+        {"munMeetEnd",
+         "会后整理",
+         {{"munTJSign", "签到报表"}, {"munTJVote", "议案结果"}, {"munTJVoteKey", "投票明细"}}},
+        {"munSys",
+         "系统管理",
+         {{"munSysSet", "系统设置"},
+          {"munMapEdit", "设备维护"},
+          {"munOperator", "用户管理"},
+          {"munTemplet", "显示模板"}}},
+        {"munHelpAbout", " 帮助 ", {{"munHelp", "帮助"}, {"munAbout", "关于"}}},
+    };
+    for (const MenuDef& def : menus) {
+        QMenu* m = menuBar()->addMenu(QString::fromUtf8(def.caption));
+        m->setObjectName(QString::fromUtf8(def.name));
+        for (const auto& [itemName, caption] : def.items) {
+            QString name = QString::fromUtf8(itemName);
+            const bool hidden = name.startsWith(QLatin1Char('-'));
+            if (hidden)
+                name.remove(0, 1);
+            QAction* a = addItem(m, name, QString::fromUtf8(caption), hidden ? QString() : name);
+            a->setVisible(!hidden);
+        }
+    }
 }
 
 void frmMain::buildToolbar()
@@ -336,7 +356,8 @@ bool frmMain::Form_Load()
         } else {
             gSysPar.meetfile.clear();
             EnableMeetMenu(false);
-            MsgBox(QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。"), vbInformation, kHint);
+            MsgBox(QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。"), vbInformation,
+                   kHint);
         }
         if (gSysPar.playsound == 1)
             LoadAllSound();
@@ -359,8 +380,9 @@ bool frmMain::CheckDualScreen()
 {
     if (IsMultiMonitor() || gSysPar.control != 1)
         return true;
-    const QString text = QStringLiteral("未检测到双显示器，是否继续运行？\r\n"
-                                        "注意：如继续运行将会影响显示界面，建议在电脑的显示属性设置扩展显示后再运行。");
+    const QString text =
+        QStringLiteral("未检测到双显示器，是否继续运行？\r\n"
+                       "注意：如继续运行将会影响显示界面，建议在电脑的显示属性设置扩展显示后再运行。");
     if (MsgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, kHint) == vbYes)
         return true;
     EndProgramNow();
@@ -620,7 +642,8 @@ void frmMain::closeEvent(QCloseEvent* e)
     exiting_ = true;
     e->accept();
     // Each step goes on when the one before failed.
-    SetIniKey(QStringLiteral("syspar"), QStringLiteral("scanpos"), QString::number(giScanPos), gSysPath.VoteIni);
+    SetIniKey(QStringLiteral("syspar"), QStringLiteral("scanpos"), QString::number(giScanPos),
+              gSysPath.VoteIni);
     SetIniKey(QStringLiteral("syspar"), QStringLiteral("flashpos"), QString::number(giFlashPos),
               gSysPath.VoteIni);
     UnloadDeviceHost();

@@ -15,7 +15,8 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 
-namespace vt {
+namespace vt
+{
 
 // Work of modules that land after the main window. An unset check passes and
 // an unset step is skipped.
@@ -42,7 +43,8 @@ struct MainWindowHooks {
 };
 inline MainWindowHooks gMainHooks;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow
+{
     Q_OBJECT
 public:
     static frmMain* instance();

@@ -5,10 +5,13 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace vt::test {
-namespace {
+namespace vt::test
+{
+namespace
+{
 
-class Login : public ShellFixture {
+class Login : public ShellFixture
+{
 protected:
     frmLogin* login() { return frmLogin::instance(); }
     QComboBox* cboName() { return login()->findChild<QComboBox*>(QStringLiteral("cboName")); }
@@ -45,8 +48,7 @@ TEST_F(Login, RefusedLoginsNameTheirReasonAndStayOnTheScreen)
     for (const auto& c : cases) {
         Boxes().clear();
         TryLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.password));
-        const QStringList expected =
-            *c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList();
+        const QStringList expected = *c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList();
         EXPECT_EQ(BoxTexts(), expected) << c.name << " / " << c.password;
         EXPECT_TRUE(txtPassword()->text().isEmpty()) << c.name;
         EXPECT_FALSE(gbLoginDone) << c.name;

@@ -1,5 +1,4 @@
 #include "ShellFixture.h"
-
 #include "core/IniFile.h"
 
 #include <QAction>
@@ -8,13 +7,19 @@
 #include <QToolButton>
 #include <set>
 
-namespace vt::test {
-namespace {
+namespace vt::test
+{
+namespace
+{
 
-class MainWindow : public ShellFixture {
+class MainWindow : public ShellFixture
+{
 protected:
     frmMain* main() { return frmMain::instance(); }
-    QToolButton* button(int i) { return main()->findChild<QToolButton*>(QStringLiteral("cmdMenu_%1").arg(i)); }
+    QToolButton* button(int i)
+    {
+        return main()->findChild<QToolButton*>(QStringLiteral("cmdMenu_%1").arg(i));
+    }
 
     // Every command the operator can reach: large buttons, menu items, toolbar buttons.
     std::set<std::string> EnabledCommands()
@@ -30,7 +35,8 @@ protected:
                 if (a->isEnabled() && a->isVisible() && !a->objectName().isEmpty())
                     out.insert(a->objectName().toStdString());
         }
-        for (const char* key : {"FileNew", "FileOpen", "FileSaveAs", "SysSet", "MapEdit", "Operator", "Templet", "Exit"})
+        for (const char* key :
+             {"FileNew", "FileOpen", "FileSaveAs", "SysSet", "MapEdit", "Operator", "Templet", "Exit"})
             if (main()->findChild<QAction*>(QString::fromUtf8(key))->isEnabled())
                 out.insert(key);
         return out;
@@ -47,7 +53,8 @@ TEST_F(MainWindow, ScreenSizeDecidesWhetherTheProgramStarts)
         int width;
         int height;
         bool starts;
-    } cases[] = {{800, 600, false}, {1023, 767, false}, {1024, 600, true}, {800, 768, true}, {1280, 1024, true}};
+    } cases[] = {
+        {800, 600, false}, {1023, 767, false}, {1024, 600, true}, {800, 768, true}, {1280, 1024, true}};
     for (const auto& c : cases) {
         steps.clear();
         Boxes().clear();
@@ -118,9 +125,9 @@ TEST_F(MainWindow, CommandsFollowTheOpenMeeting)
     std::set<std::string> all = kWithoutMeeting;
     for (int i = 0; i < 9; ++i)
         all.insert("cmdMenu_" + std::to_string(i));
-    for (const char* n : {"mnuFileSaveAs", "FileSaveAs", "munMapEdit", "MapEdit", "munMeetInfo", "munFlowView",
-                          "munMeetMan", "munTVEdit", "munMeetSign", "munMeetVote", "munTV", "munTJSign",
-                          "munTJVote"})
+    for (const char* n :
+         {"mnuFileSaveAs", "FileSaveAs", "munMapEdit", "MapEdit", "munMeetInfo", "munFlowView", "munMeetMan",
+          "munTVEdit", "munMeetSign", "munMeetVote", "munTV", "munTJSign", "munTJVote"})
         all.insert(n);
     // The named-vote detail stays disabled.
     EXPECT_EQ(EnabledCommands(), all);
@@ -189,11 +196,21 @@ TEST_F(MainWindow, CommandsReachTheirScreens)
         const char* control; // button, menu item or toolbar key
         const char* screen;
     } cases[] = {
-        {"cmdMenu_0", "frmMeetInfo"}, {"cmdMenu_1", "12"},         {"cmdMenu_3", "7"},
-        {"cmdMenu_4", "2"},           {"cmdMenu_5", "3"},          {"cmdMenu_6", "8"},
-        {"cmdMenu_7", "frmTJSign"},   {"cmdMenu_8", "frmTJVote"},  {"munSysSet", "frmSysSet"},
-        {"SysSet", "frmSysSet"},      {"MapEdit", "1"},            {"munMapEdit", "1"},
-        {"Operator", "frmOperator"},  {"Templet", "9"},            {"munAbout", "frmAbout1"},
+        {"cmdMenu_0", "frmMeetInfo"},
+        {"cmdMenu_1", "12"},
+        {"cmdMenu_3", "7"},
+        {"cmdMenu_4", "2"},
+        {"cmdMenu_5", "3"},
+        {"cmdMenu_6", "8"},
+        {"cmdMenu_7", "frmTJSign"},
+        {"cmdMenu_8", "frmTJVote"},
+        {"munSysSet", "frmSysSet"},
+        {"SysSet", "frmSysSet"},
+        {"MapEdit", "1"},
+        {"munMapEdit", "1"},
+        {"Operator", "frmOperator"},
+        {"Templet", "9"},
+        {"munAbout", "frmAbout1"},
         {"munMeetInfo", "frmMeetInfo"},
     };
     for (const auto& c : cases) {
@@ -223,7 +240,8 @@ TEST_F(MainWindow, CommandsReachTheirScreens)
     QTest::mouseClick(button(5), Qt::LeftButton);
     QTest::mouseClick(button(6), Qt::LeftButton);
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("请先建立议案！"), QStringLiteral("请先建立投影资料！")}));
+    EXPECT_EQ(BoxTexts(),
+              (QStringList{QStringLiteral("请先建立议案！"), QStringLiteral("请先建立投影资料！")}));
 }
 
 TEST_F(MainWindow, BackupMachineOpensTheBackupWindowInsteadOfLiveScreens)
@@ -281,8 +299,8 @@ TEST_F(MainWindow, ClosingAsksThenWritesPositionsAndExits)
     EXPECT_EQ(key("scanpos"), QStringLiteral("7"));
     EXPECT_EQ(key("flashpos"), QStringLiteral("12"));
     EXPECT_EQ(unloads, 1);
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("forms"), QStringLiteral("meeting"), QStringLiteral("system"),
-                                  QStringLiteral("end")}));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("forms"), QStringLiteral("meeting"),
+                                  QStringLiteral("system"), QStringLiteral("end")}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmMain::exists());
 }

@@ -21,14 +21,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace vt::test {
+namespace vt::test
+{
 
 inline MonitorSet OneScreen(int width, int height)
 {
     return MonitorSet{QRect(0, 0, width, height), std::nullopt};
 }
 
-class ShellFixture : public ::testing::Test {
+class ShellFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -78,8 +80,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetMonitorsProbe({});
         ClearFormRegistry();
-        for (const char* n : {"frmMeetInfo", "frmTJSign", "frmTJVote", "frmSysSet", "frmOperator", "frmAbout1",
-                              "frmMeetMan"})
+        for (const char* n :
+             {"frmMeetInfo", "frmTJSign", "frmTJVote", "frmSysSet", "frmOperator", "frmAbout1", "frmMeetMan"})
             UnregisterScreen(QString::fromUtf8(n));
         CloseADOConn(QStringLiteral("test"));
         CloseADOConnSys();
@@ -98,16 +100,6 @@ protected:
                                                    "Values (?,?,?,?)"),
                                     {name, HashPassword(password), level, forbid}),
                   1);
-    }
-
-    // A meeting file copied from the shipped template into the meeting folder.
-    static QString NewMeetingFile(const QString& name)
-    {
-        const QString path = gSysPath.MeetFile + name;
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(gSysPath.MeetVoteTemplate, path));
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-        return path;
     }
 
     QStringList BoxTexts() const

@@ -2,9 +2,11 @@
 
 #include <map>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 std::map<QString, ScreenOpenFn>& registry()
 {

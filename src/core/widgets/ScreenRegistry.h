@@ -8,7 +8,8 @@
 
 class QWidget;
 
-namespace vt {
+namespace vt
+{
 
 // Opens the screen: a modal dialog returns once it closed, a window once it
 // is shown. caller is the screen that asked.
