@@ -123,6 +123,7 @@ bool WordDocument::loadTemplate(const QString& path, QString* error)
     }
     pugi::xml_node root = doc_.document_element();
     prefix_.clear();
+    names_.clear();
     for (auto a : root.attributes()) {
         const std::string n = a.name();
         if (n.rfind("xmlns:", 0) == 0 && std::strcmp(a.value(), kWordNs) == 0) {
@@ -327,7 +328,7 @@ bool WordDocument::save(const QString& target, QString* error)
 
 // ---------------------------------------------------------------- table
 
-std::string WordTable::w(const char* local) const { return doc_->w(local); }
+const std::string& WordTable::w(const char* local) const { return doc_->w(local); }
 
 pugi::xml_node WordTable::row(int r) const
 {
@@ -399,7 +400,8 @@ void clearCell(pugi::xml_node tc, const std::string& prefix)
         return;
     }
     pugi::xml_node firstR;
-    for (auto r : firstP.children((prefix + "r").c_str())) {
+    const std::string rName = prefix + "r";
+    for (auto r : firstP.children(rName.c_str())) {
         firstR = r;
         break;
     }
@@ -421,7 +423,8 @@ void clearCell(pugi::xml_node tc, const std::string& prefix)
 
 void clearRow(pugi::xml_node tr, const std::string& prefix)
 {
-    for (auto tc : tr.children((prefix + "tc").c_str()))
+    const std::string tcName = prefix + "tc";
+    for (auto tc : tr.children(tcName.c_str()))
         clearCell(tc, prefix);
     if (pugi::xml_node trPr = tr.child((prefix + "trPr").c_str()))
         trPr.remove_child((prefix + "tblHeader").c_str());

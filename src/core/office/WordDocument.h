@@ -8,7 +8,9 @@
 
 #include <pugixml.hpp>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace vt {
 
@@ -52,7 +54,7 @@ public:
 
 private:
     pugi::xml_node row(int r) const;
-    std::string w(const char* local) const;
+    const std::string& w(const char* local) const;
     WordDocument* doc_ = nullptr;
     pugi::xml_node tbl_;
 };
@@ -82,7 +84,15 @@ public:
     bool save(const QString& path, QString* error);
 
     // The element name in the document's prefix for the main namespace ("w:p").
-    std::string w(const char* local) const { return prefix_ + local; }
+    // The returned name lives as long as the document, so its c_str() may be
+    // kept by pugixml iterators.
+    const std::string& w(const char* local) const
+    {
+        auto it = names_.find(local);
+        if (it == names_.end())
+            it = names_.emplace(local, prefix_ + local).first;
+        return it->second;
+    }
 
     // Bookkeeping of the application session.
     QString name;   // shown name, the file name it is saved under
@@ -98,6 +108,7 @@ private:
     QString mainPart_;
     pugi::xml_document doc_;
     std::string prefix_ = "w:";
+    mutable std::map<std::string, std::string> names_;
 };
 
 // Font and colour of a range. With setFont the font comes from font, or is
