@@ -321,18 +321,23 @@ QString ExcelNumberText(double v)
         return QString::number(v);
     if (v == 0)
         return QStringLiteral("0");
-    const int magnitude = int(std::floor(std::log10(std::fabs(v))));
-    const int decimals = std::clamp(14 - magnitude, 0, 340);
-    QString s = QString::number(v, 'f', decimals);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    // 15 significant digits, then written out without an exponent.
+    const QString e = QString::number(v, 'e', 14); // "-1.23456789012346e+17"
+    const int ePos = e.indexOf(QLatin1Char('e'));
+    const int exponent = e.mid(ePos + 1).toInt();
+    const bool negative = e.startsWith(QLatin1Char('-'));
+    QString digits = e.left(ePos).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    QString out;
+    const int point = exponent + 1; // digits before the decimal point
+    if (point <= 0)
+        out = QStringLiteral("0.") + QString(-point, QLatin1Char('0')) + digits;
+    else if (point >= digits.size())
+        out = digits + QString(point - digits.size(), QLatin1Char('0'));
+    else
+        out = digits.left(point) + QLatin1Char('.') + digits.mid(point);
+    return negative ? QLatin1Char('-') + out : out;
 }
 
 QString ExcelDateText(double serial, bool date1904)

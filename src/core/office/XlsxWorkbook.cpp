@@ -617,17 +617,23 @@ double XlsxWorkbook::rowHeight(int row) const
     return r == rows_.end() || r->second.height < 0 ? kDefaultRowHeight : r->second.height;
 }
 
-void XlsxWorkbook::autoFitColumns(int col1, int col2)
+std::vector<std::array<int, 4>> XlsxWorkbook::mergedAreas() const
 {
-    // Cells covered by a merge across columns do not count, as in the spreadsheet program.
     std::vector<std::array<int, 4>> spans;
     for (const std::string& m : merges_) {
         const auto colon = m.find(':');
         int r1, c1, r2, c2;
         if (colon != std::string::npos && parseRef(m.substr(0, colon).c_str(), r1, c1)
-            && parseRef(m.substr(colon + 1).c_str(), r2, c2) && c2 > c1)
+            && parseRef(m.substr(colon + 1).c_str(), r2, c2))
             spans.push_back({r1, c1, r2, c2});
     }
+    return spans;
+}
+
+void XlsxWorkbook::autoFitColumns(int col1, int col2)
+{
+    // Merged cells do not count, as in the spreadsheet program.
+    const auto spans = mergedAreas();
     std::map<int, int> best;
     for (const auto& [rn, row] : rows_) {
         for (auto it = row.cells.lower_bound(col1); it != row.cells.end() && it->first <= col2; ++it) {
@@ -651,11 +657,15 @@ void XlsxWorkbook::autoFitColumns(int col1, int col2)
 
 void XlsxWorkbook::autoFitRows(int row1, int row2)
 {
+    const auto spans = mergedAreas();
     for (auto it = rows_.lower_bound(row1); it != rows_.end() && it->first <= row2; ++it) {
         Row& row = it->second;
         int lines = 1;
         for (const auto& [col, c] : row.cells) {
-            if (c.text.isEmpty())
+            bool merged = false;
+            for (const auto& s : spans)
+                merged = merged || (it->first >= s[0] && it->first <= s[2] && col >= s[1] && col <= s[3]);
+            if (c.text.isEmpty() || merged)
                 continue;
             const bool wraps = c.style >= 0 && size_t(c.style) < wrapStyles_.size() && wrapStyles_[size_t(c.style)];
             const double width = columnWidth(col) > 0 ? columnWidth(col) : 8.43;

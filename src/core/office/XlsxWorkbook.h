@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ private:
     int styleOf(int row, int col) const;
     int derivedStyle(int base, bool wrap, bool text);
     int stringIndex(const QString& s);
+    std::vector<std::array<int, 4>> mergedAreas() const;
     std::string sheetXml();
     std::string sharedStringsXml() const;
 

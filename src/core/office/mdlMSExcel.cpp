@@ -206,10 +206,7 @@ bool SetExcelTableData(const QString& templatePath, const TextTable& data, const
 
     int i = std::max(1, startRow);
     const int e = std::max(1, startCol);
-    if (title.isEmpty()) {
-        for (int r = 2; r <= count; ++r)
-            book->setWrap(r, 3);
-    } else {
+    if (!title.isEmpty()) {
         const int lastCol = std::max(e, n + 1);
         book->merge(i, e, i, lastCol);
         book->setValue(i, e, title);
@@ -228,8 +225,13 @@ bool SetExcelTableData(const QString& templatePath, const TextTable& data, const
     }
     if (!useTemplate && !widthsApplied && n >= 0)
         book->autoFitColumns(1, n + 1);
-    if (title.isEmpty())
+    if (title.isEmpty()) {
+        // Column C wraps from row 2 on; cells left empty need no format.
+        for (int r = 2; r <= count; ++r)
+            if (!book->cellText(r, 3).isEmpty())
+                book->setWrap(r, 3);
         book->autoFitRows(1, count + 1);
+    }
 
     if (!app->showWorkbook(*book, &error))
         return fail(QStringLiteral("无法保存工作簿：") + error);
