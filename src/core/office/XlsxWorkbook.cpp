@@ -3,7 +3,6 @@
 #include "core/office/OfficeCommon.h"
 #include "core/office/OfficeXml.h"
 
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -87,7 +86,8 @@ const char* kNewStrings =
 // Text as XML character data. Characters XML cannot carry are written the
 // way the format escapes them (_xHHHH_), and so is a literal "_x" that
 // would otherwise read as such an escape.
-void appendEscaped(std::string& out, const QString& text)
+template <class Out>
+void appendEscaped(Out& out, const QString& text)
 {
     const QByteArray u = text.toUtf8();
     const char* s = u.constData();
@@ -127,7 +127,13 @@ void appendEscaped(std::string& out, const QString& text)
     }
 }
 
-void appendInt(std::string& out, qint64 v) { out += std::to_string(v); }
+template <class Out>
+void appendInt(Out& out, qint64 v)
+{
+    char buf[24];
+    const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+    out.append(buf, n);
+}
 
 std::string fmtDouble(double v)
 {
@@ -140,13 +146,53 @@ std::string fmtDouble(double v)
 // no sign but "-", no leading zeros, no exponent, at most 15 digits.
 bool isPlainNumber(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]*[1-9])?$"));
-    if (s.isEmpty() || s.size() > 17 || s == QLatin1String("-0"))
+    const qsizetype n = s.size();
+    if (n == 0 || n > 17)
         return false;
+    qsizetype i = s[0] == QLatin1Char('-') ? 1 : 0;
+    if (i == n)
+        return false;
+    const qsizetype intStart = i;
     int digits = 0;
-    for (QChar c : s)
-        digits += c.isDigit() ? 1 : 0;
-    return digits <= 15 && re.match(s).hasMatch();
+    while (i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9')) {
+        ++i;
+        ++digits;
+    }
+    const qsizetype intLen = i - intStart;
+    if (intLen == 0 || (intLen > 1 && s[intStart] == QLatin1Char('0')))
+        return false;
+    if (i < n) {
+        if (s[i] != QLatin1Char('.') || i + 1 == n || s[n - 1] == QLatin1Char('0'))
+            return false;
+        for (++i; i < n; ++i) {
+            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9'))
+                return false;
+            ++digits;
+        }
+    }
+    if (intStart == 1 && intLen == 1 && s[1] == QLatin1Char('0') && n == 2)
+        return false; // "-0"
+    return digits <= 15;
+}
+
+// Widest line of a text in character units, and its number of lines.
+void measure(const QString& text, int& widest, int& lines, double wrapWidth)
+{
+    widest = 0;
+    lines = 0;
+    int units = 0;
+    auto endLine = [&] {
+        widest = std::max(widest, units);
+        lines += wrapWidth > 0 ? std::max(1, int(std::ceil(units / wrapWidth))) : 1;
+        units = 0;
+    };
+    for (QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            endLine();
+        else
+            units += c.unicode() < 0x1100 ? 1 : 2;
+    }
+    endLine();
 }
 
 QString normalizeBreaks(const QString& s)
@@ -156,16 +202,6 @@ QString normalizeBreaks(const QString& s)
     QString t = s;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
-}
-
-// Width of a line in characters of the default font: CJK and other wide
-// characters take two.
-int textUnits(const QString& line)
-{
-    int u = 0;
-    for (QChar c : line)
-        u += c.unicode() < 0x1100 ? 1 : 2;
-    return u;
 }
 
 std::string xmlOf(pugi::xml_node n)
@@ -644,9 +680,8 @@ void XlsxWorkbook::autoFitColumns(int col1, int col2)
                 merged = merged || (rn >= s[0] && rn <= s[2] && it->first >= s[1] && it->first <= s[3]);
             if (merged)
                 continue;
-            int units = 0;
-            for (const QString& line : it->second.text.split(QLatin1Char('\n')))
-                units = std::max(units, textUnits(line));
+            int units = 0, lines = 0;
+            measure(it->second.text, units, lines, 0);
             int& b = best[it->first];
             b = std::max(b, units);
         }
@@ -669,9 +704,8 @@ void XlsxWorkbook::autoFitRows(int row1, int row2)
                 continue;
             const bool wraps = c.style >= 0 && size_t(c.style) < wrapStyles_.size() && wrapStyles_[size_t(c.style)];
             const double width = columnWidth(col) > 0 ? columnWidth(col) : 8.43;
-            int n = 0;
-            for (const QString& line : c.text.split(QLatin1Char('\n')))
-                n += wraps ? std::max(1, int(std::ceil(textUnits(line) / std::max(1.0, width)))) : 1;
+            int widest = 0, n = 0;
+            measure(c.text, widest, n, wraps ? std::max(1.0, width) : 0);
             lines = std::max(lines, n);
         }
         row.custom = false;
@@ -679,7 +713,7 @@ void XlsxWorkbook::autoFitRows(int row1, int row2)
     }
 }
 
-std::string XlsxWorkbook::sheetXml()
+QByteArray XlsxWorkbook::sheetXml()
 {
     pugi::xml_node ws = sheet_.child("worksheet");
     // Columns, merged from runs of equal columns.
@@ -741,8 +775,15 @@ std::string XlsxWorkbook::sheetXml()
         void write(const void* d, size_t z) override { s.append(static_cast<const char*>(d), z); }
     } w;
     sheet_.save(w, "", pugi::format_raw, pugi::encoding_utf8);
-    std::string data;
-    data.reserve(rows_.size() * 64 + 1024);
+    const std::string marker = "<!--vt-sheet-data-->";
+    const auto pos = w.s.find(marker);
+    QByteArray data;
+    qsizetype cells = 0;
+    for (const auto& [rn, row] : rows_)
+        cells += qsizetype(row.cells.size());
+    data.reserve(qsizetype(w.s.size()) + qsizetype(rows_.size()) * 48 + cells * 40 + 1024);
+    data.append(w.s.data(), qsizetype(pos == std::string::npos ? w.s.size() : pos));
+    std::vector<std::string> colNames;
     for (auto& [rn, row] : rows_) {
         if (row.cells.empty() && row.height < 0 && row.attrs.empty())
             continue;
@@ -750,12 +791,16 @@ std::string XlsxWorkbook::sheetXml()
         appendInt(data, rn);
         data += '"';
         if (row.height >= 0) {
-            data += " ht=\"" + fmtDouble(row.height) + '"';
+            data += " ht=\"";
+            data += fmtDouble(row.height).c_str();
+            data += '"';
             if (row.custom)
                 data += " customHeight=\"1\"";
         }
         for (const auto& [k, v] : row.attrs) {
-            data += ' ' + k + "=\"";
+            data += ' ';
+            data += k.c_str();
+            data += "=\"";
             appendEscaped(data, QString::fromStdString(v));
             data += '"';
         }
@@ -764,9 +809,13 @@ std::string XlsxWorkbook::sheetXml()
         for (auto& [cn, c] : row.cells) {
             if (c.kind == Kind::Empty && c.style < 0)
                 continue;
+            if (size_t(cn) >= colNames.size())
+                colNames.resize(size_t(cn) + 1);
+            if (colNames[size_t(cn)].empty())
+                colNames[size_t(cn)] = ColumnLetters(cn).toStdString();
             data += "<c r=\"";
-            data += ColumnLetters(cn).toLatin1().constData();
-            data += rowNum;
+            data += colNames[size_t(cn)].c_str();
+            data += rowNum.c_str();
             data += '"';
             if (c.style >= 0) {
                 data += " s=\"";
@@ -779,7 +828,7 @@ std::string XlsxWorkbook::sheetXml()
                 break;
             case Kind::Number:
                 data += "><v>";
-                data += c.text.toLatin1().constData();
+                data += c.text.toLatin1();
                 data += "</v></c>";
                 break;
             case Kind::String:
@@ -788,32 +837,41 @@ std::string XlsxWorkbook::sheetXml()
                 data += "</v></c>";
                 break;
             case Kind::Raw:
-                if (!c.tAttr.empty())
-                    data += " t=\"" + c.tAttr + '"';
+                if (!c.tAttr.empty()) {
+                    data += " t=\"";
+                    data += c.tAttr.c_str();
+                    data += '"';
+                }
                 data += '>';
-                data += c.inner;
+                data += c.inner.c_str();
                 data += "</c>";
                 break;
             }
         }
         data += "</row>";
     }
-    const std::string marker = "<!--vt-sheet-data-->";
-    const auto pos = w.s.find(marker);
     if (pos != std::string::npos)
-        w.s.replace(pos, marker.size(), data);
-    return w.s;
+        data.append(w.s.data() + pos + marker.size(), qsizetype(w.s.size() - pos - marker.size()));
+    return data;
 }
 
-std::string XlsxWorkbook::sharedStringsXml() const
+QByteArray XlsxWorkbook::sharedStringsXml() const
 {
-    std::string s = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+    QByteArray s = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
     const size_t n = templateStrings_.size() + strings_.size();
+    qsizetype size = 0;
+    for (const QString& t : strings_)
+        size += t.size() * 3 + 40;
+    s.reserve(size + 256);
     s += "<sst xmlns=\"";
     s += kMainNs;
-    s += "\" count=\"" + std::to_string(n) + "\" uniqueCount=\"" + std::to_string(n) + "\">";
+    s += "\" count=\"";
+    appendInt(s, qint64(n));
+    s += "\" uniqueCount=\"";
+    appendInt(s, qint64(n));
+    s += "\">";
     for (const std::string& t : templateStrings_)
-        s += t;
+        s += t.c_str();
     for (const QString& t : strings_) {
         s += "<si><t xml:space=\"preserve\">";
         appendEscaped(s, t);
@@ -827,9 +885,9 @@ QByteArray XlsxWorkbook::toBytes(QString* error, int level)
 {
     strings_.clear();
     stringIndex_.clear();
-    const std::string sheet = sheetXml(); // fills the string table
-    pkg_.setEntry(sheetPart_, QByteArray::fromStdString(sheet));
-    pkg_.setEntry(stringsPart_, QByteArray::fromStdString(sharedStringsXml()));
+    stringIndex_.reserve(qsizetype(rows_.size()) * 8);
+    pkg_.setEntry(sheetPart_, sheetXml()); // fills the string table
+    pkg_.setEntry(stringsPart_, sharedStringsXml());
     pkg_.setEntry(stylesPart_, officexml::bytes(styles_));
     return pkg_.toBytes(error, level);
 }

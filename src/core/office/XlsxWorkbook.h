@@ -84,8 +84,8 @@ private:
     int derivedStyle(int base, bool wrap, bool text);
     int stringIndex(const QString& s);
     std::vector<std::array<int, 4>> mergedAreas() const;
-    std::string sheetXml();
-    std::string sharedStringsXml() const;
+    QByteArray sheetXml();
+    QByteArray sharedStringsXml() const;
 
     OoxmlPackage pkg_;
     QString workbookPart_, sheetPart_, stylesPart_, stringsPart_;

@@ -46,7 +46,9 @@ bool ExcelApp::showWorkbook(XlsxWorkbook& book, QString* error)
     QString target = OfficeOutputFolder() + book.name;
     if (QFileInfo::exists(target))
         target = NewOfficeFileName(QFileInfo(book.name).completeBaseName() + QLatin1Char('_'), QStringLiteral(".xlsx"));
-    if (!book.save(target, error))
+    // A shown workbook is a working copy the operator saves from the
+    // spreadsheet program: fast compression is worth more than size here.
+    if (!book.save(target, error, 1))
         return false;
     if (!OpenDocument(target))
         MsgBox(QStringLiteral("工作簿已保存为：\r\n") + QDir::toNativeSeparators(target)
