@@ -397,3 +397,30 @@ TEST(ExcelValues, NumbersAndDatesAsText)
     for (const Date& d : dates)
         EXPECT_EQ(ExcelDateText(d.serial, d.y1904), d.text) << d.serial;
 }
+
+TEST_F(ExcelRead, LegacyWorkbookStillImports)
+{
+    // An operator's old .xls, told by its content whatever its name says.
+    const QString file = app.root() + "/old.xls";
+    RunPython(R"(
+import sys, datetime, xlwt
+wb = xlwt.Workbook(); ws = wb.add_sheet("代表")
+for c, v in enumerate(["编号", "姓名", "日期", "票数"]): ws.write(0, c, v)
+ws.write(1, 0, "001"); ws.write(1, 1, "张三")
+ws.write(1, 2, datetime.date(2024, 3, 5), xlwt.easyxf(num_format_str="yyyy-mm-dd")); ws.write(1, 3, 1.5)
+ws.write(3, 1, "李四"); ws.write(3, 3, 12)
+wb.add_sheet("其他").write(0, 0, "不读")
+wb.save(sys.argv[1]); print("{}")
+)",
+              {file});
+    const TextTable t = ReadExcelToAry(file);
+    EXPECT_TRUE(Boxes().boxes.empty());
+    ASSERT_EQ(t.rows(), 4);
+    ASSERT_EQ(t.cols(), 5);
+    const std::vector<std::vector<QString>> want = {{"", "编号", "姓名", "日期", "票数"},
+                                                    {"", "001", "张三", "2024/3/5", "1.5"},
+                                                    {"", "", "李四", "", "12"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(t.at(r + 1, c), want[size_t(r)][size_t(c)]) << r << "," << c;
+}

@@ -87,8 +87,14 @@ TEST_F(WordDoc, ReportFromShippedTemplateReadsBackInPythonDocx)
     data.at(2, 1) = "两行\r\n文字";
     const TextTable repl = TextTable::fromRows(
         {{"@TITLE1", "第一次会议"}, {"@TITLE2", "签到结果"}, {"@MEN", "30"}, {"@DATE", "28"}});
+    int maximum = -1, last = -1;
+    bool hidden = false;
+    OfficeProgress bar{[&](int m) { maximum = m; }, [&](int v) { last = v; }, [&] { hidden = true; }};
     // Callers name the template as it was called before it became a .dotx.
-    ASSERT_TRUE(WriteWordDoc(templet("签到情况表模板.dot"), data, repl, 1, 1, "1,1,2"));
+    ASSERT_TRUE(WriteWordDoc(templet("签到情况表模板.dot"), data, repl, 1, 1, "1,1,2", &bar));
+    EXPECT_EQ(maximum, 4 * 3 + 5);
+    EXPECT_EQ(last, maximum); // every step and every cell advanced the bar
+    EXPECT_TRUE(hidden);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(lastOpened().startsWith(app.sysRes() + "Temp/")) << lastOpened().toStdString();
     EXPECT_TRUE(lastOpened().endsWith(".docx"));
