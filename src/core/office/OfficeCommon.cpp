@@ -1,5 +1,6 @@
 #include "core/office/OfficeCommon.h"
 
+#include "core/MsgBox.h"
 #include "core/SysPar.h"
 
 #include <QDesktopServices>
@@ -107,6 +108,40 @@ QString NewOfficeFileName(const QString& base, const QString& suffix)
         if (!QFileInfo::exists(p))
             return p;
     }
+}
+
+bool OfficeOutputUsableOrSay(const QString& message)
+{
+    QString why;
+    if (OfficeOutputUsable(&why))
+        return true;
+    MsgBox(message + QStringLiteral("\r\n") + why, vbInformation, QStringLiteral("提示"));
+    return false;
+}
+
+QString ShownPath(const QString& fileName)
+{
+    const QString target = OfficeOutputFolder() + fileName;
+    if (!QFileInfo::exists(target))
+        return target;
+    const QFileInfo fi(fileName);
+    return NewOfficeFileName(fi.completeBaseName() + QLatin1Char('_'), QLatin1Char('.') + fi.suffix());
+}
+
+void OpenShown(const QString& path, const QString& what)
+{
+    if (!OpenDocument(path))
+        MsgBox(what + QStringLiteral("已保存为：\r\n") + QDir::toNativeSeparators(path)
+                   + QStringLiteral("\r\n但无法用默认程序打开它。"),
+               vbInformation, QStringLiteral("提示"));
+}
+
+int AskToSaveChanges(const QStringList& names, const QString& kind)
+{
+    const QString q = names.size() >= 2
+                          ? QStringLiteral("是否保存对下列") + kind + QStringLiteral("的修改？\r\n") + names.join(QStringLiteral("\r\n"))
+                          : QStringLiteral("是否保存对 ") + names.value(0) + QStringLiteral(" 的修改？");
+    return MsgBox(q, vbYesNoCancel | vbInformation, QStringLiteral("提示"));
 }
 
 DocumentOpener SetDocumentOpener(DocumentOpener opener)

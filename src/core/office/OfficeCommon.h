@@ -2,7 +2,10 @@
 // What the Word and Excel routines share: the two-dimensional text array, the
 // progress callbacks, the wait cursor, and "show the document" (save it, then
 // open it with the desktop's default application).
+#include "core/MsgBox.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -76,8 +79,47 @@ QString OfficeOutputFolder();
 void SetOfficeOutputFolder(const QString& folder);
 // Documents cannot be made when the output folder cannot be made or written.
 bool OfficeOutputUsable(QString* why);
+// The same check; a failure shows message and the reason (information box titled "提示").
+bool OfficeOutputUsableOrSay(const QString& message);
+// Where a document of this file name is saved to be shown: the output folder,
+// under a fresh name when the name is taken.
+QString ShownPath(const QString& fileName);
+// Opens a shown document; when no application opens it, says where it lies.
+void OpenShown(const QString& path, const QString& what);
 // A file name in the output folder not yet taken: base + 1, 2, ... + suffix.
 QString NewOfficeFileName(const QString& base, const QString& suffix);
+
+// The quit question over documents not yet saved: "是否保存对下列<kind>的修改？"
+// and their names, or "是否保存对 <name> 的修改？" for one. Returns vbYes, vbNo or vbCancel.
+int AskToSaveChanges(const QStringList& names, const QString& kind);
+
+// Ends a session's documents (each with name, saved and save(path, error)):
+// with ask the operator chooses (Cancel returns false and keeps them), with
+// save the documents not saved yet are saved in the output folder. Nothing is
+// asked when every document is saved.
+template <class Documents>
+bool CloseDocuments(const Documents& docs, bool ask, bool save, const QString& kind)
+{
+    QStringList names;
+    for (const auto& d : docs)
+        if (!d->saved)
+            names << d->name;
+    if (names.isEmpty())
+        return true;
+    if (ask) {
+        const int a = AskToSaveChanges(names, kind);
+        if (a == vbCancel)
+            return false;
+        save = a == vbYes;
+    }
+    if (save)
+        for (const auto& d : docs)
+            if (!d->saved) {
+                QString ignored;
+                d->save(OfficeOutputFolder() + d->name, &ignored); // a failing step is skipped
+            }
+    return true;
+}
 
 // Opens a saved document with the desktop's default application; tests
 // replace it. Returns the previous opener.

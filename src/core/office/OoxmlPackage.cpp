@@ -202,8 +202,11 @@ QByteArray OoxmlPackage::toBytes(QString* error, int level) const
 bool OoxmlPackage::save(const QString& path, QString* error, int level) const
 {
     const QByteArray bytes = toBytes(error, level);
-    if (bytes.isEmpty())
-        return false;
+    return !bytes.isEmpty() && writeFile(path, bytes, error);
+}
+
+bool OoxmlPackage::writeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)

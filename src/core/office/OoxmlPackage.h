@@ -34,6 +34,8 @@ public:
     QByteArray toBytes(QString* error, int level = 6) const;
     // Writes the archive atomically; false with a reason when it cannot.
     bool save(const QString& path, QString* error, int level = 6) const;
+    // Writes bytes to a file atomically (the old file stays until the new one is complete).
+    static bool writeFile(const QString& path, const QByteArray& bytes, QString* error);
 
     // Content types.
     QString contentType(const QString& partName) const;

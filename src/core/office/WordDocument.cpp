@@ -2,7 +2,6 @@
 
 #include "core/office/OfficeXml.h"
 
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
@@ -313,14 +312,8 @@ QByteArray WordDocument::toBytes(QString* error, int level)
 bool WordDocument::save(const QString& target, QString* error)
 {
     const QByteArray bytes = toBytes(error);
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || !OoxmlPackage::writeFile(target, bytes, error))
         return false;
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
     path = target;
     saved = true;
     return true;

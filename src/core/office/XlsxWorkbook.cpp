@@ -3,7 +3,6 @@
 #include "core/office/OfficeCommon.h"
 #include "core/office/OfficeXml.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -895,14 +894,8 @@ QByteArray XlsxWorkbook::toBytes(QString* error, int level)
 bool XlsxWorkbook::save(const QString& target, QString* error, int level)
 {
     const QByteArray bytes = toBytes(error, level);
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || !OoxmlPackage::writeFile(target, bytes, error))
         return false;
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
     path = target;
     saved = true;
     return true;

@@ -22,6 +22,22 @@ QStringList splitWidths(const QString& widths)
     return widths.isEmpty() ? QStringList() : widths.split(QLatin1Char(','));
 }
 
+// What the two exports share: the hourglass, the session, the bar, and the
+// error path that reports under the routine's location and drops the session.
+struct ExportRun {
+    ExportRun(const OfficeProgress* progress, const char* location) : bar(progress), where(location) {}
+    bool fail(const QString& why)
+    {
+        MsgBox(why, vbInformation, QString::fromLatin1(where));
+        QuitExcel(app, 0);
+        return false;
+    }
+    WaitCursor wait;
+    std::unique_ptr<ExcelApp> app = CreateExcelApp();
+    ProgressRun bar;
+    const char* where;
+};
+
 } // namespace
 
 XlsxWorkbook* ExcelApp::addWorkbook(const QString& templatePath, QString* error)
@@ -43,17 +59,12 @@ XlsxWorkbook* ExcelApp::addWorkbook(const QString& templatePath, QString* error)
 
 bool ExcelApp::showWorkbook(XlsxWorkbook& book, QString* error)
 {
-    QString target = OfficeOutputFolder() + book.name;
-    if (QFileInfo::exists(target))
-        target = NewOfficeFileName(QFileInfo(book.name).completeBaseName() + QLatin1Char('_'), QStringLiteral(".xlsx"));
+    const QString target = ShownPath(book.name);
     // A shown workbook is a working copy the operator saves from the
     // spreadsheet program: fast compression is worth more than size here.
     if (!book.save(target, error, 1))
         return false;
-    if (!OpenDocument(target))
-        MsgBox(QStringLiteral("工作簿已保存为：\r\n") + QDir::toNativeSeparators(target)
-                   + QStringLiteral("\r\n但无法用默认程序打开它。"),
-               vbInformation, QStringLiteral("提示"));
+    OpenShown(target, QStringLiteral("工作簿"));
     return true;
 }
 
@@ -71,12 +82,9 @@ bool CheckOfficeApp(int kind)
 
 std::unique_ptr<ExcelApp> CreateExcelApp()
 {
-    QString why;
-    if (!OfficeOutputUsable(&why)) {
-        MsgBox(QStringLiteral("无法创建Excel对象。\r\n请确认系统安装了 Microsoft Office 中的 Excel，并能正常运行！\r\n") + why,
-               vbInformation, QStringLiteral("提示"));
+    if (!OfficeOutputUsableOrSay(
+            QStringLiteral("无法创建Excel对象。\r\n请确认系统安装了 Microsoft Office 中的 Excel，并能正常运行！")))
         return nullptr;
-    }
     return std::make_unique<ExcelApp>();
 }
 
@@ -88,30 +96,8 @@ std::unique_ptr<ExcelApp> StartExcelApp()
 
 void QuitExcel(std::unique_ptr<ExcelApp>& app, int saveMode)
 {
-    if (!app)
-        return;
-    QStringList names;
-    for (const auto& b : app->workbooks)
-        if (!b->saved)
-            names << b->name;
-    if (names.isEmpty())
-        saveMode = 0;
-    if (saveMode == 2) {
-        const QString q = names.size() >= 2
-                              ? QStringLiteral("是否保存对下列工作簿的修改？\r\n") + names.join(QStringLiteral("\r\n"))
-                              : QStringLiteral("是否保存对 ") + names.first() + QStringLiteral(" 的修改？");
-        const int a = MsgBox(q, vbYesNoCancel | vbInformation, QStringLiteral("提示"));
-        if (a == vbCancel)
-            return;
-        saveMode = a == vbYes ? 1 : 0;
-    }
-    if (saveMode == 1)
-        for (const auto& b : app->workbooks)
-            if (!b->saved) {
-                QString ignored;
-                b->save(OfficeOutputFolder() + b->name, &ignored); // a failing step is skipped
-            }
-    app.reset();
+    if (app && CloseDocuments(app->workbooks, saveMode == 2, saveMode == 1, QStringLiteral("工作簿")))
+        app.reset();
 }
 
 QString GetCellRange(int row1, int col1, int row2, int col2)
@@ -173,16 +159,12 @@ bool SetExcelTableData(const QString& templatePath, const TextTable& data, const
                QStringLiteral("提示"));
         return false;
     }
-    WaitCursor wait;
-    std::unique_ptr<ExcelApp> app = CreateExcelApp();
-    if (!app)
+    ExportRun run(progress, "mdlExcel_SetExcelTableData");
+    if (!run.app)
         return false;
-    ProgressRun bar(progress);
-    auto fail = [&](const QString& why) {
-        MsgBox(why, vbInformation, QStringLiteral("mdlExcel_SetExcelTableData"));
-        QuitExcel(app, 0);
-        return false;
-    };
+    auto& app = run.app;
+    auto& bar = run.bar;
+    auto fail = [&run](const QString& why) { return run.fail(why); };
     QString error;
     XlsxWorkbook* book = app->addWorkbook(tpl, &error);
     if (!book)
@@ -246,16 +228,12 @@ bool ExportLVToExcel(const QAbstractItemModel* listView, const QString& columnWi
 {
     if (!CheckOfficeApp(1))
         return false;
-    WaitCursor wait;
-    std::unique_ptr<ExcelApp> app = CreateExcelApp();
-    if (!app)
+    ExportRun run(progress, "mdlMSExcel_ExportLVToExcel");
+    if (!run.app)
         return false;
-    ProgressRun bar(progress);
-    auto fail = [&](const QString& why) {
-        MsgBox(why, vbInformation, QStringLiteral("mdlMSExcel_ExportLVToExcel"));
-        QuitExcel(app, 0);
-        return false;
-    };
+    auto& app = run.app;
+    auto& bar = run.bar;
+    auto fail = [&run](const QString& why) { return run.fail(why); };
     if (!listView)
         return fail(QStringLiteral("没有可导出的列表"));
     QString error;

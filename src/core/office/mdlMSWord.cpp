@@ -35,55 +35,25 @@ WordDocument* WordApp::addDocument(const QString& templatePath, QString* error)
 
 bool WordApp::showDocument(WordDocument& doc, QString* error)
 {
-    QString target = OfficeOutputFolder() + doc.name;
-    if (QFileInfo::exists(target))
-        target = NewOfficeFileName(QFileInfo(doc.name).completeBaseName() + QLatin1Char('_'), QStringLiteral(".docx"));
+    const QString target = ShownPath(doc.name);
     if (!doc.save(target, error))
         return false;
-    if (!OpenDocument(target))
-        MsgBox(QStringLiteral("文档已保存为：\r\n") + QDir::toNativeSeparators(target)
-                   + QStringLiteral("\r\n但无法用默认程序打开它。"),
-               vbInformation, QStringLiteral("提示"));
+    OpenShown(target, QStringLiteral("文档"));
     return true;
 }
 
 std::unique_ptr<WordApp> CreateWordApp()
 {
-    QString why;
-    if (!OfficeOutputUsable(&why)) {
-        MsgBox(QStringLiteral("无法创建Word对象。\r\n请确认系统安装了 Microsoft Office 中的 Word，并能正常运行！\r\n") + why,
-               vbInformation, QStringLiteral("提示"));
+    if (!OfficeOutputUsableOrSay(
+            QStringLiteral("无法创建Word对象。\r\n请确认系统安装了 Microsoft Office 中的 Word，并能正常运行！")))
         return nullptr;
-    }
     return std::make_unique<WordApp>();
 }
 
 void QuitWord(std::unique_ptr<WordApp>& app, int saveMode)
 {
-    if (!app)
-        return;
-    QStringList names;
-    for (const auto& d : app->documents)
-        if (!d->saved)
-            names << d->name;
-    if (names.isEmpty())
-        saveMode = 0;
-    if (saveMode == -2) {
-        const QString q = names.size() >= 2
-                              ? QStringLiteral("是否保存对下列文档的修改？\r\n") + names.join(QStringLiteral("\r\n"))
-                              : QStringLiteral("是否保存对 ") + names.first() + QStringLiteral(" 的修改？");
-        const int a = MsgBox(q, vbYesNoCancel | vbInformation, QStringLiteral("提示"));
-        if (a == vbCancel)
-            return;
-        saveMode = a == vbYes ? -1 : 0;
-    }
-    if (saveMode == -1)
-        for (const auto& d : app->documents)
-            if (!d->saved) {
-                QString ignored;
-                d->save(OfficeOutputFolder() + d->name, &ignored); // a failing step is skipped
-            }
-    app.reset();
+    if (app && CloseDocuments(app->documents, saveMode == -2, saveMode == -1, QStringLiteral("文档")))
+        app.reset();
 }
 
 void ReplaceWordText(WordDocument& document, const QString& placeholder, const QString& value, int count)
