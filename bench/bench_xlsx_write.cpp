@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 const int kRows = 3001; // header and 3,000 delegates
 const int kCols = 11;

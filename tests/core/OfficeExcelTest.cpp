@@ -1,7 +1,7 @@
+#include "core/OfficeTestSupport.h"
 #include "core/office/OoxmlPackage.h"
 #include "core/office/XlsxReader.h"
 #include "core/office/mdlMSExcel.h"
-#include "core/OfficeTestSupport.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -12,7 +12,8 @@ using namespace vt;
 using vt::test::Boxes;
 using vt::test::RunPython;
 
-namespace {
+namespace
+{
 
 // What openpyxl sees of the first sheet: values (numbers as numbers), column
 // widths, wrap flags, number formats, merged ranges.
@@ -54,7 +55,9 @@ TextTable Sample()
 
 } // namespace
 
-class ExcelBook : public vt::test::OfficeFixture {};
+class ExcelBook : public vt::test::OfficeFixture
+{
+};
 
 TEST_F(ExcelBook, NewWorkbookReadsBackInOpenpyxl)
 {
@@ -181,7 +184,8 @@ TEST_F(ExcelBook, ListViewExportKeepsTextAndLeadingZeros)
     std::vector<int> steps;
     int maximum = -1;
     bool hidden = false;
-    OfficeProgress bar{[&](int m) { maximum = m; }, [&](int v) { steps.push_back(v); }, [&] { hidden = true; }};
+    OfficeProgress bar{[&](int m) { maximum = m; }, [&](int v) { steps.push_back(v); },
+                       [&] { hidden = true; }};
     ASSERT_TRUE(ExportLVToExcel(&model, "", &bar));
     EXPECT_EQ(maximum, 2);
     EXPECT_EQ(steps, (std::vector<int>{1, 2}));
@@ -235,7 +239,9 @@ TEST(ExcelNames, CellRangesAndColumnLetters)
 
 // ------------------------------------------------------------------ reading
 
-class ExcelRead : public vt::test::OfficeFixture {};
+class ExcelRead : public vt::test::OfficeFixture
+{
+};
 
 TEST_F(ExcelRead, WorkbookWrittenByOpenpyxl)
 {
@@ -278,7 +284,8 @@ wb.save(sys.argv[1]); print("{}")
             EXPECT_EQ(t.at(0, col), "");
         for (size_t r = 0; r < c.rows.size(); ++r)
             for (int col = 0; col < 5; ++col)
-                EXPECT_EQ(t.at(int(r) + 1, col), c.rows[r][size_t(col)]) << c.startCol << ":" << r << "," << col;
+                EXPECT_EQ(t.at(int(r) + 1, col), c.rows[r][size_t(col)])
+                    << c.startCol << ":" << r << "," << col;
     }
     // Start row 4 keeps sheet rows 4, 6 and 7; values below 1 count as 1.
     EXPECT_EQ(ReadExcelToAry(file, nullptr, 4, 1).rows(), 4);
@@ -301,34 +308,42 @@ TEST_F(ExcelRead, CellKindsOtherWritersUse)
     // Inline strings, rich shared strings, formula results, error values,
     // ISO dates, escaped control characters, a second sheet never read.
     OoxmlPackage pkg;
-    pkg.setEntry("[Content_Types].xml",
-                 R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)");
-    pkg.setEntry("_rels/.rels",
-                 R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/wb.xml"/></Relationships>)");
-    pkg.setEntry("xl/wb.xml",
-                 R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:sheets><x:sheet name="B" sheetId="2" r:id="s2"/><x:sheet name="A" sheetId="1" r:id="s1"/></x:sheets></x:workbook>)");
-    pkg.setEntry("xl/_rels/wb.xml.rels",
-                 R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                 R"(<Relationship Id="s1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheets/one.xml"/>)"
-                 R"(<Relationship Id="s2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheets/two.xml"/>)"
-                 R"(<Relationship Id="ss" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="strings.xml"/>)"
-                 R"(</Relationships>)");
-    pkg.setEntry("xl/strings.xml",
-                 R"(<x:sst xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:si><x:r><x:t>富</x:t></x:r><x:r><x:t>文本</x:t></x:r><x:rPh><x:t>ふ</x:t></x:rPh></x:si></x:sst>)");
-    pkg.setEntry("xl/sheets/two.xml",
-                 R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData><x:row r="1">)"
-                 R"(<x:c r="A1" t="inlineStr"><x:is><x:t>行内</x:t></x:is></x:c><x:c r="B1" t="s"><x:v>0</x:v></x:c>)"
-                 R"(<x:c r="C1" t="str"><x:f>A1</x:f><x:v>结果</x:v></x:c><x:c r="D1" t="e"><x:v>#N/A</x:v></x:c>)"
-                 R"(<x:c r="E1" t="d"><x:v>2024-03-05T00:00:00</x:v></x:c><x:c r="F1" t="inlineStr"><x:is><x:t>a_x000D_b</x:t></x:is></x:c>)"
-                 R"(<x:c r="G1"><x:v>1E+20</x:v></x:c></x:row></x:sheetData></x:worksheet>)");
-    pkg.setEntry("xl/sheets/one.xml",
-                 R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData><x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>不读</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)");
+    pkg.setEntry(
+        "[Content_Types].xml",
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)");
+    pkg.setEntry(
+        "_rels/.rels",
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/wb.xml"/></Relationships>)");
+    pkg.setEntry(
+        "xl/wb.xml",
+        R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:sheets><x:sheet name="B" sheetId="2" r:id="s2"/><x:sheet name="A" sheetId="1" r:id="s1"/></x:sheets></x:workbook>)");
+    pkg.setEntry(
+        "xl/_rels/wb.xml.rels",
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="s1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheets/one.xml"/>)"
+        R"(<Relationship Id="s2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheets/two.xml"/>)"
+        R"(<Relationship Id="ss" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="strings.xml"/>)"
+        R"(</Relationships>)");
+    pkg.setEntry(
+        "xl/strings.xml",
+        R"(<x:sst xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:si><x:r><x:t>富</x:t></x:r><x:r><x:t>文本</x:t></x:r><x:rPh><x:t>ふ</x:t></x:rPh></x:si></x:sst>)");
+    pkg.setEntry(
+        "xl/sheets/two.xml",
+        R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData><x:row r="1">)"
+        R"(<x:c r="A1" t="inlineStr"><x:is><x:t>行内</x:t></x:is></x:c><x:c r="B1" t="s"><x:v>0</x:v></x:c>)"
+        R"(<x:c r="C1" t="str"><x:f>A1</x:f><x:v>结果</x:v></x:c><x:c r="D1" t="e"><x:v>#N/A</x:v></x:c>)"
+        R"(<x:c r="E1" t="d"><x:v>2024-03-05T00:00:00</x:v></x:c><x:c r="F1" t="inlineStr"><x:is><x:t>a_x000D_b</x:t></x:is></x:c>)"
+        R"(<x:c r="G1"><x:v>1E+20</x:v></x:c></x:row></x:sheetData></x:worksheet>)");
+    pkg.setEntry(
+        "xl/sheets/one.xml",
+        R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData><x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>不读</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)");
     const QString file = app.root() + "/kinds.xlsx";
     ASSERT_TRUE(pkg.save(file, nullptr));
     const TextTable t = ReadExcelToAry(file);
     ASSERT_EQ(t.rows(), 2);
     ASSERT_EQ(t.cols(), 8);
-    const QStringList want = {"", "行内", "富文本", "结果", "#N/A", "2024/3/5", "a\rb", "100000000000000000000"};
+    const QStringList want = {"",     "行内",     "富文本", "结果",
+                              "#N/A", "2024/3/5", "a\rb",   "100000000000000000000"};
     for (int c = 0; c < 8; ++c)
         EXPECT_EQ(t.at(1, c), want[c]) << c;
 }
@@ -380,20 +395,23 @@ TEST(ExcelValues, NumbersAndDatesAsText)
     struct Case {
         double v;
         QString text;
-    } numbers[] = {{3, "3"}, {1.5, "1.5"}, {-2.25, "-2.25"}, {0.1 + 0.2, "0.3"}, {1e20, "100000000000000000000"},
-                   {1.0 / 3, "0.333333333333333"}, {-0.0, "0"}, {123456789012345678.0, "123456789012346000"}};
+    } numbers[] = {{3, "3"},
+                   {1.5, "1.5"},
+                   {-2.25, "-2.25"},
+                   {0.1 + 0.2, "0.3"},
+                   {1e20, "100000000000000000000"},
+                   {1.0 / 3, "0.333333333333333"},
+                   {-0.0, "0"},
+                   {123456789012345678.0, "123456789012346000"}};
     for (const Case& c : numbers)
         EXPECT_EQ(ExcelNumberText(c.v), c.text) << c.v;
     struct Date {
         double serial;
         bool y1904;
         QString text;
-    } dates[] = {{45356, false, "2024/3/5"},
-                 {45356.4375, false, "2024/3/5 10:30:00"},
-                 {0.5, false, "12:00:00"},
-                 {59, false, "1900/2/28"},
-                 {61, false, "1900/3/1"},
-                 {0, true, "1904/1/1"}};
+    } dates[] = {{45356, false, "2024/3/5"}, {45356.4375, false, "2024/3/5 10:30:00"},
+                 {0.5, false, "12:00:00"},   {59, false, "1900/2/28"},
+                 {61, false, "1900/3/1"},    {0, true, "1904/1/1"}};
     for (const Date& d : dates)
         EXPECT_EQ(ExcelDateText(d.serial, d.y1904), d.text) << d.serial;
 }

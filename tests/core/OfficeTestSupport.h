@@ -10,15 +10,17 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStringList>
-
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
-namespace vt::test {
+namespace vt::test
+{
 
 // The Debian interpreter carries the packages scripts/deps installs; a
 // python3 earlier on PATH may not.
@@ -40,7 +42,8 @@ inline QJsonDocument RunPython(const QString& script, const QStringList& args = 
     return QJsonDocument::fromJson(p.readAllStandardOutput());
 }
 
-class OfficeFixture : public ::testing::Test {
+class OfficeFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

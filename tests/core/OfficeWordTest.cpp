@@ -1,6 +1,6 @@
+#include "core/OfficeTestSupport.h"
 #include "core/office/OoxmlPackage.h"
 #include "core/office/mdlMSWord.h"
-#include "core/OfficeTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -9,31 +9,38 @@ using namespace vt;
 using vt::test::Boxes;
 using vt::test::RunPython;
 
-namespace {
+namespace
+{
 
 // A minimal document: the given body on an A4 page with 90-point side margins.
 QString MakeDocx(const QString& path, const QString& body)
 {
     OoxmlPackage pkg;
-    pkg.setEntry("[Content_Types].xml",
-                 R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-                 R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-                 R"(<Default Extension="xml" ContentType="application/xml"/>)"
-                 R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
-    pkg.setEntry("_rels/.rels",
-                 R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                 R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)");
-    pkg.setEntry("word/document.xml",
-                 (R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
-                  + body
-                  + R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:left="1800" w:right="1800" w:top="1440" w:bottom="1440"/></w:sectPr></w:body></w:document>)")
-                     .toUtf8());
+    pkg.setEntry(
+        "[Content_Types].xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)"
+        R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
+    pkg.setEntry(
+        "_rels/.rels",
+        R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)");
+    pkg.setEntry(
+        "word/document.xml",
+        (R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+         body +
+         R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:left="1800" w:right="1800" w:top="1440" w:bottom="1440"/></w:sectPr></w:body></w:document>)")
+            .toUtf8());
     QString err;
     EXPECT_TRUE(pkg.save(path, &err)) << err.toStdString();
     return path;
 }
 
-QString Para(const QString& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+QString Para(const QString& text)
+{
+    return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
 
 QString Table(int rows, int cols)
 {
@@ -79,7 +86,9 @@ print(json.dumps(out, ensure_ascii=False))
 
 } // namespace
 
-class WordDoc : public vt::test::OfficeFixture {};
+class WordDoc : public vt::test::OfficeFixture
+{
+};
 
 TEST_F(WordDoc, ReportFromShippedTemplateReadsBackInPythonDocx)
 {
@@ -132,17 +141,19 @@ TEST_F(WordDoc, ReportFromShippedTemplateReadsBackInPythonDocx)
 TEST_F(WordDoc, PlaceholderSplitOverRunsAndOnlyFirstOccurrenceReplaced)
 {
     // The word processor often splits a typed placeholder over several runs.
-    const QString tpl = MakeDocx(app.root() + "/split.docx",
-                                 "<w:p><w:r><w:t>标题：@TI</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>TL</w:t></w:r>"
-                                 "<w:r><w:t>E1 完</w:t></w:r></w:p>"
-                                 + Para("再次：@TITLE1") + Para("小写 @title2") + Table(1, 2));
+    const QString tpl =
+        MakeDocx(app.root() + "/split.docx",
+                 "<w:p><w:r><w:t>标题：@TI</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>TL</w:t></w:r>"
+                 "<w:r><w:t>E1 完</w:t></w:r></w:p>" +
+                     Para("再次：@TITLE1") + Para("小写 @title2") + Table(1, 2));
     const TextTable repl = TextTable::fromRows({{"@TITLE1", "大会"}, {"@TITLE2", "结果"}});
     ASSERT_TRUE(WriteWordDoc(tpl, Data(2, 2), repl, 1, 1, ""));
-    const QStringList paras = RunPython(kDocxProbe, {lastOpened()}).object()["paras"].toVariant().toStringList();
+    const QStringList paras =
+        RunPython(kDocxProbe, {lastOpened()}).object()["paras"].toVariant().toStringList();
     ASSERT_GE(paras.size(), 3);
     EXPECT_EQ(paras[0], "标题：大会 完");
     EXPECT_EQ(paras[1], "再次：@TITLE1"); // the second occurrence stays
-    EXPECT_EQ(paras[2], "小写 结果");       // case does not matter
+    EXPECT_EQ(paras[2], "小写 结果");     // case does not matter
 }
 
 TEST(WordReplace, CountsAndValuesWithLineBreaks)
@@ -207,7 +218,7 @@ TEST_F(WordDoc, StartRowTwoWithFiveRowsGrowsAThreeRowTable)
     const TextTable data = Data(5, 2);
     ASSERT_TRUE(WriteWordDoc(tpl, data, TextTable(), 2, 1, ""));
     const QJsonArray cells = RunPython(kDocxProbe, {lastOpened()}).object()["cells"].toArray();
-    ASSERT_EQ(cells.size(), 6); // 3 rows added at the end
+    ASSERT_EQ(cells.size(), 6);                         // 3 rows added at the end
     EXPECT_EQ(cells[0].toArray()[0].toString(), "t11"); // row 1 keeps the template's text
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(cells[i + 1].toArray()[1].toString(), data.at(i, 1)) << i;

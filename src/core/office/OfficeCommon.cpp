@@ -3,18 +3,19 @@
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QUrl>
-
 #include <cmath>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 QString& outputFolderRef()
 {
     static QString f;
@@ -87,7 +88,10 @@ QString OfficeOutputFolder()
     return f;
 }
 
-void SetOfficeOutputFolder(const QString& folder) { outputFolderRef() = folder; }
+void SetOfficeOutputFolder(const QString& folder)
+{
+    outputFolderRef() = folder;
+}
 
 bool OfficeOutputUsable(QString* why)
 {
@@ -131,15 +135,16 @@ QString ShownPath(const QString& fileName)
 void OpenShown(const QString& path, const QString& what)
 {
     if (!OpenDocument(path))
-        MsgBox(what + QStringLiteral("已保存为：\r\n") + QDir::toNativeSeparators(path)
-                   + QStringLiteral("\r\n但无法用默认程序打开它。"),
+        MsgBox(what + QStringLiteral("已保存为：\r\n") + QDir::toNativeSeparators(path) +
+                   QStringLiteral("\r\n但无法用默认程序打开它。"),
                vbInformation, QStringLiteral("提示"));
 }
 
 int AskToSaveChanges(const QStringList& names, const QString& kind)
 {
     const QString q = names.size() >= 2
-                          ? QStringLiteral("是否保存对下列") + kind + QStringLiteral("的修改？\r\n") + names.join(QStringLiteral("\r\n"))
+                          ? QStringLiteral("是否保存对下列") + kind + QStringLiteral("的修改？\r\n") +
+                                names.join(QStringLiteral("\r\n"))
                           : QStringLiteral("是否保存对 ") + names.value(0) + QStringLiteral(" 的修改？");
     return MsgBox(q, vbYesNoCancel | vbInformation, QStringLiteral("提示"));
 }
@@ -163,8 +168,8 @@ QString ResolveTemplatePath(const QString& path)
     if (QFileInfo(path).isFile())
         return path;
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("dot") || suffix == QLatin1String("xls") || suffix == QLatin1String("xlt")
-        || suffix == QLatin1String("doc")) {
+    if (suffix == QLatin1String("dot") || suffix == QLatin1String("xls") || suffix == QLatin1String("xlt") ||
+        suffix == QLatin1String("doc")) {
         const QString x = path + QLatin1Char('x');
         if (QFileInfo(x).isFile())
             return x;
@@ -172,7 +177,8 @@ QString ResolveTemplatePath(const QString& path)
     return path;
 }
 
-namespace office {
+namespace office
+{
 
 double LeadingValue(const QString& text)
 {

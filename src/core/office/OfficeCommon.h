@@ -6,15 +6,16 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <vector>
 
-namespace vt {
+namespace vt
+{
 
 // A two-dimensional text array indexed (row, column), both from 0. A
 // default-constructed table has no bounds, as an array never dimensioned.
-class TextTable {
+class TextTable
+{
 public:
     TextTable() = default;
     TextTable(int rows, int cols) { resize(rows, cols); }
@@ -47,7 +48,8 @@ struct OfficeProgress {
 };
 
 // Drives an optional OfficeProgress and hides the bar when it goes out of scope.
-class ProgressRun {
+class ProgressRun
+{
 public:
     explicit ProgressRun(const OfficeProgress* p) : p_(p) {}
     ~ProgressRun() { finish(); }
@@ -63,7 +65,8 @@ private:
 };
 
 // Shows the hourglass for the lifetime of the object (only when a GUI runs).
-class WaitCursor {
+class WaitCursor
+{
 public:
     WaitCursor();
     ~WaitCursor();
@@ -131,7 +134,8 @@ bool OpenDocument(const QString& path);
 // (".dot", ".xls", ".xlt"); the shipped file then has the same name with "x".
 QString ResolveTemplatePath(const QString& path);
 
-namespace office {
+namespace office
+{
 // The leading numeric value of a text, as a settings value is read ("12ab" -> 12, "" -> 0).
 double LeadingValue(const QString& text);
 // Rounds to the nearest integer, a tie to the even one.

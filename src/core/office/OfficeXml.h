@@ -2,20 +2,19 @@
 // Small pugixml helpers shared by the office parts.
 #include <QByteArray>
 #include <QString>
-
-#include <pugixml.hpp>
-
 #include <cstring>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
-namespace vt::officexml {
+namespace vt::officexml
+{
 
 inline bool parse(pugi::xml_document& doc, const QByteArray& data)
 {
-    return !data.isEmpty()
-           && doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                              pugi::encoding_utf8);
+    return !data.isEmpty() &&
+           doc.load_buffer(data.constData(), size_t(data.size()),
+                           pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
 }
 
 inline QByteArray bytes(const pugi::xml_document& doc)
@@ -30,8 +29,6 @@ inline QByteArray bytes(const pugi::xml_document& doc)
     doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
     return w.out;
 }
-
-inline QString text(const char* s) { return QString::fromUtf8(s); }
 
 // The local part of a prefixed element or attribute name ("w:tbl" -> "tbl").
 inline const char* local(const char* name)
@@ -50,7 +47,7 @@ inline bool isLocal(pugi::xml_node n, const char* want)
 
 // Finds, or inserts, a child so that children keep the schema's order.
 inline pugi::xml_node orderedChild(pugi::xml_node parent, const std::string& prefix, const char* want,
-                            const std::vector<const char*>& order)
+                                   const std::vector<const char*>& order)
 {
     for (auto c : parent.children())
         if (isLocal(c, want))

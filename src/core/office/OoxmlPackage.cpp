@@ -5,16 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
+#include <memory>
 #include <pugixml.hpp>
+#include <string>
 #include <zip.h>
 
-#include <memory>
-#include <string>
+namespace vt
+{
 
-namespace vt {
-
-namespace {
+namespace
+{
 
 const char* kContentTypes = "[Content_Types].xml";
 const char* kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -28,8 +28,8 @@ QString zipErrorText(zip_error_t* e)
 // A safe entry name: relative, '/'-separated, no empty, "." or ".." segment.
 bool saneName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QChar(0)) || name.contains(QLatin1Char(':')))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)) || name.contains(QLatin1Char(':')))
         return false;
     const QStringList parts = name.split(QLatin1Char('/'));
     for (int i = 0; i < parts.size(); ++i) {
@@ -92,8 +92,8 @@ bool OoxmlPackage::loadBytes(const QByteArray& bytes, QString* error)
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)
-            || !(st.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE))
             return fail(QStringLiteral("压缩包已损坏"));
         const QString name = QString::fromUtf8(st.name);
         if (!saneName(name))
@@ -131,14 +131,6 @@ QByteArray OoxmlPackage::entry(const QString& name) const
 {
     auto it = entries_.find(name);
     return it == entries_.end() ? QByteArray() : it->second;
-}
-
-QStringList OoxmlPackage::names() const
-{
-    QStringList out;
-    for (const auto& [k, v] : entries_)
-        out << k;
-    return out;
 }
 
 QByteArray OoxmlPackage::toBytes(QString* error, int level) const
@@ -223,8 +215,8 @@ QString OoxmlPackage::contentType(const QString& partName) const
         return {};
     const std::string wanted = (QLatin1Char('/') + partName).toStdString();
     for (auto o : doc.child("Types").children("Override"))
-        if (QString::fromUtf8(o.attribute("PartName").value()).compare(QString::fromStdString(wanted),
-                                                                        Qt::CaseInsensitive) == 0)
+        if (QString::fromUtf8(o.attribute("PartName").value())
+                .compare(QString::fromStdString(wanted), Qt::CaseInsensitive) == 0)
             return QString::fromUtf8(o.attribute("ContentType").value());
     const QString ext = QFileInfo(partName).suffix();
     for (auto d : doc.child("Types").children("Default"))
@@ -253,22 +245,6 @@ void OoxmlPackage::setOverride(const QString& partName, const QString& contentTy
         found.append_attribute("ContentType");
     }
     found.attribute("ContentType") = contentType.toUtf8().constData();
-    entries_[ctName] = officexml::bytes(doc);
-}
-
-void OoxmlPackage::ensureDefault(const QString& extension, const QString& contentType)
-{
-    const QString ctName = QString::fromLatin1(kContentTypes);
-    pugi::xml_document doc;
-    if (!officexml::parse(doc, entry(ctName)))
-        return;
-    pugi::xml_node types = doc.child("Types");
-    for (auto d : types.children("Default"))
-        if (QString::fromUtf8(d.attribute("Extension").value()).compare(extension, Qt::CaseInsensitive) == 0)
-            return;
-    pugi::xml_node d = types.prepend_child("Default");
-    d.append_attribute("Extension") = extension.toUtf8().constData();
-    d.append_attribute("ContentType") = contentType.toUtf8().constData();
     entries_[ctName] = officexml::bytes(doc);
 }
 
@@ -320,7 +296,8 @@ QString OoxmlPackage::relatedPart(const QString& sourcePart, const QString& relT
     return {};
 }
 
-void OoxmlPackage::addRelationship(const QString& sourcePart, const QString& relType, const QString& targetPart)
+void OoxmlPackage::addRelationship(const QString& sourcePart, const QString& relType,
+                                   const QString& targetPart)
 {
     const QString name = relsName(sourcePart);
     pugi::xml_document doc;

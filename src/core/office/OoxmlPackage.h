@@ -6,12 +6,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <map>
 
-namespace vt {
+namespace vt
+{
 
-class OoxmlPackage {
+class OoxmlPackage
+{
 public:
     // Limits applied when a package is opened.
     static constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
@@ -27,7 +28,6 @@ public:
     bool contains(const QString& name) const { return entries_.count(name) != 0; }
     QByteArray entry(const QString& name) const;
     void setEntry(const QString& name, const QByteArray& data) { entries_[name] = data; }
-    QStringList names() const;
 
     // The zip archive of every entry ("[Content_Types].xml" first). Level is
     // the deflate level, 1 (fast) to 9 (small).
@@ -40,7 +40,6 @@ public:
     // Content types.
     QString contentType(const QString& partName) const;
     void setOverride(const QString& partName, const QString& contentType);
-    void ensureDefault(const QString& extension, const QString& contentType);
 
     // The part a relationship of the given type points to, from the
     // relationships of sourcePart ("" for the package itself); "" when none.

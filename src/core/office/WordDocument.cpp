@@ -2,36 +2,73 @@
 
 #include "core/office/OfficeXml.h"
 
-
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
-const char* kOfficeDocRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+const char* kOfficeDocRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 const char* kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const char* kDocType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
-const char* kTemplateType = "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
+const char* kTemplateType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
 
-const std::vector<const char*> kRPrOrder = {
-    "rStyle", "rFonts", "b", "bCs", "i", "iCs", "caps", "smallCaps", "strike", "dstrike", "outline", "shadow",
-    "emboss", "imprint", "noProof", "snapToGrid", "vanish", "webHidden", "color", "spacing", "w", "kern",
-    "position", "sz", "szCs", "highlight", "u", "effect", "bdr", "shd", "fitText", "vertAlign", "rtl", "cs",
-    "em", "lang", "eastAsianLayout", "specVanish", "oMath"};
-const std::vector<const char*> kTcPrOrder = {"cnfStyle", "tcW", "gridSpan", "hMerge", "vMerge", "tcBorders",
-                                             "shd", "noWrap", "tcMar", "textDirection", "tcFitText", "vAlign",
-                                             "hideMark"};
-const std::vector<const char*> kTblPrOrder = {"tblStyle", "tblpPr", "tblOverlap", "bidiVisual",
-                                              "tblStyleRowBandSize", "tblStyleColBandSize", "tblW", "jc",
-                                              "tblCellSpacing", "tblInd", "tblBorders", "shd", "tblLayout",
-                                              "tblCellMar", "tblLook", "tblCaption", "tblDescription"};
-const std::vector<const char*> kTrPrOrder = {"cnfStyle", "divId", "gridBefore", "gridAfter", "wBefore", "wAfter",
-                                             "cantSplit", "trHeight", "tblHeader", "tblCellSpacing", "jc",
-                                             "hidden", "ins", "del", "trPrChange"};
+const std::vector<const char*> kRPrOrder = {"rStyle",
+                                            "rFonts",
+                                            "b",
+                                            "bCs",
+                                            "i",
+                                            "iCs",
+                                            "caps",
+                                            "smallCaps",
+                                            "strike",
+                                            "dstrike",
+                                            "outline",
+                                            "shadow",
+                                            "emboss",
+                                            "imprint",
+                                            "noProof",
+                                            "snapToGrid",
+                                            "vanish",
+                                            "webHidden",
+                                            "color",
+                                            "spacing",
+                                            "w",
+                                            "kern",
+                                            "position",
+                                            "sz",
+                                            "szCs",
+                                            "highlight",
+                                            "u",
+                                            "effect",
+                                            "bdr",
+                                            "shd",
+                                            "fitText",
+                                            "vertAlign",
+                                            "rtl",
+                                            "cs",
+                                            "em",
+                                            "lang",
+                                            "eastAsianLayout",
+                                            "specVanish",
+                                            "oMath"};
+const std::vector<const char*> kTcPrOrder = {"cnfStyle",  "tcW",    "gridSpan", "hMerge", "vMerge",
+                                             "tcBorders", "shd",    "noWrap",   "tcMar",  "textDirection",
+                                             "tcFitText", "vAlign", "hideMark"};
+const std::vector<const char*> kTblPrOrder = {
+    "tblStyle",  "tblpPr",     "tblOverlap",     "bidiVisual", "tblStyleRowBandSize", "tblStyleColBandSize",
+    "tblW",      "jc",         "tblCellSpacing", "tblInd",     "tblBorders",          "shd",
+    "tblLayout", "tblCellMar", "tblLook",        "tblCaption", "tblDescription"};
+const std::vector<const char*> kTrPrOrder = {
+    "cnfStyle",  "divId",          "gridBefore", "gridAfter", "wBefore", "wAfter", "cantSplit", "trHeight",
+    "tblHeader", "tblCellSpacing", "jc",         "hidden",    "ins",     "del",    "trPrChange"};
 
 void setAttr(pugi::xml_node n, const std::string& name, const std::string& value)
 {
@@ -66,11 +103,12 @@ void collectText(pugi::xml_node n, const std::string& prefix, QString& text, std
         } else if (std::strcmp(l, "tab") == 0 && officexml::isLocal(c.parent(), "r")) {
             map.push_back({pugi::xml_node(), 0});
             text += QLatin1Char('\t');
-        } else if ((std::strcmp(l, "br") == 0 || std::strcmp(l, "cr") == 0) && officexml::isLocal(c.parent(), "r")) {
+        } else if ((std::strcmp(l, "br") == 0 || std::strcmp(l, "cr") == 0) &&
+                   officexml::isLocal(c.parent(), "r")) {
             map.push_back({pugi::xml_node(), 0});
             text += QLatin1Char('\n');
-        } else if (std::strcmp(l, "delText") == 0 || std::strcmp(l, "instrText") == 0 || std::strcmp(l, "pPr") == 0
-                   || std::strcmp(l, "rPr") == 0) {
+        } else if (std::strcmp(l, "delText") == 0 || std::strcmp(l, "instrText") == 0 ||
+                   std::strcmp(l, "pPr") == 0 || std::strcmp(l, "rPr") == 0) {
             continue;
         } else {
             collectText(c, prefix, text, map, nodes, false);
@@ -145,7 +183,8 @@ std::vector<pugi::xml_node> WordDocument::sections() const
     return out;
 }
 
-bool WordDocument::replaceOnce(pugi::xml_node para, const QString& placeholder, const QString& value, int& from)
+bool WordDocument::replaceOnce(pugi::xml_node para, const QString& placeholder, const QString& value,
+                               int& from)
 {
     QString text;
     std::vector<TextPos> map;
@@ -249,15 +288,6 @@ WordTable WordDocument::firstTable()
     return tbls.empty() ? WordTable() : WordTable(this, tbls.front());
 }
 
-int WordDocument::orientation() const
-{
-    auto secs = sections();
-    if (secs.empty())
-        return 0;
-    pugi::xml_node sz = secs.back().child(w("pgSz").c_str());
-    return std::strcmp(sz.attribute(w("orient").c_str()).value(), "landscape") == 0 ? 1 : 0;
-}
-
 void WordDocument::setOrientation(int orientation)
 {
     for (pugi::xml_node sec : sections()) {
@@ -321,7 +351,10 @@ bool WordDocument::save(const QString& target, QString* error)
 
 // ---------------------------------------------------------------- table
 
-const std::string& WordTable::w(const char* local) const { return doc_->w(local); }
+const std::string& WordTable::w(const char* local) const
+{
+    return doc_->w(local);
+}
 
 pugi::xml_node WordTable::row(int r) const
 {
@@ -375,7 +408,8 @@ pugi::xml_node WordTable::cell(int r, int c) const
     return {};
 }
 
-namespace {
+namespace
+{
 
 // Empties a cell copied from another: one paragraph with its properties and
 // the formatting of its first run kept.
@@ -439,7 +473,8 @@ void WordTable::addColumn()
         pugi::xml_node lastTc;
         for (auto tc : tr.children(w("tc").c_str()))
             lastTc = tc;
-        pugi::xml_node added = lastTc ? tr.insert_copy_after(lastTc, lastTc) : tr.append_child(w("tc").c_str());
+        pugi::xml_node added =
+            lastTc ? tr.insert_copy_after(lastTc, lastTc) : tr.append_child(w("tc").c_str());
         if (lastTc)
             clearCell(added, doc_->w(""));
         else
@@ -481,14 +516,6 @@ void WordTable::setHeadingRow(int r, bool on)
         trPr = ex ? tr.insert_child_after(w("trPr").c_str(), ex) : tr.prepend_child(w("trPr").c_str());
     }
     officexml::orderedChild(trPr, doc_->w(""), "tblHeader", kTrPrOrder);
-}
-
-bool WordTable::isHeadingRow(int r) const
-{
-    pugi::xml_node tr = row(r);
-    pugi::xml_node h = tr.child(w("trPr").c_str()).child(w("tblHeader").c_str());
-    return h && std::strcmp(h.attribute(w("val").c_str()).as_string("1"), "0") != 0
-           && std::strcmp(h.attribute(w("val").c_str()).as_string("1"), "false") != 0;
 }
 
 bool WordTable::setCellText(int r, int c, const QString& text)
@@ -577,19 +604,6 @@ void WordTable::setColumnWidth(int col, double points)
     setAttr(tblW, w("type"), "dxa");
 }
 
-double WordTable::columnWidth(int col) const
-{
-    pugi::xml_node tc = cell(1, col);
-    pugi::xml_node tcW = tc.child(w("tcPr").c_str()).child(w("tcW").c_str());
-    if (tcW && std::strcmp(tcW.attribute(w("type").c_str()).as_string("dxa"), "dxa") == 0)
-        return tcW.attribute(w("w").c_str()).as_double() / 20.0;
-    int i = 0;
-    for (auto g : tbl_.child(w("tblGrid").c_str()).children(w("gridCol").c_str()))
-        if (++i == col)
-            return g.attribute(w("w").c_str()).as_double() / 20.0;
-    return 0;
-}
-
 void WordTable::spreadColumns(double totalPoints)
 {
     const int n = colCount();
@@ -631,7 +645,8 @@ void ApplyWordFont(const WordRange& wr, const QFont* font, qint64 colour, bool s
             pugi::xml_node after = pPr.child(doc.w("sectPr").c_str());
             if (!after)
                 after = pPr.child(doc.w("pPrChange").c_str());
-            rPr = after ? pPr.insert_child_before(doc.w("rPr").c_str(), after) : pPr.append_child(doc.w("rPr").c_str());
+            rPr = after ? pPr.insert_child_before(doc.w("rPr").c_str(), after)
+                        : pPr.append_child(doc.w("rPr").c_str());
         }
         targets.push_back(rPr);
     }
@@ -654,7 +669,8 @@ void ApplyWordFont(const WordRange& wr, const QFont* font, qint64 colour, bool s
             onOff("b", font && font->bold());
             onOff("i", font && font->italic());
             onOff("strike", font && font->strikeOut());
-            setAttr(officexml::orderedChild(rPr, p, "u", kRPrOrder), p + "val", font && font->underline() ? "single" : "none");
+            setAttr(officexml::orderedChild(rPr, p, "u", kRPrOrder), p + "val",
+                    font && font->underline() ? "single" : "none");
             const std::string half = num(size * 2.0);
             setAttr(officexml::orderedChild(rPr, p, "sz", kRPrOrder), p + "val", half);
             setAttr(officexml::orderedChild(rPr, p, "szCs", kRPrOrder), p + "val", half);

@@ -5,14 +5,13 @@
 
 #include <QFont>
 #include <QString>
-
-#include <pugixml.hpp>
-
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 
-namespace vt {
+namespace vt
+{
 
 class WordDocument;
 
@@ -25,7 +24,8 @@ struct WordRange {
 
 // A table of a document. Rows and columns count from 1, as the word
 // processor counts them. A default table is "no table".
-class WordTable {
+class WordTable
+{
 public:
     WordTable() = default;
     WordTable(WordDocument* doc, pugi::xml_node tbl) : doc_(doc), tbl_(tbl) {}
@@ -39,7 +39,6 @@ public:
     void addRowAtEnd();
     void addRowBefore(int row);
     void setHeadingRow(int row, bool on);
-    bool isHeadingRow(int row) const;
     // The cell, or a null node when the row or column does not exist.
     pugi::xml_node cell(int row, int col) const;
     WordRange cellRange(int row, int col) const { return {doc_, cell(row, col)}; }
@@ -48,7 +47,6 @@ public:
     QString cellText(int row, int col) const;
     // Width of a whole column, in points.
     void setColumnWidth(int col, double points);
-    double columnWidth(int col) const;
     // Shares the given width equally among all columns.
     void spreadColumns(double totalPoints);
 
@@ -59,7 +57,8 @@ private:
     pugi::xml_node tbl_;
 };
 
-class WordDocument {
+class WordDocument
+{
 public:
     // Opens a template or document as the base of a new document; false with a reason.
     bool loadTemplate(const QString& path, QString* error);
@@ -74,7 +73,6 @@ public:
     WordTable firstTable();
 
     // 0 portrait, 1 landscape. Changing it swaps page width and height.
-    int orientation() const;
     void setOrientation(int orientation);
     double pageWidthPoints() const;
     // The page width less the left and right margins, in points.
@@ -95,8 +93,8 @@ public:
     }
 
     // Bookkeeping of the application session.
-    QString name;   // shown name, the file name it is saved under
-    QString path;   // where it was saved, "" before
+    QString name; // shown name, the file name it is saved under
+    QString path; // where it was saved, "" before
     bool saved = false;
 
 private:

@@ -1,27 +1,28 @@
 #include "core/office/XlsxReader.h"
 
-#include "core/office/OoxmlPackage.h"
 #include "core/office/OfficeXml.h"
+#include "core/office/OoxmlPackage.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-
-#include <freexl.h>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <cstring>
+#include <freexl.h>
+#include <memory>
 #include <vector>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 using officexml::isLocal;
 
-const char* kOfficeDocRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+const char* kOfficeDocRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 const char* kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 const char* kStringsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 
@@ -33,7 +34,8 @@ QString unescapeX(const QString& s)
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_')) {
+        if (s[i] == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') &&
+            s[i + 6] == QLatin1Char('_')) {
             bool ok = false;
             const uint code = s.mid(i + 2, 4).toUInt(&ok, 16);
             if (ok) {
@@ -92,7 +94,8 @@ bool isDateCode(const QString& code)
         } else if (c == QLatin1Char('[')) {
             const int end = code.indexOf(QLatin1Char(']'), i);
             const QString inner = code.mid(i + 1, end - i - 1).toLower();
-            if (!inner.isEmpty() && (inner[0] == QLatin1Char('h') || inner[0] == QLatin1Char('m') || inner[0] == QLatin1Char('s')))
+            if (!inner.isEmpty() && (inner[0] == QLatin1Char('h') || inner[0] == QLatin1Char('m') ||
+                                     inner[0] == QLatin1Char('s')))
                 plain += inner[0];
             i = end < 0 ? code.size() : end;
         } else if (c == QLatin1Char(';')) {
@@ -104,15 +107,16 @@ bool isDateCode(const QString& code)
     if (plain.contains(QLatin1String("general")))
         return false;
     for (QChar c : plain)
-        if (c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d') || c == QLatin1Char('h')
-            || c == QLatin1Char('s') || c == QLatin1Char('e'))
+        if (c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d') ||
+            c == QLatin1Char('h') || c == QLatin1Char('s') || c == QLatin1Char('e'))
             return true;
     return false;
 }
 
 bool isDateFormatId(int id)
 {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
 }
 
 // "2024-03-05", "2024-03-05 10:30:00" or "10:30:00" as an ISO date text gives it.
@@ -131,7 +135,8 @@ QString isoToShort(const QString& iso)
         if (p.contains(QLatin1Char('-')))
             d = QDate::fromString(p.left(10), QStringLiteral("yyyy-MM-dd"));
         else if (p.contains(QLatin1Char(':')))
-            t = QTime::fromString(p.left(8), p.size() >= 8 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+            t = QTime::fromString(p.left(8),
+                                  p.size() >= 8 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
     }
     if (d.isValid())
         out = d.toString(QStringLiteral("yyyy/M/d"));
@@ -186,7 +191,8 @@ bool readXlsx(const QByteArray& bytes, SheetCells& out, QString* error)
             std::map<int, QString> codes;
             for (auto f : childL(st.document_element(), "numFmts").children())
                 if (isLocal(f, "numFmt"))
-                    codes[f.attribute("numFmtId").as_int()] = QString::fromUtf8(f.attribute("formatCode").value());
+                    codes[f.attribute("numFmtId").as_int()] =
+                        QString::fromUtf8(f.attribute("formatCode").value());
             for (auto xf : childL(st.document_element(), "cellXfs").children()) {
                 if (!isLocal(xf, "xf"))
                     continue;
@@ -234,7 +240,8 @@ bool readXlsx(const QByteArray& bytes, SheetCells& out, QString* error)
                 text = unescapeX(v); // a formula's stored result or an error value such as #N/A
             } else if (t == "b") {
                 if (!v.isEmpty())
-                    text = v.trimmed() == QLatin1String("1") || v.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                    text = v.trimmed() == QLatin1String("1") ||
+                                   v.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
                                ? QStringLiteral("True")
                                : QStringLiteral("False");
             } else if (t == "d") {
@@ -275,8 +282,8 @@ bool readXls(const QString& path, SheetCells& out, QString* error)
     std::unique_ptr<const void, int (*)(const void*)> guard(handle, &freexl_close);
     unsigned int rows = 0;
     unsigned short cols = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
+    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
         return fail(QStringLiteral("无法读取第一个工作表"));
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {

@@ -3,10 +3,10 @@
 // (not its displayed text), nothing evaluated or run. Reads .xlsx/.xlsm
 // packages and legacy .xls files; the kind is told by the file's content.
 #include <QString>
-
 #include <map>
 
-namespace vt {
+namespace vt
+{
 
 struct SheetCells {
     // Non-empty cells: row -> column -> text, both from 1.

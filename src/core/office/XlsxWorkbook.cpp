@@ -3,7 +3,6 @@
 #include "core/office/OfficeCommon.h"
 #include "core/office/OfficeXml.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,28 +11,62 @@
 #include <cstring>
 #include <tuple>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const char* kOfficeDocRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+const char* kOfficeDocRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 const char* kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 const char* kStringsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 const char* kWorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 const char* kTemplateType = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 const char* kStylesType = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 const char* kStringsType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
-const int kTextFormat = 49; // the built-in "@" number format
+const int kTextFormat = 49;    // the built-in "@" number format
 const double kDigitPixels = 7; // maximum digit width of the default font, in pixels
 
-const std::vector<const char*> kSheetOrder = {
-    "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
-    "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate",
-    "customSheetViews", "mergeCells", "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks",
-    "printOptions", "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks", "customProperties",
-    "cellWatches", "ignoredErrors", "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "picture",
-    "oleObjects", "controls", "webPublishItems", "tableParts", "extLst"};
+const std::vector<const char*> kSheetOrder = {"sheetPr",
+                                              "dimension",
+                                              "sheetViews",
+                                              "sheetFormatPr",
+                                              "cols",
+                                              "sheetData",
+                                              "sheetCalcPr",
+                                              "sheetProtection",
+                                              "protectedRanges",
+                                              "scenarios",
+                                              "autoFilter",
+                                              "sortState",
+                                              "dataConsolidate",
+                                              "customSheetViews",
+                                              "mergeCells",
+                                              "phoneticPr",
+                                              "conditionalFormatting",
+                                              "dataValidations",
+                                              "hyperlinks",
+                                              "printOptions",
+                                              "pageMargins",
+                                              "pageSetup",
+                                              "headerFooter",
+                                              "rowBreaks",
+                                              "colBreaks",
+                                              "customProperties",
+                                              "cellWatches",
+                                              "ignoredErrors",
+                                              "smartTags",
+                                              "drawing",
+                                              "legacyDrawing",
+                                              "legacyDrawingHF",
+                                              "picture",
+                                              "oleObjects",
+                                              "controls",
+                                              "webPublishItems",
+                                              "tableParts",
+                                              "extLst"};
 const std::vector<const char*> kXfOrder = {"alignment", "protection", "extLst"};
 
 const char* kNewContentTypes =
@@ -85,8 +118,7 @@ const char* kNewStrings =
 // Text as XML character data. Characters XML cannot carry are written the
 // way the format escapes them (_xHHHH_), and so is a literal "_x" that
 // would otherwise read as such an escape.
-template <class Out>
-void appendEscaped(Out& out, const QString& text)
+template <class Out> void appendEscaped(Out& out, const QString& text)
 {
     const QByteArray u = text.toUtf8();
     const char* s = u.constData();
@@ -107,9 +139,10 @@ void appendEscaped(Out& out, const QString& text)
             out += "&quot;";
             break;
         case '_':
-            if (i + 6 < n && s[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(s[i + 2]))
-                && std::isxdigit(static_cast<unsigned char>(s[i + 3])) && std::isxdigit(static_cast<unsigned char>(s[i + 4]))
-                && std::isxdigit(static_cast<unsigned char>(s[i + 5])) && s[i + 6] == '_')
+            if (i + 6 < n && s[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+                std::isxdigit(static_cast<unsigned char>(s[i + 3])) &&
+                std::isxdigit(static_cast<unsigned char>(s[i + 4])) &&
+                std::isxdigit(static_cast<unsigned char>(s[i + 5])) && s[i + 6] == '_')
                 out += "_x005F_";
             else
                 out += '_';
@@ -126,8 +159,7 @@ void appendEscaped(Out& out, const QString& text)
     }
 }
 
-template <class Out>
-void appendInt(Out& out, qint64 v)
+template <class Out> void appendInt(Out& out, qint64 v)
 {
     char buf[24];
     const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
@@ -268,7 +300,10 @@ QString ColumnLetters(int col)
     return s;
 }
 
-QString CellName(int row, int col) { return ColumnLetters(col) + QString::number(row); }
+QString CellName(int row, int col)
+{
+    return ColumnLetters(col) + QString::number(row);
+}
 
 bool XlsxWorkbook::createNew(QString* error)
 {
@@ -331,9 +366,10 @@ bool XlsxWorkbook::setUpParts(QString* error)
     officexml::parse(rels, pkg_.entry(OoxmlPackage::relsName(workbookPart_)));
     for (auto r : rels.child("Relationships").children("Relationship"))
         if (QString::fromUtf8(r.attribute("Id").value()) == rid)
-            sheetPart_ = OoxmlPackage::resolveTarget(workbookPart_, QString::fromUtf8(r.attribute("Target").value()));
-    if (sheetPart_.isEmpty() || !officexml::parse(sheet_, pkg_.entry(sheetPart_))
-        || std::strcmp(sheet_.document_element().name(), "worksheet") != 0)
+            sheetPart_ =
+                OoxmlPackage::resolveTarget(workbookPart_, QString::fromUtf8(r.attribute("Target").value()));
+    if (sheetPart_.isEmpty() || !officexml::parse(sheet_, pkg_.entry(sheetPart_)) ||
+        std::strcmp(sheet_.document_element().name(), "worksheet") != 0)
         return fail(QStringLiteral("工作簿中没有可用的工作表"));
 
     stylesPart_ = pkg_.relatedPart(workbookPart_, QString::fromLatin1(kStylesRel));
@@ -349,7 +385,8 @@ bool XlsxWorkbook::setUpParts(QString* error)
         pugi::xml_document def;
         officexml::parse(def, kNewStyles);
         pugi::xml_node ss = styles_.child("styleSheet");
-        officexml::orderedChild(ss, "", "cellXfs", {"numFmts", "fonts", "fills", "borders", "cellStyleXfs", "cellXfs"});
+        officexml::orderedChild(ss, "", "cellXfs",
+                                {"numFmts", "fonts", "fills", "borders", "cellStyleXfs", "cellXfs"});
         ss.remove_child("cellXfs");
         pugi::xml_node before = ss.child("cellStyles");
         pugi::xml_node src = def.child("styleSheet").child("cellXfs");
@@ -523,7 +560,8 @@ int XlsxWorkbook::derivedStyle(int base, bool wrap, bool text)
         xf.attribute("applyAlignment") = 1;
     }
     const int idx = int(list.size());
-    xfs.attribute("count") ? xfs.attribute("count").set_value(idx + 1) : xfs.append_attribute("count").set_value(idx + 1);
+    xfs.attribute("count") ? xfs.attribute("count").set_value(idx + 1)
+                           : xfs.append_attribute("count").set_value(idx + 1);
     wrapStyles_.push_back(wrap || hasWrap);
     derived_[key] = idx;
     return idx;
@@ -616,7 +654,8 @@ void XlsxWorkbook::setColumnTextFormat(int col)
         auto it = row.cells.find(col);
         if (it != row.cells.end()) {
             const int s = it->second.style;
-            it->second.style = derivedStyle(s, s >= 0 && size_t(s) < wrapStyles_.size() && wrapStyles_[size_t(s)], true);
+            it->second.style =
+                derivedStyle(s, s >= 0 && size_t(s) < wrapStyles_.size() && wrapStyles_[size_t(s)], true);
         }
     }
 }
@@ -658,8 +697,8 @@ std::vector<std::array<int, 4>> XlsxWorkbook::mergedAreas() const
     for (const std::string& m : merges_) {
         const auto colon = m.find(':');
         int r1, c1, r2, c2;
-        if (colon != std::string::npos && parseRef(m.substr(0, colon).c_str(), r1, c1)
-            && parseRef(m.substr(colon + 1).c_str(), r2, c2))
+        if (colon != std::string::npos && parseRef(m.substr(0, colon).c_str(), r1, c1) &&
+            parseRef(m.substr(colon + 1).c_str(), r2, c2))
             spans.push_back({r1, c1, r2, c2});
     }
     return spans;
@@ -701,7 +740,8 @@ void XlsxWorkbook::autoFitRows(int row1, int row2)
                 merged = merged || (it->first >= s[0] && it->first <= s[2] && col >= s[1] && col <= s[3]);
             if (c.text.isEmpty() || merged)
                 continue;
-            const bool wraps = c.style >= 0 && size_t(c.style) < wrapStyles_.size() && wrapStyles_[size_t(c.style)];
+            const bool wraps =
+                c.style >= 0 && size_t(c.style) < wrapStyles_.size() && wrapStyles_[size_t(c.style)];
             const double width = columnWidth(col) > 0 ? columnWidth(col) : 8.43;
             int widest = 0, n = 0;
             measure(c.text, widest, n, wraps ? std::max(1.0, width) : 0);
@@ -724,16 +764,17 @@ QByteArray XlsxWorkbook::sheetXml()
             auto run = it;
             int hi = it->first;
             auto next = std::next(it);
-            while (next != cols_.end() && next->first == hi + 1 && next->second.width == it->second.width
-                   && next->second.customWidth == it->second.customWidth && next->second.style == it->second.style
-                   && next->second.attrs == it->second.attrs) {
+            while (next != cols_.end() && next->first == hi + 1 && next->second.width == it->second.width &&
+                   next->second.customWidth == it->second.customWidth &&
+                   next->second.style == it->second.style && next->second.attrs == it->second.attrs) {
                 hi = next->first;
                 ++next;
             }
             pugi::xml_node c = cols.append_child("col");
             c.append_attribute("min") = run->first;
             c.append_attribute("max") = hi;
-            c.append_attribute("width") = fmtDouble(run->second.width < 0 ? 9.140625 : run->second.width).c_str();
+            c.append_attribute("width") =
+                fmtDouble(run->second.width < 0 ? 9.140625 : run->second.width).c_str();
             if (run->second.style >= 0)
                 c.append_attribute("style") = run->second.style;
             if (run->second.customWidth)
@@ -761,7 +802,8 @@ QByteArray XlsxWorkbook::sheetXml()
             maxCol = std::max(maxCol, cn);
         }
     pugi::xml_node dim = officexml::orderedChild(ws, "", "dimension", kSheetOrder);
-    const QString ref = maxRow ? CellName(minRow, minCol) + QLatin1Char(':') + CellName(maxRow, maxCol) : QStringLiteral("A1");
+    const QString ref = maxRow ? CellName(minRow, minCol) + QLatin1Char(':') + CellName(maxRow, maxCol)
+                               : QStringLiteral("A1");
     dim.remove_attribute("ref");
     dim.append_attribute("ref") = ref.toUtf8().constData();
     pugi::xml_node sd = officexml::orderedChild(ws, "", "sheetData", kSheetOrder);

@@ -6,17 +6,17 @@
 
 #include <QHash>
 #include <QString>
-
-#include <pugixml.hpp>
-
 #include <array>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
-namespace vt {
+namespace vt
+{
 
-class XlsxWorkbook {
+class XlsxWorkbook
+{
 public:
     // Excel's column-width unit is characters of the default font; these are
     // the numbers of that font (宋体 11) the estimates use.

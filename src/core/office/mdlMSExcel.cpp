@@ -6,12 +6,13 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileInfo>
-
 #include <cmath>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 const qint64 kMaxReadCells = 20'000'000; // a bound on the text array of one read
 const int kMaxSheetRows = 1048576;
@@ -82,8 +83,8 @@ bool CheckOfficeApp(int kind)
 
 std::unique_ptr<ExcelApp> CreateExcelApp()
 {
-    if (!OfficeOutputUsableOrSay(
-            QStringLiteral("无法创建Excel对象。\r\n请确认系统安装了 Microsoft Office 中的 Excel，并能正常运行！")))
+    if (!OfficeOutputUsableOrSay(QStringLiteral(
+            "无法创建Excel对象。\r\n请确认系统安装了 Microsoft Office 中的 Excel，并能正常运行！")))
         return nullptr;
     return std::make_unique<ExcelApp>();
 }
@@ -117,7 +118,8 @@ TextTable ReadExcelToAry(const QString& fileName, const OfficeProgress* progress
     bar.start(0);
     auto fail = [&](const QString& why) {
         // A workbook that cannot be read is reported, never taken for an empty sheet.
-        MsgBox(QStringLiteral("无法读取Excel文件：\r\n") + QDir::toNativeSeparators(fileName) + QStringLiteral("\r\n") + why,
+        MsgBox(QStringLiteral("无法读取Excel文件：\r\n") + QDir::toNativeSeparators(fileName) +
+                   QStringLiteral("\r\n") + why,
                vbInformation, QStringLiteral("提示"));
         return TextTable();
     };
@@ -168,7 +170,8 @@ bool SetExcelTableData(const QString& templatePath, const TextTable& data, const
     QString error;
     XlsxWorkbook* book = app->addWorkbook(tpl, &error);
     if (!book)
-        return fail(useTemplate ? QStringLiteral("无法用模板生成工作簿：") + QDir::toNativeSeparators(tpl) + QStringLiteral("\r\n") + error
+        return fail(useTemplate ? QStringLiteral("无法用模板生成工作簿：") + QDir::toNativeSeparators(tpl) +
+                                      QStringLiteral("\r\n") + error
                                 : error);
     const int rowsUpper = data.rows() - 1;
     const int n = data.cols() - 1;
@@ -224,7 +227,8 @@ bool SetExcelTableData(const QString& templatePath, const TextTable& data, const
     return true;
 }
 
-bool ExportLVToExcel(const QAbstractItemModel* listView, const QString& columnWidths, const OfficeProgress* progress)
+bool ExportLVToExcel(const QAbstractItemModel* listView, const QString& columnWidths,
+                     const OfficeProgress* progress)
 {
     if (!CheckOfficeApp(1))
         return false;

@@ -6,16 +6,17 @@
 #include "core/office/XlsxWorkbook.h"
 
 #include <QString>
-
 #include <memory>
 #include <vector>
 
 class QAbstractItemModel;
 
-namespace vt {
+namespace vt
+{
 
 // The spreadsheet session: the workbooks made and not yet closed.
-class ExcelApp {
+class ExcelApp
+{
 public:
     // A new workbook, empty or made from a template; null with a reason.
     XlsxWorkbook* addWorkbook(const QString& templatePath, QString* error);
@@ -38,9 +39,10 @@ TextTable ReadExcelToAry(const QString& fileName, const OfficeProgress* progress
 
 // Writes data (row, column) into a new workbook, empty or from templatePath:
 // array row r lands on sheet row r + 1, column c on sheet column c + 1.
-bool SetExcelTableData(const QString& templatePath, const TextTable& data, const OfficeProgress* progress = nullptr,
-                       int startRow = 1, int startCol = 1, bool useTemplate = false,
-                       const QString& columnWidths = QString(), const QString& title = QString());
+bool SetExcelTableData(const QString& templatePath, const TextTable& data,
+                       const OfficeProgress* progress = nullptr, int startRow = 1, int startCol = 1,
+                       bool useTemplate = false, const QString& columnWidths = QString(),
+                       const QString& title = QString());
 
 // Writes a list (column headers and rows of a table model) into a new workbook,
 // every column formatted as text.

@@ -4,12 +4,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <climits>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 const char* kWhere = "mdlMSWord_WriteWordDoc";
 
@@ -44,8 +45,8 @@ bool WordApp::showDocument(WordDocument& doc, QString* error)
 
 std::unique_ptr<WordApp> CreateWordApp()
 {
-    if (!OfficeOutputUsableOrSay(
-            QStringLiteral("无法创建Word对象。\r\n请确认系统安装了 Microsoft Office 中的 Word，并能正常运行！")))
+    if (!OfficeOutputUsableOrSay(QStringLiteral(
+            "无法创建Word对象。\r\n请确认系统安装了 Microsoft Office 中的 Word，并能正常运行！")))
         return nullptr;
     return std::make_unique<WordApp>();
 }
@@ -81,8 +82,8 @@ void AddWordTableRows(WordTable& table, int count, int beforeRow)
         table.addRowBefore(beforeRow);
 }
 
-void SetTableRangeTxt(WordTable& table, int row, int column, const QString& text, const QFont* font, qint64 colour,
-                      bool showError)
+void SetTableRangeTxt(WordTable& table, int row, int column, const QString& text, const QFont* font,
+                      qint64 colour, bool showError)
 {
     if (!table.isValid() || !table.setCellText(row, column, text)) {
         if (showError)
@@ -101,8 +102,8 @@ void SetRangeFont(const WordRange& range, const QFont* font, qint64 colour)
     ApplyWordFont(range, font, colour, true);
 }
 
-bool WriteWordDoc(const QString& templatePath, const TextTable& data, const TextTable& replaceTable, int startRow,
-                  int headingRows, const QString& columnWidths, const OfficeProgress* progress)
+bool WriteWordDoc(const QString& templatePath, const TextTable& data, const TextTable& replaceTable,
+                  int startRow, int headingRows, const QString& columnWidths, const OfficeProgress* progress)
 {
     const QString tpl = ResolveTemplatePath(templatePath);
     if (!QFileInfo(tpl).isFile()) {
@@ -129,7 +130,8 @@ bool WriteWordDoc(const QString& templatePath, const TextTable& data, const Text
     QString error;
     WordDocument* doc = app->addDocument(tpl, &error);
     if (!doc)
-        return fail(QStringLiteral("无法用模板生成文档：") + QDir::toNativeSeparators(tpl) + QStringLiteral("\r\n") + error);
+        return fail(QStringLiteral("无法用模板生成文档：") + QDir::toNativeSeparators(tpl) +
+                    QStringLiteral("\r\n") + error);
 
     if (replaceTable.cols() == 2)
         for (int k = 0; k < replaceTable.rows(); ++k)
@@ -150,7 +152,8 @@ bool WriteWordDoc(const QString& templatePath, const TextTable& data, const Text
     bar.step();
     // A table that cannot take the data's columns would come out empty: say so instead.
     if (cols != n)
-        return fail(QStringLiteral("数据有 %1 列，模板的表格有 %2 列，列数不一致，无法导出。").arg(cols).arg(n));
+        return fail(
+            QStringLiteral("数据有 %1 列，模板的表格有 %2 列，列数不一致，无法导出。").arg(cols).arg(n));
 
     const QStringList parts = columnWidths.isEmpty() ? QStringList() : columnWidths.split(QLatin1Char(','));
     if (parts.size() == n) {

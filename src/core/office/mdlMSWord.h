@@ -6,14 +6,15 @@
 
 #include <QFont>
 #include <QString>
-
 #include <memory>
 #include <vector>
 
-namespace vt {
+namespace vt
+{
 
 // The word-processing session: the documents made and not yet closed.
-class WordApp {
+class WordApp
+{
 public:
     // A new document from a template; null with a reason when it cannot be read.
     WordDocument* addDocument(const QString& templatePath, QString* error);
@@ -32,8 +33,9 @@ void QuitWord(std::unique_ptr<WordApp>& app, int saveMode);
 // Fills a document made from templatePath: replaceTable holds (placeholder,
 // value) rows, data the table rows from startRow on. True when the document
 // was made and shown.
-bool WriteWordDoc(const QString& templatePath, const TextTable& data, const TextTable& replaceTable, int startRow,
-                  int headingRows, const QString& columnWidths, const OfficeProgress* progress = nullptr);
+bool WriteWordDoc(const QString& templatePath, const TextTable& data, const TextTable& replaceTable,
+                  int startRow, int headingRows, const QString& columnWidths,
+                  const OfficeProgress* progress = nullptr);
 
 // count <= 0 replaces every occurrence, otherwise up to count, each searched from the start.
 void ReplaceWordText(WordDocument& document, const QString& placeholder, const QString& value, int count);
