@@ -337,7 +337,6 @@ bool XlsxWorkbook::setUpParts(QString* error)
     cols_.clear();
     templateStrings_.clear();
     strings_.clear();
-    stringIndex_.clear();
     merges_.clear();
     derived_.clear();
     workbookPart_ = pkg_.relatedPart(QString(), QString::fromLatin1(kOfficeDocRel));
@@ -613,13 +612,10 @@ QString XlsxWorkbook::cellText(int row, int col) const
 
 int XlsxWorkbook::stringIndex(const QString& s)
 {
-    auto it = stringIndex_.constFind(s);
-    if (it != stringIndex_.constEnd())
-        return it.value();
-    const int idx = int(templateStrings_.size() + strings_.size());
+    // Every text cell gets its own entry: looking texts up costs more than
+    // the few repeated entries save, and readers take repeats as they come.
     strings_.push_back(s);
-    stringIndex_.insert(s, idx);
-    return idx;
+    return int(templateStrings_.size() + strings_.size() - 1);
 }
 
 void XlsxWorkbook::setColumnWidth(int col, double chars)
@@ -925,8 +921,10 @@ QByteArray XlsxWorkbook::sharedStringsXml() const
 QByteArray XlsxWorkbook::toBytes(QString* error, int level)
 {
     strings_.clear();
-    stringIndex_.clear();
-    stringIndex_.reserve(qsizetype(rows_.size()) * 8);
+    size_t cells = 0;
+    for (const auto& [rn, row] : rows_)
+        cells += row.cells.size();
+    strings_.reserve(cells);
     pkg_.setEntry(sheetPart_, sheetXml()); // fills the string table
     pkg_.setEntry(stringsPart_, sharedStringsXml());
     pkg_.setEntry(stylesPart_, officexml::bytes(styles_));

@@ -4,7 +4,6 @@
 // template is carried over untouched. Rows and columns count from 1.
 #include "core/office/OoxmlPackage.h"
 
-#include <QHash>
 #include <QString>
 #include <array>
 #include <map>
@@ -94,7 +93,6 @@ private:
     std::map<int, Col> cols_;
     std::vector<std::string> templateStrings_; // <si> items of the template, raw
     std::vector<QString> strings_;             // strings added here
-    QHash<QString, int> stringIndex_;
     std::vector<std::string> merges_;
     std::map<std::tuple<int, bool, bool>, int> derived_;
     std::vector<bool> wrapStyles_; // per cellXfs index: wraps text
