@@ -1,7 +1,11 @@
 #include "core/mdlPicEffect.h"
 
 #include "core/CodePage.h"
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
+#include "core/VbColor.h"
+#include "core/mdlIniFile.h"
+#include "core/mdlString.h"
 #include "core/rtf/CjkFonts.h"
 
 #include <QFontMetricsF>
@@ -9,7 +13,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QRectF>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -60,21 +63,14 @@ QStringList SplitLinesKeepLast(const QString& text)
     return t.split(QLatin1Char('\n'));
 }
 
+// Not GetColLen: that caps the width at 32767 bytes, which would hide the
+// overflow the table drawing reports.
 int LongestLineBytes(const QString& text)
 {
     int best = 0;
     for (const QString& line : SplitLinesKeepLast(text))
         best = std::max(best, CodePage::ByteLen(line));
     return best;
-}
-
-// The leading numeric part of a text, as the settings and layout readers
-// take it; an empty or non-numeric text gives 0.
-double LeadingNumber(const QString& s)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
-    const auto m = re.match(s);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
 bool DecimalNumber(const QString& s, double* v)
@@ -84,28 +80,17 @@ bool DecimalNumber(const QString& s, double* v)
     return ok && std::isfinite(*v);
 }
 
-// Splits an escaped list: elements separated by the delimiter written twice,
-// a delimiter inside an element written as the delimiter and a backslash.
+// An escaped list where an empty text is one empty element.
 QStringList SplitEscaped(const QString& t, QChar d)
 {
-    QStringList out;
-    const QString sep = QString(2, d);
-    const QString esc = QString(d) + QLatin1Char('\\');
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = t.indexOf(sep, from);
-        QString piece = t.mid(from, at < 0 ? -1 : at - from);
-        piece.replace(esc, QString(d));
-        out << piece;
-        if (at < 0)
-            break;
-        from = at + 2;
-    }
+    QStringList out{QString()};
+    SplitEsc(out, t, d); // leaves out as it is for an empty text
     return out;
 }
 
 // Reads a two-dimensional AryText into rows of cells; a row of the wrong
 // size stays empty. Returns false for anything but a readable 2-D array.
+// Not ArySplit: a broken text here draws nothing and shows no box of its own.
 bool ReadTable(const QString& aryText, QList<QStringList>* rows, bool* isArray)
 {
     *isArray = false;
@@ -141,7 +126,7 @@ bool ReadTable(const QString& aryText, QList<QStringList>* rows, bool* isArray)
 
 qint64 Nearest(double v)
 {
-    return static_cast<qint64>(std::nearbyint(v));
+    return static_cast<qint64>(RoundHalfEven(v));
 }
 
 QColor ColorFromVb(qint32 colour)
@@ -166,13 +151,12 @@ QColor ColorFromVb(qint32 colour)
             return pal.color(QPalette::Window);
         }
     }
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
+    return FromVbColor(colour);
 }
 
 qint32 VbFromColor(const QColor& colour)
 {
-    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
+    return ToVbColor(colour);
 }
 
 PicBox::PicBox()
@@ -353,7 +337,10 @@ QString PicLayoutPar(PicBox& box, bool toText, const QString& text, float sx, fl
     font.setItalic(fields[7] == QLatin1String("1"));
     box.setFont(font);
     for (int k : {8, 9}) {
-        const double c = std::nearbyint(LeadingNumber(fields[k]));
+        const std::optional<double> v = ValNumber(fields[k]);
+        if (!v)
+            continue;
+        const double c = RoundHalfEven(*v);
         if (c < std::numeric_limits<qint32>::min() || c > std::numeric_limits<qint32>::max())
             continue;
         if (k == 8)
