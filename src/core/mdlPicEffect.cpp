@@ -48,11 +48,6 @@ QImage NewImage(int w, int h, const QColor& fill)
     return img;
 }
 
-int PixelsOf(int twips)
-{
-    return static_cast<int>(Nearest(twips / static_cast<double>(TwipsPerPixel)));
-}
-
 // Lines end at CR LF, a lone LF or a lone CR; a final line end leaves an
 // empty last line.
 QStringList SplitLinesKeepLast(const QString& text)
@@ -173,8 +168,8 @@ void PicBox::move(int left, int top, int width, int height)
     top_ = top;
     width_ = width;
     height_ = height;
-    const int w = std::max(PixelsOf(width), 0);
-    const int h = std::max(PixelsOf(height), 0);
+    const int w = std::max(TwipsToPx(width), 0);
+    const int h = std::max(TwipsToPx(height), 0);
     if (w != image_.width() || h != image_.height()) {
         QImage img = NewImage(w, h, ColorFromVb(back_));
         if (!img.isNull() && !image_.isNull()) {

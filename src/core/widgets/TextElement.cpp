@@ -16,9 +16,7 @@ TextElement::TextElement(QWidget* parent) : QWidget(parent), box_(this)
 
 void TextElement::Box::changed()
 {
-    const int px = TwipsPerPixel;
-    const QRect r(static_cast<int>(Nearest(left() / double(px))),
-                  static_cast<int>(Nearest(top() / double(px))), scaleWidth(), scaleHeight());
+    const QRect r(TwipsToPx(left()), TwipsToPx(top()), scaleWidth(), scaleHeight());
     if (owner_->geometry() != r)
         owner_->setGeometry(r);
     owner_->update();

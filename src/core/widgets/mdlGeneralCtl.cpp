@@ -3,7 +3,7 @@
 #include "core/CodePage.h"
 #include "core/MsgBox.h"
 #include "core/widgets/NumberText.h"
-#include "core/widgets/Twips.h"
+#include "core/Twips.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -155,10 +155,10 @@ QString ObjLayout(QWidget* ctl, bool toText, const QString& layout, float sx, fl
     if (toText) {
         const QRect g = ctl->geometry();
         return QStringLiteral("%1,%2,%3,%4")
-            .arg(roundEven(PxToTwips(g.x()) * sx))
-            .arg(roundEven(PxToTwips(g.y()) * sy))
-            .arg(roundEven(PxToTwips(g.width()) * sx))
-            .arg(roundEven(PxToTwips(g.height()) * sy));
+            .arg(roundEven(PxToTwips(double(g.x())) * sx))
+            .arg(roundEven(PxToTwips(double(g.y())) * sy))
+            .arg(roundEven(PxToTwips(double(g.width())) * sx))
+            .arg(roundEven(PxToTwips(double(g.height())) * sy));
     }
     const QStringList f = layout.split(QLatin1Char(','));
     if (layout.isEmpty() || f.size() != 4)

@@ -1,8 +1,8 @@
 #include "core/widgets/utlNumText.h"
 
 #include "core/FontNames.h"
+#include "core/Twips.h"
 #include "core/widgets/NumberText.h"
-#include "core/widgets/Twips.h"
 #include "core/widgets/UpDown.h"
 
 #include <QApplication>
