@@ -119,11 +119,6 @@ bool ReadTable(const QString& aryText, QList<QStringList>* rows, bool* isArray)
 
 } // namespace
 
-qint64 Nearest(double v)
-{
-    return static_cast<qint64>(RoundHalfEven(v));
-}
-
 QColor ColorFromVb(qint32 colour)
 {
     const quint32 c = static_cast<quint32>(colour);

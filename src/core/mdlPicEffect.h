@@ -3,6 +3,7 @@
 // text element: a picture box with a font, colours, a persistent drawing and
 // its text kept in the tag. PicBox is that element without a window, so the
 // routines draw into a QImage; the widget TextElement shows one on screen.
+#include "core/GeneralHelpers.h"
 #include "core/Twips.h"
 
 #include <QColor>
@@ -24,9 +25,6 @@ namespace vt
 // the high bit set name a system colour.
 QColor ColorFromVb(qint32 colour);
 qint32 VbFromColor(const QColor& colour);
-
-// nearest(v): the integer nearest to v, a tie going to the even one.
-qint64 Nearest(double v);
 
 class PicBox
 {
