@@ -48,22 +48,12 @@ QImage NewImage(int w, int h, const QColor& fill)
     return img;
 }
 
-// Lines end at CR LF, a lone LF or a lone CR; a final line end leaves an
-// empty last line.
-QStringList SplitLinesKeepLast(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t.split(QLatin1Char('\n'));
-}
-
 // Not GetColLen: that caps the width at 32767 bytes, which would hide the
 // overflow the table drawing reports.
 int LongestLineBytes(const QString& text)
 {
     int best = 0;
-    for (const QString& line : SplitLinesKeepLast(text))
+    for (const QString& line : SplitLines(text))
         best = std::max(best, CodePage::ByteLen(line));
     return best;
 }
@@ -219,7 +209,7 @@ void PrintTxt(PicBox& box, const QString& text, qint32 shadowColour, qint32 alig
     }
     const QFontMetricsF fm(box.font(), &img);
     try {
-        const QStringList lines = SplitLinesKeepLast(text);
+        const QStringList lines = SplitLines(text);
         const qint16 n = I16(lines.size());
         // a line's height with the font's leading, as text heights of a
         // picture box are measured, so lines stack without touching
@@ -414,7 +404,7 @@ void DrawOutlinedText(QPainter& painter, const QString& text, const QRectF& rect
 {
     if (text.isEmpty())
         return;
-    const QStringList lines = SplitLinesKeepLast(text);
+    const QStringList lines = SplitLines(text);
     const QFontMetricsF fm(painter.font(), painter.device());
     const double pitch = fm.lineSpacing();
     const double blockH = pitch * lines.size();

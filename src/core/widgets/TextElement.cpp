@@ -1,5 +1,7 @@
 #include "core/widgets/TextElement.h"
 
+#include "core/mdlString.h"
+
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -39,10 +41,7 @@ void CopyTextStyle(PicBox& box, QPlainTextEdit* textBox, qint32 backColour, bool
         if (backColour >= 0)
             pal.setColor(QPalette::Base, ColorFromVb(backColour));
         textBox->setPalette(pal);
-        QString text = box.tag();
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        textBox->setPlainText(text);
+        textBox->setPlainText(ReplaceLineBreak(box.tag(), QStringLiteral("\n")));
         return;
     }
     box.setFont(textBox->font());
