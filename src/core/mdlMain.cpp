@@ -125,14 +125,22 @@ void ExitSystem()
         run(gExitSteps.releaseAllSound);
     run(gExitSteps.closeMeetingDb);
     run(gExitSteps.closeSystemDb);
+    EndProgramNow();
+}
+
+void EndProgramNow()
+{
     if (gExitSteps.endProcess) {
-        run(gExitSteps.endProcess);
+        try {
+            gExitSteps.endProcess();
+        } catch (...) {
+        }
         return;
     }
     theInstance().reset();
     std::fflush(nullptr);
-    // Every file and database was closed by the steps above; end without
-    // running the destructors of a still-running application object.
+    // Files and databases are closed by the exit steps, or were never opened;
+    // end without running the destructors of a still-running application object.
     std::_Exit(0);
 }
 

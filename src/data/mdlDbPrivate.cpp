@@ -1,0 +1,415 @@
+#include "data/mdlDbPrivate.h"
+
+#include "core/Clock.h"
+#include "core/GeneralHelpers.h"
+#include "core/MsgBox.h"
+#include "core/mdlGeneralSub.h"
+#include "core/mdlIniFile.h"
+#include "core/mdlSys.h"
+#include "data/mdlDb.h"
+#include "data/mdlMeetMap.h"
+
+namespace vt
+{
+
+namespace
+{
+
+// The meeting's keypads-show-results value arrives here from the settings layer.
+const bool kHookInstalled = [] {
+    gStoreKeyShowResult = [](int16_t v) { gtMeetInfo.hy_keyshowresult = v; };
+    return true;
+}();
+
+int16_t Num16(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    const auto n = RoundInt16(ok ? d : LeadingNumber(v.toString()));
+    return n.value_or(0);
+}
+
+int32_t Num32(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return RoundInt32(ok ? d : LeadingNumber(v.toString())).value_or(0);
+}
+
+QString Text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool ConnOpen()
+{
+    return gAdoConn && gAdoConn->isOpen();
+}
+
+// Reports a failed write through the error reporter, with the database's reason.
+void ReportDbError(const QString& location)
+{
+    SetLastError(gAdoConn ? gAdoConn->errorCode() : -1,
+                 gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开"));
+    ShowErr(location, QString());
+}
+
+// Runs the statement once per row of values inside the begun transaction, then
+// commits; the first failure is reported and the transaction rolls back.
+bool WriteRows(const QString& where, SqliteDb::Transaction& tx, const QString& sql,
+               const std::vector<QVariantList>& rows)
+{
+    SqlStatement st = gAdoConn->prepare(sql);
+    if (!tx.started() || !st.isValid()) {
+        ReportDbError(where);
+        return false;
+    }
+    for (const QVariantList& values : rows) {
+        if (!st.reset() || !st.bindAll(values) || !st.exec()) {
+            SetLastError(st.errorCode(), st.error());
+            ShowErr(where, QString());
+            return false;
+        }
+    }
+    if (!tx.commit()) {
+        ReportDbError(where);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString FieldMaxLen(const QString& field)
+{
+    return gsFieldMaxLen.value(field, QStringLiteral("-1"));
+}
+
+bool LoadMeetInfo()
+{
+    (void)kHookInstalled;
+    gsSQL = QStringLiteral("Select * From T_HY");
+    if (!OpenAdoRst(gsSQL))
+        return false;
+    if (gAdoRst.count() > 0) {
+        const Recordset& r = gAdoRst;
+        const auto t = [&](const char* f) { return r.text(0, QLatin1String(f)); };
+        const auto n16 = [&](const char* f) { return Num16(r.value(0, QLatin1String(f))); };
+        MeetInfoType& m = gtMeetInfo;
+        m.hy_name = t("hy_name");
+        m.hy_place = t("hy_place");
+        m.hy_man = t("hy_man");
+        m.hy_datebegin = t("hy_datebegin");
+        m.hy_dateend = t("hy_dateend");
+        m.hy_memo = t("hy_memo");
+        m.hy_manproper = n16("hy_manproper");
+        m.hy_countpass = n16("hy_countpass");
+        m.hy_ratetype = n16("hy_ratetype");
+        m.hy_resultshow = n16("hy_resultshow");
+        m.hy_passrate = static_cast<float>(r.number(0, QStringLiteral("hy_passrate")));
+        m.hy_passman = Num32(r.value(0, QStringLiteral("hy_passman")));
+        m.hy_icvote = n16("hy_icvote") == 1 ? 1 : 0;
+        m.hy_signvote = n16("hy_signvote") == 1 ? 1 : 0;
+        m.hy_keyshowresult = SetKeyShowResult(n16("hy_keyshowresult"));
+    }
+    CloseAdoRst();
+    return true;
+}
+
+QString GetRYSelectSQL(int16_t signMode)
+{
+    // ry_id as the second key gives delegates with equal seats or cards one fixed order.
+    return QStringLiteral("Select * From T_RY Order By ") +
+           (signMode == 1 ? QStringLiteral("ry_ic") : QStringLiteral("ry_seat")) + QStringLiteral(",ry_id");
+}
+
+void LoadVoteMan()
+{
+    gsSQL = GetRYSelectSQL(gtMeetInfo.hy_icvote);
+    giVoteManCount = 0;
+    gtVoteMan.assign(1, VoteManType{});
+    if (!ConnOpen() || !OpenAdoRst(gsSQL) || gAdoRst.count() < 1) {
+        CloseAdoRst();
+        RefreshManKeyTag();
+        return;
+    }
+    const Recordset& r = gAdoRst;
+    const int n = std::min(r.count(), int(INT16_MAX));
+    const int cId = r.field(QStringLiteral("ry_id")), cNo = r.field(QStringLiteral("ry_no")),
+              cIc = r.field(QStringLiteral("ry_ic")), cSeat = r.field(QStringLiteral("ry_seat")),
+              cMike = r.field(QStringLiteral("ry_mike")), cName = r.field(QStringLiteral("ry_name")),
+              cPhoto = r.field(QStringLiteral("ry_photo")), cSign = r.field(QStringLiteral("ry_signTime")),
+              cUnit = r.field(QStringLiteral("ry_unit")), cGroup = r.field(QStringLiteral("ry_group"));
+    const auto at = [](const QVariantList& row, int c) { return c < 0 ? QVariant() : row.at(c); };
+    gtVoteMan.resize(static_cast<size_t>(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        const QVariantList& row = r.rows[static_cast<size_t>(i)];
+        VoteManType& m = gtVoteMan[static_cast<size_t>(i) + 1];
+        m.ry_id = Num32(at(row, cId));
+        m.ry_seat = Num16(at(row, cSeat));
+        m.ry_mike = Num16(at(row, cMike));
+        m.ry_ic = Num16(at(row, cIc));
+        m.ry_no = Text(at(row, cNo));
+        m.ry_name = Text(at(row, cName));
+        m.ry_photo = Text(at(row, cPhoto));
+        m.ry_signTime = Text(at(row, cSign));
+        m.ry_group = Text(at(row, cGroup));
+        m.ry_unit = Text(at(row, cUnit));
+        m.iVoteRight = true;
+        m.iSignRight = true;
+    }
+    giVoteManCount = static_cast<int16_t>(n);
+    CloseAdoRst();
+    RefreshManKeyTag();
+}
+
+void LoadSeatMap()
+{
+    gsSQL = QStringLiteral("Select zx_par From T_ZX Limit 1");
+    if (ConnOpen() && OpenAdoRst(gsSQL))
+        gsSeatMapPar = gAdoRst.count() > 0 ? gAdoRst.text(0, QStringLiteral("zx_par")) : QString();
+    CloseAdoRst();
+    GetSeatMap(gsSeatMapPar);
+}
+
+void IniFieldMaxLen()
+{
+    static const struct {
+        const char* table;
+        std::initializer_list<const char*> fields;
+    } kTables[] = {
+        {"T_HY", {"hy_name", "hy_place", "hy_man", "hy_memo"}},
+        // The delegate number is limited by its own field, ry_no.
+        {"T_RY",
+         {"ry_no", "ry_name", "ry_group", "ry_nation", "ry_langue", "ry_unit", "ry_position", "ry_address",
+          "ry_zipcode", "ry_tel", "ry_email", "ry_fox", "ry_resume"}},
+        {"T_TY", {"ty_name"}},
+    };
+    for (const auto& t : kTables) {
+        const QString table = QLatin1String(t.table);
+        gsSQL = QStringLiteral("Select * From ") + table + QStringLiteral(" Limit 1");
+        if (ConnOpen() && OpenAdoRst(gsSQL)) {
+            for (const char* f : t.fields)
+                gsFieldMaxLen.insert(QLatin1String(f),
+                                     QString::number(gAdoConn->fieldSize(table, QLatin1String(f))));
+        }
+        CloseAdoRst();
+    }
+}
+
+bool IsKeySigned(const QString& keyTag)
+{
+    if (keyTag.isEmpty())
+        return false;
+    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+        if (gtVoteMan[i].KeyTag == keyTag && !gtVoteMan[i].ry_signTime.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+int16_t GetSignedCount()
+{
+    int16_t n = 0;
+    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+        if (!gtVoteMan[i].ry_signTime.isEmpty())
+            ++n;
+    }
+    return n;
+}
+
+namespace
+{
+
+// The ry_id of the one row the query finds; 0 when none or several.
+int32_t OnlyRowId(const QString& sql, int16_t value)
+{
+    gsSQL = sql;
+    if (!OpenAdoRst(gsSQL, {value}))
+        return 0;
+    const int32_t id = gAdoRst.count() == 1 ? Num32(gAdoRst.value(0, QStringLiteral("ry_id"))) : 0;
+    CloseAdoRst();
+    return id;
+}
+
+void WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo)
+{
+    if (id <= 0)
+        return;
+    const int n =
+        byCard ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
+                                {time, time.isEmpty() ? 0 : seatNo, id})
+               : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"), {time, id});
+    (void)n; // AdoConnExecute has reported a failure
+}
+
+QString SignTimeText(bool sign)
+{
+    return sign ? FormatDateStyle(Clock::now(), dsDateTime) : QString();
+}
+
+} // namespace
+
+void SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
+{
+    if (seatNo <= 0)
+        return;
+    const QString time = SignTimeText(sign);
+    if (ConnOpen()) {
+        if (ic <= 0)
+            WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_seat=?"), seatNo), time,
+                          false, seatNo);
+        else
+            WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_ic=?"), ic), time, true,
+                          seatNo);
+    }
+    // In memory: the delegate on that seat, the card's own one first.
+    int16_t found = 0;
+    for (int16_t i = 1; i <= giVoteManCount && !found; ++i) {
+        if (gtVoteMan[i].ry_seat == seatNo && (ic <= 0 || gtVoteMan[i].ry_ic == ic))
+            found = i;
+    }
+    if (!found)
+        found = FindVoteMan(0, seatNo);
+    if (found)
+        gtVoteMan[found].ry_signTime = time;
+}
+
+void SaveSignTimeOf(int16_t index, int16_t seatNo, bool sign, int16_t ic)
+{
+    if (seatNo <= 0 || index < 1 || index > giVoteManCount)
+        return;
+    const QString time = SignTimeText(sign);
+    VoteManType& m = gtVoteMan[index];
+    if (ConnOpen())
+        WriteSignTime(m.ry_id, time, ic > 0, seatNo);
+    m.ry_signTime = time;
+}
+
+bool SaveSignResult()
+{
+    const QString where = QStringLiteral("mdlDbPrivate_SaveSignResult");
+    gsSQL = QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?");
+    if (!ConnOpen()) {
+        ReportDbError(where);
+        return false;
+    }
+    std::vector<QVariantList> rows;
+    rows.reserve(static_cast<size_t>(std::max<int16_t>(giVoteManCount, 0)));
+    for (int16_t i = 1; i <= giVoteManCount; ++i)
+        rows.push_back({gtVoteMan[i].ry_signTime, gtVoteMan[i].ry_id});
+    SqliteDb::Transaction tx(*gAdoConn);
+    return WriteRows(where, tx, gsSQL, rows);
+}
+
+void CleanDBSign()
+{
+    const bool byCard = gtMeetInfo.hy_icvote == 1;
+    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+        gtVoteMan[i].ry_signTime.clear();
+        if (byCard)
+            gtVoteMan[i].ry_seat = 0;
+    }
+    if (byCard) {
+        gsSQL = QStringLiteral("Update T_RY Set ry_seat=0");
+        AdoConnExecute(gsSQL);
+    }
+}
+
+bool AutoCreatDBMan(int16_t mike)
+{
+    if (giSeatCount <= 0)
+        return false;
+    const QString where = QStringLiteral("mdlDbPrivate_AutoCreatDBMan");
+    if (!ConnOpen()) {
+        ReportDbError(where);
+        return false;
+    }
+    // Every delegate goes or none: a failed step rolls the whole change back.
+    SqliteDb::Transaction tx(*gAdoConn);
+    if (!tx.started()) {
+        ReportDbError(where);
+        return false;
+    }
+    gsSQL = QStringLiteral("Delete From T_RY");
+    if (AdoConnExecute(gsSQL) == -1)
+        return false;
+    std::vector<QVariantList> rows;
+    for (int r = 1; r <= gtSeatMap.rows(); ++r) {
+        for (int c = 1; c <= gtSeatMap.cols(); ++c) {
+            const SeatType& s = gtSeatMap(r, c);
+            if (s.lSeatState != ssSeat)
+                continue;
+            const int n = static_cast<int>(rows.size()) + 1;
+            rows.push_back({QString::number(n), s.iSeatNo, n, mike});
+        }
+    }
+    gsSQL = QStringLiteral(
+        "Insert Into T_RY(ry_no, ry_seat, ry_ic, ry_mike, ry_function) Values(?, ?, ?, ?, '1,1')");
+    return WriteRows(where, tx, gsSQL, rows);
+}
+
+int16_t FindVoteMan(int16_t mode, int16_t value)
+{
+    if (value <= 0 || (mode != 0 && mode != 1))
+        return 0;
+    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+        const VoteManType& m = gtVoteMan[i];
+        if ((mode == 0 ? m.ry_seat : m.ry_ic) == value)
+            return i;
+    }
+    return 0;
+}
+
+int16_t FindVoteManById(int32_t id)
+{
+    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+        if (gtVoteMan[i].ry_id == id)
+            return i;
+    }
+    return 0;
+}
+
+QString GetManKeyTagBySeat(int16_t seatNo)
+{
+    const int16_t i = FindVoteMan(0, seatNo);
+    return i > 0 ? gtVoteMan[i].KeyTag : QString();
+}
+
+QString GetManShowName(int16_t mode, int16_t value)
+{
+    const int16_t i = FindVoteMan(mode, value);
+    if (i < 1)
+        return QString();
+    const VoteManType& m = gtVoteMan[i];
+    if (!m.ry_name.isEmpty())
+        return m.ry_name;
+    return (mode == 0 ? m.KeyTag : QString::number(m.ry_ic)) + QStringLiteral("号");
+}
+
+bool GetManRightByKeyTag(const QString& keyTag, int16_t which)
+{
+    // Compared as texts, so keypad SNs work; a plain number below 1 names no keypad.
+    if ((which != 0 && which != 1) || IsNoKeypadTag(keyTag))
+        return false;
+    for (int16_t i = giVoteManCount; i >= 1; --i) {
+        const VoteManType& m = gtVoteMan[i];
+        if (m.KeyTag == keyTag)
+            return which == 0 ? m.iSignRight : m.iVoteRight;
+    }
+    return false;
+}
+
+bool UpdateManPhoto(int32_t id, const QString& file)
+{
+    const QString where = QStringLiteral("mdlDbPrivate_UpdateManPhoto");
+    gsSQL = QStringLiteral("Update T_RY Set ry_photo=? Where ry_id=?");
+    const int n = ConnOpen() ? gAdoConn->execute(gsSQL, {file, id}) : -1;
+    if (n < 0) {
+        ReportDbError(where);
+        return false;
+    }
+    return n > 0;
+}
+
+} // namespace vt

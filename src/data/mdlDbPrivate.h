@@ -1,0 +1,90 @@
+#pragma once
+// The open meeting's parameters (gtMeetInfo, the T_HY row) and delegates
+// (gtVoteMan, the T_RY rows with their sign-in state and key tags), the
+// seat-map text and input sizes read when a meeting opens, the sign-in records
+// and the generated delegates of a new meeting.
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace vt
+{
+
+struct MeetInfoType {
+    QString hy_name;
+    QString hy_man;
+    QString hy_memo;
+    int16_t hy_manproper = 0; // expected attendance
+    // Delegates expected to answer in the running scan; 0 after sign-in data are cleared.
+    int16_t iPresentCount = 0;
+    QString hy_place;
+    QString hy_datebegin;
+    QString hy_dateend;
+    int16_t hy_resultshow = 0; // 0 the operator shows results, 1 automatic
+    int16_t hy_icvote = 0;     // sign-in mode: 0 key press, 1 IC card
+    int16_t hy_signvote = 0;   // 1: only signed-in delegates vote
+    int16_t hy_countpass = 0;  // attendance warning 0 ">", 1 ">="
+    int16_t hy_ratetype = 0;   // attendance warning 0 by percentage, 1 by count
+    int32_t hy_passman = 0;
+    float hy_passrate = 0;
+    int16_t hy_keyshowresult = 0; // 1: keypads show results
+};
+
+struct VoteManType {
+    int32_t ry_id = 0;
+    QString ry_no;
+    int16_t ry_ic = 0;
+    int16_t ry_seat = 0; // 0: no seat
+    int16_t ry_mike = 0;
+    QString ry_name;
+    QString ry_photo;
+    QString ry_signTime; // "YYYY-MM-DD  HH:MM:SS"; empty: not signed in
+    QString KeyTag;      // key tag of the keypad at the delegate's seat; empty without a seat
+    QString ry_unit;
+    QString ry_group;
+    bool iVoteRight = true;
+    bool iSignRight = true;
+};
+
+inline MeetInfoType gtMeetInfo;
+// Delegates at 1 to giVoteManCount; position 0 is never used.
+inline std::vector<VoteManType> gtVoteMan{VoteManType{}};
+inline int16_t giVoteManCount = 0;
+// The seat-map text of the open meeting as last loaded or saved.
+inline QString gsSeatMapPar;
+// Defined sizes of the meeting tables' text fields as decimal texts, by field
+// name; read when a meeting opens. The delegate number is limited by "ry_no".
+inline QHash<QString, QString> gsFieldMaxLen;
+
+// The input limit of a field: its defined size as a decimal text, "-1" (no
+// limit) when unknown.
+QString FieldMaxLen(const QString& field);
+
+// Reads the first T_HY row into gtMeetInfo; without a row the record stays as it was.
+bool LoadMeetInfo();
+void LoadVoteMan();
+QString GetRYSelectSQL(int16_t signMode);
+void LoadSeatMap();
+void IniFieldMaxLen();
+
+bool IsKeySigned(const QString& keyTag);
+int16_t GetSignedCount();
+// Stamps (sign) or clears the sign-in time of the delegate on a seat, or of
+// the card's delegate when ic is above 0, in T_RY and in memory.
+void SaveSingInTime(int16_t seatNo, bool sign, int16_t ic);
+// The same for a delegate whose list position is known: written by its ry_id.
+void SaveSignTimeOf(int16_t index, int16_t seatNo, bool sign, int16_t ic);
+// Writes every delegate's sign-in time to its own T_RY row (by ry_id), all or nothing.
+bool SaveSignResult();
+void CleanDBSign();
+bool AutoCreatDBMan(int16_t mike);
+
+int16_t FindVoteMan(int16_t mode, int16_t value);
+int16_t FindVoteManById(int32_t id);
+QString GetManKeyTagBySeat(int16_t seatNo);
+QString GetManShowName(int16_t mode, int16_t value);
+bool GetManRightByKeyTag(const QString& keyTag, int16_t which);
+bool UpdateManPhoto(int32_t id, const QString& file);
+
+} // namespace vt

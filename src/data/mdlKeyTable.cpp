@@ -1,0 +1,99 @@
+#include "data/mdlKeyTable.h"
+
+#include "core/SysPar.h"
+
+namespace vt
+{
+
+void IniKeyTable(const QStringList& keyTags)
+{
+    gtKey.assign(1, KeyType{});
+    giKeyCount = 0;
+    const qsizetype n = keyTags.size() - 1;
+    // The count is 16-bit; a longer list cannot be a scan of this system.
+    if (n < 1 || n > INT16_MAX)
+        return;
+    gtKey.resize(static_cast<size_t>(n) + 1);
+    for (qsizetype i = 1; i <= n; ++i)
+        gtKey[static_cast<size_t>(i)].sKeyTag = keyTags.at(i);
+    giKeyCount = static_cast<int16_t>(n);
+}
+
+int16_t FindKeyIndex(const QString& keyTag)
+{
+    const int16_t n = static_cast<int16_t>(std::min<size_t>(giKeyCount, gtKey.size() - 1));
+    for (int16_t i = 1; i <= n; ++i) {
+        if (gtKey[static_cast<size_t>(i)].sKeyTag == keyTag)
+            return i;
+    }
+    return 0;
+}
+
+void SetKeyPressed(const QString& keyTag, bool pressed)
+{
+    if (const int16_t i = FindKeyIndex(keyTag))
+        gtKey[static_cast<size_t>(i)].bPressed = pressed;
+}
+
+void ClearKeyPressed()
+{
+    for (auto& k : gtKey)
+        k.bPressed = false;
+}
+
+void ClearKeySignState()
+{
+    for (auto& k : gtKey)
+        k.bytState = ksNone;
+}
+
+void ClearKeyValues()
+{
+    for (auto& k : gtKey) {
+        k.sKeyValue.clear();
+        k.sKeyTime.clear();
+    }
+}
+
+void ResetKeyTable(bool clearSign)
+{
+    for (auto& k : gtKey) {
+        k.sKeyValue.clear();
+        k.sKeyTime.clear();
+        k.bPressed = false;
+        if (clearSign)
+            k.bytState = ksNone;
+    }
+}
+
+std::optional<QString> GetKeyboardTypeName(int16_t code)
+{
+    static const char* const kNames[] = {"Ovmel", "Q73", "T28", "T28M", "Q15", "T29", "T29M"};
+    if (code < 0 || code >= static_cast<int16_t>(std::size(kNames)))
+        return std::nullopt;
+    return QString::fromLatin1(kNames[code]);
+}
+
+bool IsKeyboardType4()
+{
+    return gSysPar.keyboardtype == 4;
+}
+
+std::optional<uint32_t> GetScanStateColor(int16_t code)
+{
+    switch (code) {
+    case -1:
+    case 1:
+        return 0x808080u;
+    case 0:
+        return 0x0u;
+    case 2:
+        return 0xFF0000u;
+    case 3:
+        return 0xFF00u;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace vt

@@ -1,0 +1,459 @@
+#include "data/mdlMeetMap.h"
+
+#include "core/mdlGeneralSub.h"
+#include "core/mdlIniFile.h"
+#include "core/mdlSys.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlKeyTable.h"
+
+#include <optional>
+#include <unordered_map>
+
+namespace vt
+{
+
+namespace
+{
+
+const QString kSep = QStringLiteral(",");
+
+QString SeatFields(const SeatType& s)
+{
+    return QString::number(s.iRowNo) + kSep + QString::number(s.iColNo) + kSep + QString::number(s.iZoneNo) +
+           kSep + QString::number(s.lSeatState) + kSep + QString::number(s.iSeatNo) + kSep +
+           QString::number(s.iBaseNo) + kSep + QString::number(s.iKeyNo) + kSep + QString::number(s.iSpare);
+}
+
+// The seat info text of the free and taken seat sets.
+QString SeatInfo(const SeatType& s, const QString& manNo)
+{
+    return SeatFields(s) + kSep + manNo;
+}
+
+QString KeyTagOf(const SeatType& s)
+{
+    return IsSeatShowKeyTag() ? s.sKeySN : QString::number(s.iKeyNo);
+}
+
+// One stored cell: nine fields; false when a field is missing or a number overflows.
+bool ParseCell(const QString& part, SeatType& s)
+{
+    const QStringList f = part.split(kSep);
+    if (f.size() < 9)
+        return false;
+    const auto state = IniInt32(f.at(3));
+    if (!state)
+        return false;
+    int16_t n[8] = {};
+    for (int i : {0, 1, 2, 4, 5, 6, 7}) {
+        const auto v = IniInt16(f.at(i));
+        if (!v)
+            return false;
+        n[i] = *v;
+    }
+    s.iRowNo = n[0];
+    s.iColNo = n[1];
+    s.iZoneNo = n[2];
+    s.lSeatState = *state;
+    s.iSeatNo = n[4];
+    s.iBaseNo = n[5];
+    s.iKeyNo = n[6];
+    s.iSpare = n[7];
+    s.sKeySN = f.at(8);
+    return true;
+}
+
+void ReportBadMap(const QString& why)
+{
+    ShowErr(QStringLiteral("mdlMeetMap_GetSeatMap"),
+            QStringLiteral("座位图数据格式错误：") + why +
+                QStringLiteral("。座位图已清空，会议文件中的数据未改动。"));
+}
+
+template <typename F> bool ForEachSeat(F&& f)
+{
+    for (int r = 1; r <= gtSeatMap.rows(); ++r) {
+        for (int c = 1; c <= gtSeatMap.cols(); ++c) {
+            if (f(r, c, gtSeatMap(r, c)))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- Grid ---------------------------------------------------------------
+
+void SeatGrid::reset(int rows, int cols)
+{
+    rows_ = std::max(rows, 0);
+    cols_ = std::max(cols, 0);
+    cells_.clear();
+    if (rows_ > 0 && cols_ > 0)
+        cells_.resize(static_cast<size_t>(rows_ + 1) * (cols_ + 1));
+    else
+        rows_ = cols_ = 0;
+}
+
+void IniArySeatMap(int16_t rows, int16_t cols)
+{
+    giMapRows = rows;
+    giMapCols = cols;
+    if (rows < 0 || cols < 0 || int(rows) * int(cols) > kMaxMapCells)
+        gtSeatMap.reset(0, 0);
+    else
+        gtSeatMap.reset(rows, cols);
+}
+
+void GetSeatMap(const QString& text)
+{
+    IniArySeatMap(0, 0);
+    giSeatCount = 0;
+    // Whatever the text holds, the delegates are reloaded so their key tags
+    // belong to the map now in memory.
+    const auto done = [] { LoadVoteMan(); };
+    if (text.isEmpty())
+        return done();
+
+    const QStringList parts = text.split(QLatin1Char('/'));
+    const QStringList head = parts.at(0).split(kSep);
+    if (head.size() != 3) {
+        ReportBadMap(QStringLiteral("表头应为三个数"));
+        return done();
+    }
+    const auto rows = IniInt16(head.at(0));
+    const auto cols = IniInt16(head.at(1));
+    const auto count = IniInt16(head.at(2));
+    if (!rows || !cols || !count) {
+        ReportBadMap(QStringLiteral("表头数值超出范围"));
+        return done();
+    }
+    if (int(*rows) * int(*cols) > kMaxMapCells) {
+        ReportBadMap(QStringLiteral("行列数过大"));
+        return done();
+    }
+    IniArySeatMap(*rows, *cols);
+    giSeatCount = *count;
+    if (*rows < 1 || *cols < 1)
+        return done();
+
+    const int cells = int(*rows) * int(*cols);
+    for (int i = 1; i < parts.size(); ++i) {
+        QString why;
+        if (i > cells)
+            why = QStringLiteral("单元格多于%1行×%2列").arg(*rows).arg(*cols);
+        else if (!ParseCell(parts.at(i), gtSeatMap((i - 1) / *cols + 1, (i - 1) % *cols + 1)))
+            why = QStringLiteral("第%1个单元格不完整或数值超出范围").arg(i);
+        if (!why.isEmpty()) {
+            IniArySeatMap(0, 0);
+            giSeatCount = 0;
+            ReportBadMap(why);
+            return done();
+        }
+    }
+    done();
+}
+
+QString LetSeatMap()
+{
+    if (giMapRows < 1 || giMapCols < 1 || gtSeatMap.rows() != giMapRows || gtSeatMap.cols() != giMapCols)
+        return QString();
+    // Built whole before anything changes, so a caller never stores half a map.
+    QString cells;
+    cells.reserve(int(giMapRows) * giMapCols * 24);
+    int16_t count = 0;
+    ForEachSeat([&](int, int, const SeatType& s) {
+        if (s.lSeatState == ssSeat)
+            ++count;
+        cells += QLatin1Char('/') + SeatFields(s) + kSep + s.sKeySN;
+        return false;
+    });
+    giSeatCount = count;
+    return QString::number(giMapRows) + kSep + QString::number(giMapCols) + kSep + QString::number(count) +
+           cells;
+}
+
+// ---- Look-ups -------------------------------------------------------------
+
+bool IsNoKeypadTag(const QString& keyTag)
+{
+    if (keyTag.isEmpty())
+        return true;
+    bool ok = false;
+    const qlonglong n = keyTag.toLongLong(&ok);
+    return ok && n < 1;
+}
+
+QString GetSeatKeyTag(int16_t row, int16_t col)
+{
+    return gtSeatMap.contains(row, col) ? KeyTagOf(gtSeatMap(row, col)) : QString();
+}
+
+int16_t GetSeatScanID(QStringList& out)
+{
+    out = QStringList{QString()};
+    ForEachSeat([&](int, int, const SeatType& s) {
+        if (s.lSeatState == ssSeat)
+            out.append(KeyTagOf(s));
+        return false;
+    });
+    return static_cast<int16_t>(out.size() - 1);
+}
+
+bool GetSeatRowColByKeyTag(const QString& keyTag, int16_t& row, int16_t& col)
+{
+    row = col = 0;
+    return ForEachSeat([&](int r, int c, const SeatType& s) {
+        if (s.lSeatState != ssSeat || KeyTagOf(s) != keyTag)
+            return false;
+        row = static_cast<int16_t>(r);
+        col = static_cast<int16_t>(c);
+        return true;
+    });
+}
+
+bool GetSeatRowColByNo(int16_t seatNo, int16_t& row, int16_t& col)
+{
+    row = col = 0;
+    return ForEachSeat([&](int r, int c, const SeatType& s) {
+        if (s.lSeatState != ssSeat || s.iSeatNo != seatNo)
+            return false;
+        row = static_cast<int16_t>(r);
+        col = static_cast<int16_t>(c);
+        return true;
+    });
+}
+
+int16_t GetSeatNoByRowCol(int16_t row, int16_t col)
+{
+    if (int(row) * int(col) < 1 || row > giMapRows || col > giMapCols || !gtSeatMap.contains(row, col))
+        return 0;
+    const SeatType& s = gtSeatMap(row, col);
+    return s.lSeatState == ssAisle ? 0 : s.iSeatNo;
+}
+
+int16_t GetSeatNoByKeyTag(const QString& keyTag)
+{
+    // Compared as texts, so keypad SNs that are not numbers are found too.
+    if (IsNoKeypadTag(keyTag))
+        return 0;
+    int16_t seat = 0;
+    ForEachSeat([&](int, int, const SeatType& s) {
+        if (KeyTagOf(s) != keyTag)
+            return false;
+        seat = s.iSeatNo;
+        return true;
+    });
+    return seat;
+}
+
+int16_t GetKeyNoByKeyTag(const QString& keySN)
+{
+    int16_t key = 0;
+    ForEachSeat([&](int, int, const SeatType& s) {
+        if (s.sKeySN != keySN)
+            return false;
+        key = s.iKeyNo;
+        return true;
+    });
+    return key;
+}
+
+QString GetKeyTagBySeatNo(int16_t seatNo)
+{
+    if (seatNo < 1)
+        return QString();
+    QString tag;
+    ForEachSeat([&](int, int, const SeatType& s) {
+        if (s.iSeatNo != seatNo)
+            return false;
+        tag = KeyTagOf(s);
+        return true;
+    });
+    return tag;
+}
+
+int16_t GetMaxSeatNumber()
+{
+    int16_t most = 0;
+    ForEachSeat([&](int, int, const SeatType& s) {
+        if (s.lSeatState == ssSeat && s.iSeatNo > most)
+            most = s.iSeatNo;
+        return false;
+    });
+    return most;
+}
+
+void ClearSeatTestValue()
+{
+    ForEachSeat([](int, int, SeatType& s) {
+        s.sTestValue.clear();
+        return false;
+    });
+}
+
+// ---- Free and taken seat numbers -----------------------------------------
+
+void SeatNumSet::add(int16_t seatNo, const QString& info)
+{
+    if (contains(seatNo))
+        return;
+    items_.emplace_back(seatNo, info);
+    index_.emplace(seatNo, std::prev(items_.end()));
+}
+
+void SeatNumSet::remove(int16_t seatNo)
+{
+    const auto it = index_.find(seatNo);
+    if (it == index_.end())
+        return;
+    items_.erase(it->second);
+    index_.erase(it);
+}
+
+QString SeatNumSet::value(int16_t seatNo) const
+{
+    const auto it = index_.find(seatNo);
+    return it == index_.end() ? QString() : it->second->second;
+}
+
+std::vector<int16_t> SeatNumSet::keys() const
+{
+    std::vector<int16_t> k;
+    k.reserve(items_.size());
+    for (const auto& item : items_)
+        k.push_back(item.first);
+    return k;
+}
+
+void SeatNumSet::clear()
+{
+    items_.clear();
+    index_.clear();
+}
+
+void InitSeatNumHave()
+{
+    gdSeatFree.clear();
+    gdSeatTaken.clear();
+    ForEachSeat([](int, int, const SeatType& s) {
+        if (s.lSeatState == ssSeat)
+            gdSeatFree.add(s.iSeatNo, SeatInfo(s, QString()));
+        return false;
+    });
+}
+
+void SetSeatNumHave(int16_t seatNo, bool release, const QString& manNo)
+{
+    SeatNumSet& from = release ? gdSeatTaken : gdSeatFree;
+    SeatNumSet& to = release ? gdSeatFree : gdSeatTaken;
+    if (!from.contains(seatNo))
+        return;
+    QString info = from.value(seatNo);
+    info.truncate(info.lastIndexOf(kSep) + 1);
+    to.add(seatNo, info + (release ? QString() : manNo));
+    from.remove(seatNo);
+}
+
+// ---- Delegates and seats ---------------------------------------------------
+
+int16_t GetManIndexByIC(int16_t ic)
+{
+    return ic < 1 ? 0 : FindVoteMan(1, ic);
+}
+
+int16_t GetManIndexBySeat(int16_t seatNo)
+{
+    return seatNo < 1 ? 0 : FindVoteMan(0, seatNo);
+}
+
+QString GetManNameBySeat(int16_t seatNo)
+{
+    const int16_t i = GetManIndexBySeat(seatNo);
+    return i > 0 ? gtVoteMan[i].ry_name : QString();
+}
+
+void SetManSeat(int16_t index, int16_t seatNo)
+{
+    if (index < 1 || index > giVoteManCount)
+        return;
+    gtVoteMan[index].ry_seat = seatNo;
+    gtVoteMan[index].KeyTag = GetKeyTagBySeatNo(seatNo);
+}
+
+namespace
+{
+
+// Takes a delegate's keypad out of sign-in when it is in the running scan.
+bool UnsignKey(const VoteManType& man)
+{
+    const int16_t k = FindKeyIndex(man.KeyTag);
+    if (k < 1)
+        return false;
+    gtKey[k].bytState = ksNone;
+    return true;
+}
+
+} // namespace
+
+bool SetManSeatByIC(int16_t ic, int16_t seatNo)
+{
+    bool result = false;
+    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+        // Copy: SetManSeat and SaveSingInTime change the entry.
+        const VoteManType man = gtVoteMan[i];
+        if (ic < 1) {
+            if (man.ry_seat > 0 && man.ry_seat == seatNo && man.ry_ic > 0 && UnsignKey(man)) {
+                SetManSeat(i, 0);
+                SaveSignTimeOf(i, seatNo, false, man.ry_ic);
+            }
+            continue;
+        }
+        if (man.ry_ic == ic) {
+            if (man.ry_seat == seatNo)
+                continue;
+            if (man.ry_seat > 0 && UnsignKey(man))
+                SaveSignTimeOf(i, man.ry_seat, false, 0);
+            SetManSeat(i, seatNo);
+            SaveSignTimeOf(i, seatNo, true, ic);
+            result = true;
+        } else if (man.ry_seat > 0 && man.ry_seat == seatNo && UnsignKey(man)) {
+            SetManSeat(i, 0);
+            SaveSignTimeOf(i, seatNo, false, man.ry_ic);
+        }
+    }
+    return result;
+}
+
+void RefreshManKeyTag()
+{
+    // One pass over the grid and one over the delegates: a hall of thousands of
+    // seats is refreshed on every load.
+    std::unordered_map<int16_t, QString> tagOfSeat;
+    ForEachSeat([&](int, int, const SeatType& s) {
+        if (s.iSeatNo >= 1)
+            tagOfSeat.try_emplace(s.iSeatNo, KeyTagOf(s));
+        return false;
+    });
+    std::unordered_map<int16_t, QString> tagOfMan;
+    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+        VoteManType& m = gtVoteMan[i];
+        const auto it = m.ry_seat >= 1 ? tagOfSeat.find(m.ry_seat) : tagOfSeat.end();
+        m.KeyTag = it == tagOfSeat.end() ? QString() : it->second;
+        if (m.ry_seat >= 1)
+            tagOfMan.try_emplace(m.ry_seat, m.KeyTag);
+    }
+    const bool byKey = gtMeetInfo.hy_icvote == 0;
+    ForEachSeat([&](int, int, SeatType& s) {
+        s.lShowState = s.lSeatState;
+        if (s.lSeatState == ssSeat && byKey) {
+            const auto it = s.iSeatNo >= 1 ? tagOfMan.find(s.iSeatNo) : tagOfMan.end();
+            if (it == tagOfMan.end() || it->second.isEmpty())
+                s.lShowState = ssNoKeypad;
+        }
+        return false;
+    });
+}
+
+} // namespace vt
