@@ -1,6 +1,7 @@
 #include "core/mdlMain.h"
 
 #include "core/FormIdx.h"
+#include "core/FormSwitch.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlSys.h"
@@ -143,7 +144,8 @@ void EndProgramNow()
     std::_Exit(0);
 }
 
-bool IsControlMode() { return gSysPar.control == 1; }
+// The same rule as the screen switch uses to pick the dual-screen forms.
+bool IsControlMode() { return IsDualScreenMode(); }
 
 void RequestChairmanScreen(int eRunfrm, bool IsVoteResult)
 {
