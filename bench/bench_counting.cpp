@@ -12,8 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace
-{
+namespace {
 
 constexpr int kKeypads = 3000;
 constexpr int kCandidates = 50;
@@ -89,7 +88,8 @@ void BM_StatVoteResult_Election50(benchmark::State& state)
     vt::gtFlowPar.ElectPar.iVoteBase = 1;
     QStringList flash{QStringLiteral("5"), vt::JoinEsc(names, QLatin1Char('/')),
                       vt::JoinEsc(flags, QLatin1Char('/')), QStringLiteral("0"), QStringLiteral("0")};
-    vt::IniVoteItem(2, QString(), vt::JoinEsc(colors, QLatin1Char('/')), 10, vt::JoinEsc(flash, QLatin1Char('|')));
+    vt::IniVoteItem(2, QString(), vt::JoinEsc(colors, QLatin1Char('/')), 10,
+                    vt::JoinEsc(flash, QLatin1Char('|')));
     vt::gScanType = vt::skElection;
     Count(state);
 }
@@ -97,8 +97,7 @@ BENCHMARK(BM_StatVoteResult_Election50)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-namespace
-{
+namespace {
 
 // The write-back of the counted answers into the keypad table, the last step
 // of a live count, alone for the election above.

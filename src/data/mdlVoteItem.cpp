@@ -15,11 +15,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QChar kBar = QLatin1Char('|');
 const QChar kSlash = QLatin1Char('/');
@@ -116,10 +114,7 @@ bool BuildBatch(int16_t style, const QStringList& flash, const QStringList& name
     return true;
 }
 
-QString JoinSlash(const QStringList& list)
-{
-    return list.isEmpty() ? QString() : JoinEsc(list, kSlash);
-}
+QString JoinSlash(const QStringList& list) { return list.isEmpty() ? QString() : JoinEsc(list, kSlash); }
 
 } // namespace
 
@@ -289,9 +284,9 @@ void IniCurFlowItem()
         p.iKeySet = ya.ya_type2;
         gScanType = skEvaluation;
         giScanPar = ya.ya_type2;
-        p.sResultLine = p.iShowPass == 1
-                            ? GetItemKeyName(1) + QStringLiteral("结果:") + GetEvalKeyName(ya.ya_state, ya.ya_type2)
-                            : QString();
+        p.sResultLine = p.iShowPass == 1 ? GetItemKeyName(1) + QStringLiteral("结果:") +
+                                               GetEvalKeyName(ya.ya_state, ya.ya_type2)
+                                         : QString();
         break;
     }
     case 2:

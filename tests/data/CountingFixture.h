@@ -19,17 +19,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace vt::test
-{
+namespace vt::test {
 
 // An escaped "|" list, the packed form of parameters, results and download data.
-inline QString Par(const QStringList& fields)
-{
-    return JoinEsc(fields, QLatin1Char('|'));
-}
+inline QString Par(const QStringList& fields) { return JoinEsc(fields, QLatin1Char('|')); }
 
-class CountingFixture : public ::testing::Test
-{
+class CountingFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -88,7 +83,8 @@ protected:
     // n keypads answering "1" (yes), m "2" (no), the rest none.
     static QString Votes(int yes, int no, int none)
     {
-        return QString(yes, QLatin1Char('1')) + QString(no, QLatin1Char('2')) + QString(none, QLatin1Char('0'));
+        return QString(yes, QLatin1Char('1')) + QString(no, QLatin1Char('2')) +
+               QString(none, QLatin1Char('0'));
     }
     // Prepares the current item as the live console does: parameters, then
     // the option table.

@@ -7,18 +7,14 @@
 using namespace vt;
 using vt::test::Par;
 
-namespace
-{
+namespace {
 
-class CountingTest : public test::CountingFixture
-{
-};
+class CountingTest : public test::CountingFixture {};
 
 QString VotePar(int showPass, int mode, int rateType, const char* rate, int count, int voteBase)
 {
-    return test::Par({"0", QString::number(showPass), QString::number(mode),
-                                       QString::number(rateType), QString::fromLatin1(rate),
-                                       QString::number(count), QString::number(voteBase), "0", ""});
+    return test::Par({"0", QString::number(showPass), QString::number(mode), QString::number(rateType),
+                      QString::fromLatin1(rate), QString::number(count), QString::number(voteBase), "0", ""});
 }
 
 TEST(PassRuleTest, ThresholdsAtTheEdge)
@@ -73,12 +69,11 @@ TEST(PassRuleTest, EvaluationLevels)
         int16_t level;
     };
     const Case cases[] = {
-        {5, 0, 10, 1}, // 满意票>=X
-        {3, 2, 10, 2}, // 满意票+基本满意票>=X
-        {3, 1, 10, 3}, // 满意票+基本满意票<X
-        {4, 0, 9, 3},  // X is 4.5, not 4
-        {5, 0, 9, 1},
-        {0, 0, 0, 1}, // nobody to satisfy
+        {5, 0, 10, 1},               // 满意票>=X
+        {3, 2, 10, 2},               // 满意票+基本满意票>=X
+        {3, 1, 10, 3},               // 满意票+基本满意票<X
+        {4, 0, 9, 3},                // X is 4.5, not 4
+        {5, 0, 9, 1},  {0, 0, 0, 1}, // nobody to satisfy
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.c1 << "," << c.c2 << " of " << c.base);
@@ -102,7 +97,8 @@ TEST_F(CountingTest, VotesAreJudgedByTheirRule)
          "表决结果:未通过"},
         {"half by percentage meets '>='", VotePar(1, 1, 0, "50", 0, 0), 20, 10, Votes(5, 5, 0), 2,
          "表决结果:通过"},
-        {"two thirds of 9 present", VotePar(1, 1, 0, "66.67", 0, 0), 9, 9, Votes(6, 3, 0), 2, "表决结果:通过"},
+        {"two thirds of 9 present", VotePar(1, 1, 0, "66.67", 0, 0), 9, 9, Votes(6, 3, 0), 2,
+         "表决结果:通过"},
         {"two thirds of 9 present, '>'", VotePar(1, 0, 0, "66.67", 0, 0), 9, 9, Votes(6, 3, 0), 3,
          "表决结果:未通过"},
         {"pass count 10 with 10 votes, '>'", VotePar(1, 0, 1, "0", 10, 0), 30, 30, Votes(10, 0, 20), 3,

@@ -5,11 +5,9 @@
 using namespace vt;
 using vt::test::Par;
 
-namespace
-{
+namespace {
 
-class ResultPageTest : public test::CountingFixture
-{
+class ResultPageTest : public test::CountingFixture {
 protected:
     // An election of n candidates (all enabled), keypad i choosing candidate i
     // times: candidate c gets the votes of keypads c..n.
@@ -25,8 +23,7 @@ protected:
         Keypads(n, n);
         for (int i = 1; i <= n; ++i)
             gsValidKey.at(i, 1) = QString(i, QLatin1Char('1')) + QString(n - i, QLatin1Char('0'));
-        Prepare(2, 0,
-                Par({"", QString::number(sortMode), QString::number(n), "1", "0", "0", "1"}),
+        Prepare(2, 0, Par({"", QString::number(sortMode), QString::number(n), "1", "0", "0", "1"}),
                 Par({"1", JoinEsc(names, QLatin1Char('/')), JoinEsc(flags, QLatin1Char('/')), "0", "0"}));
     }
     static QStringList Names()
@@ -112,8 +109,7 @@ TEST_F(ResultPageTest, BatchVoteWithMoreItemsThanOnePage)
         for (int s = 1; s <= 8; ++s)
             gsValidKey.at(i, s) = i <= s ? "1" : "2"; // sub-item s: s in favour
     }
-    Prepare(30, 0,
-            Par({JoinEsc(names, QLatin1Char('/')), "1", "0", "0", "50", "0", "0", "0", "0"}),
+    Prepare(30, 0, Par({JoinEsc(names, QLatin1Char('/')), "1", "0", "0", "50", "0", "0", "0", "0"}),
             Par({"0", "1", JoinEsc(texts, QLatin1Char('/')), JoinEsc(flags, QLatin1Char('/')), "0", "0"}));
     Count();
     ASSERT_EQ(giResultStyle, 90);

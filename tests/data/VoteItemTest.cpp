@@ -6,11 +6,9 @@
 using namespace vt;
 using vt::test::Par;
 
-namespace
-{
+namespace {
 
-class VoteItemTest : public test::CountingFixture
-{
+class VoteItemTest : public test::CountingFixture {
 protected:
     static std::vector<int> Codes()
     {
@@ -37,8 +35,12 @@ TEST(KeypadModelTest, ModelsSetTypesLineWidthAndBatchLimit)
         int16_t batch;
     };
     const Case cases[] = {
-        {0, {0, 1, 2, 30}, 7, 200}, {1, {0, 1, 2}, 8, 200},      {2, {0, 1, 2}, 7, 200},
-        {3, {0, 1, 2}, 7, 200},     {4, {0, 1, 2, 30}, 7, 200}, {5, {0, 1, 2, 30}, 7, 80},
+        {0, {0, 1, 2, 30}, 7, 200},
+        {1, {0, 1, 2}, 8, 200},
+        {2, {0, 1, 2}, 7, 200},
+        {3, {0, 1, 2}, 7, 200},
+        {4, {0, 1, 2, 30}, 7, 200},
+        {5, {0, 1, 2, 30}, 7, 80},
         {6, {0, 1}, 7, 200},
         // An unknown model keeps the offered types of the last one.
         {9, {0, 1}, 7, 200},
@@ -67,7 +69,10 @@ TEST_F(VoteItemTest, ElectionRows)
     };
     const Case cases[] = {
         {"a disabled candidate is left out", Par({"1", "A//B//C", "1//0//1", "0", "0"}), "", true, {1, 3}},
-        {"write-in names follow, coded by their row", Par({"1", "A//B", "1//1", "0", "0"}), "X,Y,X", true,
+        {"write-in names follow, coded by their row",
+         Par({"1", "A//B", "1//1", "0", "0"}),
+         "X,Y,X",
+         true,
          {1, 2, 2, 3}},
         {"candidates and flags of different lengths", Par({"1", "A//B//C", "1//1", "0", "0"}), "", false, {}},
         {"too few fields", Par({"1", "A//B"}), "", false, {}},
@@ -100,11 +105,11 @@ TEST_F(VoteItemTest, ElectionColoursFollowThePlaceOnThePage)
     }
     for (int i = 1; i <= 5; ++i)
         colors << QString::number(i * 100);
-    ASSERT_TRUE(IniVoteItem(2, QString(), JoinEsc(colors, QLatin1Char('/')), 5,
-                            Par({"1", JoinEsc(names, QLatin1Char('/')), JoinEsc(flags, QLatin1Char('/')), "0",
-                                 "0"})));
-    EXPECT_EQ(Colors(), QStringList({"100", "200", "300", "400", "500", "100", "200", "300", "400", "500", "100",
-                                     "200"}));
+    ASSERT_TRUE(IniVoteItem(
+        2, QString(), JoinEsc(colors, QLatin1Char('/')), 5,
+        Par({"1", JoinEsc(names, QLatin1Char('/')), JoinEsc(flags, QLatin1Char('/')), "0", "0"})));
+    EXPECT_EQ(Colors(), QStringList({"100", "200", "300", "400", "500", "100", "200", "300", "400", "500",
+                                     "100", "200"}));
     EXPECT_EQ(giPageCount, 3);
 
     // The colour follows the candidate's place in the stored list.
