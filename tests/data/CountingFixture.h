@@ -98,6 +98,23 @@ protected:
         ASSERT_TRUE(gbFlowParOK);
         IniCurFlowItem();
     }
+    static void Attendance(int16_t expected, int16_t present)
+    {
+        gtMeetInfo.hy_manproper = expected;
+        gtMeetInfo.iPresentCount = present;
+    }
+    struct CountResult {
+        int16_t state = 0;
+        QString text;
+        QString tallies;
+    };
+    // StatVoteResult with a state of 0 and empty texts passed in.
+    static CountResult Stat(bool live)
+    {
+        CountResult r;
+        StatVoteResult(live, r.state, r.text, r.tallies);
+        return r;
+    }
     static QStringList Counts()
     {
         QStringList out;

@@ -116,13 +116,10 @@ TEST_F(CountingTest, VotesAreJudgedByTheirRule)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gtMeetInfo.hy_manproper = c.expected;
-        gtMeetInfo.iPresentCount = c.present;
+        Attendance(c.expected, c.present);
         Answers(c.answers);
         Prepare(0, 0, c.par);
-        int16_t state = 0;
-        QString text, tallies;
-        StatVoteResult(true, state, text, tallies);
+        const auto [state, text, tallies] = Stat(true);
         EXPECT_EQ(state, c.state);
         EXPECT_EQ(gtFlowPar.VotePar.sResultLine, QString::fromUtf8(c.line));
         EXPECT_TRUE(text.endsWith(QLatin1Char('\r') + QString::fromUtf8(c.line)));
@@ -132,16 +129,13 @@ TEST_F(CountingTest, VotesAreJudgedByTheirRule)
 TEST_F(CountingTest, CountTableOfAVoteWithTheNoKeyRow)
 {
     // Key set 1: 未按, 赞成, 反对, 弃权; counts 5, 30, 10 and 0 of 45 signed-in keypads.
-    gtMeetInfo.hy_manproper = 50;
-    gtMeetInfo.iPresentCount = 45;
+    Attendance(50, 45);
     Answers(Votes(30, 10, 5));
     Prepare(0, 1, VotePar(1, 0, 0, "50", 0, 0));
     gVoteResult.iPresent = 45;
     gVoteResult.iNoPress = 5;
     ASSERT_TRUE(gbShowPercent); // the shipped vote template shows percentages
-    int16_t state = 0;
-    QString text, tallies;
-    StatVoteResult(true, state, text, tallies);
+    const auto [state, text, tallies] = Stat(true);
 
     EXPECT_EQ(tallies, "5/30/10/0");
     EXPECT_EQ(text, QStringLiteral("应到人数:50\r实到人数:45\r\r"
@@ -156,15 +150,12 @@ TEST_F(CountingTest, CountTableOfAVoteWithTheNoKeyRow)
 
 TEST_F(CountingTest, NoKeyOptionTakesTheNoAnswerLineAway)
 {
-    gtMeetInfo.hy_manproper = 4;
-    gtMeetInfo.iPresentCount = 4;
+    Attendance(4, 4);
     Answers(Votes(1, 1, 2));
     gtFVYA.ya_nokey = 2; // keypads without an answer count as "反对"
     Prepare(0, 0, VotePar(1, 0, 0, "50", 0, 0));
     gbShowPercent = false;
-    int16_t state = 0;
-    QString text, tallies;
-    StatVoteResult(true, state, text, tallies);
+    const auto [state, text, tallies] = Stat(true);
     EXPECT_EQ(tallies, "0/1/3");
     EXPECT_EQ(text, QStringLiteral("应到人数:4\r实到人数:4\r\r赞成人数:1\r反对人数:3\r表决结果:未通过"));
 }
@@ -188,13 +179,10 @@ TEST_F(CountingTest, EvaluationLevels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gtMeetInfo.hy_manproper = 40; // base 0: the 10 signed-in keypads, not the 40 expected
-        gtMeetInfo.iPresentCount = 10;
+        Attendance(40, 10); // base 0: the 10 signed-in keypads, not the 40 expected
         Answers(c.answers);
         Prepare(1, c.keySet, Par({"0", QString::number(c.showResult), "1"}));
-        int16_t state = 0;
-        QString text, tallies;
-        StatVoteResult(true, state, text, tallies);
+        const auto [state, text, tallies] = Stat(true);
         EXPECT_EQ(state, c.state);
         EXPECT_EQ(gtFlowPar.EvalPar.sResultLine, QString::fromUtf8(c.line));
     }
@@ -202,17 +190,14 @@ TEST_F(CountingTest, EvaluationLevels)
 
 TEST_F(CountingTest, ElectionsAreCountedNotJudged)
 {
-    gtMeetInfo.hy_manproper = 3;
-    gtMeetInfo.iPresentCount = 3;
+    Attendance(3, 3);
     Keypads(3, 3);
     gsValidKey.at(1, 1) = "101";
     gsValidKey.at(2, 1) = "110";
     gsValidKey.at(3, 1) = "001";
     Prepare(2, 0, Par({"", "0", "3", "2", "0", "0", "1"}), Par({"2", "甲//乙//丙", "1//1//1", "0", "0"}));
     gbShowPercent = false;
-    int16_t state = 0;
-    QString text, tallies;
-    StatVoteResult(true, state, text, tallies);
+    const auto [state, text, tallies] = Stat(true);
     EXPECT_EQ(state, 1);
     EXPECT_EQ(tallies, "2/1/2");
     EXPECT_EQ(text, QStringLiteral("应到人数:3\r实到人数:3\r\r甲:2\r乙:1\r丙:2\r\r未按人数:3\r"));
@@ -233,8 +218,7 @@ TEST_F(CountingTest, BatchSubItemsAreJudgedOneByOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gtMeetInfo.hy_manproper = 50;
-        gtMeetInfo.iPresentCount = 45;
+        Attendance(50, 45);
         Keypads(45, 2);
         for (int i = 1; i <= 45; ++i) {
             gsValidKey.at(i, 1) = i <= 2 ? QString() : (i <= 32 ? "1" : "2");
@@ -244,9 +228,7 @@ TEST_F(CountingTest, BatchSubItemsAreJudgedOneByOne)
                 Par({"第一项//第二项", QString::number(c.showPass), "0", "0", "50", "0", "0", "0", "0"}),
                 Par({"0", "1", "一//二", "1//1", "0", "0"}));
         gbKeyScanning = c.scanning;
-        int16_t state = 0;
-        QString text, tallies;
-        StatVoteResult(true, state, text, tallies);
+        const auto [state, text, tallies] = Stat(true);
         EXPECT_EQ(state, 1); // the batch vote itself stays "voted"
         const QStringList parts = tallies.split(QLatin1Char('/'));
         ASSERT_EQ(parts.size(), 2);
@@ -262,14 +244,11 @@ TEST_F(CountingTest, BatchSubItemsAreJudgedOneByOne)
 
 TEST_F(CountingTest, WhileTheScanRunsAVoteIsNotJudged)
 {
-    gtMeetInfo.hy_manproper = 10;
-    gtMeetInfo.iPresentCount = 10;
+    Attendance(10, 10);
     Answers(Votes(10, 0, 0));
     Prepare(0, 0, VotePar(1, 0, 0, "50", 0, 0));
     gbKeyScanning = true;
-    int16_t state = 0;
-    QString text, tallies;
-    StatVoteResult(true, state, text, tallies);
+    const auto [state, text, tallies] = Stat(true);
     EXPECT_EQ(state, 1);
     EXPECT_TRUE(gtFlowPar.VotePar.sResultLine.isEmpty());
     EXPECT_TRUE(text.endsWith(QLatin1Char('\r')));
@@ -277,8 +256,7 @@ TEST_F(CountingTest, WhileTheScanRunsAVoteIsNotJudged)
 
 TEST_F(CountingTest, StoredTalliesAreCountedAgain)
 {
-    gtMeetInfo.hy_manproper = 10;
-    gtMeetInfo.iPresentCount = 10;
+    Attendance(10, 10);
     Keypads(10, 1); // nobody answered live
     gtFVYA.ya_result = Par({"", "10", "10", "10", "0", "0/6/4", "old text", ""});
     Prepare(0, 0, VotePar(1, 0, 0, "50", 0, 0));
@@ -303,8 +281,7 @@ TEST_F(CountingTest, StoredTalliesAreCountedAgain)
 
 TEST_F(CountingTest, NothingIsCountedWithoutParsedParameters)
 {
-    gtMeetInfo.hy_manproper = 10;
-    gtMeetInfo.iPresentCount = 10;
+    Attendance(10, 10);
     Answers(Votes(10, 0, 0));
     Prepare(0, 0, VotePar(1, 0, 0, "50", 0, 0));
     gbFlowParOK = false;
@@ -319,8 +296,7 @@ TEST_F(CountingTest, NothingIsCountedWithoutParsedParameters)
 
 TEST_F(CountingTest, ListElectionCountsWriteInNames)
 {
-    gtMeetInfo.hy_manproper = 3;
-    gtMeetInfo.iPresentCount = 3;
+    Attendance(3, 3);
     Keypads(3, 2);
     const char* answers[][3] = {{"张三", "1", "0"}, {"张三", "0", "1"}, {"李四", "1", "1"}};
     for (int i = 1; i <= 3; ++i) {
@@ -333,9 +309,7 @@ TEST_F(CountingTest, ListElectionCountsWriteInNames)
     Prepare(34, 0, Par({"", "0", "2", "1", "0", "1", "1"}), Par({"1", "甲//乙", "1//1", "0", "0"}));
     ASSERT_EQ(giVoteItemCount, 3);
     EXPECT_EQ(gScanType, skListElection);
-    int16_t state = 0;
-    QString text, tallies;
-    StatVoteResult(true, state, text, tallies);
+    const auto [state, text, tallies] = Stat(true);
     EXPECT_EQ(state, 1);
     EXPECT_EQ(tallies, "2/2/2/1");
 }

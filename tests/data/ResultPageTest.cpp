@@ -18,8 +18,7 @@ protected:
             names << QStringLiteral("候选人%1").arg(c);
             flags << "1";
         }
-        gtMeetInfo.hy_manproper = static_cast<int16_t>(n);
-        gtMeetInfo.iPresentCount = static_cast<int16_t>(n);
+        Attendance(static_cast<int16_t>(n), static_cast<int16_t>(n));
         Keypads(n, n);
         for (int i = 1; i <= n; ++i)
             gsValidKey.at(i, 1) = QString(i, QLatin1Char('1')) + QString(n - i, QLatin1Char('0'));
@@ -32,12 +31,7 @@ protected:
         SplitEsc(out, gsPageNames, QLatin1Char('|'));
         return out;
     }
-    static void Count()
-    {
-        int16_t state = 0;
-        QString text, tallies;
-        StatVoteResult(true, state, text, tallies);
-    }
+    static void Count() { Stat(true); }
 };
 
 TEST_F(ResultPageTest, ElectionWithMoreCandidatesThanOnePage)
@@ -74,17 +68,14 @@ TEST_F(ResultPageTest, ElectionWithMoreCandidatesThanOnePage)
 
 TEST_F(ResultPageTest, ElectionShownByVotesKeepsTiesAndColoursByPlace)
 {
-    gtMeetInfo.hy_manproper = 4;
-    gtMeetInfo.iPresentCount = 4;
+    Attendance(4, 4);
     Keypads(4, 3);
     const char* answers[] = {"011", "011", "010", "001"}; // 甲 0, 乙 3, 丙 3
     for (int i = 1; i <= 4; ++i)
         gsValidKey.at(i, 1) = answers[i - 1];
     Prepare(2, 0, Par({"", "1", "3", "1", "0", "0", "1"}), Par({"1", "甲//乙//丙", "1//1//1", "0", "0"}));
     gbShowPercent = false;
-    int16_t state = 0;
-    QString text, tallies;
-    StatVoteResult(true, state, text, tallies);
+    const auto [state, text, tallies] = Stat(true);
     EXPECT_EQ(tallies, "0/3/3"); // tallies stay in candidate order
     EXPECT_TRUE(text.contains(QStringLiteral("乙:3\r丙:3\r甲:0")));
     ASSERT_TRUE(GetShowItemResult(1));
@@ -102,8 +93,7 @@ TEST_F(ResultPageTest, BatchVoteWithMoreItemsThanOnePage)
         texts << QStringLiteral("项%1").arg(s);
         flags << "1";
     }
-    gtMeetInfo.hy_manproper = 10;
-    gtMeetInfo.iPresentCount = 10;
+    Attendance(10, 10);
     Keypads(10, 8);
     for (int i = 1; i <= 10; ++i) {
         for (int s = 1; s <= 8; ++s)
@@ -155,8 +145,7 @@ TEST_F(ResultPageTest, BatchVoteWithMoreItemsThanOnePage)
 TEST_F(ResultPageTest, MissingPageLineSettingGivesPagesOfOneRow)
 {
     gSysPar.resultpageline = 0;
-    gtMeetInfo.hy_manproper = 10;
-    gtMeetInfo.iPresentCount = 10;
+    Attendance(10, 10);
     Answers(Votes(6, 3, 1));
     Prepare(0, 0, Par({"0", "1", "0", "0", "50", "0", "0", "0", ""}));
     EXPECT_EQ(giPageRows, 1);
@@ -180,8 +169,7 @@ TEST_F(ResultPageTest, MissingPageLineSettingGivesPagesOfOneRow)
 TEST_F(ResultPageTest, OnePageOfAVoteBeforeAndAfterCounting)
 {
     gSysPar.resultpageline = 8;
-    gtMeetInfo.hy_manproper = 12;
-    gtMeetInfo.iPresentCount = 10;
+    Attendance(12, 10);
     Answers(Votes(6, 3, 1));
     Prepare(0, 1, Par({"0", "1", "0", "0", "50", "0", "0", "0", ""}));
     ASSERT_EQ(giPageCount, 1);
@@ -206,8 +194,7 @@ TEST_F(ResultPageTest, CountWidthFollowsTheLargerAttendance)
         int16_t expected, present, width;
     };
     for (const Case c : {Case{120, 9, 3}, Case{9, 1000, 4}, Case{0, 0, 1}}) {
-        gtMeetInfo.hy_manproper = c.expected;
-        gtMeetInfo.iPresentCount = c.present;
+        Attendance(c.expected, c.present);
         SetCountWidth();
         EXPECT_EQ(giCountWidth, c.width);
     }

@@ -84,8 +84,9 @@ TEST_F(VoteItemTest, ElectionRows)
         EXPECT_EQ(IniVoteItem(34, QString(), "1//2//3", 5, c.flash), c.built);
         EXPECT_EQ(Codes(), c.codes);
         EXPECT_EQ(gtVoteItemSort.size(), c.codes.size());
-        if (c.built)
+        if (c.built) {
             EXPECT_EQ(giPageCount, (static_cast<int>(c.codes.size()) + 4) / 5);
+        }
     }
     gVoteResult.sOtherName = QStringLiteral("X,Y");
     ASSERT_TRUE(IniVoteItem(34, QString(), QString(), 5, Par({"1", "A//B", "1//1", "0", "0"})));
