@@ -32,6 +32,15 @@ protected:
         return out;
     }
     static void Count() { Stat(true); }
+    // A vote of ten present keypads: 6 in favour, 3 against, 1 without an
+    // answer, laid out with the page-line setting.
+    static void VoteOfTen(int16_t pageLines, int16_t expected, int16_t keySet)
+    {
+        gSysPar.resultpageline = pageLines;
+        Attendance(expected, 10);
+        Answers(Votes(6, 3, 1));
+        Prepare(0, keySet, Par({"0", "1", "0", "0", "50", "0", "0", "0", ""}));
+    }
 };
 
 TEST_F(ResultPageTest, ElectionWithMoreCandidatesThanOnePage)
@@ -144,10 +153,7 @@ TEST_F(ResultPageTest, BatchVoteWithMoreItemsThanOnePage)
 
 TEST_F(ResultPageTest, MissingPageLineSettingGivesPagesOfOneRow)
 {
-    gSysPar.resultpageline = 0;
-    Attendance(10, 10);
-    Answers(Votes(6, 3, 1));
-    Prepare(0, 0, Par({"0", "1", "0", "0", "50", "0", "0", "0", ""}));
+    VoteOfTen(0, 10, 0);
     EXPECT_EQ(giPageRows, 1);
     ASSERT_EQ(giPageCount, 3);
     Count();
@@ -168,10 +174,7 @@ TEST_F(ResultPageTest, MissingPageLineSettingGivesPagesOfOneRow)
 
 TEST_F(ResultPageTest, OnePageOfAVoteBeforeAndAfterCounting)
 {
-    gSysPar.resultpageline = 8;
-    Attendance(12, 10);
-    Answers(Votes(6, 3, 1));
-    Prepare(0, 1, Par({"0", "1", "0", "0", "50", "0", "0", "0", ""}));
+    VoteOfTen(8, 12, 1);
     ASSERT_EQ(giPageCount, 1);
     gbShowPercent = false;
 
