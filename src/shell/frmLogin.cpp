@@ -7,7 +7,7 @@
 #include "core/mdlMain.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlSysDB.h"
-#include "links/DeviceHost.h"
+#include "links/frmSDK.h"
 #include "shell/ShellPictures.h"
 #include "shell/frmMain.h"
 
@@ -108,9 +108,10 @@ frmLogin::frmLogin()
 
 void frmLogin::Form_Load()
 {
-    // A base station that cannot be reached is the host's to report; the
-    // operator list and the field sizes are loaded all the same.
-    OpenBaseConnection();
+    // A base station that cannot be opened is reported, and the operator
+    // list and the field sizes are loaded all the same.
+    if (!frmSDK::instance()->OpenConnect())
+        ShowErr(QStringLiteral("frmLogin_Form_Load"), QString(), true, true);
     setWindowTitle(QStringLiteral("登录"));
     const bool neutral = gBrandMode != 0 && gBrandMode != 2;
     if (neutral) {

@@ -17,7 +17,8 @@
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
-#include "links/DeviceHost.h"
+#include "links/ScreenReceivers.h"
+#include "links/frmSDK.h"
 #include "shell/ShellPictures.h"
 
 #include <QCloseEvent>
@@ -646,7 +647,7 @@ void frmMain::closeEvent(QCloseEvent* e)
               gSysPath.VoteIni);
     SetIniKey(QStringLiteral("syspar"), QStringLiteral("flashpos"), QString::number(giFlashPos),
               gSysPath.VoteIni);
-    UnloadDeviceHost();
+    frmSDK::Unload();
     ExitSystem();
 }
 

@@ -250,7 +250,7 @@ TEST_F(MainWindow, BackupMachineOpensTheBackupWindowInsteadOfLiveScreens)
     gSysPar.OperateMode = 1;
     gSysPar.meetfile = NewMeetingFile(QStringLiteral("m.QMF"));
     QStringList calls;
-    gDeviceHost.showRecvFile = [&calls](int32_t state, const QString& caller) {
+    gRecvFileReceiver.ShowConnState = [&calls](int32_t state, const QString& caller) {
         calls << QString::number(state) + QLatin1Char(':') + caller;
     };
     giSckBackupServerConnState = 1;
@@ -276,8 +276,14 @@ TEST_F(MainWindow, ClosingAsksThenWritesPositionsAndExits)
     ASSERT_TRUE(main()->LoadAndShow());
     giScanPos = 7;
     giFlashPos = 12;
-    int unloads = 0;
-    gDeviceHost.unload = [&unloads] { ++unloads; };
+    // The device host is unloaded before the exit routine's own unloading.
+    frmSDK::instance();
+    bool hostAtExit = true;
+    gExitSteps.unloadAllForms = [this, &hostAtExit] {
+        hostAtExit = frmSDK::exists();
+        steps << QStringLiteral("forms");
+        UnloadAllForms();
+    };
     const auto key = [](const char* k) {
         return IniFile::read(gSysPath.VoteIni, QStringLiteral("syspar"), QString::fromUtf8(k));
     };
@@ -298,7 +304,7 @@ TEST_F(MainWindow, ClosingAsksThenWritesPositionsAndExits)
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("确认退出系统")});
     EXPECT_EQ(key("scanpos"), QStringLiteral("7"));
     EXPECT_EQ(key("flashpos"), QStringLiteral("12"));
-    EXPECT_EQ(unloads, 1);
+    EXPECT_FALSE(hostAtExit);
     EXPECT_EQ(steps, (QStringList{QStringLiteral("forms"), QStringLiteral("meeting"),
                                   QStringLiteral("system"), QStringLiteral("end")}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
