@@ -30,6 +30,11 @@ double RoundHalfEven(double value)
     return std::fmod(f, 2.0) == 0 ? f : f + 1;
 }
 
+qint64 Nearest(double value)
+{
+    return static_cast<qint64>(RoundHalfEven(value));
+}
+
 QString FormatDecimals(double value, int decimals, int significant)
 {
     if (!std::isfinite(value) || decimals < 0)

@@ -31,6 +31,8 @@ enum DateStyle : int16_t {
 double LeadingNumber(const QString& text);
 // Nearest integer, a tie going to the even one (2.5 gives 2, 3.5 gives 4).
 double RoundHalfEven(double value);
+// The same as a whole number, for pixel and twips arithmetic and stored layouts.
+qint64 Nearest(double value);
 // The value with exactly `decimals` decimals, halves away from zero, judged on
 // its decimal text of `significant` digits; no grouping, "0" before the point.
 QString FormatDecimals(double value, int decimals, int significant = 15);

@@ -1,5 +1,6 @@
 #include "core/PicFile.h"
 
+#include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,15 +20,6 @@ namespace vt
 
 namespace
 {
-
-// The extension as the picture writer compares it: the trimmed name's text
-// after its last ".", lower case.
-QString ExtensionOf(const QString& fileName)
-{
-    const QString t = fileName.trimmed();
-    const qsizetype dot = t.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : t.mid(dot + 1).toLower();
-}
 
 QImage WithDepth(const QImage& img, qint32 depth)
 {
@@ -119,7 +111,7 @@ bool Fail(const QString& why)
 bool SavePicToFile(const QImage& picture, const QString& fileName, quint8 quality, qint32 colourDepth,
                    qint32 compression)
 {
-    const QString ext = ExtensionOf(fileName);
+    const QString ext = GetFileExetention(fileName);
     static const QStringList kKnown = {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif"),
                                        QStringLiteral("tiff"), QStringLiteral("bmp")};
     if (!kKnown.contains(ext))

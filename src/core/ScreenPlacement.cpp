@@ -4,11 +4,6 @@
 
 namespace vt {
 
-int32_t TwipsToPx(int32_t twips)
-{
-    return int32_t(std::nearbyint(double(twips) / kTwipsPerPixel));
-}
-
 TwipRect ToTwips(const QRect& px)
 {
     return {PxToTwips(px.x()), PxToTwips(px.y()), PxToTwips(px.width()), PxToTwips(px.height())};

@@ -2,21 +2,13 @@
 // Where a screen goes for a placement mode, as plain arithmetic in twips so
 // it can be checked without any window. Monitors are given in pixels of the
 // virtual desktop.
+#include "core/Twips.h"
+
 #include <QRect>
 #include <cstdint>
 #include <optional>
 
 namespace vt {
-
-inline constexpr int kTwipsPerPixel = 15;
-
-inline int32_t PxToTwips(int32_t px)
-{
-    return px * kTwipsPerPixel;
-}
-
-// Nearest whole pixel, a half going to the even neighbour.
-int32_t TwipsToPx(int32_t twips);
 
 struct TwipRect {
     int32_t left = 0;
@@ -44,7 +36,6 @@ enum PlaceMode : int32_t {
 };
 
 // The design canvas height that mode 2 centres vertically.
-inline constexpr int32_t kDesignHeightTwips = 11520;
 
 // New outer rectangle of a screen, or nothing when the mode leaves it where
 // it is. dualScreen is the screen mode; centreOnSecond keeps the size and

@@ -1,6 +1,7 @@
 #include "core/mdlMain.h"
 
 #include "core/FormIdx.h"
+#include "core/FormSwitch.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlSys.h"
@@ -124,18 +125,27 @@ void ExitSystem()
         run(gExitSteps.releaseAllSound);
     run(gExitSteps.closeMeetingDb);
     run(gExitSteps.closeSystemDb);
+    EndProgramNow();
+}
+
+void EndProgramNow()
+{
     if (gExitSteps.endProcess) {
-        run(gExitSteps.endProcess);
+        try {
+            gExitSteps.endProcess();
+        } catch (...) {
+        }
         return;
     }
     theInstance().reset();
     std::fflush(nullptr);
-    // Every file and database was closed by the steps above; end without
-    // running the destructors of a still-running application object.
+    // Files and databases are closed by the exit steps, or were never opened;
+    // end without running the destructors of a still-running application object.
     std::_Exit(0);
 }
 
-bool IsControlMode() { return gSysPar.control == 1; }
+// The same rule as the screen switch uses to pick the dual-screen forms.
+bool IsControlMode() { return IsDualScreenMode(); }
 
 void RequestChairmanScreen(int eRunfrm, bool IsVoteResult)
 {

@@ -54,6 +54,8 @@ bool IsRunInIDE();
 
 // Runs every exit step even when one fails, then ends the process.
 void ExitSystem();
+// Ends the process at once, unloading nothing (the end step of ExitSystem).
+void EndProgramNow();
 
 // Dual-screen mode with the operator console ([syspar] control = 1).
 bool IsControlMode();

@@ -1,7 +1,11 @@
 #include "core/mdlPicEffect.h"
 
 #include "core/CodePage.h"
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
+#include "core/VbColor.h"
+#include "core/mdlIniFile.h"
+#include "core/mdlString.h"
 #include "core/rtf/CjkFonts.h"
 
 #include <QFontMetricsF>
@@ -9,7 +13,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QRectF>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -45,36 +48,14 @@ QImage NewImage(int w, int h, const QColor& fill)
     return img;
 }
 
-int PixelsOf(int twips)
-{
-    return static_cast<int>(Nearest(twips / static_cast<double>(TwipsPerPixel)));
-}
-
-// Lines end at CR LF, a lone LF or a lone CR; a final line end leaves an
-// empty last line.
-QStringList SplitLinesKeepLast(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t.split(QLatin1Char('\n'));
-}
-
+// Not GetColLen: that caps the width at 32767 bytes, which would hide the
+// overflow the table drawing reports.
 int LongestLineBytes(const QString& text)
 {
     int best = 0;
-    for (const QString& line : SplitLinesKeepLast(text))
+    for (const QString& line : SplitLines(text))
         best = std::max(best, CodePage::ByteLen(line));
     return best;
-}
-
-// The leading numeric part of a text, as the settings and layout readers
-// take it; an empty or non-numeric text gives 0.
-double LeadingNumber(const QString& s)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
-    const auto m = re.match(s);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
 bool DecimalNumber(const QString& s, double* v)
@@ -84,28 +65,17 @@ bool DecimalNumber(const QString& s, double* v)
     return ok && std::isfinite(*v);
 }
 
-// Splits an escaped list: elements separated by the delimiter written twice,
-// a delimiter inside an element written as the delimiter and a backslash.
+// An escaped list where an empty text is one empty element.
 QStringList SplitEscaped(const QString& t, QChar d)
 {
-    QStringList out;
-    const QString sep = QString(2, d);
-    const QString esc = QString(d) + QLatin1Char('\\');
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = t.indexOf(sep, from);
-        QString piece = t.mid(from, at < 0 ? -1 : at - from);
-        piece.replace(esc, QString(d));
-        out << piece;
-        if (at < 0)
-            break;
-        from = at + 2;
-    }
+    QStringList out{QString()};
+    SplitEsc(out, t, d); // leaves out as it is for an empty text
     return out;
 }
 
 // Reads a two-dimensional AryText into rows of cells; a row of the wrong
 // size stays empty. Returns false for anything but a readable 2-D array.
+// Not ArySplit: a broken text here draws nothing and shows no box of its own.
 bool ReadTable(const QString& aryText, QList<QStringList>* rows, bool* isArray)
 {
     *isArray = false;
@@ -139,11 +109,6 @@ bool ReadTable(const QString& aryText, QList<QStringList>* rows, bool* isArray)
 
 } // namespace
 
-qint64 Nearest(double v)
-{
-    return static_cast<qint64>(std::nearbyint(v));
-}
-
 QColor ColorFromVb(qint32 colour)
 {
     const quint32 c = static_cast<quint32>(colour);
@@ -166,13 +131,12 @@ QColor ColorFromVb(qint32 colour)
             return pal.color(QPalette::Window);
         }
     }
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
+    return FromVbColor(colour);
 }
 
 qint32 VbFromColor(const QColor& colour)
 {
-    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
+    return ToVbColor(colour);
 }
 
 PicBox::PicBox()
@@ -189,8 +153,8 @@ void PicBox::move(int left, int top, int width, int height)
     top_ = top;
     width_ = width;
     height_ = height;
-    const int w = std::max(PixelsOf(width), 0);
-    const int h = std::max(PixelsOf(height), 0);
+    const int w = std::max(TwipsToPx(width), 0);
+    const int h = std::max(TwipsToPx(height), 0);
     if (w != image_.width() || h != image_.height()) {
         QImage img = NewImage(w, h, ColorFromVb(back_));
         if (!img.isNull() && !image_.isNull()) {
@@ -245,7 +209,7 @@ void PrintTxt(PicBox& box, const QString& text, qint32 shadowColour, qint32 alig
     }
     const QFontMetricsF fm(box.font(), &img);
     try {
-        const QStringList lines = SplitLinesKeepLast(text);
+        const QStringList lines = SplitLines(text);
         const qint16 n = I16(lines.size());
         // a line's height with the font's leading, as text heights of a
         // picture box are measured, so lines stack without touching
@@ -353,7 +317,10 @@ QString PicLayoutPar(PicBox& box, bool toText, const QString& text, float sx, fl
     font.setItalic(fields[7] == QLatin1String("1"));
     box.setFont(font);
     for (int k : {8, 9}) {
-        const double c = std::nearbyint(LeadingNumber(fields[k]));
+        const std::optional<double> v = ValNumber(fields[k]);
+        if (!v)
+            continue;
+        const double c = RoundHalfEven(*v);
         if (c < std::numeric_limits<qint32>::min() || c > std::numeric_limits<qint32>::max())
             continue;
         if (k == 8)
@@ -437,7 +404,7 @@ void DrawOutlinedText(QPainter& painter, const QString& text, const QRectF& rect
 {
     if (text.isEmpty())
         return;
-    const QStringList lines = SplitLinesKeepLast(text);
+    const QStringList lines = SplitLines(text);
     const QFontMetricsF fm(painter.font(), painter.device());
     const double pitch = fm.lineSpacing();
     const double blockH = pitch * lines.size();

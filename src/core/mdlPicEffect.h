@@ -3,6 +3,9 @@
 // text element: a picture box with a font, colours, a persistent drawing and
 // its text kept in the tag. PicBox is that element without a window, so the
 // routines draw into a QImage; the widget TextElement shows one on screen.
+#include "core/GeneralHelpers.h"
+#include "core/Twips.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -16,19 +19,12 @@ class QRectF;
 namespace vt
 {
 
-// Stored positions and sizes are twips: 15 to a pixel at 96 dpi.
-inline constexpr int TwipsPerPixel = 15;
-// The design canvas of display templates, in twips (1024 x 768 pixels).
-inline constexpr int DesignWidthTwips = 15360;
-inline constexpr int DesignHeightTwips = 11520;
+// Stored positions and sizes are twips (core/Twips.h).
 
 // Colours are stored as 32-bit values with red in the low byte; values with
 // the high bit set name a system colour.
 QColor ColorFromVb(qint32 colour);
 qint32 VbFromColor(const QColor& colour);
-
-// nearest(v): the integer nearest to v, a tie going to the even one.
-qint64 Nearest(double v);
 
 class PicBox
 {

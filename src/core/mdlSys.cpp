@@ -2,6 +2,7 @@
 
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/Twips.h"
 #include "core/mdlFile.h"
 #include "core/mdlIniFile.h"
 #include "core/mdlRes.h"
@@ -29,7 +30,7 @@ QStringList readTextArray(const QString& section, const QString& prefix, const Q
 std::optional<int16_t> pixelsToTwips(const QString& value)
 {
     const auto v = ValNumber(value);
-    return v ? RoundInt16(*v * 15.0) : std::nullopt;
+    return v ? RoundInt16(PxToTwips(*v)) : std::nullopt;
 }
 
 } // namespace
@@ -47,7 +48,7 @@ int16_t Screen2xTwips(const QString& value, int primaryWidthPixels)
     const auto t = pixelsToTwips(value);
     if (t && *t != 0)
         return *t;
-    const auto p = RoundInt16(double(primaryWidthPixels) * 15.0);
+    const auto p = RoundInt16(PxToTwips(double(primaryWidthPixels)));
     return p ? *p : 0;
 }
 

@@ -2,13 +2,25 @@
 
 #include "core/SysPar.h"
 
+#include <QHash>
+
 namespace vt
 {
+
+namespace
+{
+
+// Keypad position of each key tag (its first keypad), built with the table:
+// keypad events look their keypad up by tag, thousands of times a scan.
+QHash<QString, int16_t> keyTagIndex;
+
+} // namespace
 
 void IniKeyTable(const QStringList& keyTags)
 {
     gtKey.assign(1, KeyType{});
     giKeyCount = 0;
+    keyTagIndex.clear();
     const qsizetype n = keyTags.size() - 1;
     // The count is 16-bit; a longer list cannot be a scan of this system.
     if (n < 1 || n > INT16_MAX)
@@ -17,11 +29,18 @@ void IniKeyTable(const QStringList& keyTags)
     for (qsizetype i = 1; i <= n; ++i)
         gtKey[static_cast<size_t>(i)].sKeyTag = keyTags.at(i);
     giKeyCount = static_cast<int16_t>(n);
+    keyTagIndex.reserve(n);
+    for (int16_t i = static_cast<int16_t>(n); i >= 1; --i)
+        keyTagIndex.insert(keyTags.at(i), i); // the first of equal tags is written last
 }
 
 int16_t FindKeyIndex(const QString& keyTag)
 {
     const int16_t n = static_cast<int16_t>(std::min<size_t>(giKeyCount, gtKey.size() - 1));
+    const auto hit = keyTagIndex.constFind(keyTag);
+    if (hit != keyTagIndex.constEnd() && *hit <= n && gtKey[static_cast<size_t>(*hit)].sKeyTag == keyTag)
+        return *hit;
+    // Not indexed (or a table changed in place): search it.
     for (int16_t i = 1; i <= n; ++i) {
         if (gtKey[static_cast<size_t>(i)].sKeyTag == keyTag)
             return i;

@@ -66,6 +66,16 @@ bool CopyTree(const QString& from, const QString& to)
     return true;
 }
 
+QString NewMeetingFile(const QString& name)
+{
+    const QString path = gSysPath.MeetFile + name;
+    QFile::remove(path);
+    if (!QFile::copy(gSysPath.MeetVoteTemplate, path))
+        return QString();
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    return path;
+}
+
 TempApp::TempApp()
 {
     CopyTree(QStringLiteral(VT_BUILD_SYSRES), dir_.path() + QStringLiteral("/SysRes"));

@@ -40,6 +40,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// A copy of the shipped empty meeting database in the meeting-file folder
+// of gSysPath, replacing any file of that name; its full path, "" on failure.
+QString NewMeetingFile(const QString& name);
+
 // Copies a folder tree; false on any failure.
 bool CopyTree(const QString& from, const QString& to);
 

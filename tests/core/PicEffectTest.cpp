@@ -18,7 +18,7 @@ constexpr qint32 kWhite = 0xFFFFFF;
 // A box of w x h pixels, black text on white in a font every test machine has.
 void Prepare(PicBox& box, int w, int h)
 {
-    box.move(0, 0, w * TwipsPerPixel, h * TwipsPerPixel);
+    box.move(0, 0, w * kTwipsPerPixel, h * kTwipsPerPixel);
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPointSizeF(10);
     box.setFont(f);
@@ -252,25 +252,25 @@ TEST(PicLayoutPar, DesignCanvasScaledToScreensKeepsProportions)
         QWidget screen;
         screen.resize(s.w, s.h);
         TextElement element(&screen);
-        const float sx = float(s.w * TwipsPerPixel) / DesignWidthTwips;
-        const float sy = float(s.h * TwipsPerPixel) / DesignHeightTwips;
+        const float sx = float(s.w * kTwipsPerPixel) / kDesignWidthTwips;
+        const float sy = float(s.h * kTwipsPerPixel) / kDesignHeightTwips;
         EXPECT_EQ(PicLayoutPar(element.box(), false, design, sx, sy, true), QStringLiteral("0"));
 
         // the box takes the same share of the screen as of the canvas
         const PicBox& b = element.box();
-        EXPECT_NEAR(double(b.left()) / (s.w * TwipsPerPixel), 1500.0 / DesignWidthTwips, 1e-3);
-        EXPECT_NEAR(double(b.top()) / (s.h * TwipsPerPixel), 2250.0 / DesignHeightTwips, 1e-3);
-        EXPECT_NEAR(double(b.width()) / (s.w * TwipsPerPixel), 9000.0 / DesignWidthTwips, 1e-3);
-        EXPECT_NEAR(double(b.height()) / (s.h * TwipsPerPixel), 1800.0 / DesignHeightTwips, 1e-3);
-        EXPECT_NEAR(double(element.width()) / s.w, 9000.0 / DesignWidthTwips, 2.0 / s.w);
-        EXPECT_NEAR(double(element.height()) / s.h, 1800.0 / DesignHeightTwips, 2.0 / s.h);
-        EXPECT_NEAR(element.x(), s.w * 1500.0 / DesignWidthTwips, 1);
+        EXPECT_NEAR(double(b.left()) / (s.w * kTwipsPerPixel), 1500.0 / kDesignWidthTwips, 1e-3);
+        EXPECT_NEAR(double(b.top()) / (s.h * kTwipsPerPixel), 2250.0 / kDesignHeightTwips, 1e-3);
+        EXPECT_NEAR(double(b.width()) / (s.w * kTwipsPerPixel), 9000.0 / kDesignWidthTwips, 1e-3);
+        EXPECT_NEAR(double(b.height()) / (s.h * kTwipsPerPixel), 1800.0 / kDesignHeightTwips, 1e-3);
+        EXPECT_NEAR(double(element.width()) / s.w, 9000.0 / kDesignWidthTwips, 2.0 / s.w);
+        EXPECT_NEAR(double(element.height()) / s.h, 1800.0 / kDesignHeightTwips, 2.0 / s.h);
+        EXPECT_NEAR(element.x(), s.w * 1500.0 / kDesignWidthTwips, 1);
         // fonts follow the larger ratio, so a wide screen does not shrink them
         EXPECT_EQ(b.font().pointSizeF(), s.fontPoints);
 
         // and written back for the canvas it is the design again
-        EXPECT_EQ(PicLayoutPar(element.box(), true, QStringLiteral("0"), float(DesignWidthTwips) / (s.w * 15),
-                               float(DesignHeightTwips) / (s.h * 15), false),
+        EXPECT_EQ(PicLayoutPar(element.box(), true, QStringLiteral("0"), float(kDesignWidthTwips) / (s.w * 15),
+                               float(kDesignHeightTwips) / (s.h * 15), false),
                   design);
     }
 }

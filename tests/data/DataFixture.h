@@ -47,10 +47,8 @@ protected:
     // A copy of the shipped empty meeting database.
     static QString newMeetingFile(const QString& name)
     {
-        const QString path = gSysPath.MeetFile + name;
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(gSysPath.MeetVoteTemplate, path));
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        const QString path = NewMeetingFile(name);
+        EXPECT_FALSE(path.isEmpty());
         return path;
     }
 

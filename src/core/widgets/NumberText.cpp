@@ -36,6 +36,8 @@ bool IsNumeric(const QString& s)
     return re.match(s).hasMatch();
 }
 
+// Not ValNumber: a typed number may carry a "d" exponent ("1d3"), which the
+// settings reader does not take.
 double Leading(const QString& s)
 {
     QString t = s;

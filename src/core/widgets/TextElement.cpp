@@ -1,5 +1,7 @@
 #include "core/widgets/TextElement.h"
 
+#include "core/mdlString.h"
+
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -16,9 +18,7 @@ TextElement::TextElement(QWidget* parent) : QWidget(parent), box_(this)
 
 void TextElement::Box::changed()
 {
-    const int px = TwipsPerPixel;
-    const QRect r(static_cast<int>(Nearest(left() / double(px))),
-                  static_cast<int>(Nearest(top() / double(px))), scaleWidth(), scaleHeight());
+    const QRect r(TwipsToPx(left()), TwipsToPx(top()), scaleWidth(), scaleHeight());
     if (owner_->geometry() != r)
         owner_->setGeometry(r);
     owner_->update();
@@ -41,10 +41,7 @@ void CopyTextStyle(PicBox& box, QPlainTextEdit* textBox, qint32 backColour, bool
         if (backColour >= 0)
             pal.setColor(QPalette::Base, ColorFromVb(backColour));
         textBox->setPalette(pal);
-        QString text = box.tag();
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        textBox->setPlainText(text);
+        textBox->setPlainText(ReplaceLineBreak(box.tag(), QStringLiteral("\n")));
         return;
     }
     box.setFont(textBox->font());

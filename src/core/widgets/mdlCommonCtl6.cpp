@@ -1,7 +1,7 @@
 #include "core/widgets/mdlCommonCtl6.h"
 
 #include "core/MsgBox.h"
-#include "core/widgets/Twips.h"
+#include "core/Twips.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

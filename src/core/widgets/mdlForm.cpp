@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace vt {
@@ -100,8 +101,21 @@ QList<QWidget*> LoadedForms()
     return out;
 }
 
+static MonitorsProbe& monitorsProbe()
+{
+    static MonitorsProbe probe;
+    return probe;
+}
+
+MonitorsProbe SetMonitorsProbe(MonitorsProbe probe)
+{
+    return std::exchange(monitorsProbe(), std::move(probe));
+}
+
 MonitorSet CurrentMonitors()
 {
+    if (monitorsProbe())
+        return monitorsProbe()();
     const cMonitors list;
     MonitorSet set;
     bool havePrimary = false;
@@ -193,6 +207,8 @@ bool IsScreenSmaller(int32_t width, int32_t height)
 
 bool IsMultiMonitor()
 {
+    if (monitorsProbe())
+        return monitorsProbe()().second.has_value();
     return cMonitors().MonitorCount() > 1;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -19,6 +20,11 @@ QList<QWidget*> LoadedForms();
 
 // The monitors as placement sees them, read afresh from the platform.
 MonitorSet CurrentMonitors();
+// Puts a fixed set of monitors in place of the platform's for placement and
+// the screen checks (tests); an empty function restores the platform's.
+// Returns the one it replaces.
+using MonitorsProbe = std::function<MonitorSet()>;
+MonitorsProbe SetMonitorsProbe(MonitorsProbe probe);
 
 // Sizes and places a screen by mode (see PlaceMode); in dual-screen mode
 // mode 5 puts the display screens on the second monitor. A screen other than

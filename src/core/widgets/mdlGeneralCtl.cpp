@@ -1,9 +1,10 @@
 #include "core/widgets/mdlGeneralCtl.h"
 
 #include "core/CodePage.h"
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
+#include "core/Twips.h"
 #include "core/widgets/NumberText.h"
-#include "core/widgets/Twips.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -39,9 +40,6 @@ void dropCharBeforeCaret(QLineEdit* txt)
     txt->setText(s.left(p - n) + s.mid(p));
     txt->setCursorPosition(p - n);
 }
-
-// Half to even, as stored layout numbers are rounded.
-long long roundEven(double v) { return static_cast<long long>(std::nearbyint(v)); }
 
 } // namespace
 
@@ -155,10 +153,10 @@ QString ObjLayout(QWidget* ctl, bool toText, const QString& layout, float sx, fl
     if (toText) {
         const QRect g = ctl->geometry();
         return QStringLiteral("%1,%2,%3,%4")
-            .arg(roundEven(PxToTwips(g.x()) * sx))
-            .arg(roundEven(PxToTwips(g.y()) * sy))
-            .arg(roundEven(PxToTwips(g.width()) * sx))
-            .arg(roundEven(PxToTwips(g.height()) * sy));
+            .arg(Nearest(PxToTwips(double(g.x())) * sx))
+            .arg(Nearest(PxToTwips(double(g.y())) * sy))
+            .arg(Nearest(PxToTwips(double(g.width())) * sx))
+            .arg(Nearest(PxToTwips(double(g.height())) * sy));
     }
     const QStringList f = layout.split(QLatin1Char(','));
     if (layout.isEmpty() || f.size() != 4)

@@ -1,8 +1,9 @@
 #include "core/widgets/utlNumText.h"
 
 #include "core/FontNames.h"
+#include "core/Twips.h"
+#include "core/VbColor.h"
 #include "core/widgets/NumberText.h"
-#include "core/widgets/Twips.h"
 #include "core/widgets/UpDown.h"
 
 #include <QApplication>
@@ -18,14 +19,6 @@
 namespace vt {
 
 namespace {
-
-QColor fromRgbLow(int c)
-{
-    const auto u = static_cast<unsigned>(c);
-    return QColor(u & 0xff, (u >> 8) & 0xff, (u >> 16) & 0xff);
-}
-
-int toRgbLow(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 int shiftMask(Qt::KeyboardModifiers m)
 {
@@ -158,21 +151,21 @@ void utlNumText::setStyle(int v)
     layoutParts();
 }
 
-int utlNumText::BackColor() const { return toRgbLow(txtNum_->palette().color(QPalette::Base)); }
+int utlNumText::BackColor() const { return ToVbColor(txtNum_->palette().color(QPalette::Base)); }
 
 void utlNumText::setBackColor(int colour)
 {
     QPalette p = txtNum_->palette();
-    p.setColor(QPalette::Base, fromRgbLow(colour));
+    p.setColor(QPalette::Base, FromVbColor(colour));
     txtNum_->setPalette(p);
 }
 
-int utlNumText::ForeColor() const { return toRgbLow(txtNum_->palette().color(QPalette::Text)); }
+int utlNumText::ForeColor() const { return ToVbColor(txtNum_->palette().color(QPalette::Text)); }
 
 void utlNumText::setForeColor(int colour)
 {
     QPalette p = txtNum_->palette();
-    p.setColor(QPalette::Text, fromRgbLow(colour));
+    p.setColor(QPalette::Text, FromVbColor(colour));
     txtNum_->setPalette(p);
 }
 

@@ -1,0 +1,298 @@
+#include "data/mdlScanKey.h"
+
+#include "core/GeneralHelpers.h"
+#include "core/MsgBox.h"
+#include "core/mdlGeneralSub.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlFlowPar.h"
+#include "data/mdlKeyTable.h"
+#include "data/mdlVoteKey.h"
+
+namespace vt
+{
+
+namespace
+{
+
+const QChar kBar = QLatin1Char('|');
+const QChar kComma = QLatin1Char(',');
+
+// Keypads 1..n that both the table and the arrays hold.
+int ArrayKeyCount()
+{
+    if (gsValidKey.dims() != 2 || gsRecvKey.dims() != 2)
+        return 0;
+    return std::min({int(giKeyCount), int(gtKey.size()) - 1, gsValidKey.ubound(1), gsRecvKey.ubound(1)});
+}
+
+int ArrayCols()
+{
+    return std::min({int(giRecvCols), gsValidKey.ubound(2), gsRecvKey.ubound(2)});
+}
+
+KeyType& Key(int i)
+{
+    return gtKey[static_cast<size_t>(i)];
+}
+
+} // namespace
+
+void IniRecvKey()
+{
+    LoadVotekeys(gtFVYA.ya_id);
+    int k = 1;
+    switch (gtFVYA.ya_style) {
+    case isElection:
+    case isListElection:
+        k = gtFlowPar.ElectPar.iCandidates;
+        break;
+    case isBatchVote:
+        k = gtFlowPar.BatchPar.iItemCount;
+        break;
+    default:
+        break;
+    }
+    ReDimRecvKey(k);
+}
+
+void ReDimRecvKey(int k)
+{
+    giRecvCols = static_cast<int16_t>(std::clamp(k, 0, int(INT16_MAX)));
+    const int keys = std::max<int>(giKeyCount, 0);
+    gsRecvKey.resize(keys, giRecvCols);
+    gsValidKey.resize(keys, giRecvCols);
+    SyncManRecvKey(false);
+}
+
+void CleanRecvKey()
+{
+    // Row 0 is never written, so emptying the whole arrays empties rows 1..n.
+    for (TextArray* a : {&gsRecvKey, &gsValidKey}) {
+        if (a->dims() != 2)
+            continue;
+        const int ub1 = a->ubound(1), ub2 = a->ubound(2);
+        a->resize(ub1, ub2);
+    }
+}
+
+void SyncManRecvKey(bool toKeyTable)
+{
+    const int n = ArrayKeyCount();
+    const int k = ArrayCols();
+    if (toKeyTable) {
+        QStringList cols;
+        for (int i = 1; i <= n; ++i) {
+            cols.clear();
+            for (int j = 0; j <= k; ++j)
+                cols << gsValidKey.at(i, j);
+            Key(i).sKeyValue = cols.join(kBar);
+        }
+        return;
+    }
+    for (int i = 1; i <= n; ++i) {
+        KeyType& key = Key(i);
+        // An empty answer text has no parts at all and leaves the cells as they are.
+        const QStringList parts = key.sKeyValue.isEmpty() ? QStringList() : key.sKeyValue.split(kBar);
+        if (parts.size() == k + 1) {
+            for (int j = 0; j <= k; ++j)
+                gsRecvKey.at(i, j) = gsValidKey.at(i, j) = parts[j];
+        } else if (parts.size() == k) {
+            // The older form without column 0.
+            for (int j = 1; j <= k; ++j)
+                gsRecvKey.at(i, j) = gsValidKey.at(i, j) = parts[j - 1];
+        }
+        key.bPressed = !key.sKeyTime.isEmpty();
+    }
+}
+
+bool CanVote(int index)
+{
+    if (index < 1 || index > giKeyCount || index >= int(gtKey.size()))
+        return false;
+    if (gtMeetInfo.hy_signvote == 0)
+        return true;
+    return Key(index).bytState == ksSigned;
+}
+
+int16_t GetReadyKeyCount()
+{
+    int16_t n = 0;
+    const int last = std::min<int>(giKeyCount, int(gtKey.size()) - 1);
+    for (int i = 1; i <= last; ++i)
+        n += Key(i).bytState == ksSigned;
+    return n;
+}
+
+int16_t GetShowVotes(int16_t mode, bool votersOnly)
+{
+    if (mode != 0)
+        return 0;
+    int16_t n = 0;
+    const int last = std::min<int>(giKeyCount, int(gtKey.size()) - 1);
+    for (int i = 1; i <= last; ++i) {
+        if (Key(i).bPressed && (!votersOnly || CanVote(i)))
+            ++n;
+    }
+    return n;
+}
+
+int16_t GetKeyState(int index)
+{
+    if (index < 1 || index > giKeyCount || index > ArrayKeyCount())
+        return 0;
+    const int k = ArrayCols();
+    bool any = false;
+    for (int j = 1; j <= k && !any; ++j)
+        any = !gsRecvKey.at(index, j).isEmpty();
+    if (!any)
+        return 0;
+    return Key(index).bPressed ? 2 : 1;
+}
+
+bool IsEmptyKey(const QString& text)
+{
+    // Without its bars and end blanks, the text must be zeros only.
+    enum { Lead, Zeros, Trail } phase = Lead;
+    bool empty = true;
+    for (const QChar c : text) {
+        if (c == kBar)
+            continue;
+        if (c == QLatin1Char(' ')) {
+            if (phase == Zeros)
+                phase = Trail;
+        } else if (c == QLatin1Char('0') && phase != Trail) {
+            phase = Zeros;
+        } else {
+            empty = false;
+            break;
+        }
+    }
+    if (empty)
+        return true;
+    if (gtMeetInfo.hy_icvote == 1) {
+        QString t = text;
+        t.remove(kBar);
+        return LeadingNumber(t) == 15;
+    }
+    return false;
+}
+
+QString FormatBitStr(int n, const QString& text)
+{
+    if (n <= 0)
+        return QString();
+    return (QString(n, QLatin1Char('0')) + text).right(n);
+}
+
+void InitOtherName(const QString& names)
+{
+    gdOtherName.clear();
+    auto add = [](const QString& list) {
+        for (const QString& name : list.split(kComma)) {
+            if (!gdOtherName.contains(name))
+                gdOtherName.insert(name, static_cast<int32_t>(gdOtherName.size()));
+        }
+    };
+    if (!names.isEmpty()) {
+        add(names);
+        return;
+    }
+    if (gsValidKey.dims() != 2 || gsValidKey.ubound(1) != giKeyCount)
+        return;
+    for (int i = 1; i <= giKeyCount; ++i) {
+        const QString& col0 = gsValidKey.at(i, 0);
+        if (!col0.isEmpty())
+            add(col0);
+    }
+}
+
+namespace
+{
+
+// Pairs "code=value" from field 1 on into the received answers; the first
+// field without "=" ends the list.
+void TakePairs(int i, const QStringList& f, bool listElection, const OptionRowFn& optionRow, int k)
+{
+    for (qsizetype p = 1; p < f.size(); ++p) {
+        const qsizetype eq = f[p].indexOf(QLatin1Char('='));
+        if (eq < 0)
+            break;
+        const int code = static_cast<int>(RoundHalfEven(LeadingNumber(f[p].left(eq))));
+        const int row = optionRow ? optionRow(code) : -1;
+        if (row < 0 || row + 1 > k)
+            continue;
+        const QString value = f[p].mid(eq + 1);
+        gsRecvKey.at(i, row + 1) =
+            listElection ? (value == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0")) : value;
+    }
+}
+
+} // namespace
+
+KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const OptionRowFn& optionRow)
+{
+    const int i = FindKeyIndex(keyTag);
+    if (i < 1 || i > ArrayKeyCount())
+        return KeyPress::Ignored;
+    if (gScanType != skSignIn && !CanVote(i))
+        return KeyPress::Ignored;
+    if (keyText.isEmpty())
+        return KeyPress::Ignored;
+    const QStringList f = keyText.split(kComma);
+    KeyType& key = Key(i);
+    const int k = ArrayCols();
+
+    if (gScanType == skSignIn) {
+        KeyPress result = KeyPress::Applied;
+        if (LeadingNumber(f[0]) == 1 && key.bytState != ksSigned) {
+            key.bytState = ksSigned;
+            if (k >= 1)
+                gsValidKey.at(i, 1) = f[0];
+            result = KeyPress::SignedIn;
+        } else if (key.bytState == ksNone) {
+            key.bytState = ksPressedUnsigned;
+        }
+        key.bPressed = key.bytState != ksNone;
+        return result;
+    }
+
+    bool commit = false;
+    switch (gScanType) {
+    case skBatchVote:
+    case skListElection: {
+        commit = LeadingNumber(f[0]) > 0;
+        TakePairs(i, f, gScanType == skListElection, optionRow, k);
+        if (key.bPressed && !commit)
+            return KeyPress::Applied;
+        if (commit) {
+            gsRecvKey.at(i, 0).clear();
+            if (gScanType == skListElection)
+                key.bNewList = true;
+        }
+        break;
+    }
+    case skElection:
+        if (gbFirstPress && key.bPressed)
+            return KeyPress::Ignored;
+        if (k >= 1)
+            gsRecvKey.at(i, 1) = f[0];
+        commit = !f[0].isEmpty();
+        break;
+    default:
+        if (gbFirstPress && key.bPressed)
+            return KeyPress::Ignored;
+        if (k >= 1)
+            gsRecvKey.at(i, 1) = f.size() > 1 ? f[1] : QString();
+        for (int j = 1; j <= k && !commit; ++j)
+            commit = !IsEmptyKey(gsRecvKey.at(i, j));
+        break;
+    }
+    if (commit) {
+        for (int j = 1; j <= k; ++j)
+            gsValidKey.at(i, j) = gsRecvKey.at(i, j);
+    }
+    key.bPressed = commit;
+    return KeyPress::Applied;
+}
+
+} // namespace vt

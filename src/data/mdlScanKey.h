@@ -1,0 +1,90 @@
+#pragma once
+// The answers of the running scan: the scan kind, the received and the
+// effective answer of every keypad of the keypad table (gtKey), the
+// first-press and last-press rules that take answers in, the queries screens
+// ask about single keypads, and the write-in names of a list election.
+// Tallies are in mdlTally.h, scan lists in mdlScanList.h.
+#include "core/mdlString.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace vt
+{
+
+// Scan kinds of gScanType.
+enum ScanKind : int32_t {
+    skSignIn = 1,
+    skVote = 2,
+    skEvaluation = 3,
+    skElection = 4,
+    skBatchVote = 31,
+    skListElection = 33,
+    skHardwareTest = 98,
+};
+
+inline int32_t gScanType = 0;
+// Parameter of the running scan: the vote's key mode, the evaluation's key set
+// or the election's number to elect; 1 for sign-in.
+inline int16_t giScanPar = 0;
+// Answers by (keypad 0..giKeyCount, column 0..giRecvCols); row 0 unused, an
+// empty text means no answer. Both always have the same shape.
+inline TextArray gsRecvKey;
+inline TextArray gsValidKey;
+// Highest answer column of the current item.
+inline int16_t giRecvCols = 0;
+// Write-in names of the current list election: name to its number, given in
+// order of first appearance.
+inline QHash<QString, int32_t> gdOtherName;
+
+// Loads the current item's stored answers into the keypad table and sizes the
+// arrays to the item's answer columns, filled from those answers.
+void IniRecvKey();
+// Recreates both arrays empty with columns 0..k (0 for a negative k), then
+// fills them from the keypad table.
+void ReDimRecvKey(int k);
+// Empties every answer cell of both arrays.
+void CleanRecvKey();
+// toKeyTable set: every keypad's sKeyValue := its effective answer columns
+// joined by "|". Clear: both arrays from the keypad table's answer texts.
+void SyncManRecvKey(bool toKeyTable);
+
+// The keypad may vote: in the table, and signed in when only signed-in
+// delegates vote.
+bool CanVote(int index);
+// Keypads that are signed in.
+int16_t GetReadyKeyCount();
+// Keypads that have pressed (mode 0 only), only those that may vote when
+// votersOnly is set.
+int16_t GetShowVotes(int16_t mode, bool votersOnly);
+// 0 no answer (or no such keypad), 1 answered but not counted, 2 pressed.
+int16_t GetKeyState(int index);
+// An answer that holds no key: nothing but bars, blanks at the ends and zeros
+// (and, in IC-card sign-in, the card-out value 15).
+bool IsEmptyKey(const QString& text);
+// The text padded on the left with "0" to n characters, or its last n characters.
+QString FormatBitStr(int n, const QString& text);
+// Rebuilds gdOtherName from a "," list, or from every keypad's column 0 of
+// the effective answers when the list is empty.
+void InitOtherName(const QString& names);
+
+// What one keypad event did.
+enum class KeyPress {
+    Ignored,  // unknown keypad, no right to answer, no fields, or dropped by the first-press rule
+    Applied,  // answers changed; the display wants a redraw
+    SignedIn, // sign-in: the keypad became signed in; the caller records the delegate's sign-in
+};
+
+// The row of an option code in the current item's option table, -1 when none;
+// batch votes and list elections need it to place their answers.
+using OptionRowFn = std::function<int(int code)>;
+
+// Applies one keypad event (key tag and the key text, fields split at ",") by
+// the rules of gScanType: sign-in states; the first press or the last press for
+// votes, evaluations and elections; committing events for batch votes and list
+// elections. Touches that keypad's row only.
+KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const OptionRowFn& optionRow = {});
+
+} // namespace vt

@@ -1,0 +1,34 @@
+#include "shell/ShellStart.h"
+
+#include "core/FormSwitch.h"
+#include "core/mdlDirectSound.h"
+#include "core/mdlMain.h"
+#include "core/widgets/mdlForm.h"
+#include "data/mdlDb.h"
+#include "data/mdlSysDB.h"
+#include "shell/frmLogin.h"
+#include "shell/frmMain.h"
+
+namespace vt
+{
+
+void InstallShell()
+{
+    gExitSteps.unloadAllForms = [] { UnloadAllForms(); };
+    gExitSteps.releaseAllSound = [] { ReleaseAllSound(); };
+    gExitSteps.closeMeetingDb = [] { CloseADOConn(QStringLiteral("ExitSystem")); };
+    gExitSteps.closeSystemDb = [] { CloseADOConnSys(); };
+    RegisterForm(FormNo::Main, []() -> QObject* {
+        frmMain* m = frmMain::instance();
+        m->show();
+        return m;
+    });
+}
+
+void StartShell()
+{
+    InstallShell();
+    frmLogin::instance()->show();
+}
+
+} // namespace vt

@@ -1,0 +1,690 @@
+#include "shell/frmMain.h"
+
+#include "core/FormSwitch.h"
+#include "core/MsgBox.h"
+#include "core/ScreenPlacement.h"
+#include "core/SysPar.h"
+#include "core/mdlDirectSound.h"
+#include "core/mdlFile.h"
+#include "core/mdlGeneralSub.h"
+#include "core/mdlIniFile.h"
+#include "core/mdlMain.h"
+#include "core/mdlString.h"
+#include "core/mdlSys.h"
+#include "core/widgets/ScreenRegistry.h"
+#include "core/widgets/SwitchForm.h"
+#include "core/widgets/frmShowCdlg.h"
+#include "core/widgets/mdlForm.h"
+#include "data/mdlDb.h"
+#include "data/mdlSysDB.h"
+#include "links/DeviceHost.h"
+#include "shell/ShellPictures.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <utility>
+#include <vector>
+
+namespace vt
+{
+
+namespace
+{
+
+const QString kDesignCaption = QStringLiteral("Pellicot");
+const QString kHint = QStringLiteral("提示");
+
+// Heights and design sizes in twips.
+constexpr int kToolbarH = 1050;
+constexpr int kBottomH = 1050;
+constexpr int kPanelW = 12600;
+constexpr int kPanelH = 1980;
+constexpr int kButtonW = 2100;
+constexpr int kButtonH = 1056;
+constexpr int kButtonTop = 780;
+constexpr int kButtonLefts[] = {2160, 4428, 6696, 8928};
+constexpr int kTitleW = 6000;
+constexpr int kVerW = 3000;
+
+// The large buttons: caption and the menu item each forwards to.
+struct ButtonDef {
+    const char* caption;
+    const char* item;
+};
+const ButtonDef kButtons[10] = {
+    {"会议资料", "munMeetInfo"},  {"议案编辑", "munFlowView"}, {"代表资料", "munMeetMan"},
+    {"投影资料", "munTVEdit"},    {"签到管理", "munMeetSign"}, {"议程控制", "munMeetVote"},
+    {"投影播放", "munTV"},        {"签到报表", "munTJSign"},   {"议案结果", "munTJVote"},
+    {"投票明细", "munTJVoteKey"},
+};
+
+// Toolbar buttons: key, tip, image (0 = separator).
+struct ToolDef {
+    const char* key;
+    const char* tip;
+    int image;
+};
+const ToolDef kTools[] = {
+    {"FileNew", "新建会议", 1},
+    {"FileOpen", "打开会议", 2},
+    {"FileSaveAs", "会议另存", 3},
+    {"", "", 0},
+    {"SysSet", "系统设置", 4},
+    {"MapEdit", "设备维护", 5},
+    {"Operator", "用户管理", 6},
+    {"Templet", "显示模板", 7},
+    {"", "", 0},
+    {"Exit", "退出系统", 8},
+};
+
+// The menu item each toolbar key runs.
+QString itemOfKey(const QString& key)
+{
+    static const std::map<QString, QString> map = {
+        {QStringLiteral("FileNew"), QStringLiteral("mnuFileNew")},
+        {QStringLiteral("FileOpen"), QStringLiteral("mnuFileOpen")},
+        {QStringLiteral("FileSaveAs"), QStringLiteral("mnuFileSaveAs")},
+        {QStringLiteral("SysSet"), QStringLiteral("munSysSet")},
+        {QStringLiteral("MapEdit"), QStringLiteral("munMapEdit")},
+        {QStringLiteral("Operator"), QStringLiteral("munOperator")},
+        {QStringLiteral("Templet"), QStringLiteral("munTemplet")},
+        {QStringLiteral("Exit"), QStringLiteral("Exit")},
+    };
+    const auto it = map.find(key);
+    return it == map.end() ? QString() : it->second;
+}
+
+int px(int twips)
+{
+    return TwipsToPx(twips);
+}
+
+QRect pxRect(int left, int top, int width, int height)
+{
+    return ToPixels(TwipRect{left, top, width, height});
+}
+
+QString helpFile()
+{
+    return gSysPath.AppPath + QStringLiteral("/SysRes/help.html");
+}
+
+bool openWithDesktop(const QString& file)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+} // namespace
+
+QString VersionText(const QString& version, const QString& description)
+{
+    if (version.isEmpty())
+        return QStringLiteral("1.0");
+    QStringList parts = version.split(QLatin1Char('.'));
+    while (parts.size() < 3)
+        parts << QStringLiteral("0");
+    QString text = parts.mid(0, 3).join(QLatin1Char('.'));
+    if (!description.isEmpty())
+        text += QLatin1Char('-') + description;
+    return text;
+}
+
+frmMain* frmMain::instance()
+{
+    if (!self_) {
+        self_ = new frmMain();
+        FormLoaded(self_);
+    }
+    return self_;
+}
+
+frmMain::frmMain()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(kDesignCaption);
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("picMain"));
+    central->setAutoFillBackground(true);
+    QPalette pal = central->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    central->setPalette(pal);
+    setCentralWidget(central);
+    buildMenus();
+    buildToolbar();
+    buildPanels();
+    tmrDelayShow_ = new QTimer(this);
+    tmrDelayShow_->setObjectName(QStringLiteral("tmrDelayShow"));
+    tmrDelayShow_->setInterval(100);
+    connect(tmrDelayShow_, &QTimer::timeout, this, [this] { tmrDelayShow_Timer(); });
+    resize(1024, 768);
+}
+
+QAction* frmMain::addItem(QMenu* menu, const QString& name, const QString& caption, const QString& command)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    items_[name] = a;
+    if (!command.isEmpty())
+        connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
+    return a;
+}
+
+void frmMain::buildMenus()
+{
+    // Menu name and caption, then its items: name and caption; an item that
+    // starts with "-" exists but is invisible and runs nothing.
+    struct MenuDef {
+        const char* name;
+        const char* caption;
+        std::vector<std::pair<const char*, const char*>> items;
+    };
+    const MenuDef menus[] = {
+        {"munFile",
+         "会议文件",
+         {{"mnuFileNew", "新建"},
+          {"mnuFileOpen", "打开"},
+          {"-mnuFileClose", "关闭"},
+          {"mnuFileSaveAs", "另存"}}},
+        {"munMeetPar",
+         "会前准备",
+         {{"munMeetInfo", "会议资料"},
+          {"-munSignSet", "签到设置"},
+          {"munFlowView", "议案编辑"},
+          {"munMeetMan", "代表资料"},
+          {"munTVEdit", "投影资料"}}},
+        {"munMeetBegin",
+         "开始会议",
+         {{"munMeetSign", "签到管理"}, {"munMeetVote", "议程控制"}, {"munTV", "投影播放"}}},
+        {"munMeetEnd",
+         "会后整理",
+         {{"munTJSign", "签到报表"}, {"munTJVote", "议案结果"}, {"munTJVoteKey", "投票明细"}}},
+        {"munSys",
+         "系统管理",
+         {{"munSysSet", "系统设置"},
+          {"munMapEdit", "设备维护"},
+          {"munOperator", "用户管理"},
+          {"munTemplet", "显示模板"}}},
+        {"munHelpAbout", " 帮助 ", {{"munHelp", "帮助"}, {"munAbout", "关于"}}},
+    };
+    for (const MenuDef& def : menus) {
+        QMenu* m = menuBar()->addMenu(QString::fromUtf8(def.caption));
+        m->setObjectName(QString::fromUtf8(def.name));
+        for (const auto& [itemName, caption] : def.items) {
+            QString name = QString::fromUtf8(itemName);
+            const bool hidden = name.startsWith(QLatin1Char('-'));
+            if (hidden)
+                name.remove(0, 1);
+            QAction* a = addItem(m, name, QString::fromUtf8(caption), hidden ? QString() : name);
+            a->setVisible(!hidden);
+        }
+    }
+}
+
+void frmMain::buildToolbar()
+{
+    fraToolbar_ = new QWidget(centralWidget());
+    fraToolbar_->setObjectName(QStringLiteral("fraToolbar"));
+    fraToolbar_->setGeometry(0, 0, 1024, px(kToolbarH));
+    tbarMenu_ = new QToolBar(fraToolbar_);
+    tbarMenu_->setObjectName(QStringLiteral("tbarMenu"));
+    tbarMenu_->setIconSize(QSize(32, 32));
+    tbarMenu_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbarMenu_->setMovable(false);
+    tbarMenu_->setGeometry(0, 0, 1024, px(kToolbarH));
+    for (const ToolDef& t : kTools) {
+        if (t.image == 0) {
+            tbarMenu_->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromUtf8(t.key);
+        auto* a = new QAction(QString::fromUtf8(t.tip), this);
+        a->setObjectName(key);
+        a->setToolTip(QString::fromUtf8(t.tip));
+        a->setIcon(ToolbarImage(t.image));
+        connect(a, &QAction::triggered, this, [this, key] { tbarMenu_ButtonClick(key); });
+        tbarMenu_->addAction(a);
+        items_[key] = a;
+    }
+}
+
+void frmMain::buildPanels()
+{
+    picBack_ = new QWidget(centralWidget());
+    picBack_->setObjectName(QStringLiteral("picBack"));
+    picBack_->setGeometry(pxRect(1050, kToolbarH + 100, kPanelW, 3 * kPanelH + 1300));
+    static const char* const panelNames[3] = {"picMeetPar", "picMeetBegin", "picMeetEnd"};
+    static const char* const panelCaptions[3] = {"会前准备", "开始会议", "会后整理"};
+    const int firstButton[3] = {0, 4, 7};
+    const int lastButton[3] = {3, 6, 9};
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QLabel(picBack_);
+        panel->setObjectName(QString::fromUtf8(panelNames[i]));
+        const QRect r = pxRect(0, i * (kPanelH + 640), kPanelW, kPanelH);
+        panel->setGeometry(r);
+        panel->setPixmap(PanelPicture(r.size(), QString::fromUtf8(panelCaptions[i])));
+        picPanels_[i] = panel;
+        for (int b = firstButton[i]; b <= lastButton[i]; ++b) {
+            auto* button = new QToolButton(panel);
+            button->setObjectName(QStringLiteral("cmdMenu_%1").arg(b));
+            const QRect br = pxRect(kButtonLefts[b - firstButton[i]], kButtonTop, kButtonW, kButtonH);
+            button->setGeometry(br);
+            button->setAutoRaise(true);
+            button->setIconSize(br.size());
+            button->setIcon(MenuButtonIcon(br.size(), QString::fromUtf8(kButtons[b].caption), b));
+            button->setToolTip(QString::fromUtf8(kButtons[b].caption));
+            connect(button, &QToolButton::clicked, this, [this, b] { cmdMenu_Click(b); });
+            cmdMenu_[b] = button;
+        }
+    }
+    cmdMenu_[9]->setEnabled(false);
+
+    picBottom_ = new QWidget(centralWidget());
+    picBottom_->setObjectName(QStringLiteral("picBottom"));
+    picBottom_->setGeometry(0, 768 - px(kBottomH), 1024, px(kBottomH));
+    imgBottom_ = new QLabel(picBottom_);
+    imgBottom_->setObjectName(QStringLiteral("imgBottom"));
+    imgBottom_->setScaledContents(true);
+    imgBottom_->setPixmap(BandPicture(QSize(64, px(kBottomH))));
+    imgBottom_->setGeometry(0, 0, 1024, px(kBottomH));
+    const QRect title = pxRect(0, 0, kTitleW, kBottomH);
+    imgTitle_ = new QLabel(picBottom_);
+    imgTitle_->setObjectName(QStringLiteral("imgTitle"));
+    imgTitle_->setGeometry(title);
+    imgTitle_->setPixmap(TitlePicture(title.size(), false));
+    imgFreeTitle_ = new QLabel(picBottom_);
+    imgFreeTitle_->setObjectName(QStringLiteral("imgFreeTitle"));
+    imgFreeTitle_->setGeometry(title);
+    imgFreeTitle_->setPixmap(TitlePicture(title.size(), true));
+    imgFreeTitle_->hide();
+    picVer_ = new QWidget(picBottom_);
+    picVer_->setObjectName(QStringLiteral("picVer"));
+    picVer_->setGeometry(1024 - px(kVerW), 0, px(kVerW), px(kBottomH));
+    imgVer_ = new QLabel(picVer_);
+    imgVer_->setObjectName(QStringLiteral("imgVer"));
+    imgVer_->setGeometry(40, 0, px(kVerW), px(kBottomH));
+    imgVer_->setScaledContents(true);
+    imgVer_->setPixmap(BandPicture(QSize(16, px(kBottomH))));
+    labVersion_ = new QLabel(QStringLiteral("1.0"), picVer_);
+    labVersion_->setObjectName(QStringLiteral("labVersion"));
+    labVersion_->setGeometry(0, 0, px(kVerW) - 12, px(kBottomH));
+    labVersion_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labVersion_->setFont(QFont(QStringLiteral("Times New Roman"), 26));
+    labVersion_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+}
+
+bool frmMain::LoadAndShow()
+{
+    if (!Form_Load())
+        return false;
+    showMaximized();
+    return true;
+}
+
+bool frmMain::Form_Load()
+{
+    if (IsScreenSmaller(1024, 768)) {
+        MsgBox(QStringLiteral("分辨率不能小于1024 X 768，请调整后再运行!"), vbInformation, kHint);
+        EndProgramNow();
+        return false;
+    }
+    if (!CheckDualScreen())
+        return false;
+    startupDone_ = false;
+    try {
+        if (gBrandMode != 0 && gBrandMode != 2) {
+            imgFreeTitle_->move(imgTitle_->pos());
+            imgFreeTitle_->show();
+            imgFreeTitle_->raise();
+        } else {
+            imgFreeTitle_->hide();
+        }
+        imgVer_->move(0, imgVer_->y());
+        ResizeFrm(this, pmFullPrimary);
+        labVersion_->setText(VersionText(QCoreApplication::applicationVersion(), QString()));
+
+        gSysPar.meetfile = GetAvailAppPath(true, gSysPar.meetfile, gSysPath.MeetFile);
+        if (ExistFile(gSysPar.meetfile)) {
+            OpenMeetFile(gSysPar.meetfile, false, 0);
+        } else {
+            gSysPar.meetfile.clear();
+            EnableMeetMenu(false);
+            MsgBox(QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。"), vbInformation,
+                   kHint);
+        }
+        if (gSysPar.playsound == 1)
+            LoadAllSound();
+        IniDefMB();
+        if (gSysPar.control == 1 && gMainHooks.showBackPic)
+            gMainHooks.showBackPic(gSysPar.screen2pic);
+        KillFolderFiles(gSysPath.Temp);
+        startupDone_ = true;
+        if (IsBackupMachine())
+            tmrDelayShow_->start();
+    } catch (const std::exception& ex) {
+        ShowErr(QStringLiteral("frmMain_Load"), QString::fromLocal8Bit(ex.what()), true, true);
+    } catch (...) {
+        ShowErr(QStringLiteral("frmMain_Load"), QString(), true, true);
+    }
+    return true;
+}
+
+bool frmMain::CheckDualScreen()
+{
+    if (IsMultiMonitor() || gSysPar.control != 1)
+        return true;
+    const QString text =
+        QStringLiteral("未检测到双显示器，是否继续运行？\r\n"
+                       "注意：如继续运行将会影响显示界面，建议在电脑的显示属性设置扩展显示后再运行。");
+    if (MsgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, kHint) == vbYes)
+        return true;
+    EndProgramNow();
+    return false;
+}
+
+bool frmMain::OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
+{
+    try {
+        if (bShowCdlg)
+            sFile = frmShowCdlg::EditMeetFile(frmShowCdlg::mfOpen);
+        if (ExistFile(sFile)) {
+            gSysPar.meetfile = sFile;
+            sPath = sFile;
+            const bool opened = IniDBMeet(eOpen);
+            // Recorded also when it failed, so the next start tries it again.
+            SetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"),
+                      GetAvailAppPath(false, sFile, gSysPath.MeetFile), gSysPath.VoteIni);
+            return opened;
+        }
+        if (!bShowCdlg)
+            EnableMeetMenu(false);
+    } catch (...) {
+        ShowErr(QStringLiteral("frmMian_OpenMeetFile"), QString(), true, true);
+    }
+    return false;
+}
+
+bool frmMain::IniDBMeet(int32_t eOpen)
+{
+    // Whatever fails, no meeting is open afterwards: the caption and the
+    // commands never show an earlier meeting against the new file.
+    if (!OpenADOConn()) {
+        meetingClosed();
+        return false;
+    }
+    if (gMainHooks.loadMeeting && !gMainHooks.loadMeeting(eOpen)) {
+        CloseADOConn(QStringLiteral("IniDBMeet"));
+        meetingClosed();
+        return false;
+    }
+    FlashMeetTitle();
+    EnableMeetMenu(true);
+    return true;
+}
+
+void frmMain::meetingClosed()
+{
+    EnableMeetMenu(false);
+    setWindowTitle(kDesignCaption);
+}
+
+void frmMain::FlashMeetTitle()
+{
+    const QString name = ExistFile(sPath) ? GetFileName(sPath, true) : QString();
+    setWindowTitle(ReplaceLineBreak(AppTitle() + QStringLiteral(" -- ") + name, QString()));
+}
+
+void frmMain::ShowMsg(const QString&)
+{
+    ApplyKeyboardType();
+}
+
+void frmMain::ApplyKeyboardType()
+{
+    if (!gMainHooks.setKeyboardType)
+        return;
+    try {
+        gMainHooks.setKeyboardType(gSysPar.keyboardtype);
+    } catch (...) {
+    }
+}
+
+void frmMain::EnableMeetMenu(bool enabled)
+{
+    for (QToolButton* b : cmdMenu_)
+        b->setEnabled(enabled);
+    for (const char* name : {"munMeetPar", "munMeetBegin", "munMeetEnd"}) {
+        if (auto* m = findChild<QMenu*>(QString::fromUtf8(name))) {
+            m->menuAction()->setEnabled(enabled);
+            for (QAction* a : m->actions())
+                a->setEnabled(enabled);
+        }
+    }
+    for (const char* name : {"FileSaveAs", "mnuFileSaveAs", "munMapEdit", "MapEdit"})
+        items_.at(QString::fromUtf8(name))->setEnabled(enabled);
+    cmdMenu_[9]->setEnabled(false);
+    items_.at(QStringLiteral("munTJVoteKey"))->setEnabled(false);
+}
+
+void frmMain::tbarMenu_ButtonClick(const QString& key)
+{
+    const QString item = itemOfKey(key);
+    if (!item.isEmpty())
+        runCommand(item);
+}
+
+void frmMain::cmdMenu_Click(int index)
+{
+    if (index >= 0 && index < 10)
+        runCommand(QString::fromUtf8(kButtons[index].item));
+}
+
+void frmMain::runCommand(const QString& c)
+{
+    if (c == QLatin1String("mnuFileNew")) {
+        if (gMainHooks.newMeetFile)
+            gMainHooks.newMeetFile();
+    } else if (c == QLatin1String("mnuFileOpen")) {
+        mnuLoad_Click();
+    } else if (c == QLatin1String("mnuFileSaveAs")) {
+        if (gMainHooks.saveMeetFileAs)
+            gMainHooks.saveMeetFileAs();
+    } else if (c == QLatin1String("munMeetInfo")) {
+        openDialog(QStringLiteral("frmMeetInfo"));
+    } else if (c == QLatin1String("munFlowView")) {
+        SwitchForm(FormNo::FlowEdit, this);
+    } else if (c == QLatin1String("munMeetMan")) {
+        // The delegates screen enables the main window again when it closes.
+        if (OpenScreen(QStringLiteral("frmMeetMan"), this))
+            setEnabled(false);
+    } else if (c == QLatin1String("munTVEdit")) {
+        SwitchForm(FormNo::TVEdit, this);
+    } else if (c == QLatin1String("munMeetSign")) {
+        munMeetSign_Click();
+    } else if (c == QLatin1String("munMeetVote")) {
+        munMeetVote_Click();
+    } else if (c == QLatin1String("munTV")) {
+        munTV_Click();
+    } else if (c == QLatin1String("munTJSign")) {
+        openDialog(QStringLiteral("frmTJSign"));
+    } else if (c == QLatin1String("munTJVote")) {
+        openDialog(QStringLiteral("frmTJVote"));
+    } else if (c == QLatin1String("munTJVoteKey")) {
+        openDialog(QStringLiteral("frmTJVoteKey"));
+    } else if (c == QLatin1String("munSysSet")) {
+        munSysSet_Click();
+    } else if (c == QLatin1String("munMapEdit")) {
+        SwitchForm(FormNo::MapEdit, this);
+    } else if (c == QLatin1String("munOperator")) {
+        openDialog(QStringLiteral("frmOperator"));
+    } else if (c == QLatin1String("munTemplet")) {
+        SwitchForm(FormNo::VoteTemplet, this);
+    } else if (c == QLatin1String("munHelp")) {
+        munHelp_Click();
+    } else if (c == QLatin1String("munAbout")) {
+        munAbout_Click();
+    } else if (c == QLatin1String("Exit")) {
+        close();
+    }
+}
+
+void frmMain::openDialog(const QString& name)
+{
+    OpenScreen(name, this);
+}
+
+void frmMain::mnuLoad_Click()
+{
+    OpenMeetFile(gSysPar.meetfile, true, 0);
+}
+
+bool frmMain::CheckBackupRecv()
+{
+    if (IsBackupMachine() && !gbRecvFileOpen) {
+        ShowRecvFileConnState(0, QStringLiteral("ShowRecvFile"));
+        return true;
+    }
+    return false;
+}
+
+void frmMain::munMeetSign_Click()
+{
+    try {
+        if (CheckBackupRecv())
+            return;
+        if (!gMainHooks.judgeMan || gMainHooks.judgeMan(true))
+            SwitchForm(FormNo::Sign, this);
+    } catch (...) {
+        ShowErr(QStringLiteral("munMeetSign_Click"), QString(), true, true);
+    }
+}
+
+void frmMain::munMeetVote_Click()
+{
+    if (CheckBackupRecv())
+        return;
+    if (gMainHooks.judgeMan && !gMainHooks.judgeMan(false))
+        return;
+    if (!gMainHooks.judgeYA || gMainHooks.judgeYA())
+        SwitchForm(FormNo::FlowControl, this);
+    else
+        ApiMsgBox(QStringLiteral("请先建立议案！"), vbInformation, kHint, this);
+}
+
+void frmMain::munTV_Click()
+{
+    if (CheckBackupRecv())
+        return;
+    if (!gMainHooks.judgeTY || gMainHooks.judgeTY())
+        SwitchForm(FormNo::TV, this);
+    else
+        MsgBox(QStringLiteral("请先建立投影资料！"), vbInformation, kHint);
+}
+
+void frmMain::munSysSet_Click()
+{
+    openDialog(QStringLiteral("frmSysSet"));
+    if (gSysPar.control == 1 && gMainHooks.showBackPic)
+        gMainHooks.showBackPic(gSysPar.screen2pic);
+    if (CheckDualScreen() && IsBackupMachine())
+        tmrDelayShow_->start();
+}
+
+void frmMain::munHelp_Click()
+{
+    const QString file = helpFile();
+    if (!ExistFile(file)) {
+        MsgBox(QStringLiteral("帮助文件“help.html”不存在或已被删除。"), vbInformation, kHint);
+        return;
+    }
+    try {
+        if (gMainHooks.openDocument)
+            gMainHooks.openDocument(file);
+        else
+            openWithDesktop(file);
+    } catch (...) {
+    }
+}
+
+void frmMain::munAbout_Click()
+{
+    openDialog(gBrandMode != 0 && gBrandMode != 2 ? QStringLiteral("frmAbout1") : QStringLiteral("frmAbout"));
+}
+
+void frmMain::tmrDelayShow_Timer()
+{
+    tmrDelayShow_->stop();
+    ShowRecvFileConnState(giSckBackupServerConnState, QStringLiteral("tmrDelayShow_Timer"));
+}
+
+bool frmMain::delayShowPending() const
+{
+    return tmrDelayShow_->isActive();
+}
+
+void frmMain::closeEvent(QCloseEvent* e)
+{
+    if (exiting_) {
+        e->accept();
+        return;
+    }
+    if (!gbInIDE && MsgBox(QStringLiteral("确认退出系统"), vbYesNo | vbQuestion, kHint) != vbYes) {
+        e->ignore();
+        return;
+    }
+    exiting_ = true;
+    e->accept();
+    // Each step goes on when the one before failed.
+    SetIniKey(QStringLiteral("syspar"), QStringLiteral("scanpos"), QString::number(giScanPos),
+              gSysPath.VoteIni);
+    SetIniKey(QStringLiteral("syspar"), QStringLiteral("flashpos"), QString::number(giFlashPos),
+              gSysPath.VoteIni);
+    UnloadDeviceHost();
+    ExitSystem();
+}
+
+void frmMain::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    LayoutPanels();
+}
+
+void frmMain::LayoutPanels()
+{
+    QWidget* c = centralWidget();
+    // The bottom strip is aligned to the bottom whatever the state.
+    picBottom_->setGeometry(0, c->height() - px(kBottomH), c->width(), px(kBottomH));
+    if (!startupDone_ || isMinimized())
+        return;
+    const int w = PxToTwips(c->width());
+    const int h = PxToTwips(c->height());
+    fraToolbar_->resize(c->width(), px(kToolbarH));
+    tbarMenu_->resize(c->width(), px(kToolbarH));
+    const int backH = h - kBottomH - kToolbarH - 1000;
+    const int backW = PxToTwips(picBack_->width());
+    const int d = h - backH - kBottomH - kToolbarH - 900;
+    picBack_->setGeometry(pxRect((w - backW) / 2, kToolbarH + d / 2, backW, qMax(backH, 0)));
+    imgBottom_->setGeometry(0, 0, c->width(), px(kBottomH));
+    imgBottom_->lower();
+    const int t = backH / 3;
+    int u = (t - kPanelH) / 2;
+    int v = 0;
+    int p = t;
+    if (u > 320) {
+        u = 320;
+        p = kPanelH + 640;
+        v = (3 * (t - p)) / 2;
+    }
+    for (int i = 0; i < 3; ++i)
+        picPanels_[i]->move(picPanels_[i]->x(), px(u + v + i * p));
+    picVer_->move(c->width() - picVer_->width(), picVer_->y());
+}
+
+} // namespace vt

@@ -1,0 +1,72 @@
+#pragma once
+// Helpers of the office tests: a program folder with the shipped templates,
+// an opener that records instead of starting a desktop application, and
+// real third-party readers (python3-openpyxl, python3-docx) run as processes.
+#include "common/TestSupport.h"
+#include "core/office/OfficeCommon.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace vt::test
+{
+
+// The Debian interpreter carries the packages scripts/deps installs; a
+// python3 earlier on PATH may not.
+inline QString Python()
+{
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                 : QStringLiteral("python3");
+}
+
+// Runs a python script with arguments; the script prints JSON on stdout.
+inline QJsonDocument RunPython(const QString& script, const QStringList& args = {})
+{
+    QProcess p;
+    p.start(Python(), QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput());
+}
+
+class OfficeFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Boxes().clear();
+        previous_ = SetDocumentOpener([this](const QString& path) {
+            opened.push_back(path);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetDocumentOpener(previous_);
+        SetOfficeOutputFolder(QString());
+        Boxes().clear();
+    }
+    QString templet(const QString& name) const { return app.sysRes() + QStringLiteral("Templet/") + name; }
+    QString lastOpened() const { return opened.empty() ? QString() : opened.back(); }
+
+    TempApp app;
+    std::vector<QString> opened;
+
+private:
+    DocumentOpener previous_;
+};
+
+} // namespace vt::test

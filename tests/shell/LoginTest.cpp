@@ -1,0 +1,168 @@
+#include "ShellFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace vt::test
+{
+namespace
+{
+
+class Login : public ShellFixture
+{
+protected:
+    frmLogin* login() { return frmLogin::instance(); }
+    QComboBox* cboName() { return login()->findChild<QComboBox*>(QStringLiteral("cboName")); }
+    QLineEdit* txtPassword() { return login()->findChild<QLineEdit*>(QStringLiteral("txtPassword")); }
+    void TryLogin(const QString& name, const QString& password)
+    {
+        frmLogin* f = login();
+        f->show();
+        cboName()->setEditText(name);
+        txtPassword()->setText(password);
+        QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    }
+};
+
+TEST_F(Login, RefusedLoginsNameTheirReasonAndStayOnTheScreen)
+{
+    AddOperator(QStringLiteral("张三"), QStringLiteral("right"), 2, 0);
+    AddOperator(QStringLiteral("停用者"), QStringLiteral("right"), 3, 1);
+    const struct {
+        const char* name;
+        const char* password;
+        const char* box; // "" = no box
+    } cases[] = {
+        // Disabled comes first, whatever password was typed.
+        {"停用者", "wrong", "对不起，此用户已被停止使用"},
+        {"停用者", "right", "对不起，此用户已被停止使用"},
+        {"张三", "wrong", "用户名或密码不正确，请重试！"},
+        {"张三", "Right", "用户名或密码不正确，请重试！"},
+        {"李四", "right", "该用户名不存在或已被删除！"},
+        {"O'Brien", "x", "该用户名不存在或已被删除！"},
+        {"   ", "right", ""},
+        {"qadrel", "wrong", "该用户名不存在或已被删除！"},
+    };
+    for (const auto& c : cases) {
+        Boxes().clear();
+        TryLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.password));
+        const QStringList expected = *c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList();
+        EXPECT_EQ(BoxTexts(), expected) << c.name << " / " << c.password;
+        EXPECT_TRUE(txtPassword()->text().isEmpty()) << c.name;
+        EXPECT_FALSE(gbLoginDone) << c.name;
+        EXPECT_TRUE(gOperatorName.isEmpty()) << c.name;
+        EXPECT_FALSE(frmMain::exists()) << c.name;
+    }
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(Login, RightPasswordLogsInWithTheOperatorsLevel)
+{
+    const struct {
+        const char* stored;
+        const char* typed;
+        int level;
+    } cases[] = {{"普通员", "普通员", 1}, {"Alice", "alice", 2}, {"管理员甲", "管理员甲", 3}};
+    for (const auto& c : cases)
+        AddOperator(QString::fromUtf8(c.stored), QStringLiteral("pw-") + QString::fromUtf8(c.stored), c.level,
+                    0);
+    for (const auto& c : cases) {
+        gbLoginDone = false;
+        gOperatorName.clear();
+        gOperatorLevel = 0;
+        if (frmMain::exists())
+            delete frmMain::instance();
+        TryLogin(QString::fromUtf8(c.typed), QStringLiteral("pw-") + QString::fromUtf8(c.stored));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gbLoginDone) << c.typed;
+        // The name as typed, not as stored.
+        EXPECT_EQ(gOperatorName, QString::fromUtf8(c.typed));
+        EXPECT_EQ(gOperatorLevel, c.level);
+        EXPECT_FALSE(frmLogin::exists()) << c.typed;
+        ASSERT_TRUE(frmMain::exists());
+        EXPECT_TRUE(frmMain::instance()->isVisible());
+        // Shown directly, not through the switcher.
+        EXPECT_EQ(gCurFormIdx, FormNo::Login);
+    }
+    EXPECT_TRUE(steps.isEmpty()) << steps.join(',').toStdString();
+}
+
+TEST_F(Login, MasterLoginNeedsNoRowAndOutranksOne)
+{
+    // A disabled operator of the same name with another password changes nothing.
+    AddOperator(QStringLiteral("qadrel"), QStringLiteral("other"), 1, 1);
+    TryLogin(QStringLiteral("qadrel"), QStringLiteral("qadrel"));
+    EXPECT_TRUE(gbLoginDone);
+    EXPECT_EQ(gOperatorName, QStringLiteral("系统管理员"));
+    EXPECT_EQ(gOperatorLevel, 3);
+}
+
+TEST_F(Login, ListsEnabledOperatorsEvenWhenTheBaseStationFails)
+{
+    AddOperator(QStringLiteral("b"), QString(), 1, 0);
+    AddOperator(QStringLiteral("a"), QString(), 1, 0);
+    AddOperator(QStringLiteral("off"), QString(), 1, 1);
+    CloseADOConnSys();
+    gsYfNameMaxLen = QStringLiteral("-1");
+    for (int failure = 0; failure < 2; ++failure) {
+        int calls = 0;
+        gDeviceHost.openConnect = [&calls, failure]() -> bool {
+            ++calls;
+            if (failure)
+                throw std::runtime_error("no base");
+            return false;
+        };
+        QComboBox* names = cboName();
+        EXPECT_EQ(calls, 1);
+        QStringList listed;
+        for (int i = 0; i < names->count(); ++i)
+            listed << names->itemText(i);
+        EXPECT_EQ(listed, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(names->currentText(), QStringLiteral("a"));
+        EXPECT_EQ(gsYfNameMaxLen, QStringLiteral("50"));
+        EXPECT_EQ(login()->windowTitle(), QStringLiteral("登录"));
+        delete frmLogin::instance();
+        gsYfNameMaxLen = QStringLiteral("-1");
+    }
+}
+
+TEST_F(Login, CancelBeforeLoginEndsThroughExitSystem)
+{
+    for (bool byEscape : {false, true}) {
+        steps.clear();
+        gSysPar.playsound = byEscape ? 1 : 0;
+        frmLogin* f = login();
+        f->show();
+        if (byEscape)
+            QTest::keyClick(txtPassword(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        QStringList expected{QStringLiteral("forms"), QStringLiteral("meeting"), QStringLiteral("system"),
+                             QStringLiteral("end")};
+        if (byEscape)
+            expected.insert(1, QStringLiteral("sound"));
+        EXPECT_EQ(steps, expected);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(frmLogin::exists());
+        EXPECT_FALSE(frmMain::exists());
+    }
+}
+
+TEST_F(Login, EnterInTheNameMovesOnAndEnterInThePasswordConfirms)
+{
+    frmLogin* f = login();
+    f->show();
+    f->activateWindow();
+    cboName()->setEditText(QStringLiteral("qadrel"));
+    cboName()->setFocus();
+    QTest::keyClick(cboName()->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(gbLoginDone);
+    txtPassword()->setText(QStringLiteral("qadrel"));
+    QTest::keyClick(txtPassword(), Qt::Key_Return);
+    EXPECT_TRUE(gbLoginDone);
+}
+
+} // namespace
+} // namespace vt::test
