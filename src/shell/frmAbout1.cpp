@@ -3,6 +3,7 @@
 #include "core/MsgBox.h"
 #include "core/ScreenPlacement.h"
 #include "core/widgets/mdlForm.h"
+#include "shell/frmMain.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -10,13 +11,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringList>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 QFrame* separatorLine(QWidget* parent, int index, const QColor& colour, const QRect& geometry)
 {
@@ -34,10 +32,7 @@ QFrame* separatorLine(QWidget* parent, int index, const QColor& colour, const QR
 
 QString AboutVersionText(const QString& version)
 {
-    QStringList parts = version.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    while (parts.size() < 3)
-        parts << QStringLiteral("0");
-    return QStringLiteral("版本 ") + parts.mid(0, 3).join(QLatin1Char('.'));
+    return QStringLiteral("版本 ") + VersionText(version, QString());
 }
 
 frmAbout1* frmAbout1::instance()

@@ -7,11 +7,9 @@
 class QLabel;
 class QPushButton;
 
-namespace vt
-{
+namespace vt {
 
-class frmAbout1 : public QDialog
-{
+class frmAbout1 : public QDialog {
     Q_OBJECT
 public:
     // The box, loaded on first use; it is destroyed when it closes.
@@ -31,7 +29,7 @@ private:
 };
 
 // "版本 " and the major, minor and revision numbers of a version text joined
-// by "." (missing numbers read as 0).
+// by "." (VersionText without a description).
 QString AboutVersionText(const QString& version);
 
 } // namespace vt

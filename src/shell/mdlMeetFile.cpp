@@ -9,8 +9,10 @@
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
+#include "data/mdlFlowPar.h"
 #include "data/mdlMeetMap.h"
 #include "data/mdlSysDB.h"
+#include "data/mdlVote.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +22,9 @@
 #include <exception>
 #include <sys/stat.h>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QString kHint = QStringLiteral("提示");
 
@@ -73,12 +73,14 @@ void MeetingClosed()
         EnableMeetMenu(false);
 }
 
+// A meeting starts with no agenda item and no projection item chosen.
 void ResetPositions()
 {
-    if (gMeetPositionResets.agenda)
-        gMeetPositionResets.agenda();
-    if (gMeetPositionResets.projection)
-        gMeetPositionResets.projection();
+    gCurFlowIdx = 0;
+    gtFVYA.ya_id = 0;
+    gsActionName.clear();
+    if (gResetProjectionItem)
+        gResetProjectionItem();
 }
 
 // The reason of the meeting database's last failure becomes the current error.
@@ -88,10 +90,7 @@ void TakeDbError()
                  gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开"));
 }
 
-QString CleanPath(const QString& file)
-{
-    return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-}
+QString CleanPath(const QString& file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()); }
 
 int16_t RealSeatCount()
 {
@@ -275,10 +274,7 @@ bool IniDBMeet(int32_t eOpen)
     return done;
 }
 
-bool IniMeetFile()
-{
-    return CopySystemSeatMap() == SeatMapCopy::Copied;
-}
+bool IniMeetFile() { return CopySystemSeatMap() == SeatMapCopy::Copied; }
 
 bool WriteMeetInfoRow()
 {
@@ -328,10 +324,7 @@ void LoadMeetFile()
     Guarded(QStringLiteral("frmMian_mnuLoad_Click"), [] { OpenMeetFile(gSysPar.meetfile, true, moOpen); });
 }
 
-void CloseMeetFile()
-{
-    UnloadSpecifyFrom(QStringLiteral("frmMain"), false, false);
-}
+void CloseMeetFile() { UnloadSpecifyFrom(QStringLiteral("frmMain"), false, false); }
 
 void NewMeetFile()
 {

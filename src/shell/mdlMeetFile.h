@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace vt
-{
+namespace vt {
 
 // How a meeting file comes to be opened.
 enum MeetOpenKind : int32_t {
@@ -30,15 +29,9 @@ struct MeetFileWindow {
 };
 inline MeetFileWindow gMeetFileWindow;
 
-// Positions kept by other modules that start again with every meeting opened.
-// Each owner sets its reset when it is built.
-struct MeetPositionResets {
-    // The agenda position, the current item's id and its action name.
-    std::function<void()> agenda;
-    // The projection item shown or selected.
-    std::function<void()> projection;
-};
-inline MeetPositionResets gMeetPositionResets;
+// Sets the projection item shown or selected back to none; set by the
+// projection module, which keeps that position.
+inline std::function<void()> gResetProjectionItem;
 
 // Opens sFile as the current meeting (asking for it with the open dialog when
 // bShowCdlg; the sFile given is then ignored) and records it in Vote.ini,

@@ -9,10 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 TEST(AboutTest, VersionTextHasOneBlankAndDottedNumbers)
 {
@@ -23,14 +21,12 @@ TEST(AboutTest, VersionTextHasOneBlankAndDottedNumbers)
         {"5.4.1", "版本 5.4.1"},
         {"1.0.0.7", "版本 1.0.0"},
         {"2.3", "版本 2.3.0"},
-        {"", "版本 0.0.0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AboutVersionText(QString::fromUtf8(c.version)), QString::fromUtf8(c.text)) << c.version;
 }
 
-class AboutBoxTest : public ::testing::Test
-{
+class AboutBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

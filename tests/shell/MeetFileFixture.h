@@ -10,7 +10,9 @@
 #include "data/SqliteDb.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
+#include "data/mdlFlowPar.h"
 #include "data/mdlSysDB.h"
+#include "data/mdlVote.h"
 #include "shell/mdlMeetFile.h"
 
 #include <QDir>
@@ -21,8 +23,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace vt::test
-{
+namespace vt::test {
 
 // Reads a meeting file through a connection of its own.
 inline QStringList Rows(const QString& file, const QString& sql)
@@ -57,8 +58,7 @@ inline QByteArray Bytes(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class MeetFileFixture : public ::testing::Test
-{
+class MeetFileFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -72,8 +72,7 @@ protected:
         };
         gMeetFileWindow.enableMeetMenu = [this](bool on) { calls << QStringLiteral("enable:%1").arg(on); };
         gMeetFileWindow.meetingClosed = [this] { calls << QStringLiteral("closed"); };
-        gMeetPositionResets.agenda = [this] { ++agendaResets; };
-        gMeetPositionResets.projection = [this] { ++projectionResets; };
+        gResetProjectionItem = [this] { ++projectionResets; };
         previousDialog_ = SetFileDialogHandler([this](const FileDialogRequest& r) {
             dialogs.push_back(r);
             if (dialogAnswers.empty())
@@ -83,9 +82,8 @@ protected:
             return a.isEmpty() ? QStringList() : QStringList{a};
         });
 
-        old_ = gSysPath.MeetFile + QStringLiteral("旧会议.QMF");
-        ASSERT_TRUE(QFile::copy(gSysPath.MeetVoteTemplate, old_));
-        QFile::setPermissions(old_, QFile::permissions(old_) | QFileDevice::WriteOwner);
+        old_ = NewMeetingFile(QStringLiteral("旧会议.QMF"));
+        ASSERT_FALSE(old_.isEmpty());
         {
             SqliteDb db;
             ASSERT_TRUE(db.open(old_, SqliteDb::Mode::Meeting));
@@ -97,7 +95,7 @@ protected:
         }
         ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
         calls.clear();
-        agendaResets = projectionResets = 0;
+        MarkPositions();
         Boxes().clear();
     }
 
@@ -108,7 +106,9 @@ protected:
         CloseADOConnSys();
         sPath.clear();
         gMeetFileWindow = {};
-        gMeetPositionResets = {};
+        gResetProjectionItem = {};
+        MarkPositions();
+        gCurFlowIdx = 0;
         gSysPar = SysParType{};
         gtMeetInfo = MeetInfoType{};
         app_.reset();
@@ -131,6 +131,25 @@ protected:
         EXPECT_EQ(giVoteManCount, 3);
     }
 
+    // A current agenda item, its action name and a projection item, as a
+    // running meeting has them.
+    void MarkPositions()
+    {
+        gCurFlowIdx = 4;
+        gtFVYA.ya_id = 17;
+        gsActionName = QStringLiteral("表决");
+        projectionResets = 0;
+    }
+    bool PositionsReset() const
+    {
+        return gCurFlowIdx == 0 && gtFVYA.ya_id == 0 && gsActionName.isEmpty() && projectionResets == 1;
+    }
+    bool PositionsKept() const
+    {
+        return gCurFlowIdx == 4 && gtFVYA.ya_id == 17 && gsActionName == QStringLiteral("表决") &&
+               projectionResets == 0;
+    }
+
     QStringList BoxTexts() const
     {
         QStringList out;
@@ -150,7 +169,6 @@ protected:
     std::unique_ptr<TempApp> app_;
     QString old_;
     QStringList calls;
-    int agendaResets = 0;
     int projectionResets = 0;
     std::vector<FileDialogRequest> dialogs;
     std::deque<QString> dialogAnswers;

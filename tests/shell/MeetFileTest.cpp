@@ -7,10 +7,8 @@
 #include <QWidget>
 #include <unistd.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 using MeetFileTest = MeetFileFixture;
 
@@ -59,7 +57,7 @@ TEST_F(MeetFileTest, NewMeetingTakesSystemSeatMapAndOneDelegatePerSeat)
         // Typed without the extension: the dialog adds it.
         dialogAnswers = {gSysPath.MeetFile + QString::fromUtf8(c.name)};
         calls.clear();
-        agendaResets = projectionResets = 0;
+        MarkPositions();
 
         NewMeetFile();
 
@@ -87,8 +85,7 @@ TEST_F(MeetFileTest, NewMeetingTakesSystemSeatMapAndOneDelegatePerSeat)
         EXPECT_EQ(IniMeetFile(), QString::fromUtf8(c.name) + QStringLiteral(".QMF"));
         EXPECT_EQ(calls.last(), QStringLiteral("enable:1"));
         EXPECT_TRUE(calls.contains(QStringLiteral("title:") + GetFileName(target, true)));
-        EXPECT_EQ(agendaResets, 1);
-        EXPECT_EQ(projectionResets, 1);
+        EXPECT_TRUE(PositionsReset());
         EXPECT_TRUE(Leftovers(gSysPath.MeetFile).isEmpty())
             << Leftovers(gSysPath.MeetFile).join(' ').toStdString();
         Boxes().clear();
@@ -135,7 +132,7 @@ TEST_F(MeetFileTest, CancellingNewKeepsTheMeetingButClosesOtherScreens)
     EXPECT_TRUE(watch.isNull());
     ExpectOldMeetingUsable();
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(agendaResets, 0);
+    EXPECT_TRUE(PositionsKept());
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
@@ -218,7 +215,7 @@ TEST_F(MeetFileTest, SaveAsOpensTheCopyAndLeavesTheOldFileAsItWas)
         const QStringList before = Content(old_);
         dialogAnswers = {c.target};
         calls.clear();
-        agendaResets = projectionResets = 0;
+        MarkPositions();
 
         SaveMeetFileAs();
 
@@ -228,8 +225,7 @@ TEST_F(MeetFileTest, SaveAsOpensTheCopyAndLeavesTheOldFileAsItWas)
         EXPECT_EQ(gSysPar.meetfile, c.target);
         EXPECT_EQ(IniMeetFile(), c.stored);
         EXPECT_TRUE(calls.contains(QStringLiteral("title:副本.QMF")));
-        EXPECT_EQ(agendaResets, 1);
-        EXPECT_EQ(projectionResets, 1);
+        EXPECT_TRUE(PositionsReset());
         EXPECT_EQ(Content(c.target), before);
         EXPECT_EQ(giVoteManCount, 3);
         // Work goes on in the copy; the old file keeps what it had.
@@ -338,7 +334,7 @@ TEST_F(MeetFileTest, OpeningRecordsTheFileAndResetsThePositions)
         SCOPED_TRACE(c.file.toStdString());
         gtMeetInfo = MeetInfoType{};
         calls.clear();
-        agendaResets = projectionResets = 0;
+        MarkPositions();
         if (c.dialog)
             dialogAnswers = {c.file};
 
@@ -351,8 +347,7 @@ TEST_F(MeetFileTest, OpeningRecordsTheFileAndResetsThePositions)
         EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("旧会议"));
         EXPECT_EQ(giVoteManCount, 3);
         EXPECT_EQ(calls, (QStringList{QStringLiteral("title:") + GetFileName(c.file, true), "enable:1"}));
-        EXPECT_EQ(agendaResets, 1);
-        EXPECT_EQ(projectionResets, 1);
+        EXPECT_TRUE(PositionsReset());
     }
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, QStringLiteral("打开会议文件"));
@@ -372,7 +367,7 @@ TEST_F(MeetFileTest, OpeningAMissingFileOrCancellingKeepsTheOldConnection)
     EXPECT_TRUE(calls.isEmpty());
     ExpectOldMeetingUsable();
     EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
-    EXPECT_EQ(agendaResets, 0);
+    EXPECT_TRUE(PositionsKept());
 }
 
 TEST_F(MeetFileTest, OpeningADamagedFileLeavesNoMeetingButRecordsIt)
@@ -392,7 +387,7 @@ TEST_F(MeetFileTest, OpeningADamagedFileLeavesNoMeetingButRecordsIt)
     EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
     EXPECT_EQ(giVoteManCount, 0);
     EXPECT_TRUE(gtMeetInfo.hy_name.isEmpty());
-    EXPECT_EQ(agendaResets, 0);
+    EXPECT_TRUE(PositionsKept());
     // The next start tries it again.
     EXPECT_EQ(IniMeetFile(), QStringLiteral("损坏.QMF"));
 }
