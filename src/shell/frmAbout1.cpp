@@ -3,6 +3,7 @@
 #include "core/MsgBox.h"
 #include "core/ScreenPlacement.h"
 #include "core/widgets/mdlForm.h"
+#include "shell/ShellPictures.h"
 #include "shell/frmMain.h"
 
 #include <QCoreApplication>
@@ -13,22 +14,6 @@
 #include <QScreen>
 
 namespace vt {
-
-namespace {
-
-QFrame* separatorLine(QWidget* parent, int index, const QColor& colour, const QRect& geometry)
-{
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("Line1_%1").arg(index));
-    line->setGeometry(geometry);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, colour);
-    line->setPalette(pal);
-    return line;
-}
-
-} // namespace
 
 QString AboutVersionText(const QString& version)
 {
@@ -79,8 +64,10 @@ frmAbout1::frmAbout1()
     lblVersion_->setGeometry(TwipsToPx(240), TwipsToPx(780), w - TwipsToPx(480), TwipsToPx(300));
 
     const int lineTop = TwipsToPx(1260);
-    separatorLine(this, 0, Qt::white, QRect(TwipsToPx(120), lineTop + 1, w - TwipsToPx(240), 1));
-    separatorLine(this, 1, QColor(128, 128, 128), QRect(TwipsToPx(120), lineTop, w - TwipsToPx(240), 1));
+    EtchedLine(this, QStringLiteral("Line1_0"), Qt::white,
+               QRect(TwipsToPx(120), lineTop + 1, w - TwipsToPx(240), 1));
+    EtchedLine(this, QStringLiteral("Line1_1"), QColor(128, 128, 128),
+               QRect(TwipsToPx(120), lineTop, w - TwipsToPx(240), 1));
 
     cmdOK_ = new QPushButton(QStringLiteral("确定"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
