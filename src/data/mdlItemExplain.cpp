@@ -5,19 +5,17 @@
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlString.h"
+#include "data/FieldNumbers.h"
 #include "data/mdlFlowEdit.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlVote.h"
 
-#include <cmath>
-#include <limits>
+#include <algorithm>
 #include <random>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QString kB = QStringLiteral("    ");
 const QString kCrLf = QStringLiteral("\r\n");
@@ -25,25 +23,10 @@ const QString kNoKey = QStringLiteral("未按");
 const QChar kBar = QLatin1Char('|');
 const QChar kComma = QLatin1Char(',');
 
-bool Whole16(const QString& text, int16_t& value)
-{
-    const double v = RoundHalfEven(LeadingNumber(text));
-    if (!std::isfinite(v) || v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
-        return false;
-    value = static_cast<int16_t>(v);
-    return true;
-}
-
-QString Num(int value)
-{
-    return QString::number(value);
-}
+QString Num(int value) { return QString::number(value); }
 
 // A single-precision value the way it is shown to the operator: 50, 66.67.
-QString Single(float value)
-{
-    return QString::number(static_cast<double>(value), 'g', 7);
-}
+QString Single(float value) { return QString::number(static_cast<double>(value), 'g', 7); }
 
 // The pass rule after "通过率:".
 QString PassRuleText(int16_t rateType, int16_t passMode, float rate, int32_t count, int16_t base)
@@ -55,7 +38,8 @@ QString PassRuleText(int16_t rateType, int16_t passMode, float rate, int32_t cou
 }
 
 // "百分比计算:" with the base, followed by the pass rule when it is shown.
-QString BaseLine(int16_t base, int16_t showPass, int16_t rateType, int16_t passMode, float rate, int32_t count)
+QString BaseLine(int16_t base, int16_t showPass, int16_t rateType, int16_t passMode, float rate,
+                 int32_t count)
 {
     QString line = QStringLiteral("百分比计算:") + GetVoteBaseText(base);
     if (showPass > 0)
@@ -73,22 +57,23 @@ bool TypeLines(QStringList& lines, QString& noKeyName)
     switch (ya.ya_style) {
     case 0: {
         const VoteParType& p = gtFlowPar.VotePar;
-        if (!Whole16(ya.ya_flash, keySet) || GetVoteKeySet(names, keySet, true) < 0)
+        if (!ReadWholeField(ya.ya_flash, keySet) || GetVoteKeySet(names, keySet, true) < 0)
             return false;
         lines << QStringLiteral("表决按键:") + GetKeyModeText(p.iKeyMode) + kB + names.join(kComma);
-        lines << BaseLine(p.iVoteBase, p.iShowPass, p.iRateType, p.iCountPassMode, p.sngPassRate, p.lPassCount);
+        lines << BaseLine(p.iVoteBase, p.iShowPass, p.iRateType, p.iCountPassMode, p.sngPassRate,
+                          p.lPassCount);
         noKeyName = GetNoKeyName(0, keySet, ya.ya_nokey);
         return true;
     }
     case 1: {
         const EvalParType& p = gtFlowPar.EvalPar;
-        if (!Whole16(ya.ya_flash, keySet) || GetEvalKeySet(names, keySet, true) < 0)
+        if (!ReadWholeField(ya.ya_flash, keySet) || GetEvalKeySet(names, keySet, true) < 0)
             return false;
         lines << GetItemKeyName(1) + QStringLiteral("按键:") + names.join(kComma);
         lines << QStringLiteral("百分比计算:") + GetVoteBaseText(p.iVoteBase);
         if (p.iShowPass > 0) {
-            lines << QStringLiteral("显示结果:X=") + (p.iVoteBase == 0 ? QStringLiteral("签到人数")
-                                                                      : QStringLiteral("应到人数")) +
+            lines << QStringLiteral("显示结果:X=") +
+                         (p.iVoteBase == 0 ? QStringLiteral("签到人数") : QStringLiteral("应到人数")) +
                          QStringLiteral("*50%.满意票>=X,为满意;满意票+基本满意票>=X,为基本满意;"
                                         "满意票+基本满意票<X,为不满意");
         }
@@ -107,7 +92,7 @@ bool TypeLines(QStringList& lines, QString& noKeyName)
         // The election's numbering flag is kept with its keypad download data.
         QStringList flash;
         int16_t numbered = 0;
-        if (SplitEsc(flash, ya.ya_flash, kBar) == 4 && Whole16(flash[4], numbered) && numbered > 0)
+        if (SplitEsc(flash, ya.ya_flash, kBar) == 4 && ReadWholeField(flash[4], numbered) && numbered > 0)
             lines << QStringLiteral("表决器显示:在姓名前加编号");
         noKeyName = kNoKey;
         return true;
@@ -115,14 +100,15 @@ bool TypeLines(QStringList& lines, QString& noKeyName)
     case 30: {
         const BatchParType& p = gtFlowPar.BatchPar;
         QStringList flash;
-        if (SplitEsc(flash, ya.ya_flash, kBar) != 5 || !Whole16(flash[1], keySet))
+        if (SplitEsc(flash, ya.ya_flash, kBar) != 5 || !ReadWholeField(flash[1], keySet))
             return false;
         keySet = static_cast<int16_t>(keySet - 1);
         if (GetVoteKeySet(names, keySet, true) < 0)
             return false;
         lines << QStringLiteral("表决个数:") + Num(p.iItemCount) + kB + QStringLiteral("表决模式:") +
                      names.join(kComma);
-        lines << BaseLine(p.iVoteBase, p.iShowPass, p.iRateType, p.iCountPassMode, p.sngPassRate, p.lPassCount);
+        lines << BaseLine(p.iVoteBase, p.iShowPass, p.iRateType, p.iCountPassMode, p.sngPassRate,
+                          p.lPassCount);
         const bool lessSel = p.iLessSel >= 1;
         if (lessSel)
             lines << QStringLiteral("允许不选、缺选");
@@ -146,16 +132,10 @@ std::mt19937& Random()
     return gen;
 }
 
-void Reseed()
-{
-    Random().seed(static_cast<uint32_t>(Clock::now().toMSecsSinceEpoch()) ^ Clock::tickCount());
-}
+void Reseed() { Random().seed(static_cast<uint32_t>(Clock::now().toMSecsSinceEpoch()) ^ Clock::tickCount()); }
 
 // The integer part of a uniform random number in [0, 1) times n: 0 to n - 1.
-int RandomBelow(int n)
-{
-    return std::uniform_int_distribution<int>(0, n - 1)(Random());
-}
+int RandomBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Random()); }
 
 void ReportRnd(const QString& message)
 {
@@ -227,12 +207,14 @@ QString GetFlowParExplain()
             QStringLiteral("未按键处理:") + noKeyName;
     if (ya.ya_style == 0) {
         const VoteParType& p = gtFlowPar.VotePar;
-        text += kCrLf + QStringLiteral("键盘标题:") + (p.iShowTitle == 1 ? p.sKeyTitle : QStringLiteral("无"));
+        text +=
+            kCrLf + QStringLiteral("键盘标题:") + (p.iShowTitle == 1 ? p.sKeyTitle : QStringLiteral("无"));
     }
     return text;
 }
 
-bool GetRndItemResult(int16_t style, int16_t keySet, int16_t showStyle, bool showPercent, int16_t itemsPerPage)
+bool GetRndItemResult(int16_t style, int16_t keySet, int16_t showStyle, bool showPercent,
+                      int16_t itemsPerPage)
 {
     QStringList names;
     QString unit;
@@ -272,7 +254,8 @@ bool GetRndItemResult(int16_t style, int16_t keySet, int16_t showStyle, bool sho
     if (!GetAryPercentStr(counts, percents, gSysPar.VotePercentDigits))
         return false;
     const bool noKeyFirst = names.first() == kNoKey;
-    const QString text = GetVoteTxtResult(unit, showPercent, noKeyFirst ? 1 : 0, showStyle, names, counts, percents);
+    const QString text =
+        GetVoteTxtResult(unit, showPercent, noKeyFirst ? 1 : 0, showStyle, names, counts, percents);
     if (noKeyFirst) {
         if (counts.first() == QLatin1String("0"))
             counts.first() = Num(gVoteResult.iNoPress);

@@ -6,8 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace vt
-{
+namespace vt {
 
 // The demo result of the last successful GetRndItemResult, parallel to the
 // page texts of a real result.
@@ -23,6 +22,7 @@ QString GetFlowParExplain();
 // Fills the demo texts with random counts for an item type (0 vote, 1
 // evaluation, 2 and 34 election, 30 batch vote, 99 sign-in). False, the
 // texts unchanged, for another type, a missing key set, or after an error.
-bool GetRndItemResult(int16_t style, int16_t keySet, int16_t showStyle, bool showPercent, int16_t itemsPerPage);
+bool GetRndItemResult(int16_t style, int16_t keySet, int16_t showStyle, bool showPercent,
+                      int16_t itemsPerPage);
 
 } // namespace vt

@@ -2,6 +2,7 @@
 
 #include "core/GeneralHelpers.h"
 #include "core/mdlString.h"
+#include "data/FieldNumbers.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlResultPage.h"
@@ -10,36 +11,17 @@
 #include "data/mdlVoteItem.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QChar kLt = QLatin1Char('<');
 
-bool IsTableStyle(int16_t style)
-{
-    return style == 4 || style == 90;
-}
+bool IsTableStyle(int16_t style) { return style == 4 || style == 90; }
 
-// The leading numeric part of a text, rounded; false when it is no 16-bit value.
-bool Whole16(const QString& text, int16_t& value)
-{
-    const double v = RoundHalfEven(LeadingNumber(text));
-    if (!std::isfinite(v) || v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
-        return false;
-    value = static_cast<int16_t>(v);
-    return true;
-}
-
-QString Num(int value)
-{
-    return QString::number(value);
-}
+QString Num(int value) { return QString::number(value); }
 
 // Field 9 of a vote result: the name of the sub-item a batch page shows.
 QString BatchPageTitle()
@@ -71,16 +53,27 @@ bool SignFields(int16_t code, const QStringList& extra, QStringList& f)
     const bool four = extra.size() >= 4;
     switch (code) {
     case rcPrepare:
-        f = {QString(), gtMeetInfo.hy_name, gsActionState, Num(present), Num(absent), Num(expected),
-             two ? extra[0] : QString(), two ? extra[1] : QString()};
+        f = {QString(),
+             gtMeetInfo.hy_name,
+             gsActionState,
+             Num(present),
+             Num(absent),
+             Num(expected),
+             two ? extra[0] : QString(),
+             two ? extra[1] : QString()};
         return true;
     case rcStartStop:
-        f = {QString(), QStringLiteral("0"), gsActionState, Num(present), Num(absent),
-             two ? extra[0] : QString(), two ? extra[1] : QString()};
+        f = {QString(),
+             QStringLiteral("0"),
+             gsActionState,
+             Num(present),
+             Num(absent),
+             two ? extra[0] : QString(),
+             two ? extra[1] : QString()};
         return true;
     case rcResult:
-        f = {QString(),       four ? extra[0] : QString(), four ? extra[1] : QString(), Num(present), Num(absent),
-             four ? extra[2] : QString(), four ? extra[3] : QString()};
+        f = {QString(),   four ? extra[0] : QString(), four ? extra[1] : QString(), Num(present),
+             Num(absent), four ? extra[2] : QString(), four ? extra[3] : QString()};
         return true;
     default:
         return false;
@@ -93,12 +86,14 @@ bool VoteFields(int16_t code, const QStringList& extra, QStringList& f)
     const QString expected = Num(gtMeetInfo.hy_manproper);
     switch (code) {
     case rcPrepare:
-        f = {QString(),      gtFVYA.ya_name,  gtFVYA.ya_memo,  gsActionState,
-             expected,       Num(r.lTimeLeft), Num(r.iPresent), Num(r.iPressed),
+        f = {QString(),       gtFVYA.ya_name,
+             gtFVYA.ya_memo,  gsActionState,
+             expected,        Num(r.lTimeLeft),
+             Num(r.iPresent), Num(r.iPressed),
              Num(r.iNoPress), extra.isEmpty() ? QString() : extra[0]};
         return true;
     case rcStartStop:
-        f = {QString(),       QStringLiteral("0"), gsActionState,   Num(r.lTimeLeft),
+        f = {QString(),       QStringLiteral("0"), gsActionState,  Num(r.lTimeLeft),
              Num(r.iPresent), Num(r.iPressed),     Num(r.iNoPress)};
         return true;
     case rcLiveCounts:
@@ -108,10 +103,18 @@ bool VoteFields(int16_t code, const QStringList& extra, QStringList& f)
         if (IsTableStyle(giResultStyle)) {
             f = {QString(), Num(giResultStyle), gsPageGrid, expected, Num(r.iPresent)};
         } else {
-            f = {QString(),      Num(giResultStyle), gbShowPercent ? QStringLiteral("1") : QStringLiteral("0"),
-                 gsPageNames,    gsPageColors,       gsPageCounts,
-                 gsPagePercents, gsPageText,         ResultLine(),
-                 BatchPageTitle(), expected,         Num(r.iPresent)};
+            f = {QString(),
+                 Num(giResultStyle),
+                 gbShowPercent ? QStringLiteral("1") : QStringLiteral("0"),
+                 gsPageNames,
+                 gsPageColors,
+                 gsPageCounts,
+                 gsPagePercents,
+                 gsPageText,
+                 ResultLine(),
+                 BatchPageTitle(),
+                 expected,
+                 Num(r.iPresent)};
         }
         return true;
     case rcLeaveResult:
@@ -190,8 +193,9 @@ RemoteCmd ParseRemoteCmd(int16_t kind, const QString& text)
         return cmd;
     if (SplitEsc(cmd.fields, text, kLt) < 0)
         return cmd;
-    const double code = RoundHalfEven(LeadingNumber(cmd.fields[0]));
-    cmd.code = std::isfinite(code) && std::abs(code) < 1e9 ? static_cast<int>(code) : -1;
+    // A code beyond 32 bits is as unknown as any other unlisted code.
+    const auto code = RoundInt32(LeadingNumber(cmd.fields[0]));
+    cmd.code = code ? *code : std::numeric_limits<int>::min();
     const int n = static_cast<int>(cmd.fields.size());
     const bool known = cmd.code >= std::numeric_limits<int16_t>::min() &&
                        cmd.code <= std::numeric_limits<int16_t>::max() &&
@@ -216,7 +220,7 @@ RemoteCmd ParseRemoteCmd(int16_t kind, const QString& text)
         cmd.act = n == 2 ? RemoteCmdAct::Run : RemoteCmdAct::ShowOnly;
         break;
     case rcResult:
-        if (n >= 2 && Whole16(cmd.fields[1], cmd.resultStyle) &&
+        if (n >= 2 && ReadWholeField(cmd.fields[1], cmd.resultStyle) &&
             n == RemoteCmdFieldCount(kind, rcResult, cmd.resultStyle))
             cmd.act = RemoteCmdAct::Run;
         break;
@@ -230,7 +234,7 @@ RemoteCmd ParseRemoteCmd(int16_t kind, const QString& text)
 
 bool RemoteCmdNumber(const RemoteCmd& cmd, int i, int16_t& value)
 {
-    return i >= 0 && i < cmd.fields.size() && Whole16(cmd.fields[i], value);
+    return i >= 0 && i < cmd.fields.size() && ReadWholeField(cmd.fields[i], value);
 }
 
 } // namespace vt

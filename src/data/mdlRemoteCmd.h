@@ -8,8 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 
-namespace vt
-{
+namespace vt {
 
 enum RemoteCmdCode : int16_t {
     rcPrepare = 0,      // titles and counts of a new sign-in or item

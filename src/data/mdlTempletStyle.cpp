@@ -3,17 +3,13 @@
 #include "core/GeneralHelpers.h"
 #include "core/SysPar.h"
 #include "core/mdlString.h"
+#include "data/FieldNumbers.h"
 #include "data/mdlFlowEdit.h"
 #include "data/mdlSysDB.h"
 
-#include <cmath>
-#include <limits>
+namespace vt {
 
-namespace vt
-{
-
-namespace
-{
+namespace {
 
 constexpr int kElementFields = 11;
 constexpr int kStyleFirst = 4;
@@ -30,15 +26,6 @@ QStringList ElementFields(const QString& element)
     if (SplitEsc(f, element, kComma, true) != kElementFields - 1)
         return {};
     return f;
-}
-
-bool Whole16(const QString& text, int16_t& value)
-{
-    const double v = RoundHalfEven(LeadingNumber(text));
-    if (!std::isfinite(v) || v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
-        return false;
-    value = static_cast<int16_t>(v);
-    return true;
 }
 
 } // namespace
@@ -65,7 +52,7 @@ bool GetYaTempletPar(QStringList& texts)
     if (texts.isEmpty())
         return false;
     int16_t type = 0;
-    if (!Whole16(texts[0], type))
+    if (!ReadWholeField(texts[0], type))
         return false;
 
     QStringList layout;
@@ -73,7 +60,7 @@ bool GetYaTempletPar(QStringList& texts)
                              SplitEsc(layout, gtFVMB.mb_layoutpar, kBar) == kVoteLayoutEntries - 1 &&
                              texts.size() == 4;
     int16_t keySet = 0;
-    if (templetFits && !Whole16(texts[1], keySet))
+    if (templetFits && !ReadWholeField(texts[1], keySet))
         return false;
 
     QString layoutText = gtFVMB.mb_layoutpar;

@@ -7,8 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vt
-{
+namespace vt {
 
 // Turns the four texts of GetCurFlowPar (type, key set, ya_layoutpar,
 // ya_showpar), or the single text "99" of the sign-in screen, into the six

@@ -1,3 +1,4 @@
+#include "SettingsGuard.h"
 #include "common/TestSupport.h"
 #include "core/GeneralHelpers.h"
 #include "core/SysPar.h"
@@ -12,16 +13,12 @@
 
 using namespace vt;
 
-namespace
-{
+namespace {
 
-class ItemExplainTest : public ::testing::Test
-{
+class ItemExplainTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedSys_ = gSysPar;
-        savedShow_ = gShowPar;
         test::Boxes().clear();
         gShowPar = ShowParType();
         gShowPar.VoteKeySets = {{"未按||赞成||反对||弃权", "1,2,3,4"},
@@ -43,8 +40,6 @@ protected:
     }
     void TearDown() override
     {
-        gSysPar = savedSys_;
-        gShowPar = savedShow_;
         gtFVYA = YaType();
         gtFlowPar = FlowParType();
         gVoteResult = VoteResultType();
@@ -56,15 +51,11 @@ protected:
         EXPECT_EQ(gsDemoPercents, "percents");
         EXPECT_EQ(gsDemoText, "text");
     }
-    SysParType savedSys_;
-    ShowParType savedShow_;
+    test::SettingsGuard settings_;
     test::TempApp app_;
 };
 
-QString Lines(const QStringList& lines)
-{
-    return lines.join("\r\n");
-}
+QString Lines(const QStringList& lines) { return lines.join("\r\n"); }
 
 } // namespace
 
@@ -82,8 +73,8 @@ TEST_F(ItemExplainTest, ExplanationOfEachItemType)
              p.VotePar.iShowPass = 1, p.VotePar.sngPassRate = 66.67f;
          },
          Lines({"表决按键:直接式    未按,赞成,反对,弃权",
-                "百分比计算:按签到人数    通过率:赞成人数/签到人数 >66.67%", "提交生效:最后一次    保密方式:记名",
-                "表决计时:无    未按键处理:弃权", "键盘标题:无"})},
+                "百分比计算:按签到人数    通过率:赞成人数/签到人数 >66.67%",
+                "提交生效:最后一次    保密方式:记名", "表决计时:无    未按键处理:弃权", "键盘标题:无"})},
         {"vote by count, timed, keypad title",
          [](YaType& y, FlowParType& p) {
              y.ya_style = 0, y.ya_flash = "1", y.ya_availkey = 1, y.ya_time = 125, y.ya_nokey = 5;
@@ -92,14 +83,15 @@ TEST_F(ItemExplainTest, ExplanationOfEachItemType)
              p.VotePar.iShowTitle = 1, p.VotePar.sKeyTitle = "请按键";
          },
          Lines({"表决按键:菜单式    同意,不同意", "百分比计算:按应到人数    通过率:赞成人数 >=26",
-                "提交生效:第一次    保密方式:不记名", "表决计时:02:05    未按键处理:未按", "键盘标题:请按键"})},
+                "提交生效:第一次    保密方式:不记名", "表决计时:02:05    未按键处理:未按",
+                "键盘标题:请按键"})},
         {"vote without pass rule, title flag not 1",
          [](YaType& y, FlowParType& p) {
              y.ya_style = 0, y.ya_flash = "2";
              p.VotePar.iShowTitle = 2, p.VotePar.sKeyTitle = "不显示";
          },
-         Lines({"表决按键:直接式    未按,A,B", "百分比计算:按签到人数", "提交生效:最后一次    保密方式:不记名",
-                "表决计时:无    未按键处理:未按", "键盘标题:无"})},
+         Lines({"表决按键:直接式    未按,A,B", "百分比计算:按签到人数",
+                "提交生效:最后一次    保密方式:不记名", "表决计时:无    未按键处理:未按", "键盘标题:无"})},
         {"vote with a key set that does not exist",
          [](YaType& y, FlowParType&) { y.ya_style = 0, y.ya_flash = "7"; }, ""},
         {"evaluation showing its levels",
@@ -107,14 +99,14 @@ TEST_F(ItemExplainTest, ExplanationOfEachItemType)
              y.ya_style = 1, y.ya_flash = "0", y.ya_time = 60, y.ya_nokey = 2;
              p.EvalPar.iVoteBase = 1, p.EvalPar.iShowPass = 1;
          },
-         Lines({"评议按键:未按,满意,基本满意,不满意", "百分比计算:按应到人数",
-                "显示结果:X=应到人数*50%.满意票>=X,为满意;满意票+基本满意票>=X,为基本满意;满意票+基本满意票<X,"
-                "为不满意",
-                "提交生效:最后一次    保密方式:不记名", "评议计时:01:00    未按键处理:基本满意"})},
-        {"evaluation without its levels",
-         [](YaType& y, FlowParType&) { y.ya_style = 1, y.ya_flash = "0"; },
-         Lines({"评议按键:未按,满意,基本满意,不满意", "百分比计算:按签到人数", "提交生效:最后一次    保密方式:不记名",
-                "评议计时:无    未按键处理:未按"})},
+         Lines(
+             {"评议按键:未按,满意,基本满意,不满意", "百分比计算:按应到人数",
+              "显示结果:X=应到人数*50%.满意票>=X,为满意;满意票+基本满意票>=X,为基本满意;满意票+基本满意票<X,"
+              "为不满意",
+              "提交生效:最后一次    保密方式:不记名", "评议计时:01:00    未按键处理:基本满意"})},
+        {"evaluation without its levels", [](YaType& y, FlowParType&) { y.ya_style = 1, y.ya_flash = "0"; },
+         Lines({"评议按键:未按,满意,基本满意,不满意", "百分比计算:按签到人数",
+                "提交生效:最后一次    保密方式:不记名", "评议计时:无    未按键处理:未按"})},
         {"evaluation with a key set that does not exist",
          [](YaType& y, FlowParType&) { y.ya_style = 1, y.ya_flash = "1"; }, ""},
         {"election, all candidates required",
@@ -130,23 +122,26 @@ TEST_F(ItemExplainTest, ExplanationOfEachItemType)
              y.ya_style = 2, y.ya_flash = "2||a//b||1//1||1||1";
              p.ElectPar.iCandidates = 2, p.ElectPar.iToElect = 1, p.ElectPar.iLessSel = 1;
          },
-         Lines({"候选人数:2    选举人数:1", "百分比计算:按签到人数", "显示次序:按序号从小到大", "选举模式:允许不选、缺选",
-                "表决器显示:在姓名前加编号", "提交生效:最后一次    保密方式:不记名", "选举计时:无    未按键处理:未按"})},
+         Lines({"候选人数:2    选举人数:1", "百分比计算:按签到人数", "显示次序:按序号从小到大",
+                "选举模式:允许不选、缺选", "表决器显示:在姓名前加编号",
+                "提交生效:最后一次    保密方式:不记名", "选举计时:无    未按键处理:未按"})},
         {"batch vote numbered only",
          [](YaType& y, FlowParType& p) {
              y.ya_style = 30, y.ya_flash = "0||2||t1//t2||1//1||0||1", y.ya_nokey = 1;
              p.BatchPar.iItemCount = 2, p.BatchPar.iShowPass = 1, p.BatchPar.sngPassRate = 50;
              p.BatchPar.iCountPassMode = 1, p.BatchPar.iAddShowNo = 1;
          },
-         Lines({"表决个数:2    表决模式:同意,不同意", "百分比计算:按签到人数    通过率:赞成人数/签到人数 >=50%",
-                "在名称前加编号", "提交生效:最后一次    保密方式:不记名", "表决计时:无    未按键处理:不同意"})},
+         Lines({"表决个数:2    表决模式:同意,不同意",
+                "百分比计算:按签到人数    通过率:赞成人数/签到人数 >=50%", "在名称前加编号",
+                "提交生效:最后一次    保密方式:不记名", "表决计时:无    未按键处理:不同意"})},
         {"batch vote allowing fewer and numbered",
          [](YaType& y, FlowParType& p) {
              y.ya_style = 30, y.ya_flash = "0||1||t1||1||1||1";
              p.BatchPar.iItemCount = 1, p.BatchPar.iLessSel = 1, p.BatchPar.iAddShowNo = 1;
          },
-         Lines({"表决个数:1    表决模式:未按,赞成,反对,弃权", "百分比计算:按签到人数", "允许不选、缺选    在名称前加编号",
-                "提交生效:最后一次    保密方式:不记名", "表决计时:无    未按键处理:未按"})},
+         Lines({"表决个数:1    表决模式:未按,赞成,反对,弃权", "百分比计算:按签到人数",
+                "允许不选、缺选    在名称前加编号", "提交生效:最后一次    保密方式:不记名",
+                "表决计时:无    未按键处理:未按"})},
         {"batch vote allowing fewer only",
          [](YaType& y, FlowParType& p) {
              y.ya_style = 30, y.ya_flash = "0||1||t1||1||1||0";

@@ -1,3 +1,4 @@
+#include "SettingsGuard.h"
 #include "common/TestSupport.h"
 #include "core/SysPar.h"
 #include "core/mdlShowPar.h"
@@ -13,18 +14,14 @@
 
 using namespace vt;
 
-namespace
-{
+namespace {
 
 // A meeting with a running vote item, its last result page and a template,
 // the texts holding the command delimiter where a title could.
-class RemoteCmdTest : public ::testing::Test
-{
+class RemoteCmdTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedSys_ = gSysPar;
-        savedShow_ = gShowPar;
         test::Boxes().clear();
         gtMeetInfo = MeetInfoType();
         gtMeetInfo.hy_name = "大会<第一次>";
@@ -63,8 +60,6 @@ protected:
     }
     void TearDown() override
     {
-        gSysPar = savedSys_;
-        gShowPar = savedShow_;
         gtMeetInfo = MeetInfoType();
         gtFVYA = YaType();
         gVoteResult = VoteResultType();
@@ -74,8 +69,7 @@ protected:
         gbShowPercent = false;
         gsActionState.clear();
     }
-    SysParType savedSys_;
-    ShowParType savedShow_;
+    test::SettingsGuard settings_;
 };
 
 void AddBatchRow(const QString& name)
@@ -99,22 +93,37 @@ TEST_F(RemoteCmdTest, EveryCodeBuiltThenParsedGivesItsFields)
     };
     const QStringList signExtra{"84%", "符合"};
     const Case cases[] = {
-        {"sign prepare", rkSign, 0, signExtra,
+        {"sign prepare",
+         rkSign,
+         0,
+         signExtra,
          {"0", "大会<第一次>", "请表决...", "42", "8", "50", "84%", "符合"}},
         {"sign start/stop", rkSign, 1, signExtra, {"1", "0", "请表决...", "42", "8", "84%", "符合"}},
-        {"sign progress", rkSign, 3, {"张三 签到", "p<1.jpg", "84%", "符合"},
+        {"sign progress",
+         rkSign,
+         3,
+         {"张三 签到", "p<1.jpg", "84%", "符合"},
          {"3", "张三 签到", "p<1.jpg", "42", "8", "84%", "符合"}},
         {"sign template", rkSign, 10, {"99"}, {"10", "99", "0", "L0||L1", "S||P", "已签到||未按", "1"}},
-        {"vote prepare", rkVote, 0, {"表决计时:"},
+        {"vote prepare",
+         rkVote,
+         0,
+         {"表决计时:"},
          {"0", "议案<<1", "说明<\\", "请表决...", "50", "90", "40", "31", "9", "表决计时:"}},
         {"vote start/stop", rkVote, 1, {}, {"1", "0", "请表决...", "90", "40", "31", "9"}},
         {"vote live counts", rkVote, 2, {}, {"2", "40", "31", "9"}},
-        {"vote result, bars", rkVote, 3, {},
-         {"3", "1", "1", "赞成||反对", "1,2", "30,1", "75%,2.5%", "赞成人数:30\r\n反对人数:1", "表决结果:通过", "",
-          "50", "40"}},
+        {"vote result, bars",
+         rkVote,
+         3,
+         {},
+         {"3", "1", "1", "赞成||反对", "1,2", "30,1", "75%,2.5%", "赞成人数:30\r\n反对人数:1",
+          "表决结果:通过", "", "50", "40"}},
         {"vote leave result", rkVote, 4, {}, {"4", "议案<<1"}},
         {"vote result style", rkVote, 9, {}, {"9", "1"}},
-        {"vote template", rkVote, 10, {"0", "0", "", "x"},
+        {"vote template",
+         rkVote,
+         10,
+         {"0", "0", "", "x"},
          {"10", "0", "0", "L0||L1", "S||P", "赞成||反对||未按", "1"}},
     };
     for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+#include "SettingsGuard.h"
 #include "common/TestSupport.h"
 #include "core/SysPar.h"
 #include "core/mdlShowPar.h"
@@ -9,13 +10,13 @@
 
 using namespace vt;
 
-namespace
-{
+namespace {
 
 // An element of the given geometry and style.
 QString Element(int left, const QString& font, const QString& align = "0")
 {
-    return QStringList{QString::number(left), "100", "2000", "500", font, "24", "1", "0", "255", "0", align}.join(',');
+    return QStringList{QString::number(left), "100", "2000", "500", font, "24", "1", "0", "255", "0", align}
+        .join(',');
 }
 
 // A vote template of 14 entries whose elements are numbered by their left.
@@ -28,17 +29,14 @@ QStringList VoteLayout()
     return entries;
 }
 
-class TempletStyleTest : public ::testing::Test
-{
+class TempletStyleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedSys_ = gSysPar;
-        savedShow_ = gShowPar;
         test::Boxes().clear();
         gShowPar = ShowParType();
-        gShowPar.VoteKeySets = {{"未按||赞成||反对||弃权", "1,2,3,4"}, {"同意||不同意", "5,6"},
-                                {"未按||A||B", "7,8,9"}};
+        gShowPar.VoteKeySets = {
+            {"未按||赞成||反对||弃权", "1,2,3,4"}, {"同意||不同意", "5,6"}, {"未按||A||B", "7,8,9"}};
         gShowPar.EvalKeySets = {{"未按||满意||不满意", "1,2,3"}};
         gShowPar.SignNames = "未按||已签到";
         gSysPar.shownokey = false;
@@ -46,14 +44,8 @@ protected:
         gtFVMB.mb_layoutpar = JoinEsc(VoteLayout(), '|');
         gtFVMB.mb_showpar = "1||0||0||1||0||0||1||0||0||0";
     }
-    void TearDown() override
-    {
-        gSysPar = savedSys_;
-        gShowPar = savedShow_;
-        gtFVMB = MBType();
-    }
-    SysParType savedSys_;
-    ShowParType savedShow_;
+    void TearDown() override { gtFVMB = MBType(); }
+    test::SettingsGuard settings_;
 };
 
 } // namespace
@@ -61,7 +53,8 @@ protected:
 TEST_F(TempletStyleTest, StyleFieldsAreTakenOnlyFromWholeElements)
 {
     const QString target = Element(10, "宋体", "3");
-    const QString source = QStringList{"1", "2", "3", "4", "黑体", "36", "0", "1", "65280", "16777215", "4"}.join(',');
+    const QString source =
+        QStringList{"1", "2", "3", "4", "黑体", "36", "0", "1", "65280", "16777215", "4"}.join(',');
     struct Case {
         QString target, source, applied, style;
     };
@@ -86,7 +79,8 @@ TEST_F(TempletStyleTest, StyleFieldsAreTakenOnlyFromWholeElements)
 
 TEST_F(TempletStyleTest, ItemTitleAndDescriptionStylesAreMergedIntoTheTemplate)
 {
-    const QString title = QStringList{"9", "9", "9", "9", "楷体", "48", "0", "1", "123", "456", "4"}.join(',');
+    const QString title =
+        QStringList{"9", "9", "9", "9", "楷体", "48", "0", "1", "123", "456", "4"}.join(',');
     const QString memo = QStringList{"8", "8", "8", "8", "隶书", "20", "1", "1", "7", "8", "3"}.join(',');
     QStringList texts{"0", "2", JoinEsc(QStringList{title, memo}, '|'), "own show par"};
     ASSERT_TRUE(GetYaTempletPar(texts));
@@ -121,10 +115,18 @@ TEST_F(TempletStyleTest, TemplateIsKeptWhenTheMergeDoesNotApply)
     const Case cases[] = {
         {"sign-in", {"99"}, templet, "0", "已签到||未按"},
         {"sign-in given four texts", {"99", "2", ownLayout, ""}, templet, "0", "已签到||未按"},
-        {"template of 13 entries", {"0", "2", ownLayout, ""}, JoinEsc(thirteen, '|'), "0", "赞成||反对||弃权||未按"},
+        {"template of 13 entries",
+         {"0", "2", ownLayout, ""},
+         JoinEsc(thirteen, '|'),
+         "0",
+         "赞成||反对||弃权||未按"},
         {"three texts", {"0", "2", ownLayout}, templet, "0", "赞成||反对||弃权||未按"},
         {"item without its own layout", {"0", "1", "", ""}, templet, "1", "同意||不同意"},
-        {"own layout of three entries", {"1", "0", ownLayout + "||x", ""}, templet, "0", "满意||不满意||未按"},
+        {"own layout of three entries",
+         {"1", "0", ownLayout + "||x", ""},
+         templet,
+         "0",
+         "满意||不满意||未按"},
         {"election", {"2", "0", ownLayout, ""}, "", "0", ""},
     };
     for (const Case& c : cases) {
