@@ -13,34 +13,23 @@
 #include <algorithm>
 #include <vector>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QString kNoKey = QStringLiteral("未按");
 const QChar kCr = QLatin1Char('\r');
 
-double Num(const QString& text)
-{
-    return LeadingNumber(text);
-}
+double Num(const QString& text) { return LeadingNumber(text); }
 
-QString Pct(double part, double base)
-{
-    return GetPercentStr(part, base, gSysPar.VotePercentDigits);
-}
+QString Pct(double part, double base) { return GetPercentStr(part, base, gSysPar.VotePercentDigits); }
 
 bool IsBatchStyle(int16_t style)
 {
     return style == 30 || style == 31 || style == 33 || style == 40 || style == 41;
 }
 
-bool IsElection(int16_t style)
-{
-    return style == 2 || style == 34;
-}
+bool IsElection(int16_t style) { return style == 2 || style == 34; }
 
 // The percentage base setting of the current item, by its type.
 int16_t ItemVoteBase()
@@ -58,15 +47,9 @@ int16_t ItemVoteBase()
     }
 }
 
-bool ShownByVotes()
-{
-    return IsElection(gtFVYA.ya_style) && gtFlowPar.ElectPar.iSortMode == 1;
-}
+bool ShownByVotes() { return IsElection(gtFVYA.ya_style) && gtFlowPar.ElectPar.iSortMode == 1; }
 
-bool VoteWithNoKeyOption()
-{
-    return gtFVYA.ya_style == 0 && gVoteResult.iNoKey > 0;
-}
+bool VoteWithNoKeyOption() { return gtFVYA.ya_style == 0 && gVoteResult.iNoKey > 0; }
 
 QString CountLine(const VoteItemType& row, const QString& label, bool showPercent)
 {
@@ -260,9 +243,9 @@ bool ItemPage(int16_t page)
     PageLists text = l;
     if (noKeyAt > 0)
         text.moveToFront(noKeyAt);
-    gsPageText = GetVoteTxtResult(style == 0 ? QStringLiteral("人数") : QString(), gbShowPercent,
-                                  noKeyAt >= 0 ? 1 : 0, giResultStyle, text.names, text.counts,
-                                  text.percents);
+    gsPageText =
+        GetVoteTxtResult(style == 0 ? QStringLiteral("人数") : QString(), gbShowPercent, noKeyAt >= 0 ? 1 : 0,
+                         giResultStyle, text.names, text.counts, text.percents);
     if (noKeyAt == 0)
         l.moveToEnd(0);
 

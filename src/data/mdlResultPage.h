@@ -9,16 +9,15 @@
 #include <QStringList>
 #include <cstdint>
 
-namespace vt
-{
+namespace vt {
 
 // The page built by the last GetShowItemResult.
-inline QString gsPageNames;    // escaped "|" list
-inline QString gsPageColors;   // plain "," lists
+inline QString gsPageNames;  // escaped "|" list
+inline QString gsPageColors; // plain "," lists
 inline QString gsPageCounts;
 inline QString gsPagePercents;
-inline QString gsPageText;     // the aligned text block
-inline QString gsPageGrid;     // array text of the grid table, or ""
+inline QString gsPageText; // the aligned text block
+inline QString gsPageGrid; // array text of the grid table, or ""
 
 // Builds the tallies and the count table from one count per option row, and
 // fills the counts and percentages into the option table. False, both texts

@@ -12,16 +12,11 @@
 
 #include <exception>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
-double Num(const QString& text)
-{
-    return LeadingNumber(text);
-}
+double Num(const QString& text) { return LeadingNumber(text); }
 
 // A one-dimensional count array of empty texts, read from the stored tallies.
 QStringList StoredCounts(int kind, int last)

@@ -15,11 +15,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QChar kBar = QLatin1Char('|');
 const QChar kSlash = QLatin1Char('/');
@@ -116,9 +114,16 @@ bool BuildBatch(int16_t style, const QStringList& flash, const QStringList& name
     return true;
 }
 
-QString JoinSlash(const QStringList& list)
+QString JoinSlash(const QStringList& list) { return list.isEmpty() ? QString() : JoinEsc(list, kSlash); }
+
+// The option names and colours of a key set as escaped "/" lists; empty when
+// the set is missing.
+void KeySetLists(int16_t (*get)(QStringList&, int16_t, bool), int16_t setNo, QString& names, QString& colors)
 {
-    return list.isEmpty() ? QString() : JoinEsc(list, kSlash);
+    QStringList list;
+    names = get(list, setNo, true) < 0 ? QString() : JoinSlash(list);
+    list.clear();
+    colors = get(list, setNo, false) < 0 ? QString() : JoinSlash(list);
 }
 
 } // namespace
@@ -257,17 +262,11 @@ void IniCurFlowItem()
     ClearVoteItems();
     const YaType& ya = gtFVYA;
     GetFlowShowPar(ya.ya_style, ya.ya_type2);
-    QStringList names;
     QStringList colors;
     switch (ya.ya_style) {
     case 0: {
         VoteParType& p = gtFlowPar.VotePar;
-        if (GetVoteKeySet(names, ya.ya_type2, true) < 0)
-            names.clear();
-        if (GetVoteKeySet(colors, ya.ya_type2, false) < 0)
-            colors.clear();
-        p.sItemNames = JoinSlash(names);
-        p.sItemColors = JoinSlash(colors);
+        KeySetLists(GetVoteKeySet, ya.ya_type2, p.sItemNames, p.sItemColors);
         IniVoteItem(0, p.sItemNames, p.sItemColors, 0, QString());
         gVoteResult.iVoteBase = p.iVoteBase;
         p.iKeySet = ya.ya_type2;
@@ -279,19 +278,14 @@ void IniCurFlowItem()
     }
     case 1: {
         EvalParType& p = gtFlowPar.EvalPar;
-        if (GetEvalKeySet(names, ya.ya_type2, true) < 0)
-            names.clear();
-        if (GetEvalKeySet(colors, ya.ya_type2, false) < 0)
-            colors.clear();
-        p.sItemNames = JoinSlash(names);
-        p.sItemColors = JoinSlash(colors);
+        KeySetLists(GetEvalKeySet, ya.ya_type2, p.sItemNames, p.sItemColors);
         IniVoteItem(1, p.sItemNames, p.sItemColors, 0, QString());
         p.iKeySet = ya.ya_type2;
         gScanType = skEvaluation;
         giScanPar = ya.ya_type2;
-        p.sResultLine = p.iShowPass == 1
-                            ? GetItemKeyName(1) + QStringLiteral("结果:") + GetEvalKeyName(ya.ya_state, ya.ya_type2)
-                            : QString();
+        p.sResultLine = p.iShowPass == 1 ? GetItemKeyName(1) + QStringLiteral("结果:") +
+                                               GetEvalKeyName(ya.ya_state, ya.ya_type2)
+                                         : QString();
         break;
     }
     case 2:

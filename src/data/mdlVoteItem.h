@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vt
-{
+namespace vt {
 
 // One row of the option table.
 struct VoteItemType {
@@ -37,7 +36,8 @@ int16_t GetVoteItemIndex(int16_t code);
 
 // Show state of the current item's template.
 inline bool gbShowPercent = false;
-inline int16_t giResultStyle = 0; // ShowStyle: 0 caption, 1 bars, 2 pie, 3 labelled bars, 4 grid, 90 batch table
+// ShowStyle: 0 caption, 1 bars, 2 pie, 3 labelled bars, 4 grid, 90 batch table.
+inline int16_t giResultStyle = 0;
 inline bool gbTimeTip = false;
 inline int16_t giPageItems = 0; // rows per result page of elections and batch votes
 
