@@ -8,6 +8,8 @@
 #include "data/mdlKeyTable.h"
 #include "data/mdlVoteKey.h"
 
+#include <algorithm>
+
 namespace vt
 {
 
@@ -80,12 +82,22 @@ void SyncManRecvKey(bool toKeyTable)
     const int n = ArrayKeyCount();
     const int k = ArrayCols();
     if (toKeyTable) {
-        QStringList cols;
+        // Joined in place: an election has a column per candidate, and the
+        // count of a large hall writes every keypad back.
         for (int i = 1; i <= n; ++i) {
-            cols.clear();
+            qsizetype len = k;
             for (int j = 0; j <= k; ++j)
-                cols << gsValidKey.at(i, j);
-            Key(i).sKeyValue = cols.join(kBar);
+                len += gsValidKey.at(i, j).size();
+            QString value(len, Qt::Uninitialized);
+            QChar* out = value.data();
+            for (int j = 0; j <= k; ++j) {
+                if (j > 0)
+                    *out++ = kBar;
+                const QString& cell = gsValidKey.at(i, j);
+                std::copy(cell.cbegin(), cell.cend(), out);
+                out += cell.size();
+            }
+            Key(i).sKeyValue = std::move(value);
         }
         return;
     }

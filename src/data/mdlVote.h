@@ -1,7 +1,9 @@
 #pragma once
 // State of the counting module: the current item's action name, the widths
 // the result texts and keypad texts are laid out with, and the counting state
-// of the current item with its stored form ya_result.
+// of the current item with its stored form ya_result, and the counting and
+// pass judgement. The option table is in mdlVoteItem.h, the result texts and
+// pages in mdlResultPage.h.
 #include <QString>
 #include <cstdint>
 
@@ -11,6 +13,7 @@ namespace vt
 // The short action name of the current item's type ("表决", "选举"...), set
 // when an item is prepared.
 inline QString gsActionName;
+
 // Width of one keypad line in Chinese characters, by keypad model.
 inline int16_t giKeyLineWidth = 7;
 // Least width of a count in result text blocks: the digits of the larger of
@@ -46,5 +49,44 @@ void SplitVoteResult(const QString& text);
 // Sets lTimeLeft and sVoteTime for an item's time limit: the full time for an
 // item not voted yet, the stored time left for one that was.
 void GetVoteTime(int32_t yaTime, bool notVoted);
+
+// A keypad scan of the live console runs; set by the live console. No item is
+// judged while it runs.
+inline bool gbKeyScanning = false;
+// The last parse of the current item's parameters succeeded; set by the
+// callers of the parser. Nothing is counted without it.
+inline bool gbFlowParOK = false;
+// The last count was a grading count; the live console then keeps the result style.
+inline bool gbGradeResult = false;
+
+// The pass rule of a vote or batch vote.
+struct PassRule {
+    int16_t iRateType = 0; // 0 by percentage, 1 by count
+    float sngPassRate = 0;
+    int32_t lPassCount = 0;
+    int16_t iCountPassMode = 0; // 0 ">", 1 ">="
+};
+
+// 2 (passed) when value >= threshold for mode 1 or value > threshold for any
+// other mode; else 3.
+int16_t GetVotePass(double value, double threshold, int16_t mode);
+// The base a pass test is measured against: the expected attendance for
+// VoteBase 1, else (0 signed-in, 2 by share) the present count.
+double PassBase(int16_t voteBase, double expected, double present);
+// The base of the percentages of a result text: VoteBase 0 the signed-in
+// keypads, 1 the expected attendance, 2 the sum of all counts; 0 otherwise.
+double PercentBase(int16_t voteBase, double signedIn, double expected, double sumOfCounts);
+// 2 or 3: the count in favour judged by the rule against the base.
+int16_t JudgePass(double inFavour, double base, const PassRule& rule);
+// The level of an evaluation: 1 satisfied when c1 reaches half the base, 2
+// basically satisfied when c1 + c2 does, else 3.
+int16_t JudgeEvalLevel(double c1, double c2, double base);
+
+// Counts the current item: live from the keypads' effective answers, or from
+// the stored tallies of gVoteResult. Fills the option table, the tallies and
+// the result lines and judges votes and evaluations into state (the caller
+// passes 0). A live count also raises the state to at least 1 and gives the
+// result text.
+void StatVoteResult(bool live, int16_t& state, QString& resultText, QString& tallies);
 
 } // namespace vt
