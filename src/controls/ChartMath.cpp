@@ -12,16 +12,10 @@ namespace vt::chart {
 namespace {
 constexpr double kPi = 3.14159265358979;
 
-int Clamp255(int v)
-{
-    return std::clamp(v, 0, 255);
-}
+int Clamp255(int v) { return std::clamp(v, 0, 255); }
 } // namespace
 
-int Nearest(double v)
-{
-    return static_cast<int>(vt::RoundHalfEven(v));
-}
+int Nearest(double v) { return static_cast<int>(vt::RoundHalfEven(v)); }
 
 void SplitRGB(int32_t colour, int& red, int& green, int& blue)
 {
@@ -67,10 +61,7 @@ int32_t RndColor()
     return RGB(r, gr, b);
 }
 
-double RndData()
-{
-    return double(QRandomGenerator::global()->bounded(101));
-}
+double RndData() { return double(QRandomGenerator::global()->bounded(101)); }
 
 QString DefaultName(int index, const QString& prefix)
 {

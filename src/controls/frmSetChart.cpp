@@ -57,6 +57,17 @@ void WriteColourCell(QTableWidget* grid, int row, int col, int32_t colour)
         item->setText(QString());
     }
 }
+// A font cell shows the face, bold, italic, underline and strikethrough of a
+// text kind in the grid's own size.
+QFont CellFont(QFont cell, const QFont& font)
+{
+    cell.setFamily(font.family());
+    cell.setBold(font.bold());
+    cell.setItalic(font.italic());
+    cell.setUnderline(font.underline());
+    cell.setStrikeOut(font.strikeOut());
+    return cell;
+}
 } // namespace
 
 frmSetChart* frmSetChart::instance()
@@ -71,11 +82,13 @@ frmSetChart::frmSetChart()
     setObjectName(QStringLiteral("frmSetChart"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("图例设置"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(TwipsToPx(7530), TwipsToPx(4920));
 
     auto* layout = new QVBoxLayout(this);
-    const QString captions[2] = {QStringLiteral("图列颜色(双击设置)"), QStringLiteral("列标字体、颜色(双击设置)")};
+    const QString captions[2] = {QStringLiteral("图列颜色(双击设置)"),
+                                 QStringLiteral("列标字体、颜色(双击设置)")};
     for (int i = 0; i < 2; ++i) {
         fraBack_[i] = new QGroupBox(captions[i], this);
         fraBack_[i]->setObjectName(QStringLiteral("fraBack_%1").arg(i));
@@ -138,7 +151,8 @@ void frmSetChart::load()
     const double colourWidths[3] = {0.5, 1.5, 0.7};
     for (int i = 0; i < 3; ++i)
         mshColor_->setColumnWidth(i, int(Nearest(w * colourWidths[i])));
-    mshColor_->setHorizontalHeaderLabels({QStringLiteral("列"), QStringLiteral("列标"), QStringLiteral("颜色")});
+    mshColor_->setHorizontalHeaderLabels(
+        {QStringLiteral("列"), QStringLiteral("列标"), QStringLiteral("颜色")});
     const int16_t keep = chart.Column();
     for (int c = 1; c <= chart.ColumnCount(); ++c) {
         chart.SetColumn(int16_t(c));
@@ -160,11 +174,14 @@ void frmSetChart::load()
         {QStringLiteral("项目"), QStringLiteral("字体"), QStringLiteral("前景"), QStringLiteral("阴影")});
     if (chart.ChartType() == 1 && chart.iColStyle == 1) {
         parts_ = {1, 2};
-        addTextRow(QStringLiteral("列上标"), chart.FontColText2(), chart.ColorColText2(), chart.ColorColText2B());
-        addTextRow(QStringLiteral("列下标"), chart.FontColText(), chart.ColorColText(), chart.ColorColTextB());
+        addTextRow(QStringLiteral("列上标"), chart.FontColText2(), chart.ColorColText2(),
+                   chart.ColorColText2B());
+        addTextRow(QStringLiteral("列下标"), chart.FontColText(), chart.ColorColText(),
+                   chart.ColorColTextB());
     } else {
         parts_ = {0};
-        addTextRow(QStringLiteral("图例"), chart.FontLegendText(), chart.ColorLegendText(), chart.ColorLegendTextB());
+        addTextRow(QStringLiteral("图例"), chart.FontLegendText(), chart.ColorLegendText(),
+                   chart.ColorLegendTextB());
     }
 }
 
@@ -175,13 +192,7 @@ void frmSetChart::addTextRow(const QString& name, const QFont& font, int32_t col
     Cell(mshFontColor_, row, 0)->setText(name);
     QTableWidgetItem* fontCell = Cell(mshFontColor_, row, 1);
     fontCell->setText(font.family() + QLatin1Char('/') + QString::number(Nearest(font.pointSizeF())));
-    QFont cellFont = mshFontColor_->font();
-    cellFont.setFamily(font.family());
-    cellFont.setBold(font.bold());
-    cellFont.setItalic(font.italic());
-    cellFont.setUnderline(font.underline());
-    cellFont.setStrikeOut(font.strikeOut());
-    fontCell->setFont(cellFont);
+    fontCell->setFont(CellFont(mshFontColor_->font(), font));
     WriteColourCell(mshFontColor_, row, 2, colour);
     WriteColourCell(mshFontColor_, row, 3, shadow);
 }
@@ -213,13 +224,7 @@ void frmSetChart::mshFontColor_DblClick()
             f.setPointSizeF(LeadingNumber(size));
         if (!frmShowCdlg::ShowFont(f))
             return;
-        QFont cellFont = item->font();
-        cellFont.setFamily(f.family());
-        cellFont.setBold(f.bold());
-        cellFont.setItalic(f.italic());
-        cellFont.setUnderline(f.underline());
-        cellFont.setStrikeOut(f.strikeOut());
-        item->setFont(cellFont);
+        item->setFont(CellFont(item->font(), f));
         item->setText(f.family() + QLatin1Char('/') + QString::number(Nearest(f.pointSizeF())));
     } else if (col == 2 || col == 3) {
         if (!item || item->text() == kNone)

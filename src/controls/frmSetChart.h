@@ -19,11 +19,11 @@ class utlChart;
 
 // The screens that open the dialog land later; they fill these in.
 struct SetChartHooks {
-    std::function<void(bool)> templetEnabled;     // the template designer's EnabledForm
-    std::function<utlChart*()> templetChart;      // the designer's chart
+    std::function<void(bool)> templetEnabled; // the template designer's EnabledForm
+    std::function<utlChart*()> templetChart;  // the designer's chart
     std::function<void()> templetRefreshLegendColor;
-    std::function<void(bool)> flowEditEnabled;    // the agenda editor's EnabledForm
-    std::function<utlChart*()> voteChart;         // the chart of the vote display screen
+    std::function<void(bool)> flowEditEnabled; // the agenda editor's EnabledForm
+    std::function<utlChart*()> voteChart;      // the chart of the vote display screen
 };
 inline SetChartHooks gSetChartHooks;
 

@@ -20,10 +20,7 @@ void Report(const QString& location, int number, const QString& description)
     ShowErr(location, QString(), true, true);
 }
 
-int32_t ColourOf(const QString& field)
-{
-    return int32_t(Nearest(LeadingNumber(field)));
-}
+int32_t ColourOf(const QString& field) { return int32_t(Nearest(LeadingNumber(field))); }
 
 // The chart's text kind of a GetLetChartSet part (1 legend, 2 column texts,
 // 3 second column texts).
@@ -45,10 +42,7 @@ bool KindOfSetPart(int32_t part, ChartText& kind)
 }
 } // namespace
 
-QString MakeLegendText(const QString& name, const QString& value)
-{
-    return name + QLatin1Char(':') + value;
-}
+QString MakeLegendText(const QString& name, const QString& value) { return name + QLatin1Char(':') + value; }
 
 void IniChart(utlChart& chart, const QString& sNames, const QString& sColors, bool bKeepNoKey)
 {
@@ -82,8 +76,8 @@ void IniChart(utlChart& chart, const QString& sNames, const QString& sColors, bo
     }
 }
 
-void SetMschartValue(utlChart& chart, const QString& sValues, const QString& sLabels, int16_t iMode, bool bLabels,
-                     int16_t iScaleMax)
+void SetMschartValue(utlChart& chart, const QString& sValues, const QString& sLabels, int16_t iMode,
+                     bool bLabels, int16_t iScaleMax)
 {
     const QString values = sValues.isEmpty() ? QStringLiteral(" ") : sValues;
     const QString labelText = sLabels.isEmpty() ? QStringLiteral(" ") : sLabels;
@@ -188,10 +182,12 @@ QString GetLetChartSet(utlChart& chart, bool bGet, int32_t iPart, const QString&
     if (bGet) {
         if (textPart) {
             const QFont& f = chart.Font(kind);
-            return QStringList{f.family(), QString::number(Nearest(f.pointSizeF() * scale)),
+            return QStringList{f.family(),
+                               QString::number(Nearest(f.pointSizeF() * scale)),
                                f.bold() ? QStringLiteral("1") : QStringLiteral("0"),
                                f.italic() ? QStringLiteral("1") : QStringLiteral("0"),
-                               QString::number(chart.TextColor(kind)), QString::number(chart.ShadowColor(kind))}
+                               QString::number(chart.TextColor(kind)),
+                               QString::number(chart.ShadowColor(kind))}
                 .join(QLatin1Char(','));
         }
         if (iPart == 0) {

@@ -32,8 +32,8 @@ QString MakeLegendText(const QString& name, const QString& value);
 void IniChart(utlChart& chart, const QString& sNames, const QString& sColors, bool bKeepNoKey);
 // Fills the values (and labels) of the columns IniChart named and redraws.
 // A dropped "未按" still has its count at the end of the value list.
-void SetMschartValue(utlChart& chart, const QString& sValues, const QString& sLabels, int16_t iMode, bool bLabels,
-                     int16_t iScaleMax);
+void SetMschartValue(utlChart& chart, const QString& sValues, const QString& sLabels, int16_t iMode,
+                     bool bLabels, int16_t iScaleMax);
 void SetLegendColors(utlChart& chart, int16_t iFlag, const QList<int32_t>& aryColors, bool bRefresh);
 // Part 0 legend texts, 1 second column texts, 2 column texts.
 void SetChartTextFont(utlChart& chart, int16_t iPart, const QFont& font, int32_t lColor, int32_t lShadow,

@@ -89,7 +89,9 @@ void utlChart::InitNew()
 
 void utlChart::ReadProperties(const PropertyBag& bag, const QFont& ambient)
 {
-    auto i32 = [&](const char* key, int32_t def) { return int32_t(bag.Read(QLatin1String(key), def).toInt()); };
+    auto i32 = [&](const char* key, int32_t def) {
+        return int32_t(bag.Read(QLatin1String(key), def).toInt());
+    };
     auto b = [&](const char* key, bool def) { return bag.Read(QLatin1String(key), def).toBool(); };
     auto dbl = [&](const char* key, double def) { return bag.Read(QLatin1String(key), def).toDouble(); };
     auto str = [&](const char* key) { return bag.Read(QLatin1String(key), QString()).toString(); };
@@ -138,7 +140,9 @@ void utlChart::ReadProperties(const PropertyBag& bag, const QFont& ambient)
 
 void utlChart::WriteProperties(PropertyBag& bag, const QFont& ambient)
 {
-    auto w = [&](const char* key, const QVariant& v, const QVariant& def) { bag.Write(QLatin1String(key), v, def); };
+    auto w = [&](const char* key, const QVariant& v, const QVariant& def) {
+        bag.Write(QLatin1String(key), v, def);
+    };
     w("Picture", picture_, QImage());
     w("BorderStyle", int(borderStyle_), 1);
     w("Enabled", isEnabled(), true);
@@ -229,11 +233,7 @@ void utlChart::SetEnabled(bool on)
     notify(QStringLiteral("Enabled"));
 }
 
-void utlChart::SetPicture(const QImage& picture)
-{
-    picture_ = picture;
-    notify(QStringLiteral("Picture"));
-}
+void utlChart::SetPicture(const QImage& picture) { store(picture_, picture, "Picture"); }
 
 void utlChart::SetBorderStyle(int16_t style)
 {
@@ -288,17 +288,9 @@ void utlChart::SetChartStyle(int16_t style)
     redrawInDesign();
 }
 
-void utlChart::SetShowLegend(bool visible)
-{
-    showLegend_ = visible;
-    notify(QStringLiteral("ShowLegend"));
-}
+void utlChart::SetShowLegend(bool visible) { store(showLegend_, visible, "ShowLegend"); }
 
-void utlChart::SetHBarLengendByCol(bool byCol)
-{
-    hBarLegendByCol_ = byCol;
-    notify(QStringLiteral("HBarLengendByCol"));
-}
+void utlChart::SetHBarLengendByCol(bool byCol) { store(hBarLegendByCol_, byCol, "HBarLengendByCol"); }
 
 void utlChart::SetPieBeginArc(int16_t arc)
 {
@@ -370,10 +362,7 @@ bool utlChart::cellInRange(int r, int c, const char* what, bool set) const
     return ok;
 }
 
-double utlChart::Data() const
-{
-    return cellInRange(row_, col_, "Data", false) ? data_.at(row_, col_) : 0.0;
-}
+double utlChart::Data() const { return cellInRange(row_, col_, "Data", false) ? data_.at(row_, col_) : 0.0; }
 
 void utlChart::SetData(double value)
 {
@@ -443,47 +432,22 @@ void utlChart::SetColText2(const QString& text)
         colTexts2_[size_t(row_)][size_t(col_)] = text;
 }
 
-void utlChart::SetTitle(const QString& title)
-{
-    title_ = title;
-    notify(QStringLiteral("Title"));
-}
+void utlChart::SetTitle(const QString& title) { store(title_, title, "Title"); }
 
-void utlChart::SetFootnote(const QString& footnote)
-{
-    footnote_ = footnote;
-    notify(QStringLiteral("Footnote"));
-}
+void utlChart::SetFootnote(const QString& footnote) { store(footnote_, footnote, "Footnote"); }
 
-void utlChart::SetTitleAlignment(int32_t align)
-{
-    titleAlign_ = align;
-    notify(QStringLiteral("TitleAlignment"));
-}
+void utlChart::SetTitleAlignment(int32_t align) { store(titleAlign_, align, "TitleAlignment"); }
 
-void utlChart::SetFootnoteAlignment(int32_t align)
-{
-    footnoteAlign_ = align;
-    notify(QStringLiteral("FootnoteAlignment"));
-}
+void utlChart::SetFootnoteAlignment(int32_t align) { store(footnoteAlign_, align, "FootnoteAlignment"); }
 
-void utlChart::SetColTextRotation(int32_t rotation)
-{
-    colTextRotation_ = rotation;
-    notify(QStringLiteral("ColTextRotation"));
-}
+void utlChart::SetColTextRotation(int32_t rotation) { store(colTextRotation_, rotation, "ColTextRotation"); }
 
 void utlChart::SetColTextRotation2(int32_t rotation)
 {
-    colTextRotation2_ = rotation;
-    notify(QStringLiteral("ColTextRotation2"));
+    store(colTextRotation2_, rotation, "ColTextRotation2");
 }
 
-void utlChart::SetScaleAuto(bool on)
-{
-    scaleAuto_ = on;
-    notify(QStringLiteral("ScaleAuto"));
-}
+void utlChart::SetScaleAuto(bool on) { store(scaleAuto_, on, "ScaleAuto"); }
 
 void utlChart::SetScaleMax(double v)
 {
@@ -502,47 +466,19 @@ void utlChart::SetScaleMin(double v)
     notify(QStringLiteral("ScaleMin"));
 }
 
-void utlChart::SetScaleCount(int16_t count)
-{
-    scaleCount_ = count;
-    notify(QStringLiteral("ScaleCount"));
-}
+void utlChart::SetScaleCount(int16_t count) { store(scaleCount_, count, "ScaleCount"); }
 
-void utlChart::SetScaleVisible(bool on)
-{
-    scaleVisible_ = on;
-    notify(QStringLiteral("ScaleVisible"));
-}
+void utlChart::SetScaleVisible(bool on) { store(scaleVisible_, on, "ScaleVisible"); }
 
-void utlChart::SetScaleVisible2(bool on)
-{
-    scaleVisible2_ = on;
-    notify(QStringLiteral("ScaleVisible2"));
-}
+void utlChart::SetScaleVisible2(bool on) { store(scaleVisible2_, on, "ScaleVisible2"); }
 
-void utlChart::SetColorScale(int32_t c)
-{
-    colorScale_ = c;
-    notify(QStringLiteral("ColorScale"));
-}
+void utlChart::SetColorScale(int32_t c) { store(colorScale_, c, "ColorScale"); }
 
-void utlChart::SetColorScale2(int32_t c)
-{
-    colorScale2_ = c;
-    notify(QStringLiteral("ColorScale2"));
-}
+void utlChart::SetColorScale2(int32_t c) { store(colorScale2_, c, "ColorScale2"); }
 
-void utlChart::SetColorScaleBase(int32_t c)
-{
-    colorScaleBase_ = c;
-    notify(QStringLiteral("ColorScaleBase"));
-}
+void utlChart::SetColorScaleBase(int32_t c) { store(colorScaleBase_, c, "ColorScaleBase"); }
 
-void utlChart::SetColorScaleLine(int32_t c)
-{
-    colorScaleLine_ = c;
-    notify(QStringLiteral("ColorScaleLine"));
-}
+void utlChart::SetColorScaleLine(int32_t c) { store(colorScaleLine_, c, "ColorScaleLine"); }
 
 void utlChart::SetFont(ChartText kind, const QFont& font)
 {
@@ -564,11 +500,7 @@ void utlChart::SetShadowColor(ChartText kind, int32_t colour)
     notify(QLatin1String(kColorKeys[int(kind)]) + QLatin1Char('B'));
 }
 
-void utlChart::SetsTag(const QString& tag)
-{
-    tag_ = tag;
-    notify(QStringLiteral("sTag"));
-}
+void utlChart::SetsTag(const QString& tag) { store(tag_, tag, "sTag"); }
 
 // ---- methods ------------------------------------------------------------------
 
@@ -817,15 +749,12 @@ void utlChart::resizeEvent(QResizeEvent*)
     redrawInDesign();
 }
 
-void utlChart::showEvent(QShowEvent*)
-{
-    redrawInDesign();
-}
+void utlChart::showEvent(QShowEvent*) { redrawInDesign(); }
 
 void utlChart::mousePressEvent(QMouseEvent* e)
 {
-    emit MouseDown(MouseButtons(e->buttons() | e->button()), ShiftKeys(e->modifiers()), float(e->position().x()),
-                   float(e->position().y()));
+    emit MouseDown(MouseButtons(e->buttons() | e->button()), ShiftKeys(e->modifiers()),
+                   float(e->position().x()), float(e->position().y()));
 }
 
 void utlChart::mouseMoveEvent(QMouseEvent* e)
@@ -842,9 +771,6 @@ void utlChart::mouseReleaseEvent(QMouseEvent* e)
         emit Click();
 }
 
-void utlChart::mouseDoubleClickEvent(QMouseEvent*)
-{
-    emit DblClick();
-}
+void utlChart::mouseDoubleClickEvent(QMouseEvent*) { emit DblClick(); }
 
 } // namespace vt

@@ -171,13 +171,17 @@ public:
     void DefColors(bool bRnd);
     void RndDatas();
     void ClearDatas();
-    static QString FormatNumStr(float fValue, const QString& sFormat) { return chart::FormatNumStr(fValue, sFormat); }
+    static QString FormatNumStr(float fValue, const QString& sFormat)
+    {
+        return chart::FormatNumStr(fValue, sFormat);
+    }
     static QString FormatPercent(double dValue, int16_t iDecimalDigits, bool bFixedLength)
     {
         return chart::FormatPercent(dValue, iDecimalDigits, bFixedLength);
     }
     // Empty when the row or column lies outside the table.
-    QString GetPercent(int16_t iRow, int16_t iCol, int16_t iDecimalDigits, bool bAddNumber, bool bVertical) const;
+    QString GetPercent(int16_t iRow, int16_t iCol, int16_t iDecimalDigits, bool bAddNumber,
+                       bool bVertical) const;
     // Row 0 is the whole table; false in *ok for a row outside 0..RowCount.
     double GetTotalData(int16_t iRow, bool bAbsValue, bool* ok = nullptr) const;
     // Text output in the current drawing font with the chart's alignment codes
@@ -221,6 +225,11 @@ private:
     using TextGrid = std::vector<std::vector<QString>>; // [row][col]
 
     void notify(const QString& key) { emit PropertyChanged(key); }
+    template <typename T, typename V> void store(T& member, const V& value, const char* key)
+    {
+        member = value;
+        notify(QLatin1String(key));
+    }
     void redrawInDesign();
     void iniArrays();
     void resizeData();

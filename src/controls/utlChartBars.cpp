@@ -14,13 +14,14 @@ namespace vt {
 namespace {
 const QString kDivByZero = QStringLiteral("除数为零");
 const QString kSubscript = QStringLiteral("下标越界");
-constexpr double kArrowUp = 4.612389;   // 3pi/2 - 0.1: a wedge whose apex points up
+constexpr double kArrowUp = 4.612389;     // 3pi/2 - 0.1: a wedge whose apex points up
 constexpr double kArrowRight = 3.0415926; // pi - 0.1: apex points right
 } // namespace
 
 void utlChart::calcScale()
 {
-    const chart::ScaleResult s = chart::CalcScaleRange(scaleAuto_, scaleMin_, scaleMax_, data_, rowCount_, colCount_);
+    const chart::ScaleResult s =
+        chart::CalcScaleRange(scaleAuto_, scaleMin_, scaleMax_, data_, rowCount_, colCount_);
     if (!s.ok)
         return;
     scaleMin_ = s.min;
@@ -124,7 +125,8 @@ void utlChart::drawBarV()
     const bool rot2 = colTextRotation2_ == 1 || colTextRotation2_ == 2;
     const int cb = rot1 ? L.ColTextWidth : L.ColTextHeight;
     const int ub = rot2 ? L.ColText2Width : L.ColText2Height;
-    const int yB = L.SurfaceHeight - L.FootnoteHeight - L.RowTextHeight - cb - (L.FootnoteHeight == 0 ? L.ChartMargin : 0);
+    const int yB = L.SurfaceHeight - L.FootnoteHeight - L.RowTextHeight - cb -
+                   (L.FootnoteHeight == 0 ? L.ChartMargin : 0);
     const int P = yB - L.TitleHeight - ub - (L.TitleHeight == 0 ? L.ChartMargin : 0);
     const int count = std::max<int>(1, scaleCount_);
     std::vector<int> gy(size_t(count) + 1);
@@ -177,11 +179,11 @@ void utlChart::drawBarV()
             const QString& t1 = colTexts_[size_t(r)][size_t(c)];
             const int a1 = textW(QStringLiteral("A"));
             if (colTextRotation_ == 1)
-                PrintTxt(t1, Nearest(cx - textH(t1) / 2.0), Nearest(yB + textW(t1) + 0.3 * a1), 0, 0, ct.color,
-                         ct.shadow, 0, 0, 90);
+                PrintTxt(t1, Nearest(cx - textH(t1) / 2.0), Nearest(yB + textW(t1) + 0.3 * a1), 0, 0,
+                         ct.color, ct.shadow, 0, 0, 90);
             else if (colTextRotation_ == 2)
-                PrintTxt(t1, Nearest(cx + textH(t1) / 2.0), Nearest(yB + 0.3 * a1), 0, 0, ct.color, ct.shadow, 0, 0,
-                         -90);
+                PrintTxt(t1, Nearest(cx + textH(t1) / 2.0), Nearest(yB + 0.3 * a1), 0, 0, ct.color, ct.shadow,
+                         0, 0, -90);
             else
                 PrintTxt(t1, cx, yB, 0, 0, ct.color, ct.shadow, 1, 0, 0);
 
@@ -189,11 +191,11 @@ void utlChart::drawBarV()
             const QString& t2 = colTexts2_[size_t(r)][size_t(c)];
             const int a2 = textW(QStringLiteral("A"));
             if (colTextRotation2_ == 1)
-                PrintTxt(t2, Nearest(cx - textH(t2) / 2.0), Nearest(ty - 0.3 * a2), 0, 0, ct2.color, ct2.shadow, 0, 0,
-                         90);
+                PrintTxt(t2, Nearest(cx - textH(t2) / 2.0), Nearest(ty - 0.3 * a2), 0, 0, ct2.color,
+                         ct2.shadow, 0, 0, 90);
             else if (colTextRotation2_ == 2)
-                PrintTxt(t2, Nearest(cx + textH(t2) / 2.0), Nearest(ty - textW(t2) - 0.3 * a2), 0, 0, ct2.color,
-                         ct2.shadow, 0, 0, -90);
+                PrintTxt(t2, Nearest(cx + textH(t2) / 2.0), Nearest(ty - textW(t2) - 0.3 * a2), 0, 0,
+                         ct2.color, ct2.shadow, 0, 0, -90);
             else
                 PrintTxt(t2, cx, iColStyle == 1 ? yB + 1 - P : yB - h, 0, 0, ct2.color, ct2.shadow, 1, 3, 0);
         }
@@ -218,7 +220,8 @@ void utlChart::drawBarH()
     }
     const ChartLayout& L = layout_;
     const int xL = L.ChartMargin + L.RowTextHeight + L.ColTextWidth;
-    const int yB = L.SurfaceHeight - L.FootnoteHeight - L.ScaleTextHeight - (L.FootnoteHeight == 0 ? L.ChartMargin : 0);
+    const int yB =
+        L.SurfaceHeight - L.FootnoteHeight - L.ScaleTextHeight - (L.FootnoteHeight == 0 ? L.ChartMargin : 0);
     const int yT = L.ScaleTextHeight + L.TitleHeight + (L.TitleHeight == 0 ? L.ChartMargin : 0);
     const int PW = L.SurfaceWidth - xL - L.ColText2Width - (showLegend_ ? L.LegendWidth : 0) - L.ChartMargin;
     const int count = std::max<int>(1, scaleCount_);
@@ -266,16 +269,16 @@ void utlChart::drawBarH()
             const int len = chart::BarExtent(data_.at(r, c), scaleMax_, PW);
             bar(xL, Nearest(cy - bt / 2.0), len, bt, false, legendColors_[size_t(c)], chartStyle_);
             useFont(ChartText::ColText);
-            PrintTxt(colTexts_[size_t(r)][size_t(c)], Nearest(xL - 0.3 * textH(QStringLiteral("A"))), cy, 0, 0,
-                     ct.color, ct.shadow, 2, 1, 0);
+            PrintTxt(colTexts_[size_t(r)][size_t(c)], Nearest(xL - 0.3 * textH(QStringLiteral("A"))), cy, 0,
+                     0, ct.color, ct.shadow, 2, 1, 0);
             useFont(ChartText::ColText2);
-            PrintTxt(colTexts2_[size_t(r)][size_t(c)], Nearest(xL + len + 0.3 * textH(QStringLiteral("A"))), cy, 0, 0,
-                     ct2.color, ct2.shadow, 0, 1, 0);
+            PrintTxt(colTexts2_[size_t(r)][size_t(c)], Nearest(xL + len + 0.3 * textH(QStringLiteral("A"))),
+                     cy, 0, 0, ct2.color, ct2.shadow, 0, 1, 0);
         }
         useFont(ChartText::RowText);
         const QString& rtxt = rowTexts_[size_t(r)];
-        PrintTxt(rtxt, xL - L.ColTextWidth, Nearest(gy + (GH - textW(rtxt)) / 2.0), 0, 0, rt.color, rt.shadow, 0, 0,
-                 -90);
+        PrintTxt(rtxt, xL - L.ColTextWidth, Nearest(gy + (GH - textW(rtxt)) / 2.0), 0, 0, rt.color, rt.shadow,
+                 0, 0, -90);
     }
     drawLine(xL, yB, xL, yT, colorScaleBase_);
 }

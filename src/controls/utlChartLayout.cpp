@@ -26,10 +26,7 @@ int Pad(float factor, int unit, int m)
 }
 } // namespace
 
-void utlChart::useFont(ChartText kind)
-{
-    drawFont_ = texts_[size_t(kind)].font;
-}
+void utlChart::useFont(ChartText kind) { drawFont_ = texts_[size_t(kind)].font; }
 
 int utlChart::textW(const QString& text) const
 {
@@ -55,42 +52,46 @@ int utlChart::textHPad(const QString& text, float factor) const
     return Pad(factor, textH(QStringLiteral("A")), textH(text));
 }
 
-int utlChart::maxTextHPad(const std::vector<QString>& texts, float factor) const
+namespace {
+// The largest measure of the non-empty texts from index 1 on (index 0 is
+// never used), padded by factor times the measure of "A".
+template <typename Measure> int MaxPad(const std::vector<QString>& texts, float factor, Measure measure)
 {
     int m = 0;
     for (size_t i = 1; i < texts.size(); ++i)
         if (!texts[i].isEmpty())
-            m = std::max(m, textH(texts[i]));
-    return Pad(factor, textH(QStringLiteral("A")), m);
+            m = std::max(m, measure(texts[i]));
+    return Pad(factor, measure(QStringLiteral("A")), m);
+}
+
+template <typename Measure>
+int MaxPad(const std::vector<std::vector<QString>>& texts, float factor, Measure measure)
+{
+    int m = 0;
+    for (size_t i = 1; i < texts.size(); ++i)
+        m = std::max(m, MaxPad(texts[i], 0, measure));
+    return Pad(factor, measure(QStringLiteral("A")), m);
+}
+} // namespace
+
+int utlChart::maxTextHPad(const std::vector<QString>& texts, float factor) const
+{
+    return MaxPad(texts, factor, [this](const QString& t) { return textH(t); });
 }
 
 int utlChart::maxTextHPad(const TextGrid& texts, float factor) const
 {
-    int m = 0;
-    for (size_t i = 1; i < texts.size(); ++i)
-        for (size_t j = 1; j < texts[i].size(); ++j)
-            if (!texts[i][j].isEmpty())
-                m = std::max(m, textH(texts[i][j]));
-    return Pad(factor, textH(QStringLiteral("A")), m);
+    return MaxPad(texts, factor, [this](const QString& t) { return textH(t); });
 }
 
 int utlChart::maxTextWPad(const std::vector<QString>& texts, float factor) const
 {
-    int m = 0;
-    for (size_t i = 1; i < texts.size(); ++i)
-        if (!texts[i].isEmpty())
-            m = std::max(m, textW(texts[i]));
-    return Pad(factor, textW(QStringLiteral("A")), m);
+    return MaxPad(texts, factor, [this](const QString& t) { return textW(t); });
 }
 
 int utlChart::maxTextWPad(const TextGrid& texts, float factor) const
 {
-    int m = 0;
-    for (size_t i = 1; i < texts.size(); ++i)
-        for (size_t j = 1; j < texts[i].size(); ++j)
-            if (!texts[i][j].isEmpty())
-                m = std::max(m, textW(texts[i][j]));
-    return Pad(factor, textW(QStringLiteral("A")), m);
+    return MaxPad(texts, factor, [this](const QString& t) { return textW(t); });
 }
 
 void utlChart::drawTextLine(const QString& line, int x, int y, int rotation, int32_t colour)
@@ -153,7 +154,8 @@ void utlChart::drawArrow(int cx, int cy, double startRad, int32_t colour)
     painter_->setPen(c);
     painter_->setBrush(c);
     const double deg = startRad * 180 / 3.14159265358979;
-    painter_->drawPie(QRect(cx - 16, cy - 16, 32, 32), chart::Nearest(deg * 16), chart::Nearest(0.2 * 180 / 3.14159265358979 * 16));
+    painter_->drawPie(QRect(cx - 16, cy - 16, 32, 32), chart::Nearest(deg * 16),
+                      chart::Nearest(0.2 * 180 / 3.14159265358979 * 16));
     painter_->setBrush(Qt::NoBrush);
 }
 
@@ -168,7 +170,8 @@ void utlChart::drawLayout()
     L.TitleHeight = textHPad(title_, 1.0f);
     const TextStyle& t = texts_[size_t(ChartText::Title)];
     const bool titleBox = titleAlign_ >= 1 && titleAlign_ <= 4;
-    PrintTxt(title_, 0, 0, titleBox ? L.SurfaceWidth : 0, L.TitleHeight, t.color, t.shadow, titleAlign_, 1, 0);
+    PrintTxt(title_, 0, 0, titleBox ? L.SurfaceWidth : 0, L.TitleHeight, t.color, t.shadow, titleAlign_, 1,
+             0);
 
     useFont(ChartText::Footnote);
     L.FootnoteHeight = textHPad(footnote_, 1.0f);
@@ -189,7 +192,8 @@ void utlChart::drawLayout()
         chart::LegendGrid(L.LegendHeight, L.LegendRowHeight, colCount_, L.LegendRows, L.LegendCols);
         L.LegendWidth = L.LegendColWidth * L.LegendCols;
         const int gap = chart::Nearest(textW(QStringLiteral("A")) * 0.5);
-        const int top = chart::Nearest((L.LegendHeight - L.LegendRowHeight * L.LegendRows) / 2.0 + L.TitleHeight);
+        const int top =
+            chart::Nearest((L.LegendHeight - L.LegendRowHeight * L.LegendRows) / 2.0 + L.TitleHeight);
         const int left = L.SurfaceWidth - L.LegendWidth;
         const int markTop = chart::Nearest((L.LegendRowHeight - L.LegendMarkSize) / 2.0);
         const TextStyle& lt = texts_[size_t(ChartText::LegendText)];
@@ -204,8 +208,8 @@ void utlChart::drawLayout()
                 painter_->drawRect(x, y + markTop, L.LegendMarkSize, L.LegendMarkSize);
                 painter_->setBrush(Qt::NoBrush);
                 if (i < int(legendTexts_.size()))
-                    PrintTxt(legendTexts_[size_t(i)], x + L.LegendMarkSize + gap, y, 0, L.LegendRowHeight, lt.color,
-                             lt.shadow, 0, 1, 0);
+                    PrintTxt(legendTexts_[size_t(i)], x + L.LegendMarkSize + gap, y, 0, L.LegendRowHeight,
+                             lt.color, lt.shadow, 0, 1, 0);
             }
         }
     } else {

@@ -78,14 +78,14 @@ void utlChart::drawPie()
                     PrintTxt(colTexts_[size_t(k)][size_t(s.column)], Nearest(cx + 0.7 * r * std::cos(m)),
                              Nearest(cy - 0.7 * r * std::sin(m)), 0, 0, ct.color, ct.shadow, 1, 1, 0);
                     useFont(ChartText::ColText2);
-                    PrintTxt(outer, Nearest(cx + d * std::cos(m)), Nearest(cy - d * std::sin(m)), 0, 0, ct2.color,
-                             ct2.shadow, 1, 1, 0);
+                    PrintTxt(outer, Nearest(cx + d * std::cos(m)), Nearest(cy - d * std::sin(m)), 0, 0,
+                             ct2.color, ct2.shadow, 1, 1, 0);
                 }
             }
             useFont(ChartText::RowText);
             PrintTxt(rowTexts_[size_t(k)], Nearest(i * double(a.cw) + 20 + offset),
-                     Nearest((L.RowTextHeight + double(a.ch)) * j + top), Nearest(a.cw), 0, rt.color, rt.shadow, 1, 0,
-                     0);
+                     Nearest((L.RowTextHeight + double(a.ch)) * j + top), Nearest(a.cw), 0, rt.color,
+                     rt.shadow, 1, 0, 0);
         }
     }
 }

@@ -184,8 +184,8 @@ TEST_F(ChartControl, NotificationsNameThePersistedKey)
     chart.SetData(4);
     chart.SetLegendText(QStringLiteral("x"));
     chart.SetsTag(QStringLiteral("1,2"));
-    EXPECT_EQ(Changes(spy), (QStringList{"ChartType", "ScaleMax", "ScaleMin", "ColorLegendText", "ColorColText2B",
-                                         "FontTitle", "sTag"}));
+    EXPECT_EQ(Changes(spy), (QStringList{"ChartType", "ScaleMax", "ScaleMin", "ColorLegendText",
+                                         "ColorColText2B", "FontTitle", "sTag"}));
 }
 
 TEST_F(ChartControl, FontGetterSharesSetterCopies)
@@ -222,7 +222,8 @@ TEST_F(ChartControl, SavingANewControlWritesOnlyWhatDiffers)
     PropertyBag bag;
     const QFont ambient = chart.FontRowText(); // 黑体 20: that font key stays out
     chart.WriteProperties(bag, ambient);
-    EXPECT_EQ(bag.Keys(), (QStringList{"BorderStyle", "FontTitle", "FontFootnote", "FontLegendText", "FontScaleText"}));
+    EXPECT_EQ(bag.Keys(),
+              (QStringList{"BorderStyle", "FontTitle", "FontFootnote", "FontLegendText", "FontScaleText"}));
     EXPECT_EQ(bag.Read(QStringLiteral("borderstyle"), 1).toInt(), 0) << "keys are compared without case";
 }
 

@@ -83,8 +83,8 @@ TEST(ChartScale, NiceStep)
 {
     struct Case {
         double v, step, bound;
-    } cases[] = {{90, 20, 100}, {100, 20, 100}, {35, 5, 35}, {7, 1, 7},       {1, 0.2, 1},
-                 {0.5, 1, 1},   {0, 1, 1},      {-30, 5, -30}, {12, 2, 12}, {140, 20, 140}, {73, 10, 80}};
+    } cases[] = {{90, 20, 100}, {100, 20, 100}, {35, 5, 35}, {7, 1, 7},      {1, 0.2, 1}, {0.5, 1, 1},
+                 {0, 1, 1},     {-30, 5, -30},  {12, 2, 12}, {140, 20, 140}, {73, 10, 80}};
     for (const Case& c : cases) {
         double step = 0;
         EXPECT_NEAR(NiceStep(c.v, step), c.bound, 1e-9) << c.v;
@@ -113,8 +113,15 @@ TEST(ChartScale, AxisFromData)
         {"positive min ignored", false, 20, 50, {30}, 0, 50, 5, {}},
         {"all negative", true, 0, 100, {-30, -10}, -30, 0, 6, {}},
         {"both signs", true, 0, 100, {-30, 80}, -30, 80, 11, {}},
-        {"uneven", true, 0, 100, {-100, 30}, -100, 30, 6, {"-100", "-78.33334", "-56.66667", "-35", "-13.33333",
-                                                            "8.333333", "30"}},
+        {"uneven",
+         true,
+         0,
+         100,
+         {-100, 30},
+         -100,
+         30,
+         6,
+         {"-100", "-78.33334", "-56.66667", "-35", "-13.33333", "8.333333", "30"}},
     };
     for (const Case& c : cases) {
         ChartGrid g;
@@ -127,8 +134,9 @@ TEST(ChartScale, AxisFromData)
         EXPECT_DOUBLE_EQ(s.max, c.max) << c.what;
         EXPECT_EQ(s.count, c.count) << c.what;
         EXPECT_EQ(s.texts.size(), c.count + 1) << c.what;
-        if (!c.labels.isEmpty())
+        if (!c.labels.isEmpty()) {
             EXPECT_EQ(s.texts, c.labels) << c.what;
+        }
         // A drawn axis draws the same axis again.
         const ScaleResult again = CalcScaleRange(c.autoOn, s.min, s.max, g, 1, int(c.data.size()));
         EXPECT_DOUBLE_EQ(again.max, s.max) << c.what;
@@ -147,11 +155,10 @@ TEST(ChartLegend, GridOfEntries)
     struct Case {
         int height, rowHeight, count, rows, cols;
     } cases[] = {
-        {100, 25, 6, 3, 2},  // room for 4 rows: 2 columns of 3
-        {75, 25, 7, 3, 3},   // room for 3 rows: 3 columns of 3
-        {250, 25, 5, 5, 1},  // room for 10 rows: one column of 5
-        {230, 24, 6, 6, 1},
-        {20, 25, 6, 0, 1},   // no row fits
+        {100, 25, 6, 3, 2},                    // room for 4 rows: 2 columns of 3
+        {75, 25, 7, 3, 3},                     // room for 3 rows: 3 columns of 3
+        {250, 25, 5, 5, 1},                    // room for 10 rows: one column of 5
+        {230, 24, 6, 6, 1}, {20, 25, 6, 0, 1}, // no row fits
         {-10, 25, 3, 0, 1},
     };
     for (const Case& c : cases) {
@@ -182,15 +189,21 @@ TEST(ChartPie, SlicesCloseTheCircle)
     struct Case {
         std::vector<double> values;
         int begin;
-    } cases[] = {{{30, 70}, 90},      {{-30, 70}, 90}, {{1, 1, 1}, 0},      {{3, 7, 11, 13, 17}, 45},
-                 {{0, 50, 0}, 90},    {{5}, 270},      {{1, 2, 3, 4, 5, 6, 7}, 359}};
+    } cases[] = {{{30, 70}, 90},
+                 {{-30, 70}, 90},
+                 {{1, 1, 1}, 0},
+                 {{3, 7, 11, 13, 17}, 45},
+                 {{0, 50, 0}, 90},
+                 {{5}, 270},
+                 {{1, 2, 3, 4, 5, 6, 7}, 359}};
     for (const Case& c : cases) {
         const auto slices = PieSlices(c.values, c.begin);
         double sum = 0;
         int sixteenths = 0;
         for (const PieSlice& s : slices) {
             sum += s.spanDeg;
-            const int a16 = int(std::lround(s.startDeg * 16)), b16 = int(std::lround((s.startDeg + s.spanDeg) * 16));
+            const int a16 = int(std::lround(s.startDeg * 16)),
+                      b16 = int(std::lround((s.startDeg + s.spanDeg) * 16));
             sixteenths += b16 - a16;
         }
         EXPECT_NEAR(sum, 360.0, 1e-9);

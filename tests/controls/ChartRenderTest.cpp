@@ -6,11 +6,13 @@
 #include "controls/utlChart.h"
 
 #include "common/TestSupport.h"
-#include "core/mdlString.h"
 #include "core/SysPar.h"
 #include "core/VbColor.h"
+#include "core/mdlString.h"
 
 #include <QDir>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -38,10 +40,7 @@ int Differing(const QImage& img, const QRect& r, QRgb colour)
     return n;
 }
 
-QRgb Pixel(const utlChart& chart, int x, int y)
-{
-    return chart.Image().pixel(x, y) & 0xFFFFFF;
-}
+QRgb Pixel(const utlChart& chart, int x, int y) { return chart.Image().pixel(x, y) & 0xFFFFFF; }
 
 class ChartRender : public ::testing::Test {
 protected:
@@ -55,7 +54,8 @@ protected:
     // The chart of a vote result as a display screen fills it.
     void FillVote(int32_t showStyle)
     {
-        IniChart(chart, JoinEsc(QStringList{"赞成", "反对", "弃权", "未按"}, QLatin1Char('|')), QStringLiteral("255,65280,16711680,65535"), false);
+        IniChart(chart, JoinEsc(QStringList{"赞成", "反对", "弃权", "未按"}, QLatin1Char('|')),
+                 QStringLiteral("255,65280,16711680,65535"), false);
         LetChartStyle(chart, showStyle, false);
         SetMschartValue(chart, QStringLiteral("48,17,9,6"), QString(), showStyle == 3 ? 1 : 0, false, 0);
     }
@@ -90,8 +90,9 @@ TEST_F(ChartRender, EveryBarStyleOfBothKindsDraws)
             if (style == 1 || style == 4)
                 Keep(chart, QStringLiteral("bars_type%1_style%2").arg(type).arg(style));
             const ChartLayout& L = chart.Layout();
-            EXPECT_GT(Differing(chart.Image(), QRect(0, L.TitleHeight, L.SurfaceWidth, L.SurfaceHeight - L.TitleHeight -
-                                                                                      L.FootnoteHeight),
+            EXPECT_GT(Differing(chart.Image(),
+                                QRect(0, L.TitleHeight, L.SurfaceWidth,
+                                      L.SurfaceHeight - L.TitleHeight - L.FootnoteHeight),
                                 0xFFFFFF),
                       2000)
                 << type << "/" << style;
@@ -144,7 +145,8 @@ TEST_F(ChartRender, LegendStandsAtTheRightInBalancedColumns)
     const int top = chart::Nearest((L.LegendHeight - L.LegendRowHeight * L.LegendRows) / 2.0 + L.TitleHeight);
     const int markTop = chart::Nearest((L.LegendRowHeight - L.LegendMarkSize) / 2.0);
     const int left = L.SurfaceWidth - L.LegendWidth;
-    EXPECT_EQ(Pixel(chart, left + L.LegendMarkSize / 2, top + markTop + L.LegendMarkSize / 2), QRgb(0xFF0000));
+    EXPECT_EQ(Pixel(chart, left + L.LegendMarkSize / 2, top + markTop + L.LegendMarkSize / 2),
+              QRgb(0xFF0000));
     Keep(chart, QStringLiteral("legend_columns"));
 
     chart.SetShowLegend(false);
@@ -316,4 +318,34 @@ TEST_F(ChartRender, BackgroundsStayUnderEveryRefresh)
     onHost.move(10, 10);
     onHost.SetBackPicture();
     EXPECT_EQ(onHost.Image().pixel(3, 3) & 0xFFFFFF, QColor(200, 100, 50).rgb() & 0xFFFFFF);
+}
+
+TEST_F(ChartRender, RedrawsOnlyWhenAskedAtRunTime)
+{
+    chart.Refresh();
+    const QImage drawn = chart.Image();
+    chart.SetColumn(1);
+    chart.SetData(chart.Data() + 37);
+    chart.SetChartType(0);
+    chart.resize(640, 420);
+    EXPECT_EQ(chart.Image().copy(0, 0, 600, 420), drawn) << "a running screen keeps the previous picture";
+
+    chart.SetUserMode(false); // being designed: the type redraws at once
+    chart.SetChartType(1);
+    EXPECT_NE(chart.Image().copy(0, 0, 600, 420), drawn);
+    EXPECT_EQ(chart.Image().width(), 640);
+}
+
+TEST_F(ChartRender, MouseEventsReachTheHost)
+{
+    QSignalSpy dbl(&chart, &utlChart::DblClick);
+    QSignalSpy down(&chart, &utlChart::MouseDown);
+    QTest::mouseDClick(&chart, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(dbl.count(), 1);
+    QTest::mousePress(&chart, Qt::LeftButton, Qt::ShiftModifier, QPoint(12, 34));
+    ASSERT_GE(down.count(), 1);
+    EXPECT_EQ(down[0][0].value<int16_t>(), 1);
+    EXPECT_EQ(down[0][1].value<int16_t>(), 1);
+    EXPECT_FLOAT_EQ(down[0][2].toFloat(), 12);
+    EXPECT_FLOAT_EQ(down[0][3].toFloat(), 34);
 }

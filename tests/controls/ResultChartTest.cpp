@@ -5,9 +5,9 @@
 #include "controls/utlChart.h"
 
 #include "common/TestSupport.h"
-#include "core/mdlString.h"
 #include "core/FormSwitch.h"
 #include "core/SysPar.h"
+#include "core/mdlString.h"
 #include "core/widgets/CommonDialog.h"
 
 #include <QCoreApplication>
@@ -84,7 +84,8 @@ TEST_F(ResultChart, IniChartColoursOnlyWhereTheListHasEntries)
     chart.SetColumnCount(3);
     chart.SetColumn(3);
     chart.SetLegendColor(0x123456);
-    IniChart(chart, JoinEsc(QStringList{"a", "b", "c", "d", "e"}, QLatin1Char('|')), QStringLiteral("1,2"), false);
+    IniChart(chart, JoinEsc(QStringList{"a", "b", "c", "d", "e"}, QLatin1Char('|')), QStringLiteral("1,2"),
+             false);
     ASSERT_EQ(chart.ColumnCount(), 5);
     chart.SetColumn(1);
     EXPECT_EQ(chart.LegendColor(), 1);
@@ -240,7 +241,8 @@ protected:
         gSetChartHooks = {};
         gSetChartHooks.templetEnabled = [this](bool on) { enabledCalls.push_back(on); };
         gSetChartHooks.templetRefreshLegendColor = [this] { ++refreshed; };
-        IniChart(chart, JoinEsc(QStringList{"赞成", "反对", "弃权"}, QLatin1Char('|')), QStringLiteral("255,65280,16711680"), true);
+        IniChart(chart, JoinEsc(QStringList{"赞成", "反对", "弃权"}, QLatin1Char('|')),
+                 QStringLiteral("255,65280,16711680"), true);
     }
     void TearDown() override
     {
