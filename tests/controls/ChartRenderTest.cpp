@@ -349,3 +349,35 @@ TEST_F(ChartRender, MouseEventsReachTheHost)
     EXPECT_FLOAT_EQ(down[0][2].toFloat(), 12);
     EXPECT_FLOAT_EQ(down[0][3].toFloat(), 34);
 }
+
+TEST_F(ChartRender, TurnedColumnTextsTakeTheirWidthUnderTheBars)
+{
+    chart.SetShowLegend(false);
+    chart.SetColumnCount(3);
+    const QString names[] = {QStringLiteral("赞成票"), QStringLiteral("反对"), QStringLiteral("弃权票数")};
+    for (int c = 1; c <= 3; ++c) {
+        chart.SetColumn(int16_t(c));
+        chart.SetData(20.0 * c);
+        chart.SetColText(names[c - 1]);
+        chart.SetColText2(QString::number(20 * c));
+    }
+    // Ink rows of the lowest grid label tell where the base line lies.
+    auto lowestLabelBottom = [&] {
+        const QImage img = chart.Image();
+        const int x = chart.Layout().ChartMargin;
+        for (int y = img.height() - 1; y >= 0; --y)
+            if (Differing(img, QRect(x, y, chart.Layout().ScaleTextWidth - 5, 1), 0xFFFFFF))
+                return y;
+        return -1;
+    };
+    chart.Refresh();
+    const int flat = lowestLabelBottom();
+    for (int32_t rotation : {1, 2}) {
+        chart.SetColTextRotation(rotation);
+        chart.SetColTextRotation2(rotation);
+        chart.Refresh();
+        Keep(chart, QStringLiteral("turned_texts_%1").arg(rotation));
+        EXPECT_LT(lowestLabelBottom(), flat - 20) << rotation;
+    }
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+}
