@@ -34,4 +34,15 @@ void ShowRecvFileConnState(int32_t state, const QString& caller)
     }
 }
 
+QString GetLocalIP()
+{
+    if (!gDeviceHost.localIP)
+        return QString();
+    try {
+        return gDeviceHost.localIP();
+    } catch (...) {
+        return QString();
+    }
+}
+
 } // namespace vt

@@ -19,6 +19,8 @@ struct DeviceHostHooks {
     // The backup window: sets its connection state and shows it modally when
     // it is not open. caller tags the log line.
     std::function<void(int32_t state, const QString& caller)> showRecvFile;
+    // This machine's address as the backup link's server socket reports it.
+    std::function<QString()> localIP;
 };
 inline DeviceHostHooks gDeviceHost;
 
@@ -32,5 +34,7 @@ inline int32_t giSckBackupServerConnState = 0;
 bool OpenBaseConnection();
 void UnloadDeviceHost();
 void ShowRecvFileConnState(int32_t state, const QString& caller);
+// The empty text without a host.
+QString GetLocalIP();
 
 } // namespace vt

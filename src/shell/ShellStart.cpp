@@ -3,11 +3,15 @@
 #include "core/FormSwitch.h"
 #include "core/mdlDirectSound.h"
 #include "core/mdlMain.h"
+#include "core/widgets/ScreenRegistry.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
+#include "data/mdlVoteItem.h"
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
+#include "shell/frmOperator.h"
+#include "shell/frmSysSet.h"
 
 namespace vt
 {
@@ -23,6 +27,9 @@ void InstallShell()
         m->show();
         return m;
     });
+    RegisterScreen(QStringLiteral("frmOperator"), [](QWidget* caller) { frmOperator::ShowDialog(caller); });
+    RegisterScreen(QStringLiteral("frmSysSet"), [](QWidget* caller) { frmSysSet::ShowDialog(caller); });
+    gMainHooks.setKeyboardType = [](int32_t model) { SetKeyboardType(model); };
 }
 
 void StartShell()
