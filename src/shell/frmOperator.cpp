@@ -26,11 +26,9 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QString kHint = QStringLiteral("提示");
 // What the password boxes hold while no password is being typed.
@@ -43,8 +41,7 @@ void report(const QString& location, const std::exception* ex = nullptr)
     ShowErr(location, ex ? QString::fromLocal8Bit(ex->what()) : QString(), true, true);
 }
 
-class WaitCursor
-{
+class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { restore(); }
@@ -79,14 +76,11 @@ frmOperator* frmOperator::instance()
     return self_;
 }
 
-void frmOperator::ShowDialog(QWidget* caller)
-{
-    ShowModal(instance(), caller);
-}
+void frmOperator::ShowDialog(QWidget* caller) { ShowModal(instance(), caller); }
 
 frmOperator::frmOperator()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmOperator"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -112,7 +106,8 @@ frmOperator::frmOperator()
     cboJurisdiction_ = new QComboBox(fraEdit_);
     cboJurisdiction_->setObjectName(QStringLiteral("cboJurisdiction"));
     cboJurisdiction_->setGeometry(82, 62, 138, 24);
-    labTitle_[2] = label(fraEdit_, QStringLiteral("labTitle_2"), QStringLiteral("密  码:"), {10, 100, 70, 22});
+    labTitle_[2] =
+        label(fraEdit_, QStringLiteral("labTitle_2"), QStringLiteral("密  码:"), {10, 100, 70, 22});
     labTitle_[3] =
         label(fraEdit_, QStringLiteral("labTitle_3"), QStringLiteral("密码确认:"), {10, 136, 70, 22});
     for (int i = 0; i < 2; ++i) {
@@ -124,7 +119,8 @@ frmOperator::frmOperator()
         connect(txtPassword_[i], &QLineEdit::textEdited, this, [this, i] { txtPassword_Edited(i); });
         connect(txtPassword_[i], &QLineEdit::textChanged, this, [this, i] { txtPassword_Change(i); });
     }
-    labTitle_[5] = label(fraEdit_, QStringLiteral("labTitle_5"), QStringLiteral("停  用:"), {10, 172, 70, 22});
+    labTitle_[5] =
+        label(fraEdit_, QStringLiteral("labTitle_5"), QStringLiteral("停  用:"), {10, 172, 70, 22});
     chkStopUse_ = new QCheckBox(QStringLiteral("启用"), fraEdit_);
     chkStopUse_->setObjectName(QStringLiteral("chkStopUse"));
     // Only the box shows; its own caption lies beyond its width.
@@ -143,7 +139,8 @@ frmOperator::frmOperator()
         connect(cmdEdit_[i], &QPushButton::clicked, this, [this, i] { cmdEdit_Click(i); });
     }
 
-    connect(lvRecord_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvRecord_ItemClick(item); });
+    connect(lvRecord_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { lvRecord_ItemClick(item); });
     connect(lvRecord_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!keyMove_)
             return;
@@ -174,7 +171,8 @@ void frmOperator::Form_Load()
         SetupListView(lvRecord_);
         lvRecord_->setHeaderHidden(false);
         lvRecord_->setColumnCount(3);
-        lvRecord_->setHeaderLabels({QStringLiteral("用户名"), QStringLiteral("权  限"), QStringLiteral("状  态")});
+        lvRecord_->setHeaderLabels(
+            {QStringLiteral("用户名"), QStringLiteral("权  限"), QStringLiteral("状  态")});
         const int w = static_cast<int>(std::lround(lvRecord_->width() / 3.0));
         lvRecord_->setColumnWidth(0, w);
         lvRecord_->setColumnWidth(1, static_cast<int>(std::lround(1.2 * w)));
@@ -186,10 +184,10 @@ void frmOperator::Form_Load()
                 for (int r = 0; r < gAdoRstSys.count(); ++r) {
                     auto* item = new QTreeWidgetItem(lvRecord_);
                     item->setText(0, gAdoRstSys.text(r, QStringLiteral("yf_name")));
-                    item->setText(1, GetOperatorLevelName(
-                                         static_cast<int16_t>(gAdoRstSys.number(r, QStringLiteral("yf_level")))));
-                    item->setText(2, GetOperatorStateName(
-                                         static_cast<int16_t>(gAdoRstSys.number(r, QStringLiteral("yf_forbid")))));
+                    item->setText(1, GetOperatorLevelName(static_cast<int16_t>(
+                                         gAdoRstSys.number(r, QStringLiteral("yf_level")))));
+                    item->setText(2, GetOperatorStateName(static_cast<int16_t>(
+                                         gAdoRstSys.number(r, QStringLiteral("yf_forbid")))));
                 }
             }
             CloseAdoRstSys();
@@ -237,10 +235,7 @@ bool frmOperator::isOwnName(const QString& name) const
     return !name.isEmpty() && name.compare(gOperatorName, Qt::CaseInsensitive) == 0;
 }
 
-bool frmOperator::isOwnRow() const
-{
-    return isOwnName(shown_.name);
-}
+bool frmOperator::isOwnRow() const { return isOwnName(shown_.name); }
 
 void frmOperator::lvRecord_ItemClick(QTreeWidgetItem* item)
 {
@@ -487,9 +482,13 @@ int frmOperator::SaveOperator(bool ask)
         const int found = gAdoRstSys.count();
         // In modify mode the one row found must be the old one: a row of
         // another name means the new name is taken (the old row is gone).
-        const bool taken = mode_ == 1 ? found > 0
-                                      : found > 1 || (found == 1 && gAdoRstSys.text(0, QStringLiteral("yf_name"))
-                                                                             .compare(oldName, Qt::CaseInsensitive) != 0);
+        const bool taken =
+            mode_ == 1
+                ? found > 0
+                : found > 1 ||
+                      (found == 1 &&
+                       gAdoRstSys.text(0, QStringLiteral("yf_name")).compare(oldName, Qt::CaseInsensitive) !=
+                           0);
         if (taken) {
             CloseAdoRstSys();
             MsgBox(QStringLiteral("该用户名已存在,请重新输入"), vbInformation, kHint);
@@ -529,7 +528,8 @@ int frmOperator::SaveOperator(bool ask)
                                  (newPassword && !VerifyPassword(password, storedHash));
             if (!differs)
                 return 2;
-            const int answer = MsgBox(QStringLiteral("是否保存用户修改?"), vbYesNoCancel, QStringLiteral("提示:"));
+            const int answer =
+                MsgBox(QStringLiteral("是否保存用户修改?"), vbYesNoCancel, QStringLiteral("提示:"));
             if (answer == vbCancel)
                 return 0;
             if (answer == vbNo)
@@ -642,7 +642,8 @@ void frmOperator::txtPassword_Change(int index)
 
 void frmOperator::cboJurisdiction_Click()
 {
-    static const char* const infos[3] = {"权  限:会议控制", "权  限:座席设置,系统维护", "权  限:系统管理,用户管理"};
+    static const char* const infos[3] = {"权  限:会议控制", "权  限:座席设置,系统维护",
+                                         "权  限:系统管理,用户管理"};
     try {
         slabInfo_->hide();
         const int i = cboJurisdiction_->currentIndex();

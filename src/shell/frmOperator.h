@@ -18,11 +18,9 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace vt
-{
+namespace vt {
 
-class frmOperator : public QWidget
-{
+class frmOperator : public QWidget {
     Q_OBJECT
 public:
     // The one screen, created and loaded on first use.

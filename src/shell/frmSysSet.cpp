@@ -31,11 +31,9 @@
 #include <QTimeEdit>
 #include <stdexcept>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QString kConnect = QStringLiteral("Connect");
 const QString kSysPar = QStringLiteral("syspar");
@@ -48,10 +46,7 @@ void writeKey(const QString& section, const QString& key, const QString& value)
     SetIniKey(section, key, value, gSysPath.VoteIni);
 }
 
-QString flagText(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
+QString flagText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
 void report(const QString& location, const std::exception* ex = nullptr)
 {
@@ -103,14 +98,11 @@ frmSysSet* frmSysSet::instance()
     return self_;
 }
 
-void frmSysSet::ShowDialog(QWidget* caller)
-{
-    ShowModal(instance(), caller);
-}
+void frmSysSet::ShowDialog(QWidget* caller) { ShowModal(instance(), caller); }
 
 frmSysSet::frmSysSet()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmSysSet"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -176,8 +168,10 @@ frmSysSet::frmSysSet()
     DTPicker_->setGeometry(150, 28, 90, 24);
     fraControl_ = borderlessFrame(tab, QStringLiteral("fraControl"), {20, 64, 380, 36});
     label(fraControl_, QStringLiteral("labTitle_6"), QStringLiteral("控制方式:"), {10, 6, 100, 22});
-    optControl_ << option(fraControl_, QStringLiteral("optControl_0"), QStringLiteral("单屏"), {130, 6, 80, 22})
-                << option(fraControl_, QStringLiteral("optControl_1"), QStringLiteral("双屏"), {220, 6, 80, 22});
+    optControl_ << option(fraControl_, QStringLiteral("optControl_0"), QStringLiteral("单屏"),
+                          {130, 6, 80, 22})
+                << option(fraControl_, QStringLiteral("optControl_1"), QStringLiteral("双屏"),
+                          {220, 6, 80, 22});
     chkChairmanScreen_ = new QCheckBox(QStringLiteral("启用主席屏"), tab);
     chkChairmanScreen_->setObjectName(QStringLiteral("chkChairmanScreen"));
     chkChairmanScreen_->setGeometry(30, 110, 120, 24);
@@ -194,8 +188,10 @@ frmSysSet::frmSysSet()
     chkEnabledBackup_->setGeometry(30, 20, 200, 24);
     QFrame* frame1 = borderlessFrame(tab, QStringLiteral("Frame1"), {20, 54, 380, 36});
     label(frame1, QStringLiteral("labTitle_7"), QStringLiteral("本机模式:"), {10, 6, 100, 22});
-    optOperateMode_ << option(frame1, QStringLiteral("optOperateMode_0"), QStringLiteral("主控机"), {130, 6, 80, 22})
-                    << option(frame1, QStringLiteral("optOperateMode_1"), QStringLiteral("备份机"), {220, 6, 80, 22});
+    optOperateMode_ << option(frame1, QStringLiteral("optOperateMode_0"), QStringLiteral("主控机"),
+                              {130, 6, 80, 22})
+                    << option(frame1, QStringLiteral("optOperateMode_1"), QStringLiteral("备份机"),
+                              {220, 6, 80, 22});
     label(tab, QStringLiteral("Label1"), QStringLiteral("备份机IP地址"), {30, 102, 100, 22});
     txtBackupIP_ = textBox(tab, QStringLiteral("txtBackupIP"), {140, 100, 160, 24});
     label(tab, QStringLiteral("Label2"), QStringLiteral("本机IP地址"), {30, 142, 100, 22});
@@ -254,7 +250,8 @@ void frmSysSet::Form_Load()
 
         QTime tip(0, 0, 0);
         if (gSysPar.tiptime >= 1)
-            tip = QTime::fromString(QStringLiteral("00:") + SecToMinSec(gSysPar.tiptime), QStringLiteral("hh:mm:ss"));
+            tip = QTime::fromString(QStringLiteral("00:") + SecToMinSec(gSysPar.tiptime),
+                                    QStringLiteral("hh:mm:ss"));
         DTPicker_->setTime(tip.isValid() ? tip : QTime(0, 0, 0));
 
         chkChairmanScreen_->setChecked(gSysPar.ChairmanEnabled);

@@ -18,13 +18,11 @@ class QPushButton;
 class QTabWidget;
 class QTimeEdit;
 
-namespace vt
-{
+namespace vt {
 
 class utlNumText;
 
-class frmSysSet : public QWidget
-{
+class frmSysSet : public QWidget {
     Q_OBJECT
 public:
     // The one dialog, created and loaded on first use.

@@ -9,11 +9,9 @@
 #include <QTest>
 #include <QWidget>
 
-namespace vt::test
-{
+namespace vt::test {
 
-class AdminFixture : public ShellFixture
-{
+class AdminFixture : public ShellFixture {
 protected:
     void SetUp() override
     {

@@ -8,10 +8,8 @@
 #include <QTreeWidget>
 #include <map>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 const QString kMask = QStringLiteral("**********");
 
@@ -23,8 +21,7 @@ struct StoredOperator {
     int forbid = 0;
 };
 
-class Operators : public AdminFixture
-{
+class Operators : public AdminFixture {
 protected:
     void SetUp() override
     {
@@ -91,9 +88,9 @@ protected:
     QString Fields()
     {
         QString out;
-        for (QWidget* w : {static_cast<QWidget*>(Name()), static_cast<QWidget*>(Level()),
-                           static_cast<QWidget*>(Pwd(0)), static_cast<QWidget*>(Pwd(1)),
-                           static_cast<QWidget*>(Stop())})
+        for (QWidget* w :
+             {static_cast<QWidget*>(Name()), static_cast<QWidget*>(Level()), static_cast<QWidget*>(Pwd(0)),
+              static_cast<QWidget*>(Pwd(1)), static_cast<QWidget*>(Stop())})
             out += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         return out;
     }
@@ -147,7 +144,8 @@ protected:
     {
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(Pwd(i)->echoMode(), QLineEdit::Password);
-            EXPECT_FALSE(Pwd(i)->text().startsWith(QStringLiteral("$argon2"))) << Pwd(i)->text().toStdString();
+            EXPECT_FALSE(Pwd(i)->text().startsWith(QStringLiteral("$argon2")))
+                << Pwd(i)->text().toStdString();
         }
     }
 };
@@ -161,12 +159,9 @@ TEST_F(Operators, RightsFollowTheLevelAndWhoseRowIsShown)
         const char* browse;
         const char* modify; // fields while modifying; "" when 修改 is off
     } cases[] = {
-        {"甲", 1, "甲", "010001", "00110"},
-        {"甲", 1, "乙", "000001", ""},
-        {"乙", 2, "乙", "010001", "00110"},
-        {"乙", 2, "丙", "000001", ""},
-        {"丙", 3, "丙", "110001", "11110"},
-        {"丙", 3, "丁", "111001", "11111"},
+        {"甲", 1, "甲", "010001", "00110"},         {"甲", 1, "乙", "000001", ""},
+        {"乙", 2, "乙", "010001", "00110"},         {"乙", 2, "丙", "000001", ""},
+        {"丙", 3, "丙", "110001", "11110"},         {"丙", 3, "丁", "111001", "11111"},
         {"系统管理员", 3, "丙", "111001", "11111"},
     };
     for (const auto& c : cases) {
@@ -259,8 +254,8 @@ TEST_F(Operators, AddingChecksTheEntriesAndStoresOnlyAHash)
         ++count;
         EXPECT_EQ(OperatorCount(), count);
         // The new row stays at the end of the list.
-        expectedRows << name + QLatin1Char('/') + GetOperatorLevelName(int16_t(c.level + 1)) + QLatin1Char('/') +
-                            GetOperatorStateName(c.stop ? 1 : 0);
+        expectedRows << name + QLatin1Char('/') + GetOperatorLevelName(int16_t(c.level + 1)) +
+                            QLatin1Char('/') + GetOperatorStateName(c.stop ? 1 : 0);
         EXPECT_EQ(Rows(), expectedRows);
         const StoredOperator s = Stored(name);
         EXPECT_EQ(s.name, name); // blanks kept

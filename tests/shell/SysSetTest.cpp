@@ -18,10 +18,8 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 // Every key the dialog may write holds a value unlike gSysPar's, so the file
 // shows which keys were written; the other lines must come through untouched.
@@ -55,15 +53,13 @@ const QStringList kIniLines = {
     QStringLiteral("; end"),
 };
 
-class NullSoundBuffer : public SoundBuffer
-{
+class NullSoundBuffer : public SoundBuffer {
 public:
     void play(bool) override {}
     void stop() override {}
 };
 
-class NullSoundDevice : public SoundDevice
-{
+class NullSoundDevice : public SoundDevice {
 public:
     QString open() override { return QString(); }
     std::unique_ptr<SoundBuffer> createBuffer(const QString&, const WaveData&) override
@@ -72,8 +68,7 @@ public:
     }
 };
 
-class Settings : public AdminFixture
-{
+class Settings : public AdminFixture {
 protected:
     void SetUp() override
     {
@@ -136,8 +131,9 @@ protected:
                 section = line.mid(1, line.size() - 2);
             const QString key = line.section(QLatin1Char('='), 0, 0);
             const auto it = values.find(section + QLatin1Char('/') + key);
-            out << (line.contains(QLatin1Char('=')) && it != values.end() ? key + QLatin1Char('=') + it->second
-                                                                           : line);
+            out << (line.contains(QLatin1Char('=')) && it != values.end()
+                        ? key + QLatin1Char('=') + it->second
+                        : line);
         }
         return out;
     }

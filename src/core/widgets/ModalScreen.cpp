@@ -5,11 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 ModalRunner& runner()
 {
@@ -18,8 +16,7 @@ ModalRunner& runner()
 }
 
 // Ends the wait when the screen is hidden (closed) or destroyed.
-class CloseWatch : public QObject
-{
+class CloseWatch : public QObject {
 public:
     explicit CloseWatch(QEventLoop* loop) : loop_(loop) {}
 

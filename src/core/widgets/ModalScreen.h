@@ -7,8 +7,7 @@
 
 class QWidget;
 
-namespace vt
-{
+namespace vt {
 
 // Shows the screen modally; returns when it has closed, been hidden or
 // destroyed. owner is the calling screen (may be null).
