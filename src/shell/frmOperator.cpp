@@ -10,6 +10,7 @@
 #include "core/widgets/mdlForm.h"
 #include "core/widgets/mdlGeneralCtl.h"
 #include "data/mdlSysDB.h"
+#include "shell/DialogParts.h"
 #include "shell/frmLogin.h"
 
 #include <QApplication>
@@ -41,27 +42,9 @@ void report(const QString& location, const std::exception* ex = nullptr)
     ShowErr(location, ex ? QString::fromLocal8Bit(ex->what()) : QString(), true, true);
 }
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (active_)
-            QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
-};
-
 QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect r)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(r);
-    return l;
+    return Placed(new QLabel(text, parent), name, r);
 }
 
 } // namespace
@@ -162,8 +145,8 @@ frmOperator::frmOperator()
 
 void frmOperator::Form_Load()
 {
-    WaitCursor wait;
-    try {
+    RunTrapped(QStringLiteral("frmOperator_Form_Load"), [this] {
+        WaitCursor wait;
         ResizeFrm(this, pmCentre);
         gCurFormIdx = FormNo::Operators;
 
@@ -206,14 +189,7 @@ void frmOperator::Form_Load()
             // The built-in master account has no row: nothing is loaded.
             SetEditEnabled(false);
         }
-        wait.restore();
-    } catch (const std::exception& ex) {
-        wait.restore();
-        report(QStringLiteral("frmOperator_Form_Load"), &ex);
-    } catch (...) {
-        wait.restore();
-        report(QStringLiteral("frmOperator_Form_Load"));
-    }
+    });
 }
 
 QTreeWidgetItem* frmOperator::selectedRow() const
@@ -297,7 +273,7 @@ void frmOperator::lvRecord_ItemClick(QTreeWidgetItem* item)
 
 void frmOperator::SetEditMode(int mode)
 {
-    try {
+    RunTrapped(QStringLiteral("frmOperator_SetEditMode"), [&] {
         switch (mode) {
         case 0:
             fraEdit_->setTitle(QStringLiteral("浏览用户"));
@@ -333,16 +309,12 @@ void frmOperator::SetEditMode(int mode)
         default:
             break;
         }
-    } catch (const std::exception& ex) {
-        report(QStringLiteral("frmOperator_SetEditMode"), &ex);
-    } catch (...) {
-        report(QStringLiteral("frmOperator_SetEditMode"));
-    }
+    });
 }
 
 void frmOperator::SetEditEnabled(bool enabled)
 {
-    try {
+    RunTrapped(QStringLiteral("frmOperator_SetEditEnabled"), [&] {
         const bool admin = gOperatorLevel == 3;
         const bool own = isOwnRow();
         if (enabled) {
@@ -368,11 +340,7 @@ void frmOperator::SetEditEnabled(bool enabled)
         // The stored value is a hash: the boxes only ever show the mask until
         // a new password is typed.
         setMaskText();
-    } catch (const std::exception& ex) {
-        report(QStringLiteral("frmOperator_SetEditEnabled"), &ex);
-    } catch (...) {
-        report(QStringLiteral("frmOperator_SetEditEnabled"));
-    }
+    });
 }
 
 void frmOperator::setMaskText()
@@ -384,7 +352,7 @@ void frmOperator::setMaskText()
 
 void frmOperator::cmdEdit_Click(int index)
 {
-    try {
+    RunTrapped(QStringLiteral("frmOperator_cmdEdit_Click"), [&] {
         switch (index) {
         case 0:
             SetEditMode(1);
@@ -416,11 +384,7 @@ void frmOperator::cmdEdit_Click(int index)
         default:
             break;
         }
-    } catch (const std::exception& ex) {
-        report(QStringLiteral("frmOperator_cmdEdit_Click"), &ex);
-    } catch (...) {
-        report(QStringLiteral("frmOperator_cmdEdit_Click"));
-    }
+    });
 }
 
 int frmOperator::SaveOperator(bool ask)
@@ -584,7 +548,7 @@ int frmOperator::SaveOperator(bool ask)
 
 void frmOperator::DelOperator()
 {
-    try {
+    RunTrapped(QStringLiteral("frmOperator_DelOperator"), [&] {
         QTreeWidgetItem* row = selectedRow();
         if (!row)
             return;
@@ -604,11 +568,7 @@ void frmOperator::DelOperator()
             lvRecord_ItemClick(selectedRow());
         }
         lvRecord_->setFocus();
-    } catch (const std::exception& ex) {
-        report(QStringLiteral("frmOperator_DelOperator"), &ex);
-    } catch (...) {
-        report(QStringLiteral("frmOperator_DelOperator"));
-    }
+    });
 }
 
 void frmOperator::txtPassword_Edited(int index)

@@ -15,6 +15,7 @@
 #include "data/mdlKeyTable.h"
 #include "links/ComPorts.h"
 #include "links/DeviceHost.h"
+#include "shell/DialogParts.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
@@ -48,41 +49,25 @@ void writeKey(const QString& section, const QString& key, const QString& value)
 
 QString flagText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
-void report(const QString& location, const std::exception* ex = nullptr)
-{
-    ShowErr(location, ex ? QString::fromLocal8Bit(ex->what()) : QString(), true, true);
-}
-
 QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect r)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(r);
-    return l;
+    return Placed(new QLabel(text, parent), name, r);
 }
 
 QLineEdit* textBox(QWidget* parent, const QString& name, QRect r)
 {
-    auto* t = new QLineEdit(parent);
-    t->setObjectName(name);
-    t->setGeometry(r);
-    return t;
+    return Placed(new QLineEdit(parent), name, r);
 }
 
 QRadioButton* option(QWidget* parent, const QString& name, const QString& text, QRect r)
 {
-    auto* o = new QRadioButton(text, parent);
-    o->setObjectName(name);
-    o->setGeometry(r);
-    return o;
+    return Placed(new QRadioButton(text, parent), name, r);
 }
 
 QFrame* borderlessFrame(QWidget* parent, const QString& name, QRect r)
 {
-    auto* f = new QFrame(parent);
-    f->setObjectName(name);
+    auto* f = Placed(new QFrame(parent), name, r);
     f->setFrameShape(QFrame::NoFrame);
-    f->setGeometry(r);
     return f;
 }
 
@@ -223,8 +208,8 @@ frmSysSet::frmSysSet()
 
 void frmSysSet::Form_Load()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    RunTrapped(QStringLiteral("frmSysSet_Form_Load"), [this] {
+        WaitCursor wait;
         stabSys_->setCurrentIndex(0);
         ResizeFrm(this, pmCentre);
 
@@ -260,14 +245,7 @@ void frmSysSet::Form_Load()
         optOperateMode_[gSysPar.OperateMode == 1 ? 1 : 0]->setChecked(true);
         txtBackupIP_->setText(gSysPar.BackupIP);
         txtLocalIP_->setText(GetLocalIP());
-        QApplication::restoreOverrideCursor();
-    } catch (const std::exception& ex) {
-        QApplication::restoreOverrideCursor();
-        report(QStringLiteral("frmSysSet_Form_Load"), &ex);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        report(QStringLiteral("frmSysSet_Form_Load"));
-    }
+    });
 }
 
 void frmSysSet::ShowCommPortInfo()
@@ -294,11 +272,12 @@ void frmSysSet::optControl_Click(int index)
 
 bool frmSysSet::SetIniPar()
 {
-    try {
+    bool taken = false;
+    RunTrapped(QStringLiteral("frmSysSet_SetIniPar"), [&] {
         const int mode = GetOptionIndex(optControl_);
         if (mode != 1 && (chkChairmanScreen_->isChecked() || chkEnabledBackup_->isChecked())) {
             MsgBox(QStringLiteral("只有双屏控制才支持主席屏和双机备份"), vbOKOnly, QString());
-            return false;
+            return;
         }
 
         // A stored value the lists do not offer is kept as it is.
@@ -363,18 +342,14 @@ bool frmSysSet::SetIniPar()
             gSysPar.BackupIP = txtBackupIP_->text();
             writeKey(kBackup, QStringLiteral("BackupIP"), gSysPar.BackupIP);
         }
-        return true;
-    } catch (const std::exception& ex) {
-        report(QStringLiteral("frmSysSet_SetIniPar"), &ex);
-    } catch (...) {
-        report(QStringLiteral("frmSysSet_SetIniPar"));
-    }
-    return false;
+        taken = true;
+    });
+    return taken;
 }
 
 void frmSysSet::cmdMenu_Click(int index)
 {
-    try {
+    RunTrapped(QStringLiteral("frmSysSet_cmdMenu_Click"), [&] {
         if (index == 1) {
             if (!SetIniPar())
                 return;
@@ -386,11 +361,7 @@ void frmSysSet::cmdMenu_Click(int index)
                 return;
         }
         close();
-    } catch (const std::exception& ex) {
-        report(QStringLiteral("frmSysSet_cmdMenu_Click"), &ex);
-    } catch (...) {
-        report(QStringLiteral("frmSysSet_cmdMenu_Click"));
-    }
+    });
 }
 
 void frmSysSet::keyPressEvent(QKeyEvent* e)
