@@ -36,12 +36,6 @@ const QString kHint = QStringLiteral("提示");
 const QString kMask = QStringLiteral("**********");
 const QString kPlaceholder = QStringLiteral("*");
 
-// Trapped errors of each procedure are reported under its location text.
-void report(const QString& location, const std::exception* ex = nullptr)
-{
-    ShowErr(location, ex ? QString::fromLocal8Bit(ex->what()) : QString(), true, true);
-}
-
 QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect r)
 {
     return Placed(new QLabel(text, parent), name, r);
@@ -215,8 +209,7 @@ bool frmOperator::isOwnRow() const { return isOwnName(shown_.name); }
 
 void frmOperator::lvRecord_ItemClick(QTreeWidgetItem* item)
 {
-    const QString location = QStringLiteral("frmOperator_lvRecord_ItemClick");
-    try {
+    const bool ok = RunTrapped(QStringLiteral("frmOperator_lvRecord_ItemClick"), [&] {
         QPointer<frmOperator> alive(this);
         if (!item || lvRecord_->topLevelItemCount() == 0)
             return;
@@ -262,13 +255,9 @@ void frmOperator::lvRecord_ItemClick(QTreeWidgetItem* item)
         cboJurisdiction_->setCurrentIndex(shown_.level - 1);
         chkStopUse_->setChecked(shown_.forbid == 1);
         SetEditMode(0);
-    } catch (const std::exception& ex) {
+    });
+    if (!ok)
         CloseAdoRstSys();
-        report(location, &ex);
-    } catch (...) {
-        CloseAdoRstSys();
-        report(location);
-    }
 }
 
 void frmOperator::SetEditMode(int mode)
@@ -389,161 +378,159 @@ void frmOperator::cmdEdit_Click(int index)
 
 int frmOperator::SaveOperator(bool ask)
 {
-    const QString location = QStringLiteral("frmOperator_SaveOperator");
-    try {
-        if (mode_ == 0)
+    // 0 (stay) after an error.
+    int result = 0;
+    if (!RunTrapped(QStringLiteral("frmOperator_SaveOperator"), [&] { result = saveEntries(ask); }))
+        CloseAdoRstSys();
+    return result;
+}
+
+int frmOperator::saveEntries(bool ask)
+{
+    if (mode_ == 0)
+        return 2;
+    const bool admin = gOperatorLevel == 3;
+    // Only an administrator adds operators; anyone else changes no row but his own.
+    if (mode_ == 1 && !admin)
+        return 2;
+    QString oldName;
+    if (mode_ == 1 && ask) {
+        const int answer = MsgBox(QStringLiteral("是否保存新增操作员?"), vbYesNoCancel, kHint);
+        if (answer == vbCancel)
+            return 0;
+        if (answer == vbNo)
             return 2;
-        const bool admin = gOperatorLevel == 3;
-        // Only an administrator adds operators; anyone else changes no row but his own.
-        if (mode_ == 1 && !admin)
+    } else if (mode_ == 2) {
+        if (QTreeWidgetItem* cur = selectedRow())
+            oldName = cur->text(0);
+        if (!admin && !isOwnName(oldName))
             return 2;
-        QString oldName;
-        if (mode_ == 1 && ask) {
-            const int answer = MsgBox(QStringLiteral("是否保存新增操作员?"), vbYesNoCancel, kHint);
-            if (answer == vbCancel)
-                return 0;
-            if (answer == vbNo)
-                return 2;
-        } else if (mode_ == 2) {
-            if (QTreeWidgetItem* cur = selectedRow())
-                oldName = cur->text(0);
-            if (!admin && !isOwnName(oldName))
-                return 2;
-        }
-        QString trimmed = txtName_->text();
-        while (trimmed.endsWith(QLatin1Char(' ')))
-            trimmed.chop(1);
-        if (trimmed.isEmpty()) {
-            MsgBox(QStringLiteral("请输入用户名！"), vbInformation, kHint);
-            SelectAllText(txtName_);
-            return 0;
-        }
-        if (txtPassword_[0]->text() != txtPassword_[1]->text()) {
-            MsgBox(QStringLiteral("密码确认不正确，请重新输入！"), vbInformation, kHint);
-            SelectAllText(txtPassword_[1]);
-            return 0;
-        }
-        if (cboJurisdiction_->currentIndex() < 0) {
-            MsgBox(QStringLiteral("请选择权限！"), vbInformation, kHint);
-            cboJurisdiction_->setFocus();
-            return 0;
-        }
-        const bool ownRow = isOwnRow();
-        shown_.name = txtName_->text();
-        shown_.level = static_cast<int16_t>(cboJurisdiction_->currentIndex() + 1);
-        shown_.forbid = chkStopUse_->isChecked() ? 1 : 0;
-        // Typed only: an untouched box still holds the mask, and the stored hash stays.
-        const bool newPassword = pwdTyped_;
-        const QString password = txtPassword_[0]->text();
-
-        const QVariantList keys = mode_ == 1 ? QVariantList{shown_.name} : QVariantList{oldName, shown_.name};
-        gsSQLSys = mode_ == 1 ? QStringLiteral("Select * From T_YF Where yf_name=?")
-                              : QStringLiteral("Select * From T_YF Where yf_name in(?,?)");
-        if (!OpenAdoRstSys(gsSQLSys, keys)) {
-            CloseAdoRstSys();
-            return 0;
-        }
-        const int found = gAdoRstSys.count();
-        // In modify mode the one row found must be the old one: a row of
-        // another name means the new name is taken (the old row is gone).
-        const bool taken =
-            mode_ == 1
-                ? found > 0
-                : found > 1 ||
-                      (found == 1 &&
-                       gAdoRstSys.text(0, QStringLiteral("yf_name")).compare(oldName, Qt::CaseInsensitive) !=
-                           0);
-        if (taken) {
-            CloseAdoRstSys();
-            MsgBox(QStringLiteral("该用户名已存在,请重新输入"), vbInformation, kHint);
-            SelectAllText(txtName_);
-            return 0;
-        }
-        const bool update = mode_ == 2 && found == 1;
-        QString storedName;
-        QString storedHash;
-        int16_t storedLevel = 0;
-        int16_t storedForbid = 0;
-        if (update) {
-            storedName = gAdoRstSys.text(0, QStringLiteral("yf_name"));
-            storedHash = gAdoRstSys.text(0, QStringLiteral("yf_pwd"));
-            storedLevel = static_cast<int16_t>(gAdoRstSys.number(0, QStringLiteral("yf_level")));
-            storedForbid = static_cast<int16_t>(gAdoRstSys.number(0, QStringLiteral("yf_forbid")));
-        }
-        CloseAdoRstSys();
-        if (update && !admin) {
-            // Whatever the boxes hold, only the password of the own row changes.
-            shown_.name = storedName;
-            shown_.level = storedLevel;
-            shown_.forbid = storedForbid;
-        } else if (update && ownRow) {
-            // An administrator cannot disable his own account.
-            shown_.forbid = storedForbid;
-        }
-        if (mode_ == 2 && !update && !admin) {
-            // The own row is gone; only an administrator adds rows.
-            MsgBox(QStringLiteral("该记录不存在或已被删除！"), vbInformation, kHint);
-            return 0;
-        }
-
-        if (mode_ == 2 && ask) {
-            const bool differs = !update || storedName != shown_.name || storedLevel != shown_.level ||
-                                 storedForbid != shown_.forbid ||
-                                 (newPassword && !VerifyPassword(password, storedHash));
-            if (!differs)
-                return 2;
-            const int answer =
-                MsgBox(QStringLiteral("是否保存用户修改?"), vbYesNoCancel, QStringLiteral("提示:"));
-            if (answer == vbCancel)
-                return 0;
-            if (answer == vbNo)
-                return 2;
-        }
-
-        QString hash = storedHash;
-        if (newPassword || !update) {
-            hash = HashPassword(password);
-            if (hash.isEmpty())
-                throw std::runtime_error("密码无法加密保存");
-        }
-        int32_t written;
-        if (update) {
-            written = AdoConnExecuteSys(QStringLiteral("Update T_YF Set yf_name=?, yf_pwd=?, yf_level=?, "
-                                                       "yf_forbid=? Where yf_name=?"),
-                                        {shown_.name, hash, shown_.level, shown_.forbid, storedName});
-        } else {
-            written = AdoConnExecuteSys(QStringLiteral("Insert Into T_YF (yf_name,yf_pwd,yf_level,yf_forbid) "
-                                                       "Values (?,?,?,?)"),
-                                        {shown_.name, hash, shown_.level, shown_.forbid});
-        }
-        if (written < 1)
-            return 0;
-        shown_.pwdHash = hash;
-
-        QTreeWidgetItem* row = nullptr;
-        if (mode_ == 1) {
-            row = lvRecord_->topLevelItem(lvRecord_->topLevelItemCount() - 1);
-            if (row)
-                lvRecord_->scrollToItem(row);
-        } else if (FindLVItem(lvRecord_, oldName, lvwText, QVariant(), true)) {
-            row = lvRecord_->currentItem();
-        }
-        if (row) {
-            row->setText(0, shown_.name);
-            row->setText(1, GetOperatorLevelName(shown_.level));
-            row->setText(2, GetOperatorStateName(shown_.forbid));
-        }
-        SetEditMode(0);
-        lvRecord_->setFocus();
-        return 1;
-    } catch (const std::exception& ex) {
-        CloseAdoRstSys();
-        report(location, &ex);
-    } catch (...) {
-        CloseAdoRstSys();
-        report(location);
     }
-    return 0;
+    QString trimmed = txtName_->text();
+    while (trimmed.endsWith(QLatin1Char(' ')))
+        trimmed.chop(1);
+    if (trimmed.isEmpty()) {
+        MsgBox(QStringLiteral("请输入用户名！"), vbInformation, kHint);
+        SelectAllText(txtName_);
+        return 0;
+    }
+    if (txtPassword_[0]->text() != txtPassword_[1]->text()) {
+        MsgBox(QStringLiteral("密码确认不正确，请重新输入！"), vbInformation, kHint);
+        SelectAllText(txtPassword_[1]);
+        return 0;
+    }
+    if (cboJurisdiction_->currentIndex() < 0) {
+        MsgBox(QStringLiteral("请选择权限！"), vbInformation, kHint);
+        cboJurisdiction_->setFocus();
+        return 0;
+    }
+    const bool ownRow = isOwnRow();
+    shown_.name = txtName_->text();
+    shown_.level = static_cast<int16_t>(cboJurisdiction_->currentIndex() + 1);
+    shown_.forbid = chkStopUse_->isChecked() ? 1 : 0;
+    // Typed only: an untouched box still holds the mask, and the stored hash stays.
+    const bool newPassword = pwdTyped_;
+    const QString password = txtPassword_[0]->text();
+
+    const QVariantList keys = mode_ == 1 ? QVariantList{shown_.name} : QVariantList{oldName, shown_.name};
+    gsSQLSys = mode_ == 1 ? QStringLiteral("Select * From T_YF Where yf_name=?")
+                          : QStringLiteral("Select * From T_YF Where yf_name in(?,?)");
+    if (!OpenAdoRstSys(gsSQLSys, keys)) {
+        CloseAdoRstSys();
+        return 0;
+    }
+    const int found = gAdoRstSys.count();
+    // In modify mode the one row found must be the old one: a row of
+    // another name means the new name is taken (the old row is gone).
+    const bool taken =
+        mode_ == 1
+            ? found > 0
+            : found > 1 ||
+                  (found == 1 &&
+                   gAdoRstSys.text(0, QStringLiteral("yf_name")).compare(oldName, Qt::CaseInsensitive) != 0);
+    if (taken) {
+        CloseAdoRstSys();
+        MsgBox(QStringLiteral("该用户名已存在,请重新输入"), vbInformation, kHint);
+        SelectAllText(txtName_);
+        return 0;
+    }
+    const bool update = mode_ == 2 && found == 1;
+    QString storedName;
+    QString storedHash;
+    int16_t storedLevel = 0;
+    int16_t storedForbid = 0;
+    if (update) {
+        storedName = gAdoRstSys.text(0, QStringLiteral("yf_name"));
+        storedHash = gAdoRstSys.text(0, QStringLiteral("yf_pwd"));
+        storedLevel = static_cast<int16_t>(gAdoRstSys.number(0, QStringLiteral("yf_level")));
+        storedForbid = static_cast<int16_t>(gAdoRstSys.number(0, QStringLiteral("yf_forbid")));
+    }
+    CloseAdoRstSys();
+    if (update && !admin) {
+        // Whatever the boxes hold, only the password of the own row changes.
+        shown_.name = storedName;
+        shown_.level = storedLevel;
+        shown_.forbid = storedForbid;
+    } else if (update && ownRow) {
+        // An administrator cannot disable his own account.
+        shown_.forbid = storedForbid;
+    }
+    if (mode_ == 2 && !update && !admin) {
+        // The own row is gone; only an administrator adds rows.
+        MsgBox(QStringLiteral("该记录不存在或已被删除！"), vbInformation, kHint);
+        return 0;
+    }
+
+    if (mode_ == 2 && ask) {
+        const bool differs = !update || storedName != shown_.name || storedLevel != shown_.level ||
+                             storedForbid != shown_.forbid ||
+                             (newPassword && !VerifyPassword(password, storedHash));
+        if (!differs)
+            return 2;
+        const int answer =
+            MsgBox(QStringLiteral("是否保存用户修改?"), vbYesNoCancel, QStringLiteral("提示:"));
+        if (answer == vbCancel)
+            return 0;
+        if (answer == vbNo)
+            return 2;
+    }
+
+    QString hash = storedHash;
+    if (newPassword || !update) {
+        hash = HashPassword(password);
+        if (hash.isEmpty())
+            throw std::runtime_error("密码无法加密保存");
+    }
+    int32_t written;
+    if (update) {
+        written = AdoConnExecuteSys(QStringLiteral("Update T_YF Set yf_name=?, yf_pwd=?, yf_level=?, "
+                                                   "yf_forbid=? Where yf_name=?"),
+                                    {shown_.name, hash, shown_.level, shown_.forbid, storedName});
+    } else {
+        written = AdoConnExecuteSys(QStringLiteral("Insert Into T_YF (yf_name,yf_pwd,yf_level,yf_forbid) "
+                                                   "Values (?,?,?,?)"),
+                                    {shown_.name, hash, shown_.level, shown_.forbid});
+    }
+    if (written < 1)
+        return 0;
+    shown_.pwdHash = hash;
+
+    QTreeWidgetItem* row = nullptr;
+    if (mode_ == 1) {
+        row = lvRecord_->topLevelItem(lvRecord_->topLevelItemCount() - 1);
+        if (row)
+            lvRecord_->scrollToItem(row);
+    } else if (FindLVItem(lvRecord_, oldName, lvwText, QVariant(), true)) {
+        row = lvRecord_->currentItem();
+    }
+    if (row) {
+        row->setText(0, shown_.name);
+        row->setText(1, GetOperatorLevelName(shown_.level));
+        row->setText(2, GetOperatorStateName(shown_.forbid));
+    }
+    SetEditMode(0);
+    lvRecord_->setFocus();
+    return 1;
 }
 
 void frmOperator::DelOperator()

@@ -56,6 +56,7 @@ private:
     void txtPassword_Edited(int index);
     // The row shown is the logged-in operator's own.
     bool isOwnRow() const;
+    int saveEntries(bool ask);
     bool isOwnName(const QString& name) const;
     void setMaskText();
     int rowIndex(const QTreeWidgetItem* item) const;
