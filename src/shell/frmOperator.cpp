@@ -221,9 +221,9 @@ void frmOperator::lvRecord_ItemClick(QTreeWidgetItem* item)
             if (!alive || result == 0)
                 return;
             if (result == 2) {
+                // Discarded: back to browsing, and on to the row clicked.
                 delete lvRecord_->takeTopLevelItem(lvRecord_->topLevelItemCount() - 1);
-                if (!FindLVItem(lvRecord_, shown_.name, lvwText, QVariant(), true))
-                    return;
+                SetEditMode(0);
             }
         } else if (mode_ == 2) {
             if (!FindLVItem(lvRecord_, shown_.name, lvwText, QVariant(), true))
@@ -425,14 +425,17 @@ int frmOperator::saveEntries(bool ask)
         return 0;
     }
     const bool ownRow = isOwnRow();
-    shown_.name = txtName_->text();
-    shown_.level = static_cast<int16_t>(cboJurisdiction_->currentIndex() + 1);
-    shown_.forbid = chkStopUse_->isChecked() ? 1 : 0;
+    // The operator shown takes the entries only once they are written, so a
+    // refused save leaves the row it came from as it was.
+    Shown entry = shown_;
+    entry.name = txtName_->text();
+    entry.level = static_cast<int16_t>(cboJurisdiction_->currentIndex() + 1);
+    entry.forbid = chkStopUse_->isChecked() ? 1 : 0;
     // Typed only: an untouched box still holds the mask, and the stored hash stays.
     const bool newPassword = pwdTyped_;
     const QString password = txtPassword_[0]->text();
 
-    const QVariantList keys = mode_ == 1 ? QVariantList{shown_.name} : QVariantList{oldName, shown_.name};
+    const QVariantList keys = mode_ == 1 ? QVariantList{entry.name} : QVariantList{oldName, entry.name};
     gsSQLSys = mode_ == 1 ? QStringLiteral("Select * From T_YF Where yf_name=?")
                           : QStringLiteral("Select * From T_YF Where yf_name in(?,?)");
     if (!OpenAdoRstSys(gsSQLSys, keys)) {
@@ -468,12 +471,12 @@ int frmOperator::saveEntries(bool ask)
     CloseAdoRstSys();
     if (update && !admin) {
         // Whatever the boxes hold, only the password of the own row changes.
-        shown_.name = storedName;
-        shown_.level = storedLevel;
-        shown_.forbid = storedForbid;
+        entry.name = storedName;
+        entry.level = storedLevel;
+        entry.forbid = storedForbid;
     } else if (update && ownRow) {
         // An administrator cannot disable his own account.
-        shown_.forbid = storedForbid;
+        entry.forbid = storedForbid;
     }
     if (mode_ == 2 && !update && !admin) {
         // The own row is gone; only an administrator adds rows.
@@ -482,8 +485,8 @@ int frmOperator::saveEntries(bool ask)
     }
 
     if (mode_ == 2 && ask) {
-        const bool differs = !update || storedName != shown_.name || storedLevel != shown_.level ||
-                             storedForbid != shown_.forbid ||
+        const bool differs = !update || storedName != entry.name || storedLevel != entry.level ||
+                             storedForbid != entry.forbid ||
                              (newPassword && !VerifyPassword(password, storedHash));
         if (!differs)
             return 2;
@@ -505,15 +508,16 @@ int frmOperator::saveEntries(bool ask)
     if (update) {
         written = AdoConnExecuteSys(QStringLiteral("Update T_YF Set yf_name=?, yf_pwd=?, yf_level=?, "
                                                    "yf_forbid=? Where yf_name=?"),
-                                    {shown_.name, hash, shown_.level, shown_.forbid, storedName});
+                                    {entry.name, hash, entry.level, entry.forbid, storedName});
     } else {
         written = AdoConnExecuteSys(QStringLiteral("Insert Into T_YF (yf_name,yf_pwd,yf_level,yf_forbid) "
                                                    "Values (?,?,?,?)"),
-                                    {shown_.name, hash, shown_.level, shown_.forbid});
+                                    {entry.name, hash, entry.level, entry.forbid});
     }
     if (written < 1)
         return 0;
-    shown_.pwdHash = hash;
+    entry.pwdHash = hash;
+    shown_ = entry;
 
     QTreeWidgetItem* row = nullptr;
     if (mode_ == 1) {
@@ -524,9 +528,9 @@ int frmOperator::saveEntries(bool ask)
         row = lvRecord_->currentItem();
     }
     if (row) {
-        row->setText(0, shown_.name);
-        row->setText(1, GetOperatorLevelName(shown_.level));
-        row->setText(2, GetOperatorStateName(shown_.forbid));
+        row->setText(0, entry.name);
+        row->setText(1, GetOperatorLevelName(entry.level));
+        row->setText(2, GetOperatorStateName(entry.forbid));
     }
     SetEditMode(0);
     lvRecord_->setFocus();

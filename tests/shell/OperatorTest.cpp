@@ -306,9 +306,19 @@ TEST_F(Operators, ModifyingKeepsTheHashUnlessANewPasswordIsTyped)
     ClickRow(QStringLiteral("Alice"));
     Press(1);
     Name()->setText(QStringLiteral("甲"));
+    Level()->setCurrentIndex(2);
     Press(3);
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("该用户名已存在,请重新输入")});
     EXPECT_EQ(f()->editMode(), 2);
+    // Leaving for another row after the refusal still concerns the row being
+    // changed, never the operator whose name was typed.
+    Boxes().clear();
+    Boxes().answers = {vbYes, vbYes};
+    ClickRow(QStringLiteral("丙"));
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("该用户名已存在,请重新输入")});
+    EXPECT_EQ(Stored(QStringLiteral("甲")).level, 1);
+    EXPECT_EQ(List()->currentItem()->text(0), QStringLiteral("Alice"));
+    Level()->setCurrentIndex(0);
     Name()->setText(QStringLiteral("ALICE"));
     Press(3);
     EXPECT_EQ(f()->editMode(), 0);
