@@ -3,6 +3,7 @@
 #include "core/MsgBox.h"
 
 #include <QFont>
+#include <QFrame>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -139,6 +140,18 @@ QPixmap BandPicture(QSize size)
     g.setColorAt(1, QColor(0x12, 0x3e, 0x73));
     p.fillRect(pm.rect(), g);
     return pm;
+}
+
+QFrame* EtchedLine(QWidget* parent, const QString& name, const QColor& colour, const QRect& geometry)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(name);
+    line->setGeometry(geometry);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, colour);
+    line->setPalette(pal);
+    return line;
 }
 
 } // namespace vt

@@ -1,10 +1,16 @@
 #pragma once
 // The pictures of the login screen and the main window, drawn at run time:
-// title band, command panels, the large buttons and the toolbar images.
+// title band, command panels, the large buttons and the toolbar images; and
+// the lines of the etched separators of the shell's dialogs.
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+
+class QColor;
+class QFrame;
+class QRect;
+class QWidget;
 
 namespace vt
 {
@@ -20,5 +26,8 @@ QIcon MenuButtonIcon(QSize size, const QString& caption, int colourIndex);
 QIcon ToolbarImage(int image);
 // The bottom band of the main window and the version panel's picture.
 QPixmap BandPicture(QSize size);
+// One line of an etched separator (a white line under a grey one), named as
+// the control it stands for.
+QFrame* EtchedLine(QWidget* parent, const QString& name, const QColor& colour, const QRect& geometry);
 
 } // namespace vt

@@ -3,11 +3,17 @@
 #include "core/FormSwitch.h"
 #include "core/mdlDirectSound.h"
 #include "core/mdlMain.h"
+#include "core/widgets/ScreenRegistry.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
+#include "data/mdlVoteItem.h"
+#include "shell/frmAbout1.h"
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
+#include "shell/frmOperator.h"
+#include "shell/frmSysSet.h"
+#include "shell/mdlMeetFile.h"
 
 namespace vt
 {
@@ -18,11 +24,27 @@ void InstallShell()
     gExitSteps.releaseAllSound = [] { ReleaseAllSound(); };
     gExitSteps.closeMeetingDb = [] { CloseADOConn(QStringLiteral("ExitSystem")); };
     gExitSteps.closeSystemDb = [] { CloseADOConnSys(); };
+    gMeetFileWindow.flashMeetTitle = [] {
+        if (frmMain::exists())
+            frmMain::instance()->FlashMeetTitle();
+    };
+    gMeetFileWindow.enableMeetMenu = [](bool enabled) {
+        if (frmMain::exists())
+            frmMain::instance()->EnableMeetMenu(enabled);
+    };
+    gMeetFileWindow.meetingClosed = [] {
+        if (frmMain::exists())
+            frmMain::instance()->meetingClosed();
+    };
+    RegisterScreen(QStringLiteral("frmAbout1"), [](QWidget* caller) { frmAbout1::ShowModal(caller); });
     RegisterForm(FormNo::Main, []() -> QObject* {
         frmMain* m = frmMain::instance();
         m->show();
         return m;
     });
+    RegisterScreen(QStringLiteral("frmOperator"), [](QWidget* caller) { frmOperator::ShowDialog(caller); });
+    RegisterScreen(QStringLiteral("frmSysSet"), [](QWidget* caller) { frmSysSet::ShowDialog(caller); });
+    gMainHooks.setKeyboardType = [](int32_t model) { SetKeyboardType(model); };
 }
 
 void StartShell()

@@ -7,7 +7,7 @@
 #include "core/mdlMain.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlSysDB.h"
-#include "links/DeviceHost.h"
+#include "links/frmSDK.h"
 #include "shell/ShellPictures.h"
 #include "shell/frmMain.h"
 
@@ -26,18 +26,6 @@ namespace
 {
 
 const QSize kTitleSize(400, 90);
-
-QFrame* etchedLine(QWidget* parent, const QString& name, const QColor& colour, int y)
-{
-    auto* line = new QFrame(parent);
-    line->setObjectName(name);
-    line->setGeometry(12, y, 376, 1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, colour);
-    line->setPalette(pal);
-    return line;
-}
 
 } // namespace
 
@@ -86,8 +74,8 @@ frmLogin::frmLogin()
     txtPassword_->setEchoMode(QLineEdit::Password);
     txtPassword_->setGeometry(140, 148, 190, 24);
 
-    etchedLine(this, QStringLiteral("Line1_0"), Qt::white, 195);
-    etchedLine(this, QStringLiteral("Line1_1"), QColor(160, 160, 160), 194);
+    EtchedLine(this, QStringLiteral("Line1_0"), Qt::white, QRect(12, 195, 376, 1));
+    EtchedLine(this, QStringLiteral("Line1_1"), QColor(160, 160, 160), QRect(12, 194, 376, 1));
 
     cmdOK_ = new QPushButton(QStringLiteral("确定"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
@@ -108,9 +96,10 @@ frmLogin::frmLogin()
 
 void frmLogin::Form_Load()
 {
-    // A base station that cannot be reached is the host's to report; the
-    // operator list and the field sizes are loaded all the same.
-    OpenBaseConnection();
+    // A base station that cannot be opened is reported, and the operator
+    // list and the field sizes are loaded all the same.
+    if (!frmSDK::instance()->OpenConnect())
+        ShowErr(QStringLiteral("frmLogin_Form_Load"), QString(), true, true);
     setWindowTitle(QStringLiteral("登录"));
     const bool neutral = gBrandMode != 0 && gBrandMode != 2;
     if (neutral) {

@@ -17,8 +17,10 @@
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
-#include "links/DeviceHost.h"
+#include "links/ScreenReceivers.h"
+#include "links/frmSDK.h"
 #include "shell/ShellPictures.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -391,42 +393,7 @@ bool frmMain::CheckDualScreen()
 
 bool frmMain::OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
 {
-    try {
-        if (bShowCdlg)
-            sFile = frmShowCdlg::EditMeetFile(frmShowCdlg::mfOpen);
-        if (ExistFile(sFile)) {
-            gSysPar.meetfile = sFile;
-            sPath = sFile;
-            const bool opened = IniDBMeet(eOpen);
-            // Recorded also when it failed, so the next start tries it again.
-            SetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"),
-                      GetAvailAppPath(false, sFile, gSysPath.MeetFile), gSysPath.VoteIni);
-            return opened;
-        }
-        if (!bShowCdlg)
-            EnableMeetMenu(false);
-    } catch (...) {
-        ShowErr(QStringLiteral("frmMian_OpenMeetFile"), QString(), true, true);
-    }
-    return false;
-}
-
-bool frmMain::IniDBMeet(int32_t eOpen)
-{
-    // Whatever fails, no meeting is open afterwards: the caption and the
-    // commands never show an earlier meeting against the new file.
-    if (!OpenADOConn()) {
-        meetingClosed();
-        return false;
-    }
-    if (gMainHooks.loadMeeting && !gMainHooks.loadMeeting(eOpen)) {
-        CloseADOConn(QStringLiteral("IniDBMeet"));
-        meetingClosed();
-        return false;
-    }
-    FlashMeetTitle();
-    EnableMeetMenu(true);
-    return true;
+    return vt::OpenMeetFile(std::move(sFile), bShowCdlg, eOpen);
 }
 
 void frmMain::meetingClosed()
@@ -489,13 +456,11 @@ void frmMain::cmdMenu_Click(int index)
 void frmMain::runCommand(const QString& c)
 {
     if (c == QLatin1String("mnuFileNew")) {
-        if (gMainHooks.newMeetFile)
-            gMainHooks.newMeetFile();
+        NewMeetFile();
     } else if (c == QLatin1String("mnuFileOpen")) {
-        mnuLoad_Click();
+        LoadMeetFile();
     } else if (c == QLatin1String("mnuFileSaveAs")) {
-        if (gMainHooks.saveMeetFileAs)
-            gMainHooks.saveMeetFileAs();
+        SaveMeetFileAs();
     } else if (c == QLatin1String("munMeetInfo")) {
         openDialog(QStringLiteral("frmMeetInfo"));
     } else if (c == QLatin1String("munFlowView")) {
@@ -538,11 +503,6 @@ void frmMain::runCommand(const QString& c)
 void frmMain::openDialog(const QString& name)
 {
     OpenScreen(name, this);
-}
-
-void frmMain::mnuLoad_Click()
-{
-    OpenMeetFile(gSysPar.meetfile, true, 0);
 }
 
 bool frmMain::CheckBackupRecv()
@@ -646,7 +606,7 @@ void frmMain::closeEvent(QCloseEvent* e)
               gSysPath.VoteIni);
     SetIniKey(QStringLiteral("syspar"), QStringLiteral("flashpos"), QString::number(giFlashPos),
               gSysPath.VoteIni);
-    UnloadDeviceHost();
+    frmSDK::Unload();
     ExitSystem();
 }
 

@@ -21,14 +21,6 @@ namespace vt
 // Work of modules that land after the main window. An unset check passes and
 // an unset step is skipped.
 struct MainWindowHooks {
-    // Reads the meeting database just opened into memory (meeting parameters,
-    // for a new file (eOpen 2) the system seat map, the seat map and the
-    // delegates) and resets the current agenda and projection positions.
-    // False after it reported why; it then leaves nothing of an earlier
-    // meeting in memory.
-    std::function<bool(int32_t eOpen)> loadMeeting;
-    std::function<void()> newMeetFile;    // "新建"
-    std::function<void()> saveMeetFileAs; // "另存"
     // Applies a keypad model (item types, keypad line width, batch limit).
     std::function<void(int32_t model)> setKeyboardType;
     // Prepares the keypad list for sign-in (true) or voting and checks the
@@ -63,6 +55,8 @@ public:
     static void ShowMsg(const QString& sMsg);
 
     void EnableMeetMenu(bool enabled);
+    // No meeting open: the meeting commands off and the design caption.
+    void meetingClosed();
     bool startupDone() const { return startupDone_; }
     // The backup window's delayed opening (the timer's work).
     void tmrDelayShow_Timer();
@@ -79,8 +73,6 @@ private:
     void buildPanels();
     bool Form_Load();
     bool CheckDualScreen();
-    bool IniDBMeet(int32_t eOpen);
-    void meetingClosed();
     bool CheckBackupRecv();
     static void ApplyKeyboardType();
     void LayoutPanels();
@@ -88,7 +80,6 @@ private:
     void runCommand(const QString& key);
     void tbarMenu_ButtonClick(const QString& key);
     void cmdMenu_Click(int index);
-    void mnuLoad_Click();
     void munMeetSign_Click();
     void munMeetVote_Click();
     void munTV_Click();

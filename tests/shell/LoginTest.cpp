@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "core/IniFile.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -106,16 +107,32 @@ TEST_F(Login, ListsEnabledOperatorsEvenWhenTheBaseStationFails)
     AddOperator(QStringLiteral("off"), QString(), 1, 1);
     CloseADOConnSys();
     gsYfNameMaxLen = QStringLiteral("-1");
-    for (int failure = 0; failure < 2; ++failure) {
-        int calls = 0;
-        gDeviceHost.openConnect = [&calls, failure]() -> bool {
-            ++calls;
-            if (failure)
-                throw std::runtime_error("no base");
-            return false;
-        };
+    // A TCP/IP base without a usable address, then one whose link key is unusable.
+    const QString keyFile = app_->sysRes() + QStringLiteral("short.key");
+    QFile key(keyFile);
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write("short\n");
+    key.close();
+    const struct {
+        const char* ip;
+        const char* keyFile;
+        const char* why;
+    } cases[] = {
+        {"", "", "基站IP地址无效"},
+        {"127.0.0.1", "SysRes/short.key", "基站连接密钥太短"},
+    };
+    for (const auto& c : cases) {
+        Boxes().clear();
+        gSysPar.ConnectType = 1;
+        gSysPar.BaseIP = QString::fromUtf8(c.ip);
+        IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BaseKeyFile"),
+                       QString::fromUtf8(c.keyFile));
         QComboBox* names = cboName();
-        EXPECT_EQ(calls, 1);
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << c.why;
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("frmLogin_Form_Load"));
+        EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("错误-1，") + QString::fromUtf8(c.why)))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_TRUE(frmSDK::exists());
         QStringList listed;
         for (int i = 0; i < names->count(); ++i)
             listed << names->itemText(i);

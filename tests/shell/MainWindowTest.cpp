@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 #include "core/IniFile.h"
+#include "data/SqliteDb.h"
+#include "data/mdlDbPrivate.h"
 
 #include <QAction>
 #include <QMenu>
@@ -110,15 +112,10 @@ TEST_F(MainWindow, CommandsFollowTheOpenMeeting)
     Boxes().clear();
     const QString file = NewMeetingFile(QStringLiteral("年会.QMF"));
     gSysPar.meetfile = QStringLiteral("年会.QMF");
-    int loads = 0;
-    gMainHooks.loadMeeting = [&loads](int32_t eOpen) {
-        EXPECT_EQ(eOpen, 0);
-        ++loads;
-        return true;
-    };
+    gtMeetInfo = MeetInfoType{};
     ASSERT_TRUE(main()->LoadAndShow());
     EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('|').toStdString();
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(gtMeetInfo.hy_passrate, 50); // the meeting's parameters are loaded
     EXPECT_EQ(sPath, file);
     ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
     EXPECT_EQ(main()->windowTitle(), AppTitle() + QStringLiteral(" -- 年会.QMF"));
@@ -138,8 +135,6 @@ TEST_F(MainWindow, CommandsFollowTheOpenMeeting)
 TEST_F(MainWindow, AFailedOpeningLeavesNoMeetingOpen)
 {
     const QString good = NewMeetingFile(QStringLiteral("good.QMF"));
-    bool loadOk = true;
-    gMainHooks.loadMeeting = [&loadOk](int32_t) { return loadOk; };
     gSysPar.meetfile = good;
     ASSERT_TRUE(main()->LoadAndShow());
     ASSERT_TRUE(button(0)->isEnabled());
@@ -162,14 +157,20 @@ TEST_F(MainWindow, AFailedOpeningLeavesNoMeetingOpen)
     // The meeting data cannot be read: the same.
     ASSERT_TRUE(main()->OpenMeetFile(good, false, 0));
     const QString other = NewMeetingFile(QStringLiteral("other.QMF"));
-    loadOk = false;
+    {
+        // Every read of the meeting parameters fails: the computed column is no JSON.
+        SqliteDb db;
+        ASSERT_TRUE(db.open(other, SqliteDb::Mode::Meeting));
+        ASSERT_EQ(db.execute(QStringLiteral("Alter Table T_HY Add Column bad As (json('x' || hy_name))")), 0);
+    }
+    Boxes().clear();
     EXPECT_FALSE(main()->OpenMeetFile(other, false, 0));
     EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
     EXPECT_EQ(EnabledCommands(), kWithoutMeeting);
     EXPECT_EQ(main()->windowTitle(), QStringLiteral("Pellicot"));
+    EXPECT_FALSE(Boxes().boxes.empty());
 
     // A missing file without the dialog: commands off, nothing else changes.
-    loadOk = true;
     ASSERT_TRUE(main()->OpenMeetFile(good, false, 0));
     EXPECT_FALSE(main()->OpenMeetFile(gSysPath.MeetFile + QStringLiteral("gone.QMF"), false, 0));
     EXPECT_EQ(sPath, good);
@@ -250,7 +251,7 @@ TEST_F(MainWindow, BackupMachineOpensTheBackupWindowInsteadOfLiveScreens)
     gSysPar.OperateMode = 1;
     gSysPar.meetfile = NewMeetingFile(QStringLiteral("m.QMF"));
     QStringList calls;
-    gDeviceHost.showRecvFile = [&calls](int32_t state, const QString& caller) {
+    gRecvFileReceiver.ShowConnState = [&calls](int32_t state, const QString& caller) {
         calls << QString::number(state) + QLatin1Char(':') + caller;
     };
     giSckBackupServerConnState = 1;
@@ -276,8 +277,14 @@ TEST_F(MainWindow, ClosingAsksThenWritesPositionsAndExits)
     ASSERT_TRUE(main()->LoadAndShow());
     giScanPos = 7;
     giFlashPos = 12;
-    int unloads = 0;
-    gDeviceHost.unload = [&unloads] { ++unloads; };
+    // The device host is unloaded before the exit routine's own unloading.
+    frmSDK::instance();
+    bool hostAtExit = true;
+    gExitSteps.unloadAllForms = [this, &hostAtExit] {
+        hostAtExit = frmSDK::exists();
+        steps << QStringLiteral("forms");
+        UnloadAllForms();
+    };
     const auto key = [](const char* k) {
         return IniFile::read(gSysPath.VoteIni, QStringLiteral("syspar"), QString::fromUtf8(k));
     };
@@ -298,7 +305,7 @@ TEST_F(MainWindow, ClosingAsksThenWritesPositionsAndExits)
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("确认退出系统")});
     EXPECT_EQ(key("scanpos"), QStringLiteral("7"));
     EXPECT_EQ(key("flashpos"), QStringLiteral("12"));
-    EXPECT_EQ(unloads, 1);
+    EXPECT_FALSE(hostAtExit);
     EXPECT_EQ(steps, (QStringList{QStringLiteral("forms"), QStringLiteral("meeting"),
                                   QStringLiteral("system"), QStringLiteral("end")}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

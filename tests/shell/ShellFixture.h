@@ -10,7 +10,8 @@
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
-#include "links/DeviceHost.h"
+#include "links/ScreenReceivers.h"
+#include "links/frmSDK.h"
 #include "shell/ShellStart.h"
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
@@ -45,7 +46,7 @@ protected:
         gOperatorLevel = 0;
         gCurFormIdx = FormNo::Login;
         gMainHooks = {};
-        gDeviceHost = {};
+        gRecvFileReceiver = {};
         gbRecvFileOpen = false;
         InstallShell();
         // The real steps, each recorded; the process never ends.
@@ -77,6 +78,7 @@ protected:
             delete frmMain::instance();
         if (frmLogin::exists())
             delete frmLogin::instance();
+        frmSDK::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetMonitorsProbe({});
         ClearFormRegistry();
@@ -88,7 +90,7 @@ protected:
         sPath.clear();
         gExitSteps = {};
         gMainHooks = {};
-        gDeviceHost = {};
+        gRecvFileReceiver = {};
         gSysPar = SysParType{};
         app_.reset();
         Boxes().clear();

@@ -1,0 +1,208 @@
+#include "links/KeypadEventRouting.h"
+
+#include "core/FormSwitch.h"
+#include "core/GeneralHelpers.h"
+#include "core/mdlGeneralSub.h"
+#include "links/ScreenReceivers.h"
+#include "links/frmSDK.h"
+
+#include <exception>
+#include <limits>
+
+namespace vt
+{
+
+void ShowRecvFileConnState(int32_t state, const QString& caller)
+{
+    if (!gRecvFileReceiver.ShowConnState)
+        return;
+    try {
+        gRecvFileReceiver.ShowConnState(state, caller);
+    } catch (...) {
+    }
+}
+
+namespace KeypadEventRouting
+{
+
+namespace
+{
+
+// Events arrive from the SDK's signals: an error of a receiving screen must
+// not unwind into them. It is logged under the handler's name and dropped.
+template <typename Fn, typename... Args> void deliver(const char* handler, const Fn& fn, Args&&... args)
+{
+    if (!fn)
+        return;
+    const QString location = QStringLiteral("frmSDK_") + QString::fromLatin1(handler);
+    try {
+        fn(std::forward<Args>(args)...);
+    } catch (const std::exception& e) {
+        SetLastError(-1, QString::fromLocal8Bit(e.what()), location);
+        ShowErr(location, QString(), false, true);
+    } catch (...) {
+        SetLastError(-1, QStringLiteral("未知错误"), location);
+        ShowErr(location, QString(), false, true);
+    }
+}
+
+// Values the screens take as 16-bit integers; one that does not fit is no
+// value a base sends, and the event is dropped rather than passed on wrapped.
+bool fits16(std::initializer_list<int> values)
+{
+    for (int v : values)
+        if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+            return false;
+    return true;
+}
+
+void signinAnswer(const QString& keyTag, const QString& keyValue)
+{
+    if (gCurFormIdx == FormNo::MapEdit)
+        deliver("Signin_KeyStatus", gMapEditReceiver.ShowPress, keyTag, keyValue);
+    else if (gCurFormIdx == FormNo::FlowScan)
+        deliver("Signin_KeyStatus", gFlowScanReceiver.ShowPress, keyTag, keyValue);
+}
+
+void downloadStatus(const QString& keyTag, int status, const QString& info)
+{
+    const bool over = info == QLatin1String("STOP") && status == 1;
+    deliver("DataDownload", gFlashReceiver.ShowFlashStatus, keyTag, info, over, false);
+}
+
+} // namespace
+
+QString VoteKeyText(const QString& KeyValue)
+{
+    return QStringLiteral("1,") + KeyValue;
+}
+
+QString ListKeyText(int CommitOK, const QString& KeyValue)
+{
+    return QString::number(CommitOK) + QLatin1Char(',') + KeyValue;
+}
+
+void Vote_KeyStatus(const QString&, int KeyID, const QString& KeyValue)
+{
+    deliver("Vote_KeyStatus", gFlowScanReceiver.ShowPress, QString::number(KeyID), VoteKeyText(KeyValue));
+}
+
+void Vote_KeyStatusSN(const QString&, const QString& KeySN, const QString& KeyValue, const QString&)
+{
+    deliver("Vote_KeyStatusSN", gFlowScanReceiver.ShowPress, KeySN, VoteKeyText(KeyValue));
+}
+
+void List_KeyStatus(const QString&, int KeyID, int CommitOK, const QString& KeyValue)
+{
+    deliver("Election_KeyStatus", gFlowScanReceiver.ShowPress, QString::number(KeyID),
+            ListKeyText(CommitOK, KeyValue));
+}
+
+void List_KeyStatusSN(const QString&, const QString& KeySN, int CommitOK, const QString& KeyValue)
+{
+    deliver("Election_KeyStatusSN", gFlowScanReceiver.ShowPress, KeySN, ListKeyText(CommitOK, KeyValue));
+}
+
+void List_DataDownload(int KeyID, int DownloadStatus, const QString& DownloadInfo)
+{
+    downloadStatus(QString::number(KeyID), DownloadStatus, DownloadInfo);
+}
+
+void List_DataDownloadSN(const QString& KeySN, int DownloadStatus, const QString& DownloadInfo)
+{
+    downloadStatus(KeySN, DownloadStatus, DownloadInfo);
+}
+
+void Election_Elector(const QString&, int KeyID, int NameID, const QString& Name)
+{
+    if (!fits16({KeyID}))
+        return;
+    deliver("Election_Elector", gFlowScanReceiver.ShowElector, int16_t(KeyID), int32_t(NameID), Name);
+}
+
+void Signin_KeyStatus(const QString&, int KeyID, int, const QString& KeyValue)
+{
+    signinAnswer(QString::number(KeyID), KeyValue);
+}
+
+void Signin_KeyStatusSN(const QString&, const QString& KeySN, int, const QString& KeyValue, const QString&)
+{
+    signinAnswer(KeySN, KeyValue);
+}
+
+void HardwareTest_KeyMonitorStatus(const QString&, int KeyID, int, int, double BatteryVoltage, int)
+{
+    deliver("HardwareTest_KeyMonitorStatus", gMapEditReceiver.ShowPress, QString::number(KeyID),
+            NumToStr0(BatteryVoltage));
+}
+
+void HardwareTest_KeyMonitorStatusSN(const QString&, const QString& KeySN, int, int, double BatteryVoltage, int,
+                                     const QString&)
+{
+    deliver("HardwareTest_KeyMonitorStatusSN", gMapEditReceiver.ShowPress, KeySN, NumToStr0(BatteryVoltage));
+}
+
+void KeypadManage_KeyConfig(int KeyID, int OffTime)
+{
+    deliver("KeypadManage_KeyConfig", gMapEditReceiver.KeyConfig, int32_t(KeyID), int32_t(OffTime));
+}
+
+void BaseManage_BaseConfig(int BaseID, int BaseChannel, int KeyIDMin, int KeyIDMax, int RFPower)
+{
+    if (!fits16({BaseID, BaseChannel, KeyIDMin, KeyIDMax, RFPower}))
+        return;
+    deliver("BaseManage_BaseConfig", gMapEditReceiver.baseManageBaseConfig, int16_t(BaseID),
+            int16_t(BaseChannel), int16_t(KeyIDMin), int16_t(KeyIDMax), int16_t(RFPower));
+}
+
+void BaseOnline(int BaseID, int BaseState)
+{
+    if (!fits16({BaseID, BaseState}))
+        return;
+    if (gbMapEditOpen)
+        deliver("BaseOnline", gMapEditReceiver.BaseOnline, int16_t(BaseID), int16_t(BaseState));
+    if (gbFlowScanOpen)
+        deliver("BaseOnline", gFlowScanReceiver.BaseOnline, int16_t(BaseID), int16_t(BaseState));
+}
+
+void ChairmanConnectState(int32_t ConnState)
+{
+    if (gbControlOpen)
+        deliver("SckClient_ConnectState", gControlReceiver.ConnectState, ConnState);
+}
+
+void ChairmanSendState(int32_t SendState)
+{
+    if (gbControlOpen)
+        deliver("SendChairmanScreen", gControlReceiver.SetSendChairmanScreenState, SendState);
+}
+
+void BackupConnectState(bool bClient, int32_t ConnState)
+{
+    if (gbControlOpen)
+        deliver("SckBackupClient_ConnectState", gControlReceiver.BackupConnectState, bClient, ConnState);
+}
+
+void BackupClientReceiveCmd(int32_t CmdMode, int32_t CmdType, int32_t CmdState, const QString& CmdContent)
+{
+    if (gbControlOpen)
+        deliver("SckBackupClient_ReceiveCmd", gControlReceiver.SckBackupClient_ReceiveCmd, CmdMode, CmdType,
+                CmdState, CmdContent);
+}
+
+void BackupServerConnectState(int32_t ConnState)
+{
+    giSckBackupServerConnState = ConnState;
+    if (gbRecvFileOpen)
+        deliver("SckBackupServer_ConnectState", gRecvFileReceiver.ShowConnState, ConnState,
+                QStringLiteral("SckBackupServer_ConnectState_frmRecvFile"));
+}
+
+void AddRecvLog(const QString& text)
+{
+    if (gbRecvFileOpen)
+        deliver("AddRecvLog", gRecvFileReceiver.AddRecord, text);
+}
+
+} // namespace KeypadEventRouting
+} // namespace vt

@@ -1,0 +1,263 @@
+#include "links/frmSDK.h"
+
+#include "core/SysPar.h"
+#include "core/mdlGeneralSub.h"
+#include "core/mdlSys.h"
+#include "core/widgets/mdlForm.h"
+#include "data/mdlFlashTable.h"
+#include "data/mdlFlowPar.h"
+#include "data/mdlVote.h"
+#include "data/mdlVoteItem.h"
+#include "links/KeypadEventRouting.h"
+#include "links/net/BaseLinkSettings.h"
+#include "links/sdk/BaseConnection.h"
+#include "links/sdk/SdkObjects.h"
+
+#include <QCloseEvent>
+#include <QNetworkInterface>
+#include <QTimer>
+#include <exception>
+
+namespace vt
+{
+
+namespace
+{
+constexpr int kDelayMs = 100;
+} // namespace
+
+frmSDK* frmSDK::instance()
+{
+    if (!self_) {
+        self_ = new frmSDK();
+        FormLoaded(self_);
+        self_->Form_Load();
+    }
+    return self_;
+}
+
+void frmSDK::Unload()
+{
+    if (self_)
+        self_->close();
+}
+
+frmSDK::frmSDK() : QWidget(nullptr)
+{
+    setObjectName(QStringLiteral("frmSDK"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    tmrDelay_ = new QTimer(this);
+    tmrDelay_->setObjectName(QStringLiteral("tmrDelay"));
+    tmrDelay_->setInterval(kDelayMs);
+    connect(tmrDelay_, &QTimer::timeout, this, &frmSDK::tmrDelay_Timer);
+}
+
+frmSDK::~frmSDK()
+{
+    Form_Unload();
+}
+
+void frmSDK::Form_Load()
+{
+    baseConnection_ = new BaseConnection(this);
+    signin_ = new Signin(this);
+    vote_ = new Vote(this);
+    election_ = new Election(this);
+    evaluation_ = new Evaluation(this);
+    keypadManage_ = new KeypadManage(this);
+    baseManage_ = new BaseManage(this);
+    hardwareTest_ = new HardwareTest(this);
+    fileDownload_ = new FileDownload(this);
+    batchVote_ = new BatchVote(this);
+    for (SdkObject* o : std::initializer_list<SdkObject*>{fileDownload_, signin_, vote_, election_, evaluation_,
+                                                          keypadManage_, baseManage_, hardwareTest_, batchVote_})
+        o->Bind(baseConnection_);
+    if (gbInIDE)
+        baseConnection_->SetDevelopMode(true);
+    connectEvents();
+}
+
+void frmSDK::connectEvents()
+{
+    namespace R = KeypadEventRouting;
+    connect(baseConnection_, &BaseConnection::BaseOnLine, this, &frmSDK::BaseConnection_BaseOnLine);
+    connect(baseConnection_, &BaseConnection::LinkError, this, &frmSDK::BaseConnection_LinkError);
+    connect(baseManage_, &BaseManage::BaseAddConfig, this, &frmSDK::BaseManage_BaseAddConfig);
+    connect(baseManage_, &BaseManage::BaseConfig, this, &R::BaseManage_BaseConfig);
+    connect(keypadManage_, &KeypadManage::KeyConfig, this, &R::KeypadManage_KeyConfig);
+    connect(signin_, &Signin::KeyStatus, this, &R::Signin_KeyStatus);
+    connect(signin_, &Signin::KeyStatusSN, this, &R::Signin_KeyStatusSN);
+    for (Vote* v : {vote_, static_cast<Vote*>(evaluation_)}) {
+        connect(v, &Vote::KeyStatus, this, &R::Vote_KeyStatus);
+        connect(v, &Vote::KeyStatusSN, this, &R::Vote_KeyStatusSN);
+    }
+    for (ListScan* l : {static_cast<ListScan*>(election_), static_cast<ListScan*>(batchVote_)}) {
+        connect(l, &ListScan::KeyStatus, this, &R::List_KeyStatus);
+        connect(l, &ListScan::KeyStatusSN, this, &R::List_KeyStatusSN);
+        connect(l, &ListScan::DataDownload, this, &R::List_DataDownload);
+        connect(l, &ListScan::DataDownloadSN, this, &R::List_DataDownloadSN);
+    }
+    connect(election_, &Election::Elector, this, &R::Election_Elector);
+    connect(hardwareTest_, &HardwareTest::KeyMonitorStatus, this, &R::HardwareTest_KeyMonitorStatus);
+    connect(hardwareTest_, &HardwareTest::KeyMonitorStatusSN, this, &R::HardwareTest_KeyMonitorStatusSN);
+    // The file download object's progress is not shown anywhere.
+}
+
+void frmSDK::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    if (self_ == this)
+        self_.clear();
+    tmrDelay_->stop();
+    if (baseConnection_)
+        baseConnection_->Close();
+}
+
+void frmSDK::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    e->accept();
+}
+
+bool frmSDK::OpenConnect()
+{
+    // The keypad model's settings go with every open; a failure there does not stop it.
+    try {
+        SetKeyboardType(gSysPar.keyboardtype);
+    } catch (...) {
+    }
+    QString why;
+    opening_ = true;
+    try {
+        baseConnection_->SetIP(gSysPar.BaseIP);
+        const int type = gSysPar.ConnectType + 1;
+        if (type == BaseConnection::Tcp && !ApplyBaseLinkSettings(*baseConnection_, &why)) {
+            baseConnection_->Close();
+            if (why.isEmpty())
+                why = QStringLiteral("无法读取基站连接密钥");
+        } else {
+            why = baseConnection_->Open(type, QString::number(gSysPar.BaseID));
+        }
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        why = QStringLiteral("未知错误");
+    }
+    opening_ = false;
+    if (why.isEmpty())
+        return true;
+    SetLastError(-1, why, QStringLiteral("frmSDK_OpenConnect"));
+    // The screens must not go on showing a base that is no longer connected.
+    if (gBaseState == 1)
+        DispatchBaseOnline(gBaseID, 0);
+    return false;
+}
+
+void frmSDK::StopScan(bool bSetScanState)
+{
+    switch (gtFVYA.ya_style) {
+    case 0:
+        vote_->Stop();
+        break;
+    case 1:
+        // An evaluation runs on the vote object's scan; stopping either ends it.
+        evaluation_->Stop();
+        break;
+    case 2:
+    case 34:
+        election_->Stop();
+        break;
+    case 30:
+        batchVote_->Stop();
+        break;
+    default:
+        break;
+    }
+    if (bSetScanState)
+        gbKeyScanning = false;
+}
+
+void frmSDK::StopFlash()
+{
+    if (giFlashMode == 30)
+        batchVote_->StopDownload();
+    else if (giFlashMode == 34)
+        election_->StopDownload();
+}
+
+void frmSDK::SetBaseAddConfig()
+{
+    queryBaseId_ = gBaseID;
+    tmrDelay_->start();
+}
+
+QString frmSDK::GetLocalIP() const
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    return QStringLiteral("127.0.0.1");
+}
+
+void frmSDK::tmrDelay_Timer()
+{
+    tmrDelay_->stop();
+    modeCorrected_ = false;
+    // A base that cannot be asked is simply never reported online.
+    baseManage_->QueryMatchMode(queryBaseId_);
+}
+
+bool frmSDK::delayPending() const
+{
+    return tmrDelay_->isActive();
+}
+
+void frmSDK::BaseConnection_BaseOnLine(int BaseID, int BaseState)
+{
+    if (BaseState == 1) {
+        // The base is reported online once its matching mode fits the key tags.
+        queryBaseId_ = BaseID;
+        tmrDelay_->start();
+    } else {
+        DispatchBaseOnline(BaseID, BaseState);
+    }
+}
+
+void frmSDK::BaseConnection_LinkError(const QString& message)
+{
+    // During OpenConnect the failure is its result, reported by the caller.
+    if (opening_)
+        return;
+    ShowErr(QStringLiteral("frmSDK_BaseConnection_LinkError"), message, true, true);
+}
+
+void frmSDK::BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& BaseName)
+{
+    if (!modeCorrected_) {
+        // Modes 1 to 3 know keypads by number, 4 to 6 by SN.
+        int wanted = MatchMode;
+        if (IsSeatShowKeyTag()) {
+            if (MatchMode >= 1 && MatchMode <= 3)
+                wanted = MatchMode + 3;
+        } else if (MatchMode >= 4 && MatchMode <= 6) {
+            wanted = MatchMode - 3;
+        }
+        if (wanted != MatchMode) {
+            modeCorrected_ = true;
+            baseManage_->SetMatchMode(BaseID, wanted, BaseName);
+            return;
+        }
+    }
+    DispatchBaseOnline(BaseID, 1);
+}
+
+void frmSDK::DispatchBaseOnline(int BaseID, int BaseState)
+{
+    gBaseID = BaseID;
+    gBaseState = BaseState;
+    KeypadEventRouting::BaseOnline(BaseID, BaseState);
+}
+
+} // namespace vt

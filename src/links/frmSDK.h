@@ -1,0 +1,111 @@
+#pragma once
+// The device host: a hidden screen that lives from the login to shutdown. It
+// owns the keypad SDK objects, opens the base-station connection, stops scans
+// and downloads on request, keeps the base station's online state (correcting
+// the base's keypad matching mode on the way) and hands every SDK event to the
+// screen that takes it (KeypadEventRouting).
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class QTimer;
+
+namespace vt
+{
+
+class BaseConnection;
+class BaseManage;
+class BatchVote;
+class Election;
+class Evaluation;
+class FileDownload;
+class HardwareTest;
+class KeypadManage;
+class Signin;
+class Vote;
+
+// The base of the last online report handed to the screens, and its state
+// (1 online). Device maintenance and the live console read them when they load.
+inline int32_t gBaseID = 0;
+inline int32_t gBaseState = 0;
+// Last connection state of the backup machine's server end (1 while a main
+// machine is connected); the main window reads it to open the backup window.
+inline int32_t giSckBackupServerConnState = 0;
+
+class frmSDK : public QWidget
+{
+    Q_OBJECT
+public:
+    // Loads the host on first use: creates and binds the SDK objects; opens nothing.
+    static frmSDK* instance();
+    static bool exists() { return !self_.isNull(); }
+    // Unloads the host when it is loaded: closes the base connection.
+    static void Unload();
+    ~frmSDK() override;
+
+    // Re-applies the keypad model of the settings, then opens the base
+    // connection with [Connect] ConnectType (0 the in-process base, 1 TCP/IP),
+    // BaseID and BaseIP. False when the open failed at once, with the reason
+    // set as the last error for the caller to report; a link that fails later
+    // is reported by the host itself and shown offline.
+    bool OpenConnect();
+    // Stops the SDK object of the current item's type; with bSetScanState also
+    // marks the keypad scan as ended.
+    void StopScan(bool bSetScanState);
+    // Stops the running keypad download of the current download table kind.
+    void StopFlash();
+    // Asks base gBaseID for its matching mode again, as after it came online.
+    void SetBaseAddConfig();
+    // This machine's IPv4 address on the network ("127.0.0.1" when it has none).
+    QString GetLocalIP() const;
+
+    // The 100 ms delay before the matching-mode query (the timer's work).
+    void tmrDelay_Timer();
+    bool delayPending() const;
+
+    BaseConnection* baseConnection() const { return baseConnection_; }
+    Signin* signin() const { return signin_; }
+    Vote* vote() const { return vote_; }
+    Election* election() const { return election_; }
+    Evaluation* evaluation() const { return evaluation_; }
+    KeypadManage* keypadManage() const { return keypadManage_; }
+    BaseManage* baseManage() const { return baseManage_; }
+    HardwareTest* hardwareTest() const { return hardwareTest_; }
+    FileDownload* fileDownload() const { return fileDownload_; }
+    BatchVote* batchVote() const { return batchVote_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    frmSDK();
+    void Form_Load();
+    void Form_Unload();
+    void connectEvents();
+    void BaseConnection_BaseOnLine(int BaseID, int BaseState);
+    void BaseConnection_LinkError(const QString& message);
+    void BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& BaseName);
+    void DispatchBaseOnline(int BaseID, int BaseState);
+
+    static inline QPointer<frmSDK> self_;
+
+    BaseConnection* baseConnection_ = nullptr;
+    Signin* signin_ = nullptr;
+    Vote* vote_ = nullptr;
+    Election* election_ = nullptr;
+    Evaluation* evaluation_ = nullptr;
+    KeypadManage* keypadManage_ = nullptr;
+    BaseManage* baseManage_ = nullptr;
+    HardwareTest* hardwareTest_ = nullptr;
+    FileDownload* fileDownload_ = nullptr;
+    BatchVote* batchVote_ = nullptr;
+
+    QTimer* tmrDelay_ = nullptr;
+    int queryBaseId_ = 0;  // base of the pending matching-mode query
+    bool modeCorrected_ = false;
+    bool opening_ = false; // a failure during OpenConnect is its result, not a report
+    bool unloaded_ = false;
+};
+
+} // namespace vt

@@ -1,0 +1,412 @@
+#include "shell/mdlMeetFile.h"
+
+#include "core/MsgBox.h"
+#include "core/SysPar.h"
+#include "core/mdlFile.h"
+#include "core/mdlGeneralSub.h"
+#include "core/mdlIniFile.h"
+#include "core/widgets/frmShowCdlg.h"
+#include "core/widgets/mdlForm.h"
+#include "data/mdlDb.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlFlowPar.h"
+#include "data/mdlMeetMap.h"
+#include "data/mdlSysDB.h"
+#include "data/mdlVote.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <exception>
+#include <sys/stat.h>
+
+namespace vt {
+
+namespace {
+
+const QString kHint = QStringLiteral("提示");
+
+void Fail(const QString& location, const std::exception* e = nullptr)
+{
+    if (e)
+        SetLastError(-1, QString::fromLocal8Bit(e->what()));
+    ShowErr(location, QString(), true, true);
+}
+
+// Runs a command body; an escaping error is reported under its location.
+template <class F> void Guarded(const QString& location, F body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        Fail(location, &e);
+    } catch (...) {
+        SetLastError(-1, QStringLiteral("未知错误"));
+        Fail(location);
+    }
+}
+
+void FlashMeetTitle()
+{
+    if (gMeetFileWindow.flashMeetTitle)
+        gMeetFileWindow.flashMeetTitle();
+}
+
+void EnableMeetMenu(bool enabled)
+{
+    if (gMeetFileWindow.enableMeetMenu)
+        gMeetFileWindow.enableMeetMenu(enabled);
+}
+
+// No meeting is open: nothing of the last one stays in memory to be shown or
+// written against another file.
+void MeetingClosed()
+{
+    gtMeetInfo = MeetInfoType{};
+    gsSeatMapPar.clear();
+    GetSeatMap(QString()); // empties the seat map and, with no connection, the delegates
+    if (gMeetFileWindow.meetingClosed)
+        gMeetFileWindow.meetingClosed();
+    else
+        EnableMeetMenu(false);
+}
+
+// A meeting starts with no agenda item and no projection item chosen.
+void ResetPositions()
+{
+    gCurFlowIdx = 0;
+    gtFVYA.ya_id = 0;
+    gsActionName.clear();
+    if (gResetProjectionItem)
+        gResetProjectionItem();
+}
+
+// The reason of the meeting database's last failure becomes the current error.
+void TakeDbError()
+{
+    SetLastError(gAdoConn ? gAdoConn->errorCode() : -1,
+                 gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开"));
+}
+
+QString CleanPath(const QString& file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()); }
+
+int16_t RealSeatCount()
+{
+    int n = 0;
+    for (int r = 1; r <= gtSeatMap.rows(); ++r)
+        for (int c = 1; c <= gtSeatMap.cols(); ++c)
+            n += gtSeatMap(r, c).lSeatState == ssSeat ? 1 : 0;
+    return static_cast<int16_t>(std::min(n, int(INT16_MAX)));
+}
+
+void RemoveDbFile(const QString& file)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// A copy of the shipped empty meeting database under a hidden name in the
+// target's folder, so that the finished file can be renamed into place.
+QString CopyTemplateBeside(const QString& target)
+{
+    QFile source(gSysPath.MeetVoteTemplate);
+    if (!source.open(QIODevice::ReadOnly)) {
+        SetLastError(-1, QStringLiteral("无法读取会议模板文件：") + gSysPath.MeetVoteTemplate);
+        return QString();
+    }
+    const QFileInfo fi(target);
+    QTemporaryFile tmp(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+    tmp.setAutoRemove(false);
+    if (!tmp.open()) {
+        SetLastError(-1, tmp.errorString() + QStringLiteral("：") + fi.absolutePath());
+        return QString();
+    }
+    const QByteArray bytes = source.readAll();
+    const bool written =
+        source.error() == QFileDevice::NoError && tmp.write(bytes) == bytes.size() && tmp.flush();
+    const QString name = tmp.fileName();
+    tmp.close();
+    if (!written) {
+        SetLastError(-1, QStringLiteral("无法写入文件：") + target);
+        QFile::remove(name);
+        return QString();
+    }
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
+    return name;
+}
+
+enum class SeatMapCopy { Copied, NoSystemMap, Failed };
+
+SeatMapCopy CopySystemSeatMap()
+{
+    const QString where = QStringLiteral("frmMain_IniMeetFile");
+    SeatMapCopy result = SeatMapCopy::Failed;
+    Guarded(where, [&] {
+        // A system database that cannot be read (it has said why) gives the meeting an empty map.
+        QString zxPar;
+        gsSQLSys = QStringLiteral("Select zx_par From T_ZX Order By rowid Limit 1");
+        if (OpenAdoRstSys(gsSQLSys)) {
+            const bool none = gAdoRstSys.isEmpty();
+            zxPar = none ? QString() : gAdoRstSys.text(0, QStringLiteral("zx_par"));
+            CloseAdoRstSys();
+            if (none) {
+                result = SeatMapCopy::NoSystemMap;
+                return;
+            }
+        }
+        if (!gAdoConn || !gAdoConn->isOpen()) {
+            SetLastError(-1, QStringLiteral("数据库未打开"));
+            Fail(where);
+            return;
+        }
+        SqliteDb::Transaction tx(*gAdoConn);
+        SqlStatement st = gAdoConn->prepare(QStringLiteral("Select rowid From T_ZX Order By rowid Limit 1"));
+        const bool has = tx.started() && st.isValid() && st.next();
+        const qlonglong row = has ? st.int64(0) : 0;
+        const bool readOk = tx.started() && st.isValid() && !st.failed();
+        st = SqlStatement();
+        const int n =
+            !readOk ? -1
+            : has ? gAdoConn->execute(QStringLiteral("Update T_ZX Set zx_par=? Where rowid=?"), {zxPar, row})
+                  : gAdoConn->execute(QStringLiteral("Insert Into T_ZX(zx_par) Values(?)"), {zxPar});
+        if (n != 1 || !tx.commit()) {
+            TakeDbError();
+            Fail(where);
+            return;
+        }
+        result = SeatMapCopy::Copied;
+    });
+    return result;
+}
+
+// Fills the open meeting database (a fresh template copy) as a new meeting:
+// the system seat map, the default meeting record and one anonymous delegate
+// per real seat. Every failure has been reported when it returns false.
+bool FillNewMeeting()
+{
+    if (!OpenADOConn())
+        return false;
+    if (!LoadMeetInfo()) // the template's parameters are the new meeting's defaults
+        return false;
+    // Without a system seat map the template's own stays.
+    if (CopySystemSeatMap() == SeatMapCopy::Failed)
+        return false;
+    LoadSeatMap();
+    // AutoCreatDBMan goes by the map's seat count; a map that claims none gets no delegates.
+    const int16_t seats = giSeatCount > 0 ? RealSeatCount() : 0;
+    MeetInfoType& m = gtMeetInfo;
+    m.hy_manproper = seats;
+    m.hy_name = QStringLiteral("新建会议");
+    m.hy_place.clear();
+    m.hy_man.clear();
+    m.hy_memo.clear();
+    m.hy_datebegin.clear();
+    m.hy_dateend.clear();
+    if (!WriteMeetInfoRow())
+        return false;
+    return seats == 0 || AutoCreatDBMan(0);
+}
+
+} // namespace
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (!fa.exists() || !fb.exists())
+        return false;
+    if (fa.canonicalFilePath() == fb.canonicalFilePath())
+        return true;
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
+{
+    bool opened = false;
+    Guarded(QStringLiteral("frmMian_OpenMeetFile"), [&] {
+        if (bShowCdlg)
+            sFile = frmShowCdlg::EditMeetFile(frmShowCdlg::mfOpen);
+        if (!ExistFile(sFile)) {
+            if (!bShowCdlg)
+                EnableMeetMenu(false);
+            return;
+        }
+        sFile = CleanPath(sFile);
+        gSysPar.meetfile = sFile;
+        sPath = sFile;
+        opened = IniDBMeet(eOpen);
+        // Recorded also when it failed, so the next start tries it again.
+        SetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"),
+                  GetAvailAppPath(false, sFile, gSysPath.MeetFile), gSysPath.VoteIni);
+    });
+    return opened;
+}
+
+bool IniDBMeet(int32_t eOpen)
+{
+    bool done = false;
+    Guarded(QStringLiteral("frmMain_IniDBMeet"), [&] {
+        if (!OpenADOConn()) {
+            MeetingClosed();
+            return;
+        }
+        IniFieldMaxLen();
+        if (!LoadMeetInfo()) {
+            // The caption and the data would otherwise show the last meeting against this file.
+            CloseADOConn(QStringLiteral("IniDBMeet"));
+            MeetingClosed();
+            return;
+        }
+        // A new file arrives complete (NewMeetFile); eOpen only tells how it came.
+        (void)eOpen;
+        LoadSeatMap(); // also reloads the delegates
+        FlashMeetTitle();
+        ResetPositions();
+        EnableMeetMenu(true);
+        done = true;
+    });
+    return done;
+}
+
+bool IniMeetFile() { return CopySystemSeatMap() == SeatMapCopy::Copied; }
+
+bool WriteMeetInfoRow()
+{
+    const QString where = QStringLiteral("mdlMeetFile_WriteMeetInfoRow");
+    if (!gAdoConn || !gAdoConn->isOpen()) {
+        SetLastError(-1, QStringLiteral("数据库未打开"));
+        Fail(where);
+        return false;
+    }
+    const MeetInfoType& m = gtMeetInfo;
+    SqliteDb::Transaction tx(*gAdoConn);
+    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select rowid From T_HY Order By rowid Limit 1"));
+    bool ok = tx.started() && st.isValid();
+    qlonglong row = 0;
+    if (ok && st.next()) {
+        row = st.int64(0);
+    } else if (ok && !st.failed()) {
+        ok = gAdoConn->execute(QStringLiteral("Insert Into T_HY Default Values")) == 1;
+        row = gAdoConn->lastInsertId();
+    } else {
+        ok = false;
+    }
+    st = SqlStatement();
+    if (ok) {
+        const int16_t attendance = std::clamp<int16_t>(m.hy_manproper, 1, 9999);
+        ok = gAdoConn->execute(
+                 QStringLiteral(
+                     "Update T_HY Set hy_name=?, hy_place=?, hy_man=?, hy_datebegin=?, hy_dateend=?, "
+                     "hy_memo=?, hy_manproper=?, hy_countpass=?, hy_ratetype=?, hy_passrate=?, "
+                     "hy_passman=?, hy_resultshow=?, hy_icvote=?, hy_signvote=?, hy_keyshowresult=? "
+                     "Where rowid=?"),
+                 {m.hy_name, m.hy_place, m.hy_man, m.hy_datebegin, m.hy_dateend, m.hy_memo, attendance,
+                  m.hy_countpass, m.hy_ratetype, double(m.hy_passrate), m.hy_passman, m.hy_resultshow,
+                  m.hy_icvote, m.hy_signvote, m.hy_keyshowresult, row}) == 1;
+    }
+    if (!ok || !tx.commit()) {
+        TakeDbError();
+        Fail(where);
+        return false;
+    }
+    gtMeetInfo.hy_manproper = std::clamp<int16_t>(m.hy_manproper, 1, 9999);
+    return true;
+}
+
+void LoadMeetFile()
+{
+    Guarded(QStringLiteral("frmMian_mnuLoad_Click"), [] { OpenMeetFile(gSysPar.meetfile, true, moOpen); });
+}
+
+void CloseMeetFile() { UnloadSpecifyFrom(QStringLiteral("frmMain"), false, false); }
+
+void NewMeetFile()
+{
+    const QString location = QStringLiteral("frmMian_mnuNew_Click");
+    Guarded(location, [&] {
+        QString name;
+        for (;;) {
+            CloseMeetFile();
+            name = frmShowCdlg::EditMeetFile(frmShowCdlg::mfNew);
+            if (name.isEmpty())
+                return; // the open meeting stays open and usable
+            gSysPar.meetfile = name;
+            if (!QFileInfo::exists(name))
+                break;
+            MsgBox(QStringLiteral("文件名") + name + QStringLiteral("已存在，请另命名。"), vbInformation,
+                   QStringLiteral("新建会议"));
+        }
+
+        const QString tmp = CopyTemplateBeside(name);
+        if (tmp.isEmpty()) {
+            Fail(location);
+            return;
+        }
+        // The new meeting is built under its hidden name; the meeting open
+        // before is given back if that fails.
+        const QString oldPath = sPath;
+        const bool wasOpen = gAdoConn && gAdoConn->isOpen();
+        sPath = tmp;
+        bool built = FillNewMeeting();
+        CloseADOConn(QStringLiteral("NewMeetFile"));
+        if (built && QFileInfo::exists(tmp + QStringLiteral("-wal"))) {
+            SetLastError(-1, QStringLiteral("数据库未能完整写入：") + name);
+            Fail(location);
+            built = false;
+        }
+        // rename() never replaces: a file that appeared under the name meanwhile stays untouched.
+        if (built && !QFile::rename(tmp, name)) {
+            SetLastError(-1, QStringLiteral("无法写入文件：") + name);
+            Fail(location);
+            built = false;
+        }
+        if (!built) {
+            RemoveDbFile(tmp);
+            sPath = oldPath;
+            if (wasOpen)
+                IniDBMeet(moOpen);
+            else
+                MeetingClosed();
+            return;
+        }
+        OpenMeetFile(name, false, moNew);
+    });
+}
+
+void SaveMeetFileAs()
+{
+    const QString location = QStringLiteral("frmMian_mnuFileSaveAs_Click");
+    Guarded(location, [&] {
+        // The dialog has asked before replacing an existing file.
+        const QString name = frmShowCdlg::EditMeetFile(frmShowCdlg::mfSaveAs);
+        if (name.isEmpty())
+            return;
+        gSysPar.meetfile = name;
+        if (name == sPath || IsSameFile(name, sPath))
+            return;
+        if (!ExistFile(sPath)) {
+            MsgBox(QStringLiteral("文件") + sPath + QStringLiteral("不存在，或已被删除"), vbInformation,
+                   kHint);
+            CloseADOConn(QStringLiteral("FileSaveAs"));
+            OpenMeetFile(name, false, moSaveAs);
+            return;
+        }
+        if ((!gAdoConn || !gAdoConn->isOpen()) && !OpenADOConn())
+            return;
+        // The online backup copies a consistent state while the meeting stays open.
+        if (!gAdoConn->backupTo(name)) {
+            TakeDbError();
+            Fail(location);
+            return;
+        }
+        OpenMeetFile(name, false, moSaveAs);
+    });
+}
+
+} // namespace vt

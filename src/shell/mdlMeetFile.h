@@ -1,0 +1,73 @@
+#pragma once
+// Meeting files: opening one as the current meeting, creating a new one from
+// the shipped empty meeting database, and saving a copy of the open one. One
+// meeting file is open at a time; its path is sPath and its name is kept in
+// [syspar] meetfile of Vote.ini.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace vt {
+
+// How a meeting file comes to be opened.
+enum MeetOpenKind : int32_t {
+    moOpen = 0,   // opened as it is
+    moSaveAs = 1, // the copy just saved
+    moNew = 2,    // the file just created
+};
+
+// What the meeting-file operations need of the main window; it sets these
+// when it loads. An unset entry is skipped.
+struct MeetFileWindow {
+    // The caption: the program title and the open file's name.
+    std::function<void()> flashMeetTitle;
+    // Enables or disables every command that needs an open meeting.
+    std::function<void(bool enabled)> enableMeetMenu;
+    // No meeting is open any more: the commands are off and the caption no
+    // longer names a file. Unset, the commands are disabled.
+    std::function<void()> meetingClosed;
+};
+inline MeetFileWindow gMeetFileWindow;
+
+// Sets the projection item shown or selected back to none; set by the
+// projection module, which keeps that position.
+inline std::function<void()> gResetProjectionItem;
+
+// Opens sFile as the current meeting (asking for it with the open dialog when
+// bShowCdlg; the sFile given is then ignored) and records it in Vote.ini,
+// relative to the meeting-file folder when it lies there. False when the file
+// does not exist or its database could not be read. A missing file without
+// the dialog disables the meeting commands and keeps the old connection; a
+// cancelled dialog changes nothing.
+bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen);
+// Opens the database of sPath and loads the meeting parameters, the seat map
+// and the delegates, updates the caption and resets the current positions.
+// A failure leaves no meeting open.
+bool IniDBMeet(int32_t eOpen);
+// Copies the seat map of the system database into the open meeting database.
+// False when the system database has no seat map (the meeting keeps its own)
+// or the write failed.
+bool IniMeetFile();
+// Writes gtMeetInfo into the first T_HY row, adding the row when the table
+// is empty; the expected attendance is held within 1 to 9999.
+bool WriteMeetInfoRow();
+
+// The "打开" command: the open dialog, then OpenMeetFile.
+void LoadMeetFile();
+// The "新建" command: asks for a new file name and creates the meeting there,
+// complete with the system seat map and one anonymous delegate per seat; an
+// existing file is never touched. The file appears under its name only once
+// it is complete. Cancelling keeps the open meeting.
+void NewMeetFile();
+// The "另存" command: a consistent copy of the open meeting under a new name,
+// which then becomes the open meeting; the old file stays as it was. A name
+// that is the open file itself, however spelt, does nothing.
+void SaveMeetFileAs();
+// Unloads every screen except the main window and the device host.
+void CloseMeetFile();
+
+// True when both paths name the same existing file (one file under two
+// spellings, links included).
+bool IsSameFile(const QString& a, const QString& b);
+
+} // namespace vt

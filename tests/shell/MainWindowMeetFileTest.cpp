@@ -1,0 +1,146 @@
+#include "ShellFixture.h"
+#include "core/IniFile.h"
+#include "core/widgets/CommonDialog.h"
+#include "data/SqliteDb.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlFlowPar.h"
+#include "data/mdlVote.h"
+#include "shell/frmAbout1.h"
+#include "shell/mdlMeetFile.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <deque>
+
+namespace vt::test {
+namespace {
+
+// The meeting-file commands and the About box driven through the main window.
+class MainWindowMeetFiles : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        QDir().mkpath(gSysPath.MeetFile);
+        previous_ = SetFileDialogHandler([this](const FileDialogRequest& r) {
+            titles << r.title;
+            if (answers.empty())
+                return QStringList();
+            const QString a = answers.front();
+            answers.pop_front();
+            return a.isEmpty() ? QStringList() : QStringList{a};
+        });
+        gResetProjectionItem = [this] { ++projectionResets; };
+    }
+    void TearDown() override
+    {
+        gResetProjectionItem = {};
+        SetFileDialogHandler(previous_);
+        if (frmAbout1::exists())
+            delete frmAbout1::instance();
+        gCurFlowIdx = 0;
+        ShellFixture::TearDown();
+    }
+
+    frmMain* main() { return frmMain::instance(); }
+    void trigger(const char* name) { main()->findChild<QAction*>(QString::fromUtf8(name))->trigger(); }
+    bool meetingCommandsOn()
+    {
+        return main()->findChild<QToolButton*>(QStringLiteral("cmdMenu_0"))->isEnabled();
+    }
+    QString stored() const
+    {
+        return IniFile::read(gSysPath.VoteIni, QStringLiteral("syspar"), QStringLiteral("meetfile"));
+    }
+    static QString Scalar(const QString& file, const QString& sql)
+    {
+        SqliteDb db;
+        if (!db.open(file, SqliteDb::Mode::Meeting))
+            return QStringLiteral("<cannot open>");
+        SqlStatement st = db.prepare(sql);
+        return st.next() ? st.text(0) : QString();
+    }
+
+    std::deque<QString> answers;
+    QStringList titles;
+    int projectionResets = 0;
+    FileDialogHandler previous_;
+};
+
+TEST_F(MainWindowMeetFiles, NewOpenAndSaveAsFromTheWindow)
+{
+    // Started without a meeting: only new and open are there.
+    ASSERT_TRUE(main()->LoadAndShow());
+    ASSERT_FALSE(meetingCommandsOn());
+    Boxes().clear();
+
+    // New, from the toolbar.
+    const QString created = gSysPath.MeetFile + QStringLiteral("年会.QMF");
+    answers = {gSysPath.MeetFile + QStringLiteral("年会")};
+    trigger("FileNew");
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('|').toStdString();
+    EXPECT_EQ(titles.last(), QStringLiteral("新建会议文件"));
+    EXPECT_EQ(main()->windowTitle(), AppTitle() + QStringLiteral(" -- 年会.QMF"));
+    EXPECT_TRUE(meetingCommandsOn());
+    EXPECT_EQ(Scalar(created, QStringLiteral("Select count(*) From T_RY")), QStringLiteral("80"));
+    EXPECT_EQ(Scalar(created, QStringLiteral("Select hy_manproper From T_HY")), QStringLiteral("80"));
+    EXPECT_EQ(stored(), QStringLiteral("年会.QMF"));
+
+    // Save as, from the menu: the window now works on the copy.
+    const QString copy = app_->root() + QStringLiteral("/年会副本.QMF");
+    answers = {copy};
+    trigger("mnuFileSaveAs");
+    EXPECT_EQ(titles.last(), QStringLiteral("会议文件另存为"));
+    EXPECT_EQ(main()->windowTitle(), AppTitle() + QStringLiteral(" -- 年会副本.QMF"));
+    EXPECT_EQ(sPath, copy);
+    EXPECT_EQ(stored(), copy);
+    EXPECT_EQ(Scalar(copy, QStringLiteral("Select count(*) From T_RY")), QStringLiteral("80"));
+
+    // Open, from the toolbar, with a running meeting's positions set.
+    gCurFlowIdx = 3;
+    gtFVYA.ya_id = 12;
+    gsActionName = QStringLiteral("选举");
+    projectionResets = 0;
+    answers = {created};
+    trigger("FileOpen");
+    EXPECT_EQ(titles.last(), QStringLiteral("打开会议文件"));
+    EXPECT_EQ(main()->windowTitle(), AppTitle() + QStringLiteral(" -- 年会.QMF"));
+    EXPECT_EQ(gCurFlowIdx, 0);
+    EXPECT_EQ(gtFVYA.ya_id, 0);
+    EXPECT_TRUE(gsActionName.isEmpty());
+    EXPECT_EQ(projectionResets, 1);
+
+    // A cancelled open dialog changes nothing, not even the commands.
+    answers.clear();
+    trigger("mnuFileOpen");
+    EXPECT_EQ(sPath, created);
+    EXPECT_TRUE(meetingCommandsOn());
+    EXPECT_EQ(main()->windowTitle(), AppTitle() + QStringLiteral(" -- 年会.QMF"));
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('|').toStdString();
+}
+
+TEST_F(MainWindowMeetFiles, AboutShowsTheNeutralBox)
+{
+    gSysPar.meetfile = NewMeetingFile(QStringLiteral("m.QMF"));
+    ASSERT_TRUE(main()->LoadAndShow());
+    QString title, version;
+    QTimer::singleShot(0, [&] {
+        if (!frmAbout1::exists())
+            return;
+        frmAbout1* box = frmAbout1::instance();
+        title = box->findChild<QLabel*>(QStringLiteral("lblTitle"))->text();
+        version = box->findChild<QLabel*>(QStringLiteral("lblVersion"))->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    trigger("munAbout");
+    EXPECT_EQ(title, AppTitle());
+    EXPECT_TRUE(version.startsWith(QStringLiteral("版本 "))) << version.toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmAbout1::exists());
+}
+
+} // namespace
+} // namespace vt::test

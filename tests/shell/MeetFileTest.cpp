@@ -1,0 +1,396 @@
+#include "MeetFileFixture.h"
+#include "core/widgets/mdlForm.h"
+#include "data/mdlMeetMap.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+#include <unistd.h>
+
+namespace vt::test {
+namespace {
+
+using MeetFileTest = MeetFileFixture;
+
+// A hall of two rows of three cells with one aisle: five real seats.
+QString SmallHall()
+{
+    IniArySeatMap(2, 3);
+    int16_t no = 0;
+    for (int r = 1; r <= 2; ++r) {
+        for (int c = 1; c <= 3; ++c) {
+            SeatType& s = gtSeatMap(r, c);
+            s.lSeatState = (r == 2 && c == 2) ? ssAisle : ssSeat;
+            if (s.lSeatState == ssSeat) {
+                s.iSeatNo = ++no;
+                s.iKeyNo = no;
+            }
+        }
+    }
+    return LetSeatMap();
+}
+
+// ---- New meeting ----------------------------------------------------------
+
+TEST_F(MeetFileTest, NewMeetingTakesSystemSeatMapAndOneDelegatePerSeat)
+{
+    struct Case {
+        const char* name;
+        int systemMap; // 0 shipped hall, 1 small hall, 2 no seat map in the system database
+        int seats;
+    };
+    const Case cases[] = {{"shipped hall", 0, 80}, {"small hall", 1, 5}, {"no system map", 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString expectedMap;
+        if (c.systemMap == 1) {
+            expectedMap = SmallHall();
+            ASSERT_EQ(AdoConnExecuteSys(QStringLiteral("Update T_ZX Set zx_par=?"), {expectedMap}), 1);
+        } else if (c.systemMap == 2) {
+            ASSERT_GE(AdoConnExecuteSys(QStringLiteral("Delete From T_ZX")), 0);
+        } else {
+            ASSERT_TRUE(OpenAdoRstSys(QStringLiteral("Select zx_par From T_ZX")));
+            expectedMap = gAdoRstSys.text(0, QStringLiteral("zx_par"));
+            CloseAdoRstSys();
+        }
+        const QString target = gSysPath.MeetFile + QString::fromUtf8(c.name) + QStringLiteral(".QMF");
+        // Typed without the extension: the dialog adds it.
+        dialogAnswers = {gSysPath.MeetFile + QString::fromUtf8(c.name)};
+        calls.clear();
+        MarkPositions();
+
+        NewMeetFile();
+
+        EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join('\n').toStdString();
+        ASSERT_TRUE(ExistFile(target));
+        EXPECT_EQ(sPath, target);
+        // Anonymous, each on a seat of its own.
+        EXPECT_EQ(
+            Rows(target, QStringLiteral("Select count(*), count(distinct ry_seat), "
+                                        "count(*) Filter (Where ry_seat > 0) From T_RY Where ry_name=''")),
+            QStringList{QStringLiteral("%1|%1|%1").arg(c.seats)});
+        EXPECT_EQ(Rows(target, QStringLiteral("Select count(*) From T_RY")),
+                  QStringList{QString::number(c.seats)});
+        // The attendance field holds 1 to 9999.
+        EXPECT_EQ(Rows(target,
+                       QStringLiteral("Select hy_name, hy_manproper, hy_place, hy_passrate = 50 From T_HY")),
+                  QStringList{QStringLiteral("新建会议|%1||1").arg(std::max(c.seats, 1))});
+        EXPECT_EQ(Rows(target, QStringLiteral("Select zx_par From T_ZX")),
+                  c.systemMap == 2 ? QStringList{} : QStringList{expectedMap});
+        EXPECT_EQ(Rows(target, QStringLiteral("Select count(*) From T_YA")),
+                  QStringList{QStringLiteral("0")});
+        EXPECT_EQ(giVoteManCount, c.seats);
+        EXPECT_EQ(gtMeetInfo.hy_manproper, std::max(c.seats, 1));
+        EXPECT_EQ(gSysPar.meetfile, target);
+        EXPECT_EQ(IniMeetFile(), QString::fromUtf8(c.name) + QStringLiteral(".QMF"));
+        EXPECT_EQ(calls.last(), QStringLiteral("enable:1"));
+        EXPECT_TRUE(calls.contains(QStringLiteral("title:") + GetFileName(target, true)));
+        EXPECT_TRUE(PositionsReset());
+        EXPECT_TRUE(Leftovers(gSysPath.MeetFile).isEmpty())
+            << Leftovers(gSysPath.MeetFile).join(' ').toStdString();
+        Boxes().clear();
+    }
+}
+
+TEST_F(MeetFileTest, NewMeetingOverAnExistingNameIsRefusedAndTheFileUntouched)
+{
+    const QString existing = gSysPath.MeetFile + QStringLiteral("已有.QMF");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not to be touched");
+    }
+    // The dialog's own question is answered Yes; the command still refuses and asks again.
+    dialogAnswers = {existing, QString()};
+    Boxes().answers = {vbYes, vbOK};
+
+    NewMeetFile();
+
+    EXPECT_EQ(dialogs.size(), 2u);
+    ASSERT_EQ(Boxes().boxes.size(), 2u);
+    EXPECT_EQ(Boxes().boxes[1].text,
+              QStringLiteral("文件名") + existing + QStringLiteral("已存在，请另命名。"));
+    EXPECT_EQ(Boxes().boxes[1].title, QStringLiteral("新建会议"));
+    EXPECT_EQ(Bytes(existing), QByteArray("not to be touched"));
+    ExpectOldMeetingUsable();
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+    EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+}
+
+TEST_F(MeetFileTest, CancellingNewKeepsTheMeetingButClosesOtherScreens)
+{
+    auto* other = new QWidget;
+    other->setObjectName(QStringLiteral("frmMeetMan"));
+    FormLoaded(other);
+    QPointer<QWidget> watch(other);
+
+    NewMeetFile();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("新建会议文件"));
+    EXPECT_TRUE(watch.isNull());
+    ExpectOldMeetingUsable();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(PositionsKept());
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+TEST_F(MeetFileTest, FailedNewMeetingLeavesNoFileAndTheOldMeetingOpen)
+{
+    struct Case {
+        const char* name;
+        bool removeTemplate;
+        QString target;
+    };
+    const Case cases[] = {
+        {"template missing", true, gSysPath.MeetFile + QStringLiteral("新.QMF")},
+        {"folder missing", false, gSysPath.MeetFile + QStringLiteral("无此目录/新.QMF")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removeTemplate) {
+            ASSERT_TRUE(QFile::rename(gSysPath.MeetVoteTemplate, gSysPath.MeetVoteTemplate + ".away"));
+        }
+        dialogAnswers = {c.target};
+        Boxes().clear();
+
+        NewMeetFile();
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("frmMian_mnuNew_Click"));
+        EXPECT_FALSE(QFileInfo::exists(c.target));
+        EXPECT_TRUE(Leftovers(gSysPath.MeetFile).isEmpty());
+        ExpectOldMeetingUsable();
+        EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+        if (c.removeTemplate) {
+            ASSERT_TRUE(QFile::rename(gSysPath.MeetVoteTemplate + ".away", gSysPath.MeetVoteTemplate));
+        }
+    }
+}
+
+TEST_F(MeetFileTest, NewMeetingThatFailsHalfWayIsRemovedAndTheOldMeetingReopened)
+{
+    // A seat map the meeting's delegates table cannot take: T_RY is gone from
+    // the template, so the delegates step fails after the file was opened.
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(gSysPath.MeetVoteTemplate, SqliteDb::Mode::System));
+        ASSERT_GE(db.execute(QStringLiteral("Create Trigger no_delegates Before Insert On T_RY "
+                                            "Begin Select raise(abort, 'refused'); End")),
+                  0);
+    }
+    const QString target = gSysPath.MeetFile + QStringLiteral("半途.QMF");
+    dialogAnswers = {target};
+
+    NewMeetFile();
+
+    ASSERT_FALSE(Boxes().boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(Leftovers(gSysPath.MeetFile).isEmpty());
+    ExpectOldMeetingUsable();
+    EXPECT_EQ(calls.last(), QStringLiteral("enable:1"));
+    EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+}
+
+// ---- Save as --------------------------------------------------------------
+
+TEST_F(MeetFileTest, SaveAsOpensTheCopyAndLeavesTheOldFileAsItWas)
+{
+    struct Case {
+        const char* name;
+        QString target;
+        QString stored; // [syspar] meetfile afterwards
+    };
+    const QString elsewhere = app_->root() + QStringLiteral("/别处/副本.QMF");
+    QDir().mkpath(app_->root() + QStringLiteral("/别处"));
+    const Case cases[] = {
+        {"in the meeting folder", gSysPath.MeetFile + QStringLiteral("副本.QMF"), QStringLiteral("副本.QMF")},
+        {"elsewhere", elsewhere, elsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every copy starts from the same open meeting.
+        ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
+        const QStringList before = Content(old_);
+        dialogAnswers = {c.target};
+        calls.clear();
+        MarkPositions();
+
+        SaveMeetFileAs();
+
+        EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(dialogs.back().title, QStringLiteral("会议文件另存为"));
+        EXPECT_EQ(sPath, c.target);
+        EXPECT_EQ(gSysPar.meetfile, c.target);
+        EXPECT_EQ(IniMeetFile(), c.stored);
+        EXPECT_TRUE(calls.contains(QStringLiteral("title:副本.QMF")));
+        EXPECT_TRUE(PositionsReset());
+        EXPECT_EQ(Content(c.target), before);
+        EXPECT_EQ(giVoteManCount, 3);
+        // Work goes on in the copy; the old file keeps what it had.
+        EXPECT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_name='副本'")), 1);
+        EXPECT_EQ(Content(old_), before);
+        EXPECT_NE(Content(c.target), before);
+    }
+}
+
+TEST_F(MeetFileTest, SaveAsOntoTheOpenFileUnderAnyOtherSpellingDoesNothing)
+{
+    const QString dir = gSysPath.MeetFile;
+    const QString symlink = app_->root() + QStringLiteral("/链接.QMF");
+    const QString hardlink = app_->root() + QStringLiteral("/硬链接.QMF");
+    ASSERT_TRUE(QFile::link(old_, symlink));
+    ASSERT_EQ(::link(QFile::encodeName(old_).constData(), QFile::encodeName(hardlink).constData()), 0);
+    const QString spellings[] = {
+        old_,
+        dir + QStringLiteral("./旧会议.QMF"),
+        dir + QStringLiteral("../MeetFile//旧会议.QMF"),
+        symlink,
+        hardlink,
+    };
+    const QStringList before = Content(old_);
+    for (const QString& s : spellings) {
+        SCOPED_TRACE(s.toStdString());
+        dialogAnswers = {s};
+        Boxes().clear();
+        Boxes().answers = {vbYes}; // the dialog's replace question
+
+        SaveMeetFileAs();
+
+        EXPECT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(sPath, old_);
+        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+        EXPECT_EQ(Content(old_), before);
+        EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+    }
+    ExpectOldMeetingUsable();
+}
+
+TEST_F(MeetFileTest, SaveAsOverAnotherFileOnlyAfterYes)
+{
+    const QString other = gSysPath.MeetFile + QStringLiteral("另一个.QMF");
+    for (const int answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer);
+        {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("another file");
+        }
+        // No offers the dialog again, which is then cancelled.
+        dialogAnswers = {other, QString()};
+        Boxes().clear();
+        Boxes().answers = {answer};
+        const QStringList before = Content(old_);
+
+        SaveMeetFileAs();
+
+        if (answer == vbNo) {
+            EXPECT_EQ(Bytes(other), QByteArray("another file"));
+            ExpectOldMeetingUsable();
+            EXPECT_TRUE(calls.isEmpty());
+        } else {
+            EXPECT_EQ(sPath, other);
+            EXPECT_EQ(Content(other), before);
+        }
+    }
+}
+
+TEST_F(MeetFileTest, SaveAsThatCannotWriteKeepsTheOldMeetingOpen)
+{
+    const QString target = gSysPath.MeetFile + QStringLiteral("无此目录/副本.QMF");
+    dialogAnswers = {target};
+
+    SaveMeetFileAs();
+
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("frmMian_mnuFileSaveAs_Click"));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    ExpectOldMeetingUsable();
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+// ---- Opening --------------------------------------------------------------
+
+TEST_F(MeetFileTest, OpeningRecordsTheFileAndResetsThePositions)
+{
+    const QString elsewhere = app_->root() + QStringLiteral("/外部.QMF");
+    ASSERT_TRUE(QFile::copy(old_, elsewhere));
+    const QString inFolder = gSysPath.MeetFile + QStringLiteral("sub/内部.QMF");
+    QDir().mkpath(gSysPath.MeetFile + QStringLiteral("sub"));
+    ASSERT_TRUE(QFile::copy(old_, inFolder));
+    struct Case {
+        QString file;
+        bool dialog;
+        QString stored;
+    };
+    const Case cases[] = {
+        {inFolder, false, QStringLiteral("sub/内部.QMF")},
+        {elsewhere, false, elsewhere},
+        {elsewhere, true, elsewhere}, // picked in the open dialog
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        gtMeetInfo = MeetInfoType{};
+        calls.clear();
+        MarkPositions();
+        if (c.dialog)
+            dialogAnswers = {c.file};
+
+        const bool ok = c.dialog ? (LoadMeetFile(), sPath == c.file) : OpenMeetFile(c.file, false, moOpen);
+
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(sPath, c.file);
+        EXPECT_EQ(gSysPar.meetfile, c.file);
+        EXPECT_EQ(IniMeetFile(), c.stored);
+        EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("旧会议"));
+        EXPECT_EQ(giVoteManCount, 3);
+        EXPECT_EQ(calls, (QStringList{QStringLiteral("title:") + GetFileName(c.file, true), "enable:1"}));
+        EXPECT_TRUE(PositionsReset());
+    }
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("打开会议文件"));
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+TEST_F(MeetFileTest, OpeningAMissingFileOrCancellingKeepsTheOldConnection)
+{
+    const QString missing = gSysPath.MeetFile + QStringLiteral("不存在.QMF");
+    // Without the dialog the commands go off; the cancelled dialog changes nothing.
+    EXPECT_FALSE(OpenMeetFile(missing, false, moOpen));
+    EXPECT_EQ(calls, QStringList{"enable:0"});
+    ExpectOldMeetingUsable();
+
+    calls.clear();
+    EXPECT_FALSE(OpenMeetFile(missing, true, moOpen));
+    EXPECT_TRUE(calls.isEmpty());
+    ExpectOldMeetingUsable();
+    EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+    EXPECT_TRUE(PositionsKept());
+}
+
+TEST_F(MeetFileTest, OpeningADamagedFileLeavesNoMeetingButRecordsIt)
+{
+    const QString damaged = gSysPath.MeetFile + QStringLiteral("损坏.QMF");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+
+    EXPECT_FALSE(OpenMeetFile(damaged, false, moOpen));
+
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开数据库"));
+    EXPECT_EQ(calls, QStringList{"closed"});
+    EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+    EXPECT_EQ(giVoteManCount, 0);
+    EXPECT_TRUE(gtMeetInfo.hy_name.isEmpty());
+    EXPECT_TRUE(PositionsKept());
+    // The next start tries it again.
+    EXPECT_EQ(IniMeetFile(), QStringLiteral("损坏.QMF"));
+}
+
+} // namespace
+} // namespace vt::test
