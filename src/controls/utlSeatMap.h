@@ -79,16 +79,16 @@ public:
 
     void DrawMap();
     int32_t ColorGrid() const { return colorGrid_; }
-    void setColorGrid(int32_t colour);
+    void setColorGrid(int32_t colour) { store(colorGrid_, colour, "ColorGrid"); }
     int32_t ColorSeat() const { return colorSeat_; }
-    void setColorSeat(int32_t colour);
+    void setColorSeat(int32_t colour) { store(colorSeat_, colour, "ColorSeat"); }
     int32_t ColorSelSeat() const { return colorSelSeat_; }
-    void setColorSelSeat(int32_t colour);
+    void setColorSelSeat(int32_t colour) { store(colorSelSeat_, colour, "ColorSelSeat"); }
     // Seats counted by the last DrawMap.
     int16_t AvailSeat() const { return availSeat_; }
-    void setAvailSeat(int16_t count);
+    void setAvailSeat(int16_t count) { store(availSeat_, count, "AvailSeat"); }
     int32_t ColorSeatText() const { return colorSeatText_; }
-    void setColorSeatText(int32_t colour);
+    void setColorSeatText(int32_t colour) { store(colorSeatText_, colour, "ColorSeatText"); }
     // Every selected cell takes the state, then the map is drawn again.
     void SetSelSeatMap(int32_t eSeatState);
 
@@ -118,32 +118,32 @@ public:
     void SetAvileSeatPic(int16_t iRow, int16_t iCol, const QImage& picture, int32_t lTxtColor = 0);
 
     int32_t ColorNote() const { return colorNote_; }
-    void setColorNote(int32_t colour);
+    void setColorNote(int32_t colour) { store(colorNote_, colour, "ColorNote"); }
     // The fonts are the control's own: a host may change the returned object,
     // and the change shows at the next caption drawn.
     QFont& FontNote() { return fontNote_; }
-    void setFontNote(const QFont& font);
+    void setFontNote(const QFont& font) { store(fontNote_, font, "FontNote"); }
     QFont& FontText() { return fontText_; }
-    void setFontText(const QFont& font);
+    void setFontText(const QFont& font) { store(fontText_, font, "FontText"); }
     int16_t DrawWidth() const { return drawWidth_; }
-    void setDrawWidth(int16_t width);
+    void setDrawWidth(int16_t width) { store(drawWidth_, width, "DrawWidth"); }
     QImage& CellPicture() { return cellPicture_; }
-    void setCellPicture(const QImage& picture);
+    void setCellPicture(const QImage& picture) { store(cellPicture_, picture, "CellPicture"); }
     QImage& MapPicture() { return mapPicture_; }
-    void setMapPicture(const QImage& picture);
+    void setMapPicture(const QImage& picture) { store(mapPicture_, picture, "MapPicture"); }
     // Mouse selection on or off.
     bool EditMode() const { return editMode_; }
-    void setEditMode(bool on);
+    void setEditMode(bool on) { store(editMode_, on, "EditMode"); }
     // 0 box, 1 box with a shadow box, 2 picture; others draw no cell.
     int32_t CellSytle() const { return cellSytle_; }
-    void setCellSytle(int32_t style);
+    void setCellSytle(int32_t style) { store(cellSytle_, style, "CellSytle"); }
     // Gap between cells in pixels, used from the next layout on.
     int16_t CellSpace() const { return cellSpace_; }
-    void setCellSpace(int16_t space);
+    void setCellSpace(int16_t space) { store(cellSpace_, space, "CellSpace"); }
     int32_t ColorGridB() const { return colorGridB_; }
-    void setColorGridB(int32_t colour);
+    void setColorGridB(int32_t colour) { store(colorGridB_, colour, "ColorGridB"); }
     int32_t VisibleSeatTxt() const { return visibleSeatTxt_; }
-    void setVisibleSeatTxt(int32_t mode);
+    void setVisibleSeatTxt(int32_t mode) { store(visibleSeatTxt_, mode, "VisibleSeatTxt"); }
     // Clears the surface back to the last drawn map; selection marks stay.
     void Cls();
     bool CellSelect(int16_t iRow, int16_t iCol) const;
@@ -198,6 +198,12 @@ private:
     QString cursorText(int code) const;
     void setCursorText(int code, const QString& text);
     void changed(const char* name);
+    // Stores a persisted setting and tells the host.
+    template <typename T> void store(T& field, const T& value, const char* name)
+    {
+        field = value;
+        changed(name);
+    }
 
     // Drawing.
     QSize innerSize() const;

@@ -75,6 +75,14 @@ QFont CaptionFont()
     return f;
 }
 
+// Two rows of three cells of 120 by 105 pixels with bold 12-pixel captions.
+void MakeCaptionMap(utlSeatMap& map)
+{
+    MakeMap(map, 600, 420, 2, 3);
+    map.FontText() = CaptionFont();
+    map.FontNote() = CaptionFont();
+}
+
 } // namespace
 
 TEST(SeatMapGeometry, LayoutFollowsTheSurfaceAndTheGaps)
@@ -387,9 +395,7 @@ TEST(SeatMapCaptions, ModesChooseTheTextsPrinted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         utlSeatMap map;
-        MakeMap(map, 600, 420, 2, 3); // cells of 120 by 105
-        map.FontText() = CaptionFont();
-        map.FontNote() = CaptionFont();
+        MakeCaptionMap(map);
         map.setVisibleSeatTxt(c.mode);
         map.setRow(1);
         map.setCol(2);
@@ -420,9 +426,7 @@ TEST(SeatMapCaptions, OnlySeatsShowCaptions)
     for (int state : {1, 2, 3}) {
         SCOPED_TRACE(state);
         utlSeatMap map;
-        MakeMap(map, 600, 420, 2, 3);
-        map.FontText() = CaptionFont();
-        map.FontNote() = CaptionFont();
+        MakeCaptionMap(map);
         map.setRow(1);
         map.setCol(2);
         map.setSeatText(QStringLiteral("12"));
@@ -439,9 +443,7 @@ TEST(SeatMapCaptions, LineBreaksOfEveryKindPrintTheSameBlock)
 {
     auto render = [](const QString& centre, const QString& topLeft) {
         utlSeatMap map;
-        MakeMap(map, 600, 420, 2, 3);
-        map.FontText() = CaptionFont();
-        map.FontNote() = CaptionFont();
+        MakeCaptionMap(map);
         map.setRow(2);
         map.setCol(2);
         map.setSeatText(centre);
@@ -460,8 +462,7 @@ TEST(SeatMapCaptions, LineBreaksOfEveryKindPrintTheSameBlock)
     for (int code : {1, 3}) {
         SCOPED_TRACE(code);
         utlSeatMap map;
-        MakeMap(map, 600, 420, 2, 3);
-        map.FontNote() = CaptionFont();
+        MakeCaptionMap(map);
         map.setVisibleSeatTxt(code);
         map.setRow(2);
         map.setCol(2);
@@ -493,9 +494,7 @@ TEST(SeatMapCaptions, LineBreaksOfEveryKindPrintTheSameBlock)
 TEST(SeatMapCaptions, LongCaptionsAreCutAtTheCellBorder)
 {
     utlSeatMap map;
-    MakeMap(map, 600, 420, 2, 3);
-    map.FontText() = CaptionFont();
-    map.FontNote() = CaptionFont();
+    MakeCaptionMap(map);
     map.setRow(1);
     map.setCol(2);
     map.setSeatText(QStringLiteral("中华人民共和国全国人民代表大会"));
