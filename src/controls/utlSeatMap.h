@@ -5,6 +5,8 @@
 // cursor (Row, Col) and then call DrawMap; it never redraws on its own.
 // Everything inside is pixels of the control's drawing surface, a retained
 // picture that clearing brings back to the map as DrawMap last drew it.
+// Every change of size lays the grid out again and empties the cells, so a
+// host fills the map once the control has its size.
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
