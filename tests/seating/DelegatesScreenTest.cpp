@@ -10,6 +10,8 @@
 #include "data/mdlMeetMap.h"
 #include "seating/delegates/frmMeetMan.h"
 #include "seating/delegates/frmSeatHave.h"
+#include "seating/SeatingStart.h"
+#include "core/widgets/ScreenRegistry.h"
 #include "shell/frmLogin.h"
 
 #include <QComboBox>
@@ -462,4 +464,15 @@ TEST_F(DelegatesScreen, ALevelOneOperatorOnlyBrowses)
 }
 
 } // namespace
+} // namespace vt::test
+
+namespace vt::test
+{
+TEST(SeatingStart, TheMainWindowCanOpenTheDelegatesScreenByName)
+{
+    UnregisterScreen(QStringLiteral("frmMeetMan"));
+    InstallSeating();
+    EXPECT_TRUE(IsScreenRegistered(QStringLiteral("frmMeetMan")));
+    UnregisterScreen(QStringLiteral("frmMeetMan"));
+}
 } // namespace vt::test
