@@ -9,6 +9,8 @@
 #include "reports/frmTJSign.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -150,6 +152,7 @@ TEST_F(SignReport, ChooserStoresTheChoiceAndTheReportAppliesItAtOnceAndOnReopeni
     const QString hiddenWidth = Ini("signw").split(',')[4];
     g->setColWidth(1, 0);
     f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmTJSign::exists());
     const QStringList widths = Ini("signw").split(',');
     EXPECT_EQ(widths[1], "800");
