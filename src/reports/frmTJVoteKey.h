@@ -1,0 +1,43 @@
+#pragma once
+// The named-vote detail report "投票明细": every delegate's stored answer of
+// one named agenda item as text, exported to Word or Excel. The main window's
+// command for it stays disabled.
+#include "reports/ReportForm.h"
+
+#include <QPointer>
+#include <vector>
+
+class QComboBox;
+
+namespace vt
+{
+
+class frmTJVoteKey : public ReportForm
+{
+    Q_OBJECT
+public:
+    static frmTJVoteKey* instance();
+    static bool exists() { return !self_.isNull(); }
+    static void ShowModal(QWidget* caller);
+
+private:
+    frmTJVoteKey();
+    void Form_Load();
+    bool LoadNameVote();
+    void IniTable();
+    void LoadNameVoteKey(int32_t yaId);
+    ReportExportSpec exportSpec() const override;
+    bool waitDuringExport() const override { return false; }
+
+    static inline QPointer<frmTJVoteKey> self_;
+    std::vector<int32_t> ids_{0}; // entry k + 1: the item at list position k
+    QComboBox* cboVoteStyle_ = nullptr;
+};
+
+// The stored answer of one delegate as the report shows it, by item type,
+// from the option table of the current item. noKey names the option row of
+// an answer outside the table; a noKey outside it too is reported
+// ("frmTJVoteKey_GetKeyExplain") and gives the text built so far.
+QString GetKeyExplain(int16_t style, const QString& answer, int16_t noKey);
+
+} // namespace vt

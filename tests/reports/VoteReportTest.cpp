@@ -1,0 +1,196 @@
+// The item results report and the named-vote detail report on stored results.
+#include "reports/ReportFixture.h"
+
+#include "data/mdlFlowEdit.h"
+#include "reports/ReportGrid.h"
+#include "reports/frmTJVote.h"
+#include "reports/frmTJVoteKey.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace vt;
+using vt::test::Boxes;
+
+namespace
+{
+
+QString Par(const QStringList& fields)
+{
+    return JoinEsc(fields, QLatin1Char('|'));
+}
+
+const QString kVotePar = Par({"0", "1", "0", "0", "50", "0", "0", "0", ""});
+const QString kElectPar = Par({"", "1", "3", "2", "1", "1", "1"});
+// Candidate lines between the head and the tail of an election's result text.
+QString ElectionText(const QStringList& lines)
+{
+    return JoinEsc(QStringList{"选举结果", lines.join('\r'), "结束"}, QLatin1Char('\r'));
+}
+
+class VoteReport : public test::ReportFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (frmTJVote::exists())
+            delete frmTJVote::instance();
+        if (frmTJVoteKey::exists())
+            delete frmTJVoteKey::instance();
+        ReportFixture::TearDown();
+    }
+    static QStringList Row(const ReportGrid* g, int row)
+    {
+        QStringList out;
+        for (int c = 0; c < g->cols(); ++c)
+            out << g->text(row, c);
+        return out;
+    }
+    static void Choose(QComboBox* box, const QString& text)
+    {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    }
+};
+
+TEST_F(VoteReport, ListShowsStoredResultsOfEveryItemAndOfOneType)
+{
+    addItem(2, "预算", 0, kVotePar, Result(4, 4, "3/1", "赞成3\r\n通过"), "  2026-03-01  09:00:00 ");
+    addItem(1, "决算", 0, kVotePar, "坏|结果", "");
+    addItem(3, "主任", 34, kElectPar, Result(4, 4, "2/2/0", ElectionText({"甲:2(50%)"})), "");
+    openMeeting();
+    frmTJVote* f = frmTJVote::instance();
+    ReportGrid* g = f->grid();
+    auto* style = f->findChild<QComboBox*>("cboVoteStyle");
+    EXPECT_EQ(style->currentText(), "全部");
+    EXPECT_TRUE(f->findChild<QComboBox*>("cboVote")->isHidden());
+    ASSERT_EQ(g->rows(), 4);
+    EXPECT_EQ(Row(g, 0), QStringList({"议案号", "议案标题", "议案结果", "表决时间", "导出"}));
+    EXPECT_EQ(Row(g, 1), QStringList({"1", "决算", "", "", "√"})); // not eight fields: no result
+    EXPECT_EQ(Row(g, 2), QStringList({"2", "预算", "赞成3\r\n通过", "2026-03-01  09:00:00", "√"}));
+    EXPECT_EQ(g->text(3, 1), "主任");
+    EXPECT_EQ(f->findChild<QLineEdit*>("txtSessions")->text(), "全部结果");
+    EXPECT_EQ(f->findChild<QLabel*>("labDate")->text(), "2026-03-01");
+
+    Choose(style, GetItemTypeName(0));
+    ASSERT_EQ(g->rows(), 3);
+    EXPECT_EQ(g->text(1, 1), "决算");
+    EXPECT_EQ(g->text(2, 1), "预算");
+    EXPECT_EQ(f->findChild<QLineEdit*>("txtSessions")->text(), GetItemTypeName(0) + "结果");
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+TEST_F(VoteReport, ElectionDetailSplitsCandidateLines)
+{
+    addItem(1, "主任", 34, kElectPar,
+            Result(20, 18, "12/5/3", ElectionText({"甲:12(60%)", "乙:乙:5(25%)", "丙:3"})), "");
+    addItem(2, "副主任", 2, kElectPar, "", "");
+    openMeeting();
+    frmTJVote* f = frmTJVote::instance();
+    Choose(f->findChild<QComboBox*>("cboVoteStyle"), GetItemTypeName(2));
+    auto* items = f->findChild<QComboBox*>("cboVote");
+    ASSERT_FALSE(items->isHidden());
+    ASSERT_EQ(items->count(), 2);
+    EXPECT_EQ(items->itemText(0), "副主任"); // type 2 before type 34
+    // The unvoted election shows a blank grid and keeps the design caption.
+    ReportGrid* g = f->grid();
+    EXPECT_EQ(Row(g, 0), QStringList({"", "", "", "", ""}));
+    auto* line = f->findChild<QLabel*>("labTypeAddTitle");
+    EXPECT_EQ(line->text(), "应到人数:");
+
+    items->setCurrentIndex(1);
+    emit items->activated(1);
+    ASSERT_EQ(g->rows(), 4);
+    EXPECT_EQ(Row(g, 0), QStringList({"序号", "姓名", "得票", "百分比", "导出"}));
+    EXPECT_EQ(Row(g, 1), QStringList({"1", "甲", "12", "60%", "√"}));
+    EXPECT_EQ(Row(g, 2), QStringList({"2", "乙:乙", "5", "25%", "√"}));
+    EXPECT_EQ(Row(g, 3), QStringList({"", "", "", "", ""})); // no percent: left empty
+    EXPECT_EQ(line->text(), "实到人数：20        未按人数：2");
+    EXPECT_EQ(gtFVYA.ya_name, "主任"); // the item shown is the current item
+}
+
+TEST(SplitResultTxtValue, CutsNameVotesAndPercent)
+{
+    struct Case {
+        QString line;
+        int count;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {"A:12(50%)", 3, {"A", "12", "50%"}},
+        {"B:7", 2, {"B", "7"}},
+        {"C(x):3(25%)", 3, {"C(x)", "3", "25%"}},
+        {"甲:乙:5(20%)", 3, {"甲:乙", "5", "20%"}},
+        {"D:1(2(3%)", 3, {"D", "1", "2(3%"}},
+        {"无冒号", -1, {}},
+        {"E(1):2)", -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        QStringList parts;
+        EXPECT_EQ(frmTJVote::SplitResultTxtValue(parts, c.line), c.count);
+        EXPECT_EQ(parts, c.parts);
+    }
+}
+
+TEST(GetKeyExplain, AnswerTextsByItemType)
+{
+    test::TempApp app;
+    ClearVoteItems();
+    for (const char* n : {"甲", "乙", "丙"})
+        gtVoteItem.push_back(VoteItemType{0, QString::fromUtf8(n)});
+    giVoteItemCount = 2;
+    struct Case {
+        int16_t style;
+        QString answer;
+        int16_t noKey;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, "|2", 0, "丙"},
+        {0, "|-1", 1, "乙"},
+        {0, "|7", 0, "甲"},
+        {0, "2", 0, ""},
+        {2, "|101", 0, "选举:甲,丙"},
+        {34, "张三|1|0|1", 0, "选举:甲,丙,张三"},
+        {34, ",|0|0|0", 0, "选举:"},
+        {33, "|80||95", 0, "甲:80\r丙:95"},
+        {3, "|8.5", 0, "8.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        EXPECT_EQ(GetKeyExplain(c.style, c.answer, c.noKey), c.text);
+    }
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+    // A no-key option outside the table is reported and gives nothing.
+    EXPECT_EQ(GetKeyExplain(0, "|9", 5), "");
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    ClearVoteItems();
+}
+
+TEST_F(VoteReport, NamedReportListsEachDelegatesAnswer)
+{
+    addDelegates({{"D1", "张三", 2, 1, "甲单位", ""}, {"D2", "李四", 1, 2, "乙单位", ""}});
+    const int id = addItem(1, "记名表决", 0, kVotePar, Result(2, 2, "1/1", "结果"), "2026-03-01  10:00:00", 1);
+    addItem(2, "不记名", 0, kVotePar, "", "", 0);
+    ASSERT_EQ(exec("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'|1'),(?,2,'|2')", {id, id}), 2);
+    openMeeting();
+    frmTJVoteKey* f = frmTJVoteKey::instance();
+    auto* items = f->findChild<QComboBox*>("cboVoteStyle");
+    ASSERT_EQ(items->count(), 1);
+    ReportGrid* g = f->grid();
+    EXPECT_EQ(Row(g, 0), QStringList({"座位编号", "代表编号", "姓名", "单位", "投票结果", "导出"}));
+    ASSERT_EQ(g->rows(), 3);
+    ASSERT_GE(giVoteItemCount, 2);
+    EXPECT_EQ(Row(g, 1), QStringList({"1", "D2", "李四", "乙单位", gtVoteItem[2].sName, "√"}));
+    EXPECT_EQ(Row(g, 2), QStringList({"2", "D1", "张三", "甲单位", gtVoteItem[1].sName, "√"}));
+    EXPECT_EQ(f->findChild<QLineEdit*>("txtSessions")->text(), "记名表决结果");
+    EXPECT_EQ(f->findChild<QLabel*>("labDateTitle")->text(), "表决日期：");
+    EXPECT_EQ(f->findChild<QLabel*>("labDate")->text(), "2026-03-01  10:00:00");
+    EXPECT_EQ(gtFVYA.ya_id, id);
+}
+
+} // namespace
