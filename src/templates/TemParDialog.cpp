@@ -19,6 +19,7 @@
 #include "shell/frmLogin.h"
 #include "templates/TempletDesignerLink.h"
 #include "templates/TempletShowPar.h"
+#include "templates/TwipsRect.h"
 #include "templates/frmBatchVoteTemPar.h"
 #include "templates/frmDisTemPar.h"
 #include "templates/frmEleTemPar.h"
@@ -37,18 +38,11 @@
 #include <QScreen>
 #include <algorithm>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QChar kBar = QLatin1Char('|');
-
-QRect Tw(int left, int top, int width, int height)
-{
-    return QRect(TwipsToPx(left), TwipsToPx(top), TwipsToPx(width), TwipsToPx(height));
-}
 
 // Captions of the show flags.
 const char* const kSignFlags[] = {"会议标题", "到会率", "到会率提示", "签到人员名称", "签到人员照片"};
@@ -85,55 +79,55 @@ TemParDialog::TemParDialog(const QString& name, int16_t kind, const QString& cap
     const bool signIn = kind == 99;
     const bool pageRows = kind == 2 || kind == 30;
     auto addFlag = [this](QWidget* parent, int i, const char* text, QRect r) {
-        auto* c = Placed(new QCheckBox(QString::fromUtf8(text), parent),
-                         QStringLiteral("chkShow_%1").arg(i), r);
+        auto* c =
+            Placed(new QCheckBox(QString::fromUtf8(text), parent), QStringLiteral("chkShow_%1").arg(i), r);
         chkShow_ << c;
     };
     QGroupBox* styleFrame = nullptr;
     int nextTop = 0;
     if (signIn) {
         auto* fra = Placed(new QGroupBox(QStringLiteral("显示项"), this), QStringLiteral("Frame1"),
-                           Tw(120, 60, 6090, 1560));
+                           TwipsRect(120, 60, 6090, 1560));
         for (int i = 0; i < 5; ++i)
-            addFlag(fra, i, kSignFlags[i], Tw(240 + (i % 3) * 1950, 330 + (i / 3) * 500, 1900, 330));
+            addFlag(fra, i, kSignFlags[i], TwipsRect(240 + (i % 3) * 1950, 330 + (i / 3) * 500, 1900, 330));
         styleFrame = Placed(new QGroupBox(QStringLiteral("签到结果"), this), QStringLiteral("Frame2"),
-                            Tw(120, 1680, 6090, 900));
+                            TwipsRect(120, 1680, 6090, 900));
         nextTop = 2640;
     } else {
         auto* top = Placed(new QGroupBox(TopFrameCaption(kind), this), QStringLiteral("Frame1"),
-                           Tw(120, 60, 6090, 900));
+                           TwipsRect(120, 60, 6090, 900));
         for (int i = 0; i < 2; ++i)
-            addFlag(top, i, kVoteFlags[i], Tw(240 + i * 2400, 420, 2300, 330));
+            addFlag(top, i, kVoteFlags[i], TwipsRect(240 + i * 2400, 420, 2300, 330));
         styleFrame = Placed(new QGroupBox(QStringLiteral("结果显示"), this), QStringLiteral("Frame2"),
-                            Tw(120, 1020, 6090, 1560));
+                            TwipsRect(120, 1020, 6090, 1560));
         for (int i = 2; i < 6; ++i)
-            addFlag(styleFrame, i, kVoteFlags[i], Tw(240 + (i - 2) * 1450, 330, 1400, 330));
+            addFlag(styleFrame, i, kVoteFlags[i], TwipsRect(240 + (i - 2) * 1450, 330, 1400, 330));
         nextTop = 2640;
     }
     const int styleTop = signIn ? 360 : 840;
     Placed(new QLabel(QStringLiteral("显示样式"), styleFrame), QStringLiteral("Label1"),
-           Tw(240, styleTop + 30, 900, 300));
+           TwipsRect(240, styleTop + 30, 900, 300));
     cboShowStyle_ = Placed(new QComboBox(styleFrame), QStringLiteral("cboShowStyle"),
-                           Tw(1200, styleTop, 1800, 330));
+                           TwipsRect(1200, styleTop, 1800, 330));
     if (pageRows) {
         Placed(new QLabel(QStringLiteral("每页显示个数:"), styleFrame), QStringLiteral("Label2"),
-               Tw(3240, styleTop + 30, 1400, 300));
+               TwipsRect(3240, styleTop + 30, 1400, 300));
         untPageRow_ = Placed(new utlNumText(styleFrame), QStringLiteral("untPageRow"),
-                             Tw(4680, styleTop, 1000, 330));
+                             TwipsRect(4680, styleTop, 1000, 330));
     }
 
     auto* fraBack = Placed(new QGroupBox(QStringLiteral("背景"), this), QStringLiteral("fraBack"),
-                           Tw(120, nextTop, 6090, 1500));
+                           TwipsRect(120, nextTop, 6090, 1500));
     const char* const backText[] = {"颜色", "图片"};
     for (int i = 0; i < 2; ++i) {
         const int top = 360 + i * 540;
         optBack_ << Placed(new QRadioButton(QString::fromUtf8(backText[i]), fraBack),
-                           QStringLiteral("optBack_%1").arg(i), Tw(240, top, 900, 330));
+                           QStringLiteral("optBack_%1").arg(i), TwipsRect(240, top, 900, 330));
         txtBack_[i] = Placed(new QLineEdit(fraBack), QStringLiteral("txtBack_%1").arg(i),
-                             Tw(1200, top, 3960, 330));
+                             TwipsRect(1200, top, 3960, 330));
         txtBack_[i]->setReadOnly(true);
         cmdBack_[i] = Placed(new QPushButton(QStringLiteral("..."), fraBack),
-                             QStringLiteral("cmdBack_%1").arg(i), Tw(5220, top, 600, 330));
+                             QStringLiteral("cmdBack_%1").arg(i), TwipsRect(5220, top, 600, 330));
         cmdBack_[i]->setAutoDefault(false);
         connect(cmdBack_[i], &QPushButton::clicked, this, [this, i] { cmdBack_Click(i); });
     }
@@ -144,7 +138,7 @@ TemParDialog::TemParDialog(const QString& name, int16_t kind, const QString& cap
     const int menuLeft[] = {2700, 1080, 4320};
     for (int i = 0; i < 3; ++i) {
         cmdMenu_[i] = Placed(new QPushButton(QString::fromUtf8(menuText[i]), this),
-                             QStringLiteral("cmdMenu_%1").arg(i), Tw(menuLeft[i], 4440, 1260, 420));
+                             QStringLiteral("cmdMenu_%1").arg(i), TwipsRect(menuLeft[i], 4440, 1260, 420));
         cmdMenu_[i]->setAutoDefault(false);
         connect(cmdMenu_[i], &QPushButton::clicked, this, [this, i] { cmdMenu_Click(i); });
     }
@@ -156,10 +150,7 @@ void TemParDialog::LoadDialog()
     Form_Load();
 }
 
-void TemParDialog::OpenModal(TemParDialog* dlg, QWidget* caller)
-{
-    ShowModal(dlg, caller);
-}
+void TemParDialog::OpenModal(TemParDialog* dlg, QWidget* caller) { ShowModal(dlg, caller); }
 
 QString TemParDialog::location(const char* procedure) const
 {
@@ -209,10 +200,7 @@ void TemParDialog::SetEditRight()
     cmdMenu_[2]->setEnabled(edit);
 }
 
-int32_t TemParDialog::backColor() const
-{
-    return txtBack_[0]->property("BackColor").toInt();
-}
+int32_t TemParDialog::backColor() const { return txtBack_[0]->property("BackColor").toInt(); }
 
 void TemParDialog::setBackColor(int32_t colour)
 {
@@ -328,8 +316,8 @@ void TemParDialog::cmdBack_Click(int index)
             setBackColor(c);
         return;
     }
-    const QString file =
-        mdlDialog::ShowOpen(QStringLiteral("(*.jpg)|*.jpg"), gSysPath.VotePic, QStringLiteral("背景"), false, true);
+    const QString file = mdlDialog::ShowOpen(QStringLiteral("(*.jpg)|*.jpg"), gSysPath.VotePic,
+                                             QStringLiteral("背景"), false, true);
     if (ExistFile(file))
         txtBack_[1]->setText(StoredPictureName(file));
 }

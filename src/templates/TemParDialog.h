@@ -17,13 +17,11 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-namespace vt
-{
+namespace vt {
 
 class utlNumText;
 
-class TemParDialog : public QWidget
-{
+class TemParDialog : public QWidget {
     Q_OBJECT
 public:
     // The template kind the dialog edits (99, 0, 1, 2 or 30).
@@ -65,8 +63,7 @@ private:
 };
 
 // One dialog class per kind, each with its single instance.
-template <typename T> class TemParScreen : public TemParDialog
-{
+template <typename T> class TemParScreen : public TemParDialog {
 public:
     static T* instance()
     {

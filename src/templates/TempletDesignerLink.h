@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace vt
-{
+namespace vt {
 
 struct TempletDesignerLink {
     // Shows the template of the kind and key set; sType names it in the designer.

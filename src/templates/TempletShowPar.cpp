@@ -9,23 +9,15 @@
 #include <cmath>
 #include <limits>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QChar kBar = QLatin1Char('|');
 
-bool IsSignIn(int16_t kind)
-{
-    return kind == 99;
-}
+bool IsSignIn(int16_t kind) { return kind == 99; }
 
-bool HasPageRows(int16_t kind)
-{
-    return kind == 2 || kind == 34 || kind == 30;
-}
+bool HasPageRows(int16_t kind) { return kind == 2 || kind == 34 || kind == 30; }
 
 // A whole number in range, or nothing: a field that cannot be a control's index.
 std::optional<int32_t> WholeInRange(double v)
@@ -56,30 +48,15 @@ int ShowParFieldCount(int16_t kind)
     }
 }
 
-int ShowParFlagCount(int16_t kind)
-{
-    return IsSignIn(kind) ? 5 : 6;
-}
+int ShowParFlagCount(int16_t kind) { return IsSignIn(kind) ? 5 : 6; }
 
-int ShowParStyleField(int16_t kind)
-{
-    return IsSignIn(kind) ? 5 : 6;
-}
+int ShowParStyleField(int16_t kind) { return IsSignIn(kind) ? 5 : 6; }
 
-int ShowParBackKindField(int16_t kind)
-{
-    return ShowParStyleField(kind) + 1;
-}
+int ShowParBackKindField(int16_t kind) { return ShowParStyleField(kind) + 1; }
 
-int ShowParBackColorField(int16_t kind)
-{
-    return ShowParStyleField(kind) + 2;
-}
+int ShowParBackColorField(int16_t kind) { return ShowParStyleField(kind) + 2; }
 
-int ShowParBackPictureField(int16_t kind)
-{
-    return ShowParStyleField(kind) + 3;
-}
+int ShowParBackPictureField(int16_t kind) { return ShowParStyleField(kind) + 3; }
 
 TempletShowPar DefaultShowPar(int16_t kind)
 {
@@ -91,15 +68,9 @@ TempletShowPar DefaultShowPar(int16_t kind)
     return p;
 }
 
-bool ShowParFlag(const QString& field)
-{
-    return LeadingNumber(field) != 0;
-}
+bool ShowParFlag(const QString& field) { return LeadingNumber(field) != 0; }
 
-int32_t ShowParInt(const QString& field)
-{
-    return WholeInRange(LeadingNumber(field)).value_or(0);
-}
+int32_t ShowParInt(const QString& field) { return WholeInRange(LeadingNumber(field)).value_or(0); }
 
 bool ShowParColor(const QString& field, int32_t& colour)
 {
@@ -144,14 +115,8 @@ QString FormatShowPar(const TempletShowPar& par)
     return JoinEsc(f, kBar);
 }
 
-QString StoredPictureName(const QString& file)
-{
-    return GetShowFilePath(gSysPath.VotePic, file, false);
-}
+QString StoredPictureName(const QString& file) { return GetShowFilePath(gSysPath.VotePic, file, false); }
 
-QString PicturePath(const QString& stored)
-{
-    return GetShowFilePath(gSysPath.VotePic, stored, true);
-}
+QString PicturePath(const QString& stored) { return GetShowFilePath(gSysPath.VotePic, stored, true); }
 
 } // namespace vt

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vt
-{
+namespace vt {
 
 // The colour a colour box holds until one is chosen: the system's
 // window-background colour code (&H80000005).
@@ -36,11 +35,11 @@ inline constexpr int kShowParPageRowsField = 10;
 
 struct TempletShowPar {
     int16_t kind = 0;
-    QList<bool> show;          // the flags, ShowParFlagCount of them
-    int32_t style = 0;         // sign-in 0..2; others ShowStyle
-    int32_t backKind = 0;      // 0 colour, 1 picture
+    QList<bool> show;     // the flags, ShowParFlagCount of them
+    int32_t style = 0;    // sign-in 0..2; others ShowStyle
+    int32_t backKind = 0; // 0 colour, 1 picture
     int32_t backColor = kWindowBackColor;
-    QString backPicture;       // stored form: relative to SysRes/VotePic/ when it lies there
+    QString backPicture;                 // stored form: relative to SysRes/VotePic/ when it lies there
     int32_t pageRows = kDefaultPageRows; // stored for elections and batch votes only
 };
 

@@ -3,13 +3,14 @@
 // the batch table.
 #include "templates/TemParDialog.h"
 
-namespace vt
-{
+namespace vt {
 
-class frmBatchVoteTemPar : public TemParScreen<frmBatchVoteTemPar>
-{
+class frmBatchVoteTemPar : public TemParScreen<frmBatchVoteTemPar> {
 public:
-    frmBatchVoteTemPar() : TemParScreen(QStringLiteral("frmBatchVoteTemPar"), 30, QStringLiteral("模板参数-批次表决")) {}
+    frmBatchVoteTemPar()
+        : TemParScreen(QStringLiteral("frmBatchVoteTemPar"), 30, QStringLiteral("模板参数-批次表决"))
+    {
+    }
 };
 
 } // namespace vt

@@ -3,11 +3,9 @@
 // the configured name of evaluations.
 #include "templates/TemParDialog.h"
 
-namespace vt
-{
+namespace vt {
 
-class frmDisTemPar : public TemParScreen<frmDisTemPar>
-{
+class frmDisTemPar : public TemParScreen<frmDisTemPar> {
 public:
     frmDisTemPar() : TemParScreen(QStringLiteral("frmDisTemPar"), 1, QStringLiteral("模板参数-评议")) {}
 };

@@ -2,11 +2,9 @@
 // The show-parameter dialog of vote templates.
 #include "templates/TemParDialog.h"
 
-namespace vt
-{
+namespace vt {
 
-class frmVoteTemPar : public TemParScreen<frmVoteTemPar>
-{
+class frmVoteTemPar : public TemParScreen<frmVoteTemPar> {
 public:
     frmVoteTemPar() : TemParScreen(QStringLiteral("frmVoteTemPar"), 0, QStringLiteral("模板参数-表决")) {}
 };

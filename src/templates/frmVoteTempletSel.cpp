@@ -11,6 +11,7 @@
 #include "data/mdlVoteItem.h"
 #include "shell/DialogParts.h"
 #include "templates/TempletDesignerLink.h"
+#include "templates/TwipsRect.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -23,16 +24,9 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
-
-QRect Tw(int left, int top, int width, int height)
-{
-    return QRect(TwipsToPx(left), TwipsToPx(top), TwipsToPx(width), TwipsToPx(height));
-}
+namespace {
 
 // Keypad models whose keypads know only the built-in evaluation key sets.
 bool BuiltInEvalSetsOnly(int32_t model)
@@ -52,10 +46,7 @@ frmVoteTempletSel* frmVoteTempletSel::instance()
     return self_;
 }
 
-void frmVoteTempletSel::ShowForm(QWidget* caller)
-{
-    ShowModal(instance(), caller);
-}
+void frmVoteTempletSel::ShowForm(QWidget* caller) { ShowModal(instance(), caller); }
 
 frmVoteTempletSel::frmVoteTempletSel()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -67,27 +58,28 @@ frmVoteTempletSel::frmVoteTempletSel()
     setFixedSize(TwipsToPx(7740), TwipsToPx(6000));
 
     auto* fraType = Placed(new QGroupBox(QStringLiteral("模板类型"), this), QStringLiteral("Frame1"),
-                           Tw(120, 60, 2400, 4920));
-    lstType_ = Placed(new QListWidget(fraType), QStringLiteral("lstType"), Tw(120, 300, 2160, 4500));
+                           TwipsRect(120, 60, 2400, 4920));
+    lstType_ = Placed(new QListWidget(fraType), QStringLiteral("lstType"), TwipsRect(120, 300, 2160, 4500));
     auto* fraSub = Placed(new QGroupBox(QStringLiteral("模板小类"), this), QStringLiteral("Frame2"),
-                          Tw(2640, 60, 4980, 4920));
-    lvRecord_ = Placed(new QTreeWidget(fraSub), QStringLiteral("lvRecord"), Tw(120, 300, 2400, 4500));
+                          TwipsRect(2640, 60, 4980, 4920));
+    lvRecord_ = Placed(new QTreeWidget(fraSub), QStringLiteral("lvRecord"), TwipsRect(120, 300, 2400, 4500));
     labExplain_ = Placed(new QLabel(QStringLiteral("选项说明:"), fraSub), QStringLiteral("labExplain"),
-                         Tw(2640, 300, 2220, 4500));
+                         TwipsRect(2640, 300, 2220, 4500));
     labExplain_->setFrameShape(QFrame::Box);
     labExplain_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labExplain_->setWordWrap(true);
 
-    Placed(new QLabel(QStringLiteral("模板类型:"), this), QStringLiteral("Label1"), Tw(120, 5280, 1000, 300));
+    Placed(new QLabel(QStringLiteral("模板类型:"), this), QStringLiteral("Label1"),
+           TwipsRect(120, 5280, 1000, 300));
     labType_ = Placed(new QLabel(QStringLiteral("签到"), this), QStringLiteral("labType"),
-                      Tw(1140, 5280, 2400, 300));
+                      TwipsRect(1140, 5280, 2400, 300));
 
     // Left to right: OK, Cancel, Apply.
     const char* const text[] = {"取消", "确定", "应用"};
     const int left[] = {4980, 3660, 6300};
     for (int i = 0; i < 3; ++i) {
         cmdEdit_[i] = Placed(new QPushButton(QString::fromUtf8(text[i]), this),
-                             QStringLiteral("cmdEdit_%1").arg(i), Tw(left[i], 5220, 1200, 420));
+                             QStringLiteral("cmdEdit_%1").arg(i), TwipsRect(left[i], 5220, 1200, 420));
         cmdEdit_[i]->setAutoDefault(false);
         connect(cmdEdit_[i], &QPushButton::clicked, this, [this, i] { cmdEdit_Click(i); });
     }

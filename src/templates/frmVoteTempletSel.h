@@ -14,11 +14,9 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace vt
-{
+namespace vt {
 
-class frmVoteTempletSel : public QWidget
-{
+class frmVoteTempletSel : public QWidget {
     Q_OBJECT
 public:
     static frmVoteTempletSel* instance();

@@ -8,13 +8,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class Chooser : public TemplatesFixture
-{
+class Chooser : public TemplatesFixture {
 protected:
     frmVoteTempletSel* Open(int16_t kind, int16_t type2)
     {

@@ -2,10 +2,8 @@
 #include "core/mdlString.h"
 #include "templates/TempletShowPar.h"
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 using ShowPar = TemplatesFixture;
 
@@ -64,12 +62,12 @@ TEST_F(ShowPar, WrongShapeCarriesNothing)
         const char* text;
     } cases[] = {
         {0, ""},
-        {0, "1||1||1||1||1||1||1||0||8388608"},             // 9 fields
-        {0, "1||1||1||1||1||1||1||0||8388608||||6"},        // 11 fields
-        {2, "1||1||1||1||1||1||1||0||8388608||"},           // 10 fields
-        {99, "1||1||1||1||1||2||0||8388608||||"},           // 10 fields
-        {3, "1||1||1||1||1||1||1||0||8388608||"},           // a kind without show parameters
-        {0, "1||1||1||1||1||1||1||0||99999999999||"},       // a colour beyond 32 bits
+        {0, "1||1||1||1||1||1||1||0||8388608"},       // 9 fields
+        {0, "1||1||1||1||1||1||1||0||8388608||||6"},  // 11 fields
+        {2, "1||1||1||1||1||1||1||0||8388608||"},     // 10 fields
+        {99, "1||1||1||1||1||2||0||8388608||||"},     // 10 fields
+        {3, "1||1||1||1||1||1||1||0||8388608||"},     // a kind without show parameters
+        {0, "1||1||1||1||1||1||1||0||99999999999||"}, // a colour beyond 32 bits
     };
     for (const auto& c : cases)
         EXPECT_FALSE(ParseShowPar(c.kind, QString::fromUtf8(c.text)).has_value()) << c.kind << " " << c.text;

@@ -18,13 +18,10 @@
 #include <QRadioButton>
 #include <QTest>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class TemPar : public TemplatesFixture
-{
+class TemPar : public TemplatesFixture {
 protected:
     void TearDown() override
     {
@@ -53,11 +50,18 @@ protected:
             ASSERT_TRUE(SaveMB(rec));
             gtFVMB.mb_id = rec.mb_id;
         }
-        ASSERT_GE(AdoConnExecuteSys("Update T_MB Set mb_showpar=? Where mb_id=?", {showPar, gtFVMB.mb_id}), 0);
+        ASSERT_GE(AdoConnExecuteSys("Update T_MB Set mb_showpar=? Where mb_id=?", {showPar, gtFVMB.mb_id}),
+                  0);
         ASSERT_TRUE(GetFVMB(kind, type2));
     }
-    static void Click(QWidget* dlg, const QString& name) { QTest::mouseClick(Ctl<QPushButton>(dlg, name), Qt::LeftButton); }
-    static QCheckBox* Chk(QWidget* dlg, int i) { return Ctl<QCheckBox>(dlg, QStringLiteral("chkShow_%1").arg(i)); }
+    static void Click(QWidget* dlg, const QString& name)
+    {
+        QTest::mouseClick(Ctl<QPushButton>(dlg, name), Qt::LeftButton);
+    }
+    static QCheckBox* Chk(QWidget* dlg, int i)
+    {
+        return Ctl<QCheckBox>(dlg, QStringLiteral("chkShow_%1").arg(i));
+    }
 };
 
 // Each shipped template opens in its dialog and, saved unchanged, stores the
@@ -69,9 +73,12 @@ TEST_F(TemPar, ShippedTemplatesLoadAndSaveUnchanged)
         const char* name;
         const char* caption;
     } cases[] = {
-        {99, 0, 99, "frmSignTemPar", "模板参数-签到"},   {0, 0, 0, "frmVoteTemPar", "模板参数-表决"},
-        {0, 1, 0, "frmVoteTemPar", "模板参数-表决"},     {1, 0, 1, "frmDisTemPar", "模板参数-评议"},
-        {2, 0, 2, "frmEleTemPar", "模板参数-投票选举"}, {30, 1, 30, "frmBatchVoteTemPar", "模板参数-批次表决"},
+        {99, 0, 99, "frmSignTemPar", "模板参数-签到"},
+        {0, 0, 0, "frmVoteTemPar", "模板参数-表决"},
+        {0, 1, 0, "frmVoteTemPar", "模板参数-表决"},
+        {1, 0, 1, "frmDisTemPar", "模板参数-评议"},
+        {2, 0, 2, "frmEleTemPar", "模板参数-投票选举"},
+        {30, 1, 30, "frmBatchVoteTemPar", "模板参数-批次表决"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,10 +122,8 @@ TEST_F(TemPar, DefaultsAndTheFirstSaveAddsTheRow)
         int16_t kind;
         const char* expected;
     } cases[] = {
-        {99, "0||0||0||0||0||0||0||-2147483643||"},
-        {0, "0||0||0||0||0||0||0||0||-2147483643||"},
-        {1, "0||0||0||0||0||0||0||0||-2147483643||"},
-        {2, "0||0||0||0||0||0||0||0||-2147483643||||6"},
+        {99, "0||0||0||0||0||0||0||-2147483643||"},        {0, "0||0||0||0||0||0||0||0||-2147483643||"},
+        {1, "0||0||0||0||0||0||0||0||-2147483643||"},      {2, "0||0||0||0||0||0||0||0||-2147483643||||6"},
         {30, "0||0||0||0||0||0||90||0||-2147483643||||6"},
     };
     for (const auto& c : cases) {
@@ -281,7 +286,9 @@ TEST_F(TemPar, RefusedSaveKeepsTheDialogOpen)
 {
     Current(0, 1, QStringLiteral("1||1||1||1||1||1||1||0||255||"));
     const MBType before = gtFVMB;
-    ASSERT_GE(AdoConnExecuteSys("Create Trigger refuse Before Update On T_MB Begin Select Raise(Abort, 'refused'); End"), 0);
+    ASSERT_GE(AdoConnExecuteSys(
+                  "Create Trigger refuse Before Update On T_MB Begin Select Raise(Abort, 'refused'); End"),
+              0);
     TemParDialog* dlg = Open(0);
     ASSERT_NE(dlg, nullptr);
     Chk(dlg, 0)->setChecked(false);

@@ -19,8 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace vt::test
-{
+namespace vt::test {
 
 struct DesignerCall {
     int16_t kind = 0;
@@ -28,8 +27,7 @@ struct DesignerCall {
     QString text; // sType of ShowTemplet, sPar of SetShowPar
 };
 
-class TemplatesFixture : public ::testing::Test
-{
+class TemplatesFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -88,7 +86,8 @@ protected:
         std::vector<Row> out;
         if (OpenAdoRstSys(QStringLiteral("Select * From T_MB Order by mb_id"))) {
             for (int i = 0; i < gAdoRstSys.count(); ++i)
-                out.push_back({int32_t(gAdoRstSys.number(i, "mb_id")), int16_t(gAdoRstSys.number(i, "mb_type")),
+                out.push_back({int32_t(gAdoRstSys.number(i, "mb_id")),
+                               int16_t(gAdoRstSys.number(i, "mb_type")),
                                int16_t(gAdoRstSys.number(i, "mb_type2")), gAdoRstSys.text(i, "mb_showpar")});
         }
         CloseAdoRstSys();
