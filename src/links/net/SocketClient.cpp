@@ -62,14 +62,14 @@ void SocketClient::Connect()
         return;
     }
     auto* sock = new QTcpSocket;
-    auto* s = new SocketSession(sock, SocketSession::Dialer, secret_, this);
+    auto* s = new SocketSession(sock, SocketSession::Dialer, secret_, kSocketLink, this);
     session_ = s;
     s->onReady = [this] {
         connected_ = true;
         emit ConnectState(1);
     };
     s->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onFrame(int(t), f); };
-    s->onLost = [this, s](const QString&) {
+    s->onLost = [this, s](SocketSession::Lost, const QString&) {
         connected_ = false;
         offers_.clear();
         s->deleteLater();

@@ -115,7 +115,7 @@ void SocketServer::onNewConnection()
         }
         auto c = std::make_unique<Client>();
         Client* cp = c.get();
-        auto* s = new SocketSession(sock, SocketSession::Acceptor, secret_, this);
+        auto* s = new SocketSession(sock, SocketSession::Acceptor, secret_, kSocketLink, this);
         cp->session = s;
         cp->ip = s->peerIp();
         s->onReady = [this, cp] {
@@ -123,7 +123,7 @@ void SocketServer::onNewConnection()
             emit ConnectState(cp->ip, 1);
         };
         s->onFrame = [this, cp](FrameType t, const QList<QByteArray>& f) { onFrame(cp, int(t), f); };
-        s->onLost = [this, cp](const QString&) { lose(cp); };
+        s->onLost = [this, cp](SocketSession::Lost, const QString&) { lose(cp); };
         clients_.push_back(std::move(c));
         s->start();
     }

@@ -5,12 +5,6 @@
 namespace vt::net
 {
 
-namespace
-{
-const QByteArray kDialRole = QByteArrayLiteral("dial");
-const QByteArray kAcceptRole = QByteArrayLiteral("accept");
-} // namespace
-
 QString ConfinedFileName(const QString& offered)
 {
     const qsizetype cut = std::max(offered.lastIndexOf(QLatin1Char('/')), offered.lastIndexOf(QLatin1Char('\\')));
@@ -21,18 +15,19 @@ QString ConfinedFileName(const QString& offered)
     return name;
 }
 
-SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& secret, QObject* parent)
-    : QObject(parent), sock_(socket), role_(role), secret_(secret)
+SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& secret, const LinkProtocol& protocol,
+                             QObject* parent)
+    : QObject(parent), sock_(socket), role_(role), secret_(secret), protocol_(protocol)
 {
     socket->setParent(this);
-    reader_.setTypes(FrameType::Hello, FrameType::Picture);
+    reader_.setTypes(FrameType::Hello, protocol.lastType);
     reader_.setLimit(kMaxHandshakeFrameBytes);
     handshakeTimer_.setSingleShot(true);
-    connect(&handshakeTimer_, &QTimer::timeout, this, [this] { fail(QStringLiteral("handshake timed out")); });
+    connect(&handshakeTimer_, &QTimer::timeout, this, [this] { fail(QString(), TimedOut); });
     connect(socket, &QTcpSocket::readyRead, this, &SocketSession::onReadyRead);
-    connect(socket, &QTcpSocket::disconnected, this, [this] { fail(QStringLiteral("connection closed")); });
+    connect(socket, &QTcpSocket::disconnected, this, [this] { fail(QString(), Closed); });
     connect(socket, &QTcpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError) { fail(sock_ ? sock_->errorString() : QString()); });
+            [this](QAbstractSocket::SocketError) { fail(sock_ ? sock_->errorString() : QString(), SocketError); });
 }
 
 SocketSession::~SocketSession()
@@ -49,7 +44,7 @@ void SocketSession::start()
     handshakeTimer_.start(kHandshakeTimeoutMs);
     if (role_ == Acceptor) {
         acceptNonce_ = MakeNonce();
-        sock_->write(EncodeFrame(FrameType::Hello, {kSocketProtocolTag, acceptNonce_}));
+        sock_->write(EncodeFrame(FrameType::Hello, {protocol_.tag, acceptNonce_}));
     }
 }
 
@@ -75,7 +70,7 @@ void SocketSession::onReadyRead()
         if (r == FrameReader::NeedMore)
             return;
         if (r == FrameReader::Error) {
-            fail(why);
+            fail(why, BadFrame);
             return;
         }
         if (!ready_)
@@ -87,7 +82,9 @@ void SocketSession::onReadyRead()
 
 void SocketSession::handshake(FrameType type, const QList<QByteArray>& f)
 {
-    const QByteArray& tag = kSocketProtocolTag;
+    const QByteArray& tag = protocol_.tag;
+    const QByteArray& dialRole = protocol_.dialRole;
+    const QByteArray& acceptRole = protocol_.acceptRole;
     bool done = false;
     if (role_ == Dialer) {
         if (type == FrameType::Hello && acceptNonce_.isEmpty() && f.size() == 2 && f[0] == tag &&
@@ -95,19 +92,19 @@ void SocketSession::handshake(FrameType type, const QList<QByteArray>& f)
             acceptNonce_ = f[1];
             dialNonce_ = MakeNonce();
             sock_->write(
-                EncodeFrame(FrameType::Auth, {dialNonce_, Proof(secret_, kDialRole, acceptNonce_, dialNonce_, tag)}));
+                EncodeFrame(FrameType::Auth, {dialNonce_, Proof(secret_, dialRole, acceptNonce_, dialNonce_, tag)}));
             return;
         }
         done = type == FrameType::Welcome && !acceptNonce_.isEmpty() && f.size() == 1 &&
-               SameBytes(f[0], Proof(secret_, kAcceptRole, dialNonce_, acceptNonce_, tag));
+               SameBytes(f[0], Proof(secret_, acceptRole, dialNonce_, acceptNonce_, tag));
     } else if (type == FrameType::Auth && f.size() == 2 && f[0].size() == 32 &&
-               SameBytes(f[1], Proof(secret_, kDialRole, acceptNonce_, f[0], tag))) {
+               SameBytes(f[1], Proof(secret_, dialRole, acceptNonce_, f[0], tag))) {
         dialNonce_ = f[0];
-        sock_->write(EncodeFrame(FrameType::Welcome, {Proof(secret_, kAcceptRole, dialNonce_, acceptNonce_, tag)}));
+        sock_->write(EncodeFrame(FrameType::Welcome, {Proof(secret_, acceptRole, dialNonce_, acceptNonce_, tag)}));
         done = true;
     }
     if (!done) {
-        fail(QStringLiteral("peer failed the handshake"));
+        fail(QString(), BadProof);
         return;
     }
     ready_ = true;
@@ -127,33 +124,34 @@ bool SocketSession::send(FrameType type, const QList<QByteArray>& fields)
     return sock_->write(frame) == frame.size();
 }
 
-void SocketSession::close()
+bool SocketSession::shut(bool abort)
 {
     if (dead_)
-        return;
+        return false;
     dead_ = true;
     ready_ = false;
     handshakeTimer_.stop();
     if (sock_) {
         sock_->disconnect(this);
-        sock_->flush();
-        sock_->disconnectFromHost();
+        if (abort) {
+            sock_->abort();
+        } else {
+            sock_->flush();
+            sock_->disconnectFromHost();
+        }
     }
+    return true;
 }
 
-void SocketSession::fail(const QString& why)
+void SocketSession::close()
 {
-    if (dead_)
-        return;
-    dead_ = true;
-    ready_ = false;
-    handshakeTimer_.stop();
-    if (sock_) {
-        sock_->disconnect(this);
-        sock_->abort();
-    }
-    if (onLost)
-        onLost(why);
+    shut(false);
+}
+
+void SocketSession::fail(const QString& why, Lost reason)
+{
+    if (shut(true) && onLost)
+        onLost(reason, why);
 }
 
 } // namespace vt::net

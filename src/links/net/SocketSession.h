@@ -1,10 +1,11 @@
 #pragma once
-// One framed connection of the socket link (chairman screen, backup link):
-// the same frames and HMAC handshake as the base link, under the tag
-// "VTSOCK1", so neither link's proof passes on the other. Both ends prove
-// the shared secret before any other frame is taken.
+// One framed connection after the HMAC handshake of FrameCodec.h, for any
+// link kind: the base link and the socket link (chairman screen, backup
+// link) differ only in their tag, role names and frame types, so neither
+// link's proof passes on the other. Both ends prove the shared secret before
+// any other frame is taken.
 //
-// Frames after the handshake (fields are UTF-8 text unless said otherwise):
+// Frames of the socket link after the handshake (UTF-8 text unless said otherwise):
 //   Message   [ CmdMode, CmdType, CmdState, CmdContent ]
 //   FileOffer [ path, size, modified ms since 1970 (UTC), modified "yyyy-MM-dd hh:mm:ss", parameter ]
 //   FileAccept[ path ]                    the receiver wants the offered file
@@ -23,7 +24,18 @@ class QTcpSocket;
 namespace vt::net
 {
 
+// What tells one link kind from another.
+struct LinkProtocol {
+    QByteArray tag;
+    QByteArray dialRole;
+    QByteArray acceptRole;
+    FrameType lastType;
+};
+inline const LinkProtocol kBaseLink{kProtocolTag, QByteArrayLiteral("client"), QByteArrayLiteral("base"),
+                                    FrameType::Event};
 inline const QByteArray kSocketProtocolTag = QByteArrayLiteral("VTSOCK1");
+inline const LinkProtocol kSocketLink{kSocketProtocolTag, QByteArrayLiteral("dial"), QByteArrayLiteral("accept"),
+                                      FrameType::Picture};
 inline constexpr qint64 kMaxSocketFileBytes = 512LL * 1024 * 1024;
 inline constexpr qint64 kSocketChunkBytes = 1024 * 1024;
 
@@ -36,14 +48,18 @@ class SocketSession : public QObject
 {
 public:
     enum Role { Dialer, Acceptor };
+    // Why a connection ended: the socket's error, the peer closed, no
+    // handshake in time, a broken frame, a failed proof, or the owner's fail().
+    enum Lost { SocketError, Closed, TimedOut, BadFrame, BadProof, Refused };
     // Takes ownership of the socket.
-    SocketSession(QTcpSocket* socket, Role role, const QByteArray& secret, QObject* parent = nullptr);
+    SocketSession(QTcpSocket* socket, Role role, const QByteArray& secret, const LinkProtocol& protocol = kSocketLink,
+                  QObject* parent = nullptr);
     ~SocketSession() override;
 
     std::function<void()> onReady;
     std::function<void(FrameType, const QList<QByteArray>&)> onFrame;
     // Called once when the connection fails or is lost, never after close().
-    std::function<void(const QString&)> onLost;
+    std::function<void(Lost, const QString& detail)> onLost;
 
     // The acceptor greets at once; the dialer waits for the socket to connect.
     void start();
@@ -54,15 +70,18 @@ public:
     // Ends the connection without calling onLost.
     void close();
     // Ends the connection as a failure (onLost is called).
-    void fail(const QString& why);
+    void fail(const QString& why, Lost reason = Refused);
 
 private:
+    // Stops everything; false when it had stopped already.
+    bool shut(bool abort);
     void onReadyRead();
     void handshake(FrameType type, const QList<QByteArray>& f);
 
     QPointer<QTcpSocket> sock_;
     Role role_;
     QByteArray secret_;
+    LinkProtocol protocol_;
     FrameReader reader_;
     QByteArray dialNonce_;
     QByteArray acceptNonce_;
