@@ -17,7 +17,6 @@
 #include "links/sdk/SdkObjects.h"
 
 #include <QCloseEvent>
-#include <QNetworkInterface>
 #include <QTimer>
 #include <exception>
 
@@ -242,10 +241,7 @@ void frmSDK::SetBaseAddConfig()
 
 QString frmSDK::GetLocalIP() const
 {
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            return a.toString();
-    return QStringLiteral("127.0.0.1");
+    return SckBackupServer_->LocalIP();
 }
 
 void frmSDK::tmrDelay_Timer()
