@@ -177,6 +177,12 @@ void ChairmanSendState(int32_t SendState)
         deliver("SendChairmanScreen", gControlReceiver.SetSendChairmanScreenState, SendState);
 }
 
+void ChairmanPreview(const QImage& picture)
+{
+    if (gbControlOpen)
+        deliver("RunSendChairmanScreen", gControlReceiver.ShowChairmanPreview, picture);
+}
+
 void BackupConnectState(bool bClient, int32_t ConnState)
 {
     if (gbControlOpen)

@@ -8,6 +8,7 @@
 // drops the call, and an error inside a receiver is logged, never passed on.
 // Also here: the chairman-screen and backup-link events, which reach the
 // operator console and the backup window only while those are open.
+#include <QImage>
 #include <QString>
 #include <cstdint>
 
@@ -51,6 +52,7 @@ void BaseOnline(int BaseID, int BaseState);
 // Socket events, for the chairman-screen and backup-link handlers.
 void ChairmanConnectState(int32_t ConnState);
 void ChairmanSendState(int32_t SendState);
+void ChairmanPreview(const QImage& picture);
 void BackupConnectState(bool bClient, int32_t ConnState);
 void BackupClientReceiveCmd(int32_t CmdMode, int32_t CmdType, int32_t CmdState, const QString& CmdContent);
 // The backup server's connection state: remembered for the main window, and

@@ -4,6 +4,7 @@
 // flags the host checks. The screens live in layers above this one, so they
 // reach the host through these and never the other way round. A call that
 // is not set is dropped.
+#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,8 @@ inline FlashReceiver gFlashReceiver;
 struct ControlReceiver {
     // State of the chairman-screen link (1 connected).
     std::function<void(int32_t ConnState)> ConnectState;
+    // Draws the picture captured for the chairman screen, scaled, in the console's preview.
+    std::function<void(const QImage& picture)> ShowChairmanPreview;
     // 0 shows "sending", any other value clears it.
     std::function<void(int32_t SendState)> SetSendChairmanScreenState;
     // State of the backup link; bClient is true for the main machine's client end.

@@ -2,6 +2,7 @@
 
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
+#include "core/mdlMain.h"
 #include "core/mdlSys.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlFlashTable.h"
@@ -10,11 +11,12 @@
 #include "data/mdlVoteItem.h"
 #include "links/KeypadEventRouting.h"
 #include "links/net/BaseLinkSettings.h"
+#include "links/net/SocketClient.h"
+#include "links/net/SocketServer.h"
 #include "links/sdk/BaseConnection.h"
 #include "links/sdk/SdkObjects.h"
 
 #include <QCloseEvent>
-#include <QNetworkInterface>
 #include <QTimer>
 #include <exception>
 
@@ -24,6 +26,8 @@ namespace vt
 namespace
 {
 constexpr int kDelayMs = 100;
+constexpr int kChairmanResendMs = 1000;
+constexpr int kBackupResendMs = 1000;
 } // namespace
 
 frmSDK* frmSDK::instance()
@@ -50,6 +54,18 @@ frmSDK::frmSDK() : QWidget(nullptr)
     tmrDelay_->setObjectName(QStringLiteral("tmrDelay"));
     tmrDelay_->setInterval(kDelayMs);
     connect(tmrDelay_, &QTimer::timeout, this, &frmSDK::tmrDelay_Timer);
+    tmrReSendChairmanScreen_ = new QTimer(this);
+    tmrReSendChairmanScreen_->setObjectName(QStringLiteral("tmrReSendChairmanScreen"));
+    tmrReSendChairmanScreen_->setInterval(kChairmanResendMs);
+    connect(tmrReSendChairmanScreen_, &QTimer::timeout, this, &frmSDK::tmrReSendChairmanScreen_Timer);
+    tmrReSendBackupClient_ = new QTimer(this);
+    tmrReSendBackupClient_->setObjectName(QStringLiteral("tmrReSendBackupClient"));
+    tmrReSendBackupClient_->setInterval(kBackupResendMs);
+    tmrReSendBackupClient_->setSingleShot(true);
+    connect(tmrReSendBackupClient_, &QTimer::timeout, this, &frmSDK::tmrReSendBackupClient_Timer);
+    picTemp_ = new QWidget(this);
+    picTemp_->setObjectName(QStringLiteral("picTemp"));
+    picTemp_->hide();
 }
 
 frmSDK::~frmSDK()
@@ -74,7 +90,20 @@ void frmSDK::Form_Load()
         o->Bind(baseConnection_);
     if (gbInIDE)
         baseConnection_->SetDevelopMode(true);
+    SckClient_ = new SocketClient(this);
+    SckClient_->setObjectName(QStringLiteral("SckClient"));
+    SckBackupClient_ = new SocketClient(this);
+    SckBackupClient_->setObjectName(QStringLiteral("SckBackupClient"));
+    SckBackupServer_ = new SocketServer(this);
+    SckBackupServer_->setObjectName(QStringLiteral("SckBackupServer"));
+    // Part of the socket library that nothing here calls.
+    SckPublicModule_ = new QObject(this);
+    SckPublicModule_->setObjectName(QStringLiteral("SckPublicModule"));
     connectEvents();
+    gRunSendChairmanScreen = [](int eRunfrm, bool IsVoteResult) {
+        if (frmSDK::exists())
+            frmSDK::instance()->RunSendChairmanScreen(int16_t(eRunfrm), IsVoteResult);
+    };
 }
 
 void frmSDK::connectEvents()
@@ -101,6 +130,15 @@ void frmSDK::connectEvents()
     connect(hardwareTest_, &HardwareTest::KeyMonitorStatus, this, &R::HardwareTest_KeyMonitorStatus);
     connect(hardwareTest_, &HardwareTest::KeyMonitorStatusSN, this, &R::HardwareTest_KeyMonitorStatusSN);
     // The file download object's progress is not shown anywhere.
+
+    connect(SckClient_, &SocketClient::ConnectState, this, &R::ChairmanConnectState);
+    connect(SckClient_, &SocketClient::ReceiveCmd, this, &frmSDK::SckClient_ReceiveCmd);
+    connect(SckBackupClient_, &SocketClient::ConnectState, this,
+            [](int ConnState) { R::BackupConnectState(true, ConnState); });
+    connect(SckBackupClient_, &SocketClient::ReceiveCmd, this, &R::BackupClientReceiveCmd);
+    connect(SckBackupServer_, &SocketServer::ConnectState, this,
+            [](const QString&, int ConnState) { R::BackupServerConnectState(ConnState); });
+    // Send progress of the backup client is not shown anywhere.
 }
 
 void frmSDK::Form_Unload()
@@ -111,8 +149,16 @@ void frmSDK::Form_Unload()
     if (self_ == this)
         self_.clear();
     tmrDelay_->stop();
+    tmrReSendChairmanScreen_->stop();
+    tmrReSendBackupClient_->stop();
+    gRunSendChairmanScreen = nullptr;
     if (baseConnection_)
         baseConnection_->Close();
+    // The screens are going too: the closing link is not reported to them.
+    if (SckClient_) {
+        SckClient_->disconnect(this);
+        SckClient_->Close();
+    }
 }
 
 void frmSDK::closeEvent(QCloseEvent* e)
@@ -195,10 +241,7 @@ void frmSDK::SetBaseAddConfig()
 
 QString frmSDK::GetLocalIP() const
 {
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            return a.toString();
-    return QStringLiteral("127.0.0.1");
+    return SckBackupServer_->LocalIP();
 }
 
 void frmSDK::tmrDelay_Timer()
@@ -207,6 +250,11 @@ void frmSDK::tmrDelay_Timer()
     modeCorrected_ = false;
     // A base that cannot be asked is simply never reported online.
     baseManage_->QueryMatchMode(queryBaseId_);
+}
+
+void frmSDK::tmrReSendBackupClient_Timer()
+{
+    tmrReSendBackupClient_->stop();
 }
 
 bool frmSDK::delayPending() const

@@ -23,6 +23,8 @@ class FileDownload;
 class HardwareTest;
 class KeypadManage;
 class Signin;
+class SocketClient;
+class SocketServer;
 class Vote;
 
 // The base of the last online report handed to the screens, and its state
@@ -64,6 +66,29 @@ public:
     void tmrDelay_Timer();
     bool delayPending() const;
 
+    // Chairman-screen link (ChairmanScreenLink.cpp). Connects SckClient to
+    // [ChairmanScreen] IP and Port when bUse is set in dual-screen mode, else closes it.
+    void ConnChairmanScreen(bool bUse);
+    // Sends the picture file, making it the current one; an empty name re-sends the current picture.
+    void SendChairmanScreen(const QString& sPicName);
+    bool IsChairmanScreenConn() const;
+    // Captures the display screen of the code (or, for a result, the result
+    // picture), shows it in the console's preview and, with the link on,
+    // saves it as a JPEG and sends it.
+    void RunSendChairmanScreen(int16_t eRunfrm, bool IsVoteResult);
+    // Saves the last capture as a JPEG at the current send quality.
+    bool SaveSendPic(const QString& sPicName);
+    // Once a second while a picture waits for its acknowledgement.
+    void tmrReSendChairmanScreen_Timer();
+    bool chairmanResendActive() const;
+    QString chairmanPicture() const { return chairmanPic_; }
+    // The backup link's one re-send (the timer's work); nothing is remembered to re-send yet.
+    void tmrReSendBackupClient_Timer();
+
+    SocketClient* sckClient() const { return SckClient_; }
+    SocketClient* sckBackupClient() const { return SckBackupClient_; }
+    SocketServer* sckBackupServer() const { return SckBackupServer_; }
+
     BaseConnection* baseConnection() const { return baseConnection_; }
     Signin* signin() const { return signin_; }
     Vote* vote() const { return vote_; }
@@ -87,6 +112,7 @@ private:
     void BaseConnection_LinkError(const QString& message);
     void BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& BaseName);
     void DispatchBaseOnline(int BaseID, int BaseState);
+    void SckClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
 
     static inline QPointer<frmSDK> self_;
 
@@ -101,7 +127,17 @@ private:
     FileDownload* fileDownload_ = nullptr;
     BatchVote* batchVote_ = nullptr;
 
+    SocketClient* SckClient_ = nullptr;
+    SocketClient* SckBackupClient_ = nullptr;
+    SocketServer* SckBackupServer_ = nullptr;
+    QObject* SckPublicModule_ = nullptr;
+    // The hidden capture buffer of the chairman screen's pictures.
+    QWidget* picTemp_ = nullptr;
+    QString chairmanPic_; // the current picture file, sent or waiting to be
+
     QTimer* tmrDelay_ = nullptr;
+    QTimer* tmrReSendChairmanScreen_ = nullptr;
+    QTimer* tmrReSendBackupClient_ = nullptr;
     int queryBaseId_ = 0;  // base of the pending matching-mode query
     bool modeCorrected_ = false;
     bool opening_ = false; // a failure during OpenConnect is its result, not a report

@@ -94,6 +94,9 @@ protected:
             rec("flash.ShowFlashStatus", {tag, status, n(int(over)), n(int(readState))});
         };
         gControlReceiver.ConnectState = [rec, n](int32_t s) { rec("control.ConnectState", {n(s)}); };
+        gControlReceiver.ShowChairmanPreview = [rec, n](const QImage& pic) {
+            rec("control.Preview", {n(pic.width()), n(pic.height())});
+        };
         gControlReceiver.SetSendChairmanScreenState = [rec, n](int32_t s) {
             rec("control.SendState", {n(s)});
         };

@@ -71,7 +71,7 @@ FrameReader::Result FrameReader::next(FrameType& type, QList<QByteArray>& fields
     const char* p = buf_.constData() + pos_ + 4;
     const char* end = p + len;
     const quint8 t = quint8(p[0]);
-    if (t < quint8(FrameType::Hello) || t > quint8(FrameType::Event))
+    if (t < first_ || t > last_)
         return fail("unknown frame type");
     const int count = (quint8(p[1]) << 8) | quint8(p[2]);
     p += 3;
@@ -164,10 +164,10 @@ QByteArray MakeNonce()
 }
 
 QByteArray Proof(const QByteArray& secret, const QByteArray& role, const QByteArray& first,
-                 const QByteArray& second)
+                 const QByteArray& second, const QByteArray& tag)
 {
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, secret);
-    mac.addData(kProtocolTag);
+    mac.addData(tag);
     mac.addData(role);
     mac.addData(first);
     mac.addData(second);

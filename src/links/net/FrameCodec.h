@@ -29,7 +29,20 @@ inline constexpr quint32 kMaxHandshakeFrameBytes = 1024;
 inline constexpr int kHandshakeTimeoutMs = 5000;
 inline const QByteArray kProtocolTag = QByteArrayLiteral("VTBASE1");
 
-enum class FrameType : quint8 { Hello = 1, Auth = 2, Welcome = 3, Command = 4, Event = 5 };
+// Hello to Event serve the base link; Message to Picture the socket link (SocketLink.h).
+enum class FrameType : quint8 {
+    Hello = 1,
+    Auth = 2,
+    Welcome = 3,
+    Command = 4,
+    Event = 5,
+    Message = 6,
+    FileOffer = 7,
+    FileAccept = 8,
+    FileData = 9,
+    FileEnd = 10,
+    Picture = 11,
+};
 
 QByteArray EncodeFrame(FrameType type, const QList<QByteArray>& fields);
 
@@ -39,6 +52,12 @@ class FrameReader
 public:
     enum Result { NeedMore, Frame, Error };
     void setLimit(quint32 maxBytes) { limit_ = maxBytes; }
+    // The frame types this link knows; any other is an error.
+    void setTypes(FrameType first, FrameType last)
+    {
+        first_ = quint8(first);
+        last_ = quint8(last);
+    }
     void append(const QByteArray& bytes) { buf_.append(bytes); }
     // On Error the stream cannot be trusted any more and error says why.
     Result next(FrameType& type, QList<QByteArray>& fields, QString* error = nullptr);
@@ -47,6 +66,8 @@ private:
     QByteArray buf_;
     qsizetype pos_ = 0;
     quint32 limit_ = kMaxFrameBytes;
+    quint8 first_ = quint8(FrameType::Hello);
+    quint8 last_ = quint8(FrameType::Event);
 };
 
 QList<QByteArray> EncodeCommand(const SdkCommand& cmd);
@@ -56,8 +77,9 @@ bool DecodeEvent(const QList<QByteArray>& fields, SdkEvent& ev);
 
 // Handshake helpers.
 QByteArray MakeNonce();
+// tag names the link kind, so a proof for one kind never passes on another.
 QByteArray Proof(const QByteArray& secret, const QByteArray& role, const QByteArray& first,
-                 const QByteArray& second);
+                 const QByteArray& second, const QByteArray& tag = kProtocolTag);
 // Compares in time that does not depend on where the bytes differ.
 bool SameBytes(const QByteArray& a, const QByteArray& b);
 

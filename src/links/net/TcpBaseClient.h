@@ -6,13 +6,16 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 #include <functional>
-
-class QTcpSocket;
 
 namespace vt
 {
+
+namespace net
+{
+class SocketSession;
+}
 
 class TcpBaseClient : public QObject
 {
@@ -31,25 +34,18 @@ public:
     // Commands given before the handshake is done wait for it.
     QString send(const SdkCommand& cmd);
     void close();
-    bool isReady() const { return ready_; }
+    bool isReady() const;
 
 private:
-    void onConnected();
-    void onReadyRead();
-    void fail(const QString& message);
+    void onLost(int reason, const QString& detail);
     void handle(net::FrameType type, const QList<QByteArray>& fields);
 
     QHostAddress host_;
     quint16 port_;
     QByteArray secret_;
-    QTcpSocket* sock_ = nullptr;
-    net::FrameReader reader_;
-    QByteArray clientNonce_;
-    QByteArray baseNonce_;
-    bool ready_ = false;
+    QPointer<net::SocketSession> session_;
     bool dead_ = false;
-    QList<QByteArray> waiting_;
-    QTimer handshakeTimer_;
+    QList<QList<QByteArray>> waiting_;
 };
 
 } // namespace vt

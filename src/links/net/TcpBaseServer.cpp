@@ -1,5 +1,6 @@
 #include "links/net/TcpBaseServer.h"
 
+#include "links/net/SocketSession.h"
 #include "links/sdk/SimBaseStation.h"
 
 #include <QTcpServer>
@@ -13,9 +14,6 @@ using namespace net;
 TcpBaseServer::TcpBaseServer(SimBaseStation* base, const QByteArray& secret, QObject* parent)
     : QObject(parent), base_(base), secret_(secret)
 {
-    handshakeTimer_.setSingleShot(true);
-    connect(&handshakeTimer_, &QTimer::timeout, this,
-            [this] { drop(QStringLiteral("handshake timed out")); });
 }
 
 TcpBaseServer::~TcpBaseServer()
@@ -57,76 +55,52 @@ void TcpBaseServer::onNewConnection()
             s->deleteLater();
             continue;
         }
-        peer_ = s;
         authed_ = false;
-        reader_ = FrameReader();
-        reader_.setLimit(kMaxHandshakeFrameBytes);
-        baseNonce_ = MakeNonce();
-        connect(s, &QTcpSocket::readyRead, this, &TcpBaseServer::onReadyRead);
-        connect(s, &QTcpSocket::disconnected, this, [this] { drop(QStringLiteral("client closed")); });
-        handshakeTimer_.start(kHandshakeTimeoutMs);
-        s->write(EncodeFrame(FrameType::Hello, {kProtocolTag, baseNonce_}));
+        auto* session = new SocketSession(s, SocketSession::Acceptor, secret_, kBaseLink, this);
+        peer_ = session;
+        session->onReady = [this] {
+            authed_ = true;
+            base_->setSink(this);
+            emit clientReady(peer_->peerIp());
+        };
+        session->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onCommand(t, f); };
+        session->onLost = [this](SocketSession::Lost reason, const QString& detail) {
+            static const char* const why[] = {"socket error", "client closed", "handshake timed out",
+                                              "bad frame",    "client failed the handshake", "refused"};
+            drop(detail.isEmpty() ? QString::fromLatin1(why[reason]) : detail);
+        };
+        session->start();
     }
 }
 
-void TcpBaseServer::onReadyRead()
+void TcpBaseServer::onCommand(FrameType type, const QList<QByteArray>& f)
 {
-    if (!peer_)
+    SdkCommand cmd;
+    if (type != FrameType::Command || !DecodeCommand(f, cmd)) {
+        peer_->fail(QStringLiteral("bad command frame"));
         return;
-    reader_.append(peer_->readAll());
-    FrameType type;
-    QList<QByteArray> f;
-    QString why;
-    while (peer_) {
-        const auto r = reader_.next(type, f, &why);
-        if (r == FrameReader::NeedMore)
-            return;
-        if (r == FrameReader::Error) {
-            drop(why);
-            return;
-        }
-        if (!authed_) {
-            if (type != FrameType::Auth || f.size() != 2 || f[0].size() != 32 ||
-                !SameBytes(f[1], Proof(secret_, "client", baseNonce_, f[0]))) {
-                drop(QStringLiteral("client failed the handshake"));
-                return;
-            }
-            authed_ = true;
-            handshakeTimer_.stop();
-            reader_.setLimit(kMaxFrameBytes);
-            peer_->write(EncodeFrame(FrameType::Welcome, {Proof(secret_, "base", f[0], baseNonce_)}));
-            base_->setSink(this);
-            emit clientReady(peer_->peerAddress().toString());
-            continue;
-        }
-        SdkCommand cmd;
-        if (type != FrameType::Command || !DecodeCommand(f, cmd)) {
-            drop(QStringLiteral("bad command frame"));
-            return;
-        }
-        base_->apply(cmd);
     }
+    base_->apply(cmd);
 }
 
 void TcpBaseServer::deliver(const SdkEvent& ev)
 {
     if (peer_ && authed_)
-        peer_->write(EncodeFrame(FrameType::Event, EncodeEvent(ev)));
+        peer_->send(FrameType::Event, EncodeEvent(ev));
 }
 
 void TcpBaseServer::drop(const QString& why)
 {
-    handshakeTimer_.stop();
     if (authed_) {
         base_->setSink(nullptr);
         // The base forgets its client as a real one would when the cable goes.
         base_->apply(SdkCommand{SdkOp::Close, SdkTarget::Connection, {}, {}});
     }
     authed_ = false;
-    if (QTcpSocket* s = peer_) {
+    if (SocketSession* s = peer_) {
         peer_ = nullptr;
-        s->disconnect(this);
-        s->abort();
+        s->onLost = nullptr;
+        s->fail(QString());
         s->deleteLater();
     }
     emit clientGone(why);

@@ -7,15 +7,17 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace vt
 {
 
 class SimBaseStation;
+namespace net
+{
+class SocketSession;
+}
 
 class TcpBaseServer : public QObject, private BaseEventSink
 {
@@ -35,18 +37,15 @@ signals:
 
 private:
     void onNewConnection();
-    void onReadyRead();
+    void onCommand(net::FrameType type, const QList<QByteArray>& f);
     void drop(const QString& why);
     void deliver(const SdkEvent& ev) override;
 
     SimBaseStation* base_;
     QByteArray secret_;
     QTcpServer* server_ = nullptr;
-    QPointer<QTcpSocket> peer_;
-    net::FrameReader reader_;
-    QByteArray baseNonce_;
+    QPointer<net::SocketSession> peer_;
     bool authed_ = false;
-    QTimer handshakeTimer_;
 };
 
 } // namespace vt

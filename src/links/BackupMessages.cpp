@@ -1,0 +1,165 @@
+#include "links/BackupMessages.h"
+
+#include "core/SysPar.h"
+#include "core/mdlString.h"
+#include "core/mdlSys.h"
+#include "links/net/SocketSession.h"
+
+namespace vt
+{
+
+namespace
+{
+constexpr int kSysSetCount = 13;
+
+QString Flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The date separator of this machine's short date: the fifth character of today's date.
+QChar LocalDateSeparator()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).at(4);
+}
+} // namespace
+
+QString BuildBackupSysSet(const SysParType& p)
+{
+    const QStringList v{QString::number(p.ConnectType), QString::number(p.BaseID),   p.BaseIP,
+                        QString::number(p.keyboardtype), QString::number(p.keyfunction), QString::number(p.playsound),
+                        QString::number(p.tiptime),      Flag(p.ChairmanEnabled),    p.ChairmanIP,
+                        QString::number(p.control),      Flag(p.BackupEnabled),      QString::number(p.OperateMode),
+                        p.BackupIP};
+    return AryJoin(TextArray(v));
+}
+
+std::optional<QStringList> ParseBackupSysSet(const QString& text)
+{
+    TextArray a;
+    if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != kSysSetCount - 1)
+        return std::nullopt;
+    QStringList out;
+    for (int i = 0; i < kSysSetCount; ++i)
+        out << a.at(i);
+    return out;
+}
+
+QString BuildBackupSignData(const QStringList& signTimes)
+{
+    QStringList v{QString()};
+    v += signTimes;
+    return AryJoin(TextArray(v));
+}
+
+QString BuildBackupVoteData(const QString& ya_id, const QString& ya_state, const QString& ya_result,
+                            const QString& ya_date)
+{
+    return AryJoin(TextArray(QStringList{ya_id, ya_state, ya_result, ya_date}));
+}
+
+std::optional<BackupFileOffer> ParseFileOffer(const QString& content)
+{
+    const QStringList f = content.split(QLatin1Char('*'));
+    if (f.size() != 5)
+        return std::nullopt;
+    bool ok = false;
+    BackupFileOffer o{f[0], f[1].trimmed().toLongLong(&ok), f[2], f[3], f[4]};
+    if (!ok || o.size < 0)
+        return std::nullopt;
+    return o;
+}
+
+QString BackupFileParamText(int32_t kind, const QString& id)
+{
+    if (kind == FileKindSysDb || kind == FileKindMeetDb)
+        return QString::number(kind);
+    return QString::number(kind) + QLatin1Char('|') + id;
+}
+
+std::optional<BackupFileParam> ParseBackupFileParam(const QString& param)
+{
+    const QStringList f = param.split(QLatin1Char('|'));
+    bool ok = false;
+    BackupFileParam p{f[0].trimmed().toInt(&ok), {}};
+    if (!ok)
+        return std::nullopt;
+    if (p.kind >= FileKindTemplatePic && p.kind <= FileKindShowFile) {
+        if (f.size() != 2)
+            return std::nullopt;
+        p.id = f[1];
+    }
+    return p;
+}
+
+QString GetRecvFilePath(const QString& offered, int32_t kind)
+{
+    if (kind == FileKindSysDb)
+        return gSysPath.SysDB;
+    QString folder;
+    switch (kind) {
+    case FileKindMeetDb:
+        folder = gSysPath.MeetFile;
+        break;
+    case FileKindTemplatePic:
+        folder = gSysPath.VotePic;
+        break;
+    case FileKindBackPic:
+        folder = gSysPath.SysPic;
+        break;
+    case FileKindPhoto:
+        folder = gSysPath.Photo;
+        break;
+    case FileKindShowFile:
+        folder = gSysPath.ShowFile;
+        break;
+    default:
+        return {};
+    }
+    // Only the base name: an offered "..\..\x" must not leave the folder.
+    const QString name = net::ConfinedFileName(offered);
+    return name.isEmpty() ? QString() : folder + name;
+}
+
+bool IsSameRecvFile(const QDateTime& localModified, qint64 localSize, const QString& offeredTime,
+                    qint64 offeredSize)
+{
+    QString t = offeredTime.simplified();
+    const QChar local = LocalDateSeparator();
+    if (t.size() > 4 && t.at(4) != local)
+        t.replace(t.at(4), local);
+    QDateTime offered;
+    for (const char* f : {"yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy-M-d"}) {
+        offered = QDateTime::fromString(t, QString::fromLatin1(f).replace(QLatin1Char('-'), local));
+        if (offered.isValid())
+            break;
+    }
+    if (!offered.isValid() || localSize != offeredSize)
+        return false;
+    // The offered text carries whole seconds; the local time may carry a fraction.
+    const QDateTime localSeconds = localModified.addMSecs(-localModified.time().msec());
+    const qint64 diff = localSeconds.secsTo(offered);
+    return diff == 0 || diff == 1;
+}
+
+bool IsNetMainMachine()
+{
+    return IsMainMachine();
+}
+
+bool IsBackupAck(const BackupLastSend& last, const BackupCmd& reply)
+{
+    switch (reply.CmdMode) {
+    case CmdModeSysSet:
+        return last.kind == 0 && reply.CmdType == 0 && reply.CmdState == last.cmd.CmdState;
+    case CmdModeFile:
+        return !last.filePath.isEmpty() && reply.CmdContent == last.filePath &&
+               (reply.CmdState == FileStateStored || reply.CmdState == FileStateSame);
+    case CmdModeNetCmd:
+        return last.kind == 4 && reply.CmdType == last.cmd.CmdType && reply.CmdState == last.cmd.CmdState;
+    default:
+        return false;
+    }
+}
+
+} // namespace vt

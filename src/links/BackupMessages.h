@@ -1,0 +1,103 @@
+#pragma once
+// The messages of the backup link between a main machine and its backup
+// machine, and of the chairman screen's acknowledgement: their fields and
+// texts, the file offer and its parameter, where a received file goes, the
+// same-file test and the main machine's acknowledgement test. Pure
+// functions; the sending and the windows live elsewhere.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace vt
+{
+
+struct SysParType;
+
+enum BackupCmdMode : int32_t {
+    CmdModeSysSet = 0,
+    CmdModeFile = 2,
+    CmdModePicture = 3,
+    CmdModeNetCmd = 4,
+};
+
+// CmdState of a file message.
+enum BackupFileState : int32_t {
+    FileStateOffer = 2,
+    FileStateStored = 3,
+    FileStateSame = 5,
+};
+
+enum BackupFileKind : int32_t {
+    FileKindSysDb = 0,
+    FileKindMeetDb = 1,
+    FileKindTemplatePic = 2,
+    FileKindBackPic = 3,
+    FileKindPhoto = 4,
+    FileKindShowFile = 5,
+};
+
+struct BackupCmd {
+    int32_t CmdMode = 0;
+    int32_t CmdType = 0;
+    int32_t CmdState = 0;
+    QString CmdContent;
+    bool operator==(const BackupCmd&) const = default;
+};
+
+// The 13 settings the main machine hands to its backup machine, as an array text.
+QString BuildBackupSysSet(const SysParType& p);
+// The 13 texts of a settings message; nullopt when it is not a one-dimensional array of 13.
+std::optional<QStringList> ParseBackupSysSet(const QString& text);
+// Element 0 empty, then each delegate's sign-in time text in order ("" when not signed in).
+QString BuildBackupSignData(const QStringList& signTimes);
+// ya_id, ya_state, ya_result, ya_date of the current item.
+QString BuildBackupVoteData(const QString& ya_id, const QString& ya_state, const QString& ya_result,
+                            const QString& ya_date);
+
+// A file offer as the socket server shows it: five "*" fields.
+struct BackupFileOffer {
+    QString path;
+    qint64 size = 0;
+    QString firstTime;
+    QString modified;
+    QString param;
+};
+// nullopt unless the text has exactly five fields and a size that reads as a number.
+std::optional<BackupFileOffer> ParseFileOffer(const QString& content);
+
+// "0" the system database, "1" the meeting database, else kind "|" id.
+QString BackupFileParamText(int32_t kind, const QString& id = QString());
+struct BackupFileParam {
+    int32_t kind = -1;
+    QString id;
+};
+// nullopt for a kind that is no number, or kinds 2 to 5 without exactly two fields.
+std::optional<BackupFileParam> ParseBackupFileParam(const QString& param);
+
+// Where a received file goes: the system database's own path for kind 0,
+// else the kind's folder and the offered name after its last "\" or "/".
+// Empty for another kind or a name that would leave the folder.
+QString GetRecvFilePath(const QString& offered, int32_t kind);
+
+// True when the sizes agree and the offered time is 0 or 1 whole seconds
+// after the local file's time; a time text with another date separator
+// than the local one is read with the local one.
+bool IsSameRecvFile(const QDateTime& localModified, qint64 localSize, const QString& offeredTime,
+                    qint64 offeredSize);
+
+// The backup link is on and this PC is its main machine.
+bool IsNetMainMachine();
+
+// The main machine's last send, for the re-send and the acknowledgement test.
+struct BackupLastSend {
+    int32_t kind = -1; // 0 settings, 2 file, 4 message
+    QString filePath;
+    QString fileParam;
+    BackupCmd cmd;
+};
+// Whether a message from the backup machine acknowledges the last send.
+bool IsBackupAck(const BackupLastSend& last, const BackupCmd& reply);
+
+} // namespace vt

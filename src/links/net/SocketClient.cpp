@@ -1,0 +1,201 @@
+#include "links/net/SocketClient.h"
+
+#include "links/net/SocketSession.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace vt
+{
+
+using namespace net;
+
+namespace
+{
+bool ParsePort(const QString& text, quint16& port)
+{
+    bool ok = false;
+    const int p = text.trimmed().toInt(&ok);
+    if (!ok || p <= 0 || p > 65535)
+        return false;
+    port = quint16(p);
+    return true;
+}
+} // namespace
+
+SocketClient::SocketClient(QObject* parent) : QObject(parent) {}
+
+SocketClient::~SocketClient()
+{
+    if (session_) {
+        session_->onLost = nullptr;
+        delete session_;
+    }
+}
+
+void SocketClient::SetPort(const QString& port)
+{
+    port_ = port;
+}
+
+void SocketClient::SetHost(const QString& host)
+{
+    host_ = host.trimmed();
+}
+
+void SocketClient::refuse()
+{
+    // Reported as an event, like a refused connection, not inside the call.
+    QMetaObject::invokeMethod(this, [this] { emit ConnectState(0); }, Qt::QueuedConnection);
+}
+
+void SocketClient::Connect()
+{
+    drop();
+    QHostAddress host;
+    quint16 port = 0;
+    if (!host.setAddress(host_) || !ParsePort(port_, port) || secret_.isEmpty()) {
+        refuse();
+        return;
+    }
+    auto* sock = new QTcpSocket;
+    auto* s = new SocketSession(sock, SocketSession::Dialer, secret_, kSocketLink, this);
+    session_ = s;
+    s->onReady = [this] {
+        connected_ = true;
+        emit ConnectState(1);
+    };
+    s->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onFrame(int(t), f); };
+    s->onLost = [this, s](SocketSession::Lost, const QString&) {
+        connected_ = false;
+        offers_.clear();
+        s->deleteLater();
+        emit ConnectState(0);
+    };
+    connect(sock, &QTcpSocket::connected, s, [s, sock, host, port] {
+        // Only the configured peer: a connection that lands elsewhere is refused.
+        if (sock->peerAddress().isEqual(host, QHostAddress::ConvertV4MappedToIPv4) && sock->peerPort() == port)
+            return;
+        s->fail(QStringLiteral("peer address differs"));
+    });
+    s->start();
+    sock->connectToHost(host, port);
+}
+
+void SocketClient::drop()
+{
+    offers_.clear();
+    connected_ = false;
+    if (session_) {
+        session_->onLost = nullptr;
+        session_->close();
+        session_->deleteLater();
+        session_.clear();
+    }
+}
+
+void SocketClient::Close()
+{
+    const bool was = connected_;
+    drop();
+    if (was)
+        emit ConnectState(0);
+}
+
+bool SocketClient::Connected() const
+{
+    return connected_ && session_ && session_->isReady();
+}
+
+int SocketClient::SendCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent)
+{
+    if (!Connected())
+        return NotConnected;
+    const QList<QByteArray> f{QByteArray::number(CmdMode), QByteArray::number(CmdType),
+                              QByteArray::number(CmdState), CmdContent.toUtf8()};
+    return session_->send(FrameType::Message, f) ? Ok : TooLarge;
+}
+
+int SocketClient::SendPicture(const QString& path, int)
+{
+    if (!Connected())
+        return NotConnected;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return NoFile;
+    if (file.size() > qint64(kMaxFrameBytes) - 1024)
+        return TooLarge;
+    return session_->send(FrameType::Picture, {path.toUtf8(), file.readAll()}) ? Ok : TooLarge;
+}
+
+int SocketClient::SendFile(const QString& path, const QString& param, int)
+{
+    if (!Connected())
+        return NotConnected;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return NoFile;
+    if (info.size() > kMaxSocketFileBytes)
+        return TooLarge;
+    const QDateTime modified = info.lastModified();
+    const QList<QByteArray> f{path.toUtf8(), QByteArray::number(info.size()),
+                              QByteArray::number(modified.toMSecsSinceEpoch()),
+                              modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8(), param.toUtf8()};
+    if (!session_->send(FrameType::FileOffer, f))
+        return TooLarge;
+    offers_.insert(path, info.size());
+    return Ok;
+}
+
+void SocketClient::onFrame(int type, const QList<QByteArray>& f)
+{
+    switch (FrameType(type)) {
+    case FrameType::Message: {
+        bool ok[3] = {};
+        const int m = f.value(0).toInt(&ok[0]), t = f.value(1).toInt(&ok[1]), s = f.value(2).toInt(&ok[2]);
+        if (f.size() == 4 && ok[0] && ok[1] && ok[2]) {
+            emit ReceiveCmd(m, t, s, QString::fromUtf8(f[3]));
+            return;
+        }
+        break;
+    }
+    case FrameType::FileAccept:
+        if (f.size() == 1) {
+            sendAccepted(QString::fromUtf8(f[0]));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (session_)
+        session_->fail(QStringLiteral("unexpected frame"));
+}
+
+void SocketClient::sendAccepted(const QString& path)
+{
+    // Only a file this end offered goes out, whatever the peer asks for.
+    if (!offers_.contains(path))
+        return;
+    const qint64 offered = offers_.take(path);
+    const QByteArray key = path.toUtf8();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        qint64 sent = 0;
+        while (sent < offered && session_) {
+            const QByteArray chunk = file.read(std::min(kSocketChunkBytes, offered - sent));
+            if (chunk.isEmpty() || !session_->send(FrameType::FileData, {key, chunk}))
+                break;
+            sent += chunk.size();
+            emit SendProgress(int(sent / 1024), int(offered / 1024));
+        }
+    }
+    // A short file ends early; the receiver sees the size differ and drops it.
+    if (session_)
+        session_->send(FrameType::FileEnd, {key});
+}
+
+} // namespace vt

@@ -1,0 +1,81 @@
+#pragma once
+// The socket server object of the SDK's socket library: listens on a port
+// and takes connections only from the one configured peer address, and only
+// once the peer proved the shared secret. It hands on messages and file
+// offers, stores accepted files at the place the caller names (keeping the
+// sender's modification time), and stores pictures, by base name only, in
+// its picture folder. Results are 0 on success, negative on failure.
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+
+namespace vt
+{
+
+namespace net
+{
+class SocketSession;
+}
+
+class SocketServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum Result { Ok = 0, Failed = -1, NoClient = -2, NoOffer = -3, CannotWrite = -4 };
+
+    explicit SocketServer(QObject* parent = nullptr);
+    ~SocketServer() override;
+
+    void SetPort(const QString& port);
+    // The one address a client may connect from; empty refuses every client.
+    void SetAllowedPeer(const QString& address);
+    void SetLinkSecret(const QByteArray& secret) { secret_ = secret; }
+    // Where received pictures go; empty drops them.
+    void SetPictureFolder(const QString& folder) { pictureFolder_ = folder; }
+    // Listens on loopback when the allowed peer is loopback, else on every IPv4 address.
+    int Listen();
+    void Stop();
+    // The port actually listened on (the set one, or the one picked for port 0).
+    quint16 ListenPort() const;
+    int SendCmd(const QString& ClientIP, int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
+    QString LocalIP() const;
+    // Asks the client for an offered file and stores it at localPath when it has come whole.
+    int AcceptFile(const QString& ClientIP, const QString& offered, qint64 size, const QString& localPath,
+                   const QString& firstTime, const QString& secondTime);
+
+signals:
+    void ConnectState(const QString& ClientIP, int ConnState);
+    void ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
+    void ReceiveFile(const QString& ClientIP, const QString& FileName, int FileState);
+
+private:
+    struct Offer;
+    struct Transfer;
+    struct Client;
+
+    void onNewConnection();
+    void onFrame(Client* c, int type, const QList<QByteArray>& f);
+    void onOffer(Client* c, const QList<QByteArray>& f);
+    void onFileData(Client* c, const QList<QByteArray>& f);
+    void onFileEnd(Client* c, const QList<QByteArray>& f);
+    void onPicture(Client* c, const QList<QByteArray>& f);
+    void lose(Client* c);
+    Client* findClient(const QString& ip) const;
+
+    QString port_;
+    QHostAddress allowed_;
+    QByteArray secret_;
+    QString pictureFolder_;
+    QTcpServer* server_ = nullptr;
+    std::vector<std::unique_ptr<Client>> clients_;
+};
+
+} // namespace vt

@@ -1,0 +1,157 @@
+#include "links/net/SocketSession.h"
+
+#include <QTcpSocket>
+
+namespace vt::net
+{
+
+QString ConfinedFileName(const QString& offered)
+{
+    const qsizetype cut = std::max(offered.lastIndexOf(QLatin1Char('/')), offered.lastIndexOf(QLatin1Char('\\')));
+    const QString name = offered.mid(cut + 1).trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QChar(0)))
+        return {};
+    return name;
+}
+
+SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& secret, const LinkProtocol& protocol,
+                             QObject* parent)
+    : QObject(parent), sock_(socket), role_(role), secret_(secret), protocol_(protocol)
+{
+    socket->setParent(this);
+    reader_.setTypes(FrameType::Hello, protocol.lastType);
+    reader_.setLimit(kMaxHandshakeFrameBytes);
+    handshakeTimer_.setSingleShot(true);
+    connect(&handshakeTimer_, &QTimer::timeout, this, [this] { fail(QString(), TimedOut); });
+    connect(socket, &QTcpSocket::readyRead, this, &SocketSession::onReadyRead);
+    connect(socket, &QTcpSocket::disconnected, this, [this] { fail(QString(), Closed); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError) { fail(sock_ ? sock_->errorString() : QString(), SocketError); });
+}
+
+SocketSession::~SocketSession()
+{
+    dead_ = true;
+    if (sock_) {
+        sock_->disconnect(this);
+        sock_->abort();
+    }
+}
+
+void SocketSession::start()
+{
+    handshakeTimer_.start(kHandshakeTimeoutMs);
+    if (role_ == Acceptor) {
+        acceptNonce_ = MakeNonce();
+        sock_->write(EncodeFrame(FrameType::Hello, {protocol_.tag, acceptNonce_}));
+    }
+}
+
+QString SocketSession::peerIp() const
+{
+    if (!sock_)
+        return {};
+    bool v4 = false;
+    const quint32 ip = sock_->peerAddress().toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip).toString() : sock_->peerAddress().toString();
+}
+
+void SocketSession::onReadyRead()
+{
+    if (!sock_)
+        return;
+    reader_.append(sock_->readAll());
+    FrameType type;
+    QList<QByteArray> fields;
+    QString why;
+    while (!dead_) {
+        const auto r = reader_.next(type, fields, &why);
+        if (r == FrameReader::NeedMore)
+            return;
+        if (r == FrameReader::Error) {
+            fail(why, BadFrame);
+            return;
+        }
+        if (!ready_)
+            handshake(type, fields);
+        else if (onFrame)
+            onFrame(type, fields);
+    }
+}
+
+void SocketSession::handshake(FrameType type, const QList<QByteArray>& f)
+{
+    const QByteArray& tag = protocol_.tag;
+    const QByteArray& dialRole = protocol_.dialRole;
+    const QByteArray& acceptRole = protocol_.acceptRole;
+    bool done = false;
+    if (role_ == Dialer) {
+        if (type == FrameType::Hello && acceptNonce_.isEmpty() && f.size() == 2 && f[0] == tag &&
+            f[1].size() == 32) {
+            acceptNonce_ = f[1];
+            dialNonce_ = MakeNonce();
+            sock_->write(
+                EncodeFrame(FrameType::Auth, {dialNonce_, Proof(secret_, dialRole, acceptNonce_, dialNonce_, tag)}));
+            return;
+        }
+        done = type == FrameType::Welcome && !acceptNonce_.isEmpty() && f.size() == 1 &&
+               SameBytes(f[0], Proof(secret_, acceptRole, dialNonce_, acceptNonce_, tag));
+    } else if (type == FrameType::Auth && f.size() == 2 && f[0].size() == 32 &&
+               SameBytes(f[1], Proof(secret_, dialRole, acceptNonce_, f[0], tag))) {
+        dialNonce_ = f[0];
+        sock_->write(EncodeFrame(FrameType::Welcome, {Proof(secret_, acceptRole, dialNonce_, acceptNonce_, tag)}));
+        done = true;
+    }
+    if (!done) {
+        fail(QString(), BadProof);
+        return;
+    }
+    ready_ = true;
+    handshakeTimer_.stop();
+    reader_.setLimit(kMaxFrameBytes);
+    if (onReady)
+        onReady();
+}
+
+bool SocketSession::send(FrameType type, const QList<QByteArray>& fields)
+{
+    if (!ready_ || dead_ || !sock_)
+        return false;
+    const QByteArray frame = EncodeFrame(type, fields);
+    if (quint32(frame.size() - 4) > kMaxFrameBytes)
+        return false;
+    return sock_->write(frame) == frame.size();
+}
+
+bool SocketSession::shut(bool abort)
+{
+    if (dead_)
+        return false;
+    dead_ = true;
+    ready_ = false;
+    handshakeTimer_.stop();
+    if (sock_) {
+        sock_->disconnect(this);
+        if (abort) {
+            sock_->abort();
+        } else {
+            sock_->flush();
+            sock_->disconnectFromHost();
+        }
+    }
+    return true;
+}
+
+void SocketSession::close()
+{
+    shut(false);
+}
+
+void SocketSession::fail(const QString& why, Lost reason)
+{
+    if (shut(true) && onLost)
+        onLost(reason, why);
+}
+
+} // namespace vt::net

@@ -1,0 +1,154 @@
+// Texts of the backup link's messages, the file offer and its parameter,
+// where received files go, the same-file test and the acknowledgement test.
+#include "common/TestSupport.h"
+#include "core/SysPar.h"
+#include "core/mdlString.h"
+#include "links/BackupMessages.h"
+
+#include <gtest/gtest.h>
+
+namespace vt::test
+{
+namespace
+{
+
+TEST(BackupMessagesTest, SettingsAndDataTextsRoundTrip)
+{
+    SysParType p;
+    p.ConnectType = 1;
+    p.BaseID = 3;
+    p.BaseIP = QStringLiteral("192.168.1.20");
+    p.keyboardtype = 4;
+    p.keyfunction = 2;
+    p.playsound = 1;
+    p.tiptime = 30;
+    p.ChairmanEnabled = true;
+    p.ChairmanIP = QStringLiteral("192.168.1.30");
+    p.control = 1;
+    p.BackupEnabled = true;
+    p.OperateMode = 0;
+    p.BackupIP = QStringLiteral("192.168.1.40");
+    const auto set = ParseBackupSysSet(BuildBackupSysSet(p));
+    ASSERT_TRUE(set);
+    EXPECT_EQ(*set, (QStringList{"1", "3", "192.168.1.20", "4", "2", "1", "30", "1", "192.168.1.30", "1", "1", "0",
+                                 "192.168.1.40"}));
+    // Any other shape is no settings message.
+    EXPECT_FALSE(ParseBackupSysSet(BuildBackupVoteData("1", "2", "3", "4")));
+    EXPECT_FALSE(ParseBackupSysSet(QString()));
+
+    TextArray a;
+    ASSERT_EQ(ArySplit(BuildBackupSignData({QStringLiteral("2026-05-06 09:01:02"), QString()}), a), 0);
+    EXPECT_EQ(a.ubound(1), 2);
+    EXPECT_EQ(a.at(0), QString());
+    EXPECT_EQ(a.at(1), QStringLiteral("2026-05-06 09:01:02"));
+    EXPECT_EQ(a.at(2), QString());
+    ASSERT_EQ(ArySplit(BuildBackupVoteData("12", "2", "通过|a,b", "2026-05-06"), a), 0);
+    EXPECT_EQ(a.ubound(1), 3);
+    EXPECT_EQ(a.at(2), QStringLiteral("通过|a,b"));
+}
+
+TEST(BackupMessagesTest, OffersAndParametersNeedTheirFields)
+{
+    const auto o = ParseFileOffer(QStringLiteral("C:\\Vote\\a.qmf*1024*t1*2026-05-06 09:01:02*1"));
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->path, QStringLiteral("C:\\Vote\\a.qmf"));
+    EXPECT_EQ(o->size, 1024);
+    EXPECT_EQ(o->modified, QStringLiteral("2026-05-06 09:01:02"));
+    EXPECT_EQ(o->param, QStringLiteral("1"));
+    for (const char* bad : {"a*1*t*m", "a*1*t*m*p*x", "a*big*t*m*p", ""})
+        EXPECT_FALSE(ParseFileOffer(QString::fromUtf8(bad))) << bad;
+
+    struct Case {
+        const char* param;
+        int kind; // -1: refused
+        const char* id;
+    };
+    const Case cases[] = {
+        {"0", 0, ""},     {"1", 1, ""},  {"2|17", 2, "17"}, {"3|1", 3, "1"}, {"5|4", 5, "4"},
+        {"4", -1, ""},    {"4|1|2", -1, ""}, {"x|1", -1, ""}, {"9", 9, ""},
+    };
+    for (const Case& c : cases) {
+        const auto p = ParseBackupFileParam(QString::fromUtf8(c.param));
+        EXPECT_EQ(p ? p->kind : -1, c.kind) << c.param;
+        if (p)
+            EXPECT_EQ(p->id, QString::fromUtf8(c.id)) << c.param;
+    }
+    EXPECT_EQ(BackupFileParamText(FileKindMeetDb, QStringLiteral("ignored")), QStringLiteral("1"));
+    EXPECT_EQ(BackupFileParamText(FileKindPhoto, QStringLiteral("8")), QStringLiteral("4|8"));
+}
+
+TEST(BackupMessagesTest, ReceivedFilesStayInTheirFolders)
+{
+    TempApp app;
+    struct Case {
+        const char* offered;
+        int kind;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"C:\\Vote\\SysRes\\SysData\\Other.mdb", 0, gSysPath.SysDB},
+        {"C:\\Vote\\Meet\\会议.qmf", 1, gSysPath.MeetFile + QStringLiteral("会议.qmf")},
+        {"D:\\pics\\bk.jpg", 2, gSysPath.VotePic + QStringLiteral("bk.jpg")},
+        {"bk2.png", 3, gSysPath.SysPic + QStringLiteral("bk2.png")},
+        {"..\\..\\photo\\..\\evil.jpg", 4, gSysPath.Photo + QStringLiteral("evil.jpg")},
+        {"/etc/passwd", 5, gSysPath.ShowFile + QStringLiteral("passwd")},
+        {"C:\\x\\..", 5, QString()},
+        {"a.jpg", 6, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetRecvFilePath(QString::fromUtf8(c.offered), c.kind), c.expected) << c.offered;
+}
+
+TEST(BackupMessagesTest, SameFileByTimeAndSize)
+{
+    const QDateTime local = QDateTime::fromString(QStringLiteral("2026-05-06 09:01:02.400"),
+                                                  QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    struct Case {
+        const char* offered;
+        qint64 localSize, offeredSize;
+        bool same;
+    };
+    const Case cases[] = {
+        {"2026-05-06 09:01:02", 100, 100, true},
+        {"2026-05-06 09:01:03", 100, 100, true},
+        {"2026/05/06 09:01:03", 100, 100, true}, // another date separator
+        {"2026-05-06 09:01:04", 100, 100, false},
+        {"2026-05-06 09:01:01", 100, 100, false},
+        {"2026-05-06 09:01:02", 100, 101, false},
+        {"not a date", 100, 100, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSameRecvFile(local, c.localSize, QString::fromUtf8(c.offered), c.offeredSize), c.same)
+            << c.offered << " " << c.offeredSize;
+}
+
+TEST(BackupMessagesTest, AcknowledgementMatchesTheLastSendOnly)
+{
+    BackupLastSend settings{0, {}, {}, {CmdModeSysSet, 0, 0, QStringLiteral("set")}};
+    BackupLastSend file{2, QStringLiteral("C:\\a.qmf"), QStringLiteral("1"), {}};
+    BackupLastSend display{4, {}, {}, {CmdModeNetCmd, 2, 0, QStringLiteral("3")}};
+    struct Case {
+        const char* name;
+        const BackupLastSend& last;
+        BackupCmd reply;
+        bool ack;
+    };
+    const Case cases[] = {
+        {"settings reply", settings, {0, 0, 0, {}}, true},
+        {"settings reply, other type", settings, {0, 1, 0, {}}, false},
+        {"settings reply to a file send", file, {0, 0, 0, {}}, false},
+        {"file stored", file, {2, 1, 3, QStringLiteral("C:\\a.qmf")}, true},
+        {"file already there", file, {2, 1, 5, QStringLiteral("C:\\a.qmf")}, true},
+        {"other file", file, {2, 1, 3, QStringLiteral("C:\\b.qmf")}, false},
+        {"file offer state", file, {2, 1, 2, QStringLiteral("C:\\a.qmf")}, false},
+        {"display reply", display, {4, 2, 0, {}}, true},
+        {"display reply, other type", display, {4, 1, 0, {}}, false},
+        {"display reply, other state", display, {4, 2, 2, {}}, false},
+        {"picture acknowledgement", display, {3, 2, 0, {}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsBackupAck(c.last, c.reply), c.ack) << c.name;
+}
+
+} // namespace
+} // namespace vt::test
