@@ -314,8 +314,9 @@ TEST_F(MeetInfo, RefusedOrFailedSaveChangesNothing)
     {
         SqliteDb db;
         ASSERT_TRUE(db.open(old_, SqliteDb::Mode::Meeting));
-        db.execute(QStringLiteral(
-            "Create Trigger no_write Before Update On T_HY Begin Select Raise(Abort, 'read only'); End"));
+        ASSERT_NE(db.execute(QStringLiteral("Create Trigger no_write Before Update On T_HY "
+                                            "Begin Select Raise(Abort, 'read only'); End")),
+                  -1);
     }
     Boxes().clear();
     Memo("txtName")->setPlainText(QStringLiteral("改名"));
