@@ -152,12 +152,15 @@ frmMeetInfo::frmMeetInfo()
     optICVote_[1]->setEnabled(false);
 
     fra = frame(this, QStringLiteral("fraValidVote"), QStringLiteral("表决选项"), {396, 242, 255, 50});
-    optValidVote_ << option(fra, QStringLiteral("optValidVote_0"), QStringLiteral("自由表决"), {130, 20, 100, 22})
-                  << option(fra, QStringLiteral("optValidVote_1"), QStringLiteral("签到表决"), {20, 20, 100, 22});
+    optValidVote_ << option(fra, QStringLiteral("optValidVote_0"), QStringLiteral("自由表决"),
+                            {130, 20, 100, 22})
+                  << option(fra, QStringLiteral("optValidVote_1"), QStringLiteral("签到表决"),
+                            {20, 20, 100, 22});
 
     fra = frame(this, QStringLiteral("fraShowMode"), QStringLiteral("表决结果显示"), {396, 298, 255, 50});
     optShowMode_ << option(fra, QStringLiteral("optShowMode_0"), QStringLiteral("操作员"), {20, 20, 100, 22})
-                 << option(fra, QStringLiteral("optShowMode_1"), QStringLiteral("自动显示"), {130, 20, 100, 22});
+                 << option(fra, QStringLiteral("optShowMode_1"), QStringLiteral("自动显示"),
+                           {130, 20, 100, 22});
 
     fra = frame(this, QStringLiteral("fraKeyShow"), QStringLiteral("键盘显示"), {396, 354, 255, 50});
     chkKeyShowResult_ = Placed(new QCheckBox(QStringLiteral("签到、表决结果"), fra),

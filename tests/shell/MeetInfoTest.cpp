@@ -2,51 +2,33 @@
 // loading, saving, limits, read-only operators, the closing question and the
 // Word meeting notice behind the hidden button.
 #include "MeetFileFixture.h"
-#include "shell/frmMeetInfo.h"
 #include "core/Clock.h"
+#include "core/FormSwitch.h"
+#include "core/OfficeTestSupport.h"
+#include "core/mdlMain.h"
+#include "core/office/OfficeCommon.h"
 #include "core/widgets/ModalScreen.h"
 #include "core/widgets/ScreenRegistry.h"
 #include "core/widgets/utlNumText.h"
-#include "core/office/OfficeCommon.h"
 #include "data/mdlMeetMap.h"
-#include "core/FormSwitch.h"
-#include "core/mdlMain.h"
 #include "shell/ShellStart.h"
-#include "shell/frmMain.h"
 #include "shell/frmLogin.h"
+#include "shell/frmMain.h"
+#include "shell/frmMeetInfo.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace vt::test {
 namespace {
-
-QString Python()
-{
-    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                 : QStringLiteral("python3");
-}
-
-QJsonDocument RunPython(const QString& script, const QStringList& args)
-{
-    QProcess p;
-    p.start(Python(), QStringList{QStringLiteral("-c"), script} + args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput());
-}
 
 const char* kParagraphs = R"(
 import sys, json, docx
@@ -123,10 +105,10 @@ protected:
 
     QString Row() const
     {
-        const QStringList rows = Rows(old_, QStringLiteral(
-                                                "Select hy_name,hy_place,hy_man,hy_datebegin,hy_dateend,hy_memo,"
-                                                "hy_manproper,hy_countpass,hy_ratetype,hy_passrate,hy_passman,"
-                                                "hy_resultshow,hy_icvote,hy_signvote,hy_keyshowresult From T_HY"));
+        const QStringList rows =
+            Rows(old_, QStringLiteral("Select hy_name,hy_place,hy_man,hy_datebegin,hy_dateend,hy_memo,"
+                                      "hy_manproper,hy_countpass,hy_ratetype,hy_passrate,hy_passman,"
+                                      "hy_resultshow,hy_icvote,hy_signvote,hy_keyshowresult From T_HY"));
         return rows.join(QStringLiteral("\n"));
     }
 
@@ -264,9 +246,10 @@ TEST_F(MeetInfo, SaveWritesRowAndRecord)
         EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("提示"));
         EXPECT_TRUE(Closed());
         const QString keyShow = model == 4 ? QStringLiteral("1") : QStringLiteral("0");
-        EXPECT_EQ(Row(), QStringLiteral("  第二次'会议'\r\n下午|O'Neil 厅; Drop Table T_HY;--|全体|2024-06-01|"
-                                        "六月三日|说明|45|1|1|75.0|44|1|0|1|") +
-                             keyShow);
+        EXPECT_EQ(Row(),
+                  QStringLiteral("  第二次'会议'\r\n下午|O'Neil 厅; Drop Table T_HY;--|全体|2024-06-01|"
+                                 "六月三日|说明|45|1|1|75.0|44|1|0|1|") +
+                      keyShow);
         const MeetInfoType& m = gtMeetInfo;
         EXPECT_EQ(m.hy_name, QStringLiteral("  第二次'会议'\r\n下午"));
         EXPECT_EQ(m.hy_manproper, 45);
@@ -364,10 +347,10 @@ TEST_F(MeetInfo, OperatorOfLevelOneOnlyLooks)
     Store(QStringLiteral("hy_manproper=30, hy_passman=40"));
     frmMeetInfo* w = Open();
     EXPECT_EQ(w->EditMode(), 0);
-    for (const char* name : {"txtName", "txtPlace", "txtManName", "txtDateBegin", "txtDateEnd", "txtMemo",
-                             "utlMeetMan", "cboCountPass", "optRateType_0", "optRateType_1", "untSignRate",
-                             "untSignMan", "optICVote_0", "optValidVote_0", "optValidVote_1", "optShowMode_0",
-                             "optShowMode_1", "chkKeyShowResult"})
+    for (const char* name :
+         {"txtName", "txtPlace", "txtManName", "txtDateBegin", "txtDateEnd", "txtMemo", "utlMeetMan",
+          "cboCountPass", "optRateType_0", "optRateType_1", "untSignRate", "untSignMan", "optICVote_0",
+          "optValidVote_0", "optValidVote_1", "optShowMode_0", "optShowMode_1", "chkKeyShowResult"})
         EXPECT_FALSE(Ctl<QWidget>(name)->isEnabled()) << name;
     EXPECT_FALSE(Ctl<QPushButton>("cmdMenu_1")->isEnabled());
     EXPECT_TRUE(Ctl<QPushButton>("cmdMenu_0")->isEnabled());
