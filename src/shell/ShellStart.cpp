@@ -11,6 +11,7 @@
 #include "shell/frmAbout1.h"
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
+#include "shell/frmMeetInfo.h"
 #include "shell/frmOperator.h"
 #include "shell/frmSysSet.h"
 #include "shell/mdlMeetFile.h"
@@ -44,6 +45,7 @@ void InstallShell()
     });
     RegisterScreen(QStringLiteral("frmOperator"), [](QWidget* caller) { frmOperator::ShowDialog(caller); });
     RegisterScreen(QStringLiteral("frmSysSet"), [](QWidget* caller) { frmSysSet::ShowDialog(caller); });
+    RegisterScreen(QStringLiteral("frmMeetInfo"), [](QWidget* caller) { frmMeetInfo::ShowDialog(caller); });
     gMainHooks.setKeyboardType = [](int32_t model) { SetKeyboardType(model); };
 }
 
