@@ -4,6 +4,7 @@
 #include "core/mdlRes.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
+#include "projection/ProjectionInstall.h"
 #include "shell/ShellStart.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     app.setWindowIcon(QIcon(QPixmap::fromImage(vt::GetResPicture(QStringLiteral("1"), 1))));
     if (!vt::Main(QCoreApplication::applicationDirPath()))
         return 0;
+    vt::InstallProjection();
     vt::StartShell();
     return app.exec();
 }
