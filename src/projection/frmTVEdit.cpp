@@ -3,6 +3,7 @@
 #include "core/FormSwitch.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/Twips.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 #include "core/widgets/LimitFieldInput.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -406,7 +408,8 @@ void frmTVEdit::ItemClick(int row)
             utlTMShow_->setRtfBackColor(gtFVTY.ty_bcolor);
             LetTextPath(gtFVTY.ty_path);
             utlTMShow_->setRtfText(gtFVTY.ty_txt);
-            utlTMShow_->setTextRTF(utlTMShow_->rtfText());
+            loadedRtf_ = utlTMShow_->rtfText();
+            utlTMShow_->setTextRTF(loadedRtf_);
             utlTMShow_->setPreviewRtf(true);
             fraEdit_->setTitle(QString());
         }
@@ -513,7 +516,9 @@ int frmTVEdit::SaveItem(bool ask)
                 const QString storedPath = item.ty_Type == tvText ? item.ty_path : StoreShowPath(item.ty_path);
                 const bool same = stored->ty_name == item.ty_name && stored->ty_Type == item.ty_Type &&
                                   stored->ty_play == item.ty_play && stored->ty_path == storedPath &&
-                                  stored->ty_bcolor == item.ty_bcolor && stored->ty_txt == item.ty_txt;
+                                  stored->ty_bcolor == item.ty_bcolor &&
+                                  (stored->ty_txt == item.ty_txt ||
+                                   (item.ty_txt == loadedRtf_ && stored->ty_txt == gtFVTY.ty_txt));
                 if (same && ask)
                     return 2;
                 if (ask) {

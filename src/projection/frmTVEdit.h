@@ -77,6 +77,8 @@ private:
     int16_t eEditMode_ = emBrowse;
     int curRow_ = 0;
     QString curFile_;
+    // The text page as it read back when it was shown, to tell an untouched page.
+    QString loadedRtf_;
     bool closing_ = false;
 
     QTreeWidget* lvRecord_ = nullptr;

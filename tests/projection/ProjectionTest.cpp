@@ -2,6 +2,7 @@
 #include "core/FormSwitch.h"
 #include "core/SysPar.h"
 #include "core/rtf/Rtf.h"
+#include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
 #include "data/DataFixture.h"
 #include "projection/frmTV.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -263,6 +265,7 @@ TEST_F(ProjectionTest, PageScrollStepsAndArrowHiding)
     page.resize(400, 300);
     page.show();
     // Nothing scrolls while no rendered page is shown.
+    page.setShowType(2);
     page.ScrollStart(true);
     EXPECT_EQ(page.scrollStep(), 0);
     EXPECT_FALSE(page.scrolling());
@@ -389,8 +392,13 @@ TEST_F(ProjectionTest, EditorAddsDeletesAndMovesItems)
     EXPECT_EQ(names(), (QStringList{"1:C", "2:B", "3: D "}));
     EXPECT_EQ(ed->list()->topLevelItem(0)->text(0), QStringLiteral("1"));
     EXPECT_EQ(ed->list()->topLevelItem(0)->text(1), QStringLiteral("C"));
+    // Modifying without changing anything leaves without a question.
+    ed->cmdMenu_Click(5);
+    Boxes().clear();
     ed->cmdMenu_Click(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Boxes().boxes.empty());
+    EXPECT_FALSE(frmTVEdit::exists());
     EXPECT_EQ(giCurTVNo, 1);
 }
 
@@ -417,7 +425,9 @@ TEST_F(ProjectionTest, ATextPageRendersToAPicture)
         for (int x = 0; x < 1024 && !white; ++x)
             white = img.pixelColor(x, y) == QColor(Qt::white);
     EXPECT_TRUE(white);
-    img.save(QStringLiteral("/tmp/vt_projection_page.png"));
+    const QByteArray out = qgetenv("VT_SAVE_PAGE");
+    if (!out.isEmpty())
+        img.save(QString::fromLocal8Bit(out));
 }
 
 } // namespace
