@@ -282,7 +282,7 @@ void frmTV::ShowRtf(const QString& text, const QString& path, int32_t colour)
     show();
 }
 
-void frmTV::ShowPic(const QString& path)
+void frmTV::ShowFileLayer(const QString& path, bool helpBar)
 {
     utlTMShow_->setEditMode(false);
     utlTMShow_->setPath(path);
@@ -291,21 +291,19 @@ void frmTV::ShowPic(const QString& path)
     editing_ = false;
     nonText_ = true;
     ResizeFrm(this, 5);
-    SetHelpBar(false);
+    SetHelpBar(helpBar);
     show();
+}
+
+void frmTV::ShowPic(const QString& path)
+{
+    ShowFileLayer(path, false);
 }
 
 void frmTV::ShowFile(const QString& path, int16_t type, const QString& stored)
 {
-    utlTMShow_->setEditMode(false);
-    utlTMShow_->setPath(path);
-    utlTMShow_->setShowType(99);
-    utlTMShow_->Refresh();
-    editing_ = false;
-    nonText_ = true;
-    ResizeFrm(this, 5);
-    SetHelpBar(true);
-    show();
+    // The button strip stays at hand while a document is shown.
+    ShowFileLayer(path, true);
     // A recording or a document plays in the desktop's own program. A name
     // that points out of the projection folder is never opened, and a file
     // the operator picked elsewhere only after asking.

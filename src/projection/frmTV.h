@@ -70,6 +70,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void ShowRtf(const QString& text, const QString& path, int32_t colour);
+    void ShowFileLayer(const QString& path, bool helpBar);
     void ShowPic(const QString& path);
     void ShowFile(const QString& path, int16_t type, const QString& stored);
     void SavePageEdit();

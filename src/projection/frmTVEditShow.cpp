@@ -103,31 +103,23 @@ void frmTVEditShow::ShowRtf(const QString& sTxtRtf, int32_t lBacKColor, const QS
 
 void frmTVEditShow::ShowPic(const QString& sPath, bool bEdit)
 {
-    try {
-        if (bEdit)
-            hide();
-        utlTMShow_->setEditMode(bEdit);
-        utlTMShow_->setPath(sPath);
-        utlTMShow_->setShowType(99);
-        utlTMShow_->Refresh();
-        editing_ = false;
-        nonText_ = true;
-        picSetFont_->hide();
-        show();
-        txtHide_->setFocus();
-    } catch (...) {
-        ShowErr(kName + QStringLiteral("_ShowPic"), QString(), true, true);
-    }
+    ShowFileLayer(sPath, bEdit, QStringLiteral("_ShowPic"));
 }
 
 void frmTVEditShow::ShowFile(const QString& sPath, bool bEdit)
 {
+    ShowFileLayer(sPath, bEdit, QStringLiteral("_ShowFile"));
+}
+
+void frmTVEditShow::ShowFileLayer(const QString& sPath, bool bEdit, const QString& proc)
+{
     try {
         if (bEdit)
             hide();
+        // A picture or a file is never edited, whatever bEdit says.
         utlTMShow_->setEditMode(bEdit);
-        utlTMShow_->setShowType(99);
         utlTMShow_->setPath(sPath);
+        utlTMShow_->setShowType(99);
         utlTMShow_->Refresh();
         editing_ = false;
         nonText_ = true;
@@ -135,7 +127,7 @@ void frmTVEditShow::ShowFile(const QString& sPath, bool bEdit)
         show();
         txtHide_->setFocus();
     } catch (...) {
-        ShowErr(kName + QStringLiteral("_ShowFile"), QString(), true, true);
+        ShowErr(kName + proc, QString(), true, true);
     }
 }
 

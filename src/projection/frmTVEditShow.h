@@ -45,6 +45,7 @@ private:
     frmTVEditShow();
     void Form_Load();
     bool KeyDown(int key);
+    void ShowFileLayer(const QString& sPath, bool bEdit, const QString& proc);
 
     static inline QPointer<frmTVEditShow> self_;
     bool loading_ = false;

@@ -7,6 +7,7 @@
 #include "data/DataFixture.h"
 #include "projection/frmTV.h"
 #include "projection/frmTVEdit.h"
+#include "projection/frmTVEditShow.h"
 #include "projection/mdlTVItem.h"
 #include "projection/utlTMShow.h"
 #include "shell/frmLogin.h"
@@ -400,6 +401,40 @@ TEST_F(ProjectionTest, EditorAddsDeletesAndMovesItems)
     EXPECT_TRUE(Boxes().boxes.empty());
     EXPECT_FALSE(frmTVEdit::exists());
     EXPECT_EQ(giCurTVNo, 1);
+}
+
+TEST_F(ProjectionTest, FullScreenEditingHandsThePageBackToTheEditor)
+{
+    add(QStringLiteral("页"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("旧")));
+    frmTVEdit::ShowForm(0, 0);
+    frmTVEdit* ed = frmTVEdit::instance();
+
+    // A read-only preview gives nothing back.
+    ed->cmdView_Click(2);
+    frmTVEditShow* full = frmTVEditShow::instance();
+    EXPECT_FALSE(full->editing());
+    EXPECT_TRUE(full->page()->rtfLocked());
+    full->page()->Rtf()->setPlainText(QStringLiteral("不该回来"));
+    full->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_EQ(PlainOf(ed->page()->rtfText()), QStringLiteral("旧"));
+
+    ed->cmdMenu_Click(5); // 修改
+    ed->cmdView_Click(1); // 全屏编辑
+    full = frmTVEditShow::instance();
+    EXPECT_TRUE(full->editing());
+    EXPECT_FALSE(ed->isVisible());
+    full->page()->Rtf()->setPlainText(QStringLiteral("全屏改过"));
+    full->close(); // as Esc does
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_EQ(ed->editMode(), frmTVEdit::emModify);
+    EXPECT_EQ(PlainOf(ed->page()->rtfText()), QStringLiteral("全屏改过"));
+    ed->cmdMenu_Click(1); // 保存
+    std::vector<TYType> items;
+    LoadTYList(items, false);
+    EXPECT_EQ(PlainOf(items[0].ty_txt), QStringLiteral("全屏改过"));
 }
 
 TEST_F(ProjectionTest, ATextPageRendersToAPicture)
