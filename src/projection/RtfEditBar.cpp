@@ -19,8 +19,18 @@
 namespace vt
 {
 
-RtfEditBar::RtfEditBar(utlTMShow* page, bool withReturn, const QString& backFilter, QWidget* parent)
-    : QFrame(parent), page_(page), backFilter_(backFilter)
+QLineEdit* NewFocusSink(QWidget* window)
+{
+    auto* sink = new QLineEdit(window);
+    sink->setObjectName(QStringLiteral("txtHide"));
+    sink->setReadOnly(true);
+    sink->move(-sink->sizeHint().width() - 10, 0);
+    return sink;
+}
+
+RtfEditBar::RtfEditBar(utlTMShow* page, bool withReturn, const QString& backFilter, const bool* loading,
+                       QWidget* focusSink, QWidget* parent)
+    : QFrame(parent), page_(page), backFilter_(backFilter), loading_(loading), focusSink_(focusSink)
 {
     setObjectName(QStringLiteral("picSetFont"));
     setFrameShape(QFrame::Panel);
@@ -79,6 +89,8 @@ RtfEditBar::RtfEditBar(utlTMShow* page, bool withReturn, const QString& backFilt
         lay->addWidget(ret);
         connect(ret, &QPushButton::clicked, this, &RtfEditBar::returnClicked);
     }
+    resize(1024, 38);
+    hide();
 }
 
 QList<int> RtfEditBar::FontSizes()

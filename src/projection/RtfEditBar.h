@@ -7,6 +7,7 @@
 #include <functional>
 
 class QComboBox;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 
@@ -20,13 +21,11 @@ class RtfEditBar : public QFrame
     Q_OBJECT
 public:
     // withReturn adds the bar's own "返回" button (cmdMenu_4); backFilter is
-    // the background picture dialog's filter.
-    RtfEditBar(utlTMShow* page, bool withReturn, const QString& backFilter, QWidget* parent);
-
-    // While this answers true the handlers do nothing (the host is loading).
-    std::function<bool()> isLoading;
-    // Where the focus goes before a command acts, so the page keeps its selection.
-    std::function<void()> focusSink;
+    // the background picture dialog's filter. While *loading is set the
+    // handlers do nothing; focusSink takes the focus before a command acts,
+    // so the page keeps its selection. The bar starts hidden.
+    RtfEditBar(utlTMShow* page, bool withReturn, const QString& backFilter, const bool* loading,
+               QWidget* focusSink, QWidget* parent);
 
     // Fills the font names ("黑体" chosen) and the 26 sizes ("36" chosen).
     void fillLists();
@@ -51,20 +50,26 @@ signals:
     void returnClicked();
 
 private:
-    bool busy() const { return isLoading && isLoading(); }
+    bool busy() const { return loading_ && *loading_; }
     void sink() const
     {
-        if (focusSink)
-            focusSink();
+        if (focusSink_)
+            focusSink_->setFocus();
     }
 
     utlTMShow* page_;
     QString backFilter_;
+    const bool* loading_;
+    QWidget* focusSink_;
     QComboBox* cboFontName_ = nullptr;
     QComboBox* cboFontSize_ = nullptr;
     QToolButton* chkEditRtf_[3] = {};
     QToolButton* optEditRtf_[3] = {};
     QPushButton* cmdEditRtf_[3] = {};
 };
+
+// The off-window text box a full-screen window parks the keyboard focus in,
+// so that keys reach neither the page nor the lists.
+QLineEdit* NewFocusSink(QWidget* window);
 
 } // namespace vt

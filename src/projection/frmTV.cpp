@@ -67,9 +67,7 @@ frmTV::frmTV() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
 
     utlTMShow_ = new utlTMShow(this);
 
-    txtHide_ = new QLineEdit(this);
-    txtHide_->setObjectName(QStringLiteral("txtHide"));
-    txtHide_->setReadOnly(true);
+    txtHide_ = NewFocusSink(this);
 
     picHelp_ = new QWidget(this);
     picHelp_->setObjectName(QStringLiteral("picHelp"));
@@ -103,11 +101,7 @@ frmTV::frmTV() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
     picHelp_->hide();
 
     picSetFont_ = new RtfEditBar(utlTMShow_, true, QStringLiteral("图像文件 (*.jpg;*.bmp;*.gif)|*.jpg;*.bmp;*.gif"),
-                                 this);
-    picSetFont_->isLoading = [this] { return loading_; };
-    picSetFont_->focusSink = [this] { txtHide_->setFocus(); };
-    picSetFont_->resize(1024, 38);
-    picSetFont_->hide();
+                                 &loading_, txtHide_, this);
     connect(picSetFont_, &RtfEditBar::returnClicked, this, [this] { cmdMenu_Click(4); });
 
     lstShowList_ = new QListWidget(this);

@@ -36,14 +36,9 @@ frmTVEditShow::frmTVEditShow() : QWidget(nullptr, Qt::FramelessWindowHint)
     setObjectName(kName);
     setAttribute(Qt::WA_DeleteOnClose);
     utlTMShow_ = new utlTMShow(this);
-    txtHide_ = new QLineEdit(this);
-    txtHide_->setObjectName(QStringLiteral("txtHide"));
-    txtHide_->setReadOnly(true);
-    picSetFont_ = new RtfEditBar(utlTMShow_, false, QStringLiteral("图像文件 (*.jpg;*.bmp)|*.jpg;*.bmp"), this);
-    picSetFont_->isLoading = [this] { return loading_; };
-    picSetFont_->focusSink = [this] { txtHide_->setFocus(); };
-    picSetFont_->resize(1024, 38);
-    picSetFont_->hide();
+    txtHide_ = NewFocusSink(this);
+    picSetFont_ = new RtfEditBar(utlTMShow_, false, QStringLiteral("图像文件 (*.jpg;*.bmp)|*.jpg;*.bmp"), &loading_,
+                                 txtHide_, this);
     cmdMenu0_ = new QPushButton(QStringLiteral("返回"), this);
     cmdMenu0_->setObjectName(QStringLiteral("cmdMenu_0"));
     cmdMenu0_->resize(67, 24);
