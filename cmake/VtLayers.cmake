@@ -14,6 +14,15 @@ function(vt_add_layer name dir)
       set(has_cpp TRUE)
     endif()
   endforeach()
+  # A file added to a layer re-runs the configure step (CONFIGURE_DEPENDS), but
+  # automoc in an existing build dir keeps its old idea of the headers; drop
+  # its stamp when the file list changed so new Q_OBJECT headers get moc'd.
+  string(SHA1 list_hash "${srcs}")
+  set(stamp ${CMAKE_BINARY_DIR}/vt_${name}_autogen/timestamp)
+  if(DEFINED VT_LAYER_HASH_${name} AND NOT VT_LAYER_HASH_${name} STREQUAL list_hash AND EXISTS ${stamp})
+    file(REMOVE ${stamp})
+  endif()
+  set(VT_LAYER_HASH_${name} ${list_hash} CACHE INTERNAL "")
   if(has_cpp)
     add_library(vt_${name} STATIC ${srcs})
     target_include_directories(vt_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)

@@ -5,6 +5,7 @@
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
 #include "projection/ProjectionInstall.h"
+#include "seating/SeatingStart.h"
 #include "shell/ShellStart.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     if (!vt::Main(QCoreApplication::applicationDirPath()))
         return 0;
     vt::InstallProjection();
+    vt::InstallSeating();
     vt::StartShell();
     return app.exec();
 }

@@ -7,9 +7,12 @@
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
+#include "data/mdlVoteItem.h"
 #include "shell/frmAbout1.h"
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
+#include "shell/frmOperator.h"
+#include "shell/frmSysSet.h"
 #include "shell/mdlMeetFile.h"
 
 namespace vt
@@ -39,6 +42,9 @@ void InstallShell()
         m->show();
         return m;
     });
+    RegisterScreen(QStringLiteral("frmOperator"), [](QWidget* caller) { frmOperator::ShowDialog(caller); });
+    RegisterScreen(QStringLiteral("frmSysSet"), [](QWidget* caller) { frmSysSet::ShowDialog(caller); });
+    gMainHooks.setKeyboardType = [](int32_t model) { SetKeyboardType(model); };
 }
 
 void StartShell()

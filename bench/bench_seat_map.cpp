@@ -1,0 +1,110 @@
+// Repainting a hall of 60 by 60 seats: the full DrawMap with captions, the
+// widget showing its surface, and a rubber band dragged across the hall.
+#include "controls/utlSeatMap.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <benchmark/benchmark.h>
+
+using namespace vt;
+
+namespace {
+
+void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+}
+
+// Seat numbers in the centre and keypad numbers bottom right, an aisle every
+// eleventh column and a few seats without delegates.
+void Fill(utlSeatMap& map)
+{
+    map.resize(1600, 1000);
+    map.setRows(60);
+    map.setCols(60);
+    map.Refresh();
+    map.setVisibleSeatTxt(14);
+    int no = 0;
+    for (int r = 1; r <= 60; ++r)
+        for (int c = 1; c <= 60; ++c) {
+            map.setRow(int16_t(r));
+            map.setCol(int16_t(c));
+            if (c % 11 == 0) {
+                map.setSeatState(1);
+                continue;
+            }
+            ++no;
+            map.setSeatState(no % 37 == 0 ? 2 : 0);
+            map.setSeatText(QString::number(no));
+            map.setSeatRightFootnote(QString::number(1000 + no));
+        }
+}
+
+void BM_DrawMap60x60(benchmark::State& state)
+{
+    EnsureApp();
+    utlSeatMap map;
+    Fill(map);
+    for (auto _ : state) {
+        map.DrawMap();
+        benchmark::DoNotOptimize(map.AvailSeat());
+    }
+}
+BENCHMARK(BM_DrawMap60x60)->Unit(benchmark::kMillisecond);
+
+void BM_ColourEverySeat60x60(benchmark::State& state)
+{
+    EnsureApp();
+    utlSeatMap map;
+    Fill(map);
+    map.DrawMap();
+    int32_t colour = 0x00FF00;
+    for (auto _ : state) {
+        for (int r = 1; r <= 60; ++r)
+            for (int c = 1; c <= 60; ++c)
+                map.SetAvileSeatShow(int16_t(r), int16_t(c), colour);
+        colour ^= 0x00FFFF;
+    }
+}
+BENCHMARK(BM_ColourEverySeat60x60)->Unit(benchmark::kMillisecond);
+
+void BM_WidgetRepaint60x60(benchmark::State& state)
+{
+    EnsureApp();
+    utlSeatMap map;
+    Fill(map);
+    map.DrawMap();
+    QPixmap target(map.size());
+    for (auto _ : state)
+        map.render(&target);
+}
+BENCHMARK(BM_WidgetRepaint60x60)->Unit(benchmark::kMillisecond);
+
+void BM_RubberBandAcross60x60(benchmark::State& state)
+{
+    EnsureApp();
+    utlSeatMap map;
+    Fill(map);
+    map.DrawMap();
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), map.mapToGlobal(QPointF(p)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&map, &e);
+    };
+    for (auto _ : state) {
+        send(QEvent::MouseButtonPress, map.CellRect(1, 1).center(), Qt::LeftButton);
+        for (int k = 1; k <= 60; ++k)
+            send(QEvent::MouseMove, map.CellRect(k, k).center(), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, map.CellRect(60, 60).center(), Qt::NoButton);
+    }
+}
+BENCHMARK(BM_RubberBandAcross60x60)->Unit(benchmark::kMillisecond);
+
+} // namespace

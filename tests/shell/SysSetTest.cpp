@@ -1,0 +1,445 @@
+#include "AdminFixture.h"
+#include "core/IniFile.h"
+#include "core/mdlDirectSound.h"
+#include "core/widgets/utlNumText.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlVote.h"
+#include "data/mdlVoteItem.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTimeEdit>
+
+namespace vt::test {
+namespace {
+
+// Every key the dialog may write holds a value unlike gSysPar's, so the file
+// shows which keys were written; the other lines must come through untouched.
+const QStringList kIniLines = {
+    QStringLiteral("; settings of the test"),
+    QStringLiteral("[Connect]"),
+    QStringLiteral("ConnectType=9"),
+    QStringLiteral("BaseID=0"),
+    QStringLiteral("BaseIP=file-ip"),
+    QStringLiteral("BasePort=7036"),
+    QString(),
+    QStringLiteral("[syspar]"),
+    QStringLiteral("playsound=7"),
+    QStringLiteral("; 0 single, 1 dual"),
+    QStringLiteral("control=5"),
+    QStringLiteral("keyboardtype=9"),
+    QStringLiteral("keyfunction=99"),
+    QStringLiteral("meetfile=keep.QMF"),
+    QString(),
+    QStringLiteral("[vote]"),
+    QStringLiteral("tiptime=999"),
+    QString(),
+    QStringLiteral("[ChairmanScreen]"),
+    QStringLiteral("Enabled=5"),
+    QStringLiteral("IP=file-chair"),
+    QString(),
+    QStringLiteral("[BackupOperate]"),
+    QStringLiteral("Enabled=5"),
+    QStringLiteral("OperateMode=5"),
+    QStringLiteral("BackupIP=file-backup"),
+    QStringLiteral("; end"),
+};
+
+class NullSoundBuffer : public SoundBuffer {
+public:
+    void play(bool) override {}
+    void stop() override {}
+};
+
+class NullSoundDevice : public SoundDevice {
+public:
+    QString open() override { return QString(); }
+    std::unique_ptr<SoundBuffer> createBuffer(const QString&, const WaveData&) override
+    {
+        return std::make_unique<NullSoundBuffer>();
+    }
+};
+
+class Settings : public AdminFixture {
+protected:
+    void SetUp() override
+    {
+        AdminFixture::SetUp();
+        WriteIni(kIniLines);
+        gSysPar.ConnectType = 1;
+        gSysPar.BaseID = 3;
+        gSysPar.BaseIP = QStringLiteral("10.0.0.9");
+        gSysPar.playsound = 0;
+        gSysPar.control = 1;
+        gSysPar.keyboardtype = 2;
+        gSysPar.keyfunction = 4;
+        gSysPar.tiptime = 90;
+        gSysPar.ChairmanEnabled = true;
+        gSysPar.ChairmanIP = QStringLiteral("10.0.0.5");
+        gSysPar.BackupEnabled = false;
+        gSysPar.OperateMode = 0;
+        gSysPar.BackupIP = QStringLiteral("10.0.0.7");
+        gtMeetInfo = MeetInfoType{};
+        gSysSetLinks.reconnect = [this] {
+            ++connects;
+            return connectOk;
+        };
+        gSysSetLinks.localIP = [] { return QStringLiteral("192.168.1.20"); };
+        gMainHooks.setKeyboardType = [this](int32_t model) { models << model; };
+        prevSound_ = SetSoundDeviceFactory([] { return std::make_unique<NullSoundDevice>(); });
+    }
+
+    void TearDown() override
+    {
+        ReleaseAllSound();
+        SetSoundDeviceFactory(prevSound_);
+        gtMeetInfo = MeetInfoType{};
+        gSysSetLinks = {};
+        AdminFixture::TearDown();
+    }
+
+    static void WriteIni(const QStringList& lines)
+    {
+        QFile f(gSysPath.VoteIni);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+    static QStringList IniLines()
+    {
+        QFile f(gSysPath.VoteIni);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    // kIniLines with the given "section/key" lines replaced.
+    static QStringList Expected(const std::map<QString, QString>& values)
+    {
+        QStringList out;
+        QString section;
+        for (const QString& line : kIniLines) {
+            if (line.startsWith(QLatin1Char('[')))
+                section = line.mid(1, line.size() - 2);
+            const QString key = line.section(QLatin1Char('='), 0, 0);
+            const auto it = values.find(section + QLatin1Char('/') + key);
+            out << (line.contains(QLatin1Char('=')) && it != values.end()
+                        ? key + QLatin1Char('=') + it->second
+                        : line);
+        }
+        return out;
+    }
+
+    frmSysSet* Open()
+    {
+        Boxes().clear();
+        EXPECT_TRUE(OpenScreen(QStringLiteral("frmSysSet"), nullptr));
+        return frmSysSet::instance();
+    }
+    frmSysSet* f() { return frmSysSet::instance(); }
+    QRadioButton* Opt(const char* name) { return Ctl<QRadioButton>(f(), name); }
+    QCheckBox* Chk(const char* name) { return Ctl<QCheckBox>(f(), name); }
+    QLineEdit* Txt(const char* name) { return Ctl<QLineEdit>(f(), name); }
+    QComboBox* Cbo(const char* name) { return Ctl<QComboBox>(f(), name); }
+    QTimeEdit* Picker() { return Ctl<QTimeEdit>(f(), "DTPicker"); }
+    // OK; true when the dialog closed.
+    bool PressOK()
+    {
+        QPointer<frmSysSet> screen(f());
+        QTest::mouseClick(Ctl<QPushButton>(f(), "cmdMenu_1"), Qt::LeftButton);
+        Settle();
+        return screen.isNull();
+    }
+
+    int connects = 0;
+    bool connectOk = true;
+    QList<int32_t> models;
+    SoundDeviceFactory prevSound_;
+};
+
+TEST_F(Settings, OpensWithTheRunningSettings)
+{
+    gSysPar.tiptime = 3725; // an hour and more shows only the rest below the hour
+    Open();
+    EXPECT_EQ(f()->windowTitle(), QStringLiteral("系统设置"));
+    EXPECT_EQ(Ctl<QTabWidget>(f(), "stabSys")->currentIndex(), 0);
+    EXPECT_EQ(Cbo("cboConnectType")->currentText(), QStringLiteral("TCP/IP"));
+    EXPECT_FALSE(Txt("txtBaseIP")->isHidden());
+    EXPECT_EQ(Txt("txtBaseIP")->text(), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(Ctl<utlNumText>(f(), "utlBaseID")->Value(), 3);
+    QStringList models;
+    for (int i = 0; i < Cbo("cboKeyType")->count(); ++i)
+        models << Cbo("cboKeyType")->itemText(i);
+    EXPECT_EQ(models, (QStringList{QStringLiteral("Ovmel"), QStringLiteral("Q73"), QStringLiteral("T28"),
+                                   QStringLiteral("T28M"), QStringLiteral("Q15")}));
+    EXPECT_EQ(Cbo("cboKeyType")->currentIndex(), 2);
+    EXPECT_EQ(Txt("txtKeyFunction")->text(), QStringLiteral("4"));
+    EXPECT_TRUE(Opt("optControl_1")->isChecked());
+    EXPECT_TRUE(Chk("chkChairmanScreen")->isEnabled());
+    EXPECT_FALSE(Chk("chkSound")->isChecked());
+    EXPECT_EQ(Picker()->time().toString(QStringLiteral("mm:ss")), QStringLiteral("02:05"));
+    EXPECT_EQ(Txt("txtChairmanScreenIP")->text(), QStringLiteral("10.0.0.5"));
+    EXPECT_TRUE(Opt("optOperateMode_0")->isChecked());
+    EXPECT_EQ(Txt("txtLocalIP")->text(), QStringLiteral("192.168.1.20"));
+    EXPECT_TRUE(Txt("txtLocalIP")->isReadOnly());
+    EXPECT_TRUE(Ctl<QLabel>(f(), "slabCommPort")->text().isEmpty());
+
+    // A model the list does not offer leaves it without a selection and is kept.
+    delete f();
+    gSysPar.keyboardtype = 6;
+    gSysPar.tiptime = 0;
+    Open();
+    EXPECT_EQ(Cbo("cboKeyType")->currentIndex(), -1);
+    EXPECT_EQ(Picker()->time().toString(QStringLiteral("mm:ss")), QStringLiteral("00:00"));
+    ASSERT_TRUE(PressOK());
+    EXPECT_EQ(gSysPar.keyboardtype, 6);
+    EXPECT_EQ(gSysPar.tiptime, 0);
+}
+
+TEST_F(Settings, OkWithoutChangesWritesOnlyTheAlwaysWrittenKeys)
+{
+    Open();
+    ASSERT_TRUE(PressOK());
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('|').toStdString();
+    EXPECT_EQ(IniLines(), Expected({{QStringLiteral("Connect/ConnectType"), QStringLiteral("1")},
+                                    {QStringLiteral("Connect/BaseID"), QStringLiteral("3")},
+                                    {QStringLiteral("Connect/BaseIP"), QStringLiteral("10.0.0.9")},
+                                    {QStringLiteral("syspar/control"), QStringLiteral("1")},
+                                    {QStringLiteral("syspar/keyboardtype"), QStringLiteral("2")},
+                                    {QStringLiteral("syspar/keyfunction"), QStringLiteral("4")},
+                                    {QStringLiteral("vote/tiptime"), QStringLiteral("90")}}));
+    // The connection is reopened and the keypad model applied on every OK.
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(models, QList<int32_t>{2});
+}
+
+TEST_F(Settings, ChangedEntriesReachTheSettingsAndTheFile)
+{
+    gtMeetInfo.hy_keyshowresult = 1;
+    Open();
+    Cbo("cboConnectType")->setCurrentIndex(0);
+    // Hidden with USB, but what was typed is saved.
+    EXPECT_TRUE(Txt("txtBaseIP")->isHidden());
+    Txt("txtBaseIP")->setText(QStringLiteral("10.1.1.1"));
+    Ctl<utlNumText>(f(), "utlBaseID")->setValue(17);
+    Cbo("cboKeyType")->setCurrentIndex(4);
+    Txt("txtKeyFunction")->clear();
+    QTest::keyClicks(Txt("txtKeyFunction"), QStringLiteral("12ab"));
+    EXPECT_EQ(Txt("txtKeyFunction")->text(), QStringLiteral("12"));
+    Picker()->setTime(QTime(0, 2, 30));
+    Txt("txtChairmanScreenIP")->setText(QStringLiteral("10.2.2.2"));
+    Chk("chkEnabledBackup")->setChecked(true);
+    Opt("optOperateMode_1")->setChecked(true);
+    Txt("txtBackupIP")->setText(QStringLiteral("10.3.3.3"));
+    ASSERT_TRUE(PressOK());
+
+    EXPECT_EQ(gSysPar.ConnectType, 0);
+    EXPECT_EQ(gSysPar.BaseID, 17);
+    EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.1.1.1"));
+    EXPECT_EQ(gSysPar.keyboardtype, 4);
+    EXPECT_EQ(gSysPar.keyfunction, 12);
+    EXPECT_EQ(gSysPar.tiptime, 150);
+    EXPECT_TRUE(gSysPar.ChairmanEnabled);
+    EXPECT_EQ(gSysPar.ChairmanIP, QStringLiteral("10.2.2.2"));
+    EXPECT_TRUE(gSysPar.BackupEnabled);
+    EXPECT_EQ(gSysPar.OperateMode, 1);
+    EXPECT_EQ(gSysPar.BackupIP, QStringLiteral("10.3.3.3"));
+    // Keypads keep showing results with the model that can.
+    EXPECT_EQ(gtMeetInfo.hy_keyshowresult, 1);
+    EXPECT_EQ(models, QList<int32_t>{4});
+    EXPECT_EQ(IniLines(), Expected({{QStringLiteral("Connect/ConnectType"), QStringLiteral("0")},
+                                    {QStringLiteral("Connect/BaseID"), QStringLiteral("17")},
+                                    {QStringLiteral("Connect/BaseIP"), QStringLiteral("10.1.1.1")},
+                                    {QStringLiteral("syspar/control"), QStringLiteral("1")},
+                                    {QStringLiteral("syspar/keyboardtype"), QStringLiteral("4")},
+                                    {QStringLiteral("syspar/keyfunction"), QStringLiteral("12")},
+                                    {QStringLiteral("vote/tiptime"), QStringLiteral("150")},
+                                    {QStringLiteral("ChairmanScreen/IP"), QStringLiteral("10.2.2.2")},
+                                    {QStringLiteral("BackupOperate/Enabled"), QStringLiteral("1")},
+                                    {QStringLiteral("BackupOperate/OperateMode"), QStringLiteral("1")},
+                                    {QStringLiteral("BackupOperate/BackupIP"), QStringLiteral("10.3.3.3")}}));
+
+    // Another model turns the keypads' results off.
+    Open();
+    Cbo("cboKeyType")->setCurrentIndex(1);
+    ASSERT_TRUE(PressOK());
+    EXPECT_EQ(gtMeetInfo.hy_keyshowresult, 0);
+}
+
+TEST_F(Settings, ChairmanScreenAndBackupNeedDualScreenMode)
+{
+    const struct {
+        int storedControl;
+        bool chairman;
+        bool backup;
+        const char* choose; // option clicked before OK, "" = none
+        bool refused;
+    } cases[] = {
+        // A stored tick stays on the disabled box and still refuses single screen.
+        {0, true, false, "", true},
+        {1, true, false, "optControl_0", true},
+        {1, false, true, "optControl_0", true},
+        {1, true, true, "", false},
+        {0, false, false, "", false},
+    };
+    for (const auto& c : cases) {
+        WriteIni(kIniLines);
+        const QStringList before = IniLines();
+        gSysPar.control = c.storedControl;
+        gSysPar.ChairmanEnabled = c.chairman;
+        gSysPar.BackupEnabled = c.backup;
+        connects = 0;
+        Open();
+        EXPECT_EQ(Chk("chkChairmanScreen")->isEnabled(), c.storedControl == 1);
+        EXPECT_EQ(Chk("chkChairmanScreen")->isChecked(), c.chairman);
+        if (*c.choose)
+            Opt(c.choose)->setChecked(true);
+        const bool closed = PressOK();
+        EXPECT_EQ(closed, !c.refused) << c.storedControl << c.chairman << c.backup;
+        if (!c.refused)
+            continue;
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("只有双屏控制才支持主席屏和双机备份"));
+        EXPECT_EQ(Boxes().boxes[0].style, vbOKOnly);
+        EXPECT_TRUE(Boxes().boxes[0].title.isEmpty() || Boxes().boxes[0].title == AppTitle());
+        // Not even the connection keys are written.
+        EXPECT_EQ(IniLines(), before);
+        EXPECT_EQ(connects, 0);
+        delete f();
+    }
+
+    // Single screen with a stored tick: tick off in dual mode, back to single, then OK passes.
+    gSysPar.control = 0;
+    gSysPar.ChairmanEnabled = true;
+    gSysPar.BackupEnabled = false;
+    Open();
+    Opt("optControl_1")->setChecked(true);
+    EXPECT_TRUE(Chk("chkChairmanScreen")->isEnabled());
+    Chk("chkChairmanScreen")->setChecked(false);
+    Opt("optControl_0")->setChecked(true);
+    EXPECT_TRUE(PressOK());
+    EXPECT_FALSE(gSysPar.ChairmanEnabled);
+    EXPECT_EQ(IniFile::read(gSysPath.VoteIni, QStringLiteral("ChairmanScreen"), QStringLiteral("Enabled")),
+              QStringLiteral("0"));
+}
+
+TEST_F(Settings, LeavingDualScreenClosesTheDisplayBackground)
+{
+    gSysPar.ChairmanEnabled = false;
+    for (const char* choice : {"optControl_1", "optControl_0"}) {
+        gSysPar.control = 1;
+        QPointer<QWidget> background(new QWidget(nullptr, Qt::Window));
+        background->setObjectName(QStringLiteral("frmShowScreen"));
+        background->setAttribute(Qt::WA_DeleteOnClose);
+        FormLoaded(background);
+        background->show();
+        Open();
+        Opt(choice)->setChecked(true);
+        ASSERT_TRUE(PressOK());
+        const bool leaving = QByteArray(choice) == "optControl_0";
+        EXPECT_EQ(background.isNull(), leaving) << choice;
+        EXPECT_EQ(gSysPar.control, leaving ? 0 : 1);
+        delete background.data();
+    }
+}
+
+TEST_F(Settings, SoundSwitchLoadsAndReleasesTheCues)
+{
+    const struct {
+        int stored;
+        bool tick;
+        const char* written; // "" = not written
+        bool loaded;
+    } cases[] = {
+        {0, true, "1", true},
+        {1, false, "0", false},
+        {1, true, "", true},
+        {0, false, "", false},
+    };
+    for (const auto& c : cases) {
+        WriteIni(kIniLines);
+        gSysPar.playsound = static_cast<int16_t>(c.stored);
+        if (c.stored == 1)
+            LoadAllSound();
+        else
+            ReleaseAllSound();
+        Open();
+        Chk("chkSound")->setChecked(c.tick);
+        ASSERT_TRUE(PressOK());
+        EXPECT_EQ(gSysPar.playsound, c.tick ? 1 : 0);
+        EXPECT_EQ(IsSoundSlotLoaded(SoundClock), c.loaded) << c.stored << c.tick;
+        EXPECT_EQ(IniFile::read(gSysPath.VoteIni, QStringLiteral("syspar"), QStringLiteral("playsound")),
+                  *c.written ? QString::fromUtf8(c.written) : QStringLiteral("7"))
+            << c.stored << c.tick;
+    }
+}
+
+TEST_F(Settings, AFailedReconnectionKeepsTheDialogWithTheSettingsSaved)
+{
+    // The host reported the failure itself.
+    connectOk = false;
+    Open();
+    Txt("txtBaseIP")->setText(QStringLiteral("10.9.9.9"));
+    EXPECT_FALSE(PressOK());
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(IniFile::read(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BaseIP")),
+              QStringLiteral("10.9.9.9"));
+
+    // An error raised while reopening is reported under the OK handler.
+    gSysSetLinks.reconnect = []() -> bool { throw std::runtime_error("base gone"); };
+    Boxes().clear();
+    EXPECT_FALSE(PressOK());
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("frmSysSet_cmdMenu_Click"));
+
+    // Cancel and Esc leave without saving.
+    Txt("txtBaseIP")->setText(QStringLiteral("never"));
+    QPointer<frmSysSet> screen(f());
+    QTest::mouseClick(Ctl<QPushButton>(f(), "cmdMenu_0"), Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(screen.isNull());
+    Open();
+    Txt("txtBaseIP")->setText(QStringLiteral("never"));
+    screen = f();
+    QTest::keyClick(Txt("txtBaseIP"), Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(screen.isNull());
+    EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.9.9.9"));
+}
+
+TEST_F(Settings, MainWindowCommandsOpenBothDialogs)
+{
+    SetKeyboardType(0);
+    const ExitSteps recorded = gExitSteps;
+    InstallShell(); // the real keypad model hook
+    gExitSteps = recorded;
+    gSysPar.control = 0;
+    gSysPar.ChairmanEnabled = false;
+    ASSERT_TRUE(frmMain::instance()->LoadAndShow());
+    frmMain::instance()->findChild<QAction*>(QStringLiteral("munSysSet"))->trigger();
+    ASSERT_TRUE(frmSysSet::exists());
+    EXPECT_TRUE(f()->isVisible());
+    Cbo("cboKeyType")->setCurrentIndex(1);
+    ASSERT_TRUE(PressOK());
+    // Model 1 offers no batch votes and has eight characters a line.
+    EXPECT_EQ(gAvailStyle, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(giKeyLineWidth, 8);
+    SetKeyboardType(0);
+
+    frmMain::instance()->findChild<QAction*>(QStringLiteral("Operator"))->trigger();
+    ASSERT_TRUE(frmOperator::exists());
+    EXPECT_TRUE(frmOperator::instance()->isVisible());
+}
+
+} // namespace
+} // namespace vt::test
