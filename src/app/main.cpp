@@ -4,6 +4,7 @@
 #include "core/mdlRes.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
+#include "projection/ProjectionInstall.h"
 #include "reports/ReportsStart.h"
 #include "seating/SeatingStart.h"
 #include "shell/ShellStart.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     app.setWindowIcon(QIcon(QPixmap::fromImage(vt::GetResPicture(QStringLiteral("1"), 1))));
     if (!vt::Main(QCoreApplication::applicationDirPath()))
         return 0;
+    vt::InstallProjection();
     vt::InstallSeating();
     vt::InstallReports();
     vt::StartShell();

@@ -1,0 +1,469 @@
+#include "common/TestSupport.h"
+#include "core/FormSwitch.h"
+#include "core/SysPar.h"
+#include "core/rtf/Rtf.h"
+#include "core/widgets/mdlCommonCtl6.h"
+#include "core/widgets/mdlForm.h"
+#include "data/DataFixture.h"
+#include "projection/frmTV.h"
+#include "projection/frmTVEdit.h"
+#include "projection/frmTVEditShow.h"
+#include "projection/mdlTVItem.h"
+#include "projection/utlTMShow.h"
+#include "shell/frmLogin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace vt::test
+{
+namespace
+{
+
+QString RtfOf(const QString& plain)
+{
+    QTextDocument doc;
+    doc.setPlainText(plain);
+    return rtf::WriteRtf(doc);
+}
+
+QString PlainOf(const QString& rtfText)
+{
+    QTextDocument doc;
+    rtf::ReadRtf(rtfText, &doc);
+    return doc.toPlainText();
+}
+
+class ProjectionTest : public MeetingFixture
+{
+protected:
+    void SetUp() override
+    {
+        MeetingFixture::SetUp();
+        SetMonitorsProbe([] { return MonitorSet{QRect(0, 0, 1024, 768), std::nullopt}; });
+        gSysPar.control = 0;
+        giCurTVNo = 0;
+        gOperatorLevel = 3;
+        gOpenProjectionFile = [this](const QString& f) {
+            opened << f;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        if (frmTVEdit::exists())
+            delete frmTVEdit::instance();
+        if (frmTV::exists())
+            delete frmTV::instance();
+        frmTV::ResetCurrent();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gOpenProjectionFile = {};
+        SetMonitorsProbe({});
+        ClearFormRegistry();
+        MeetingFixture::TearDown();
+    }
+    // Appends an item at the end of the list; its id.
+    int32_t add(const QString& name, int16_t type, bool play, const QString& pathOrFull, const QString& body = {})
+    {
+        std::vector<TYType> all;
+        LoadTYList(all, false);
+        TYType t;
+        t.ty_no = int16_t(all.size() + 1);
+        t.ty_name = name;
+        t.ty_Type = type;
+        t.ty_play = play;
+        t.ty_path = pathOrFull;
+        t.ty_bcolor = type == tvText ? 0xA75F0E : 0;
+        t.ty_txt = body;
+        EXPECT_TRUE(SaveTYItem(t, true));
+        return t.ty_id;
+    }
+    QStringList names(bool playOnly = false)
+    {
+        std::vector<TYType> items;
+        LoadTYList(items, playOnly);
+        QStringList n;
+        for (const TYType& t : items)
+            n << QString::number(t.ty_no) + QLatin1Char(':') + t.ty_name;
+        return n;
+    }
+    QStringList opened;
+};
+
+TEST_F(ProjectionTest, ItemsKeepOrderAndRichTextBodies)
+{
+    const QString body = QStringLiteral("第一页：“引号”和'单引号' \"双引号\"\n第二行 {大括号} \\反斜杠");
+    add(QStringLiteral("开幕词"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(body));
+    add(QStringLiteral("会场图"), tvPicture, false, gSysPath.ShowFile + QStringLiteral("hall.jpg"));
+    add(QStringLiteral("It's \"quoted\""), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("闭幕")));
+
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("1:开幕词"), QStringLiteral("2:会场图"),
+                                    QStringLiteral("3:It's \"quoted\"")}));
+    EXPECT_EQ(names(true), (QStringList{QStringLiteral("1:开幕词"), QStringLiteral("3:It's \"quoted\"")}));
+
+    std::vector<TYType> items;
+    ASSERT_TRUE(LoadTYList(items, false));
+    EXPECT_EQ(PlainOf(items[0].ty_txt), body);
+    // A file inside the projection folder is stored by its bare name.
+    EXPECT_EQ(items[1].ty_path, QStringLiteral("hall.jpg"));
+    EXPECT_EQ(items[1].ty_txt, QString());
+
+    // Saving an existing item rewrites it in place.
+    items[0].ty_name = QStringLiteral("开幕词（修改）");
+    ASSERT_TRUE(SaveTYItem(items[0], false));
+    EXPECT_EQ(names().first(), QStringLiteral("1:开幕词（修改）"));
+    EXPECT_EQ(names().size(), 3);
+}
+
+TEST_F(ProjectionTest, DeleteRenumbersAndSwapExchangesOnlyTwoRows)
+{
+    const int32_t a = add(QStringLiteral("A"), tvText, true, {});
+    const int32_t b = add(QStringLiteral("B"), tvText, true, {});
+    const int32_t c = add(QStringLiteral("C"), tvText, true, {});
+    add(QStringLiteral("D"), tvText, true, {});
+
+    ASSERT_TRUE(SwapTYItems(b, c));
+    EXPECT_EQ(names(), (QStringList{"1:A", "2:C", "3:B", "4:D"}));
+    EXPECT_FALSE(SwapTYItems(a, 9999));
+    EXPECT_EQ(names(), (QStringList{"1:A", "2:C", "3:B", "4:D"}));
+
+    ASSERT_TRUE(DeleteTYItem(a, 1));
+    EXPECT_EQ(names(), (QStringList{"1:C", "2:B", "3:D"}));
+    std::vector<TYType> items;
+    LoadTYList(items, false);
+    ASSERT_TRUE(DeleteTYItem(items.back().ty_id, 3));
+    EXPECT_EQ(names(), (QStringList{"1:C", "2:B"}));
+}
+
+TEST_F(ProjectionTest, FileNamesAreConfinedToTheProjectionFolder)
+{
+    const QString base = gSysPath.ShowFile;
+    struct Case {
+        QString stored;
+        QString usable;
+        bool refused;
+    } cases[] = {
+        {QString(), QString(), false},
+        {QStringLiteral("a.jpg"), base + QStringLiteral("a.jpg"), false},
+        {QStringLiteral("sub\\b.jpg"), base + QStringLiteral("sub/b.jpg"), false},
+        {QStringLiteral("../SysData/Vote.ini"), QString(), true},
+        {QStringLiteral("sub/../../x.jpg"), QString(), true},
+        {QStringLiteral("/srv/pictures/c.jpg"), QStringLiteral("/srv/pictures/c.jpg"), false},
+    };
+    for (const Case& k : cases) {
+        bool refused = false;
+        EXPECT_EQ(UsableShowPath(k.stored, &refused), k.usable) << k.stored.toStdString();
+        EXPECT_EQ(refused, k.refused) << k.stored.toStdString();
+    }
+    EXPECT_EQ(StoreShowPath(base + QStringLiteral("sub/b.jpg")), QStringLiteral("sub/b.jpg"));
+    EXPECT_EQ(StoreShowPath(QStringLiteral("/srv/c.jpg")), QStringLiteral("/srv/c.jpg"));
+
+    // A text page's background with ".." is not taken; the size still is.
+    const TextPagePath p = SplitTextPagePath(QStringLiteral("15360,11520,../../etc/x.jpg"));
+    EXPECT_TRUE(p.hasSize);
+    EXPECT_EQ(p.width, 15360);
+    EXPECT_TRUE(p.back.isEmpty());
+    EXPECT_TRUE(p.backRefused);
+    const TextPagePath two = SplitTextPagePath(QStringLiteral("100,200"));
+    EXPECT_TRUE(two.hasSize);
+    EXPECT_FALSE(two.hasBack);
+    EXPECT_FALSE(SplitTextPagePath(QStringLiteral("7")).hasSize);
+    EXPECT_EQ(BuildTextPagePath(1, 2, QString()), QStringLiteral("1,2,"));
+    EXPECT_EQ(BuildTextPagePath(1, 2, base + QStringLiteral("bg.jpg")), QStringLiteral("1,2,bg.jpg"));
+}
+
+TEST_F(ProjectionTest, PlayerRefusesAFileItemLeavingTheFolderAndAsksForOneOutside)
+{
+    QDir().mkpath(gSysPath.ShowFile);
+    const QString outside = QDir::tempPath() + QStringLiteral("/vt_projection_outside.doc");
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    add(QStringLiteral("逃逸"), tvFile, true, QStringLiteral("../SysData/Vote.ini"));
+    add(QStringLiteral("外部"), tvFile, true, outside);
+
+    Boxes().clear();
+    frmTV* tv = frmTV::instance(); // shows item 1
+    ASSERT_FALSE(Boxes().boxes.empty());
+    EXPECT_TRUE(Boxes().boxes.back().text.startsWith(QStringLiteral("找不到路径：")));
+    EXPECT_TRUE(opened.isEmpty());
+
+    Boxes().clear();
+    Boxes().answers = {vbNo};
+    tv->ShowList(2, false);
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_TRUE(Boxes().boxes[0].text.contains(outside));
+    EXPECT_TRUE(opened.isEmpty());
+
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    tv->ShowList(1, false);
+    tv->ShowList(2, false);
+    EXPECT_EQ(opened, QStringList{outside});
+    QFile::remove(outside);
+}
+
+TEST_F(ProjectionTest, PlayerWrapsRoundAtBothEnds)
+{
+    add(QStringLiteral("一"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("一")));
+    add(QStringLiteral("不播"), tvText, false, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("x")));
+    add(QStringLiteral("二"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("二")));
+    add(QStringLiteral("三"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("三")));
+
+    frmTV* tv = frmTV::instance();
+    ASSERT_EQ(tv->itemCount(), 3);
+    EXPECT_EQ(giCurTVNo, 1);
+    struct Step {
+        int key;
+        int16_t expect;
+    } steps[] = {
+        {Qt::Key_F11, 3},      {Qt::Key_F12, 1},      {Qt::Key_PageDown, 2}, {Qt::Key_Down, 3},
+        {Qt::Key_F12, 1},      {Qt::Key_PageUp, 3},   {Qt::Key_Up, 2},
+    };
+    for (const Step& s : steps) {
+        tv->KeyDown(s.key);
+        EXPECT_EQ(giCurTVNo, s.expect);
+        EXPECT_EQ(frmTV::currentNo(), s.expect);
+    }
+    tv->cmdMenu_Click(1); // 后翻
+    EXPECT_EQ(giCurTVNo, 3);
+    tv->cmdMenu_Click(0); // 前翻
+    EXPECT_EQ(giCurTVNo, 2);
+    tv->ShowList(99, false);
+    EXPECT_EQ(giCurTVNo, 1);
+    tv->ShowList(0, false);
+    EXPECT_EQ(giCurTVNo, 3);
+    EXPECT_EQ(PlainOf(tv->page()->rtfText()), QStringLiteral("三"));
+}
+
+TEST_F(ProjectionTest, PlayerWritesAnEditedPageBackWhenLeavingIt)
+{
+    add(QStringLiteral("一"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("原文")));
+    add(QStringLiteral("二"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("二")));
+    frmTV* tv = frmTV::instance();
+    tv->KeyDown(Qt::Key_F4);
+    ASSERT_TRUE(tv->editing());
+    tv->page()->Rtf()->setPlainText(QStringLiteral("改过的文字"));
+    tv->KeyDown(Qt::Key_F4); // editing ends
+    tv->KeyDown(Qt::Key_F12);
+    std::vector<TYType> items;
+    LoadTYList(items, false);
+    EXPECT_EQ(PlainOf(items[0].ty_txt), QStringLiteral("改过的文字"));
+    EXPECT_EQ(items[0].ty_path, QStringLiteral("15360,11520,"));
+    EXPECT_EQ(PlainOf(items[1].ty_txt), QStringLiteral("二"));
+}
+
+TEST_F(ProjectionTest, PageScrollStepsAndArrowHiding)
+{
+    utlTMShow page;
+    page.resize(400, 300);
+    page.show();
+    // Nothing scrolls while no rendered page is shown.
+    page.setShowType(2);
+    page.ScrollStart(true);
+    EXPECT_EQ(page.scrollStep(), 0);
+    EXPECT_FALSE(page.scrolling());
+
+    page.setRtfText(RtfOf(QStringLiteral("页")));
+    page.setShowType(2);
+    page.setPreviewRtf(true);
+    struct {
+        bool up;
+        int16_t step;
+    } cases[] = {{true, 2}, {false, -2}};
+    for (const auto& c : cases) {
+        page.ScrollStart(c.up);
+        EXPECT_EQ(page.scrollStep(), c.step);
+        EXPECT_TRUE(page.scrolling());
+        page.tmrScroll_Timer();
+        page.ScrollStop();
+        EXPECT_EQ(page.scrollStep(), 0);
+        EXPECT_FALSE(page.scrolling());
+    }
+    page.ScrollStart(true);
+    page.ScrollTop();
+    EXPECT_FALSE(page.scrolling());
+
+    page.arrowPressed(0);
+    EXPECT_TRUE(page.arrowsVisible());
+    EXPECT_EQ(page.scrollStep(), 2);
+    page.tmrShowMove_Timer(); // the pressed arrow keeps both shown
+    EXPECT_TRUE(page.arrowsVisible());
+    page.arrowReleased(0);
+    EXPECT_TRUE(page.arrowShowTimerActive());
+    EXPECT_EQ(page.scrollStep(), 0);
+    page.tmrShowMove_Timer();
+    EXPECT_FALSE(page.arrowsVisible());
+    EXPECT_FALSE(page.arrowShowTimerActive());
+}
+
+TEST_F(ProjectionTest, PageFileKinds)
+{
+    QDir().mkpath(gSysPath.ShowFile);
+    const QString dir = gSysPath.ShowFile;
+    for (const char* n : {"a.JPG", "b.txt", "c.doc", "d.xyz", "noext", ".hidden"}) {
+        QFile f(dir + QString::fromLatin1(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    struct {
+        const char* name;
+        int16_t kind;
+    } cases[] = {{"a.JPG", 3}, {"b.txt", 1}, {"c.doc", 5}, {"d.xyz", 4}, {"noext", 0}, {"missing.jpg", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(utlTMShow::FileKindOf(dir + QString::fromLatin1(c.name)), c.kind) << c.name;
+}
+
+TEST_F(ProjectionTest, EditorAsksBeforeLeavingUnsavedChanges)
+{
+    add(QStringLiteral("原题"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("正文")));
+    struct Case {
+        int answer;
+        bool staysOpen;
+        QString stored;
+    } cases[] = {
+        {vbCancel, true, QStringLiteral("原题")},
+        {vbNo, false, QStringLiteral("原题")},
+        {vbYes, false, QStringLiteral("新题")},
+    };
+    for (const Case& c : cases) {
+        frmTVEdit::ShowForm(0, 0);
+        frmTVEdit* ed = frmTVEdit::instance();
+        ASSERT_EQ(ed->list()->topLevelItemCount(), 1);
+        ed->cmdMenu_Click(5); // 修改
+        ASSERT_EQ(ed->editMode(), frmTVEdit::emModify);
+        ed->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("新题"));
+        Boxes().clear();
+        Boxes().answers = {c.answer};
+        ed->cmdMenu_Click(0); // 返回
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("是否保存投影资料修改?"));
+        EXPECT_EQ(Boxes().boxes[0].style & 7, int(vbYesNoCancel));
+        EXPECT_EQ(frmTVEdit::exists(), c.staysOpen);
+        EXPECT_EQ(names(), QStringList{QStringLiteral("1:") + c.stored});
+        if (frmTVEdit::exists()) {
+            frmTVEdit::instance()->cmdMenu_Click(2); // 取消
+            Boxes().clear();
+            frmTVEdit::instance()->cmdMenu_Click(0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(Boxes().boxes.empty());
+            EXPECT_FALSE(frmTVEdit::exists());
+        }
+    }
+}
+
+TEST_F(ProjectionTest, EditorAddsDeletesAndMovesItems)
+{
+    add(QStringLiteral("A"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("a")));
+    add(QStringLiteral("B"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("b")));
+    add(QStringLiteral("C"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("c")));
+    frmTVEdit::ShowForm(0, 3);
+    frmTVEdit* ed = frmTVEdit::instance();
+    EXPECT_EQ(ed->currentRow(), 3);
+    ed->cmdMenu_Click(6); // 上移
+    EXPECT_EQ(names(), (QStringList{"1:A", "2:C", "3:B"}));
+    EXPECT_EQ(ed->list()->topLevelItem(1)->text(1), QStringLiteral("C"));
+    EXPECT_EQ(ed->list()->topLevelItem(1)->text(0), QStringLiteral("2"));
+
+    ed->cmdMenu_Click(3); // 添加
+    auto* name = ed->findChild<QLineEdit*>(QStringLiteral("txtName"));
+    name->setText(QStringLiteral("   "));
+    Boxes().clear();
+    ed->cmdMenu_Click(1); // 保存: a blank title is refused
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("请输入资料名称!"));
+    name->setText(QStringLiteral(" D "));
+    ed->cmdMenu_Click(1);
+    EXPECT_EQ(names(), (QStringList{"1:A", "2:C", "3:B", "4: D "}));
+
+    SelectLVItem(ed->list(), 1);
+    ed->ItemClick(1);
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    ed->cmdMenu_Click(4); // 删除
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("确定要删除吗?"));
+    EXPECT_EQ(names(), (QStringList{"1:C", "2:B", "3: D "}));
+    EXPECT_EQ(ed->list()->topLevelItem(0)->text(0), QStringLiteral("1"));
+    EXPECT_EQ(ed->list()->topLevelItem(0)->text(1), QStringLiteral("C"));
+    // Modifying without changing anything leaves without a question.
+    ed->cmdMenu_Click(5);
+    Boxes().clear();
+    ed->cmdMenu_Click(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Boxes().boxes.empty());
+    EXPECT_FALSE(frmTVEdit::exists());
+    EXPECT_EQ(giCurTVNo, 1);
+}
+
+TEST_F(ProjectionTest, FullScreenEditingHandsThePageBackToTheEditor)
+{
+    add(QStringLiteral("页"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("旧")));
+    frmTVEdit::ShowForm(0, 0);
+    frmTVEdit* ed = frmTVEdit::instance();
+
+    // A read-only preview gives nothing back.
+    ed->cmdView_Click(2);
+    frmTVEditShow* full = frmTVEditShow::instance();
+    EXPECT_FALSE(full->editing());
+    EXPECT_TRUE(full->page()->rtfLocked());
+    full->page()->Rtf()->setPlainText(QStringLiteral("不该回来"));
+    full->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_EQ(PlainOf(ed->page()->rtfText()), QStringLiteral("旧"));
+
+    ed->cmdMenu_Click(5); // 修改
+    ed->cmdView_Click(1); // 全屏编辑
+    full = frmTVEditShow::instance();
+    EXPECT_TRUE(full->editing());
+    EXPECT_FALSE(ed->isVisible());
+    full->page()->Rtf()->setPlainText(QStringLiteral("全屏改过"));
+    full->close(); // as Esc does
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_EQ(ed->editMode(), frmTVEdit::emModify);
+    EXPECT_EQ(PlainOf(ed->page()->rtfText()), QStringLiteral("全屏改过"));
+    ed->cmdMenu_Click(1); // 保存
+    std::vector<TYType> items;
+    LoadTYList(items, false);
+    EXPECT_EQ(PlainOf(items[0].ty_txt), QStringLiteral("全屏改过"));
+}
+
+TEST_F(ProjectionTest, ATextPageRendersToAPicture)
+{
+    QTextDocument doc;
+    doc.setHtml(QStringLiteral("<p align=center><span style='font-size:60pt;color:#ffffff'>大会开幕</span></p>"
+                               "<p><span style='font-size:32pt;color:#ffff00'>“投票表决”须知：请按键。</span></p>"));
+    utlTMShow page;
+    page.resize(512, 384);
+    page.show();
+    page.setRtfText(rtf::WriteRtf(doc));
+    page.setRtfBackColor(0xA75F0E);
+    page.setSrcWidth(15360);
+    page.setSrcHeight(11520);
+    page.setShowType(2);
+    page.setPreviewRtf(true);
+    const QImage img = page.renderedPage();
+    ASSERT_EQ(img.size(), QSize(1024, 768));
+    // The page colour fills the corner; white text lies in the top band.
+    EXPECT_EQ(img.pixelColor(1000, 750), QColor(0x0E, 0x5F, 0xA7));
+    bool white = false;
+    for (int y = 0; y < 160 && !white; ++y)
+        for (int x = 0; x < 1024 && !white; ++x)
+            white = img.pixelColor(x, y) == QColor(Qt::white);
+    EXPECT_TRUE(white);
+    const QByteArray out = qgetenv("VT_SAVE_PAGE");
+    if (!out.isEmpty())
+        img.save(QString::fromLocal8Bit(out));
+}
+
+} // namespace
+} // namespace vt::test
