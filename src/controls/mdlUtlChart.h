@@ -35,7 +35,7 @@ void IniChart(utlChart& chart, const QString& sNames, const QString& sColors, bo
 void SetMschartValue(utlChart& chart, const QString& sValues, const QString& sLabels, int16_t iMode,
                      bool bLabels, int16_t iScaleMax);
 void SetLegendColors(utlChart& chart, int16_t iFlag, const QList<int32_t>& aryColors, bool bRefresh);
-// Part 0 legend texts, 1 second column texts, 2 column texts.
+// iPart: 0 the legend texts, 1 the second column texts, 2 the column texts.
 void SetChartTextFont(utlChart& chart, int16_t iPart, const QFont& font, int32_t lColor, int32_t lShadow,
                       bool bRefresh);
 // Reads (bGet) or applies the ChartTextPar of part 1 legend texts, 2 column

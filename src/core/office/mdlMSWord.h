@@ -24,7 +24,7 @@ public:
     std::vector<std::unique_ptr<WordDocument>> documents;
 };
 
-// Null after the Part's message when documents cannot be made here.
+// Null, after telling the operator why, when documents cannot be made here.
 std::unique_ptr<WordApp> CreateWordApp();
 // saveMode -2 asks, -1 saves the documents not saved yet, 0 does not save.
 // Cancel at the question keeps the session (app stays set).
