@@ -2,6 +2,7 @@
 // Small pieces the shell's dialogs share: the hourglass while opening, placing
 // a named control, and running a handler with its errors trapped and reported under its location.
 #include "core/mdlGeneralSub.h"
+#include "core/office/OfficeCommon.h"
 
 #include <QApplication>
 #include <QRect>
@@ -10,16 +11,6 @@
 #include <exception>
 
 namespace vt {
-
-// The hourglass pointer while a screen opens; the default pointer is back
-// before an error raised meanwhile is reported.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Names and places a new control; returns it.
 template <typename W> W* Placed(W* control, const QString& name, const QRect& rect)

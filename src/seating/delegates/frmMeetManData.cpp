@@ -4,6 +4,7 @@
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
+#include "core/office/OfficeCommon.h"
 #include "core/office/mdlMSExcel.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlCommonCtl6.h"
@@ -64,16 +65,12 @@ void CheckFits(const QString& field, const QString& text)
         throw std::runtime_error(QStringLiteral("%1 的内容超过 %2 个字符").arg(field).arg(max).toStdString());
 }
 
-struct Waiting {
-    Waiting() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Waiting() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 void frmMeetMan::RefreshFormData()
 {
     try {
-        Waiting wait;
+        WaitCursor wait;
         mGroupNames.clear();
         cboGroup->clear();
         InitSeatNumHave();
