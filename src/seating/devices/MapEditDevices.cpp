@@ -288,22 +288,26 @@ void frmMapEdit::ShowPress(const QString& sKeyTag, const QString& sKey)
     SeatType& seat = gtSeatMap(row, col);
     seat.sTestValue = sKey;
     int32_t colour = 0;
-    bool paint = true;
-    if (gScanType == skSignIn) {
-        colour = LegendColor(LeadingNumber(sKey) > 0 ? 2 : 1);
-    } else if (gScanType == skHardwareTest) {
-        if (float(mdLowVoltage) > float(LeadingNumber(sKey))) {
+    if (TestColour(sKey, colour)) {
+        // A weak battery is kept as "1", which the fault list of the online test lists.
+        if (gScanType == skHardwareTest && float(mdLowVoltage) > float(LeadingNumber(sKey)))
             seat.sTestValue = QStringLiteral("1");
-            colour = LegendColor(2);
-        } else {
-            colour = LegendColor(1);
-        }
-    } else {
-        paint = false;
-    }
-    if (paint)
         seatMap->SetAvileSeatShow(int16_t(row), int16_t(col), colour);
+    }
     SetKeyPressed(sKeyTag, true);
+}
+
+bool frmMapEdit::TestColour(const QString& value, int32_t& colour) const
+{
+    if (gScanType == skSignIn) {
+        colour = LegendColor(LeadingNumber(value) > 0 ? 2 : 1);
+        return true;
+    }
+    if (gScanType == skHardwareTest) {
+        colour = LegendColor(float(mdLowVoltage) > float(LeadingNumber(value)) ? 2 : 1);
+        return true;
+    }
+    return false;
 }
 
 void frmMapEdit::ShowScanID(const QString& text)

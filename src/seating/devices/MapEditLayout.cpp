@@ -284,6 +284,16 @@ void frmMapEdit::FillMapControl()
         }
     seatMap->DrawMap();
     miSelRow = miSelCol = 0;
+    // A redraw after the screen is up keeps the colours of the test answers.
+    if (!mbFormReady)
+        return;
+    int32_t colour = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const SeatType& s = gtSeatMap(r, c);
+            if (s.lSeatState == ssSeat && !s.sTestValue.isEmpty() && TestColour(s.sTestValue, colour))
+                seatMap->SetAvileSeatShow(int16_t(r), int16_t(c), colour);
+        }
 }
 
 void frmMapEdit::RebuildTagIndex()

@@ -26,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -142,12 +143,12 @@ void frmMapEdit::BuildFrame()
                                         QStringLiteral("显示故障设备")}[i]);
         optTest[i]->hide();
     }
-    Label(picTest, QStringLiteral("键盘识别"), {6, 92, 60, 20});
+    Label(picTest, QStringLiteral("键盘识别"), {4, 92, 56, 20});
     cbSeatShowKeyTag = Named(new QComboBox(picTest), QStringLiteral("cbSeatShowKeyTag"));
-    cbSeatShowKeyTag->setGeometry(68, 90, 116, 22);
-    Label(picTest, QStringLiteral("座位显示"), {6, 120, 60, 20});
+    cbSeatShowKeyTag->setGeometry(58, 90, 130, 22);
+    Label(picTest, QStringLiteral("座位显示"), {4, 120, 56, 20});
     cboSeatShow = Named(new QComboBox(picTest), QStringLiteral("cboSeatShow"));
-    cboSeatShow->setGeometry(68, 118, 116, 22);
+    cboSeatShow->setGeometry(58, 118, 130, 22);
     connect(cbSeatShowKeyTag, &QComboBox::activated, this, [this] { SeatShowKeyTagClick(); });
     connect(cboSeatShow, &QComboBox::activated, this, [this] { SeatShowClick(); });
     for (int i = 0; i < 3; ++i)
@@ -161,7 +162,6 @@ void frmMapEdit::BuildFrame()
     const int heights[4] = {262, 226, 170, 300};
     for (int i = 0; i < 4; ++i) {
         auto* g = Named(new utlXPGroup(picGroup), QStringLiteral("utlXPGroup%1").arg(i));
-        g->setCaption(captions[i]);
         g->setGeometry(0, 0, TwipsToPx(2865), heights[i]);
         xpGroup[i] = g;
         connect(g, &utlXPGroup::ExpandChange, this, [this, i] { ExpandChange(i); });
@@ -171,8 +171,11 @@ void frmMapEdit::BuildFrame()
     BuildKeyPanel(xpGroup[1]);
     BuildBasePanel(xpGroup[2]);
     BuildScanPanel(xpGroup[3]);
-    for (utlXPGroup* g : xpGroup)
-        g->ReadProperties(PropertyBag());
+    // Reading the (default) settings takes the heights and resets the caption.
+    for (int i = 0; i < 4; ++i) {
+        xpGroup[i]->ReadProperties(PropertyBag());
+        xpGroup[i]->setCaption(captions[i]);
+    }
 
     // Seat map.
     seatMap = Named(new utlSeatMap(this), QStringLiteral("utlSeatMap"));
@@ -504,6 +507,7 @@ void frmMapEdit::MenuClick(int index)
             break;
         case 3:
             if (!JudgeMapLocked()) {
+                picSeatTable->move((width() - picSeatTable->width()) / 2, (height() - picSeatTable->height()) / 2);
                 picSeatTable->raise();
                 FlashSeatTable(true);
             }
@@ -551,6 +555,14 @@ void frmMapEdit::Form_Unload()
     SetIniKey(QStringLiteral("syspar"), QStringLiteral("seatshowkeytag"), QString::number(gSysPar.seatshowkeytag),
               gSysPath.VoteIni);
     SwitchForm(FormNo::Main, nullptr);
+}
+
+void frmMapEdit::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // The control lays itself out (emptying its cells) when it is first shown.
+    if (mbFormReady)
+        FillMapControl();
 }
 
 void frmMapEdit::keyPressEvent(QKeyEvent* e)

@@ -112,6 +112,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -138,6 +139,8 @@ private:
     bool ReportConflict(const SeatConflict& c, int row, int col, int16_t seatNo, int16_t baseNo,
                         int16_t keyNo, const QString& sn, bool onTable);
     int32_t LegendColor(int index) const;
+    // The colour of a seat's test value under the running scan kind; false for none.
+    bool TestColour(const QString& value, int32_t& colour) const;
 
     // Form state.
     bool mbFormReady = false;
