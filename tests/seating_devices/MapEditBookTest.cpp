@@ -2,6 +2,7 @@
 // with openpyxl as an operator's spreadsheet program would.
 #include "MapEditFixture.h"
 
+#include <QFile>
 #include <QJsonArray>
 
 namespace vt::test
@@ -70,6 +71,14 @@ TEST_F(MapEditBook, ExportHoldsTheHeadersAndEveryCellInMapOrder)
         EXPECT_EQ(row[6].toString(), SimBaseStation::SnFor(r)) << r;
         EXPECT_EQ(row[7].toString(), states[r - 1]) << r;
     }
+
+    // Without its template nothing is written, and the export says so.
+    ASSERT_TRUE(QFile::remove(gSysPath.Templet + QStringLiteral("键盘布局表.xlsx")));
+    opened.clear();
+    Boxes().clear();
+    EXPECT_FALSE(frmMapEdit::instance()->SeatTableSheet(false));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(LastBox().contains("不存在或已被删除")) << LastBox().toStdString();
 }
 
 TEST_F(MapEditBook, AnEditedSheetImportsAndReachesBothDatabases)
