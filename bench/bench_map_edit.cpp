@@ -15,8 +15,7 @@
 
 using namespace vt;
 
-namespace
-{
+namespace {
 
 void EnsureApp()
 {

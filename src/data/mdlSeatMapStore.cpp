@@ -8,11 +8,9 @@
 
 #include <optional>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 void TakeError(const SqliteDb* db, const QString& what)
 {

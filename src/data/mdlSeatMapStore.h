@@ -4,8 +4,7 @@
 // the rule that keeps keypad SNs out of the stored text's separators.
 #include <QString>
 
-namespace vt
-{
+namespace vt {
 
 class SqliteDb;
 

@@ -4,13 +4,10 @@
 #include "data/mdlDbPrivate.h"
 #include "data/mdlSeatMapStore.h"
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class SeatMapStore : public MeetingFixture
-{
+class SeatMapStore : public MeetingFixture {
 protected:
     void SetUp() override
     {
@@ -102,8 +99,8 @@ TEST(KeySNRule, SeparatorsOfTheStoredTextAreRefused)
     const struct {
         const char* sn;
         bool ok;
-    } cases[] = {{"", true}, {"A1B2C3D4E5F6", true}, {"键盘 12", true}, {"AB,CD", false}, {"AB/CD", false},
-                 {",", false}};
+    } cases[] = {{"", true},       {"A1B2C3D4E5F6", true}, {"键盘 12", true},
+                 {"AB,CD", false}, {"AB/CD", false},       {",", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsKeySNStorable(QString::fromUtf8(c.sn)), c.ok) << c.sn;
     Boxes().clear();

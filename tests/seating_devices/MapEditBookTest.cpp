@@ -5,13 +5,10 @@
 #include <QFile>
 #include <QJsonArray>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class MapEditBook : public MapEditFixture
-{
+class MapEditBook : public MapEditFixture {
 protected:
     // The first sheet as rows of texts.
     static QJsonArray ReadBook(const QString& file)
@@ -59,7 +56,8 @@ TEST_F(MapEditBook, ExportHoldsTheHeadersAndEveryCellInMapOrder)
     Click("cmdMenu3");
     const QJsonArray rows = ReadBook(Exported());
     ASSERT_EQ(rows.size(), 5);
-    const QStringList headers{"座位编号", "分区", "行(排)", "列(座)", "基站编号", "键盘编号", "键盘SN", "座位状态"};
+    const QStringList headers{"座位编号", "分区",     "行(排)", "列(座)",
+                              "基站编号", "键盘编号", "键盘SN", "座位状态"};
     for (int c = 0; c < 8; ++c)
         EXPECT_EQ(rows[0].toArray()[c].toString(), headers[c]);
     const char* seats[] = {"1", "2", "0", "4"};

@@ -8,13 +8,10 @@
 #include <QCheckBox>
 #include <QFile>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class MapEditDevices : public MapEditFixture
-{
+class MapEditDevices : public MapEditFixture {
 protected:
     // Opens the screen on a row of five seats (keypads 1 to 5) with the base online.
     frmMapEdit* OpenOnline(int16_t model = 0)

@@ -27,11 +27,9 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-namespace vt::test
-{
+namespace vt::test {
 
-class MapEditFixture : public MeetingFixture
-{
+class MapEditFixture : public MeetingFixture {
 protected:
     void SetUp() override
     {

@@ -3,16 +3,16 @@
 #include "MapEditFixture.h"
 
 #include "core/IniFile.h"
+#include "core/widgets/SwitchForm.h"
+#include "seating/SeatingStart.h"
 #include "seating/devices/MapEditCommon.h"
 
 #include <QCheckBox>
 #include <QListWidget>
 #include <QTest>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 using MapEdit = MapEditFixture;
 
@@ -30,8 +30,12 @@ TEST_F(MapEdit, OpensInTestModeWithOnlyTheDetailPanelUnfolded)
 {
     StoreGrid(2, 3);
     gSysPar.seatshowtxt = 7; // out of range
-    frmMapEdit* f = Open();
-    ASSERT_NE(f, nullptr);
+    // The main window's "设备维护" switches to screen 1.
+    InstallSeating();
+    SwitchForm(FormNo::MapEdit, nullptr);
+    ASSERT_TRUE(frmMapEdit::exists());
+    frmMapEdit* f = frmMapEdit::instance();
+    EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(gCurFormIdx, FormNo::MapEdit);
     EXPECT_TRUE(gbMapEditOpen);
     EXPECT_TRUE(bool(gMapEditReceiver.ShowPress));
@@ -157,8 +161,8 @@ TEST_F(MapEdit, NewGridsNumberSeatsAndAddressKeypadsInMapOrder)
     NewGrid(100, 100);
     const struct {
         int row, col, baseNo, keyNo;
-    } cases[] = {{1, 1, 1, 1}, {41, 96, 1, 4096}, {41, 97, 2, 1}, {82, 92, 2, 4096}, {82, 93, 3, 1},
-                 {100, 100, 3, 1808}};
+    } cases[] = {{1, 1, 1, 1},      {41, 96, 1, 4096}, {41, 97, 2, 1},
+                 {82, 92, 2, 4096}, {82, 93, 3, 1},    {100, 100, 3, 1808}};
     for (const auto& c : cases) {
         EXPECT_EQ(At(c.row, c.col).baseNo, c.baseNo) << c.row << "," << c.col;
         EXPECT_EQ(At(c.row, c.col).keyNo, c.keyNo) << c.row << "," << c.col;
@@ -277,7 +281,7 @@ TEST_F(MapEdit, TableListsCellsInMapOrderAndFiltersKeystrokes)
         const char* typed;
         const char* cell;
     } cases[] = {
-        {1, "12a", "12"}, {2, "", "0"},   {6, "5000", "4096"}, {8, "7", "0"},
+        {1, "12a", "12"}, {2, "", "0"},        {6, "5000", "4096"},  {8, "7", "0"},
         {8, "1", "1"},    {7, "AB,C", "AB,C"}, {3, "40000", "4000"}, // the overflow keeps the cell
     };
     for (const auto& c : cases) {
@@ -369,7 +373,8 @@ TEST_F(MapEdit, SaveWritesBothDatabasesOrReportsAndKeepsTheScreen)
     EXPECT_EQ(f->SaveSeatMap(true), 2) << "nothing to save";
 
     // A system database that refuses the write: nothing changes and the screen stays.
-    ASSERT_GE(gAdoConnSys->execute("Create Trigger no_up Before Update On T_ZX Begin Select Raise(Abort, 'no'); End"),
+    ASSERT_GE(gAdoConnSys->execute(
+                  "Create Trigger no_up Before Update On T_ZX Begin Select Raise(Abort, 'no'); End"),
               0);
     gtSeatMap(1, 2).iZoneNo = 5;
     Boxes().clear();

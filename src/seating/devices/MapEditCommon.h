@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <exception>
 
-namespace vt
-{
+namespace vt {
 
 // Runs a handler; an escaping error is reported under its location.
 template <class F> void GuardedRun(const QString& location, F&& body)

@@ -32,11 +32,9 @@
 #include <QTreeWidget>
 #include <cmath>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 constexpr int32_t kMenuTextColour = int32_t(0x80000007u);
 constexpr int32_t kBlue = 0x00FF0000;
@@ -58,7 +56,8 @@ void frmMapEdit::BaseOnline(int16_t BaseID, int16_t BaseState)
 {
     QPalette pal = lblBaseOnline->palette();
     if (BaseState == 1) {
-        lblBaseOnline->setText(QStringLiteral("基站 ") + QString::number(BaseID) + QStringLiteral(" 连接成功"));
+        lblBaseOnline->setText(QStringLiteral("基站 ") + QString::number(BaseID) +
+                               QStringLiteral(" 连接成功"));
         pal.setColor(QPalette::WindowText, Qt::black);
     } else {
         lblBaseOnline->setText(QStringLiteral("基站连接失败"));
@@ -136,10 +135,7 @@ void frmMapEdit::tmrAutoSetKey_Timer()
                                                     int(std::lround(untID1->Value())), 1);
 }
 
-bool frmMapEdit::autoSetKeyRunning() const
-{
-    return tmrAutoSetKey->isActive();
-}
+bool frmMapEdit::autoSetKeyRunning() const { return tmrAutoSetKey->isActive(); }
 
 void frmMapEdit::KeyStopWrite()
 {
@@ -260,7 +256,8 @@ void frmMapEdit::ScanBoxKey(int iCmd)
             cmdMenu[3]->setEnabled(false);
         } else if (iCmd == 0) {
             // The stop reaches the test that was started, whatever the style shows now.
-            const int style = mbTestRunning && miRunningStyle >= 0 ? miRunningStyle : cboScanStyle->currentIndex();
+            const int style =
+                mbTestRunning && miRunningStyle >= 0 ? miRunningStyle : cboScanStyle->currentIndex();
             if (style == 0)
                 host->hardwareTest()->Stop();
             else
@@ -310,10 +307,7 @@ bool frmMapEdit::TestColour(const QString& value, int32_t& colour) const
     return false;
 }
 
-void frmMapEdit::ShowScanID(const QString& text)
-{
-    txtScanID->setText(text);
-}
+void frmMapEdit::ShowScanID(const QString& text) { txtScanID->setText(text); }
 
 void frmMapEdit::RefreshFaultList()
 {
@@ -332,10 +326,7 @@ void frmMapEdit::RefreshFaultList()
     });
 }
 
-bool frmMapEdit::ExportFaultList()
-{
-    return ExportLVToExcel(LvScan->model());
-}
+bool frmMapEdit::ExportFaultList() { return ExportLVToExcel(LvScan->model()); }
 
 int frmMapEdit::GetPressedCount() const
 {
@@ -363,10 +354,7 @@ void frmMapEdit::SeatShowKeyTagClick()
     RefreshManKeyTag();
 }
 
-void frmMapEdit::SeatShowClick()
-{
-    ApplyCaptionMode(cboSeatShow->currentIndex(), mbFormReady);
-}
+void frmMapEdit::SeatShowClick() { ApplyCaptionMode(cboSeatShow->currentIndex(), mbFormReady); }
 
 void frmMapEdit::ApplyCaptionMode(int index, bool redraw)
 {
@@ -402,12 +390,15 @@ void frmMapEdit::SetSeatFont(int iType, bool bShowDlg)
             f.Italic = font->italic();
             if (f.ForeColor != -1)
                 f.ForeColor = colour;
-            const QString section = iType == 0 ? QStringLiteral("seattxtfont") : QStringLiteral("seatnotefont");
+            const QString section =
+                iType == 0 ? QStringLiteral("seattxtfont") : QStringLiteral("seatnotefont");
             const QString& ini = gSysPath.VoteIni;
             SetIniKey(section, QStringLiteral("name"), f.Name, ini);
             SetIniKey(section, QStringLiteral("size"), QString::number(f.Size), ini);
-            SetIniKey(section, QStringLiteral("bold"), f.Bold ? QStringLiteral("1") : QStringLiteral("0"), ini);
-            SetIniKey(section, QStringLiteral("italic"), f.Italic ? QStringLiteral("1") : QStringLiteral("0"), ini);
+            SetIniKey(section, QStringLiteral("bold"), f.Bold ? QStringLiteral("1") : QStringLiteral("0"),
+                      ini);
+            SetIniKey(section, QStringLiteral("italic"), f.Italic ? QStringLiteral("1") : QStringLiteral("0"),
+                      ini);
             SetIniKey(section, QStringLiteral("forecolor"), QString::number(f.ForeColor), ini);
         }
         QFont font(f.Name);

@@ -17,11 +17,9 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 const QString kTitle = QStringLiteral("提示");
 }
 
@@ -79,7 +77,8 @@ void frmMapEdit::ApplySeatSet()
             return;
         const int rows = gtSeatMap.rows(), cols = gtSeatMap.cols();
         const auto selected = [&](int r, int c) {
-            return r <= seatMap->Rows() && c <= seatMap->Cols() && seatMap->CellSelect(int16_t(r), int16_t(c));
+            return r <= seatMap->Rows() && c <= seatMap->Cols() &&
+                   seatMap->CellSelect(int16_t(r), int16_t(c));
         };
         switch (miSeatSetMode) {
         case 0:
@@ -184,11 +183,12 @@ bool frmMapEdit::ReportConflict(const SeatConflict& c, int row, int col, int16_t
         MsgBox(QStringLiteral("座位编号") + QString::number(seatNo) + QStringLiteral("不唯一"), vbInformation,
                kTitle);
     } else if (!onTable) {
-        MsgBox(QStringLiteral("座位地址不唯一\n键盘编号=") + QString::number(keyNo) + QStringLiteral("\n键盘SN=") + sn,
+        MsgBox(QStringLiteral("座位地址不唯一\n键盘编号=") + QString::number(keyNo) +
+                   QStringLiteral("\n键盘SN=") + sn,
                vbInformation, kTitle);
     } else {
-        MsgBox(QStringLiteral("座位") + QString::number(baseNo) + QStringLiteral("-") + QString::number(keyNo) +
-                   QStringLiteral("地址不唯一"),
+        MsgBox(QStringLiteral("座位") + QString::number(baseNo) + QStringLiteral("-") +
+                   QString::number(keyNo) + QStringLiteral("地址不唯一"),
                vbInformation, kTitle);
     }
     if (onTable) {
@@ -199,12 +199,12 @@ bool frmMapEdit::ReportConflict(const SeatConflict& c, int row, int col, int16_t
     return false;
 }
 
-bool frmMapEdit::JudgeSeatSet(int row, int col, int16_t seatNo, int16_t baseNo, int16_t keyNo, const QString& sn,
-                              bool onTable)
+bool frmMapEdit::JudgeSeatSet(int row, int col, int16_t seatNo, int16_t baseNo, int16_t keyNo,
+                              const QString& sn, bool onTable)
 {
     const SeatAddressIndex index(onTable ? mtTableSeat : gtSeatMap);
-    return ReportConflict(index.check(row, col, seatNo, baseNo, keyNo, sn), row, col, seatNo, baseNo, keyNo, sn,
-                          onTable);
+    return ReportConflict(index.check(row, col, seatNo, baseNo, keyNo, sn), row, col, seatNo, baseNo, keyNo,
+                          sn, onTable);
 }
 
 void frmMapEdit::AutoSetSeat(int kind, bool onTable)

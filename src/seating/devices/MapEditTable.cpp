@@ -28,11 +28,9 @@
 #include <cmath>
 #include <limits>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QString kTitle = QStringLiteral("提示");
 const QString kBook = QStringLiteral("键盘布局表.xlsx");
@@ -40,9 +38,10 @@ constexpr int kCols = 9;
 
 const QStringList& Headers()
 {
-    static const QStringList h{QStringLiteral("行 列"),   QStringLiteral("座位编号"), QStringLiteral("分区"),
-                               QStringLiteral("行(排)"),  QStringLiteral("列(座)"),   QStringLiteral("基站编号"),
-                               QStringLiteral("键盘编号"), QStringLiteral("键盘SN"),   QStringLiteral("座位状态")};
+    static const QStringList h{
+        QStringLiteral("行 列"),    QStringLiteral("座位编号"), QStringLiteral("分区"),
+        QStringLiteral("行(排)"),   QStringLiteral("列(座)"),   QStringLiteral("基站编号"),
+        QStringLiteral("键盘编号"), QStringLiteral("键盘SN"),   QStringLiteral("座位状态")};
     return h;
 }
 
@@ -92,7 +91,8 @@ void frmMapEdit::BuildSeatTable()
     connect(txtInputValue, &QLineEdit::textChanged, this, [this] { InputValueChanged(); });
     connect(mshSeatTable, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { EditCell(r, c); });
     connect(mshSeatTable, &QTableWidget::currentCellChanged, this, [this] { txtInputValue->hide(); });
-    connect(mshSeatTable->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { txtInputValue->hide(); });
+    connect(mshSeatTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { txtInputValue->hide(); });
     connect(mshSeatTable->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { txtInputValue->hide(); });
 
@@ -140,10 +140,14 @@ void frmMapEdit::FlashSeatTable(bool show)
             const SeatType& s = gtSeatMap(r, c);
             const QString texts[kCols] = {QString::number(r) + QStringLiteral("行 ") + QString::number(c) +
                                               QStringLiteral("列"),
-                                          QString::number(s.iSeatNo), QString::number(s.iZoneNo),
-                                          QString::number(s.iRowNo),  QString::number(s.iColNo),
-                                          QString::number(s.iBaseNo), QString::number(s.iKeyNo),
-                                          s.sKeySN,                   QString::number(s.lSeatState)};
+                                          QString::number(s.iSeatNo),
+                                          QString::number(s.iZoneNo),
+                                          QString::number(s.iRowNo),
+                                          QString::number(s.iColNo),
+                                          QString::number(s.iBaseNo),
+                                          QString::number(s.iKeyNo),
+                                          s.sKeySN,
+                                          QString::number(s.lSeatState)};
             for (int k = 0; k < kCols; ++k)
                 mshSeatTable->setItem(t, k, new QTableWidgetItem(texts[k]));
         }
@@ -295,8 +299,8 @@ bool frmMapEdit::SaveSeatTable()
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {
                 const SeatType& s = mtTableSeat(r, c);
-                if (!ReportConflict(index.check(r, c, s.iSeatNo, s.iBaseNo, s.iKeyNo, s.sKeySN), r, c, s.iSeatNo,
-                                    s.iBaseNo, s.iKeyNo, s.sKeySN, true))
+                if (!ReportConflict(index.check(r, c, s.iSeatNo, s.iBaseNo, s.iKeyNo, s.sKeySN), r, c,
+                                    s.iSeatNo, s.iBaseNo, s.iKeyNo, s.sKeySN, true))
                     return;
             }
         int seats = 0;
@@ -324,7 +328,8 @@ int frmMapEdit::SaveSeatMap(bool ask)
         if (ask) {
             // What the meeting holds; the last text read or saved when it cannot be read.
             QString stored = gsSeatMapPar;
-            if (gAdoConn && gAdoConn->isOpen() && OpenAdoRst(QStringLiteral("Select zx_par From T_ZX Limit 1")))
+            if (gAdoConn && gAdoConn->isOpen() &&
+                OpenAdoRst(QStringLiteral("Select zx_par From T_ZX Limit 1")))
                 stored = gAdoRst.count() > 0 ? gAdoRst.text(0, QStringLiteral("zx_par")) : QString();
             CloseAdoRst();
             if (text == stored) {
@@ -388,14 +393,15 @@ bool frmMapEdit::SeatTableSheet(bool import)
             return; // the reader has said why
         const int n = t.rows() - 1, m = t.cols() - 1;
         if (n != dataRows + 1) {
-            MsgBox(QStringLiteral("导入的座位个数[") + QString::number(n - 1) + QStringLiteral("]与设置的座位个数[") +
-                       QString::number(dataRows) + QStringLiteral("]不一致！"),
+            MsgBox(QStringLiteral("导入的座位个数[") + QString::number(n - 1) +
+                       QStringLiteral("]与设置的座位个数[") + QString::number(dataRows) +
+                       QStringLiteral("]不一致！"),
                    vbInformation, kTitle);
             return;
         }
         if (m < 8) {
-            MsgBox(QStringLiteral("座位名单的列数与所需的不一致，可先导出填写后再导入！\n") + book, vbInformation,
-                   kTitle);
+            MsgBox(QStringLiteral("座位名单的列数与所需的不一致，可先导出填写后再导入！\n") + book,
+                   vbInformation, kTitle);
             return;
         }
         HourGlass hg;

@@ -1,10 +1,8 @@
 #include "seating/devices/SeatAddressIndex.h"
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 // The first position of the set that is not self; 0 when none.
 template <class Map, class Key> int FirstOther(const Map& m, const Key& key, int self)

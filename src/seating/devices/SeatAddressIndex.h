@@ -11,20 +11,19 @@
 #include <set>
 #include <utility>
 
-namespace vt
-{
+namespace vt {
 
 struct SeatConflict {
     enum Kind { None, SeatNo, Address } kind = None;
     int row = 0, col = 0; // the seat met first in map order
 };
 
-class SeatAddressIndex
-{
+class SeatAddressIndex {
 public:
     explicit SeatAddressIndex(const SeatGrid& grid);
     // The first seat in map order, other than (row, col), that the values clash with.
-    SeatConflict check(int row, int col, int16_t seatNo, int16_t baseNo, int16_t keyNo, const QString& sn) const;
+    SeatConflict check(int row, int col, int16_t seatNo, int16_t baseNo, int16_t keyNo,
+                       const QString& sn) const;
     // The cell's indexed values change from before to after.
     void update(int row, int col, const SeatType& before, const SeatType& after);
 

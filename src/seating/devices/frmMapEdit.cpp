@@ -26,7 +26,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -36,15 +35,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 // The keypad number box keeps its value from one visit to the next.
 double gKeyIdLast = 1;
@@ -136,8 +134,8 @@ void frmMapEdit::BuildFrame()
     for (int i = 0; i < 3; ++i) {
         picSign[i] = Label(picTest, QString(), {8, 22 + i * 20, 16, 14}, QStringLiteral("picSign%1").arg(i));
         picSign[i]->setAutoFillBackground(true);
-        sLabScanSign[i] = Label(picTest, QString(), {30, 20 + i * 20, 100, 18},
-                                QStringLiteral("sLabScanSign%1").arg(i));
+        sLabScanSign[i] =
+            Label(picTest, QString(), {30, 20 + i * 20, 100, 18}, QStringLiteral("sLabScanSign%1").arg(i));
         optTest[i] = Named(new QRadioButton(picTest), QStringLiteral("optTest%1").arg(i));
         optTest[i]->setText(QStringList{QStringLiteral("显示全部"), QStringLiteral("显示弱电"),
                                         QStringLiteral("显示故障设备")}[i]);
@@ -157,8 +155,8 @@ void frmMapEdit::BuildFrame()
     // Folding panels.
     picGroup = Named(new QWidget(this), QStringLiteral("picGroup"));
     picGroup->setGeometry(8, 166, TwipsToPx(2865), 500);
-    const QString captions[4] = {QStringLiteral("键盘布局"), QStringLiteral("键盘设置"), QStringLiteral("基站设置"),
-                                 QStringLiteral("键盘检测详细信息")};
+    const QString captions[4] = {QStringLiteral("键盘布局"), QStringLiteral("键盘设置"),
+                                 QStringLiteral("基站设置"), QStringLiteral("键盘检测详细信息")};
     const int heights[4] = {262, 226, 170, 300};
     for (int i = 0; i < 4; ++i) {
         auto* g = Named(new utlXPGroup(picGroup), QStringLiteral("utlXPGroup%1").arg(i));
@@ -202,7 +200,8 @@ void frmMapEdit::BuildFrame()
     cboScanStyle->setGeometry(70, 6, 90, 22);
     connect(cboScanStyle, &QComboBox::currentIndexChanged, this,
             [this](int i) { ApplyTestLegend(i == 0 ? 1 : 0); });
-    const QString scans[3] = {QStringLiteral("停止检测"), QStringLiteral("开始检测"), QStringLiteral("继续检测")};
+    const QString scans[3] = {QStringLiteral("停止检测"), QStringLiteral("开始检测"),
+                              QStringLiteral("继续检测")};
     const int scanAt[3] = {330, 166, 248};
     for (int i = 0; i < 3; ++i) {
         cmdScan[i] = Button(fraScan, QStringLiteral("cmdScan%1").arg(i), scans[i], {scanAt[i], 4, 78, 26});
@@ -231,10 +230,12 @@ void frmMapEdit::BuildLayoutPanel(QWidget* p)
     untRows = NumBox(picSeatSet[0], QStringLiteral("untRows"), {26, 4, 60, 22});
     Label(picSeatSet[0], QStringLiteral("列"), {94, 4, 20, 22});
     untCols = NumBox(picSeatSet[0], QStringLiteral("untCols"), {116, 4, 60, 22});
-    optSeatState[0] = Named(new QRadioButton(QStringLiteral("座位"), picSeatSet[1]), QStringLiteral("optSeatState0"));
+    optSeatState[0] =
+        Named(new QRadioButton(QStringLiteral("座位"), picSeatSet[1]), QStringLiteral("optSeatState0"));
     optSeatState[0]->setGeometry(4, 4, 80, 22);
     optSeatState[0]->setChecked(true);
-    optSeatState[1] = Named(new QRadioButton(QStringLiteral("空位"), picSeatSet[1]), QStringLiteral("optSeatState1"));
+    optSeatState[1] =
+        Named(new QRadioButton(QStringLiteral("空位"), picSeatSet[1]), QStringLiteral("optSeatState1"));
     optSeatState[1]->setGeometry(90, 4, 80, 22);
     Label(picSeatSet[2], QStringLiteral("座位编号"), {4, 4, 60, 22});
     utlSeatNumber = NumBox(picSeatSet[2], QStringLiteral("utlSeatNumber"), {66, 4, 80, 22});
@@ -252,8 +253,10 @@ void frmMapEdit::BuildLayoutPanel(QWidget* p)
     chkAutoBoxKeyNo = Named(new QCheckBox(QStringLiteral("有效座位键盘编号自动设置"), picSeatSet[3]),
                             QStringLiteral("chkAutoBoxKeyNo"));
     chkAutoBoxKeyNo->setGeometry(4, 44, 180, 20);
-    chkSeatBoxNo = Named(new QCheckBox(QStringLiteral("基站"), picSeatSet[3]), QStringLiteral("chkSeatBoxNo"));
-    chkSeatKeyNo = Named(new QCheckBox(QStringLiteral("键盘"), picSeatSet[3]), QStringLiteral("chkSeatKeyNo"));
+    chkSeatBoxNo =
+        Named(new QCheckBox(QStringLiteral("基站"), picSeatSet[3]), QStringLiteral("chkSeatBoxNo"));
+    chkSeatKeyNo =
+        Named(new QCheckBox(QStringLiteral("键盘"), picSeatSet[3]), QStringLiteral("chkSeatKeyNo"));
     chkSeatBoxNo->hide();
     chkSeatKeyNo->hide();
     connect(chkAutoBoxKeyNo, &QCheckBox::toggled, this, [this](bool on) {
@@ -271,7 +274,8 @@ void frmMapEdit::BuildLayoutPanel(QWidget* p)
     picCell->setGeometry(4, 198, 86, 58);
     labSeatTxt[0] = Label(picCell, QStringLiteral("座位编号"), {4, 4, 78, 24}, QStringLiteral("labSeatTxt0"));
     labSeatTxt[0]->setAlignment(Qt::AlignCenter);
-    labSeatTxt[1] = Label(picCell, QStringLiteral("键盘编号"), {4, 32, 78, 22}, QStringLiteral("labSeatTxt1"));
+    labSeatTxt[1] =
+        Label(picCell, QStringLiteral("键盘编号"), {4, 32, 78, 22}, QStringLiteral("labSeatTxt1"));
     labSeatTxt[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cmdMenu[5] = Button(p, QStringLiteral("cmdMenu5"), QStringLiteral("座位字体"), {96, 200, 90, 24});
     cmdMenu[6] = Button(p, QStringLiteral("cmdMenu6"), QStringLiteral("键盘字体"), {96, 230, 90, 24});
@@ -289,11 +293,13 @@ void frmMapEdit::BuildKeyPanel(QWidget* p)
     optKeyIniWr[0] = Named(new QRadioButton(QStringLiteral("停止写配置"), p), QStringLiteral("optKeyIniWr0"));
     optKeyIniWr[0]->setGeometry(10, 102, 170, 20);
     optKeyIniWr[0]->setChecked(true);
-    optKeyIniWr[1] = Named(new QRadioButton(QStringLiteral("编号加1继续写"), p), QStringLiteral("optKeyIniWr1"));
+    optKeyIniWr[1] =
+        Named(new QRadioButton(QStringLiteral("编号加1继续写"), p), QStringLiteral("optKeyIniWr1"));
     optKeyIniWr[1]->setGeometry(10, 122, 170, 20);
     CmdRead = Button(p, QStringLiteral("CmdRead"), QStringLiteral("读配置"), {6, 146, 86, 24});
     cmdWrite = Button(p, QStringLiteral("cmdWrite"), QStringLiteral("写配置"), {98, 146, 86, 24});
-    cmdStopWrite = Button(p, QStringLiteral("cmdStopWrite"), QStringLiteral("停止自动写配置"), {6, 174, 178, 24});
+    cmdStopWrite =
+        Button(p, QStringLiteral("cmdStopWrite"), QStringLiteral("停止自动写配置"), {6, 174, 178, 24});
     labKey = Label(p, QString(), {6, 202, 180, 20}, QStringLiteral("labKey"));
     connect(CmdRead, &QPushButton::clicked, this, [this] { KeyRead(); });
     connect(cmdWrite, &QPushButton::clicked, this, [this] { KeyWrite(); });
@@ -367,15 +373,16 @@ void frmMapEdit::Form_Load()
         mbFormReady = false;
 
         lstSeatSet->clear();
-        lstSeatSet->addItems({QStringLiteral("初始行列"), QStringLiteral("座位状态"), QStringLiteral("座位编号"),
-                              QStringLiteral("座位地址")});
+        lstSeatSet->addItems({QStringLiteral("初始行列"), QStringLiteral("座位状态"),
+                              QStringLiteral("座位编号"), QStringLiteral("座位地址")});
         lstSeatSet->setCurrentRow(0);
         SeatSetClick(0);
         cbSeatShowKeyTag->clear();
         cbSeatShowKeyTag->addItems({QStringLiteral("键盘编号"), QStringLiteral("键盘SN")});
         SetComboIndex(cbSeatShowKeyTag, gSysPar.seatshowkeytag == 1 ? 1 : 0);
         cboSeatShow->clear();
-        cboSeatShow->addItems({QStringLiteral("座位编号"), QStringLiteral("键盘"), QStringLiteral("座位编号+键盘")});
+        cboSeatShow->addItems(
+            {QStringLiteral("座位编号"), QStringLiteral("键盘"), QStringLiteral("座位编号+键盘")});
         // A stored mode out of range falls back to the seat numbers.
         const int show = gSysPar.seatshowtxt >= 0 && gSysPar.seatshowtxt <= 2 ? gSysPar.seatshowtxt : 0;
         SetComboIndex(cboSeatShow, show);
@@ -451,15 +458,9 @@ void frmMapEdit::StackPanels()
                               xpGroup[i - 1]->WidthTwips(), xpGroup[i]->HeightTwips());
 }
 
-void frmMapEdit::ShowKeyInfo(const QString& text)
-{
-    labKey->setText(text);
-}
+void frmMapEdit::ShowKeyInfo(const QString& text) { labKey->setText(text); }
 
-void frmMapEdit::ShowBaseInfo(const QString& text)
-{
-    labBase->setText(text);
-}
+void frmMapEdit::ShowBaseInfo(const QString& text) { labBase->setText(text); }
 
 void frmMapEdit::ExpandChange(int index)
 {
@@ -487,10 +488,7 @@ void frmMapEdit::ExpandTick(int index)
     StackPanels();
 }
 
-void frmMapEdit::TypeClick(int index)
-{
-    fraScan->setVisible(index == 1);
-}
+void frmMapEdit::TypeClick(int index) { fraScan->setVisible(index == 1); }
 
 void frmMapEdit::MenuClick(int index)
 {
@@ -507,7 +505,8 @@ void frmMapEdit::MenuClick(int index)
             break;
         case 3:
             if (!JudgeMapLocked()) {
-                picSeatTable->move((width() - picSeatTable->width()) / 2, (height() - picSeatTable->height()) / 2);
+                picSeatTable->move((width() - picSeatTable->width()) / 2,
+                                   (height() - picSeatTable->height()) / 2);
                 picSeatTable->raise();
                 FlashSeatTable(true);
             }
@@ -552,8 +551,8 @@ void frmMapEdit::Form_Unload()
     gSysPar.seatshowkeytag = int16_t(std::max(cbSeatShowKeyTag->currentIndex(), 0));
     SetIniKey(QStringLiteral("syspar"), QStringLiteral("seatshowtxt"), QString::number(gSysPar.seatshowtxt),
               gSysPath.VoteIni);
-    SetIniKey(QStringLiteral("syspar"), QStringLiteral("seatshowkeytag"), QString::number(gSysPar.seatshowkeytag),
-              gSysPath.VoteIni);
+    SetIniKey(QStringLiteral("syspar"), QStringLiteral("seatshowkeytag"),
+              QString::number(gSysPar.seatshowkeytag), gSysPath.VoteIni);
     SwitchForm(FormNo::Main, nullptr);
 }
 

@@ -24,16 +24,14 @@ class QTableWidget;
 class QTimer;
 class QTreeWidget;
 
-namespace vt
-{
+namespace vt {
 
 struct SeatConflict;
 class utlNumText;
 class utlSeatMap;
 class utlXPGroup;
 
-class frmMapEdit : public QWidget
-{
+class frmMapEdit : public QWidget {
     Q_OBJECT
 public:
     static frmMapEdit* instance();
