@@ -167,6 +167,14 @@ TEST_F(MapEditDevices, OnlineTestMarksWeakBatteriesByTheModelsThreshold)
     EXPECT_EQ(FaultRows(), QStringList{"1/1"});
     EXPECT_EQ(Ctl<QLabel>("slabNoKey")->text(), "1");
     EXPECT_EQ(f->GetPressedCount(), 4);
+
+    // Folding the layout or detail panel stops a running test; the keypad panel does not.
+    Click("cmdScan2");
+    emit Ctl<utlXPGroup>("utlXPGroup1")->ExpandChange();
+    EXPECT_TRUE(f->testRunning());
+    emit Ctl<utlXPGroup>("utlXPGroup3")->ExpandChange();
+    EXPECT_FALSE(f->testRunning());
+    EXPECT_EQ(sim.scanOwner(), SdkTarget::Count);
 }
 
 TEST_F(MapEditDevices, SignInTestListsSeatsWithoutAKeyAcrossStopAndContinue)

@@ -175,7 +175,10 @@ TEST_F(MapEdit, AnAisleMidRowIsSkippedByBothNumberings)
     StoreGrid(1, 5);
     frmMapEdit* f = Open();
     auto* map = Ctl<utlSeatMap>("utlSeatMap");
-    f->SeatSetClick(1);
+    Ctl<QListWidget>("lstSeatSet")->setCurrentRow(1);
+    EXPECT_TRUE(map->EditMode());
+    EXPECT_FALSE(Ctl<QWidget>("picSeatSet1")->isHidden());
+    EXPECT_TRUE(Ctl<QWidget>("picSeatSet0")->isHidden());
     map->setCellSelect(1, 3, true);
     Ctl<QRadioButton>("optSeatState1")->setChecked(true);
     Click("cmdSeatSet");

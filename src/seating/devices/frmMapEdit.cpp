@@ -221,7 +221,7 @@ void frmMapEdit::BuildLayoutPanel(QWidget* p)
 {
     lstSeatSet = Named(new QListWidget(p), QStringLiteral("lstSeatSet"));
     lstSeatSet->setGeometry(4, 28, 183, 66);
-    connect(lstSeatSet, &QListWidget::itemClicked, this, [this] { SeatSetClick(lstSeatSet->currentRow()); });
+    connect(lstSeatSet, &QListWidget::currentRowChanged, this, [this](int row) { SeatSetClick(row); });
     for (int i = 0; i < 4; ++i) {
         picSeatSet[i] = Named(new QWidget(p), QStringLiteral("picSeatSet%1").arg(i));
         picSeatSet[i]->setGeometry(4, 98, 183, 66);
