@@ -7,6 +7,7 @@
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/Twips.h"
+#include "core/VbColor.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlIniFile.h"
 #include "core/widgets/SwitchForm.h"
@@ -177,6 +178,11 @@ void frmMapEdit::BuildFrame()
 
     // Seat map.
     seatMap = Named(new utlSeatMap(this), QStringLiteral("utlSeatMap"));
+    // The sample cell looks like a seat of the map.
+    picCell->setAutoFillBackground(true);
+    QPalette cell = picCell->palette();
+    cell.setColor(QPalette::Window, FromVbColor(seatMap->ColorSeat()));
+    picCell->setPalette(cell);
     seatMap->move(TwipsToPx(3150), TwipsToPx(150));
     seatMap->resize(600, 500);
     connect(seatMap, &utlSeatMap::Click, this, [this] { SeatMapClick(); });
