@@ -55,8 +55,9 @@ bool SaveSeatMapToBothDbs(const QString& text, const QString& location)
     };
     if (!gAdoConn || !gAdoConn->isOpen())
         return fail(nullptr, QStringLiteral("会议数据库未打开，座位图未保存"));
+    // A system database that cannot be opened has said why.
     if ((!gAdoConnSys || !gAdoConnSys->isOpen()) && !OpenADOConnSys())
-        return fail(nullptr, QStringLiteral("系统数据库未打开，座位图未保存"));
+        return false;
     SqliteDb& meet = *gAdoConn;
     SqliteDb& sys = *gAdoConnSys;
 
