@@ -164,7 +164,6 @@ void frmMapEdit::EditCell(int row, int col)
     const QRect cell = mshSeatTable->visualItemRect(mshSeatTable->item(row, col));
     txtInputValue->setGeometry(cell.adjusted(0, 0, -1, -1));
     txtInputValue->setText(mshSeatTable->item(row, col)->text());
-    msInputPrev = txtInputValue->text();
     txtInputValue->selectAll();
     txtInputValue->show();
     txtInputValue->setFocus();
@@ -208,7 +207,6 @@ void frmMapEdit::InputValueChanged()
     }
     if (item->text() != t)
         item->setText(t);
-    msInputPrev = t;
     mbInputBusy = false;
 }
 

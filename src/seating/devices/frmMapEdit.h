@@ -153,7 +153,6 @@ private:
     int miSeatSetMode = 0;
     int miSelRow = 0, miSelCol = 0;
     SeatGrid mtTableSeat;
-    QString msInputPrev;
     bool mbInputBusy = false;
     QHash<QString, int> mTagIndex; // key tag -> map-order position of its first seat
 
