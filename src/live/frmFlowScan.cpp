@@ -1,15 +1,34 @@
 #include "live/frmFlowScan.h"
 
 #include "core/FormSwitch.h"
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/Twips.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlMain.h"
+#include "core/mdlSys.h"
+#include "core/widgets/SwitchForm.h"
 #include "core/widgets/mdlForm.h"
+#include "data/mdlDb.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlFlowEdit.h"
+#include "data/mdlKeyTable.h"
+#include "data/mdlMeetMap.h"
+#include "data/mdlRemoteCmd.h"
+#include "data/mdlResultPage.h"
+#include "data/mdlScanKey.h"
+#include "data/mdlScanList.h"
+#include "data/mdlSysDB.h"
+#include "data/mdlVote.h"
+#include "data/mdlVoteItem.h"
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
+#include "live/FlowScanParts.h"
 #include "live/LiveLinks.h"
+#include "shell/ProjectionLinks.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,9 +41,10 @@
 namespace vt
 {
 
+using namespace flowscan;
+
 namespace
 {
-const QString kHint = QStringLiteral("提示");
 
 // Control placed in twips, as designed.
 void Place(QWidget* w, int left, int top, int width, int height)
@@ -195,52 +215,452 @@ void frmFlowScan::BuildUi()
 bool frmFlowScan::flashTimerOn() const { return tmrFlash_->isActive(); }
 bool frmFlowScan::delaySendOn() const { return tmrDelaySend_->isActive(); }
 
-void frmFlowScan::Form_Load() {}
-void frmFlowScan::Form_Unload() {}
-bool frmFlowScan::QueryUnload() { return true; }
-void frmFlowScan::ShowSign() {}
-void frmFlowScan::ShowFlow(int16_t, bool) {}
-void frmFlowScan::PreviewFlow(int16_t, bool) {}
-void frmFlowScan::LoadYA() {}
-void frmFlowScan::ShowParent(QWidget*) {}
-void frmFlowScan::ShowFrmTop(bool) {}
-void frmFlowScan::ShowNotScan() {}
-void frmFlowScan::IniToolBarStyle(int16_t) {}
-bool frmFlowScan::KeyDown(int, int) { return false; }
-void frmFlowScan::ChangFrmShow(double) {}
-void frmFlowScan::BaseOnline(int16_t, int16_t) {}
-void frmFlowScan::ShowScanID(const QString&) {}
-int16_t frmFlowScan::GetYaNo(int32_t) const { return 0; }
-void frmFlowScan::DrawSeat(bool) {}
-void frmFlowScan::DrawSign(int16_t, bool) {}
-void frmFlowScan::RefreshSignRate() {}
-void frmFlowScan::ShowSigner(int16_t, bool) {}
-void frmFlowScan::ShowVoteInfoTxt(int16_t, const QString&) {}
-void frmFlowScan::cmdScan_Click(int) {}
-void frmFlowScan::ScanSignBoxKey(int, bool) {}
-void frmFlowScan::ScanBoxKey(int) {}
-void frmFlowScan::SetVoteResult(bool) {}
-void frmFlowScan::CleanSignData() {}
-void frmFlowScan::SendVoteResult(int16_t) {}
-void frmFlowScan::chkResult_Click() {}
-void frmFlowScan::ShowPress(const QString&, const QString&) {}
-void frmFlowScan::ShowElector(int16_t, int32_t, const QString&) {}
-void frmFlowScan::ManualVote(int) {}
-void frmFlowScan::tick() {}
-void frmFlowScan::tmrDelaySend_Timer() {}
-void frmFlowScan::keyPressEvent(QKeyEvent* e) { QWidget::keyPressEvent(e); }
-void frmFlowScan::closeEvent(QCloseEvent* e) { QWidget::closeEvent(e); }
+
+void frmFlowScan::Form_Load()
+{
+    try {
+        creating_ = true;
+        gCurFormIdx = FormNo::FlowScan;
+        picSign_->setGeometry(0, 0, picSign_->width(), picControl_->height());
+        picSign_->raise();
+        picMask_->setGeometry(0, 0, cmdMenu_[4]->x(), picControl_->height());
+        picMask_->raise();
+        const int32_t lefts[6] = {4275, 5745, 7215, 8790, 10340, 11890};
+        std::copy(std::begin(lefts), std::end(lefts), savedLeft_);
+        if (!IsControlMode()) {
+            LoadSysPicture(1, picControl_, false);
+            ResizeFrm(this, 0);
+        }
+        SetCountWidth();
+        if (IsControlMode()) {
+            picVoteShow_->hide();
+            cmdMenu_[2]->hide();
+            LoadYA();
+        } else {
+            cmdMenu_[2]->show();
+            picVoteShow_->show();
+            if (mode_ == fsmAgenda)
+                LoadYA();
+            Call(gFlowScanDisplay.IniWindowButtons);
+        }
+        picVoteShow_->setGeometry(0, 0, width(), height());
+        picVoteShow_->lower();
+        labSignRate_->clear();
+        labSignRate_->setProperty("tag", QString());
+        redrawPending_ = false;
+        creating_ = false;
+        mode_ = fsmSignIn;
+        gbFlowScanOpen = true;
+        gFlowScanReceiver.ShowPress = [](const QString& tag, const QString& key) {
+            if (self_)
+                self_->ShowPress(tag, key);
+        };
+        gFlowScanReceiver.ShowElector = [](int16_t id, int32_t nameId, const QString& name) {
+            if (self_)
+                self_->ShowElector(id, nameId, name);
+        };
+        gFlowScanReceiver.BaseOnline = [](int16_t id, int16_t state) {
+            if (self_)
+                self_->BaseOnline(id, state);
+        };
+        gFlowScanForProjection.ShowFrmTop = [](bool top) {
+            if (self_)
+                self_->ShowFrmTop(top);
+        };
+        BaseOnline(int16_t(gBaseID), int16_t(gBaseState));
+    } catch (...) {
+        creating_ = false;
+        ShowErr(QStringLiteral("frmFlowScan_Load"), QString(), true, true);
+    }
+}
+
+bool frmFlowScan::QueryUnload()
+{
+    if (IsControlMode() || !gbKeyScanning)
+        return true;
+    if (MsgBox(QStringLiteral("正在按键，是否停止退出"), vbYesNo | vbQuestion, kHint) != vbYes)
+        return false;
+    if (mode_ == fsmSignIn)
+        ScanSignBoxKey(0, false);
+    else
+        ScanBoxKey(0);
+    return true;
+}
+
+void frmFlowScan::closeEvent(QCloseEvent* e)
+{
+    if (!QueryUnload()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    Form_Unload();
+}
+
+void frmFlowScan::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    try {
+        tmrFlash_->stop();
+        tmrDelaySend_->stop();
+        running_ = false;
+        redrawPending_ = false;
+        gbFlowScanOpen = false;
+        gFlowScanReceiver = {};
+        gFlowScanForProjection.ShowFrmTop = {};
+        if (IsControlMode())
+            return;
+        gbFlowScanClosing = true;
+        Call(gFlowScanDisplay.UnloadDisplay,
+             gtFVYA.ya_style == 99 ? QStringLiteral("frmSign") : QStringLiteral("frmVote"));
+        SwitchForm(FormNo::Main);
+    } catch (...) {
+    }
+    gbFlowScanClosing = false;
+}
+
+// ---- entry points ---------------------------------------------------------
+
+void frmFlowScan::LoadYA()
+{
+    try {
+        if (!OpenAdoRst(QStringLiteral("Select * From T_YA Order by ya_no")))
+            return;
+        const Recordset rst = std::move(gAdoRst);
+        CloseAdoRst();
+        std::vector<YaType> copy{YaType{}};
+        for (int r = 0; r < rst.count(); ++r) {
+            YaType y;
+            auto n16 = [&](const char* f) { return int16_t(rst.number(r, QString::fromLatin1(f))); };
+            auto txt = [&](const char* f) { return rst.text(r, QString::fromLatin1(f)); };
+            y.ya_id = int32_t(rst.number(r, QStringLiteral("ya_id")));
+            y.ya_no = n16("ya_no");
+            y.ya_name = txt("ya_name");
+            y.ya_par = txt("ya_par");
+            y.ya_memo = txt("ya_memo");
+            y.ya_style = n16("ya_style");
+            y.ya_type2 = n16("ya_type2");
+            y.ya_rule = n16("ya_rule");
+            y.ya_availkey = n16("ya_availkey");
+            y.ya_nokey = n16("ya_nokey");
+            y.ya_time = int32_t(rst.number(r, QStringLiteral("ya_time")));
+            y.ya_state = n16("ya_state");
+            y.ya_result = txt("ya_result");
+            y.ya_flash = txt("ya_flash");
+            y.ya_layoutpar = txt("ya_layoutpar");
+            y.ya_showpar = txt("ya_showpar");
+            y.ya_layoutstyle = txt("ya_layoutstyle");
+            copy.push_back(y);
+        }
+        ya_ = std::move(copy);
+        yaCount_ = int16_t(ya_.size() - 1);
+    } catch (...) {
+        ShowErr(QStringLiteral("frmFlowScan_LoadYA"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::ShowSign()
+{
+    gCurFormIdx = FormNo::FlowScan;
+    mode_ = fsmSignIn;
+    GetScanManCount(0);
+    gtFVYA.ya_style = 99;
+    const int16_t present = gtMeetInfo.iPresentCount;
+    const int16_t expected = gtMeetInfo.hy_manproper;
+    gsActionState = present > 0 ? QStringLiteral("签到结束") : QStringLiteral("准备签到");
+    rateLabel_ = GetShowLabel(5);
+    if (expected == giKeyCount)
+        labSignMan_->clear();
+    else
+        labSignMan_->setText(QStringLiteral("警告:会议参数-应到人数") + Num(expected) + QLatin1Char('\n') +
+                             QStringLiteral("      代表资料-座位个数") + Num(giKeyCount));
+    setWindowTitle(QStringLiteral("会议签到"));
+    ShowVoteInfoTxt(-1, QString());
+    labRevKey_->setText(Num(present) + QLatin1Char('/') + Num(expected));
+    RefreshSignRate();
+    if (IsControlMode())
+        IniToolBarStyle(5);
+    else
+        Call(gFlowScanDisplay.SignEditShow, picVoteShow_);
+    if (GetFVMB(99, 0))
+        SendRemoteCmd(rkSign, rcLoadTemplet);
+    SendRemoteCmd(rkSign, rcPrepare);
+    ReDimRecvKey(1);
+    IniManualKeyCount();
+    IniToolBarStyle(1);
+    for (QPushButton* b : cmdScan_)
+        b->setEnabled(true);
+    if (isHidden())
+        show();
+}
+
+void frmFlowScan::ShowFlow(int16_t iVoteNo, bool bCmdControl)
+{
+    try {
+        gCurFormIdx = FormNo::FlowScan;
+        if (bCmdControl && mode_ == fsmAgenda) {
+            GetScanManCount(1);
+            PreviewFlow(iVoteNo, true);
+            return;
+        }
+        mode_ = fsmAgenda;
+        setWindowTitle(QStringLiteral("议程控制"));
+        GetScanManCount(1);
+        // Every entry of single-screen mode works on a fresh copy of the agenda.
+        if (!IsControlMode())
+            LoadYA();
+        if (yaCount_ >= 1) {
+            for (QPushButton* b : cmdScan_)
+                b->setEnabled(true);
+            cmdMenu_[3]->setEnabled(true);
+            chkResult_->setEnabled(true);
+            if (IsControlMode()) {
+                IniToolBarStyle(5);
+            } else {
+                IniToolBarStyle(2);
+                Call(gFlowScanDisplay.VoteEditShow, picVoteShow_);
+            }
+            resultView_ = false;
+            PreviewFlow(iVoteNo == 0 ? int16_t(1) : iVoteNo, bCmdControl);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                cmdMenu_[i]->setEnabled(false);
+            for (QPushButton* b : cmdScan_)
+                b->setEnabled(false);
+            chkResult_->setEnabled(false);
+            if (isHidden())
+                show();
+            MsgBox(QStringLiteral("请先建立议案！"), vbInformation, kHint);
+        }
+    } catch (...) {
+        picMask_->hide();
+        ShowErr(QStringLiteral("frmFlowScan_ShowFlow"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
+{
+    try {
+        if (iVoteNo < 1 || iVoteNo > yaCount_)
+            return;
+        gCurFlowIdx = iVoteNo;
+        ShowPosition();
+        tickCount_ = 0;
+        gtFVYA = ya_[size_t(iVoteNo)];
+        gbFlowParOK = GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par);
+        if (!gbFlowParOK)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        IniRecvKey();
+        ShowVoteInfoTxt(0, Num(gtMeetInfo.hy_manproper));
+        IniCurFlowItem();
+        IniManualKeyCount();
+        actionName_ = gsActionName;
+        int16_t state = 0;
+        QString text, tallies;
+        StatVoteResult(false, state, text, tallies);
+        SendRemoteCmd(rkVote, rcLoadTemplet);
+        SendRemoteCmd(rkVote, rcPrepare);
+        ShowVoteInfoTxt(-1, QString());
+        if (isHidden())
+            show();
+        if (bCmdControl)
+            Control(gControlForFlowScan.GetFrmFocus);
+        else if (IsControlMode())
+            Control(gControlForFlowScan.ShowFlow, gCurFlowIdx, false);
+        DrawSeat(false);
+        if (chkResult_->isChecked()) {
+            chkResult_->setChecked(false);
+            chkResult_Click();
+        }
+        IniToolBarStyle(2);
+        RequestChairmanScreen(3, false);
+        if (IsMainMachine())
+            Control(gControlForFlowScan.BkClientSendNowState, false);
+        QApplication::restoreOverrideCursor();
+    } catch (...) {
+        picMask_->hide();
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        ShowErr(QStringLiteral("frmFlowScan_PreviewFlow"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::ShowParent(QWidget* objPic)
+{
+    if (!objPic)
+        return;
+    setParent(objPic, Qt::Widget);
+    setGeometry(0, 0, objPic->width(), objPic->height());
+    show();
+}
+
+void frmFlowScan::ShowFrmTop(bool bTop)
+{
+    if (!bTop)
+        return;
+    show();
+    raise();
+    gCurFormIdx = FormNo::FlowScan;
+}
+
+void frmFlowScan::ShowNotScan()
+{
+    IniToolBarStyle(3);
+    if (isHidden())
+        show();
+}
+
+void frmFlowScan::IniToolBarStyle(int16_t iStyle) { Call(gFlowScanDisplay.IniToolBarStyle, iStyle); }
+
+bool frmFlowScan::KeyDown(int keyCode, int shift)
+{
+    if (!isEnabled() || !gFlowScanDisplay.KeyDown)
+        return false;
+    return gFlowScanDisplay.KeyDown(keyCode, shift);
+}
+
+void frmFlowScan::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers m = e->modifiers();
+    const int shift = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+                      (m & Qt::AltModifier ? 4 : 0);
+    if (!KeyDown(e->key(), shift))
+        QWidget::keyPressEvent(e);
+}
+
 void frmFlowScan::mouseMoveEvent(QMouseEvent* e) { QWidget::mouseMoveEvent(e); }
-void frmFlowScan::SendRemoteCmd(int16_t, int16_t) {}
-void frmFlowScan::ShowPosition() {}
-void frmFlowScan::IniManualKeyCount() {}
-bool frmFlowScan::StartKeypadScan(bool) { return true; }
-void frmFlowScan::SaveVoteResult(int16_t, const QString&, const QString&, const QString&, const QString&) {}
-void frmFlowScan::PlayScanSound(bool) {}
-void frmFlowScan::ShowCountdownTip(bool) {}
-void frmFlowScan::ShowKeypadResult(int16_t, bool) {}
-void frmFlowScan::SignEnd() {}
-void frmFlowScan::ItemEnd() {}
-void frmFlowScan::RecordSignIn(int, const QString&, const QStringList&) {}
+
+void frmFlowScan::ChangFrmShow(double fY) { Call(gFlowScanDisplay.ChangFrmShow, fY); }
+
+void frmFlowScan::BaseOnline(int16_t BaseID, int16_t BaseState)
+{
+    if (!gbFlowScanOpen)
+        return;
+    QPalette pal = labRevKey_->palette();
+    pal.setColor(QPalette::Window, BaseState == 1 ? QColor(0, 255, 0) : QColor(255, 0, 0));
+    labRevKey_->setPalette(pal);
+    labRevKey_->setToolTip(BaseState == 1 ? QStringLiteral("基站 ") + Num(BaseID) + QStringLiteral(" 连接成功")
+                                          : QStringLiteral("基站连接失败"));
+}
+
+void frmFlowScan::ShowScanID(const QString& sID) { txtScanID_->setText(sID); }
+
+int16_t frmFlowScan::GetYaNo(int32_t lYaID) const
+{
+    for (int i = 1; i <= yaCount_; ++i)
+        if (ya_[size_t(i)].ya_id == lYaID)
+            return ya_[size_t(i)].ya_no;
+    return 0;
+}
+
+void frmFlowScan::ShowPosition()
+{
+    txtVotes_->setText(Num(gCurFlowIdx) + QLatin1Char('/') + Num(yaCount_));
+}
+
+void frmFlowScan::SendRemoteCmd(int16_t kind, int16_t code) { Call(gFlowScanDisplay.SendRemoteCmd, kind, code); }
+
+void frmFlowScan::SendVoteResult(int16_t iPage) { Call(gFlowScanDisplay.SendVoteResult, iPage); }
+
+void frmFlowScan::chkResult_Click() { Call(gFlowScanDisplay.ShowResultView, chkResult_->isChecked()); }
+
+// ---- counters --------------------------------------------------------------
+
+void frmFlowScan::ShowVoteInfoTxt(int16_t kind, const QString& text)
+{
+    try {
+        if (kind == -2) {
+            labRevKey_->setText(text);
+        } else if (kind == -1) {
+            shpScanState_->setProperty("fillColor", gbKeyScanning ? 0x0000FF00 : 0);
+        } else if (kind >= 0 && kind <= 4 && IsControlMode()) {
+            Control(gControlForFlowScan.ShowVoteInfoTxt, kind, text, int16_t(1));
+        }
+    } catch (...) {
+        ShowErr(QStringLiteral("frmFlowScan_ShowVoteInfoTxt"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::DrawSeat(bool bSend)
+{
+    try {
+        VoteResultType& r = gVoteResult;
+        if (bSend) {
+            r.iPresent = gtMeetInfo.iPresentCount;
+            r.iPressed = GetShowVotes(0, false);
+            r.iNoPress = int16_t(r.iPresent - r.iPressed);
+        }
+        ShowVoteInfoTxt(1, Num(r.iPresent));
+        ShowVoteInfoTxt(2, Num(r.iPressed));
+        ShowVoteInfoTxt(3, Num(r.iNoPress));
+        ShowVoteInfoTxt(4, r.sVoteTime);
+        if (gbScanWatchOpen)
+            Call(gScanWatchForFlowScan.DrawSeat);
+        if (bSend)
+            SendRemoteCmd(rkVote, rcLiveCounts);
+        labRevKey_->setText(Num(r.iPressed) + QLatin1Char('/') + Num(gtMeetInfo.iPresentCount));
+    } catch (...) {
+        ShowErr(QStringLiteral("frmFlowScan_DrawSeat"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::DrawSign(int16_t iSeatNo, bool bSign)
+{
+    try {
+        gtMeetInfo.iPresentCount = GetReadyKeyCount();
+        RefreshSignRate();
+        ShowSigner(iSeatNo, bSign);
+        SendRemoteCmd(rkSign, rcResult);
+        if (gbScanWatchOpen)
+            Call(gScanWatchForFlowScan.DrawSeat);
+        if (IsControlMode())
+            Control(gControlForFlowScan.DrawSign);
+        labRevKey_->setText(Num(gtMeetInfo.iPresentCount) + QLatin1Char('/') + Num(gtMeetInfo.hy_manproper));
+    } catch (...) {
+        ShowErr(QStringLiteral("frmFlowScan_DrawSign"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::RefreshSignRate()
+{
+    try {
+        const MeetInfoType& m = gtMeetInfo;
+        percentText_ = GetPercentStr(m.iPresentCount, m.hy_manproper, gSysPar.SignPercentDigits);
+        const bool byCount = m.hy_ratetype != 0;
+        const double value = byCount ? double(m.iPresentCount) : LeadingNumber(percentText_);
+        const double threshold = byCount ? double(m.hy_passman) : double(m.hy_passrate);
+        QString title;
+        if (GetVotePass(value, threshold, m.hy_countpass) == 2)
+            title = GetShowLabel(8);
+        else if (m.iPresentCount > 0 || gbKeyScanning)
+            title = GetShowLabel(9);
+        labSignRate_->setText(rateLabel_ + percentText_ + QLatin1Char('\n') + title);
+        labSignRate_->setProperty("tag", title);
+    } catch (...) {
+        ShowErr(QStringLiteral("frmFlowScan_RefreshSignRate"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::ShowSigner(int16_t iSeatNo, bool bSign)
+{
+    try {
+        const int16_t i = GetManIndexBySeat(iSeatNo);
+        if (i < 1 || i > giVoteManCount) {
+            signerText_.clear();
+            signerPhoto_.clear();
+            signerName_.clear();
+            return;
+        }
+        const VoteManType& man = gtVoteMan[size_t(i)];
+        signerPhoto_ = man.ry_photo;
+        signerName_ = man.ry_name.isEmpty() ? Num(iSeatNo) : man.ry_name;
+        signerText_ = signerName_ + (bSign ? QStringLiteral(" 签到") : QStringLiteral(" 销报"));
+    } catch (...) {
+        ShowErr(QStringLiteral("frmFlowScan_ShowSigner"), QString(), true, true);
+    }
+}
 
 } // namespace vt

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -74,6 +75,9 @@ public:
     void CleanSignData();
     void SendVoteResult(int16_t iPage);
     void chkResult_Click();
+    // Shows the sign-in (99) or vote result on keypads that can show it, or
+    // ends that display; for the result view.
+    void ShowKeypadResult(int16_t kind, bool bShow);
 
     // Keypad answers.
     void ShowPress(const QString& sKeyTag, const QString& sKey);
@@ -86,6 +90,8 @@ public:
     bool flashTimerOn() const;
     bool delaySendOn() const;
     QString blinkTag() const { return blinkTag_; }
+    // Plays a sound cue once; tests put a recorder here.
+    static inline std::function<void(int32_t slot)> playCue;
 
     // State the display side reads and sets.
     int16_t FlowScanMode() const { return mode_; }
@@ -135,12 +141,15 @@ private:
     void SendRemoteCmd(int16_t kind, int16_t code);
     void ShowPosition();
     void IniManualKeyCount();
-    bool StartKeypadScan(bool bNew);
+    void StartItem();
+    void StopItem();
+    // Configures and starts the SDK object of the item type; the SDK's error text, "" when started.
+    QString StartKeypadScan(bool bNew);
+    void PlayCue(int32_t slot);
     void SaveVoteResult(int16_t state, const QString& date, const QString& tallies, const QString& resultText,
                         const QString& otherNames);
     void PlayScanSound(bool bStart);
     void ShowCountdownTip(bool bWholeSecond);
-    void ShowKeypadResult(int16_t kind, bool bShow);
     void SignEnd();
     void ItemEnd();
     void RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
