@@ -60,8 +60,11 @@ void DisplayScreen::ShowTop()
 
 void DisplayScreen::keyPressEvent(QKeyEvent* e)
 {
+    const Qt::KeyboardModifiers m = e->modifiers();
     if (gDisplayScreenCalls.KeyDown)
-        gDisplayScreenCalls.KeyDown(e->key(), int(e->modifiers()));
+        gDisplayScreenCalls.KeyDown(e->key(), (m & Qt::ShiftModifier ? 1 : 0) |
+                                                  (m & Qt::ControlModifier ? 2 : 0) |
+                                                  (m & Qt::AltModifier ? 4 : 0));
 }
 
 void DisplayScreen::resizeEvent(QResizeEvent* e)

@@ -343,12 +343,12 @@ void FlowScanDisplay::ShowNotScan(frmFlowScan& f)
         f.show();
 }
 
-bool FlowScanDisplay::KeyDown(frmFlowScan& f, int key, int modifiers)
+bool FlowScanDisplay::KeyDown(frmFlowScan& f, int key, int shift)
 {
     if (!f.isEnabled())
         return false;
     bool taken = false;
-    if (key == Qt::Key_H && (modifiers & Qt::ControlModifier)) {
+    if (key == Qt::Key_H && (shift & 2)) {
         if (QWidget* help = Child(f, "labHelp"))
             help->setVisible(help->isHidden());
         taken = true;
@@ -458,19 +458,6 @@ void FlowScanDisplay::WatchScreen(frmFlowScan& f, int32_t eWindow)
         b->setText(eWindow == 5 ? QStringLiteral("状态返回&S") : b->property(kTag).toString());
     if (f.isHidden())
         f.show();
-}
-
-void FlowScanDisplay::BaseOnline(frmFlowScan& f, int16_t BaseID, int16_t BaseState)
-{
-    QLabel* light = f.labRevKey();
-    if (!gbFlowScanOpen || !light)
-        return;
-    QPalette pal = light->palette();
-    pal.setColor(QPalette::Window, BaseState == 1 ? QColor(0, 255, 0) : QColor(255, 0, 0));
-    light->setPalette(pal);
-    light->setAutoFillBackground(true);
-    light->setToolTip(BaseState == 1 ? QStringLiteral("基站 %1 连接成功").arg(BaseID)
-                                     : QStringLiteral("基站连接失败"));
 }
 
 // ---- window chrome ------------------------------------------------------------
@@ -602,13 +589,13 @@ void InstallFlowScanDisplay()
             frmVoteResult::Unload();
     };
     // A display screen's keys and pointer reach the console while it is not closing.
-    gDisplayScreenCalls.KeyDown = [](int key, int modifiers) {
+    gDisplayScreenCalls.KeyDown = [](int key, int shift) {
         if (frmFlowScan::exists() && !gbFlowScanClosing)
-            FlowScanDisplay::KeyDown(*frmFlowScan::instance(), key, modifiers);
+            frmFlowScan::instance()->KeyDown(key, shift);
     };
     gDisplayScreenCalls.ChangFrmShow = [](double y) {
         if (frmFlowScan::exists() && !gbFlowScanClosing)
-            FlowScanDisplay::ChangFrmShow(*frmFlowScan::instance(), y);
+            frmFlowScan::instance()->ChangFrmShow(y);
     };
 }
 

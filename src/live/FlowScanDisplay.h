@@ -1,7 +1,7 @@
 #pragma once
 // The display side of the live console: the dispatcher of display commands
 // with the result view and its pages, the toolbar layouts, the hot keys, the
-// menu buttons, the base-station light and the window chrome of
+// menu buttons and the window chrome of
 // single-screen mode. It works on the console through its public accessors
 // and fills the console's display links (LiveLinks.h) at install.
 #include <QObject>
@@ -30,11 +30,11 @@ public:
     // Toolbar and keys.
     static void IniToolBarStyle(frmFlowScan& f, int16_t iStyle);
     static void ShowNotScan(frmFlowScan& f);
-    // A Qt key with its modifiers; true when it was one of the hot keys.
-    static bool KeyDown(frmFlowScan& f, int key, int modifiers);
+    // A Qt key with the shift state (1 Shift, 2 Ctrl, 4 Alt); true when it
+    // was one of the hot keys.
+    static bool KeyDown(frmFlowScan& f, int key, int shift);
     static void cmdMenu_Click(frmFlowScan& f, int index);
     static void WatchScreen(frmFlowScan& f, int32_t eWindow);
-    static void BaseOnline(frmFlowScan& f, int16_t BaseID, int16_t BaseState);
 
     // Window chrome of single-screen mode.
     static void IniWindowButtons(frmFlowScan& f);

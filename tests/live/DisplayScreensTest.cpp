@@ -127,7 +127,7 @@ TEST_F(DisplayScreens, EmbeddingKeysAndPointerGoToTheConsole)
     QTest::keyClick(v, Qt::Key_H, Qt::ControlModifier);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].first, int(Qt::Key_F12));
-    EXPECT_EQ(keys[1], std::make_pair(int(Qt::Key_H), int(Qt::ControlModifier)));
+    EXPECT_EQ(keys[1], std::make_pair(int(Qt::Key_H), 2));
 
     gCurFormIdx = FormNo::Main;
     QTest::mouseMove(v->surface(), QPoint(10, 100));

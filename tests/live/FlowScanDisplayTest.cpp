@@ -147,7 +147,7 @@ TEST_F(ConsoleDisplay, BaseLightAndStripHiding)
                  {0, QColor(255, 0, 0), QStringLiteral("基站连接失败")},
                  {2, QColor(255, 0, 0), QStringLiteral("基站连接失败")}};
     for (const Case& c : cases) {
-        FlowScanDisplay::BaseOnline(*f, 3, c.state);
+        f->BaseOnline(3, c.state);
         EXPECT_EQ(f->labRevKey()->palette().color(QPalette::Window), c.colour);
         EXPECT_EQ(f->labRevKey()->toolTip(), c.tip);
     }
