@@ -282,8 +282,15 @@ void FlowScanDisplay::IniToolBarStyle(frmFlowScan& f, int16_t iStyle)
         if (f.cmdScan(2))
             f.cmdScan(2)->hide();
         f.chkResult()->hide();
-        if (picSign)
+        if (picSign) {
+            // the sign-in texts cover the strip up to the moved stop button
+            picSign->resize(TwipsToPx(f.savedLeft(1) - 30), picSign->height());
+            if (auto* rate = picSign->findChild<QLabel*>(QStringLiteral("labSignRate")))
+                rate->resize(std::max(0, picSign->width() - rate->x() - 4), rate->height());
+            picSign->setAutoFillBackground(true);
             picSign->show();
+            picSign->raise();
+        }
         if (picMask)
             picMask->hide();
         break;
