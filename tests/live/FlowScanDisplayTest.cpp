@@ -175,3 +175,22 @@ TEST_F(ConsoleDisplay, BaseLightAndStripHiding)
     gFlowScanDisplay.ChangFrmShow(100);
     EXPECT_FALSE(strip->isHidden());
 }
+
+TEST_F(ConsoleDisplay, PreviewToggleShrinksTheWindowToTheStrip)
+{
+    QWidget* strip = f->picControl();
+    auto* toggle = f->findChild<QPushButton*>(QStringLiteral("ImgWindow_1"));
+    ASSERT_TRUE(toggle);
+    ASSERT_TRUE(f->previewShown()); // set up shown when the console was created
+    toggle->click();
+    EXPECT_FALSE(f->previewShown());
+    EXPECT_TRUE(f->picVoteShow()->isHidden());
+    EXPECT_EQ(strip->pos(), QPoint(0, 0));
+    EXPECT_EQ(f->height(), strip->height());
+    EXPECT_EQ(f->width(), strip->width());
+    toggle->click();
+    EXPECT_TRUE(f->previewShown());
+    EXPECT_FALSE(f->picVoteShow()->isHidden());
+    EXPECT_EQ(strip->y() + strip->height(), f->height());
+    EXPECT_EQ(FlowScanDisplay::ImgWindowState(*f, 1), 0);
+}
