@@ -634,29 +634,19 @@ void frmFlowScan::ShowKeypadResult(int16_t kind, bool bShow)
         }
         if (kind != isVote)
             return;
-        // The tallies are stored joined by "/": one count per row of the result page.
+        // The counts of the result page: the tallies are stored joined by "/",
+        // row 0 the keypads that pressed nothing, then one row per option.
         QStringList t;
         if (!gVoteResult.sKeyCount.isEmpty())
             t = gVoteResult.sKeyCount.split(QLatin1Char('/'));
+        const int options = int(t.size()) - 1;
+        if (options != 2 && options != 3)
+            return;
         auto c = [&t](int i) { return int(LeadingNumber(t.value(i))); };
         const int pass = gtFVYA.ya_state == 2 ? 1 : (gtFlowPar.VotePar.iShowPass == 1 ? 2 : -1);
-        int notPressed = -1, c1 = 0, c2 = 0, c3 = -1;
-        if (gtFVYA.ya_nokey >= 1) {
-            if (t.size() == 2) {
-                c1 = c(0), c2 = c(1);
-            } else if (t.size() == 3) {
-                c1 = c(0), c2 = c(1), c3 = c(2);
-            } else {
-                return;
-            }
-        } else if (t.size() == 3) {
-            c1 = c(0), c2 = c(1), notPressed = c(2);
-        } else if (t.size() == 4) {
-            c1 = c(0), c2 = c(1), c3 = c(2), notPressed = c(3);
-        } else {
-            return;
-        }
-        host->vote()->ShowResult(0, pass, notPressed, c1, c2, c3);
+        // With a no-key option the keypads that pressed nothing are counted in it.
+        const int notPressed = gtFVYA.ya_nokey >= 1 ? -1 : c(0);
+        host->vote()->ShowResult(0, pass, notPressed, c(1), c(2), options == 3 ? c(3) : -1);
     } catch (...) {
     }
 }
