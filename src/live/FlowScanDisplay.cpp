@@ -16,6 +16,7 @@
 #include "links/ScreenReceivers.h"
 #include "live/DisplayScreen.h"
 #include "live/LiveLinks.h"
+#include "live/frmFlowItem.h"
 #include "live/frmFlowScan.h"
 #include "live/frmVote.h"
 #include "shell/ProjectionLinks.h"
@@ -379,8 +380,9 @@ bool FlowScanDisplay::KeyDown(frmFlowScan& f, int key, int shift)
     }
     switch (key) {
     case Qt::Key_F9:
-        // the agenda list opens from here once it is part of the program
-        return idle;
+        if (idle)
+            frmFlowItem::ShowForm();
+        return true;
     case Qt::Key_F11:
         if (idle)
             cmdMenu_Click(f, 0);
