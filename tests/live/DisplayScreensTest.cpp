@@ -11,8 +11,10 @@
 #include "core/SysPar.h"
 #include "core/mdlString.h"
 #include "links/ChairmanScreenLink.h"
+#include "shell/ProjectionLinks.h"
 #include "shell/frmMain.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -167,4 +169,20 @@ TEST_F(DisplayScreens, BackgroundScreenKeepsItsPictureUnlessANewOneLoads)
     }
     s->ShowBackPic(full);
     EXPECT_EQ(s->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(DisplayScreens, ActivationHandsTheFocusToTheOperatorConsoleInDualScreenMode)
+{
+    int focus = 0;
+    gControlForProjection.GetFrmFocus = [&] { ++focus; };
+    for (int control : {0, 1}) {
+        gSysPar.control = control;
+        frmVote* v = frmVote::instance();
+        v->show();
+        QApplication::setActiveWindow(v);
+        EXPECT_EQ(focus, control) << control;
+        frmVote::Unload();
+    }
+    gSysPar.control = 0;
+    gControlForProjection.GetFrmFocus = {};
 }
