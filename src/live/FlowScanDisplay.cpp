@@ -220,6 +220,7 @@ void FlowScanDisplay::ShowResultView(frmFlowScan& f, bool bShow)
         setTitle(QStringLiteral("议案"));
         RequestChairmanScreen(3, false);
     }
+    f.ShowKeypadResult(gtFVYA.ya_style, bShow);
     ShowPageNo(f);
     for (int i = 0; i < 3; ++i)
         if (QPushButton* b = f.cmdScan(i))
