@@ -345,13 +345,6 @@ void FlowScanDisplay::IniToolBarStyle(frmFlowScan& f, int16_t iStyle)
     }
 }
 
-void FlowScanDisplay::ShowNotScan(frmFlowScan& f)
-{
-    IniToolBarStyle(f, 3);
-    if (f.isHidden())
-        f.show();
-}
-
 bool FlowScanDisplay::KeyDown(frmFlowScan& f, int key, int shift)
 {
     if (!f.isEnabled())

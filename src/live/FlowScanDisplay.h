@@ -29,7 +29,6 @@ public:
 
     // Toolbar and keys.
     static void IniToolBarStyle(frmFlowScan& f, int16_t iStyle);
-    static void ShowNotScan(frmFlowScan& f);
     // A Qt key with the shift state (1 Shift, 2 Ctrl, 4 Alt); true when it
     // was one of the hot keys.
     static bool KeyDown(frmFlowScan& f, int key, int shift);
