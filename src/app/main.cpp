@@ -4,6 +4,8 @@
 #include "core/mdlRes.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
+#include "live/DisplayInstall.h"
+#include "live/LiveInstall.h"
 #include "projection/ProjectionInstall.h"
 #include "reports/ReportsStart.h"
 #include "seating/SeatingStart.h"
@@ -27,6 +29,8 @@ int main(int argc, char** argv)
     if (!vt::Main(QCoreApplication::applicationDirPath()))
         return 0;
     vt::InstallProjection();
+    vt::InstallLive();
+    vt::InstallDisplayScreens();
     vt::InstallSeating();
     vt::InstallReports();
     vt::StartShell();
