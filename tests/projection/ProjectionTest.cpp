@@ -463,6 +463,27 @@ TEST_F(ProjectionTest, EditorAddsDeletesAndMovesItems)
 
 // The editor is a titled window: it opens maximised, so the window manager
 // keeps frame and bottom buttons on the screen, and every button lies inside.
+// The focus sink of the player and the full-screen editor stays wholly off
+// the window's left edge once shown (it used to show as a white square).
+TEST_F(ProjectionTest, FocusSinksStayOffTheWindow)
+{
+    add(QStringLiteral("页"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("旧")));
+    frmTV* tv = frmTV::instance();
+    tv->show();
+    frmTVEdit::ShowForm(0, 0);
+    frmTVEdit::instance()->cmdView_Click(2);
+    frmTVEditShow* full = frmTVEditShow::instance();
+    full->show();
+    QCoreApplication::processEvents();
+    for (QWidget* w : {static_cast<QWidget*>(tv), static_cast<QWidget*>(full)}) {
+        const auto* sink = w->findChild<QLineEdit*>(QStringLiteral("txtHide"));
+        ASSERT_NE(sink, nullptr) << w->objectName().toStdString();
+        EXPECT_LT(sink->geometry().right(), 0) << w->objectName().toStdString();
+    }
+    full->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(ProjectionTest, EditorOpensMaximisedWithEveryButtonInside)
 {
     add(QStringLiteral("页"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("旧")));
