@@ -123,6 +123,14 @@ protected:
             out << lv->topLevelItem(i)->text(col);
         return out;
     }
+    // Modifies the delegate of that list row and opens the seat chooser over him.
+    static frmSeatHave* OpenChooser(frmMeetMan* f, int row)
+    {
+        f->ItemClick(row);
+        Click(f, "cmdMenu5");
+        Click(f, "cmdSeatNumber");
+        return frmSeatHave::current();
+    }
     static QString LastBox() { return Boxes().boxes.empty() ? QString() : Boxes().boxes.back().text; }
     QString WriteBook(const QString& rowsJson)
     {
@@ -485,10 +493,7 @@ TEST_F(DelegatesScreen, SeatChooserTakesAndReleasesSeats)
     AddMan("1", 1, 0);
     AddMan("2", 2, 0);
     frmMeetMan* f = Open();
-    f->ItemClick(1);
-    Click(f, "cmdMenu5");
-    Click(f, "cmdSeatNumber");
-    frmSeatHave* c = frmSeatHave::current();
+    frmSeatHave* c = OpenChooser(f, 1);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(Column(c->list(), 0), QStringList({"", "", "1", "2"})) << "free seats first";
     // Take delegate 2's seat after a Yes: 2 loses it in T_RY at once.
@@ -520,10 +525,7 @@ TEST_F(DelegatesScreen, SeatChooserKeepsTheCurrentDelegatesSeat)
     AddMan("1", 1, 0);
     AddMan("2", 2, 0);
     frmMeetMan* f = Open();
-    f->ItemClick(1);
-    Click(f, "cmdMenu5");
-    Click(f, "cmdSeatNumber");
-    frmSeatHave* c = frmSeatHave::current();
+    frmSeatHave* c = OpenChooser(f, 1);
     ASSERT_NE(c, nullptr);
     c->list()->setCurrentItem(SeatRow(c, "2"));
     c->ItemClick();
@@ -544,10 +546,7 @@ TEST_F(DelegatesScreen, SeatChooserKeepsTheCurrentDelegatesSeat)
     Click(f, "cmdMenu1");
     ASSERT_EQ(Stored()[1].no, "20");
     ASSERT_EQ(Stored()[1].seat, 3);
-    f->ItemClick(1);
-    Click(f, "cmdMenu5");
-    Click(f, "cmdSeatNumber");
-    c = frmSeatHave::current();
+    c = OpenChooser(f, 1);
     ASSERT_NE(c, nullptr);
     ASSERT_NE(SeatRow(c, "3"), nullptr);
     EXPECT_EQ(SeatRow(c, "3")->text(0), "20");
