@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     vt::InstallFontAliases();
     vt::InstallWidgetMsgBox();
     vt::InstallWidgetDialogs();
+    vt::InstallQtTranslations();
     app.setWindowIcon(QIcon(QPixmap::fromImage(vt::GetResPicture(QStringLiteral("1"), 1))));
     if (!vt::Main(QCoreApplication::applicationDirPath()))
         return 0;

@@ -12,11 +12,11 @@
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDbPrivate.h"
+#include "data/mdlSysDB.h"
 #include "projection/frmTVEditShow.h"
 #include "projection/mdlTVItem.h"
 #include "projection/utlTMShow.h"
 #include "shell/ProjectionLinks.h"
-#include "shell/frmLogin.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,6 +169,10 @@ void frmTVEdit::Form_Load()
 {
     try {
         ResizeFrm(this, 0);
+        // Covering the screen with its client area would push the title bar
+        // above it and the bottom buttons below: maximised, the window
+        // manager fits frame and all onto the screen.
+        setWindowState(windowState() | Qt::WindowMaximized);
         // A fresh page: white 48-point text on the medium blue.
         utlTMShow_->setRtfBackColor(kPageColour);
         QTextCharFormat f;

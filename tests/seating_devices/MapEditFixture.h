@@ -14,10 +14,10 @@
 #include "data/mdlDbPrivate.h"
 #include "data/mdlMeetMap.h"
 #include "data/mdlScanKey.h"
+#include "data/mdlSysDB.h"
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
 #include "seating/devices/frmMapEdit.h"
-#include "shell/frmLogin.h"
 
 #include <QComboBox>
 #include <QLabel>

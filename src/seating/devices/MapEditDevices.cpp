@@ -15,12 +15,12 @@
 #include "data/mdlMeetMap.h"
 #include "data/mdlScanKey.h"
 #include "data/mdlScanList.h"
+#include "data/mdlSysDB.h"
 #include "links/frmSDK.h"
 #include "links/sdk/BaseConnection.h"
 #include "links/sdk/SdkObjects.h"
 #include "seating/devices/MapEditCommon.h"
 #include "seating/devices/frmMapEdit.h"
-#include "shell/frmLogin.h"
 
 #include <QComboBox>
 #include <QHeaderView>

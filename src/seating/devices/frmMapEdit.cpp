@@ -18,12 +18,12 @@
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlKeyTable.h"
+#include "data/mdlSysDB.h"
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
 #include "links/sdk/BaseConnection.h"
 #include "links/sdk/SdkObjects.h"
 #include "seating/devices/MapEditCommon.h"
-#include "shell/frmLogin.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
