@@ -85,9 +85,9 @@ void FlowParDialog::sendEnabled()
 
 void FlowParDialog::closeEvent(QCloseEvent* event)
 {
-    QDialog::closeEvent(event);
-    if (event->isAccepted())
-        sendEnabled();
+    // Not QDialog's own: that one goes through reject(), which Esc uses.
+    event->accept();
+    sendEnabled();
 }
 
 void FlowParDialog::reject()

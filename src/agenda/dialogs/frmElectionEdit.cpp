@@ -131,6 +131,7 @@ frmElectionEdit::frmElectionEdit() : FlowParDialog(QStringLiteral("frmElectionEd
 
     RunTrapped(where("Load"), [this] {
         untEleCount->setMin(1);
+        untEleCount->setValue(1);
         IniMshEdit();
         const bool q73 = gSysPar.keyboardtype == 1;
         nameBytes_ = q73 ? 20 : 2 * giKeyLineWidth;
