@@ -207,7 +207,7 @@ TEST_F(Closing, VoteKeySetChoiceRefillsTheNoKeyList)
     FlowParDialog* d = Open(emNew);
     auto* noKey = Ctl<QComboBox>(d, "cboNoKey");
     EXPECT_EQ(noKey->count(), 4); // 未按, 赞成, 反对, 弃权
-    EXPECT_EQ(Ctl<QLabel>(d, "labExplain")->text(), "选项说明:\r    赞成,反对,弃权");
+    EXPECT_EQ(Ctl<QLabel>(d, "labExplain")->text(), "选项说明:\n    赞成,反对,弃权");
     noKey->setCurrentIndex(2);
     d->lvRecord_ItemClick(1);
     EXPECT_EQ(noKey->count(), 3);

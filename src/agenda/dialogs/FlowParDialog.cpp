@@ -249,7 +249,8 @@ void FlowParDialog::SelectKeySet(const QString& text, int16_t emptySet)
 void FlowParDialog::SetDefVote(int16_t keySet)
 {
     RunTrapped(where("SetDefVote"), [&] {
-        labExplain->setText(SetMshDefVote(keySetKind_, keySet));
+        // The explanation's line break is a lone CR, which a label would not break at.
+        labExplain->setText(SetMshDefVote(keySetKind_, keySet).replace(QLatin1Char('\r'), QLatin1Char('\n')));
         RefreshCboNoKey(keySetKind_, keySet, cboNoKey);
     });
 }

@@ -72,6 +72,7 @@ frmBatchVoteEdit::frmBatchVoteEdit() : FlowParDialog(QStringLiteral("frmBatchVot
     batchLay->addWidget(new QLabel(QStringLiteral("表决个数："), fraBatch), 0, 0);
     untCntEdit = new utlNumText(fraBatch);
     untCntEdit->setObjectName(QStringLiteral("untCntEdit"));
+    untCntEdit->setFixedSize(80, 24);
     batchLay->addWidget(untCntEdit, 0, 1);
     batchLay->setColumnStretch(2, 1);
     mshEdit = new CellEditGrid(fraBatch, 4);

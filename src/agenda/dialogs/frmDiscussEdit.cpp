@@ -69,7 +69,7 @@ frmDiscussEdit::frmDiscussEdit() : FlowParDialog(QStringLiteral("frmDiscussEdit"
     lblResultTip = new QLabel(QStringLiteral("规则说明:"), fraPass);
     lblResultTip->setObjectName(QStringLiteral("lblResultTip"));
     lblResultTip->setFrameShape(QFrame::Box);
-    lblResultTip->setMinimumHeight(90);
+    lblResultTip->setMinimumHeight(120);
     lblResultTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     passLay->addWidget(lblResultTip);
     optVoteShowPassMode.at(0)->setChecked(true);

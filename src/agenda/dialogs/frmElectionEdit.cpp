@@ -71,10 +71,12 @@ frmElectionEdit::frmElectionEdit() : FlowParDialog(QStringLiteral("frmElectionEd
     setLay->addWidget(new QLabel(QStringLiteral("候选人数："), fraSet), 0, 0);
     untCntEdit = new utlNumText(fraSet);
     untCntEdit->setObjectName(QStringLiteral("untCntEdit"));
+    untCntEdit->setFixedSize(80, 24);
     setLay->addWidget(untCntEdit, 0, 1);
     setLay->addWidget(new QLabel(QStringLiteral("选举人数："), fraSet), 0, 2);
     untEleCount = new utlNumText(fraSet);
     untEleCount->setObjectName(QStringLiteral("untEleCount"));
+    untEleCount->setFixedSize(80, 24);
     setLay->addWidget(untEleCount, 0, 3);
     mshEdit = new CellEditGrid(fraSet, 3);
     mshEdit->grid()->setMinimumHeight(300);

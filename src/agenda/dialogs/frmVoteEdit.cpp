@@ -55,6 +55,7 @@ frmVoteEdit::frmVoteEdit() : FlowParDialog(QStringLiteral("frmVoteEdit"), 2)
     auto* modeLay = new QGridLayout(fraMode);
     optVoteKeyMode = addOptions(fraMode, QStringLiteral("optVoteKeyMode"),
                                 {QStringLiteral("直接式"), QStringLiteral("菜单式")}, {}, false);
+    optVoteKeyMode.at(0)->setChecked(true);
     modeLay->addWidget(optVoteKeyMode.at(0), 0, 0);
     modeLay->addWidget(optVoteKeyMode.at(1), 0, 1);
     newKeySetList(fraMode, 0);
