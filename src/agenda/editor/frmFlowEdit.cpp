@@ -119,8 +119,10 @@ void frmFlowEdit::ShowForm(int32_t eRunfrm, int16_t iShowItem)
     FormLoaded(self_);
     self_->mRunfrm_ = eRunfrm;
     self_->mShowItem_ = iShowItem;
-    self_->Form_Load();
+    // Shown first, so the preview lays its template out at its real size.
+    ResizeFrm(self_, 0);
     self_->show();
+    self_->Form_Load();
 }
 
 frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
@@ -367,9 +369,24 @@ void frmFlowEdit::LayoutPreview()
         w = qMax(1, panel.width() - 20);
         h = sw > 0 ? int(int64_t(sh) * w / sw) : w * 3 / 4;
     }
+    const QSize before = picPreview_->size();
     picPreview_->setGeometry((panel.width() - w) / 2, 10, w, h);
     shpParent_->setGeometry(picPreview_->x() + 7, 16, w, h);
     preview_->setGeometry(0, 0, w, h);
+    // A template keeps the scale it was laid out with: a browsed item is laid
+    // out again at the new size (an item being edited keeps its edited styles).
+    if (!mLoading_ && before != picPreview_->size() && mEditMode_ == emBrowse && mCurIndex_ > 0)
+        RefreshPreview();
+}
+
+void frmFlowEdit::RefreshPreview()
+{
+    SendPreviewCmd(rcLoadTemplet, true);
+    SendPreviewCmd(rcPrepare, true);
+    if (menuShow_[1]->isChecked() && giPageCount >= 1)
+        ShowResultPage(giCurPage, true);
+    else
+        SendPreviewCmd(rcLeaveResult, true);
 }
 
 int frmFlowEdit::AddVoteItem(int position, const QString& name, const QString& idText, int16_t style,
@@ -731,20 +748,12 @@ void frmFlowEdit::DelBill()
 void frmFlowEdit::MoveFlowItem(bool bUp)
 {
     try {
-        const int n = lvRecord_->topLevelItemCount();
-        const int row = selectedRow();
-        if (n < 2 || row == 0 || (bUp && row == 1) || (!bUp && row == n))
-            return;
-        const int other = bUp ? row - 1 : row + 1;
-        const int32_t id1 = LVTag(LVRow(lvRecord_, row)).toInt();
-        const int32_t id2 = LVTag(LVRow(lvRecord_, other)).toInt();
         // The rows change places only when the numbers did.
-        if (!SwapYaOrder(id1, id2))
+        const int other = MoveLVRow(lvRecord_, bUp, [](const QString& a, const QString& b) {
+            return SwapYaOrder(a.toInt(), b.toInt());
+        });
+        if (other == 0)
             return;
-        if (!ChangLVItem(lvRecord_, row, other, 0))
-            return;
-        lvRecord_->setFocus();
-        SelectLVItem(lvRecord_, other);
         SetMoveCmd(other);
         gtFVYA.ya_no = int16_t(other);
         mCurIndex_ = other;

@@ -76,6 +76,7 @@ private:
     frmFlowEdit();
     void Form_Load();
     void LayoutPreview();
+    void RefreshPreview();
     int AddVoteItem(int position, const QString& name, const QString& idText, int16_t style, int16_t state);
     void SwitchEditMode(int16_t mode);
     bool GetFlowItem(bool bNew);
