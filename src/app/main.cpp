@@ -5,6 +5,7 @@
 #include "core/mdlRes.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
+#include "live/DisplayInstall.h"
 #include "projection/ProjectionInstall.h"
 #include "reports/ReportsStart.h"
 #include "seating/SeatingStart.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         return 0;
     vt::InstallAgenda();
     vt::InstallProjection();
+    vt::InstallDisplayScreens();
     vt::InstallSeating();
     vt::InstallReports();
     vt::StartShell();
