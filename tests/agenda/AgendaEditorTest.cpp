@@ -146,6 +146,14 @@ TEST_F(AgendaEditor, NewItemsNeedTitleAndParametersAndAreNumberedLast)
     EXPECT_EQ(LVTag(LVRow(list(), 2)).toInt(), gtFVYA.ya_id);
     EXPECT_TRUE(cmd(3)->isEnabled());
     EXPECT_FALSE(cmd(1)->isEnabled());
+    // Closing an item the editor saved, modified without changes, asks nothing.
+    ed->cmdMenu_Click(5);
+    ASSERT_EQ(ed->editMode(), emModify);
+    Boxes().clear();
+    ed->cmdMenu_Click(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmFlowEdit::exists());
+    EXPECT_TRUE(Boxes().boxes.empty()) << boxTexts().join(" / ").toStdString();
 }
 
 TEST_F(AgendaEditor, NewElectionCopiedFromTheSavedOneKeepsItsStoredType)

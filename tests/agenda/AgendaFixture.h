@@ -45,6 +45,7 @@ protected:
         SetMonitorsProbe([] { return MonitorSet{QRect(0, 0, 1280, 960), std::nullopt}; });
         gSysPar.control = 0;
         gSysPar.keyboardtype = 0;
+        gSysPar.resultpageline = 10; // as shipped
         SetKeyboardType(0);
         gOperatorLevel = 3;
         gCurFlowIdx = 0;
