@@ -2,6 +2,12 @@
 // loaded and previewed), and its preview surface at 1920 x 1080 loading an
 // item's display template and showing a result page of 50 candidates.
 #include "agenda/editor/frmFlowEdit.h"
+#include "agenda/editor/frmVoteEditShow.h"
+#include "core/mdlString.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlRemoteCmd.h"
+#include "data/mdlVote.h"
+#include "data/mdlVoteItem.h"
 #include "core/SysPar.h"
 #include "core/mdlShowPar.h"
 #include "core/mdlSys.h"
@@ -70,5 +76,65 @@ void BM_OpenAgenda200(benchmark::State& state)
         state.SkipWithError("agenda not listed");
 }
 BENCHMARK(BM_OpenAgenda200)->Unit(benchmark::kMillisecond);
+
+// The display command 10 of an election, as the editor builds it.
+QString ElectionTemplateCmd()
+{
+    gtFVYA = YaType{};
+    gtFVYA.ya_style = 34;
+    gtFVYA.ya_par = QStringLiteral("||0||50||2||0||0||0");
+    gbFlowParOK = GetDBFlowPar(34, gtFVYA.ya_par);
+    IniCurFlowItem();
+    QStringList extra;
+    GetCurFlowPar(extra);
+    return JoinRemoteCmd(rkVote, rcLoadTemplet, extra);
+}
+
+void BM_PreviewTemplateLoad1080(benchmark::State& state)
+{
+    EnsureApp();
+    QTemporaryDir dir;
+    MakeMeeting(dir);
+    const QString load = ElectionTemplateCmd();
+    QWidget host;
+    host.resize(1920, 1080);
+    frmVoteEditShow preview(&host);
+    preview.EditShow(&host);
+    for (auto _ : state)
+        preview.GetRemoteCmd(load, true);
+    CloseADOConn(QStringLiteral("bench"));
+    if (load.isEmpty())
+        state.SkipWithError("no template");
+}
+BENCHMARK(BM_PreviewTemplateLoad1080)->Unit(benchmark::kMillisecond);
+
+// One result page holding 50 candidates as labelled bars.
+void BM_PreviewResultPage50(benchmark::State& state)
+{
+    EnsureApp();
+    QTemporaryDir dir;
+    MakeMeeting(dir);
+    QWidget host;
+    host.resize(1920, 1080);
+    frmVoteEditShow preview(&host);
+    preview.EditShow(&host);
+    preview.GetRemoteCmd(ElectionTemplateCmd(), true);
+    QStringList names, values, labels;
+    for (int i = 1; i <= 50; ++i) {
+        names << QStringLiteral("候选人%1").arg(i);
+        values << QString::number(i * 3 % 97);
+        labels << QStringLiteral("%1%").arg(i % 100);
+    }
+    const QString page = JoinEsc({QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("1"),
+                                  JoinEsc(names, QLatin1Char('|')), QString(), values.join(QLatin1Char(',')),
+                                  labels.join(QLatin1Char(',')), QStringLiteral("结果"), QString(),
+                                  QStringLiteral("第1页"), QStringLiteral("120"), QStringLiteral("118")},
+                                 QLatin1Char('<'));
+    gtMeetInfo.iPresentCount = 118;
+    for (auto _ : state)
+        preview.GetRemoteCmd(page, true);
+    CloseADOConn(QStringLiteral("bench"));
+}
+BENCHMARK(BM_PreviewResultPage50)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -87,7 +87,8 @@ protected:
                   1);
         return int32_t(gAdoConn->lastInsertId());
     }
-    int32_t addVote(const QString& name, int16_t state = 0) { return add(name, 0, kVotePar, {}, state); }
+    // A vote keeps its key set (here 1) in ya_flash as its dialog writes it.
+    int32_t addVote(const QString& name, int16_t state = 0) { return add(name, 0, kVotePar, "1", state); }
     int32_t addElection(const QString& name) { return add(name, 34, kElectPar, kElectFlash); }
 
     frmFlowEdit* open(int16_t item = 0, int32_t caller = FormNo::Main)

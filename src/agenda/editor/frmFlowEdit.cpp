@@ -169,7 +169,8 @@ frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
     tobLayout_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     viewGroup_ = new QActionGroup(this);
     auto addTool = [this](const char* key, const char* caption, int icon) {
-        QAction* a = tobLayout_->addAction(ResIcon(icon), QString::fromUtf8(caption));
+        QAction* a = icon > 0 ? tobLayout_->addAction(ResIcon(icon), QString::fromUtf8(caption))
+                              : tobLayout_->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(key));
         connect(a, &QAction::triggered, this, [this, k = QString::fromLatin1(key)] { tobLayout_Click(k); });
         return a;
@@ -200,11 +201,17 @@ frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
     for (auto [key, cap] : {std::pair{"bColor", "颜色"}, std::pair{"bPic", "图片"}})
         backMenu->addAction(QString::fromUtf8(cap))->setObjectName(QString::fromLatin1(key));
     back->setMenu(backMenu);
-    addTool("PageUp", "上翻", 124);
-    addTool("PageDown", "下翻", 124);
+    addTool("PageUp", "上翻", 0);
+    addTool("PageDown", "下翻", 0);
+    // Light captions on the dark frame.
+    QPalette barPalette = tobLayout_->palette();
+    barPalette.setColor(QPalette::ButtonText, Qt::white);
+    barPalette.setColor(QPalette::WindowText, Qt::white);
+    tobLayout_->setPalette(barPalette);
     tobEdit_ = new QToolBar(PicParent_);
     tobEdit_->setObjectName(QStringLiteral("tobEdit"));
     tobEdit_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tobEdit_->setPalette(tobLayout_->palette());
     QAction* parSet = tobEdit_->addAction(QStringLiteral("参数设置"));
     parSet->setObjectName(QStringLiteral("ParSet"));
     connect(parSet, &QAction::triggered, this, [this] { EditFlowPar(mEditMode_); });
@@ -287,10 +294,16 @@ void frmFlowEdit::Form_Load()
     gFlowEditForDialogs.window = [this]() -> QWidget* { return this; };
     try {
         ResizeFrm(this, 0);
-        setWindowTitle(GetResString(QStringLiteral("1056")));
-        cmdMenu_[0]->setText(GetResString(QStringLiteral("1019")));
-        cmdMenu_[1]->setText(GetResString(QStringLiteral("1004")));
-        cmdMenu_[2]->setText(GetResString(QStringLiteral("1017")));
+        // A text missing from the resources keeps the designed caption.
+        auto caption = [](const char* id, const auto& set) {
+            const QString t = GetResString(QString::fromLatin1(id));
+            if (!t.isEmpty())
+                set(t);
+        };
+        caption("1056", [this](const QString& t) { setWindowTitle(t); });
+        caption("1019", [this](const QString& t) { cmdMenu_[0]->setText(t); });
+        caption("1004", [this](const QString& t) { cmdMenu_[1]->setText(t); });
+        caption("1017", [this](const QString& t) { cmdMenu_[2]->setText(t); });
         GetScanManCount(1);
         SetCountWidth();
         preview_->EditShow(picPreview_);
