@@ -472,7 +472,10 @@ void FlowParDialog::placeForm(int widthTwips, int heightTwips)
     const QSize want(TwipsToPx(widthTwips), TwipsToPx(heightTwips));
     const QSize size = want.expandedTo(sizeHint());
     setFixedSize(size);
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
+    // Centred on the screen the agenda editor stands on, else on the primary one.
+    QWidget* editor = gFlowEditForDialogs.window ? gFlowEditForDialogs.window() : nullptr;
+    QScreen* s = editor && editor->screen() ? editor->screen() : QGuiApplication::primaryScreen();
+    if (s) {
         const QRect a = s->availableGeometry();
         move(a.center() - QPoint(size.width() / 2, size.height() / 2));
     }
