@@ -1,3 +1,4 @@
+#include "agenda/AgendaInstall.h"
 #include "core/FontNames.h"
 #include "core/MsgBox.h"
 #include "core/mdlMain.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     app.setWindowIcon(QIcon(QPixmap::fromImage(vt::GetResPicture(QStringLiteral("1"), 1))));
     if (!vt::Main(QCoreApplication::applicationDirPath()))
         return 0;
+    vt::InstallAgenda();
     vt::InstallProjection();
     vt::InstallLive();
     vt::InstallDisplayScreens();
