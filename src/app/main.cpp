@@ -5,6 +5,7 @@
 #include "core/mdlRes.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
+#include "data/mdlFlashTable.h"
 #include "live/DisplayInstall.h"
 #include "live/LiveInstall.h"
 #include "projection/ProjectionInstall.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
     app.setWindowIcon(QIcon(QPixmap::fromImage(vt::GetResPicture(QStringLiteral("1"), 1))));
     if (!vt::Main(QCoreApplication::applicationDirPath()))
         return 0;
+    // Custom evaluation key sets take their names from the stored rule table.
+    vt::LoadFlashEvaluatRule();
     vt::InstallAgenda();
     vt::InstallProjection();
     vt::InstallLive();
