@@ -29,6 +29,8 @@ TEST_F(AgendaEditor, OpensFromTheMainWindowOnTheFirstRowAndReturnsThere)
     ASSERT_TRUE(frmFlowEdit::exists());
     frmFlowEdit* ed = frmFlowEdit::instance();
     EXPECT_EQ(ed->windowTitle(), QStringLiteral("议案编辑"));
+    EXPECT_EQ(cmd(0)->text() + cmd(1)->text() + cmd(2)->text(), QStringLiteral("返回保存取消"));
+    EXPECT_EQ(ed->findChild<QAction*>("menuShow_1")->text(), QStringLiteral("结果"));
     EXPECT_EQ(rows(), (QStringList{"1:预算报告:√", "2:选举主任:", "3:批次:", "4:签到项:", "5:决算报告:"}));
     const int icons[] = {1, 3, 5, 0, 1};
     for (int i = 0; i < 5; ++i)

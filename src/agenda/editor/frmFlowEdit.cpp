@@ -220,23 +220,23 @@ frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
     // Kept for its ticks: the tick on "结果" is where the chosen view lives.
     menuShowSet_ = new QMenu(this);
     menuShowSet_->setObjectName(QStringLiteral("menuShowSet"));
-    QMenu* show = menuShowSet_->addMenu(GetResString(QStringLiteral("1151")));
+    QMenu* show = menuShowSet_->addMenu(GetResString(QStringLiteral("151")));
     for (int i = 0; i < 2; ++i) {
-        menuShow_[i] = show->addAction(GetResString(QString::number(1152 + i)));
+        menuShow_[i] = show->addAction(GetResString(QString::number(152 + i)));
         menuShow_[i]->setObjectName(QStringLiteral("menuShow_%1").arg(i));
         menuShow_[i]->setCheckable(true);
         connect(menuShow_[i], &QAction::triggered, this, [this, i] { SetShowResult(i == 1); });
     }
     menuShow_[0]->setChecked(true);
     menuShowSet_->addSeparator();
-    QMenu* menuBack = menuShowSet_->addMenu(GetResString(QStringLiteral("1154")));
-    menuBack->addAction(GetResString(QStringLiteral("1155")));
-    menuBack->addAction(GetResString(QStringLiteral("1156")));
+    QMenu* menuBack = menuShowSet_->addMenu(GetResString(QStringLiteral("154")));
+    menuBack->addAction(GetResString(QStringLiteral("155")));
+    menuBack->addAction(GetResString(QStringLiteral("156")));
     menuShowSet_->addSeparator();
-    QMenu* menuTemplet = menuShowSet_->addMenu(GetResString(QStringLiteral("1157")));
-    menuTemplet->addAction(GetResString(QStringLiteral("1158")));
-    menuTemplet->addAction(GetResString(QStringLiteral("1159")))->setVisible(false);
-    menuTemplet->addAction(GetResString(QStringLiteral("1160")))->setVisible(false);
+    QMenu* menuTemplet = menuShowSet_->addMenu(GetResString(QStringLiteral("157")));
+    menuTemplet->addAction(GetResString(QStringLiteral("158")));
+    menuTemplet->addAction(GetResString(QStringLiteral("159")))->setVisible(false);
+    menuTemplet->addAction(GetResString(QStringLiteral("160")))->setVisible(false);
 
     txtPar_ = new QPlainTextEdit(this);
     txtPar_->setObjectName(QStringLiteral("txtPar"));
@@ -294,16 +294,17 @@ void frmFlowEdit::Form_Load()
     gFlowEditForDialogs.window = [this]() -> QWidget* { return this; };
     try {
         ResizeFrm(this, 0);
-        // A text missing from the resources keeps the designed caption.
+        // Resource texts by their three-digit id under the language digit; a
+        // text missing from the resources keeps the designed caption.
         auto caption = [](const char* id, const auto& set) {
             const QString t = GetResString(QString::fromLatin1(id));
             if (!t.isEmpty())
                 set(t);
         };
-        caption("1056", [this](const QString& t) { setWindowTitle(t); });
-        caption("1019", [this](const QString& t) { cmdMenu_[0]->setText(t); });
-        caption("1004", [this](const QString& t) { cmdMenu_[1]->setText(t); });
-        caption("1017", [this](const QString& t) { cmdMenu_[2]->setText(t); });
+        caption("056", [this](const QString& t) { setWindowTitle(t); });
+        caption("019", [this](const QString& t) { cmdMenu_[0]->setText(t); });
+        caption("004", [this](const QString& t) { cmdMenu_[1]->setText(t); });
+        caption("017", [this](const QString& t) { cmdMenu_[2]->setText(t); });
         GetScanManCount(1);
         SetCountWidth();
         preview_->EditShow(picPreview_);
