@@ -67,14 +67,7 @@ protected:
     QString writeBook(const QJsonArray& rows)
     {
         const QString file = app_->root() + QStringLiteral("/batch.xlsx");
-        RunPython(R"(
-import sys, json, openpyxl
-wb = openpyxl.Workbook(); ws = wb.active
-for r in json.loads(sys.argv[2]):
-    ws.append(r)
-wb.save(sys.argv[1]); print("{}")
-)",
-                  {file, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+        WriteWorkbook(file, rows);
         return file;
     }
     // Every stored field of every item, in agenda order.
