@@ -11,6 +11,7 @@
 
 #include "data/mdlDbPrivate.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -351,8 +352,20 @@ TEST_F(Preview, ResultPagesStopAtBothEnds)
     EXPECT_TRUE(s->ResultView());
     EXPECT_EQ(pageBox->text(), "1/1");
     EXPECT_FALSE(ed->toolAction("PageDown")->isEnabled());
+    // "模板" and "背景" with their entries change nothing.
+    const YaType before = gtFVYA;
+    for (const char* key : {"Templet", "TempletSave", "TempletSet", "TempletSaveSet", "Background", "bColor", "bPic"}) {
+        QAction* a = ed->findChild<QAction*>(QString::fromLatin1(key));
+        ASSERT_NE(a, nullptr) << key;
+        a->trigger();
+    }
+    EXPECT_TRUE(s->ResultView());
+    EXPECT_EQ(pageBox->text(), "1/1");
+    EXPECT_EQ(gtFVYA.ya_layoutpar, before.ya_layoutpar);
+    EXPECT_EQ(gtFVYA.ya_showpar, before.ya_showpar);
     ed->tobLayout_Click("Vote");
     EXPECT_FALSE(s->ResultView());
+    EXPECT_TRUE(Boxes().boxes.empty()) << boxTexts().join(" / ").toStdString();
 }
 
 } // namespace
