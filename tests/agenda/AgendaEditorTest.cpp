@@ -6,14 +6,10 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class AgendaEditor : public AgendaFixture
-{
-};
+class AgendaEditor : public AgendaFixture {};
 
 TEST_F(AgendaEditor, OpensFromTheMainWindowOnTheFirstRowAndReturnsThere)
 {
@@ -223,7 +219,8 @@ TEST_F(AgendaEditor, PickerOffersTheKeypadModelsTypes)
 TEST_F(AgendaEditor, ModifyingAVotedItemClearsItsResultFirst)
 {
     const int32_t id = addVote(QStringLiteral("已表决"), 2);
-    ASSERT_EQ(AdoConnExecute("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'1'),(?,2,'2')", {id, id}), 2);
+    ASSERT_EQ(AdoConnExecute("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'1'),(?,2,'2')", {id, id}),
+              2);
     frmFlowEdit* ed = open(1);
 
     Boxes().answers = {vbNo};
@@ -234,7 +231,8 @@ TEST_F(AgendaEditor, ModifyingAVotedItemClearsItsResultFirst)
     EXPECT_EQ(count("Select Count(*) From T_AJ"), 2);
 
     // A failing clear leaves answers and result and the item closed to changes.
-    ASSERT_GE(AdoConnExecute("Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
               0);
     Boxes().clear();
     Boxes().answers = {vbYes};
@@ -305,7 +303,8 @@ TEST_F(AgendaEditor, DeletingRenumbersInOneStep)
     frmFlowEdit* ed = open(2);
 
     // A failing renumber undoes the delete.
-    ASSERT_GE(AdoConnExecute("Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
               0);
     Boxes().answers = {vbYes};
     ed->cmdMenu_Click(4);
@@ -369,8 +368,11 @@ TEST_F(AgendaEditor, DownloadButtonFollowsModelAndSelection)
         const char* caption;
         bool enabled;
     } cases[] = {
-        {2, 1, "下载", false},           {2, 2, "投票选举名单下载", true}, {2, 3, "批次表决名单下载", true},
-        {1, 1, "投票选举名单下载", true}, {1, 3, "投票选举名单下载", true},
+        {2, 1, "下载", false},
+        {2, 2, "投票选举名单下载", true},
+        {2, 3, "批次表决名单下载", true},
+        {1, 1, "投票选举名单下载", true},
+        {1, 3, "投票选举名单下载", true},
     };
     for (const Case& c : cases) {
         gSysPar.keyboardtype = c.model;
