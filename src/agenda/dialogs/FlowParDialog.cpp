@@ -15,7 +15,7 @@
 #include "data/mdlFlowEdit.h"
 #include "data/widgets/FlowEditCombos.h"
 #include "shell/DialogParts.h"
-#include "shell/frmLogin.h"
+#include "data/mdlSysDB.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

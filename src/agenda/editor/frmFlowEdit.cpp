@@ -25,7 +25,7 @@
 #include "data/mdlVote.h"
 #include "data/mdlVoteItem.h"
 #include "shell/AgendaLinks.h"
-#include "shell/frmLogin.h"
+#include "data/mdlSysDB.h"
 
 #include <QAction>
 #include <QActionGroup>
