@@ -18,18 +18,15 @@
 #include <limits>
 #include <optional>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 constexpr int kDotsPerMeter96 = 3780; // 96 dpi
 
 // A 16-bit pixel value that overflows ends the drawing, as it would have on
 // the original surface.
-struct Overflow {
-};
+struct Overflow {};
 const QString kOverflow = QStringLiteral("溢出");
 
 qint16 I16(qint64 v)
@@ -134,10 +131,7 @@ QColor ColorFromVb(qint32 colour)
     return FromVbColor(colour);
 }
 
-qint32 VbFromColor(const QColor& colour)
-{
-    return ToVbColor(colour);
-}
+qint32 VbFromColor(const QColor& colour) { return ToVbColor(colour); }
 
 PicBox::PicBox()
 {
@@ -184,9 +178,19 @@ void PicBox::setBackColor(qint32 colour)
     cls();
 }
 
+void PicBox::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    cls();
+}
+
 void PicBox::cls()
 {
     image_.fill(ColorFromVb(back_));
+    if (!picture_.isNull() && !image_.isNull()) {
+        QPainter p(&image_);
+        p.drawImage(0, 0, picture_);
+    }
     changed();
 }
 

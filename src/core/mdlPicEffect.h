@@ -16,8 +16,7 @@
 class QPainter;
 class QRectF;
 
-namespace vt
-{
+namespace vt {
 
 // Stored positions and sizes are twips (core/Twips.h).
 
@@ -26,8 +25,7 @@ namespace vt
 QColor ColorFromVb(qint32 colour);
 qint32 VbFromColor(const QColor& colour);
 
-class PicBox
-{
+class PicBox {
 public:
     PicBox();
     virtual ~PicBox() = default;
@@ -55,7 +53,11 @@ public:
     int scaleHeight() const { return image_.height(); }
     QImage& image() { return image_; }
     const QImage& image() const { return image_; }
-    // Erases the drawing to the back colour.
+    // A picture under the drawing (null: none), placed at the box's corner;
+    // cls erases back to it. Setting it erases the drawing.
+    const QImage& picture() const { return picture_; }
+    void setPicture(const QImage& picture);
+    // Erases the drawing to the back colour and the picture.
     void cls();
     // Tells the view that the drawing or the box changed.
     virtual void changed() {}
@@ -67,6 +69,7 @@ private:
     qint32 back_ = 0xFFFFFF;
     QString tag_;
     QImage image_;
+    QImage picture_;
 };
 
 // Placement codes of PrintTxt.

@@ -582,19 +582,11 @@ void frmTVEdit::DelRecord()
 void frmTVEdit::MoveUpDown(bool up)
 {
     try {
-        const int n = lvRecord_->topLevelItemCount();
-        const int row = selectedRow();
-        if (n < 2 || row == 0 || (up && row == 1) || (!up && row == n))
+        const int other = MoveLVRow(lvRecord_, up, [](const QString& a, const QString& b) {
+            return SwapTYItems(a.toInt(), b.toInt());
+        });
+        if (other == 0)
             return;
-        const int other = up ? row - 1 : row + 1;
-        const int id1 = LVTag(LVRow(lvRecord_, row)).toInt();
-        const int id2 = LVTag(LVRow(lvRecord_, other)).toInt();
-        if (!SwapTYItems(id1, id2))
-            return;
-        if (!ChangLVItem(lvRecord_, row, other, 0))
-            return;
-        lvRecord_->setFocus();
-        SelectLVItem(lvRecord_, other);
         SetMoveEnabled(other);
         gtFVTY.ty_no = int16_t(other);
         curRow_ = other;

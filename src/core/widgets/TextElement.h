@@ -8,23 +8,23 @@
 
 class QPlainTextEdit;
 
-namespace vt
-{
+namespace vt {
 
-class TextElement : public QWidget
-{
+class TextElement : public QWidget {
     Q_OBJECT
 public:
     explicit TextElement(QWidget* parent = nullptr);
     PicBox& box() { return box_; }
     const PicBox& box() const { return box_; }
+    // A single-line frame round the element (a box being designed).
+    void setBorder(bool on);
+    bool border() const { return border_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    class Box : public PicBox
-    {
+    class Box : public PicBox {
     public:
         explicit Box(TextElement* owner) : owner_(owner) {}
         void changed() override;
@@ -33,6 +33,7 @@ private:
         TextElement* owner_;
     };
     Box box_;
+    bool border_ = false;
 };
 
 // Moves the text and style of an element into an editor's text box
