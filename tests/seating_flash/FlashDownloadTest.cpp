@@ -7,6 +7,7 @@
 #include "core/mdlIniFile.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTableWidget>
 
@@ -94,6 +95,8 @@ TEST_F(FlashDownload, ThirtyKeypadsWithFiveFailingThenOnlyTheFiveThenNothing)
     ASSERT_TRUE(RunEnds());
     EXPECT_EQ(heard.began, (QStringList{"3", "8", "13", "21", "30"}));
     EXPECT_EQ(Flashed(), 30);
+    // Progress counts against the keypad table of the last full run.
+    EXPECT_EQ(DialogText("labCntFlash1"), QStringLiteral("30/30"));
     EXPECT_EQ(RecordKey(), QStringLiteral("30/30"));
     EXPECT_EQ(DialogText("labFlashResult"), QStringLiteral("下载完成"));
     EXPECT_TRUE(In<QPushButton>(dlg, QStringLiteral("cmdMenu2"))->isEnabled());
@@ -191,17 +194,39 @@ TEST_F(FlashDownload, KeypadModelOneSendsTheElectionFileItself)
     EXPECT_FALSE(Screen()->flashing());
 }
 
-TEST_F(FlashDownload, BatchVoteRowsCarryTheirKeySetCode)
+TEST_F(FlashDownload, BatchVoteRowsReachKeypadsKnownBySn)
 {
+    // Seats name their keypads by SN; the host sets the base to match.
+    gSysPar.seatshowkeytag = 1;
+    Hall(5, 6);
+    frmSDK::instance()->SetBaseAddConfig();
+    frmSDK::instance()->tmrDelay_Timer();
+    ASSERT_TRUE(WaitUntil([this] { return sim.bySN(); }));
     Table(ftBatchVote, {QStringLiteral("甲项"), QStringLiteral("乙项")});
+    sim.setFailDownload(2, true);
     OpenDialog(1);
     EXPECT_EQ(In<QLabel>(Screen(), QStringLiteral("labFlashTitle"))->text(), QStringLiteral("批次表决"));
     RunFromDialog();
-    const QList<QStringList> rows = sim.keypad(2)->batchTable;
+    const QList<QStringList> rows = sim.keypad(3)->batchTable;
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1].value(1), QStringLiteral("乙项"));
-    EXPECT_EQ(RecordKey(QStringLiteral("BatchVote")), QStringLiteral("30/30"));
-    EXPECT_EQ(KeyFileLines(QStringLiteral("BatchVote.ini")).size(), 31);
+    EXPECT_EQ(RecordKey(QStringLiteral("BatchVote")), QStringLiteral("29/30"));
+    const QStringList keys = KeyFileLines(QStringLiteral("BatchVote.ini"));
+    EXPECT_EQ(keys.size(), 30);
+    EXPECT_EQ(keys.value(0), SimBaseStation::SnFor(1));
+    EXPECT_FALSE(keys.contains(SimBaseStation::SnFor(2)));
+}
+
+TEST_F(FlashDownload, MissingRecordFolderFailsTheSaveWithItsBox)
+{
+    OpenDialog();
+    ASSERT_TRUE(QDir(gSysPath.FlashRecordKey).removeRecursively());
+    Boxes().clear();
+    RunFromDialog();
+    ASSERT_FALSE(Boxes().boxes.empty());
+    EXPECT_EQ(Boxes().boxes.back().title, QStringLiteral("frmFlash_RecordFlash"));
+    EXPECT_EQ(In<QLabel>(Screen(), QStringLiteral("labRecordMsg"))->text(), QStringLiteral("  下载个数"));
+    EXPECT_EQ(DialogText("labFlashResult"), QStringLiteral("无下载记录"));
 }
 
 TEST_F(FlashDownload, RecordShowsOnlyForTheSameModelAndTable)

@@ -78,7 +78,8 @@ void SetColumns(QTableWidget* grid, const QStringList& headers, const QList<doub
     grid->clear();
     grid->setColumnCount(int(headers.size()));
     grid->setHorizontalHeaderLabels(headers);
-    const int u = std::max(1, grid->viewport()->width()) / std::max<int>(1, int(headers.size()));
+    const int inner = grid->width() - 2 * grid->frameWidth() - 4;
+    const int u = std::max(1, inner) / std::max<int>(1, int(headers.size()));
     for (int c = 0; c < headers.size(); ++c) {
         const double w = units.value(c);
         grid->setColumnHidden(c, w <= 0);
@@ -339,13 +340,16 @@ void frmFlash::IniFlashType(int32_t kind)
             return;
         mFlashKinds = {miFlashDownType == 1 ? int32_t(ftBatchVote) : int32_t(ftElection)};
         const QString title = miFlashDownType == 1 ? QStringLiteral("批次表决") : QStringLiteral("选举");
+        // Row 0 stands for the grid's fixed header row: the headers show above it.
         mshEdit->setRowCount(2);
+        mshEdit->setRowHidden(0, true);
         SetColumns(mshEdit,
                    {QStringLiteral("表号+类型"), QStringLiteral("项数"), QStringLiteral("大分值"),
                     QStringLiteral("屏蔽表"), QStringLiteral("缺选"), QStringLiteral("缺省值"),
                     QStringLiteral("操作模式"), QStringLiteral("显示编号"), QStringLiteral("各项内容")},
                    {4.5, 2});
         mshItem->setRowCount(2);
+        mshItem->setRowHidden(0, true);
         SetColumns(mshItem,
                    {QStringLiteral("序号"), QStringLiteral("分类"), QStringLiteral("规则"),
                     QStringLiteral("姓名") + GetMaxCharsTip(false), QStringLiteral("测评")},
@@ -398,6 +402,7 @@ void frmFlash::ChangMshEdit(int count, bool initial)
             return;
         const int first = initial ? 1 : std::max(1, mshEdit->rowCount() - 1);
         mshEdit->setRowCount(count + 1);
+        mshEdit->setRowHidden(0, true);
         const bool inTable = miSelTable >= 1 && miSelTable <= gsFlashTable.ubound(1);
         const QString kindText =
             miFlashType == ftElection ? QStringLiteral("名单式选举") : QStringLiteral("批次表决");
@@ -441,6 +446,7 @@ void frmFlash::ChangItem(int count, bool initial)
             return;
         const int first = initial ? 1 : std::max(1, mshItem->rowCount() - 1);
         mshItem->setRowCount(count + 1);
+        mshItem->setRowHidden(0, true);
         for (int r = first; r <= count; ++r) {
             SetCell(mshItem, r, 0, QString::number(r));
             if (r > mItems.size())
