@@ -634,9 +634,10 @@ void frmFlash::SetScanFlash(bool bSelf, bool bFlash)
             mbNotifyProgress = true;
             mbFlashing = bFlash;
         } else {
+            // Set first: a stop reached from within the dialog's update must stay a stop.
+            mbFlashing = bFlash;
             if (mbNotifyProgress && frmFlashProcess::exists())
                 frmFlashProcess::instance()->SetScanFlash(bFlash);
-            mbFlashing = bFlash;
         }
     } catch (...) {
         mbNotifyProgress = true;

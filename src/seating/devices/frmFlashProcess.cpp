@@ -126,8 +126,9 @@ void frmFlashProcess::RunFlash(bool bNotify, bool bStart)
     cmdMenu[0]->setEnabled(!bStart);
     cmdMenu[2]->setEnabled(!bStart);
     ProBar[1]->setVisible(bStart);
+    // No yield here: the download events it would let in belong after the run's start.
     if (bStart)
-        SetProgress(ProBar[1], 0, 0, true);
+        SetProgress(ProBar[1], 0, 0, false);
     if (bNotify && frmFlash::exists())
         frmFlash::instance()->SetScanFlash(false, bStart);
 }

@@ -60,7 +60,8 @@ frmReplaceKeypad::frmReplaceKeypad()
     setWindowTitle(QStringLiteral("键盘替换"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(TwipsToPx(5310), TwipsToPx(3090) - 30);
-    const QFont font(QStringLiteral("宋体"), 10);
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(10.5);
     labOldKey = new QLabel(this);
     labOldKey->setObjectName(QStringLiteral("labOldKey"));
     labOldKey->setGeometry(12, 22, 180, 24);
