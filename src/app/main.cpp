@@ -6,6 +6,7 @@
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
 #include "live/DisplayInstall.h"
+#include "live/LiveInstall.h"
 #include "projection/ProjectionInstall.h"
 #include "reports/ReportsStart.h"
 #include "seating/SeatingStart.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
         return 0;
     vt::InstallAgenda();
     vt::InstallProjection();
+    vt::InstallLive();
     vt::InstallDisplayScreens();
     vt::InstallSeating();
     vt::InstallReports();

@@ -1,5 +1,6 @@
 #include "controls/DisplayElements.h"
 
+#include "controls/utlChart.h"
 #include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
@@ -26,6 +27,44 @@ void ElementSurface::resetElements()
     const int n = int(elements_.size());
     elements_ = QVector<DisplayElement>(n);
     elements_[n - 1].kind = dekChart;
+}
+
+void ElementSurface::styleChart(double legendSize)
+{
+    utlChart* c = Chart();
+    auto font = [](double size) {
+        QFont f(QStringLiteral("黑体"));
+        f.setPointSizeF(size);
+        return f;
+    };
+    c->SetFontTitle(font(35.25));
+    c->SetFontFootnote(font(24.75));
+    c->SetFontLegendText(font(legendSize));
+    c->SetFontRowText(font(20.25));
+    c->SetFontColText(font(20.25));
+    c->SetFontColText2(font(20.25));
+    c->SetFontScaleText(font(15));
+}
+
+void ElementSurface::resetChart()
+{
+    utlChart& c = *Chart();
+    c.hide();
+    c.SetChartType(0);
+    c.SetRow(1);
+    c.SetRowText(QString());
+    c.SetColorColText(0xFFFFFF);
+    c.SetColorColText2(0xFFFFFF);
+    c.SetColorColTextB(0);
+    c.SetColorColText2B(0);
+}
+
+void ElementSurface::RefreshCtl(int element)
+{
+    if (element == chartIndex())
+        RefreshChart();
+    else
+        RefreshBox(element);
 }
 
 void ElementSurface::setLabel(int i, const QString& label)

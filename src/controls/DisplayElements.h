@@ -54,6 +54,13 @@ protected:
     int chartIndex() const { return int(elements_.size()) - 1; }
     // A fresh table of cleared records, the chart record last.
     void resetElements();
+    // The chart's fonts of the display screens ("黑体"), with the legend's size.
+    void styleChart(double legendSize);
+    // The chart as a template load starts it: hidden, a pie, row 1 without a
+    // text, white column texts with black shadows.
+    void resetChart();
+    // A box (or the chart) takes the background under it.
+    void RefreshCtl(int element);
     void setLabel(int i, const QString& label);
     // Applies the element texts to boxes 0..n-1 (scaled by the surface's
     // factors) and records each element's alignment and shadow colour.

@@ -29,22 +29,11 @@ constexpr int kState = 0, kExpected = 1, kPresent = 2, kAbsent = 3, kMeetTitle =
 
 SignSurface::SignSurface(QWidget* parent) : ElementSurface(kBoxes, QStringLiteral("frmSign"), parent)
 {
+    styleChart(26.25);
     utlChart* c = Chart();
-    auto font = [&](double size) {
-        QFont f(QStringLiteral("黑体"));
-        f.setPointSizeF(size);
-        return f;
-    };
     c->SetChartType(0);
     c->SetScaleMax(90);
     c->SetScaleCount(9);
-    c->SetFontTitle(font(35.25));
-    c->SetFontFootnote(font(24.75));
-    c->SetFontLegendText(font(26.25));
-    c->SetFontRowText(font(20.25));
-    c->SetFontColText(font(20.25));
-    c->SetFontColText2(font(20.25));
-    c->SetFontScaleText(font(15));
     resetElements();
     elements_[kPhoto].kind = dekPhoto;
     showPar_ = QStringList(QList<QString>(ShowParFieldCount(99)));
@@ -161,15 +150,7 @@ void SignSurface::IniLayoutPar()
 {
     trapped("IniLayoutPar", [&] {
         IniScale();
-        utlChart& c = *Chart();
-        c.hide();
-        c.SetChartType(0);
-        c.SetRow(1);
-        c.SetRowText(QString());
-        c.SetColorColText(0xFFFFFF);
-        c.SetColorColText2(0xFFFFFF);
-        c.SetColorColTextB(0);
-        c.SetColorColText2B(0);
+        resetChart();
         SetBoxCount(kBoxes);
         resetElements();
         elements_[kPhoto].kind = dekPhoto;
@@ -251,14 +232,6 @@ void SignSurface::IniPicInfo(int element, int16_t value)
     }
     RefreshCtl(element);
     SetBoxVisible(element, true);
-}
-
-void SignSurface::RefreshCtl(int element)
-{
-    if (element == kChart)
-        RefreshChart();
-    else
-        RefreshBox(element);
 }
 
 } // namespace vt

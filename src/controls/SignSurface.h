@@ -27,7 +27,6 @@ public:
 
 private:
     void IniPicInfo(int element, int16_t value);
-    void RefreshCtl(int element);
     void ShowMSChart(int16_t present, int16_t absent);
     void ShowSigner(const QString& signer, const QString& photo);
     void ShowPhoto(const QString& name);

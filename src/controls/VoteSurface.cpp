@@ -38,20 +38,8 @@ bool InLiveView(int element) { return element >= 0 && element <= kTip; }
 VoteSurface::VoteSurface(Variant variant, const QString& name, QWidget* parent)
     : ElementSurface(kBoxes, name, parent), variant_(variant)
 {
+    styleChart(15.75);
     utlChart* c = Chart();
-    const QString hei = QStringLiteral("黑体");
-    auto font = [&](double size) {
-        QFont f(hei);
-        f.setPointSizeF(size);
-        return f;
-    };
-    c->SetFontTitle(font(35.25));
-    c->SetFontFootnote(font(24.75));
-    c->SetFontLegendText(font(15.75));
-    c->SetFontRowText(font(20.25));
-    c->SetFontColText(font(20.25));
-    c->SetFontColText2(font(20.25));
-    c->SetFontScaleText(font(15));
     if (variant_ == Variant::Screen) {
         c->SetScaleMax(90);
         c->SetScaleCount(9);
@@ -178,15 +166,7 @@ void VoteSurface::ShowTimeTip(const QString& sTip, bool bFlash)
 void VoteSurface::IniLayoutPar()
 {
     trapped("IniLayoutPar", [&] {
-        utlChart& c = *Chart();
-        c.hide();
-        c.SetChartType(0);
-        c.SetRow(1);
-        c.SetRowText(QString());
-        c.SetColorColText(0xFFFFFF);
-        c.SetColorColText2(0xFFFFFF);
-        c.SetColorColTextB(0);
-        c.SetColorColText2B(0);
+        resetChart();
         IniScale();
         resetElements();
         SetBoxCount(kBoxes);
@@ -285,14 +265,6 @@ void VoteSurface::IniPicInfo(int element, int16_t value)
     RefreshCtl(element);
     if (InLiveView(element) != resultView_)
         SetBoxVisible(element, true);
-}
-
-void VoteSurface::RefreshCtl(int element)
-{
-    if (element == kChart)
-        RefreshChart();
-    else
-        RefreshBox(element);
 }
 
 void VoteSurface::SetResultView(bool on)

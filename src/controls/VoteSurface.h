@@ -45,7 +45,6 @@ public:
 
 private:
     void IniPicInfo(int element, int16_t value);
-    void RefreshCtl(int element);
     void IniVoteTime(int32_t seconds);
     void runResult(const QStringList& f, int16_t style, bool bShow);
 

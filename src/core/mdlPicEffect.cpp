@@ -18,15 +18,18 @@
 #include <limits>
 #include <optional>
 
-namespace vt {
+namespace vt
+{
 
-namespace {
+namespace
+{
 
 constexpr int kDotsPerMeter96 = 3780; // 96 dpi
 
 // A 16-bit pixel value that overflows ends the drawing, as it would have on
 // the original surface.
-struct Overflow {};
+struct Overflow {
+};
 const QString kOverflow = QStringLiteral("溢出");
 
 qint16 I16(qint64 v)
@@ -131,7 +134,10 @@ QColor ColorFromVb(qint32 colour)
     return FromVbColor(colour);
 }
 
-qint32 VbFromColor(const QColor& colour) { return ToVbColor(colour); }
+qint32 VbFromColor(const QColor& colour)
+{
+    return ToVbColor(colour);
+}
 
 PicBox::PicBox()
 {

@@ -16,7 +16,8 @@
 class QPainter;
 class QRectF;
 
-namespace vt {
+namespace vt
+{
 
 // Stored positions and sizes are twips (core/Twips.h).
 
@@ -25,7 +26,8 @@ namespace vt {
 QColor ColorFromVb(qint32 colour);
 qint32 VbFromColor(const QColor& colour);
 
-class PicBox {
+class PicBox
+{
 public:
     PicBox();
     virtual ~PicBox() = default;

@@ -213,7 +213,8 @@ QString RuleOfNames(const QString& escapedNames)
     QStringList parts;
     for (const QString& n : names)
         parts.append(JoinEsc(QStringList{n}, kPart));
-    return JoinEsc(QStringList{QString::number(parts.size()), QStringLiteral("0"), JoinEsc(parts, kEntry)}, kField);
+    return JoinEsc(QStringList{QString::number(parts.size()), QStringLiteral("0"), JoinEsc(parts, kEntry)},
+                   kField);
 }
 
 // A custom set's first rule: one item per colour after the not-pressed one.

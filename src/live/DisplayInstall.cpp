@@ -1,6 +1,7 @@
 #include "live/DisplayInstall.h"
 
 #include "links/ChairmanScreenLink.h"
+#include "live/FlowScanDisplay.h"
 #include "live/frmShowScreen.h"
 #include "live/frmVote.h"
 #include "shell/frmMain.h"
@@ -13,6 +14,7 @@ void InstallDisplayScreens()
     gVoteResultPicture = []() -> QImage {
         return frmVoteResult::exists() ? frmVoteResult::instance()->GetFormPic() : QImage();
     };
+    InstallFlowScanDisplay();
 }
 
 } // namespace vt

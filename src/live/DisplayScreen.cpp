@@ -3,7 +3,10 @@
 #include "controls/DisplaySurface.h"
 #include "core/FormSwitch.h"
 #include "core/SysPar.h"
+#include "core/mdlMain.h"
 #include "core/widgets/mdlForm.h"
+#include "links/ScreenReceivers.h"
+#include "live/LiveLinks.h"
 #include "shell/ProjectionLinks.h"
 
 #include <QEvent>
@@ -60,8 +63,11 @@ void DisplayScreen::ShowTop()
 
 void DisplayScreen::keyPressEvent(QKeyEvent* e)
 {
+    const Qt::KeyboardModifiers m = e->modifiers();
     if (gDisplayScreenCalls.KeyDown)
-        gDisplayScreenCalls.KeyDown(e->key(), int(e->modifiers()));
+        gDisplayScreenCalls.KeyDown(e->key(), (m & Qt::ShiftModifier ? 1 : 0) |
+                                                  (m & Qt::ControlModifier ? 2 : 0) |
+                                                  (m & Qt::AltModifier ? 4 : 0));
 }
 
 void DisplayScreen::resizeEvent(QResizeEvent* e)
@@ -84,9 +90,13 @@ void DisplayScreen::syncSurface() const
 
 void DisplayScreen::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && gSysPar.control == 1 &&
-        gControlForProjection.GetFrmFocus)
-        gControlForProjection.GetFrmFocus();
+    // In dual-screen mode the operator console keeps the keyboard.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && IsControlMode()) {
+        if (gbControlOpen && gControlForFlowScan.GetFrmFocus)
+            gControlForFlowScan.GetFrmFocus();
+        else if (gControlForProjection.GetFrmFocus)
+            gControlForProjection.GetFrmFocus();
+    }
     QWidget::changeEvent(e);
 }
 

@@ -14,8 +14,9 @@ class DisplaySurface;
 
 // What the display screens call on the console; filled by the console side.
 struct DisplayScreenCalls {
-    // One key pressed on a display screen (Qt key and modifiers).
-    std::function<void(int key, int modifiers)> KeyDown;
+    // One key pressed on a display screen: the Qt key and the shift state
+    // (1 Shift, 2 Ctrl, 4 Alt).
+    std::function<void(int key, int shift)> KeyDown;
     // The pointer's height in the screen's pixels while the console is current.
     std::function<void(double y)> ChangFrmShow;
 };

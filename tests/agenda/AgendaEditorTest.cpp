@@ -282,6 +282,19 @@ TEST_F(AgendaEditor, ModifiedItemAsksBeforeSavingChanges)
     EXPECT_EQ(rows(), (QStringList{"1:一（改）:", "2:二:"}));
 }
 
+TEST_F(AgendaEditor, ItemGoneFromTheTableIsReported)
+{
+    addVote(QStringLiteral("一"));
+    const int32_t two = addVote(QStringLiteral("二"));
+    frmFlowEdit* ed = open(1);
+    ASSERT_EQ(AdoConnExecute("Delete From T_YA Where ya_id=?", {two}), 1);
+    SelectLVItem(list(), 2);
+    ed->ItemClick(2);
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("该记录不存在或已被删除！")});
+    EXPECT_EQ(gtFVYA.ya_name, QStringLiteral("一"));
+    EXPECT_EQ(ed->editMode(), emBrowse);
+}
+
 TEST_F(AgendaEditor, DeletingRenumbersInOneStep)
 {
     addVote(QStringLiteral("一"));

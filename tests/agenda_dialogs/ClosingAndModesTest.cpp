@@ -4,15 +4,12 @@
 
 #include <QCloseEvent>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 const int16_t kStyles[] = {isVote, isEvaluation, isListElection, isBatchVote};
 
-class Closing : public DialogFixture
-{
+class Closing : public DialogFixture {
 protected:
     void storedItem(int16_t style)
     {
@@ -97,7 +94,8 @@ TEST_F(Closing, BrowseModeAndLevelOneAreReadOnly)
             for (int16_t mode : {emBrowse, emModify}) {
                 if (level == 2 && mode == emModify)
                     continue;
-                SCOPED_TRACE(testing::Message() << "style " << style << " level " << level << " mode " << mode);
+                SCOPED_TRACE(testing::Message()
+                             << "style " << style << " level " << level << " mode " << mode);
                 gOperatorLevel = int16_t(level);
                 storedItem(style);
                 FlowParDialog* d = Open(mode);

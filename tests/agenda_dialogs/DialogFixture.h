@@ -29,11 +29,9 @@
 #include <QTreeWidget>
 #include <memory>
 
-namespace vt::test
-{
+namespace vt::test {
 
-class DialogFixture : public ::testing::Test
-{
+class DialogFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {

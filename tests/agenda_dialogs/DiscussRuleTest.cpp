@@ -9,13 +9,10 @@
 #include <QFile>
 #include <array>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class DiscussRule : public DialogFixture
-{
+class DiscussRule : public DialogFixture {
 protected:
     void SetUp() override
     {
@@ -43,8 +40,8 @@ protected:
         QFile::remove(gSysPath.EvaluatRule);
         if (!firstRule.isEmpty()) {
             LoadFlashFile(ftEvaluatRule);
-            gsFlashTable.at(1, giAllKeySets + 1) = JoinEsc(
-                QStringList{QString::number(firstRule.size()), "0", JoinEsc(firstRule, '/')}, '|');
+            gsFlashTable.at(1, giAllKeySets + 1) =
+                JoinEsc(QStringList{QString::number(firstRule.size()), "0", JoinEsc(firstRule, '/')}, '|');
             ASSERT_TRUE(SaveFlashFile(ftEvaluatRule));
         }
     }
@@ -103,7 +100,12 @@ TEST_F(DiscussRule, CellEditsAreCutTo14BytesAndStoredByOk)
     g->grid()->setCurrentCell(0, 1);
     g->startEdit();
     g->editor()->setText("好<坏/中");
-    EXPECT_EQ(Cell(1), JoinEsc(QStringList{"2", "0", JoinEsc(QStringList{JoinEsc(QStringList{"好<坏/中"}, '<'), "一二三四五六七"}, '/')}, '|'));
+    EXPECT_EQ(
+        Cell(1),
+        JoinEsc(
+            QStringList{"2", "0",
+                        JoinEsc(QStringList{JoinEsc(QStringList{"好<坏/中"}, '<'), "一二三四五六七"}, '/')},
+            '|'));
 
     // The second rule was never stored: it starts from its set's colours.
     d->lvRecord_ItemClick(2);
@@ -113,7 +115,8 @@ TEST_F(DiscussRule, CellEditsAreCutTo14BytesAndStoredByOk)
     Ctl<QPushButton>(d, "cmdMenu_1")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_EQ(gShowPar.EvalKeySets.at(giDiscussKeySets).Name, JoinEsc(QStringList{"未按", "好<坏/中", "一二三四五六七"}, '|'));
+    EXPECT_EQ(gShowPar.EvalKeySets.at(giDiscussKeySets).Name,
+              JoinEsc(QStringList{"未按", "好<坏/中", "一二三四五六七"}, '|'));
 
     // Read back by a new opening.
     gsFlashTable.clear();

@@ -4,13 +4,10 @@
 
 #include "core/mdlString.h"
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class Grids : public DialogFixture
-{
+class Grids : public DialogFixture {
 protected:
     FlowParDialog* election(int16_t mode = emNew)
     {
@@ -198,8 +195,10 @@ TEST_F(Grids, CandidateNamesAreCutByKeypadModel)
         const int bytes = model == 1 ? 20 : 14;
         EXPECT_EQ(Column(e, 1), (QStringList{LimitStrLenB(longName, bytes),
                                              QString("abcdefghijklmnopqrstuvwxyz").left(bytes)}));
-        EXPECT_TRUE(Ctl<QTableWidget>(e, "mshEdit")->horizontalHeaderItem(1)->text().contains(
-            model == 1 ? "最多8个汉字" : "最多7个汉字"));
+        EXPECT_TRUE(Ctl<QTableWidget>(e, "mshEdit")
+                        ->horizontalHeaderItem(1)
+                        ->text()
+                        .contains(model == 1 ? "最多8个汉字" : "最多7个汉字"));
         e->close();
     }
 }
@@ -264,8 +263,8 @@ TEST_F(Grids, BatchWorkbookImportCases)
 
     // One data row: row 2 is emptied; a nine-character text comes in as seven.
     Grid(b)->setText(1, 1, "旧2");
-    picks = {WriteBook(Rows({{"序号", "名称", "显示"},
-                             {"1", "一二三四五六七八九十一二三四五", "一二三四五六七八九"}}))};
+    picks = {WriteBook(
+        Rows({{"序号", "名称", "显示"}, {"1", "一二三四五六七八九十一二三四五", "一二三四五六七八九"}}))};
     Button(b, 2)->click();
     EXPECT_EQ(Column(b, 1), (QStringList{"一二三四五六七八九十一二三四五", ""}));
     EXPECT_EQ(Column(b, 2), (QStringList{"一二三四五六七", ""}));

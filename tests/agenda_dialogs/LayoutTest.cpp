@@ -5,13 +5,10 @@
 #include <QDir>
 #include <QGroupBox>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class Layout : public DialogFixture
-{
+class Layout : public DialogFixture {
 protected:
     static void Keep(QWidget* d, const QString& name)
     {
@@ -40,7 +37,8 @@ TEST_F(Layout, DialogsHoldTheirControls)
     const struct {
         int16_t style;
         const char* name;
-    } dialogs[] = {{isVote, "vote"}, {isEvaluation, "evaluation"}, {isElection, "election"}, {isBatchVote, "batch"}};
+    } dialogs[] = {
+        {isVote, "vote"}, {isEvaluation, "evaluation"}, {isElection, "election"}, {isBatchVote, "batch"}};
     for (const auto& k : dialogs) {
         SCOPED_TRACE(k.name);
         gtFVYA = YaType{};
@@ -53,7 +51,8 @@ TEST_F(Layout, DialogsHoldTheirControls)
         }
         if (k.style == isBatchVote) {
             SetCount(d, 4);
-            const QStringList names{"关于年度预算的议案", "关于人事任免的议案", "关于章程修改的议案", "其他事项"};
+            const QStringList names{"关于年度预算的议案", "关于人事任免的议案", "关于章程修改的议案",
+                                    "其他事项"};
             for (int r = 0; r < 4; ++r) {
                 Grid(d)->setText(r, 1, names.at(r));
                 Grid(d)->setText(r, 2, names.at(r).mid(2, 4));

@@ -3,10 +3,8 @@
 
 #include "core/mdlString.h"
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 struct SaveCase {
     const char* what;
@@ -19,8 +17,7 @@ struct SaveCase {
     int32_t wantTime;
 };
 
-class SaveCases : public DialogFixture
-{
+class SaveCases : public DialogFixture {
 protected:
     void run(const SaveCase& c)
     {
@@ -42,19 +39,25 @@ protected:
 
 TEST_F(SaveCases, VoteFromDefaultsAndStoredItems)
 {
-    const QString titled = JoinEsc(QStringList{"0", "1", "1", "1", "60", "30", "0", "1", "赞成|反对/弃权"}, '|');
+    const QString titled =
+        JoinEsc(QStringList{"0", "1", "1", "1", "60", "30", "0", "1", "赞成|反对/弃权"}, '|');
     const SaveCase cases[] = {
         {"new item", isVote, emNew, "", "", 0, "0||0||0||0||50||50||1||0||", "1", 1, 0},
-        {"seven fields", isVote, emModify, "0||1||1||1||60||30||0", "0", 0, "0||1||1||1||60||30||0||0||", "0", 0, 0},
+        {"seven fields", isVote, emModify, "0||1||1||1||60||30||0", "0", 0, "0||1||1||1||60||30||0||0||", "0",
+         0, 0},
         {"title with | and /", isVote, emModify, titled, "1", 90, titled, "1", 1, 90},
-        {"key set 7", isVote, emModify, "0||0||0||0||50||50||1", "7", 0, "0||0||0||0||50||50||1||0||", "0", 0, 0},
-        {"key set -1", isVote, emModify, "0||0||0||0||50||50||1", "-1", 0, "0||0||0||0||50||50||1||0||", "0", 0, 0},
-        {"empty key set", isVote, emModify, "0||0||0||0||50||50||1", "", 0, "0||0||0||0||50||50||1||0||", "1", 1, 0},
-        {"3700 s", isVote, emModify, "0||0||0||0||50||50||1", "1", 3700, "0||0||0||0||50||50||1||0||", "1", 1, 3700},
-        {"a day and more", isVote, emModify, "0||0||0||0||50||50||1", "1", 90000, "0||0||0||0||50||50||1||0||", "1", 1,
-         90000},
-        {"count above attendance", isVote, emModify, "0||0||0||1||50||500||1", "0", 0, "0||0||0||1||50||101||1||0||",
-         "0", 0, 0},
+        {"key set 7", isVote, emModify, "0||0||0||0||50||50||1", "7", 0, "0||0||0||0||50||50||1||0||", "0", 0,
+         0},
+        {"key set -1", isVote, emModify, "0||0||0||0||50||50||1", "-1", 0, "0||0||0||0||50||50||1||0||", "0",
+         0, 0},
+        {"empty key set", isVote, emModify, "0||0||0||0||50||50||1", "", 0, "0||0||0||0||50||50||1||0||", "1",
+         1, 0},
+        {"3700 s", isVote, emModify, "0||0||0||0||50||50||1", "1", 3700, "0||0||0||0||50||50||1||0||", "1", 1,
+         3700},
+        {"a day and more", isVote, emModify, "0||0||0||0||50||50||1", "1", 90000,
+         "0||0||0||0||50||50||1||0||", "1", 1, 90000},
+        {"count above attendance", isVote, emModify, "0||0||0||1||50||500||1", "0", 0,
+         "0||0||0||1||50||101||1||0||", "0", 0, 0},
     };
     for (const SaveCase& c : cases)
         run(c);
@@ -78,10 +81,10 @@ TEST_F(SaveCases, ElectionFromDefaultsAndStoredItems)
     const QString flash = JoinEsc(QStringList{"2", names, "1//1//1", "1", "1"}, '|');
     const SaveCase cases[] = {
         {"new item", isElection, emNew, "", "", 0, "||1||2||1||0||0||1", "1|| // ||1//1||0||0", 0, 0},
-        {"names with / and |", isListElection, emModify, "||0||3||2||1||0||0", flash, 0, "||0||3||2||1||0||0", flash,
-         0, 0},
-        {"3700 s", isListElection, emModify, "||1||2||1||0||0||1", "1||甲//乙||1//1||0||0", 3700, "||1||2||1||0||0||1",
-         "1||甲//乙||1//1||0||0", 0, 3700},
+        {"names with / and |", isListElection, emModify, "||0||3||2||1||0||0", flash, 0, "||0||3||2||1||0||0",
+         flash, 0, 0},
+        {"3700 s", isListElection, emModify, "||1||2||1||0||0||1", "1||甲//乙||1//1||0||0", 3700,
+         "||1||2||1||0||0||1", "1||甲//乙||1//1||0||0", 0, 3700},
         // Fewer names than candidates fill the rows they can; the rest are blanks.
         {"short names list", isListElection, emModify, "||1||3||1||0||0||1", "1||甲//乙||1//1||0||1", 0,
          "||1||3||1||0||0||1", "1||甲//乙// ||1//1//1||0||1", 0, 0},
@@ -111,16 +114,18 @@ TEST_F(SaveCases, BatchVoteFromDefaultsAndStoredItems)
     const QString texts = JoinEsc(QStringList{"甲/乙", "丙|丁"}, '/');
     const QString flash = JoinEsc(QStringList{"0", "1", texts, "1//1", "1", "1"}, '|');
     const SaveCase cases[] = {
-        {"new item", isBatchVote, emNew, "", "", 0, "//||0||0||0||50||50||1||0||0", "0||2|| // ||1//1||0||0", 1, 0},
+        {"new item", isBatchVote, emNew, "", "", 0, "//||0||0||0||50||50||1||0||0", "0||2|| // ||1//1||0||0",
+         1, 0},
         {"names and texts with / and |", isBatchVote, emModify, par, flash, 0, par, flash, 0, 0},
-        {"row outside the list", isBatchVote, emModify, "a//b||0||0||0||50||50||1||0||0", "0||5||x//y||1//1||0||0", 0,
-         "a//b||0||0||0||50||50||1||0||0", "0||1||x//y||1//1||0||0", 0, 0},
+        {"row outside the list", isBatchVote, emModify, "a//b||0||0||0||50||50||1||0||0",
+         "0||5||x//y||1//1||0||0", 0, "a//b||0||0||0||50||50||1||0||0", "0||1||x//y||1//1||0||0", 0, 0},
         // Fewer keypad texts than sub-items fill the rows they can.
-        {"short texts list", isBatchVote, emModify, "a//b//c||0||0||0||50||50||1||0||0", "0||2||x//y||1//1||0||0", 3700,
-         "a//b//c||0||0||0||50||50||1||0||0", "0||2||x//y// ||1//1//1||0||0", 1, 3700},
+        {"short texts list", isBatchVote, emModify, "a//b//c||0||0||0||50||50||1||0||0",
+         "0||2||x//y||1//1||0||0", 3700, "a//b//c||0||0||0||50||50||1||0||0", "0||2||x//y// ||1//1//1||0||0",
+         1, 3700},
         // An unreadable ya_par keeps the defaults and two unnamed sub-items.
-        {"broken parameters", isBatchVote, emModify, "x", "0||1||p//q||1//1||0||0", 0, "//||0||0||0||50||50||1||0||0",
-         "0||1||p//q||1//1||0||0", 0, 0},
+        {"broken parameters", isBatchVote, emModify, "x", "0||1||p//q||1//1||0||0", 0,
+         "//||0||0||0||50||50||1||0||0", "0||1||p//q||1//1||0||0", 0, 0},
     };
     for (const SaveCase& c : cases)
         run(c);

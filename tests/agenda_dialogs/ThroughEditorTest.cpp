@@ -11,13 +11,10 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class ThroughEditor : public AgendaFixture
-{
+class ThroughEditor : public AgendaFixture {
 protected:
     void SetUp() override
     {
@@ -35,8 +32,9 @@ protected:
     {
         auto* par = ed->findChild<QPlainTextEdit*>(QStringLiteral("txtPar"));
         ASSERT_NE(par, nullptr);
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), par->viewport()->mapToGlobal(QPointF(5, 5)),
-                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5),
+                        par->viewport()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
         QCoreApplication::sendEvent(par->viewport(), &dbl);
     }
     struct Row {
@@ -45,11 +43,12 @@ protected:
     };
     static Row Stored(const QString& name)
     {
-        EXPECT_TRUE(OpenAdoRst("Select ya_style, ya_par, ya_flash, ya_layoutstyle From T_YA Where ya_name=?", {name}));
+        EXPECT_TRUE(OpenAdoRst("Select ya_style, ya_par, ya_flash, ya_layoutstyle From T_YA Where ya_name=?",
+                               {name}));
         Row r{};
         if (gAdoRst.count() == 1)
-            r = {int16_t(gAdoRst.number(0, "ya_style")), gAdoRst.text(0, "ya_par"), gAdoRst.text(0, "ya_flash"),
-                 gAdoRst.text(0, "ya_layoutstyle")};
+            r = {int16_t(gAdoRst.number(0, "ya_style")), gAdoRst.text(0, "ya_par"),
+                 gAdoRst.text(0, "ya_flash"), gAdoRst.text(0, "ya_layoutstyle")};
         CloseAdoRst();
         return r;
     }
@@ -65,7 +64,9 @@ TEST_F(ThroughEditor, EachDialogStoresItsTextsInTheAgenda)
         {isVote, "表决一", {isVote, "0||0||0||0||50||50||1||0||", "0", "0"}},
         {isEvaluation, "评议一", {isEvaluation, "1||0||1", "0", "0"}},
         {isElection, "选举一", {isListElection, "||1||2||1||0||0||1", "1||张三//李四||1//1||0||0", "2"}},
-        {isBatchVote, "批次一", {isBatchVote, "甲//乙||0||0||0||50||50||1||0||0", "0||2|| // ||1//1||0||0", "0"}},
+        {isBatchVote,
+         "批次一",
+         {isBatchVote, "甲//乙||0||0||0||50||50||1||0||0", "0||2|| // ||1//1||0||0", "0"}},
     };
     frmFlowEdit* ed = open();
     for (const auto& c : cases) {

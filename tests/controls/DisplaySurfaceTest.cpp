@@ -374,8 +374,9 @@ TEST(SignDisplayTest, StylesChooseCountsOrChart)
         EXPECT_EQ(s.BoxVisible(3), c.counts) << c.style;
         EXPECT_EQ(!s.Chart()->isHidden(), c.chart) << c.style;
         EXPECT_EQ(s.Chart()->ShowLegend(), c.legend) << c.style;
-        if (c.counts)
+        if (c.counts) {
             EXPECT_EQ(s.BoxPic(2)->tag(), QStringLiteral("实到人数:120"));
+        }
         EXPECT_EQ(s.BoxPic(7)->tag(), QStringLiteral("张三 签到"));
     }
 }

@@ -531,7 +531,8 @@ TEST_F(FlashTable, EvaluationRulesAreStoredAndNameTheCustomSets)
     EXPECT_EQ(gsFlashTable.at(1, 3), QStringLiteral("3||0||满意//基本满意//不满意"));
     EXPECT_EQ(gsFlashTable.at(1, v + 1), QStringLiteral("3||0||选项1//选项2//选项3"));
 
-    const QString custom = JoinEsc(QStringList{"2", "0", JoinEsc(QStringList{"好/坏", JoinEsc(QStringList{"a<b|c"}, '<')}, '/')}, '|');
+    const QString names = JoinEsc(QStringList{"好/坏", JoinEsc(QStringList{"a<b|c"}, '<')}, '/');
+    const QString custom = JoinEsc(QStringList{"2", "0", names}, '|');
     gsFlashTable.at(1, v + 1) = custom;
     EXPECT_TRUE(SaveFlashFile(ftEvaluatRule));
     gsFlashTable.clear();

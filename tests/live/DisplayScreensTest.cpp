@@ -11,8 +11,10 @@
 #include "core/SysPar.h"
 #include "core/mdlString.h"
 #include "links/ChairmanScreenLink.h"
+#include "shell/ProjectionLinks.h"
 #include "shell/frmMain.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -127,7 +129,7 @@ TEST_F(DisplayScreens, EmbeddingKeysAndPointerGoToTheConsole)
     QTest::keyClick(v, Qt::Key_H, Qt::ControlModifier);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].first, int(Qt::Key_F12));
-    EXPECT_EQ(keys[1], std::make_pair(int(Qt::Key_H), int(Qt::ControlModifier)));
+    EXPECT_EQ(keys[1], std::make_pair(int(Qt::Key_H), 2));
 
     gCurFormIdx = FormNo::Main;
     QTest::mouseMove(v->surface(), QPoint(10, 100));
@@ -167,4 +169,20 @@ TEST_F(DisplayScreens, BackgroundScreenKeepsItsPictureUnlessANewOneLoads)
     }
     s->ShowBackPic(full);
     EXPECT_EQ(s->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(DisplayScreens, ActivationHandsTheFocusToTheOperatorConsoleInDualScreenMode)
+{
+    int focus = 0;
+    gControlForProjection.GetFrmFocus = [&] { ++focus; };
+    for (int control : {0, 1}) {
+        gSysPar.control = control;
+        frmVote* v = frmVote::instance();
+        v->show();
+        QApplication::setActiveWindow(v);
+        EXPECT_EQ(focus, control) << control;
+        frmVote::Unload();
+    }
+    gSysPar.control = 0;
+    gControlForProjection.GetFrmFocus = {};
 }

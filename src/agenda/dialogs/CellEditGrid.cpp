@@ -10,8 +10,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
-namespace vt
-{
+namespace vt {
 
 CellEditGrid::CellEditGrid(QWidget* parent, int columns, const QString& gridName) : QObject(parent)
 {
@@ -45,10 +44,7 @@ CellEditGrid::CellEditGrid(QWidget* parent, int columns, const QString& gridName
     connect(txtInputValue_, &QLineEdit::textChanged, this, [this] { editorChanged(); });
 }
 
-int CellEditGrid::rows() const
-{
-    return grid_->rowCount();
-}
+int CellEditGrid::rows() const { return grid_->rowCount(); }
 
 void CellEditGrid::setRows(int n)
 {
@@ -101,10 +97,7 @@ void CellEditGrid::startEdit()
     txtInputValue_->setFocus();
 }
 
-void CellEditGrid::hideEditor()
-{
-    txtInputValue_->hide();
-}
+void CellEditGrid::hideEditor() { txtInputValue_->hide(); }
 
 void CellEditGrid::editorChanged()
 {

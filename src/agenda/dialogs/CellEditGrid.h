@@ -10,11 +10,9 @@
 class QLineEdit;
 class QTableWidget;
 
-namespace vt
-{
+namespace vt {
 
-class CellEditGrid : public QObject
-{
+class CellEditGrid : public QObject {
     Q_OBJECT
 public:
     // Builds the grid (named mshEdit unless told otherwise) and its editor txtInputValue.

@@ -15,18 +15,13 @@
 #include <QTableWidget>
 #include <exception>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 const QString kNoRecords = QStringLiteral("没有要导入的记录！");
 
-void Tell(const QString& text)
-{
-    MsgBox(text, vbInformation, QStringLiteral("提示"));
-}
+void Tell(const QString& text) { MsgBox(text, vbInformation, QStringLiteral("提示")); }
 
 // Runs an import or export with the hourglass and the dialog disabled; any
 // failure enables the dialog again and is reported under the location.
@@ -50,21 +45,12 @@ template <typename F> bool RunBookStep(QWidget* dialog, const QString& location,
 
 // The number of sheet rows taken (header included) and of used columns; a
 // table the reader could not build gives -1 rows.
-int SheetRows(const TextTable& t)
-{
-    return t.rows() - 1;
-}
-int SheetCols(const TextTable& t)
-{
-    return t.cols() - 1;
-}
+int SheetRows(const TextTable& t) { return t.rows() - 1; }
+int SheetCols(const TextTable& t) { return t.cols() - 1; }
 
 } // namespace
 
-bool frmElectionEdit::LoadNameFile(bool import)
-{
-    return import ? importNames() : exportNames();
-}
+bool frmElectionEdit::LoadNameFile(bool import) { return import ? importNames() : exportNames(); }
 
 bool frmElectionEdit::importNames()
 {
@@ -86,8 +72,9 @@ bool frmElectionEdit::importNames()
     int column = 1;
     if (cols >= 3) {
         bool ok = false;
-        const QString answer = InputBox(QStringLiteral("请输入候选人姓名的所在表格的列号"),
-                                        QStringLiteral("列号:1-") + QString::number(cols), QStringLiteral("1"), &ok);
+        const QString answer =
+            InputBox(QStringLiteral("请输入候选人姓名的所在表格的列号"),
+                     QStringLiteral("列号:1-") + QString::number(cols), QStringLiteral("1"), &ok);
         const double v = ok ? RoundHalfEven(LeadingNumber(answer)) : 0;
         column = v >= 1 && v <= cols ? static_cast<int>(v) : 0;
         if (column == 0) {
@@ -121,10 +108,7 @@ bool frmElectionEdit::exportNames()
     });
 }
 
-bool frmBatchVoteEdit::LoadNameFile(bool import)
-{
-    return import ? importItems() : exportItems();
-}
+bool frmBatchVoteEdit::LoadNameFile(bool import) { return import ? importItems() : exportItems(); }
 
 bool frmBatchVoteEdit::importItems()
 {

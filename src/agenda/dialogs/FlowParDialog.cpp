@@ -1,7 +1,9 @@
 #include "agenda/dialogs/FlowParDialog.h"
 
+#include "agenda/dialogs/CellEditGrid.h"
 #include "agenda/dialogs/FlowParDialogs.h"
 #include "core/GeneralHelpers.h"
+#include "core/Twips.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 #include "core/office/mdlMSExcel.h"
@@ -10,7 +12,6 @@
 #include "core/widgets/mdlGeneralCtl.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlDbPrivate.h"
-#include "core/Twips.h"
 #include "data/mdlFlowEdit.h"
 #include "data/widgets/FlowEditCombos.h"
 #include "shell/DialogParts.h"
@@ -30,12 +31,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace vt
-{
+namespace vt {
 
 FlowParDialog::FlowParDialog(const QString& name, int buttons) : name_(name)
 {
@@ -59,9 +60,11 @@ FlowParDialog::FlowParDialog(const QString& name, int buttons) : name_(name)
     PBar->hide();
 }
 
-FlowParDialog::~FlowParDialog()
+FlowParDialog::~FlowParDialog() { sendEnabled(); }
+
+QString FlowParDialog::Flag(const QCheckBox* box)
 {
-    sendEnabled();
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QString FlowParDialog::where(const char* procedure) const
@@ -69,10 +72,7 @@ QString FlowParDialog::where(const char* procedure) const
     return name_ + QLatin1Char('_') + QString::fromLatin1(procedure);
 }
 
-bool FlowParDialog::operatorReadOnly() const
-{
-    return gOperatorLevel <= 1;
-}
+bool FlowParDialog::operatorReadOnly() const { return gOperatorLevel <= 1; }
 
 void FlowParDialog::sendEnabled()
 {
@@ -157,8 +157,9 @@ QGroupBox* FlowParDialog::frame(const QString& caption, const QString& name)
     return f;
 }
 
-QList<QAbstractButton*> FlowParDialog::addOptions(QGroupBox* box, const QString& name, const QStringList& texts,
-                                                  const QList<int>& order, bool place)
+QList<QAbstractButton*> FlowParDialog::addOptions(QGroupBox* box, const QString& name,
+                                                  const QStringList& texts, const QList<int>& order,
+                                                  bool place)
 {
     auto* group = new QButtonGroup(box);
     QList<QAbstractButton*> out;
@@ -225,10 +226,7 @@ int16_t FlowParDialog::selectedKeySet() const
     return row >= 1 && row <= keySets_.size() ? keySets_.at(row - 1) : 0;
 }
 
-int FlowParDialog::rowOfKeySet(int16_t keySet) const
-{
-    return int(keySets_.indexOf(keySet)) + 1;
-}
+int FlowParDialog::rowOfKeySet(int16_t keySet) const { return int(keySets_.indexOf(keySet)) + 1; }
 
 void FlowParDialog::lvRecord_ItemClick(int row)
 {
@@ -267,7 +265,8 @@ QGroupBox* FlowParDialog::availKeyFrame()
 QGroupBox* FlowParDialog::ruleFrame()
 {
     QGroupBox* f = frame(QStringLiteral("保密方式"), QStringLiteral("fraRule"));
-    optVoteRule = addOptions(f, QStringLiteral("optVoteRule"), {QStringLiteral("不记名"), QStringLiteral("记名")});
+    optVoteRule =
+        addOptions(f, QStringLiteral("optVoteRule"), {QStringLiteral("不记名"), QStringLiteral("记名")});
     optVoteRule.at(0)->setChecked(true);
     return f;
 }
@@ -300,8 +299,9 @@ QGroupBox* FlowParDialog::noKeyFrame()
 QGroupBox* FlowParDialog::passFrame()
 {
     QGroupBox* f = frame(QStringLiteral("通过状态"), QStringLiteral("fraShowPass"));
-    optVoteShowPassMode = addOptions(f, QStringLiteral("optVoteShowPassMode"),
-                                     {QStringLiteral("不显示"), QStringLiteral("显示"), QStringLiteral("主持人")});
+    optVoteShowPassMode =
+        addOptions(f, QStringLiteral("optVoteShowPassMode"),
+                   {QStringLiteral("不显示"), QStringLiteral("显示"), QStringLiteral("主持人")});
     optVoteShowPassMode.at(2)->hide();
     optVoteShowPassMode.at(0)->setChecked(true);
     return f;
@@ -315,8 +315,9 @@ QGroupBox* FlowParDialog::rateFrame()
     cboCountVotPassMode = new QComboBox(f);
     cboCountVotPassMode->setObjectName(QStringLiteral("cboCountVotPassMode"));
     lay->addWidget(cboCountVotPassMode, 0, 1);
-    optRateType = addOptions(f, QStringLiteral("optRateType"),
-                             {QStringLiteral("按赞成百分比             %"), QStringLiteral("按赞成人数")}, {}, false);
+    optRateType =
+        addOptions(f, QStringLiteral("optRateType"),
+                   {QStringLiteral("按赞成百分比             %"), QStringLiteral("按赞成人数")}, {}, false);
     untVotPassRate = new utlNumText(f);
     untVotPassRate->setObjectName(QStringLiteral("untVotPassRate"));
     untVotPassMan = new utlNumText(f);
@@ -345,7 +346,8 @@ QGroupBox* FlowParDialog::voteBaseFrame(bool share)
     QStringList texts{QStringLiteral("按签到人数"), QStringLiteral("按应到人数")};
     if (share)
         texts.append(QStringLiteral("按股权比例"));
-    optVoteBase = addOptions(f, QStringLiteral("optVoteBase"), texts, share ? QList<int>{1, 0, 2} : QList<int>{1, 0});
+    optVoteBase =
+        addOptions(f, QStringLiteral("optVoteBase"), texts, share ? QList<int>{1, 0, 2} : QList<int>{1, 0});
     if (share)
         optVoteBase.at(2)->hide();
     optVoteBase.at(1)->setChecked(true);
@@ -372,6 +374,56 @@ void FlowParDialog::showPassFields(int16_t showPass, int16_t passMode, int16_t r
     SetOptionIndex(optVoteBase, base);
     SetComboIndex(cboCountVotPassMode, passMode);
     untVotPassRate->setValue(rate);
+}
+
+utlNumText* FlowParDialog::numBox(QWidget* parent, const QString& name)
+{
+    auto* box = new utlNumText(parent);
+    box->setObjectName(name);
+    box->setFixedSize(80, 24);
+    return box;
+}
+
+void FlowParDialog::splitColumns(QVBoxLayout*& left, QVBoxLayout*& right)
+{
+    auto* main = new QHBoxLayout(this);
+    left = new QVBoxLayout;
+    right = new QVBoxLayout;
+    main->addLayout(left, 3);
+    main->addLayout(right, 2);
+}
+
+QGridLayout* FlowParDialog::gridFrame(QVBoxLayout* into, const QString& caption, const QString& frameName,
+                                      const QString& countLabel, int columns, const QString& bookLabel)
+{
+    QGroupBox* f = frame(caption, frameName);
+    auto* lay = new QGridLayout(f);
+    lay->addWidget(new QLabel(countLabel, f), 0, 0);
+    untCntEdit = numBox(f, QStringLiteral("untCntEdit"));
+    lay->addWidget(untCntEdit, 0, 1);
+    lay->setColumnStretch(4, 1);
+    mshEdit = new CellEditGrid(f, columns);
+    mshEdit->grid()->setMinimumHeight(300);
+    mshEdit->editable = [this] { return mode_ != emBrowse; };
+    mshEdit->stripBreaks = true;
+    lay->addWidget(mshEdit->grid(), 1, 0, 1, 5);
+    auto* bookRow = new QHBoxLayout;
+    if (!bookLabel.isEmpty())
+        bookRow->addWidget(new QLabel(bookLabel, f));
+    bookRow->addStretch();
+    cmdEdit.at(2)->setText(QStringLiteral("导入Excel"));
+    cmdEdit.at(3)->setText(QStringLiteral("导出Excel"));
+    bookRow->addWidget(cmdEdit.at(2));
+    bookRow->addWidget(cmdEdit.at(3));
+    lay->addLayout(bookRow, 2, 0, 1, 5);
+    into->addWidget(f);
+    return lay;
+}
+
+void FlowParDialog::HideCellEditor()
+{
+    if (mshEdit)
+        mshEdit->hideEditor();
 }
 
 QHBoxLayout* FlowParDialog::buttonRow(const QStringList& texts, const QList<int>& order)
@@ -420,7 +472,10 @@ void FlowParDialog::placeForm(int widthTwips, int heightTwips)
     const QSize want(TwipsToPx(widthTwips), TwipsToPx(heightTwips));
     const QSize size = want.expandedTo(sizeHint());
     setFixedSize(size);
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
+    // Centred on the screen the agenda editor stands on, else on the primary one.
+    QWidget* editor = gFlowEditForDialogs.window ? gFlowEditForDialogs.window() : nullptr;
+    QScreen* s = editor && editor->screen() ? editor->screen() : QGuiApplication::primaryScreen();
+    if (s) {
         const QRect a = s->availableGeometry();
         move(a.center() - QPoint(size.width() / 2, size.height() / 2));
     }

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -16,22 +17,23 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QGridLayout;
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimeEdit;
 class QTreeWidget;
 
-namespace vt
-{
+namespace vt {
 
+class CellEditGrid;
 struct OfficeProgress;
 class TextTable;
 class utlNumText;
 
-class FlowParDialog : public QDialog
-{
+class FlowParDialog : public QDialog {
     Q_OBJECT
 public:
     ~FlowParDialog() override;
@@ -60,10 +62,23 @@ protected:
     // True imports a workbook, False exports one.
     virtual bool LoadNameFile(bool import) { return false; }
     // Hides the in-cell editor of a grid; called before every button runs.
-    virtual void HideCellEditor() {}
+    virtual void HideCellEditor();
 
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+
+    // Replaces an open dialog of the kind (the editor stays disabled) by a new
+    // one from make and opens it in the mode.
+    template <class D, class Make> static void openFresh(QPointer<D>& self, int16_t mode, Make make)
+    {
+        if (!self.isNull()) {
+            self->enabledSent_ = true;
+            delete self.data();
+        }
+        self = make();
+        self->ShowEdit(mode);
+    }
+    static QString Flag(const QCheckBox* box);
 
     QString where(const char* procedure) const;
     bool operatorReadOnly() const;
@@ -92,6 +107,15 @@ protected:
     QGroupBox* ruleFrame();
     QGroupBox* timeFrame();
     QGroupBox* noKeyFrame();
+    // A numeric box named name.
+    utlNumText* numBox(QWidget* parent, const QString& name);
+    // The dialog as a wide left and a narrow right column.
+    void splitColumns(QVBoxLayout*& left, QVBoxLayout*& right);
+    // The frame of a grid edited in place (mshEdit) with its count box
+    // (untCntEdit) in row 0 and the workbook buttons under it; columns 2 and
+    // 3 of row 0 are left to the caller.
+    QGridLayout* gridFrame(QVBoxLayout* into, const QString& caption, const QString& frameName,
+                           const QString& countLabel, int columns, const QString& bookLabel);
     // The button row: cmdEdit(0).. in the order the dialog shows them.
     // "通过状态" with "不显示", "显示" and the hidden "主持人".
     QGroupBox* passFrame();
@@ -139,6 +163,8 @@ protected:
     QComboBox* cboCountVotPassMode = nullptr;
     utlNumText* untVotPassRate = nullptr;
     utlNumText* untVotPassMan = nullptr;
+    CellEditGrid* mshEdit = nullptr;
+    utlNumText* untCntEdit = nullptr;
     QTreeWidget* lvRecord = nullptr;
     QLabel* labExplain = nullptr;
     QList<int16_t> keySets_;
@@ -150,11 +176,5 @@ private:
     int32_t shownTime_ = 0;
     int32_t storedTime_ = 0;
 };
-
-// The four dialogs by item type, for the dispatch.
-void ShowVoteEdit(int16_t mode);
-void ShowDiscussEdit(int16_t mode);
-void ShowElectionEdit(int16_t mode);
-void ShowBatchVoteEdit(int16_t mode);
 
 } // namespace vt

@@ -1,28 +1,31 @@
 #include "agenda/dialogs/FlowParDialogs.h"
 
 #include "agenda/dialogs/FlowParDialog.h"
+#include "agenda/dialogs/frmBatchVoteEdit.h"
+#include "agenda/dialogs/frmDiscussEdit.h"
+#include "agenda/dialogs/frmElectionEdit.h"
+#include "agenda/dialogs/frmVoteEdit.h"
 #include "data/mdlFlowPar.h"
 
 #include <QApplication>
 
-namespace vt
-{
+namespace vt {
 
 bool ShowFlowParDialog(int16_t mode)
 {
     switch (gtFVYA.ya_style) {
     case isVote:
-        ShowVoteEdit(mode);
+        frmVoteEdit::Open(mode);
         return true;
     case isEvaluation:
-        ShowDiscussEdit(mode);
+        frmDiscussEdit::Open(mode);
         return true;
     case isElection:
     case isListElection:
-        ShowElectionEdit(mode);
+        frmElectionEdit::Open(mode);
         return true;
     case isBatchVote:
-        ShowBatchVoteEdit(mode);
+        frmBatchVoteEdit::Open(mode);
         return true;
     default:
         if (gFlowEditForDialogs.EnabledForm)

@@ -7,8 +7,7 @@
 
 class QWidget;
 
-namespace vt
-{
+namespace vt {
 
 // The mode of an editor: browse shows read-only, new and modify edit.
 enum eEditMode : int16_t { emBrowse = 0, emNew = 1, emModify = 2 };

@@ -12,29 +12,23 @@
 #include "shell/DialogParts.h"
 
 #include <QCheckBox>
-#include <QProgressBar>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 constexpr int kMinItems = 2;
-QString Flag(const QCheckBox* c)
-{
-    return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-}
 } // namespace
 
 frmBatchVoteEdit* frmBatchVoteEdit::instance()
@@ -46,44 +40,16 @@ frmBatchVoteEdit* frmBatchVoteEdit::instance()
 
 void frmBatchVoteEdit::Open(int16_t mode)
 {
-    if (exists()) {
-        self_->enabledSent_ = true; // replaced, not closed: the editor stays disabled
-        delete self_.data();
-    }
-    instance()->ShowEdit(mode);
-}
-
-void ShowBatchVoteEdit(int16_t mode)
-{
-    frmBatchVoteEdit::Open(mode);
+    openFresh(self_, mode, [] { return new frmBatchVoteEdit; });
 }
 
 frmBatchVoteEdit::frmBatchVoteEdit() : FlowParDialog(QStringLiteral("frmBatchVoteEdit"), 4)
 {
     setWindowTitle(QStringLiteral("批次表决"));
-    auto* main = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    main->addLayout(left, 3);
-    main->addLayout(right, 2);
-
-    QGroupBox* fraBatch = frame(QStringLiteral("批次表决"), QStringLiteral("fraBatch"));
-    auto* batchLay = new QGridLayout(fraBatch);
-    batchLay->addWidget(new QLabel(QStringLiteral("表决个数："), fraBatch), 0, 0);
-    untCntEdit = new utlNumText(fraBatch);
-    untCntEdit->setObjectName(QStringLiteral("untCntEdit"));
-    untCntEdit->setFixedSize(80, 24);
-    batchLay->addWidget(untCntEdit, 0, 1);
-    batchLay->setColumnStretch(2, 1);
-    mshEdit = new CellEditGrid(fraBatch, 4);
-    mshEdit->grid()->setMinimumHeight(300);
-    batchLay->addWidget(mshEdit->grid(), 1, 0, 1, 3);
-    auto* bookRow = new QHBoxLayout;
-    bookRow->addStretch();
-    bookRow->addWidget(cmdEdit.at(2));
-    bookRow->addWidget(cmdEdit.at(3));
-    batchLay->addLayout(bookRow, 2, 0, 1, 3);
-    left->addWidget(fraBatch);
+    QVBoxLayout *left, *right;
+    splitColumns(left, right);
+    gridFrame(left, QStringLiteral("批次表决"), QStringLiteral("fraBatch"), QStringLiteral("表决个数："), 4,
+              QString());
 
     QGroupBox* fraPar = frame(QStringLiteral("批次表决参数"), QStringLiteral("fraBatchPar"));
     auto* parLay = new QHBoxLayout(fraPar);
@@ -113,14 +79,10 @@ frmBatchVoteEdit::frmBatchVoteEdit() : FlowParDialog(QStringLiteral("frmBatchVot
     right->addWidget(timeFrame());
     right->addWidget(noKeyFrame());
     right->addStretch();
-    cmdEdit.at(2)->setText(QStringLiteral("导入Excel"));
-    cmdEdit.at(3)->setText(QStringLiteral("导出Excel"));
     right->addLayout(buttonRow({QStringLiteral("取消"), QStringLiteral("确定")}, {1, 0}));
 
-    mshEdit->editable = [this] { return mode_ != emBrowse; };
     mshEdit->editColumn = [](int c) { return c == 1 || c == 2; };
     mshEdit->byteLimit = [](int c) { return c == 2 ? kBatchTextBytes : 0; };
-    mshEdit->stripBreaks = true;
     connect(untCntEdit, &utlNumText::Change, this, [this] { untCntEdit_Change(); });
 
     RunTrapped(where("Load"), [this] {
@@ -149,11 +111,6 @@ void frmBatchVoteEdit::untCntEdit_Change()
     });
 }
 
-void frmBatchVoteEdit::HideCellEditor()
-{
-    mshEdit->hideEditor();
-}
-
 void frmBatchVoteEdit::selectFromFlash()
 {
     QStringList f;
@@ -172,10 +129,7 @@ void frmBatchVoteEdit::selectFromFlash()
         mshEdit->setText(i, 2, texts.at(i));
 }
 
-void frmBatchVoteEdit::ShowDefaults()
-{
-    selectFromFlash();
-}
+void frmBatchVoteEdit::ShowDefaults() { selectFromFlash(); }
 
 void frmBatchVoteEdit::ShowInfo()
 {
@@ -210,8 +164,11 @@ void frmBatchVoteEdit::BuildItem(YaType& item)
     }
     const QStringList par = QStringList{JoinEsc(names, QLatin1Char('/'))} + passFields() +
                             QStringList{Flag(chkLessSel), Flag(chkAddShowNo)};
-    const QStringList flash{QStringLiteral("0"), QString::number(std::max(1, selectedKeySetRow())),
-                            JoinEsc(texts, QLatin1Char('/')), JoinEsc(flags, QLatin1Char('/')), Flag(chkLessSel),
+    const QStringList flash{QStringLiteral("0"),
+                            QString::number(std::max(1, selectedKeySetRow())),
+                            JoinEsc(texts, QLatin1Char('/')),
+                            JoinEsc(flags, QLatin1Char('/')),
+                            Flag(chkLessSel),
                             Flag(chkAddShowNo)};
     item.ya_style = isBatchVote;
     item.ya_type2 = selectedKeySet();
@@ -227,9 +184,9 @@ void frmBatchVoteEdit::SetEditEnabled(bool b)
 {
     cmdEdit.at(1)->setEnabled(b);
     cmdEdit.at(2)->setEnabled(b);
-    for (QWidget* w : std::initializer_list<QWidget*>{cboCountVotPassMode, untVotPassRate, untVotPassMan, lvRecord,
-                                                      DTPicker, cboNoKey, chkTime, chkLessSel, chkAddShowNo,
-                                                      untCntEdit})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cboCountVotPassMode, untVotPassRate, untVotPassMan, lvRecord,
+                                         DTPicker, cboNoKey, chkTime, chkLessSel, chkAddShowNo, untCntEdit})
         w->setEnabled(b);
     for (const auto* arr : {&optVoteShowPassMode, &optVoteBase, &optVoteRule, &optVoteAvailKey, &optRateType})
         for (QAbstractButton* o : *arr)

@@ -6,13 +6,11 @@
 
 #include <QPointer>
 
-namespace vt
-{
+namespace vt {
 
 class CellEditGrid;
 
-class frmBatchVoteEdit : public FlowParDialog
-{
+class frmBatchVoteEdit : public FlowParDialog {
     Q_OBJECT
 public:
     static frmBatchVoteEdit* instance();
@@ -27,7 +25,6 @@ protected:
     void ShowInfo() override;
     void BuildItem(YaType& item) override;
     void SetEditEnabled(bool enabled) override;
-    void HideCellEditor() override;
 
 private:
     frmBatchVoteEdit();
@@ -38,8 +35,6 @@ private:
     bool exportItems();
 
     static inline QPointer<frmBatchVoteEdit> self_;
-    CellEditGrid* mshEdit = nullptr;
-    utlNumText* untCntEdit = nullptr;
     QCheckBox* chkLessSel = nullptr;
     QCheckBox* chkAddShowNo = nullptr;
 };

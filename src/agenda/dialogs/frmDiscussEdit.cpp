@@ -10,18 +10,17 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QTimeEdit>
-#include <QProgressBar>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace vt
-{
+namespace vt {
 
 frmDiscussEdit* frmDiscussEdit::instance()
 {
@@ -32,16 +31,7 @@ frmDiscussEdit* frmDiscussEdit::instance()
 
 void frmDiscussEdit::Open(int16_t mode)
 {
-    if (exists()) {
-        self_->enabledSent_ = true; // replaced, not closed: the editor stays disabled
-        delete self_.data();
-    }
-    instance()->ShowEdit(mode);
-}
-
-void ShowDiscussEdit(int16_t mode)
-{
-    frmDiscussEdit::Open(mode);
+    openFresh(self_, mode, [] { return new frmDiscussEdit; });
 }
 
 frmDiscussEdit::frmDiscussEdit() : FlowParDialog(QStringLiteral("frmDiscussEdit"), 2)
@@ -105,10 +95,7 @@ frmDiscussEdit::frmDiscussEdit() : FlowParDialog(QStringLiteral("frmDiscussEdit"
     placeForm(5115, 8175);
 }
 
-void frmDiscussEdit::ShowDefaults()
-{
-    SetDefVote(0);
-}
+void frmDiscussEdit::ShowDefaults() { SetDefVote(0); }
 
 void frmDiscussEdit::ShowInfo()
 {
@@ -136,10 +123,7 @@ void frmDiscussEdit::SetDefVote(int16_t keySet)
     ShowResultTip();
 }
 
-void frmDiscussEdit::optVoteBase_Click()
-{
-    ShowResultTip();
-}
+void frmDiscussEdit::optVoteBase_Click() { ShowResultTip(); }
 
 void frmDiscussEdit::SetShowPassEnabled(bool b)
 {
@@ -156,11 +140,12 @@ void frmDiscussEdit::ShowResultTip()
     const QString indent = QStringLiteral("    ");
     const QString crlf = QStringLiteral("\r\n");
     if (selectedKeySetRow() <= 1 && gShowPar.EvalShowResult == 1) {
-        const QString base = GetOptionIndex(optVoteBase) == 0 ? QStringLiteral("签到人数") : QStringLiteral("应到人数");
+        const QString base =
+            GetOptionIndex(optVoteBase) == 0 ? QStringLiteral("签到人数") : QStringLiteral("应到人数");
         lblResultTip->setText(QStringLiteral("规则说明") + crlf + indent + QStringLiteral("X=") + base +
-                              QStringLiteral("*50%") + crlf + indent + QStringLiteral("满意票>=X,为满意") + crlf +
-                              indent + QStringLiteral("满意票+基本满意票>=X,为基本满意") + crlf + indent +
-                              QStringLiteral("满意票+基本满意票<X,为不满意"));
+                              QStringLiteral("*50%") + crlf + indent + QStringLiteral("满意票>=X,为满意") +
+                              crlf + indent + QStringLiteral("满意票+基本满意票>=X,为基本满意") + crlf +
+                              indent + QStringLiteral("满意票+基本满意票<X,为不满意"));
     } else {
         lblResultTip->setText(QStringLiteral("规则说明") + crlf + indent + QStringLiteral("无"));
     }

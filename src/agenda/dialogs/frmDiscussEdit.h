@@ -6,11 +6,9 @@
 
 #include <QPointer>
 
-namespace vt
-{
+namespace vt {
 
-class frmDiscussEdit : public FlowParDialog
-{
+class frmDiscussEdit : public FlowParDialog {
     Q_OBJECT
 public:
     static frmDiscussEdit* instance();

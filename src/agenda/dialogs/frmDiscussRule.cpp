@@ -24,11 +24,9 @@
 
 #include <cmath>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 constexpr int kColumn = 1;
 constexpr int kNameBytes = 14;
 const QChar kField = QLatin1Char('|');
@@ -126,10 +124,7 @@ QSize frmDiscussRule::TwipsToPxSize() const
     return QSize(TwipsToPx(7005), TwipsToPx(5370)).expandedTo(sizeHint());
 }
 
-void frmDiscussRule::reject()
-{
-    close();
-}
+void frmDiscussRule::reject() { close(); }
 
 void frmDiscussRule::closeEvent(QCloseEvent* event)
 {
@@ -154,8 +149,9 @@ void frmDiscussRule::IniRuleForm()
                                   : nullptr;
         const double l = last ? RoundHalfEven(LeadingNumber(*last)) : 0;
         for (int r = giAllKeySets + 1; r <= l && r <= gsFlashTable.ubound(2); ++r)
-            lvRecord->addTopLevelItem(new QTreeWidgetItem(QStringList{
-                QStringLiteral("自定义") + GetItemKeyName(isEvaluation) + QString::number(r - giAllKeySets)}));
+            lvRecord->addTopLevelItem(
+                new QTreeWidgetItem(QStringList{QStringLiteral("自定义") + GetItemKeyName(isEvaluation) +
+                                                QString::number(r - giAllKeySets)}));
         if (lvRecord->topLevelItemCount() > 0)
             lvRecord_ItemClick(1);
     });

@@ -11,14 +11,12 @@
 class QPushButton;
 class QTreeWidget;
 
-namespace vt
-{
+namespace vt {
 
 class CellEditGrid;
 class utlNumText;
 
-class frmDiscussRule : public QDialog
-{
+class frmDiscussRule : public QDialog {
     Q_OBJECT
 public:
     static frmDiscussRule* instance();

@@ -11,29 +11,23 @@
 #include "shell/DialogParts.h"
 
 #include <QCheckBox>
-#include <QProgressBar>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 constexpr int kMaxCandidates = 200;
 constexpr int kMinCandidates = 2;
-QString Flag(const QCheckBox* c)
-{
-    return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-}
 } // namespace
 
 frmElectionEdit* frmElectionEdit::instance()
@@ -45,49 +39,19 @@ frmElectionEdit* frmElectionEdit::instance()
 
 void frmElectionEdit::Open(int16_t mode)
 {
-    if (exists()) {
-        self_->enabledSent_ = true; // replaced, not closed: the editor stays disabled
-        delete self_.data();
-    }
-    instance()->ShowEdit(mode);
-}
-
-void ShowElectionEdit(int16_t mode)
-{
-    frmElectionEdit::Open(mode);
+    openFresh(self_, mode, [] { return new frmElectionEdit; });
 }
 
 frmElectionEdit::frmElectionEdit() : FlowParDialog(QStringLiteral("frmElectionEdit"), 4)
 {
     setWindowTitle(QStringLiteral("投票选举"));
-    auto* main = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    main->addLayout(left, 3);
-    main->addLayout(right, 2);
-
-    QGroupBox* fraSet = frame(QStringLiteral("选举设置"), QStringLiteral("fraSet"));
-    auto* setLay = new QGridLayout(fraSet);
-    setLay->addWidget(new QLabel(QStringLiteral("候选人数："), fraSet), 0, 0);
-    untCntEdit = new utlNumText(fraSet);
-    untCntEdit->setObjectName(QStringLiteral("untCntEdit"));
-    untCntEdit->setFixedSize(80, 24);
-    setLay->addWidget(untCntEdit, 0, 1);
-    setLay->addWidget(new QLabel(QStringLiteral("选举人数："), fraSet), 0, 2);
-    untEleCount = new utlNumText(fraSet);
-    untEleCount->setObjectName(QStringLiteral("untEleCount"));
-    untEleCount->setFixedSize(80, 24);
+    QVBoxLayout *left, *right;
+    splitColumns(left, right);
+    QGridLayout* setLay = gridFrame(left, QStringLiteral("选举设置"), QStringLiteral("fraSet"),
+                                    QStringLiteral("候选人数："), 3, QStringLiteral("候选人名单[第1列]"));
+    setLay->addWidget(new QLabel(QStringLiteral("选举人数：")), 0, 2);
+    untEleCount = numBox(this, QStringLiteral("untEleCount"));
     setLay->addWidget(untEleCount, 0, 3);
-    mshEdit = new CellEditGrid(fraSet, 3);
-    mshEdit->grid()->setMinimumHeight(300);
-    setLay->addWidget(mshEdit->grid(), 1, 0, 1, 4);
-    auto* bookRow = new QHBoxLayout;
-    bookRow->addWidget(new QLabel(QStringLiteral("候选人名单[第1列]"), fraSet));
-    bookRow->addStretch();
-    bookRow->addWidget(cmdEdit.at(2));
-    bookRow->addWidget(cmdEdit.at(3));
-    setLay->addLayout(bookRow, 2, 0, 1, 4);
-    left->addWidget(fraSet);
 
     QGroupBox* fraMode = frame(QStringLiteral("选举模式"), QStringLiteral("fraMode"));
     chkLessSel = new QCheckBox(QStringLiteral("允许不选、缺选"), fraMode);
@@ -120,14 +84,10 @@ frmElectionEdit::frmElectionEdit() : FlowParDialog(QStringLiteral("frmElectionEd
     right->addWidget(timeFrame());
     right->addWidget(noKeyFrame());
     right->addStretch();
-    cmdEdit.at(2)->setText(QStringLiteral("导入Excel"));
-    cmdEdit.at(3)->setText(QStringLiteral("导出Excel"));
     right->addLayout(buttonRow({QStringLiteral("取消"), QStringLiteral("确定")}, {1, 0}));
     left->addWidget(PBar);
 
-    mshEdit->editable = [this] { return mode_ != emBrowse; };
     mshEdit->editColumn = [](int c) { return c == 1; };
-    mshEdit->stripBreaks = true;
     mshEdit->arrowKeys = true;
     connect(untCntEdit, &utlNumText::Change, this, [this] { untCntEdit_Change(); });
 
@@ -162,10 +122,7 @@ void frmElectionEdit::IniMshEdit()
     mshEdit->hideEditor();
 }
 
-int frmElectionEdit::candidates() const
-{
-    return mshEdit->rows();
-}
+int frmElectionEdit::candidates() const { return mshEdit->rows(); }
 
 void frmElectionEdit::untCntEdit_Change()
 {
@@ -187,15 +144,7 @@ void frmElectionEdit::ChangmshEdit(int count)
     });
 }
 
-void frmElectionEdit::HideCellEditor()
-{
-    mshEdit->hideEditor();
-}
-
-void frmElectionEdit::ShowDefaults()
-{
-    RefreshCboNoKey(isElection, 0, cboNoKey);
-}
+void frmElectionEdit::ShowDefaults() { RefreshCboNoKey(isElection, 0, cboNoKey); }
 
 void frmElectionEdit::ShowInfo()
 {

@@ -6,14 +6,12 @@
 
 #include <QPointer>
 
-namespace vt
-{
+namespace vt {
 
 class CellEditGrid;
 class utlNumText;
 
-class frmElectionEdit : public FlowParDialog
-{
+class frmElectionEdit : public FlowParDialog {
     Q_OBJECT
 public:
     static frmElectionEdit* instance();
@@ -30,7 +28,6 @@ protected:
     void ShowInfo() override;
     void BuildItem(YaType& item) override;
     void SetEditEnabled(bool enabled) override;
-    void HideCellEditor() override;
 
 private:
     frmElectionEdit();
@@ -42,8 +39,6 @@ private:
     bool exportNames();
 
     static inline QPointer<frmElectionEdit> self_;
-    CellEditGrid* mshEdit = nullptr;
-    utlNumText* untCntEdit = nullptr;
     utlNumText* untEleCount = nullptr;
     QCheckBox* chkLessSel = nullptr;
     QCheckBox* chkOtherName = nullptr;

@@ -10,20 +10,19 @@
 #include "shell/DialogParts.h"
 
 #include <QCheckBox>
-#include <QProgressBar>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace vt
-{
+namespace vt {
 
 frmVoteEdit* frmVoteEdit::instance()
 {
@@ -34,16 +33,7 @@ frmVoteEdit* frmVoteEdit::instance()
 
 void frmVoteEdit::Open(int16_t mode)
 {
-    if (exists()) {
-        self_->enabledSent_ = true; // replaced, not closed: the editor stays disabled
-        delete self_.data();
-    }
-    instance()->ShowEdit(mode);
-}
-
-void ShowVoteEdit(int16_t mode)
-{
-    frmVoteEdit::Open(mode);
+    openFresh(self_, mode, [] { return new frmVoteEdit; });
 }
 
 frmVoteEdit::frmVoteEdit() : FlowParDialog(QStringLiteral("frmVoteEdit"), 2)
@@ -103,10 +93,7 @@ frmVoteEdit::frmVoteEdit() : FlowParDialog(QStringLiteral("frmVoteEdit"), 2)
     placeForm(5025, 8175);
 }
 
-void frmVoteEdit::ShowDefaults()
-{
-    SelectKeySet(QString(), 1);
-}
+void frmVoteEdit::ShowDefaults() { SelectKeySet(QString(), 1); }
 
 void frmVoteEdit::ShowInfo()
 {
@@ -145,8 +132,8 @@ void frmVoteEdit::SetEditEnabled(bool b)
     cboCountVotPassMode->setEnabled(b);
     untVotPassRate->setEnabled(b);
     lvRecord->setEnabled(b);
-    for (const auto* arr : {&optVoteKeyMode, &optVoteShowPassMode, &optVoteBase, &optVoteRule, &optVoteAvailKey,
-                            &optRateType})
+    for (const auto* arr :
+         {&optVoteKeyMode, &optVoteShowPassMode, &optVoteBase, &optVoteRule, &optVoteAvailKey, &optRateType})
         for (QAbstractButton* o : *arr)
             o->setEnabled(b);
     optVoteKeyMode.at(1)->setEnabled(false);

@@ -9,20 +9,17 @@
 class QLabel;
 class QLineEdit;
 
-namespace vt
-{
+namespace vt {
 
 class utlNumText;
 
-class frmVoteEdit : public FlowParDialog
-{
+class frmVoteEdit : public FlowParDialog {
     Q_OBJECT
 public:
     static frmVoteEdit* instance();
     static bool exists() { return !self_.isNull(); }
     // Opens the dialog afresh on gtFVYA in the mode.
     static void Open(int16_t mode);
-
 
 protected:
     void ShowDefaults() override;

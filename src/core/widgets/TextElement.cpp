@@ -8,7 +8,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-namespace vt {
+namespace vt
+{
 
 TextElement::TextElement(QWidget* parent) : QWidget(parent), box_(this)
 {

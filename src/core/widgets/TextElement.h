@@ -8,9 +8,11 @@
 
 class QPlainTextEdit;
 
-namespace vt {
+namespace vt
+{
 
-class TextElement : public QWidget {
+class TextElement : public QWidget
+{
     Q_OBJECT
 public:
     explicit TextElement(QWidget* parent = nullptr);
@@ -24,7 +26,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    class Box : public PicBox {
+    class Box : public PicBox
+    {
     public:
         explicit Box(TextElement* owner) : owner_(owner) {}
         void changed() override;
