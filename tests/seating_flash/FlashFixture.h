@@ -120,17 +120,7 @@ protected:
     }
 
     // The host on the simulated base, online.
-    bool Online()
-    {
-        const bool fresh = !frmSDK::exists();
-        frmSDK* h = frmSDK::instance();
-        if (fresh)
-            h->baseConnection()->SetSimulator(&sim);
-        if (!h->OpenConnect() || !WaitUntil([h] { return h->delayPending(); }))
-            return false;
-        h->tmrDelay_Timer();
-        return WaitUntil([] { return gBaseState == 1; });
-    }
+    bool Online() { return HostOnline(sim); }
 
     // Opens the progress dialog as the agenda editor does.
     static frmFlashProcess* OpenDialog(int16_t eType = 0)

@@ -57,17 +57,6 @@ protected:
         In<QLineEdit>(f, QStringLiteral("txtNewKey"))->setText(newKey);
         In<QPushButton>(f, QStringLiteral("cmdReplaceKeypad"))->click();
     }
-    static QStringList StoredMaps()
-    {
-        QStringList out;
-        SqlStatement a = gAdoConn->prepare("Select zx_par From T_ZX");
-        out << (a.next() ? a.text(0) : QString());
-        if (!gAdoConnSys)
-            OpenADOConnSys();
-        SqlStatement b = gAdoConnSys->prepare("Select zx_par From T_ZX Order By rowid");
-        out << (b.next() ? b.text(0) : QString());
-        return out;
-    }
     static QString LastBox() { return Boxes().boxes.empty() ? QString() : Boxes().boxes.back().text; }
 
     std::vector<QString> monitor;
@@ -76,7 +65,7 @@ protected:
 
 TEST_F(ReplaceKeypad, RefusalsChangeNothing)
 {
-    const QStringList storedBefore = StoredMaps();
+    const QStringList storedBefore = StoredSeatMaps();
     const struct {
         int16_t bySN;
         const char* oldKey;
@@ -106,7 +95,7 @@ TEST_F(ReplaceKeypad, RefusalsChangeNothing)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(monitor.empty());
-    EXPECT_EQ(StoredMaps(), storedBefore);
+    EXPECT_EQ(StoredSeatMaps(), storedBefore);
 }
 
 TEST_F(ReplaceKeypad, SnTypedInNumberModeRetagsSeatKeypadTableDelegateAndBothDatabases)
@@ -118,7 +107,7 @@ TEST_F(ReplaceKeypad, SnTypedInNumberModeRetagsSeatKeypadTableDelegateAndBothDat
     EXPECT_EQ(gtSeatMap(1, 3).iKeyNo, 12);
     EXPECT_EQ(gtKey[3].sKeyTag, QStringLiteral("12"));
     EXPECT_EQ(gtVoteMan[3].KeyTag, QStringLiteral("12"));
-    EXPECT_EQ(StoredMaps(), (QStringList{LetSeatMap(), LetSeatMap()}));
+    EXPECT_EQ(StoredSeatMaps(), (QStringList{LetSeatMap(), LetSeatMap()}));
     EXPECT_EQ(gsSeatMapPar, LetSeatMap());
     EXPECT_EQ(monitor, std::vector<QString>{QStringLiteral("1,3:12")});
     EXPECT_TRUE(frmReplaceKeypad::instance()->replaced());
@@ -151,7 +140,7 @@ TEST_F(ReplaceKeypad, BadNewNumberOrFailingDatabaseSavesNothingAnywhere)
     ASSERT_FALSE(Boxes().boxes.empty());
     EXPECT_EQ(Boxes().boxes.back().title, QStringLiteral("frmReplaceKeypad_SaveSeatMap"));
     EXPECT_EQ(LetSeatMap(), stored0);
-    EXPECT_EQ(StoredMaps(), (QStringList{stored0, stored0}));
+    EXPECT_EQ(StoredSeatMaps(), (QStringList{stored0, stored0}));
 
     // The system database refuses the write: the meeting's is rolled back too.
     ASSERT_GE(gAdoConnSys->execute(QStringLiteral(
@@ -165,7 +154,7 @@ TEST_F(ReplaceKeypad, BadNewNumberOrFailingDatabaseSavesNothingAnywhere)
     EXPECT_EQ(gtKey[3].sKeyTag, QStringLiteral("3"));
     EXPECT_EQ(gtVoteMan[3].KeyTag, QStringLiteral("3"));
     EXPECT_EQ(gsSeatMapPar, stored0);
-    EXPECT_EQ(StoredMaps(), (QStringList{stored0, stored0}));
+    EXPECT_EQ(StoredSeatMaps(), (QStringList{stored0, stored0}));
     EXPECT_FALSE(frmReplaceKeypad::instance()->replaced());
     EXPECT_TRUE(monitor.empty());
 }

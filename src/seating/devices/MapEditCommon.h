@@ -1,6 +1,10 @@
 #pragma once
-// Small helpers shared by the source files of the device maintenance screen.
+// Small helpers shared by the source files of the device screens (device
+// maintenance and keypad download).
+#include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
+
+#include <QFont>
 
 #include <QString>
 #include <cstdint>
@@ -20,6 +24,17 @@ template <class F> void GuardedRun(const QString& location, F&& body)
         SetLastError(-1, QStringLiteral("未知错误"));
         ShowErr(location, QString(), true, true);
     }
+}
+
+// The font of a seat-caption setting ([seattxtfont] or [seatnotefont]).
+inline QFont SeatFontOf(const FontParType& f)
+{
+    QFont font(f.Name);
+    if (f.Size > 0)
+        font.setPointSize(f.Size);
+    font.setBold(f.Bold);
+    font.setItalic(f.Italic);
+    return font;
 }
 
 // The low-battery threshold of the online test for a keypad model, in volts.

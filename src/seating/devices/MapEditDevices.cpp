@@ -401,11 +401,7 @@ void frmMapEdit::SetSeatFont(int iType, bool bShowDlg)
                       ini);
             SetIniKey(section, QStringLiteral("forecolor"), QString::number(f.ForeColor), ini);
         }
-        QFont font(f.Name);
-        if (f.Size > 0)
-            font.setPointSize(f.Size);
-        font.setBold(f.Bold);
-        font.setItalic(f.Italic);
+        const QFont font = SeatFontOf(f);
         QLabel* sample = labSeatTxt[iType];
         QFont sampleFont = sample->font();
         sampleFont.setBold(f.Bold);

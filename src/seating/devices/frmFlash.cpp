@@ -274,11 +274,7 @@ void frmFlash::Form_Load()
 void frmFlash::SetSeatFont(int iType)
 {
     const FontParType& f = iType == 0 ? gSysPar.seattxtfont : gSysPar.seatnotefont;
-    QFont font(f.Name);
-    if (f.Size > 0)
-        font.setPointSize(f.Size);
-    font.setBold(f.Bold);
-    font.setItalic(f.Italic);
+    const QFont font = SeatFontOf(f);
     if (iType == 0) {
         seatMap->setFontText(font);
         seatMap->setColorSeatText(f.ForeColor);
