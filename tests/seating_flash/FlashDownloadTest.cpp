@@ -331,6 +331,21 @@ TEST_F(FlashDownload, ClosingDuringARunAsksAndYesStops)
     EXPECT_FALSE(frmFlash::exists());
     EXPECT_FALSE(bool(gFlashReceiver.ShowFlashStatus));
     EXPECT_EQ(RecordKey(), QStringLiteral("1/30"));
+
+    // Yes from the dialog's close box (its "返回" is disabled): both windows go.
+    OpenDialog();
+    ClickDialog(2);
+    ASSERT_FALSE(In<QPushButton>(frmFlashProcess::instance(), QStringLiteral("cmdMenu0"))->isEnabled());
+    gFlashReceiver.ShowFlashStatus(QStringLiteral("3"), QStringLiteral("STOP"), true, false);
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    frmFlashProcess::instance()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_FALSE(frmFlashProcess::exists());
+    EXPECT_FALSE(frmFlash::exists());
+    EXPECT_EQ(editorEnabled, (std::vector<bool>{true, true}));
+    EXPECT_EQ(RecordKey(), QStringLiteral("1/30"));
 }
 
 TEST_F(FlashDownload, ScreenShowsTheTableAndPicksTheTargetFromASeat)

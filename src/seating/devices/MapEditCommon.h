@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the source files of the device screens (device
 // maintenance and keypad download).
+#include "controls/utlSeatMap.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 
@@ -35,6 +36,20 @@ inline QFont SeatFontOf(const FontParType& f)
     font.setBold(f.Bold);
     font.setItalic(f.Italic);
     return font;
+}
+
+// Gives the seat map the font and colour of a seat-caption setting: 0 the
+// seat text ([seattxtfont]), 1 the notes ([seatnotefont]).
+inline void ApplySeatFont(utlSeatMap& map, int iType)
+{
+    const FontParType& f = iType == 0 ? gSysPar.seattxtfont : gSysPar.seatnotefont;
+    if (iType == 0) {
+        map.setFontText(SeatFontOf(f));
+        map.setColorSeatText(f.ForeColor);
+    } else {
+        map.setFontNote(SeatFontOf(f));
+        map.setColorNote(f.ForeColor);
+    }
 }
 
 // The low-battery threshold of the online test for a keypad model, in volts.

@@ -271,19 +271,6 @@ void frmFlash::Form_Load()
     });
 }
 
-void frmFlash::SetSeatFont(int iType)
-{
-    const FontParType& f = iType == 0 ? gSysPar.seattxtfont : gSysPar.seatnotefont;
-    const QFont font = SeatFontOf(f);
-    if (iType == 0) {
-        seatMap->setFontText(font);
-        seatMap->setColorSeatText(f.ForeColor);
-    } else {
-        seatMap->setFontNote(font);
-        seatMap->setColorNote(f.ForeColor);
-    }
-}
-
 void frmFlash::IniSeatMap()
 {
     GuardedRun(QStringLiteral("frmFlash_IniSeatMap"), [&] {
@@ -293,8 +280,8 @@ void frmFlash::IniSeatMap()
                 anySeat = gtSeatMap(r, c).lSeatState == ssSeat;
         if (!anySeat)
             return;
-        SetSeatFont(0);
-        SetSeatFont(1);
+        ApplySeatFont(*seatMap, 0);
+        ApplySeatFont(*seatMap, 1);
         seatMap->setRows(int16_t(gtSeatMap.rows()));
         seatMap->setCols(int16_t(gtSeatMap.cols()));
         static const int modes[3] = {0, 4, 14};

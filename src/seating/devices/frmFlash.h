@@ -72,7 +72,6 @@ private:
     void BuildFrame();
     void Form_Load();
     void IniSeatMap();
-    void SetSeatFont(int iType);
     void IniFlashType(int32_t kind);
     void cboTable_Click();
     void ChangMshEdit(int count, bool initial);
