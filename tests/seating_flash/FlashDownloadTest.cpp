@@ -377,6 +377,15 @@ TEST_F(FlashDownload, ScreenShowsTheTableAndPicksTheTargetFromASeat)
     ClickScreen(0);
     EXPECT_FALSE(f->isVisible());
     EXPECT_TRUE(frmFlashProcess::instance()->isVisible());
+
+    // A table record short of its nine fields leaves its row empty.
+    frmFlashProcess::instance()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gsFlashTable.at(1, 1) = QStringLiteral("1|2|3");
+    OpenDialog();
+    grid = In<QTableWidget>(Screen(), QStringLiteral("mshEdit"));
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_TRUE(!grid->item(1, 0) || grid->item(1, 0)->text().isEmpty());
 }
 
 } // namespace
