@@ -9,13 +9,10 @@
 
 #include <gtest/gtest.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class AgendaDownload : public AgendaFixture
-{
+class AgendaDownload : public AgendaFixture {
 protected:
     // What the download dialog does with the tables the editor built: the
     // first table of the kind to keypads 1 to 3 (keypad 3 fails). The

@@ -7,9 +7,9 @@
 #include "links/SdkTestSupport.h"
 
 #include "agenda/dialogs/CellEditGrid.h"
-#include "agenda/editor/frmVoteEditShow.h"
 #include "agenda/dialogs/FlowParDialog.h"
 #include "agenda/dialogs/FlowParDialogs.h"
+#include "agenda/editor/frmVoteEditShow.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/TextElement.h"
 #include "data/mdlDbPrivate.h"
@@ -21,13 +21,10 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class AgendaEndToEnd : public AgendaFixture
-{
+class AgendaEndToEnd : public AgendaFixture {
 protected:
     void SetUp() override
     {
@@ -59,8 +56,9 @@ protected:
     static FlowParDialog* parameters(frmFlowEdit* ed)
     {
         auto* par = ed->findChild<QPlainTextEdit*>(QStringLiteral("txtPar"));
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), par->viewport()->mapToGlobal(QPointF(5, 5)),
-                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5),
+                        par->viewport()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
         QCoreApplication::sendEvent(par->viewport(), &dbl);
         return qobject_cast<FlowParDialog*>(OpenFlowParDialog());
     }
@@ -74,9 +72,10 @@ protected:
     static QStringList agenda()
     {
         QStringList out;
-        EXPECT_TRUE(OpenAdoRst("Select ya_no, ya_name, ya_memo, ya_style, ya_type2, ya_rule, ya_availkey, ya_par, "
-                               "ya_nokey, ya_time, ya_flash, ya_layoutpar, ya_showpar, ya_layoutstyle, ya_state "
-                               "From T_YA Order By ya_no"));
+        EXPECT_TRUE(
+            OpenAdoRst("Select ya_no, ya_name, ya_memo, ya_style, ya_type2, ya_rule, ya_availkey, ya_par, "
+                       "ya_nokey, ya_time, ya_flash, ya_layoutpar, ya_showpar, ya_layoutstyle, ya_state "
+                       "From T_YA Order By ya_no"));
         for (const QVariantList& r : gAdoRst.rows) {
             QStringList f;
             for (const QVariant& v : r)
@@ -181,7 +180,8 @@ TEST_F(AgendaEndToEnd, PreparedAgendaSurvivesReopeningAndReachesTheKeypads)
         };
         if (kind == ftElection) {
             QObject::connect(&rig.election, &Election::DataDownload, heard);
-            rig.election.DownloadList(QStringLiteral("1,2,3"), QVariantList(pack.texts.begin(), pack.texts.end()));
+            rig.election.DownloadList(QStringLiteral("1,2,3"),
+                                      QVariantList(pack.texts.begin(), pack.texts.end()));
         } else {
             QObject::connect(&rig.batchVote, &BatchVote::DataDownload, heard);
             QVariantList table;

@@ -46,19 +46,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 const QString kName = QStringLiteral("frmFlowEdit");
 const QString kVoted = QStringLiteral("√");
 const QString kTip = QStringLiteral("提示");
 
-void Err(const char* proc)
-{
-    ShowErr(kName + QLatin1Char('_') + QLatin1String(proc), QString(), true, true);
-}
+void Err(const char* proc) { ShowErr(kName + QLatin1Char('_') + QLatin1String(proc), QString(), true, true); }
 
 // The list icon of an item type: 3 marks an election, 5 a batch vote; 0 a
 // type without an icon of its own.
@@ -86,10 +81,7 @@ int IconOfStyle(int16_t style)
     }
 }
 
-QIcon ResIcon(int id)
-{
-    return QIcon(QPixmap::fromImage(GetResPicture(QString::number(id), 1)));
-}
+QIcon ResIcon(int id) { return QIcon(QPixmap::fromImage(GetResPicture(QString::number(id), 1))); }
 
 constexpr int kIconElection = 3;
 constexpr int kIconBatch = 5;
@@ -189,9 +181,9 @@ frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
     addTool("PageUp", "上翻", 0);
     addTool("PageDown", "下翻", 0);
     // Light captions on the dark frame.
-    const QString barStyle = QStringLiteral(
-        "QToolButton { color: white; } QToolButton:disabled { color: #909090; }"
-        "QToolButton:checked { background: #5a5a5a; border: 1px solid #a0a0a0; }");
+    const QString barStyle =
+        QStringLiteral("QToolButton { color: white; } QToolButton:disabled { color: #909090; }"
+                       "QToolButton:checked { background: #5a5a5a; border: 1px solid #a0a0a0; }");
     tobLayout_->setStyleSheet(barStyle);
     tobEdit_ = new QToolBar(PicParent_);
     tobEdit_->setObjectName(QStringLiteral("tobEdit"));
@@ -245,10 +237,7 @@ frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
     grid->setRowStretch(0, 1);
 }
 
-frmFlowEdit::~frmFlowEdit()
-{
-    gFlowEditForDialogs = {};
-}
+frmFlowEdit::~frmFlowEdit() { gFlowEditForDialogs = {}; }
 
 QAction* frmFlowEdit::toolAction(const QString& key) const
 {
@@ -383,15 +372,9 @@ int frmFlowEdit::AddVoteItem(int position, const QString& name, const QString& i
     return lvRecord_->indexOfTopLevelItem(it) + 1;
 }
 
-int frmFlowEdit::selectedRow() const
-{
-    return SelectedLVRow(lvRecord_);
-}
+int frmFlowEdit::selectedRow() const { return SelectedLVRow(lvRecord_); }
 
-int frmFlowEdit::rowOfNo(int no) const
-{
-    return GetLVItemIndex(lvRecord_, QString::number(no), lvwText);
-}
+int frmFlowEdit::rowOfNo(int no) const { return GetLVItemIndex(lvRecord_, QString::number(no), lvwText); }
 
 void frmFlowEdit::ItemClick(int row)
 {
@@ -617,16 +600,16 @@ int frmFlowEdit::SaveRecord(bool bAsk)
             } else if (bAsk) {
                 const YaType& s = *stored;
                 const YaType& c = gtFVYA;
-                const bool same = s.ya_name == c.ya_name && s.ya_memo == c.ya_memo && s.ya_style == c.ya_style &&
-                                  s.ya_type2 == c.ya_type2 && s.ya_rule == c.ya_rule &&
-                                  s.ya_availkey == c.ya_availkey && s.ya_par == c.ya_par &&
-                                  s.ya_nokey == c.ya_nokey && s.ya_time == c.ya_time &&
-                                  s.ya_flash == c.ya_flash && s.ya_layoutstyle == c.ya_layoutstyle &&
-                                  !JudgeLayoutParChange(s.ya_layoutpar, c.ya_layoutpar) &&
-                                  s.ya_showpar == c.ya_showpar;
+                const bool same =
+                    s.ya_name == c.ya_name && s.ya_memo == c.ya_memo && s.ya_style == c.ya_style &&
+                    s.ya_type2 == c.ya_type2 && s.ya_rule == c.ya_rule && s.ya_availkey == c.ya_availkey &&
+                    s.ya_par == c.ya_par && s.ya_nokey == c.ya_nokey && s.ya_time == c.ya_time &&
+                    s.ya_flash == c.ya_flash && s.ya_layoutstyle == c.ya_layoutstyle &&
+                    !JudgeLayoutParChange(s.ya_layoutpar, c.ya_layoutpar) && s.ya_showpar == c.ya_showpar;
                 if (same)
                     return 2;
-                const int a = MsgBox(QStringLiteral("是否保存议案修改?"), vbYesNoCancel, QStringLiteral("提示:"));
+                const int a =
+                    MsgBox(QStringLiteral("是否保存议案修改?"), vbYesNoCancel, QStringLiteral("提示:"));
                 if (a == vbCancel)
                     return 0;
                 if (a == vbNo)
@@ -748,7 +731,8 @@ bool frmFlowEdit::CheckElectionCount()
             ++count;
     if (count < kMaxElectionGroups)
         return true;
-    MsgBox(QStringLiteral("投票选举组数不能超过") + QString::number(kMaxElectionGroups) + QStringLiteral("组"),
+    MsgBox(QStringLiteral("投票选举组数不能超过") + QString::number(kMaxElectionGroups) +
+               QStringLiteral("组"),
            vbInformation, QStringLiteral("提示:组数已满"));
     return false;
 }
@@ -864,10 +848,7 @@ void frmFlowEdit::SetFlowPar(bool bSet)
     }
 }
 
-void frmFlowEdit::EnabledForm(bool bEnabled)
-{
-    setEnabled(bEnabled);
-}
+void frmFlowEdit::EnabledForm(bool bEnabled) { setEnabled(bEnabled); }
 
 // ---- keypad list download ----
 
@@ -899,10 +880,7 @@ void frmFlowEdit::SetFlashCmd()
     }
 }
 
-void frmFlowEdit::cmdFlash_Click()
-{
-    FlashFlowItem();
-}
+void frmFlowEdit::cmdFlash_Click() { FlashFlowItem(); }
 
 void frmFlowEdit::FlashFlowItem()
 {

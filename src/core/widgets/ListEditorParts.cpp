@@ -8,11 +8,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 QFrame* FilledFrame(QWidget* parent, const QString& name, const QColor& colour)
 {
     auto* f = new QFrame(parent);

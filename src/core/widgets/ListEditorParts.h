@@ -14,8 +14,7 @@ class QPushButton;
 class QTreeWidget;
 class QWidget;
 
-namespace vt
-{
+namespace vt {
 
 // lvRecord: a report list with the headers, one row selected, no in-place
 // editing; a click on a row calls click with its 1-based position, a double
