@@ -369,10 +369,12 @@ TEST_F(FlashDownload, ScreenShowsTheTableAndPicksTheTargetFromASeat)
     f->show();
     auto* map = In<utlSeatMap>(f, QStringLiteral("utlSeatMap"));
     auto* target = In<QLineEdit>(f, QStringLiteral("txtFlashKeyTag"));
-    map->setRow(2);
-    map->setCol(3);
-    emit map->Click();
+    const QPoint origin = map->contentsRect().topLeft();
+    QTest::mouseClick(map, Qt::LeftButton, {}, map->CellRect(2, 3).center() + origin);
     EXPECT_EQ(target->text(), QStringLiteral("9"));
+    ASSERT_EQ(map->HitTestCell(1, 1), QPoint(0, 0));
+    QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(1, 1) + origin);
+    EXPECT_TRUE(target->text().isEmpty());
     // Return hides the screen and brings the dialog back.
     ClickScreen(0);
     EXPECT_FALSE(f->isVisible());

@@ -236,6 +236,15 @@ void frmFlash::BuildFrame()
         if (mbChangeEvents)
             ChangItem(int(untItems->Value()), false);
     });
+    // The map moves its cursor only while dragging: take the pressed cell here.
+    connect(seatMap, &utlSeatMap::MouseDown, this, [this](int&, int&, float& x, float& y) {
+        const QPoint hit = seatMap->HitTestCell(x, y);
+        mbPressOnSeat = hit.x() > 0 && hit.y() > 0;
+        if (mbPressOnSeat) {
+            seatMap->setRow(int16_t(hit.y()));
+            seatMap->setCol(int16_t(hit.x()));
+        }
+    });
     connect(seatMap, &utlSeatMap::Click, this, [this] { utlSeatMap_Click(); });
 }
 
@@ -453,7 +462,7 @@ void frmFlash::ChangItem(int count, bool initial)
 void frmFlash::utlSeatMap_Click()
 {
     const int r = seatMap->Row(), c = seatMap->Col();
-    if (r >= 1 && c >= 1 && r <= gtSeatMap.rows() && c <= gtSeatMap.cols())
+    if (mbPressOnSeat && r >= 1 && c >= 1 && r <= gtSeatMap.rows() && c <= gtSeatMap.cols())
         txtFlashKeyTag->setText(GetSeatKeyTag(int16_t(r), int16_t(c)));
     else
         txtFlashKeyTag->clear();

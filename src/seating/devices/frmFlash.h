@@ -98,6 +98,7 @@ private:
     bool mbFlashing = false;
     bool mbNotifyProgress = true;
     bool mbLoaded = false;
+    bool mbPressOnSeat = false;
     std::unique_ptr<FlashRun> mRun;
 
     // Controls.
