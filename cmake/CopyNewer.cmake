@@ -9,6 +9,7 @@ foreach(f ${files})
   endif()
 endforeach()
 # Folders the program expects even when nothing is shipped in them.
-foreach(sub SysData MeetFile SysPic VotePic ShowFile photo Templet Roster FlashFile Sound Temp)
+foreach(sub SysData MeetFile SysPic VotePic ShowFile photo Templet Roster FlashFile
+    FlashFile/Record/File FlashFile/Record/Key Sound Temp)
   file(MAKE_DIRECTORY ${DST}/${sub})
 endforeach()

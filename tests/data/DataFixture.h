@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "core/SysPar.h"
 #include "data/mdlDb.h"
+#include "data/SqliteDb.h"
 #include "data/mdlSysDB.h"
 
 #include <QDir>
@@ -19,6 +20,19 @@ inline QString LogText()
 {
     QFile f(gSysPath.ErrLog);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// zx_par of the first T_ZX row of the meeting database and of SysDB.mdb.
+inline QStringList StoredSeatMaps()
+{
+    QStringList out;
+    SqlStatement a = gAdoConn->prepare("Select zx_par From T_ZX Order By rowid");
+    out << (a.next() ? a.text(0) : QString());
+    if (!gAdoConnSys)
+        OpenADOConnSys();
+    SqlStatement b = gAdoConnSys->prepare("Select zx_par From T_ZX Order By rowid");
+    out << (b.next() ? b.text(0) : QString());
+    return out;
 }
 
 class MeetingFixture : public ::testing::Test

@@ -1,5 +1,6 @@
 #pragma once
 // A simulated base with every SDK object bound to an open USB connection.
+#include "links/frmSDK.h"
 #include "links/sdk/BaseConnection.h"
 #include "links/sdk/SdkObjects.h"
 #include "links/sdk/SimBaseStation.h"
@@ -15,6 +16,21 @@ namespace vt::test
 template <typename Pred> bool WaitUntil(Pred pred, int timeoutMs = 20000)
 {
     return QTest::qWaitFor(pred, timeoutMs);
+}
+
+// The device host loaded on the simulated base, its connection opened and the
+// base reported online.
+inline bool HostOnline(SimBaseStation& sim)
+{
+    const bool fresh = !frmSDK::exists();
+    frmSDK* h = frmSDK::instance();
+    // Giving a connection its base closes an open one.
+    if (fresh)
+        h->baseConnection()->SetSimulator(&sim);
+    if (!h->OpenConnect() || !WaitUntil([h] { return h->delayPending(); }))
+        return false;
+    h->tmrDelay_Timer();
+    return WaitUntil([] { return gBaseState == 1; });
 }
 
 struct SdkRig {

@@ -96,17 +96,7 @@ protected:
     }
 
     // The host on the simulated base, online.
-    bool Online()
-    {
-        const bool fresh = !frmSDK::exists();
-        frmSDK* h = frmSDK::instance();
-        if (fresh)
-            h->baseConnection()->SetSimulator(&sim);
-        if (!h->OpenConnect() || !WaitUntil([h] { return h->delayPending(); }))
-            return false;
-        h->tmrDelay_Timer();
-        return WaitUntil([] { return gBaseState == 1; });
-    }
+    bool Online() { return HostOnline(sim); }
     static void Deliver()
     {
         for (int i = 0; i < 3; ++i)
@@ -136,17 +126,7 @@ protected:
     }
     static void Click(const char* name) { Ctl<QPushButton>(name)->click(); }
     static QString LastBox() { return Boxes().boxes.empty() ? QString() : Boxes().boxes.back().text; }
-    static QStringList StoredMaps()
-    {
-        QStringList out;
-        SqlStatement a = gAdoConn->prepare("Select zx_par From T_ZX");
-        out << (a.next() ? a.text(0) : QString());
-        if (!gAdoConnSys)
-            OpenADOConnSys();
-        SqlStatement b = gAdoConnSys->prepare("Select zx_par From T_ZX Order By rowid");
-        out << (b.next() ? b.text(0) : QString());
-        return out;
-    }
+    static QStringList StoredMaps() { return StoredSeatMaps(); }
     // The table cell of data row r (from 1) and column c.
     static QString Cell(int r, int c)
     {

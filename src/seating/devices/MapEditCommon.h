@@ -1,6 +1,11 @@
 #pragma once
-// Small helpers shared by the source files of the device maintenance screen.
+// Small helpers shared by the source files of the device screens (device
+// maintenance and keypad download).
+#include "controls/utlSeatMap.h"
+#include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
+
+#include <QFont>
 
 #include <QString>
 #include <cstdint>
@@ -19,6 +24,31 @@ template <class F> void GuardedRun(const QString& location, F&& body)
     } catch (...) {
         SetLastError(-1, QStringLiteral("未知错误"));
         ShowErr(location, QString(), true, true);
+    }
+}
+
+// The font of a seat-caption setting ([seattxtfont] or [seatnotefont]).
+inline QFont SeatFontOf(const FontParType& f)
+{
+    QFont font(f.Name);
+    if (f.Size > 0)
+        font.setPointSize(f.Size);
+    font.setBold(f.Bold);
+    font.setItalic(f.Italic);
+    return font;
+}
+
+// Gives the seat map the font and colour of a seat-caption setting: 0 the
+// seat text ([seattxtfont]), 1 the notes ([seatnotefont]).
+inline void ApplySeatFont(utlSeatMap& map, int iType)
+{
+    const FontParType& f = iType == 0 ? gSysPar.seattxtfont : gSysPar.seatnotefont;
+    if (iType == 0) {
+        map.setFontText(SeatFontOf(f));
+        map.setColorSeatText(f.ForeColor);
+    } else {
+        map.setFontNote(SeatFontOf(f));
+        map.setColorNote(f.ForeColor);
     }
 }
 

@@ -375,12 +375,7 @@ void frmMapEdit::SetSeatFont(int iType, bool bShowDlg)
     GuardedRun(QStringLiteral("frmMapEdit_SetSeatFont"), [&] {
         FontParType& f = iType == 0 ? gSysPar.seattxtfont : gSysPar.seatnotefont;
         if (bShowDlg) {
-            QFont start(f.Name);
-            if (f.Size > 0)
-                start.setPointSize(f.Size);
-            start.setBold(f.Bold);
-            start.setItalic(f.Italic);
-            std::optional<QFont> font = start;
+            std::optional<QFont> font = SeatFontOf(f);
             int32_t colour = f.ForeColor;
             if (!mdlDialog::ShowFont(font, colour) || !font)
                 return;
@@ -401,11 +396,6 @@ void frmMapEdit::SetSeatFont(int iType, bool bShowDlg)
                       ini);
             SetIniKey(section, QStringLiteral("forecolor"), QString::number(f.ForeColor), ini);
         }
-        QFont font(f.Name);
-        if (f.Size > 0)
-            font.setPointSize(f.Size);
-        font.setBold(f.Bold);
-        font.setItalic(f.Italic);
         QLabel* sample = labSeatTxt[iType];
         QFont sampleFont = sample->font();
         sampleFont.setBold(f.Bold);
@@ -414,13 +404,7 @@ void frmMapEdit::SetSeatFont(int iType, bool bShowDlg)
         QPalette pal = sample->palette();
         pal.setColor(QPalette::WindowText, FromVbColor(f.ForeColor));
         sample->setPalette(pal);
-        if (iType == 0) {
-            seatMap->setFontText(font);
-            seatMap->setColorSeatText(f.ForeColor);
-        } else {
-            seatMap->setFontNote(font);
-            seatMap->setColorNote(f.ForeColor);
-        }
+        ApplySeatFont(*seatMap, iType);
         if (bShowDlg)
             FlashSeatMap(0, 0, false);
     });
