@@ -1,5 +1,7 @@
-// Repainting a hall of 60 by 60 seats: the full DrawMap with captions, the
-// widget showing its surface, and a rubber band dragged across the hall.
+// Repainting a hall on a 1920 x 1080 surface: the full DrawMap with captions
+// alone and with the widget showing its surface, for a square hall of 60 by 60
+// and a wide one of 30 by 100; then seats coloured one by one and a rubber
+// band dragged across the 60 by 60 hall.
 #include "controls/utlSeatMap.h"
 
 #include <QApplication>
@@ -23,17 +25,17 @@ void EnsureApp()
 }
 
 // Seat numbers in the centre and keypad numbers bottom right, an aisle every
-// eleventh column and a few seats without delegates.
-void Fill(utlSeatMap& map)
+// eleventh column and a few seats without delegates (3,211 seats of 60 by 60).
+void Fill(utlSeatMap& map, int rows = 60, int cols = 60)
 {
-    map.resize(1600, 1000);
-    map.setRows(60);
-    map.setCols(60);
+    map.resize(1920, 1080);
+    map.setRows(int16_t(rows));
+    map.setCols(int16_t(cols));
     map.Refresh();
     map.setVisibleSeatTxt(14);
     int no = 0;
-    for (int r = 1; r <= 60; ++r)
-        for (int c = 1; c <= 60; ++c) {
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
             map.setRow(int16_t(r));
             map.setCol(int16_t(c));
             if (c % 11 == 0) {
@@ -47,17 +49,35 @@ void Fill(utlSeatMap& map)
         }
 }
 
-void BM_DrawMap60x60(benchmark::State& state)
+void BM_DrawMap(benchmark::State& state)
 {
     EnsureApp();
     utlSeatMap map;
-    Fill(map);
+    Fill(map, int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         map.DrawMap();
         benchmark::DoNotOptimize(map.AvailSeat());
     }
 }
-BENCHMARK(BM_DrawMap60x60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawMap)->ArgNames({"rows", "cols"})->Args({60, 60})->Args({30, 100})->Unit(benchmark::kMillisecond);
+
+// The full redraw as a host sees it: DrawMap, then the widget painting itself.
+void BM_DrawMapAndRepaint(benchmark::State& state)
+{
+    EnsureApp();
+    utlSeatMap map;
+    Fill(map, int(state.range(0)), int(state.range(1)));
+    QPixmap target(map.size());
+    for (auto _ : state) {
+        map.DrawMap();
+        map.render(&target);
+    }
+}
+BENCHMARK(BM_DrawMapAndRepaint)
+    ->ArgNames({"rows", "cols"})
+    ->Args({60, 60})
+    ->Args({30, 100})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ColourEverySeat60x60(benchmark::State& state)
 {
