@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <limits>
 
@@ -296,6 +297,8 @@ void utlSeatMap::LayoutGrid()
     selMarks_.assign(n, 0);
     for (auto& t : texts_)
         t.assign(n, QString());
+    for (auto& t : prepared_)
+        t.assign(n, PreparedCaption());
 }
 
 QPoint utlSeatMap::HitTestCell(double x, double y) const
@@ -344,6 +347,12 @@ void utlSeatMap::syncSurfaceSize()
 void utlSeatMap::clearSurface()
 {
     syncSurfaceSize();
+    update();
+    // An opaque picture of the surface's size covers every pixel of it.
+    if (basePicture_ && basePicture_->size() == surface_.size() && basePicture_->format() == surface_.format()) {
+        surface_ = *basePicture_;
+        return;
+    }
     surface_.fill(ColorFromVb(backColor_));
     if (basePicture_) {
         QPainter p(&surface_);
@@ -388,7 +397,7 @@ void utlSeatMap::DrawMap()
         }
     p.end();
     availSeat_ = int16_t(std::min(seats, int(std::numeric_limits<int16_t>::max())));
-    basePicture_ = surface_.copy();
+    basePicture_ = surface_;
     update();
 }
 
@@ -409,6 +418,19 @@ void utlSeatMap::DrawCell(QPainter& p, int row, int col, int32_t fill, bool keep
     const Qt::BrushStyle style = state == smDiagonalCross ? Qt::DiagCrossPattern
                                  : state == smCross       ? Qt::CrossPattern
                                                           : Qt::SolidPattern;
+    // A solid cell is its border and inside as two fills, the pixels a
+    // stroked rectangle of one-pixel pen gives, without the stroking.
+    if (style == Qt::SolidPattern && (cellSytle_ == 0 || cellSytle_ == 1) && w >= 2 && h >= 2) {
+        const QColor inside = ColorFromVb(fill);
+        if (cellSytle_ == 1) {
+            p.fillRect(QRect(x + 1, y + 1, w + 1, h + 1), ColorFromVb(colorGridB_));
+            p.fillRect(QRect(x + 2, y + 2, w - 1, h - 1), inside);
+        }
+        p.fillRect(QRect(x, y, w + 1, h + 1), ColorFromVb(colorGrid_));
+        p.fillRect(QRect(x + 1, y + 1, w - 1, h - 1), inside);
+        DrawCellCaptions(p, row, col, visibleSeatTxt_);
+        return;
+    }
     const QBrush brush(ColorFromVb(fill), style);
     switch (cellSytle_) {
     case 0:
@@ -461,26 +483,31 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code)
 {
     if (!IsCellInRange(false, row, col) || stateGrid_[cellIndex(row, col)] != smSeat || code < 0 || code > 4)
         return;
-    // CR LF, a lone CR and a lone LF each end a line.
-    const QStringList lines = SplitLines(texts_[code][cellIndex(row, col)]);
-    if (lines.isEmpty())
+    const size_t cell = cellIndex(row, col);
+    if (texts_[code][cell].isEmpty())
         return;
     const QFont& font = code == 0 ? fontText_ : fontNote_;
-    const QColor colour = ColorFromVb(code == 0 ? colorSeatText_ : colorNote_);
-    const int n = int(lines.size());
-    const QFontMetricsF& fm = metrics(font);
-    const int lh = int(Nearest(fm.height()));
+    const FontMeasures& m = measures(font);
+    const PreparedCaption& caption = prepared(code, cell, m);
+    const int n = int(caption.lines.size());
+    const int lh = m.lineHeight;
     const int x = cellLeft_[col];
     const int y = cellTop_[rows_ - row + 1];
     const int w = cellWidth_;
     const int h = cellHeight_;
-    p.setFont(font);
-    p.setPen(colour);
+    if (caption.plain && p.font() != font)
+        p.setFont(font);
+    const QColor colour = ColorFromVb(code == 0 ? colorSeatText_ : colorNote_);
+    if (p.pen().color() != colour || p.pen().style() != Qt::SolidLine)
+        p.setPen(colour);
     // A caption longer than its cell is cut at the cell's border instead of
-    // running over its neighbours and the grid lines.
-    p.setClipRect(QRect(x + 1, y + 1, w - 1, h - 1));
+    // running over its neighbours and the grid lines. Only a line whose ink
+    // comes near the border is drawn clipped: glyphs wholly inside the cut
+    // are drawn the same either way, and unclipped text is much faster.
+    const QRectF inside(x + 1, y + 1, w - 1, h - 1);
     for (int k = 0; k < n; ++k) {
-        const int tw = int(Nearest(fm.horizontalAdvance(lines[k])));
+        const CaptionLine& line = caption.lines[size_t(k)];
+        const int tw = line.width;
         int left = x + 5;
         int top = y + 5 + lh * k;
         switch (code) {
@@ -501,21 +528,71 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code)
         default:
             break;
         }
-        p.drawText(QPointF(left, top + fm.ascent()), lines[k]);
+        const QPointF baseline(left, top + m.ascent);
+        const bool clip = !inside.adjusted(3, 3, -3, -3).contains(line.ink.translated(baseline));
+        if (clip)
+            p.setClipRect(QRect(x + 1, y + 1, w - 1, h - 1));
+        if (!line.text.isEmpty())
+            p.drawText(baseline, line.text);
+        for (const QGlyphRun& run : line.glyphs)
+            p.drawGlyphRun(baseline - QPointF(0, line.ascent), run);
+        if (clip)
+            p.setClipping(false);
     }
-    p.setClipping(false);
 }
 
-const QFontMetricsF& utlSeatMap::metrics(const QFont& font)
+const utlSeatMap::FontMeasures& utlSeatMap::measures(const QFont& font)
 {
     // Measuring is a good part of printing thousands of captions; fonts change rarely.
-    for (auto& m : metrics_)
-        if (m.first == font)
-            return m.second;
-    if (metrics_.size() >= 4)
-        metrics_.clear();
-    metrics_.emplace_back(font, QFontMetricsF(font, &surface_));
-    return metrics_.back().second;
+    for (auto& m : measures_)
+        if (m.font == font)
+            return m;
+    if (measures_.size() >= 4)
+        measures_.clear();
+    QFontMetricsF fm(font, &surface_);
+    const double ascent = fm.ascent();
+    const int lineHeight = int(Nearest(fm.height()));
+    measures_.push_back(FontMeasures{font, fm, ascent, lineHeight, ++nextFontGen_});
+    return measures_.back();
+}
+
+const utlSeatMap::PreparedCaption& utlSeatMap::prepared(int code, size_t cell, const FontMeasures& m)
+{
+    PreparedCaption& c = prepared_[size_t(code)][cell];
+    const QString& text = texts_[size_t(code)][cell];
+    if (c.fontGen == m.gen && c.source == text)
+        return c;
+    c.source = text;
+    c.fontGen = m.gen;
+    c.lines.clear();
+    // CR LF, a lone CR and a lone LF each end a line.
+    c.plain = false;
+    for (const QString& text : SplitLines(text)) {
+        CaptionLine line;
+        line.width = int(Nearest(m.fm.horizontalAdvance(text)));
+        line.ink = m.fm.boundingRect(text);
+        // Laid out as the painter lays out a single line of text: left to
+        // right, unwrapped; its baseline sits at the tallest ascent of the
+        // fonts the line takes glyphs from.
+        const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x20; });
+        if (control) {
+            line.text = text;
+            c.plain = true;
+        } else if (!text.isEmpty()) {
+            QTextLayout layout(text, m.font);
+            QTextOption option;
+            option.setTextDirection(Qt::LeftToRight);
+            option.setWrapMode(QTextOption::NoWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine row = layout.createLine();
+            layout.endLayout();
+            line.ascent = row.y() + row.ascent();
+            line.glyphs = row.glyphRuns();
+        }
+        c.lines.push_back(std::move(line));
+    }
+    return c;
 }
 
 void utlSeatMap::PaintCellPicture(QPainter& p, const QImage& picture, int x, int y, int width, int height)

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QList>
+#include <QGlyphRun>
 #include <QString>
 #include <QWidget>
 
@@ -216,7 +217,34 @@ private:
     void DrawNullCellBorder(QPainter& p, int row, int col);
     void DrawCellCaptions(QPainter& p, int row, int col, int32_t mode);
     void PrintCellText(QPainter& p, int row, int col, int code);
-    const QFontMetricsF& metrics(const QFont& font);
+
+    // A font's measures, taken once; gen tells captions laid out with it.
+    struct FontMeasures {
+        QFont font;
+        QFontMetricsF fm;
+        double ascent;
+        int lineHeight;
+        uint32_t gen;
+    };
+    // One line of a caption laid out once: its glyphs placed on a baseline at
+    // the height ascent, its rounded width and its ink around the baseline origin.
+    // A line with control characters keeps only its text and is drawn as such.
+    struct CaptionLine {
+        QList<QGlyphRun> glyphs;
+        double ascent = 0;
+        int width = 0;
+        QRectF ink;
+        QString text;
+    };
+    // A cell's caption as last laid out; stale once its text or font changes.
+    struct PreparedCaption {
+        QString source;
+        uint32_t fontGen = 0;
+        bool plain = false; // a line is drawn as text
+        std::vector<CaptionLine> lines;
+    };
+    const FontMeasures& measures(const QFont& font);
+    const PreparedCaption& prepared(int code, size_t cell, const FontMeasures& m);
     void PaintCellPicture(QPainter& p, const QImage& picture, int x, int y, int width, int height);
 
     // Mouse selection.
@@ -272,8 +300,11 @@ private:
     bool clickPending_ = false;
 
     QImage surface_;
+    // The surface as DrawMap left it, sharing its pixels until either changes.
     std::optional<QImage> basePicture_;
-    std::vector<std::pair<QFont, QFontMetricsF>> metrics_;
+    std::vector<FontMeasures> measures_;
+    uint32_t nextFontGen_ = 0;
+    std::array<std::vector<PreparedCaption>, 5> prepared_;
 };
 
 } // namespace vt

@@ -172,7 +172,7 @@ private:
 };
 
 // The first pixel where the two differ, or an empty text.
-QString FirstDifference(const QImage& got, const QImage& want)
+QString FirstDifferenceText(const QImage& got, const QImage& want)
 {
     if (got.size() != want.size())
         return QStringLiteral("size %1x%2, want %3x%4")
@@ -192,6 +192,11 @@ QString FirstDifference(const QImage& got, const QImage& want)
                     .arg(b[x] & 0xFFFFFF, 6, 16, QLatin1Char('0'));
     }
     return QString();
+}
+
+std::string FirstDifference(const QImage& got, const QImage& want)
+{
+    return FirstDifferenceText(got, want).toStdString();
 }
 
 QFont PixelFont(int px, bool bold = false, bool italic = false)
@@ -290,6 +295,8 @@ const Look kLooks[] = {
     {"overlapping cells", 600, 400, 8, 8, 10, 0, -4, nullptr, FillCaptions},
 };
 
+void PrintTo(const Look& look, std::ostream* os) { *os << look.name; }
+
 class SeatMapPixels : public ::testing::TestWithParam<Look> {};
 
 } // namespace
@@ -303,7 +310,7 @@ TEST_P(SeatMapPixels, DrawingsMatchTheReference)
 
     map.DrawMap();
     ref.DrawMap();
-    ASSERT_EQ(FirstDifference(map.Surface(), ref.image()), QString()) << "DrawMap";
+    ASSERT_EQ(FirstDifference(map.Surface(), ref.image()), "") << "DrawMap";
 
     // Seats coloured one by one, as the live console shows answers.
     for (int r = 1; r <= look.rows; r += 2)
@@ -315,7 +322,7 @@ TEST_P(SeatMapPixels, DrawingsMatchTheReference)
             if (map.SeatState() == smSeat)
                 ref.Cell(r, c, colour, false);
         }
-    ASSERT_EQ(FirstDifference(map.Surface(), ref.image()), QString()) << "SetAvileSeatShow";
+    ASSERT_EQ(FirstDifference(map.Surface(), ref.image()), "") << "SetAvileSeatShow";
 
     // A rubber band: the press prints every caption again, the drag paints
     // the cells it covers in the selection colour.
@@ -326,13 +333,13 @@ TEST_P(SeatMapPixels, DrawingsMatchTheReference)
     };
     send(QEvent::MouseButtonPress, from.center(), Qt::LeftButton);
     ref.ShowSeatCaption();
-    ASSERT_EQ(FirstDifference(map.Surface(), ref.image()), QString()) << "captions again";
+    ASSERT_EQ(FirstDifference(map.Surface(), ref.image()), "") << "captions again";
     send(QEvent::MouseMove, to.center(), Qt::NoButton);
     for (int r = 1; r <= look.rows; ++r)
         for (int c = 1; c <= look.cols; ++c)
             if (map.CellSelect(int16_t(r), int16_t(c)))
                 ref.Cell(r, c, map.ColorSelSeat(), true);
-    ASSERT_EQ(FirstDifference(map.Surface(), ref.image()), QString()) << "rubber band";
+    ASSERT_EQ(FirstDifference(map.Surface(), ref.image()), "") << "rubber band";
 
     // Drawn again after the captions changed.
     map.FontNote() = PixelFont(9);
@@ -342,7 +349,7 @@ TEST_P(SeatMapPixels, DrawingsMatchTheReference)
     Reference again(map);
     map.DrawMap();
     again.DrawMap();
-    ASSERT_EQ(FirstDifference(map.Surface(), again.image()), QString()) << "DrawMap after changes";
+    ASSERT_EQ(FirstDifference(map.Surface(), again.image()), "") << "DrawMap after changes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, SeatMapPixels, ::testing::ValuesIn(kLooks),
