@@ -208,8 +208,13 @@ QString utlSeatMap::cursorText(int code) const
 
 void utlSeatMap::setCursorText(int code, const QString& text)
 {
-    if (IsCellInRange(true, 0, 0))
-        texts_[code][cellIndex(row_, col_)] = text;
+    if (!IsCellInRange(true, 0, 0))
+        return;
+    QString& held = texts_[code][cellIndex(row_, col_)];
+    if (held == text)
+        return;
+    held = text;
+    captionsChanged_[cellIndex(row_, col_)] = 1;
 }
 
 bool utlSeatMap::CellSelect(int16_t iRow, int16_t iCol) const
@@ -299,6 +304,9 @@ void utlSeatMap::LayoutGrid()
         t.assign(n, QString());
     for (auto& t : prepared_)
         t.assign(n, PreparedCaption());
+    captionsChanged_.assign(n, 0);
+    drawnLook_.reset();
+    ++layoutGen_;
 }
 
 QPoint utlSeatMap::HitTestCell(double x, double y) const
@@ -373,29 +381,67 @@ void utlSeatMap::ClearSelection()
     clearSurface();
 }
 
+utlSeatMap::DrawnLook utlSeatMap::currentLook()
+{
+    DrawnLook look;
+    look.surfaceSize = surface_.size();
+    look.layoutGen = layoutGen_;
+    look.back = ColorFromVb(backColor_).rgb();
+    look.grid = ColorFromVb(colorGrid_).rgb();
+    look.seat = ColorFromVb(colorSeat_).rgb();
+    look.text = ColorFromVb(colorSeatText_).rgb();
+    look.note = ColorFromVb(colorNote_).rgb();
+    look.textFont = measures(fontText_).gen;
+    look.noteFont = measures(fontNote_).gen;
+    look.mapPicture = mapPicture_.isNull() ? 0 : mapPicture_.cacheKey();
+    look.cellStyle = cellSytle_;
+    look.captionMode = visibleSeatTxt_;
+    return look;
+}
+
 void utlSeatMap::DrawMap()
 {
-    basePicture_.reset();
+    // The last map is kept and only seats whose captions changed are drawn
+    // again, where that gives the very pixels of a whole new drawing: the
+    // look and every state as drawn then, and cells that touch their
+    // neighbours only on shared grid lines.
+    const DrawnLook look = currentLook();
+    const bool keep = basePicture_ && drawnLook_ && *drawnLook_ == look && drawnStates_ == stateGrid_ &&
+                      cellSytle_ == 0 && cellSpace_ >= 0;
+    if (!keep)
+        basePicture_.reset();
     ClearSelection();
-    QPainter p(&surface_);
-    PaintCellPicture(p, mapPicture_, 0, 0, surface_.width(), surface_.height());
+    std::optional<QPainter> painter;
+    auto paint = [&]() -> QPainter& {
+        if (!painter)
+            painter.emplace(&surface_);
+        return *painter;
+    };
+    if (!keep)
+        PaintCellPicture(paint(), mapPicture_, 0, 0, surface_.width(), surface_.height());
     int seats = 0;
     for (int r = 1; r <= gridRows_; ++r)
         for (int c = 1; c <= gridCols_; ++c) {
-            switch (stateGrid_[cellIndex(r, c)]) {
+            const size_t cell = cellIndex(r, c);
+            switch (stateGrid_[cell]) {
             case smSeat:
-                DrawCell(p, r, c, colorSeat_, false);
+                if (!keep || captionsChanged_[cell])
+                    DrawCell(paint(), r, c, colorSeat_, false);
                 ++seats;
                 break;
             case smDiagonalCross:
             case smCross:
-                DrawCell(p, r, c, colorSeat_, false);
+                if (!keep)
+                    DrawCell(paint(), r, c, colorSeat_, false);
                 break;
             default: // aisles and unknown states stay background
                 break;
             }
         }
-    p.end();
+    painter.reset();
+    std::fill(captionsChanged_.begin(), captionsChanged_.end(), 0);
+    drawnStates_ = stateGrid_;
+    drawnLook_ = look;
     availSeat_ = int16_t(std::min(seats, int(std::numeric_limits<int16_t>::max())));
     basePicture_ = surface_;
     update();
@@ -495,15 +541,13 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code)
     const int y = cellTop_[rows_ - row + 1];
     const int w = cellWidth_;
     const int h = cellHeight_;
-    if (caption.plain && p.font() != font)
-        p.setFont(font);
     const QColor colour = ColorFromVb(code == 0 ? colorSeatText_ : colorNote_);
     if (p.pen().color() != colour || p.pen().style() != Qt::SolidLine)
         p.setPen(colour);
     // A caption longer than its cell is cut at the cell's border instead of
-    // running over its neighbours and the grid lines. Only a line whose ink
-    // comes near the border is drawn clipped: glyphs wholly inside the cut
-    // are drawn the same either way, and unclipped text is much faster.
+    // running over its neighbours and the grid lines. A line laid out before
+    // is drawn clipped only where its ink comes near the border: glyphs wholly
+    // inside the cut are drawn the same either way, and unclipped is faster.
     const QRectF inside(x + 1, y + 1, w - 1, h - 1);
     for (int k = 0; k < n; ++k) {
         const CaptionLine& line = caption.lines[size_t(k)];
@@ -529,13 +573,18 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code)
             break;
         }
         const QPointF baseline(left, top + m.ascent);
-        const bool clip = !inside.adjusted(3, 3, -3, -3).contains(line.ink.translated(baseline));
+        const bool laidOut = !line.glyphs.isEmpty();
+        const bool clip = !laidOut || !inside.adjusted(3, 3, -3, -3).contains(line.ink.translated(baseline));
         if (clip)
             p.setClipRect(QRect(x + 1, y + 1, w - 1, h - 1));
-        if (!line.text.isEmpty())
+        if (laidOut) {
+            for (const QGlyphRun& run : line.glyphs)
+                p.drawGlyphRun(baseline - QPointF(0, line.ascent), run);
+        } else {
+            if (p.font() != font)
+                p.setFont(font);
             p.drawText(baseline, line.text);
-        for (const QGlyphRun& run : line.glyphs)
-            p.drawGlyphRun(baseline - QPointF(0, line.ascent), run);
+        }
         if (clip)
             p.setClipping(false);
     }
@@ -560,37 +609,37 @@ const utlSeatMap::PreparedCaption& utlSeatMap::prepared(int code, size_t cell, c
 {
     PreparedCaption& c = prepared_[size_t(code)][cell];
     const QString& text = texts_[size_t(code)][cell];
-    if (c.fontGen == m.gen && c.source == text)
+    if (c.fontGen != m.gen || c.source != text) {
+        c.source = text;
+        c.fontGen = m.gen;
+        c.draws = 0;
+        c.lines.clear();
+        // CR LF, a lone CR and a lone LF each end a line.
+        for (const QString& line : SplitLines(text))
+            c.lines.push_back(CaptionLine{line, int(Nearest(m.fm.horizontalAdvance(line)))});
+    }
+    // A caption is printed as text the first time; one printed again, as a
+    // redrawn map prints its captions, is laid out once into glyphs.
+    if (++c.draws != 2)
         return c;
-    c.source = text;
-    c.fontGen = m.gen;
-    c.lines.clear();
-    // CR LF, a lone CR and a lone LF each end a line.
-    c.plain = false;
-    for (const QString& text : SplitLines(text)) {
-        CaptionLine line;
-        line.width = int(Nearest(m.fm.horizontalAdvance(text)));
-        line.ink = m.fm.boundingRect(text);
+    for (CaptionLine& line : c.lines) {
+        if (line.text.isEmpty() ||
+            std::any_of(line.text.cbegin(), line.text.cend(), [](QChar ch) { return ch.unicode() < 0x20; }))
+            continue; // control characters: left to the painter's own handling
         // Laid out as the painter lays out a single line of text: left to
         // right, unwrapped; its baseline sits at the tallest ascent of the
         // fonts the line takes glyphs from.
-        const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x20; });
-        if (control) {
-            line.text = text;
-            c.plain = true;
-        } else if (!text.isEmpty()) {
-            QTextLayout layout(text, m.font);
-            QTextOption option;
-            option.setTextDirection(Qt::LeftToRight);
-            option.setWrapMode(QTextOption::NoWrap);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            QTextLine row = layout.createLine();
-            layout.endLayout();
-            line.ascent = row.y() + row.ascent();
-            line.glyphs = row.glyphRuns();
-        }
-        c.lines.push_back(std::move(line));
+        QTextLayout layout(line.text, m.font);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine row = layout.createLine();
+        layout.endLayout();
+        line.ascent = row.y() + row.ascent();
+        line.ink = m.fm.boundingRect(line.text);
+        line.glyphs = row.glyphRuns();
     }
     return c;
 }

@@ -226,24 +226,35 @@ private:
         int lineHeight;
         uint32_t gen;
     };
-    // One line of a caption laid out once: its glyphs placed on a baseline at
-    // the height ascent, its rounded width and its ink around the baseline origin.
-    // A line with control characters keeps only its text and is drawn as such.
+    // One line of a caption: its text and rounded width, and once laid out
+    // its glyphs on a baseline at the height ascent and its ink around the
+    // baseline origin.
     struct CaptionLine {
+        QString text;
+        int width = 0;
         QList<QGlyphRun> glyphs;
         double ascent = 0;
-        int width = 0;
         QRectF ink;
-        QString text;
     };
-    // A cell's caption as last laid out; stale once its text or font changes.
+    // A cell's caption as last printed; stale once its text or font changes.
     struct PreparedCaption {
         QString source;
         uint32_t fontGen = 0;
-        bool plain = false; // a line is drawn as text
+        int draws = 0;
         std::vector<CaptionLine> lines;
     };
     const FontMeasures& measures(const QFont& font);
+    // Everything besides the cells that DrawMap's pixels depend on.
+    struct DrawnLook {
+        QSize surfaceSize;
+        uint32_t layoutGen = 0;
+        QRgb back = 0, grid = 0, seat = 0, text = 0, note = 0;
+        uint32_t textFont = 0, noteFont = 0;
+        qint64 mapPicture = 0;
+        int32_t cellStyle = 0, captionMode = 0;
+        bool operator==(const DrawnLook&) const = default;
+    };
+    DrawnLook currentLook();
     const PreparedCaption& prepared(int code, size_t cell, const FontMeasures& m);
     void PaintCellPicture(QPainter& p, const QImage& picture, int x, int y, int width, int height);
 
@@ -305,6 +316,12 @@ private:
     std::vector<FontMeasures> measures_;
     uint32_t nextFontGen_ = 0;
     std::array<std::vector<PreparedCaption>, 5> prepared_;
+    // What the base picture shows: its look, the states and which cells'
+    // captions changed since.
+    std::optional<DrawnLook> drawnLook_;
+    std::vector<int16_t> drawnStates_;
+    std::vector<uint8_t> captionsChanged_;
+    uint32_t layoutGen_ = 0;
 };
 
 } // namespace vt

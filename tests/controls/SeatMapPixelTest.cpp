@@ -341,15 +341,54 @@ TEST_P(SeatMapPixels, DrawingsMatchTheReference)
                 ref.Cell(r, c, map.ColorSelSeat(), true);
     ASSERT_EQ(FirstDifference(map.Surface(), ref.image()), "") << "rubber band";
 
-    // Drawn again after the captions changed.
-    map.FontNote() = PixelFont(9);
-    map.setRow(1);
-    map.setCol(1);
-    map.setSeatText(QStringLiteral("新"));
-    Reference again(map);
-    map.DrawMap();
-    again.DrawMap();
-    ASSERT_EQ(FirstDifference(map.Surface(), again.image()), "") << "DrawMap after changes";
+    // Drawn again: as it was, with new captions on some seats (the same text
+    // set again on others), with a seat turned into an aisle and back, with
+    // another font, and with another seat colour.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    auto caption = [&](int r, int c, const QString& text) {
+        map.setRow(int16_t(r));
+        map.setCol(int16_t(c));
+        map.setSeatText(text);
+    };
+    auto state = [&](int r, int c, int s) {
+        map.setRow(int16_t(r));
+        map.setCol(int16_t(c));
+        map.setSeatState(s);
+    };
+    const Step steps[] = {
+        {"unchanged", [] {}},
+        {"new captions",
+         [&] {
+             for (int r = 1; r <= look.rows; r += 3)
+                 for (int c = 2; c <= look.cols; c += 4)
+                     caption(r, c, QStringLiteral("新%1").arg(r * c));
+             map.setRow(1);
+             map.setCol(1);
+             caption(1, 1, map.SeatText());
+         }},
+        {"a seat becomes an aisle", [&] { state(2, 3, smAisle); }},
+        {"and a seat again", [&] { state(2, 3, smSeat); }},
+        {"captions and a cross", [&] {
+             caption(1, 2, QStringLiteral("改"));
+             state(1, 1, smCross);
+         }},
+        {"another font", [&] { map.FontNote() = PixelFont(9); }},
+        {"another seat colour", [&] { map.setColorSeat(0x303030); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        Reference again(map);
+        map.DrawMap();
+        again.DrawMap();
+        ASSERT_EQ(FirstDifference(map.Surface(), again.image()), "") << "DrawMap again: " << step.what;
+        // Clearing brings back the map as just drawn.
+        map.SetAvileSeatShow(1, 2, 0x00FF00);
+        map.Cls();
+        ASSERT_EQ(FirstDifference(map.Surface(), again.image()), "") << "cleared: " << step.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, SeatMapPixels, ::testing::ValuesIn(kLooks),
