@@ -57,6 +57,40 @@ int VbShift(Qt::KeyboardModifiers m)
            (m & Qt::AltModifier ? 4 : 0);
 }
 
+// The captions a mode shows, in the order they are printed.
+const QList<int>& CaptionCodes(int32_t mode)
+{
+    static const QList<int> kCodes[16] = {
+        {0},    {1},    {2},       {3},       {4},         {}, {}, {}, {}, {}, {0, 1, 2, 3, 4},
+        {1, 2}, {3, 4}, {0, 1, 2}, {0, 3, 4}, {1, 2, 3, 4}};
+    static const QList<int> kNone;
+    return mode < 0 || mode > 15 ? kNone : kCodes[mode];
+}
+
+// A cell's border and inside written straight into an RGB32 surface: the
+// pixels of a one-pixel stroked rectangle filled with an opaque colour.
+void FillCellPixels(QImage& surface, int x, int y, int w, int h, QRgb grid, QRgb inside)
+{
+    const int width = surface.width(), height = surface.height();
+    const int x0 = std::max(x, 0), x1 = std::min(x + w, width - 1);
+    if (x0 > x1)
+        return;
+    uchar* bits = surface.bits();
+    const qsizetype stride = surface.bytesPerLine();
+    for (int row = std::max(y, 0); row <= std::min(y + h, height - 1); ++row) {
+        QRgb* line = reinterpret_cast<QRgb*>(bits + row * stride);
+        if (row == y || row == y + h) {
+            std::fill(line + x0, line + x1 + 1, grid);
+            continue;
+        }
+        std::fill(line + x0, line + x1 + 1, inside);
+        if (x >= 0)
+            line[x] = grid;
+        if (x + w < width)
+            line[x + w] = grid;
+    }
+}
+
 QPen GridPen(int32_t colour)
 {
     QPen pen(ColorFromVb(colour));
@@ -420,14 +454,31 @@ void utlSeatMap::DrawMap()
     if (!keep)
         PaintCellPicture(paint(), mapPicture_, 0, 0, surface_.width(), surface_.height());
     int seats = 0;
+    const QColor seatColour = ColorFromVb(colorSeat_), gridColour = ColorFromVb(colorGrid_);
+    // Plain grid cells meet only on shared grid lines and their captions stay
+    // inside them, so all cells can be drawn first and all captions after,
+    // caption by caption in the mode's order: the pixels are those of
+    // drawing cell by cell.
+    const bool layered = cellSytle_ == 0 && cellSpace_ >= 0 && cellWidth_ >= 2 && cellHeight_ >= 2 &&
+                         seatColour.alpha() == 255 && gridColour.alpha() == 255;
+    std::vector<std::pair<int, int>> captioned;
     for (int r = 1; r <= gridRows_; ++r)
         for (int c = 1; c <= gridCols_; ++c) {
             const size_t cell = cellIndex(r, c);
             switch (stateGrid_[cell]) {
             case smSeat:
-                if (!keep || captionsChanged_[cell])
-                    DrawCell(paint(), r, c, colorSeat_, false);
                 ++seats;
+                if (keep && !captionsChanged_[cell])
+                    break;
+                if (!layered) {
+                    DrawCell(paint(), r, c, colorSeat_, false);
+                    break;
+                }
+                if (painter) // the surface is written directly, not through the painter
+                    painter.reset();
+                FillCellPixels(surface_, cellLeft_[c], cellTop_[rows_ - r + 1], cellWidth_, cellHeight_,
+                               gridColour.rgb(), seatColour.rgb());
+                captioned.emplace_back(r, c);
                 break;
             case smDiagonalCross:
             case smCross:
@@ -438,6 +489,8 @@ void utlSeatMap::DrawMap()
                 break;
             }
         }
+    painter.reset();
+    PrintCaptionsByRow(captioned);
     painter.reset();
     std::fill(captionsChanged_.begin(), captionsChanged_.end(), 0);
     drawnStates_ = stateGrid_;
@@ -516,16 +569,11 @@ void utlSeatMap::DrawNullCellBorder(QPainter& p, int row, int col)
 
 void utlSeatMap::DrawCellCaptions(QPainter& p, int row, int col, int32_t mode)
 {
-    static const QList<int> kCodes[16] = {
-        {0},    {1},    {2},       {3},       {4},         {}, {}, {}, {}, {}, {0, 1, 2, 3, 4},
-        {1, 2}, {3, 4}, {0, 1, 2}, {0, 3, 4}, {1, 2, 3, 4}};
-    if (mode < 0 || mode > 15)
-        return;
-    for (int code : kCodes[mode])
+    for (int code : CaptionCodes(mode))
         PrintCellText(p, row, col, code);
 }
 
-void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code)
+void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code, int originY)
 {
     if (!IsCellInRange(false, row, col) || stateGrid_[cellIndex(row, col)] != smSeat || code < 0 || code > 4)
         return;
@@ -538,7 +586,7 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code)
     const int n = int(caption.lines.size());
     const int lh = m.lineHeight;
     const int x = cellLeft_[col];
-    const int y = cellTop_[rows_ - row + 1];
+    const int y = cellTop_[rows_ - row + 1] - originY;
     const int w = cellWidth_;
     const int h = cellHeight_;
     const QColor colour = ColorFromVb(code == 0 ? colorSeatText_ : colorNote_);
@@ -644,6 +692,32 @@ const utlSeatMap::PreparedCaption& utlSeatMap::prepared(int code, size_t cell, c
     return c;
 }
 
+void utlSeatMap::PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cells)
+{
+    // A clip that a glyph crosses makes the painter build clip lines for
+    // every row of its device, so each screen row of cells is printed on a
+    // device of just that row's pixels (the surface's own memory).
+    const int width = surface_.width(), height = surface_.height();
+    uchar* bits = surface_.bits();
+    const qsizetype stride = surface_.bytesPerLine();
+    const QList<int>& codes = CaptionCodes(visibleSeatTxt_);
+    for (size_t first = 0; first < cells.size();) {
+        size_t last = first;
+        while (last < cells.size() && cells[last].first == cells[first].first)
+            ++last;
+        const int top = cellTop_[rows_ - cells[first].first + 1];
+        const int y0 = std::max(top, 0), y1 = std::min(top + cellHeight_, height - 1);
+        if (y0 <= y1) {
+            QImage band(bits + y0 * stride, width, y1 - y0 + 1, stride, surface_.format());
+            QPainter p(&band);
+            for (size_t i = first; i < last; ++i)
+                for (int code : codes)
+                    PrintCellText(p, cells[i].first, cells[i].second, code, y0);
+        }
+        first = last;
+    }
+}
+
 void utlSeatMap::PaintCellPicture(QPainter& p, const QImage& picture, int x, int y, int width, int height)
 {
     if (picture.isNull() || width <= 0 || height <= 0)
@@ -655,11 +729,12 @@ void utlSeatMap::PaintCellPicture(QPainter& p, const QImage& picture, int x, int
 void utlSeatMap::ShowSeatCaption()
 {
     ClearSelection();
-    QPainter p(&surface_);
+    std::vector<std::pair<int, int>> seats;
     for (int r = 1; r <= gridRows_; ++r)
         for (int c = 1; c <= gridCols_; ++c)
             if (stateGrid_[cellIndex(r, c)] == smSeat)
-                DrawCellCaptions(p, r, c, visibleSeatTxt_);
+                seats.emplace_back(r, c);
+    PrintCaptionsByRow(seats);
     update();
 }
 

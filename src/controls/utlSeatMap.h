@@ -216,7 +216,10 @@ private:
     void DrawCell(QPainter& p, int row, int col, int32_t fill, bool keepAisle);
     void DrawNullCellBorder(QPainter& p, int row, int col);
     void DrawCellCaptions(QPainter& p, int row, int col, int32_t mode);
-    void PrintCellText(QPainter& p, int row, int col, int code);
+    // originY: the surface row that is row 0 of the painter's device.
+    void PrintCellText(QPainter& p, int row, int col, int code, int originY = 0);
+    // Captions of the given cells (row by row, as DrawMap walks them).
+    void PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cells);
 
     // A font's measures, taken once; gen tells captions laid out with it.
     struct FontMeasures {
