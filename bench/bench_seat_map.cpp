@@ -153,9 +153,3 @@ void BM_RubberBandAcross60x60(benchmark::State& state)
 BENCHMARK(BM_RubberBandAcross60x60)->Unit(benchmark::kMillisecond);
 
 } // namespace
-namespace {
-void BM_CgA(benchmark::State& state) { Redraw(state, kSeatColour, false); }
-void BM_CgB(benchmark::State& state) { Redraw(state, kSeatColour, false); }
-BENCHMARK(BM_CgA)->Args({60, 60})->Iterations(2);
-BENCHMARK(BM_CgB)->Args({60, 60})->Iterations(6);
-}

@@ -445,23 +445,19 @@ void utlSeatMap::DrawMap()
     if (!keep)
         basePicture_.reset();
     ClearSelection();
-    std::optional<QPainter> painter;
-    auto paint = [&]() -> QPainter& {
-        if (!painter)
-            painter.emplace(&surface_);
-        return *painter;
-    };
-    if (!keep)
-        PaintCellPicture(paint(), mapPicture_, 0, 0, surface_.width(), surface_.height());
-    int seats = 0;
+    if (!keep && !mapPicture_.isNull()) {
+        QPainter p(&surface_);
+        PaintCellPicture(p, mapPicture_, 0, 0, surface_.width(), surface_.height());
+    }
     const QColor seatColour = ColorFromVb(colorSeat_), gridColour = ColorFromVb(colorGrid_);
     // Plain grid cells meet only on shared grid lines and their captions stay
-    // inside them, so all cells can be drawn first and all captions after,
-    // caption by caption in the mode's order: the pixels are those of
+    // inside them, so all cells can be drawn first (seats written straight
+    // into the surface) and all captions after: the pixels are those of
     // drawing cell by cell.
     const bool layered = cellSytle_ == 0 && cellSpace_ >= 0 && cellWidth_ >= 2 && cellHeight_ >= 2 &&
                          seatColour.alpha() == 255 && gridColour.alpha() == 255;
-    std::vector<std::pair<int, int>> captioned;
+    int seats = 0;
+    std::vector<std::pair<int, int>> cells, captioned;
     for (int r = 1; r <= gridRows_; ++r)
         for (int c = 1; c <= gridCols_; ++c) {
             const size_t cell = cellIndex(r, c);
@@ -471,11 +467,9 @@ void utlSeatMap::DrawMap()
                 if (keep && !captionsChanged_[cell])
                     break;
                 if (!layered) {
-                    DrawCell(paint(), r, c, colorSeat_, false);
+                    cells.emplace_back(r, c);
                     break;
                 }
-                if (painter) // the surface is written directly, not through the painter
-                    painter.reset();
                 FillCellPixels(surface_, cellLeft_[c], cellTop_[rows_ - r + 1], cellWidth_, cellHeight_,
                                gridColour.rgb(), seatColour.rgb());
                 captioned.emplace_back(r, c);
@@ -483,15 +477,18 @@ void utlSeatMap::DrawMap()
             case smDiagonalCross:
             case smCross:
                 if (!keep)
-                    DrawCell(paint(), r, c, colorSeat_, false);
+                    cells.emplace_back(r, c);
                 break;
             default: // aisles and unknown states stay background
                 break;
             }
         }
-    painter.reset();
+    if (!cells.empty()) {
+        QPainter p(&surface_);
+        for (const auto& [r, c] : cells)
+            DrawCell(p, r, c, colorSeat_, false);
+    }
     PrintCaptionsByRow(captioned);
-    painter.reset();
     std::fill(captionsChanged_.begin(), captionsChanged_.end(), 0);
     drawnStates_ = stateGrid_;
     drawnLook_ = look;

@@ -293,6 +293,15 @@ const Look kLooks[] = {
     {"cells smaller than their captions", 320, 260, 24, 30, 10, 0, 0,
      [](utlSeatMap& m) { m.FontText() = PixelFont(16, true); }, FillCaptions},
     {"overlapping cells", 600, 400, 8, 8, 10, 0, -4, nullptr, FillCaptions},
+    {"a picture under the hall", 640, 420, 6, 9, 14, 0, 1,
+     [](utlSeatMap& m) {
+         QImage picture(37, 23, QImage::Format_RGB32);
+         for (int y = 0; y < picture.height(); ++y)
+             for (int x = 0; x < picture.width(); ++x)
+                 picture.setPixel(x, y, qRgb(x * 7, y * 11, 128));
+         m.setMapPicture(picture);
+     },
+     FillCaptions},
 };
 
 void PrintTo(const Look& look, std::ostream* os) { *os << look.name; }
