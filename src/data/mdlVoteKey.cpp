@@ -179,7 +179,8 @@ bool SaveVoteKey(int32_t yaId, int16_t mode)
             const KeyType& k = gtKey[static_cast<size_t>(i)];
             const int16_t seat = seatOf(k.sKeyTag);
             const int32_t man = manOf(seat);
-            if (!st.bindAll({yaId, man, k.sKeyValue, k.sKeyTime}) || !st.exec() || !st.reset())
+            if (!st.bindInt(1, yaId) || !st.bindInt(2, man) || !st.bindText(3, k.sKeyValue) ||
+                !st.bindText(4, k.sKeyTime) || !st.exec() || !st.reset())
                 return Fail(st.error());
         }
     }

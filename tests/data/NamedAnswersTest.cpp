@@ -243,7 +243,17 @@ TEST_F(NamedAnswersTest, RowsFindTheirDelegateByTheExactKeyTag)
         IniKeyTable(tags);
         for (int i = 1; i < tags.size(); ++i)
             gtKey[i].sKeyValue = QStringLiteral("|%1").arg(i);
+        gtKey[2].sKeyValue = QStringLiteral("张三|李四"); // written-in names
+        gtKey[3].sKeyTime = QStringLiteral("2026-12-12  10:00:00");
         ASSERT_TRUE(SaveVoteKey(4, 0));
+        // The stored bytes: UTF-8 texts, and an empty time as an empty text, not NULL.
+        SqlStatement bytes = gAdoConn->prepare(
+            "Select hex(aj_key), typeof(aj_time), aj_time From T_AJ Where ya_id=4 Order By rowid Limit 3");
+        QStringList stored;
+        while (bytes.next())
+            stored << bytes.text(0) + "/" + bytes.text(1) + "/" + bytes.text(2);
+        EXPECT_EQ(stored.join(' ').toStdString(),
+                  "7C31/text/ E5BCA0E4B8897CE69D8EE59B9B/text/ 7C33/text/2026-12-12  10:00:00");
 
         QStringList got, want;
         SqlStatement st = gAdoConn->prepare("Select ry_id From T_AJ Where ya_id=4 Order By rowid");
