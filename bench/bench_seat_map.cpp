@@ -50,9 +50,10 @@ void Fill(utlSeatMap& map, int rows = 60, int cols = 60)
 }
 
 // DrawMap keeps the last map and draws again only what changed, so each
-// case changes what a host changes before redrawing: nothing, the captions
-// of one seat in ten (a live tick), or the seat colour, which redraws every
-// cell. The first drawing of new captions lays them all out.
+// case changes what a host changes before redrawing: the seat colour, which
+// redraws every cell (BM_DrawMap, BM_DrawMapAndRepaint); nothing; the
+// captions of one seat in ten (a live tick); or every caption, each then
+// printed for the first time.
 enum Change { kNothing, kTenthOfCaptions, kSeatColour, kEveryCaption };
 
 void Redraw(benchmark::State& state, Change change, bool repaint)

@@ -665,7 +665,7 @@ const utlSeatMap::PreparedCaption& utlSeatMap::prepared(int code, size_t cell, c
     }
     // A caption is printed as text the first time; one printed again, as a
     // redrawn map prints its captions, is laid out once into glyphs.
-    if (++c.draws != 2)
+    if (c.draws >= 2 || ++c.draws < 2)
         return c;
     for (CaptionLine& line : c.lines) {
         if (line.text.isEmpty() ||
@@ -694,6 +694,8 @@ void utlSeatMap::PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cell
     // A clip that a glyph crosses makes the painter build clip lines for
     // every row of its device, so each screen row of cells is printed on a
     // device of just that row's pixels (the surface's own memory).
+    if (cells.empty())
+        return;
     const int width = surface_.width(), height = surface_.height();
     uchar* bits = surface_.bits();
     const qsizetype stride = surface_.bytesPerLine();

@@ -80,6 +80,9 @@ public:
     // Refused with a message unless the upper bounds are Rows and Cols.
     bool setArySeatState(const SeatStateArray& states);
 
+    // Draws the map anew. Pixels are those of drawing every cell again;
+    // seats whose captions alone changed since the last DrawMap are the only
+    // ones redrawn when nothing else did.
     void DrawMap();
     int32_t ColorGrid() const { return colorGrid_; }
     void setColorGrid(int32_t colour) { store(colorGrid_, colour, "ColorGrid"); }
