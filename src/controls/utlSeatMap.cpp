@@ -682,9 +682,14 @@ const utlSeatMap::PreparedCaption& utlSeatMap::prepared(int code, size_t cell, c
         layout.beginLayout();
         const QTextLine row = layout.createLine();
         layout.endLayout();
+        const QList<QGlyphRun> runs = row.glyphRuns();
+        // Lines under, over or through the text are drawn along each run,
+        // not the whole line: such captions stay text.
+        if (std::any_of(runs.cbegin(), runs.cend(), [](const QGlyphRun& run) { return run.flags() != 0; }))
+            continue;
         line.ascent = row.y() + row.ascent();
         line.ink = m.fm.boundingRect(line.text);
-        line.glyphs = row.glyphRuns();
+        line.glyphs = runs;
     }
     return c;
 }

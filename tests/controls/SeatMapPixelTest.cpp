@@ -242,7 +242,7 @@ void FillCaptions(utlSeatMap& map)
             map.setSeatText(k % 5 == 0 ? longText : k % 3 == 0 ? QStringLiteral("%1\r\n座").arg(k) : QString::number(k));
             map.setSeatLeftTitle(k % 4 == 0 ? QStringLiteral("甲") : QStringLiteral("A%1").arg(c));
             map.setSeatRightTitle(k % 7 == 0 ? longText : QString::number(r));
-            map.setSeatLeftFootnote(k % 2 == 0 ? QStringLiteral("左\n下") : QStringLiteral("j"));
+            map.setSeatLeftFootnote(k % 2 == 0 ? QStringLiteral("左\n下") : QStringLiteral("j k"));
             map.setSeatRightFootnote(QString::number(1000 + k));
         }
 }
@@ -288,6 +288,21 @@ const Look kLooks[] = {
      FillCaptions},
     {"one font for all, corners only", 700, 500, 6, 7, 15, 0, 0,
      [](utlSeatMap& m) { m.FontText() = m.FontNote() = PixelFont(13, false, true); }, FillCaptions},
+    {"underlined and struck-out captions", 900, 560, 8, 10, 10, 0, 2,
+     [](utlSeatMap& m) {
+         m.FontText() = PixelFont(15);
+         m.FontText().setUnderline(true);
+         m.FontNote().setStrikeOut(true);
+     },
+     FillCaptions},
+    {"spaced small capitals", 900, 560, 8, 10, 10, 0, 0,
+     [](utlSeatMap& m) {
+         m.FontText().setLetterSpacing(QFont::PercentageSpacing, 130);
+         m.FontText().setCapitalization(QFont::SmallCaps);
+         m.FontNote().setWordSpacing(4);
+         m.FontNote().setStretch(QFont::Condensed);
+     },
+     FillCaptions},
     {"shadow boxes with gaps", 900, 560, 7, 9, 10, 1, 3, nullptr, FillCaptions},
     {"shadow boxes touching", 800, 500, 9, 12, 13, 1, 0, nullptr, FillCaptions},
     {"cells smaller than their captions", 320, 260, 24, 30, 10, 0, 0,
