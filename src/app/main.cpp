@@ -1,9 +1,12 @@
+#include "agenda/AgendaInstall.h"
 #include "core/FontNames.h"
 #include "core/MsgBox.h"
 #include "core/mdlMain.h"
 #include "core/mdlRes.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
+#include "live/DisplayInstall.h"
+#include "live/LiveInstall.h"
 #include "projection/ProjectionInstall.h"
 #include "reports/ReportsStart.h"
 #include "seating/SeatingStart.h"
@@ -23,10 +26,14 @@ int main(int argc, char** argv)
     vt::InstallFontAliases();
     vt::InstallWidgetMsgBox();
     vt::InstallWidgetDialogs();
+    vt::InstallQtTranslations();
     app.setWindowIcon(QIcon(QPixmap::fromImage(vt::GetResPicture(QStringLiteral("1"), 1))));
     if (!vt::Main(QCoreApplication::applicationDirPath()))
         return 0;
+    vt::InstallAgenda();
     vt::InstallProjection();
+    vt::InstallLive();
+    vt::InstallDisplayScreens();
     vt::InstallSeating();
     vt::InstallReports();
     vt::StartShell();

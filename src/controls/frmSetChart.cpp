@@ -22,6 +22,8 @@ namespace {
 const QString kTransparent = QStringLiteral("<透明>");
 const QString kNone = QStringLiteral("<无>");
 constexpr int kColourRole = Qt::UserRole + 1;
+// The stored negative colour of a "<透明>"/"<无>" cell until a colour is picked for it.
+constexpr int kKeptRole = Qt::UserRole + 2;
 
 QTableWidgetItem* Cell(QTableWidget* grid, int row, int col)
 {
@@ -36,6 +38,7 @@ QTableWidgetItem* Cell(QTableWidget* grid, int row, int col)
 void SetCellColour(QTableWidgetItem* item, int32_t colour)
 {
     item->setData(kColourRole, colour);
+    item->setData(kKeptRole, QVariant());
     item->setBackground(ColorFromVb(colour));
 }
 
@@ -45,12 +48,23 @@ int32_t CellColour(QTableWidget* grid, int row, int col)
     return item ? item->data(kColourRole).toInt() : 0xFFFFFF;
 }
 
+// The colour to store: an untouched "<透明>" or "<无>" keeps its own value
+// rather than the white it is shown on.
+int32_t StoredColour(QTableWidget* grid, int row, int col)
+{
+    QTableWidgetItem* item = grid->item(row, col);
+    if (item && item->data(kKeptRole).isValid())
+        return item->data(kKeptRole).toInt();
+    return CellColour(grid, row, col);
+}
+
 // A negative colour shows on white as "<透明>" (-1) or "<无>".
 void WriteColourCell(QTableWidget* grid, int row, int col, int32_t colour)
 {
     QTableWidgetItem* item = Cell(grid, row, col);
     if (colour < 0) {
         SetCellColour(item, 0xFFFFFF);
+        item->setData(kKeptRole, colour);
         item->setText(colour == -1 ? kTransparent : kNone);
     } else {
         SetCellColour(item, colour);
@@ -259,8 +273,8 @@ void frmSetChart::apply()
             QString face, size;
             if (SplitAtFirst(cell->text(), QLatin1Char('/'), face, size) && LeadingNumber(size) > 0)
                 font.setPointSizeF(LeadingNumber(size));
-            SetChartTextFont(*chart_, parts_[r], font, CellColour(mshFontColor_, r, 2),
-                             CellColour(mshFontColor_, r, 3), false);
+            SetChartTextFont(*chart_, parts_[r], font, StoredColour(mshFontColor_, r, 2),
+                             StoredColour(mshFontColor_, r, 3), false);
         }
     }
     if (gCurFormIdx == FormNo::VoteTemplet) {
@@ -275,6 +289,12 @@ void frmSetChart::apply()
         if (utlChart* c = gSetChartHooks.voteChart ? gSetChartHooks.voteChart() : nullptr)
             SetLegendColors(*c, 0, colours, true);
     }
+}
+
+void frmSetChart::done(int result)
+{
+    setResult(result);
+    close();
 }
 
 void frmSetChart::closeEvent(QCloseEvent* event)

@@ -45,6 +45,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc and the dialog's own accept/reject close it like every other way,
+    // so the unload step always runs.
+    void done(int result) override;
 
 private:
     frmSetChart();

@@ -89,17 +89,13 @@ void SetMschartValue(utlChart& chart, const QString& sValues, const QString& sLa
         if (labels.size() - 1 != m)
             return;
     }
-    int s = iScaleMax;
+    // Counts of a large meeting pass 16 bits together: the sum is wide.
+    double s = iScaleMax;
     if (iScaleMax == 0) {
         double sum = 0;
-        for (const QString& v : vals) {
+        for (const QString& v : vals)
             sum = RoundHalfEven(sum + LeadingNumber(v));
-            if (sum < -32768 || sum > 32767) {
-                Report(QStringLiteral("mdlUtlChart_SetMschartValue"), 6, QStringLiteral("溢出"));
-                return;
-            }
-        }
-        s = int(sum);
+        s = sum;
     }
     chart.SetsTag(values);
     chart.SetScaleMax(s);

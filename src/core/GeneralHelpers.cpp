@@ -267,6 +267,19 @@ QString FormatDateStyle(const QString& dateTime, int16_t style)
     return FormatDateStyle(ParseDateTime(dateTime), style);
 }
 
+bool IsIPv4Address(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    for (int i = 1; i <= 4; ++i)
+        if (m.captured(i).toInt() > 255)
+            return false;
+    return true;
+}
+
 QString SecToMinSec(int32_t seconds)
 {
     if (seconds < 0)

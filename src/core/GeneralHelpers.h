@@ -77,6 +77,8 @@ QString FormatDateStyle(const QDateTime& dateTime, int16_t style);
 QString SecToMinSec(int32_t seconds);
 // Seconds since midnight of a time text; 0 when it is no time.
 int32_t TimeToSec(const QString& text);
+// True for a literal IPv4 address: four decimal parts of 0 to 255, no spaces.
+bool IsIPv4Address(const QString& text);
 // Returns after at least that many seconds, keeping the event loop running.
 void WaitSeconds(float seconds);
 

@@ -51,15 +51,26 @@ int MsgBox(const QString& text, int style, const QString& title)
     return DefaultAnswer(style);
 }
 
-QString InputBox(const QString& prompt, const QString& title, const QString& defaultText, bool* ok)
+namespace {
+QString askInput(const InputBoxRequest& req, bool* ok)
 {
-    InputBoxRequest req{prompt, title.isEmpty() ? AppTitle() : title, defaultText};
     bool dummy = false;
     bool* pok = ok ? ok : &dummy;
     if (inputHandler())
         return inputHandler()(req, pok);
     *pok = false;
     return QString();
+}
+} // namespace
+
+QString InputPassword(const QString& prompt, const QString& title, bool* ok)
+{
+    return askInput({prompt, title.isEmpty() ? AppTitle() : title, QString(), true}, ok);
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText, bool* ok)
+{
+    return askInput({prompt, title.isEmpty() ? AppTitle() : title, defaultText}, ok);
 }
 
 MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler)

@@ -38,6 +38,7 @@ struct InputBoxRequest {
     QString prompt;
     QString title;
     QString defaultText;
+    bool secret = false; // typed characters are masked
 };
 
 using MsgBoxHandler = std::function<int(const MsgBoxRequest&)>;
@@ -55,6 +56,8 @@ int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QSt
 // Asks for a text; an empty result with *ok false means cancelled.
 QString InputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString(),
                  bool* ok = nullptr);
+// Asks for a password: the box masks what is typed.
+QString InputPassword(const QString& prompt, const QString& title, bool* ok);
 
 // Installs a handler and returns the previous one.
 MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler);

@@ -35,6 +35,7 @@ void BuildSysPath(const QString& appPath)
     p.FlashRecordFile = p.FlashFile + QStringLiteral("Record/File/");
     p.FlashRecordKey = p.FlashFile + QStringLiteral("Record/Key/");
     p.Temp = res + QStringLiteral("Temp/");
+    p.Export = res + QStringLiteral("Export/");
     p.Sound = res + QStringLiteral("Sound/");
 }
 

@@ -42,6 +42,8 @@ struct SysPathType {
     QString FlashRecordFile;
     QString FlashRecordKey;
     QString Temp;
+    // Exported reports and workbooks: kept, never emptied (unlike Temp).
+    QString Export;
     // Not in the original record but used by the error log and the meeting template.
     QString SysData;
     QString ErrLog;

@@ -1,11 +1,13 @@
 #include "core/mdlFile.h"
 
 #include "core/MsgBox.h"
+#include "core/SysPar.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace vt {
 
@@ -154,6 +156,23 @@ QString GetShowFilePath(const QString& base, const QString& name, bool toUsable)
     if (!base.isEmpty() && name.startsWith(base))
         return name.mid(base.size());
     return name;
+}
+
+QString ConfinedFileName(const QString& offered)
+{
+    const qsizetype cut =
+        std::max(offered.lastIndexOf(QLatin1Char('/')), offered.lastIndexOf(QLatin1Char('\\')));
+    const QString name = offered.mid(cut + 1).trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QChar(0)))
+        return {};
+    return name;
+}
+
+QString PhotoFilePath(const QString& stored)
+{
+    const QString name = ConfinedFileName(stored);
+    return name.isEmpty() ? QString() : gSysPath.Photo + name;
 }
 
 QString GetAvailAppPath(bool toUsable, const QString& name, const QString& base)

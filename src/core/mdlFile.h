@@ -43,6 +43,13 @@ QString GetFileExetention(const QString& path);
 // (base ends with "/"). To the stored form a file lying in base loses the base;
 // to the usable form a relative name gets base in front; "" stays "".
 QString GetShowFilePath(const QString& base, const QString& name, bool toUsable);
+// The base name of a received or stored file name (after its last "/" or
+// "\\"); empty when nothing usable is left (empty, "." or ".."), so a name
+// can never reach outside the folder it belongs to.
+QString ConfinedFileName(const QString& offered);
+// The full path of a delegate's photo from its stored name: the base name
+// inside the photo folder, whatever folder the name itself names; "" for none.
+QString PhotoFilePath(const QString& stored);
 // The same for the last meeting file; acts only when the base folder exists.
 QString GetAvailAppPath(bool toUsable, const QString& name, const QString& base);
 

@@ -184,9 +184,19 @@ void PicBox::setBackColor(qint32 colour)
     cls();
 }
 
+void PicBox::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    cls();
+}
+
 void PicBox::cls()
 {
     image_.fill(ColorFromVb(back_));
+    if (!picture_.isNull() && !image_.isNull()) {
+        QPainter p(&image_);
+        p.drawImage(0, 0, picture_);
+    }
     changed();
 }
 

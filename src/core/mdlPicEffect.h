@@ -55,7 +55,11 @@ public:
     int scaleHeight() const { return image_.height(); }
     QImage& image() { return image_; }
     const QImage& image() const { return image_; }
-    // Erases the drawing to the back colour.
+    // A picture under the drawing (null: none), placed at the box's corner;
+    // cls erases back to it. Setting it erases the drawing.
+    const QImage& picture() const { return picture_; }
+    void setPicture(const QImage& picture);
+    // Erases the drawing to the back colour and the picture.
     void cls();
     // Tells the view that the drawing or the box changed.
     virtual void changed() {}
@@ -67,6 +71,7 @@ private:
     qint32 back_ = 0xFFFFFF;
     QString tag_;
     QImage image_;
+    QImage picture_;
 };
 
 // Placement codes of PrintTxt.

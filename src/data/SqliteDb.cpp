@@ -421,6 +421,11 @@ bool SqliteDb::rollback()
 
 SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db)
 {
+    if (db_.db_ && !sqlite3_get_autocommit(db_.db_)) {
+        savepoint_ = QStringLiteral("vt_sp%1").arg(++db_.savepoints_);
+        started_ = db_.execute(QStringLiteral("SAVEPOINT ") + savepoint_) >= 0;
+        return;
+    }
     started_ = db_.begin();
 }
 
@@ -429,7 +434,12 @@ SqliteDb::Transaction::~Transaction()
     if (started_ && !done_) {
         const QString keep = db_.error_;
         const int keepCode = db_.errorCode_;
-        db_.rollback();
+        if (savepoint_.isEmpty()) {
+            db_.rollback();
+        } else if (db_.db_ && !sqlite3_get_autocommit(db_.db_)) {
+            db_.execute(QStringLiteral("ROLLBACK TO ") + savepoint_);
+            db_.execute(QStringLiteral("RELEASE ") + savepoint_);
+        }
         // The reason for the roll-back is the interesting error, not the roll-back.
         db_.error_ = keep;
         db_.errorCode_ = keepCode;
@@ -440,7 +450,7 @@ bool SqliteDb::Transaction::commit()
 {
     if (!started_ || done_)
         return false;
-    if (!db_.commit())
+    if (savepoint_.isEmpty() ? !db_.commit() : db_.execute(QStringLiteral("RELEASE ") + savepoint_) < 0)
         return false;
     done_ = true;
     return true;

@@ -113,7 +113,9 @@ public:
     bool rollback();
 
     // Rolls back unless committed, so an early return or a failed step never
-    // leaves half a change behind.
+    // leaves half a change behind. Inside another transaction it is a savepoint
+    // of it: its commit keeps the step for the outer commit, its roll-back
+    // undoes the step only, and the outer roll-back undoes both.
     class Transaction
     {
     public:
@@ -128,6 +130,7 @@ public:
         SqliteDb& db_;
         bool started_ = false;
         bool done_ = false;
+        QString savepoint_; // empty for an outermost transaction
     };
 
     // The defined size of a text field from its declared type, such as 50 for
@@ -148,6 +151,7 @@ private:
     void setErrorFromDb();
 
     sqlite3* db_ = nullptr;
+    int savepoints_ = 0;
     QString path_;
     QString error_;
     int errorCode_ = 0;

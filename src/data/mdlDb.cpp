@@ -15,6 +15,12 @@ namespace
 
 const QString kNl = QStringLiteral("\n");
 
+QStringList MeetTables()
+{
+    return {QStringLiteral("T_HY"), QStringLiteral("T_RY"), QStringLiteral("T_YA"),
+            QStringLiteral("T_AJ"), QStringLiteral("T_TY"), QStringLiteral("T_ZX")};
+}
+
 void Trace(const QString& location, const QString& message)
 {
     ShowErr(location, message, false, true);
@@ -76,9 +82,7 @@ bool OpenADOConn()
     CloseADOConn(QStringLiteral("OpenADOConn ") + path);
     gAdoConn = std::make_unique<SqliteDb>();
     Trace(QStringLiteral("sPath=") + path, QStringLiteral("gAdoConn = New SqliteDb"));
-    if (!gAdoConn->open(path, SqliteDb::Mode::Meeting,
-                        {QStringLiteral("T_HY"), QStringLiteral("T_RY"), QStringLiteral("T_YA"),
-                         QStringLiteral("T_AJ"), QStringLiteral("T_TY"), QStringLiteral("T_ZX")})) {
+    if (!gAdoConn->open(path, SqliteDb::Mode::Meeting, MeetTables())) {
         const QString why = gAdoConn->error();
         CloseADOConn(QStringLiteral("OpenADOConn"));
         MsgBox(why + kNl + QStringLiteral("数据库打开出错：") + kNl + path, vbInformation,
@@ -87,6 +91,13 @@ bool OpenADOConn()
     }
     Trace(QStringLiteral("sPath=") + path, QStringLiteral("OpenADOConn"));
     return true;
+}
+
+bool IsMeetFile(const QString& path)
+{
+    // The system mode changes no journal setting of the file it looks at.
+    SqliteDb db;
+    return db.open(path, SqliteDb::Mode::System, MeetTables());
 }
 
 void CloseADOConn(const QString& reason)

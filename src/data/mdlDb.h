@@ -27,6 +27,10 @@ inline QString gsSQL;
 // (Re)opens gAdoConn on sPath. A missing file leaves the previous connection
 // as it was; a file that cannot be opened releases it.
 bool OpenADOConn();
+// True when path is a meeting file of this program: a database holding every
+// meeting table. Shows nothing and leaves the file as it is; an opening asks
+// this first so that a foreign file never replaces the open meeting.
+bool IsMeetFile(const QString& path);
 // Closes and releases gAdoConn, writing a trace with the reason.
 void CloseADOConn(const QString& reason);
 // Runs a query with bound values into gAdoRst and sets glCntRecord.

@@ -7,8 +7,12 @@
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlIniFile.h"
+#include "core/mdlShowPar.h"
 #include "data/mdlDb.h"
 #include "data/mdlVote.h"
+
+#include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <vector>
@@ -199,7 +203,126 @@ bool PackGradeRule(int n, QByteArray& image, QString& why)
     return true;
 }
 
+// The rule cell of a key set: its option names without the not-pressed one.
+QString RuleOfNames(const QString& escapedNames)
+{
+    QStringList names;
+    SplitEsc(names, escapedNames, kField);
+    if (!names.isEmpty())
+        names.removeFirst();
+    QStringList parts;
+    for (const QString& n : names)
+        parts.append(JoinEsc(QStringList{n}, kPart));
+    return JoinEsc(QStringList{QString::number(parts.size()), QStringLiteral("0"), JoinEsc(parts, kEntry)},
+                   kField);
+}
+
+// A custom set's first rule: one item per colour after the not-pressed one.
+QString DefaultCustomRule(const KeySetType& set)
+{
+    const int colours = int(set.Color.split(QLatin1Char(','), Qt::SkipEmptyParts).size());
+    const int n = std::clamp(colours - 1, 1, kMaxRuleItems);
+    QStringList names;
+    for (int i = 1; i <= n; ++i)
+        names.append(QStringLiteral("选项") + QString::number(i));
+    return JoinEsc(QStringList{QString::number(n), QStringLiteral("0"), JoinEsc(names, kEntry)}, kField);
+}
+
+// The stored cells 0..L of the rule file; false (with a reason) when the file
+// exists but cannot be read. A missing file gives no cells.
+bool ReadRuleFile(QStringList& cells, QString& why)
+{
+    cells.clear();
+    QFile f(gSysPath.EvaluatRule);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = f.errorString();
+        return false;
+    }
+    const QString text = QString::fromUtf8(f.readAll()).trimmed();
+    if (text.isEmpty())
+        return true;
+    TextArray a;
+    if (ArySplit(text, a) != 0) {
+        why = QStringLiteral("评议规则文件无效");
+        return false;
+    }
+    cells = a.items();
+    return true;
+}
+
+// The rule table as the file and the key sets give it: cells 0..L.
+QStringList RuleCells(const QStringList& stored)
+{
+    const int builtInEval = giDiscussKeySets;
+    const int votes = giAllKeySets - builtInEval;
+    const int custom = std::max(0, int(gShowPar.EvalKeySets.size()) - builtInEval);
+    const int v = giAllKeySets;
+    const int storedLast = stored.isEmpty() ? 0 : std::clamp(Num(stored.at(0)), 0, int(stored.size()) - 1);
+    const int last = std::max(storedLast, v + custom);
+    QStringList cells(last + 1);
+    cells[0] = QString::number(last);
+    for (int r = 1; r <= last; ++r) {
+        if (r <= storedLast && SplitFields(stored.at(r), kField).size() == 3) {
+            cells[r] = stored.at(r);
+        } else if (r <= votes && r - 1 < gShowPar.VoteKeySets.size()) {
+            cells[r] = RuleOfNames(gShowPar.VoteKeySets.at(r - 1).Name);
+        } else if (r <= v && r - votes - 1 < gShowPar.EvalKeySets.size()) {
+            cells[r] = RuleOfNames(gShowPar.EvalKeySets.at(r - votes - 1).Name);
+        } else if (r > v && r - v <= custom) {
+            cells[r] = DefaultCustomRule(gShowPar.EvalKeySets.at(builtInEval + r - v - 1));
+        }
+    }
+    return cells;
+}
+
+bool SaveRuleTable()
+{
+    const QString where = QStringLiteral("mdlFlashTable_SaveFlashFile");
+    const TextArray& t = gsFlashTable;
+    const int last = t.dims() == 2 && t.ubound(1) >= 1 && t.ubound(2) >= 0 ? Num(t.at(1, 0)) : -1;
+    if (last < 0 || last > t.ubound(2)) {
+        ShowErr(where, QStringLiteral("下载表无效"), true, true);
+        return false;
+    }
+    QStringList cells;
+    for (int r = 0; r <= last; ++r)
+        cells.append(t.at(1, r));
+    SetupDir(gSysPath.EvaluatRule);
+    QSaveFile f(gSysPath.EvaluatRule);
+    if (!f.open(QIODevice::WriteOnly) || f.write(AryJoin(TextArray(cells)).toUtf8()) < 0 || !f.commit()) {
+        ShowErr(where, QStringLiteral("写入失败：") + gSysPath.EvaluatRule, true, true);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool LoadFlashEvaluatRule()
+{
+    QStringList stored;
+    QString why;
+    if (!ReadRuleFile(stored, why)) {
+        ShowErr(QStringLiteral("mdlFlashTable_LoadFlashEvaluatRule"), why, false, true);
+        return false;
+    }
+    const QStringList cells = RuleCells(stored);
+    const int builtInEval = giDiscussKeySets;
+    for (int i = builtInEval; i < gShowPar.EvalKeySets.size(); ++i) {
+        const int row = giAllKeySets + i - builtInEval + 1;
+        const QStringList f = SplitFields(cells.value(row), kField, 3);
+        QStringList names{QStringLiteral("未按")};
+        for (const QString& entry : SplitFields(f.at(2), kEntry)) {
+            QStringList parts;
+            SplitEsc(parts, entry, kPart);
+            names.append(parts.value(0));
+        }
+        gShowPar.EvalKeySets[i].Name = JoinEsc(names, kField);
+    }
+    return true;
+}
 
 bool UpdateFlashItem(int32_t itemId)
 {
@@ -283,6 +406,8 @@ bool UpdateFlashItem(int32_t itemId)
 
 bool SaveFlashFile(int32_t kind)
 {
+    if (kind == ftEvaluatRule)
+        return SaveRuleTable();
     if (kind != ftElection && kind != ftBatchVote)
         return false;
     const QString where = QStringLiteral("mdlFlashTable_SaveFlashFile");
@@ -340,7 +465,20 @@ bool SaveFlashFile(int32_t kind)
 
 void LoadFlashFile(int32_t kind)
 {
-    if (kind >= ftEvaluatRule && kind <= ftVoidItem)
+    if (kind == ftEvaluatRule) {
+        QStringList stored;
+        QString why;
+        if (!ReadRuleFile(stored, why)) {
+            ShowErr(QStringLiteral("mdlFlashTable_LoadFlashFile"), why, true, true);
+            return;
+        }
+        const QStringList cells = RuleCells(stored);
+        gsFlashTable.resize(1, int(cells.size()) - 1);
+        for (int r = 0; r < cells.size(); ++r)
+            gsFlashTable.at(1, r) = cells.at(r);
+        return;
+    }
+    if (kind >= ftGradeRule && kind <= ftVoidItem)
         return;
     if (kind != ftElection && kind != ftBatchVote) {
         gsFlashTable.resize(0, 0);

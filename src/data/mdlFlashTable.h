@@ -66,12 +66,25 @@ struct FlashPack {
 // when a table was built and saved. A row whose ya_flash has the wrong number
 // of fields ends it with False before any file is written.
 bool UpdateFlashItem(int32_t itemId);
-// Writes the record layout of gsFlashTable into the file of kind 1 or 5;
-// True when it wrote the file.
+// Writes the record layout of gsFlashTable into the file of kind 1 or 5, or
+// the evaluation-rule table (kind 2) into its file; True when it wrote the file.
 bool SaveFlashFile(int32_t kind);
-// Reads the file of kind 1 or 5 into the name layout of gsFlashTable; kinds 2
-// to 4 do nothing; any other kind empties both tables.
+// Reads the file of kind 1 or 5 into the name layout of gsFlashTable, or the
+// evaluation-rule table of kind 2 (below); kinds 3 and 4 do nothing; any other
+// kind empties both tables.
 void LoadFlashFile(int32_t kind);
+
+// The evaluation-rule table (kind 2) lives in gsFlashTable's row 1: cell (1, 0)
+// the last cell in use L, cells (1, 1..V) the vote and built-in evaluation key
+// sets (V = giAllKeySets), cells (1, V + n) custom evaluation set n. Each cell
+// is a "|" list of 3 fields: item count, "0", the item names as a "/" list.
+// Loading fills the cells the file lacks from the key sets of Portray.ini
+// (custom sets: "选项1".. for their colours less the not-pressed one, 1 to 6).
+// The file holds the cells 0..L as an array text, UTF-8.
+constexpr int kMaxRuleItems = 6;
+// Gives the custom evaluation key sets the item names of the stored table
+// ("未按" first); False when the file cannot be read.
+bool LoadFlashEvaluatRule();
 // Builds the download data of a kind into pack; index (1-based) picks the
 // record of gsVoidItemTable for kind 4. False, pack unchanged, when nothing was built.
 bool IniFlashMorePack(int32_t kind, FlashPack& pack, int16_t index = 0);

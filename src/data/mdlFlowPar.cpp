@@ -6,6 +6,7 @@
 #include "data/FieldNumbers.h"
 #include "data/mdlDb.h"
 #include "data/mdlVote.h"
+#include "data/mdlVoteItem.h"
 
 #include <charconv>
 
@@ -201,18 +202,22 @@ bool HasRows(const QString& sql, const QString& location, bool logged)
 
 } // namespace
 
-bool GetgtFVYA(int32_t yaId)
+std::optional<YaType> LoadYaItem(int32_t yaId, bool* failed)
 {
+    if (failed)
+        *failed = false;
     gsSQL = QStringLiteral("Select * From T_YA Where ya_id =?");
     if (!OpenAdoRst(gsSQL, {yaId})) {
         CloseAdoRst();
         Trace(gsSQL, QStringLiteral("GetgtFVYA_OpenADORst"));
-        return false;
+        if (failed)
+            *failed = true;
+        return std::nullopt;
     }
     if (glCntRecord < 1) {
         CloseAdoRst();
         Trace(gsSQL, QStringLiteral("glCntRecord=") + QString::number(glCntRecord));
-        return false;
+        return std::nullopt;
     }
     const Recordset& r = gAdoRst;
     YaType y;
@@ -236,10 +241,41 @@ bool GetgtFVYA(int32_t yaId)
     y.ya_layoutstyle = r.text(0, QStringLiteral("ya_layoutstyle"));
     CloseAdoRst();
     // A row whose numbers do not fit their fields is not taken half-read.
-    if (!ok)
+    if (!ok) {
+        if (failed)
+            *failed = true;
+        return std::nullopt;
+    }
+    return y;
+}
+
+bool GetgtFVYA(int32_t yaId)
+{
+    std::optional<YaType> y = LoadYaItem(yaId);
+    if (!y)
         return false;
-    gtFVYA = y;
+    gtFVYA = *y;
     return true;
+}
+
+void ClearGtFVYA()
+{
+    YaType& y = gtFVYA;
+    y.ya_name.clear();
+    y.ya_memo.clear();
+    y.ya_par.clear();
+    y.ya_result.clear();
+    y.ya_date.clear();
+    y.ya_flash.clear();
+    y.ya_layoutpar.clear();
+    y.ya_showpar.clear();
+    y.ya_rule = 0;
+    y.ya_availkey = 0;
+    y.ya_nokey = 0;
+    y.ya_state = 0;
+    y.ya_time = -1;
+    y.ya_layoutstyle = QStringLiteral("0");
+    ClearVoteItems();
 }
 
 bool GetDBFlowPar(int16_t style, const QString& text)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace vt
 {
@@ -124,9 +125,16 @@ inline bool gbFirstPress = false;
 // 1-based agenda position of the current item; 0 when a meeting opens.
 inline int16_t gCurFlowIdx = 0;
 
+// Reads the T_YA row with that key; none (with a trace) when it cannot be read
+// or does not exist, failed set only when it could not be read.
+std::optional<YaType> LoadYaItem(int32_t yaId, bool* failed = nullptr);
 // Loads the T_YA row with that key into gtFVYA; False (with a trace) when it
 // cannot be read or does not exist, gtFVYA then unchanged.
 bool GetgtFVYA(int32_t yaId);
+// Resets gtFVYA for a new item: texts empty, numbers 0, ya_time -1,
+// ya_layoutstyle "0", the option table empty. Key, position, type and key set
+// stay for the caller to set.
+void ClearGtFVYA();
 // Reads the current item's stored result and countdown, then parses the
 // parameter text into the record of the type's family. False when the number
 // of fields does not fit the type (the record keeps its values) or the type has

@@ -248,6 +248,20 @@ int16_t GetSeatNoByKeyTag(const QString& keyTag)
     return seat;
 }
 
+QString GetKeyTagByKeyNo(int16_t keyNo)
+{
+    QString tag;
+    if (keyNo < 1)
+        return tag;
+    ForEachSeat([&](int, int, const SeatType& s) {
+        if (s.iKeyNo != keyNo)
+            return false;
+        tag = KeyTagOf(s);
+        return true;
+    });
+    return tag;
+}
+
 int16_t GetKeyNoByKeyTag(const QString& keySN)
 {
     int16_t key = 0;

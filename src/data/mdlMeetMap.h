@@ -102,6 +102,8 @@ int16_t GetSeatNoByRowCol(int16_t row, int16_t col);
 // a keypad number below 1, or when none.
 int16_t GetSeatNoByKeyTag(const QString& keyTag);
 int16_t GetKeyNoByKeyTag(const QString& keySN);
+// The key tag of the first seat whose keypad number is keyNo; "" when none.
+QString GetKeyTagByKeyNo(int16_t keyNo);
 QString GetKeyTagBySeatNo(int16_t seatNo);
 int16_t GetMaxSeatNumber();
 void ClearSeatTestValue();

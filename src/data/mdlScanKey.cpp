@@ -221,11 +221,41 @@ QString FormatBitStr(int n, const QString& text)
     return (QString(n, QLatin1Char('0')) + text).right(n);
 }
 
+QString JoinWriteIns(const QStringList& names)
+{
+    QStringList escaped;
+    escaped.reserve(names.size());
+    for (QString n : names)
+        escaped << n.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(kComma, QStringLiteral("\\,"));
+    return escaped.join(kComma);
+}
+
+QStringList SplitWriteIns(const QString& text)
+{
+    QStringList out;
+    if (text.isEmpty())
+        return out;
+    QString cur;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            cur += text[++i];
+        } else if (c == kComma) {
+            out << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out << cur;
+    return out;
+}
+
 void InitOtherName(const QString& names)
 {
     gdOtherName.clear();
     auto add = [](const QString& list) {
-        for (const QString& name : list.split(kComma)) {
+        for (const QString& name : SplitWriteIns(list)) {
             if (!gdOtherName.contains(name))
                 gdOtherName.insert(name, static_cast<int32_t>(gdOtherName.size()));
         }

@@ -66,7 +66,11 @@ int16_t GetKeyState(int index);
 bool IsEmptyKey(const QString& text);
 // The text padded on the left with "0" to n characters, or its last n characters.
 QString FormatBitStr(int n, const QString& text);
-// Rebuilds gdOtherName from a "," list, or from every keypad's column 0 of
+// Write-in names as one text: "," between names, and a "," or "\" inside a
+// name escaped by a "\", so that a name holding "," stays one name.
+QString JoinWriteIns(const QStringList& names);
+QStringList SplitWriteIns(const QString& text);
+// Rebuilds gdOtherName from a write-in list (JoinWriteIns), or from every keypad's column 0 of
 // the effective answers when the list is empty.
 void InitOtherName(const QString& names);
 

@@ -30,6 +30,11 @@ int32_t AdoConnExecuteSys(const QString& sql, const QVariantList& values = {});
 
 // ---- Operators ----------------------------------------------------------
 
+// The logged-in operator: the name as typed (or "系统管理员" for the master
+// login) and its level; set once by the login and kept for the whole run.
+inline QString gOperatorName;
+inline int16_t gOperatorLevel = 0;
+
 // The defined sizes of yf_name and yf_pwd as decimal texts, for the input
 // boxes of the operator accounts screen ("-1" until read: no limit).
 inline QString gsYfNameMaxLen = QStringLiteral("-1");

@@ -4,6 +4,9 @@
 #include "core/MsgBox.h"
 #include "data/mdlKeyTable.h"
 #include "data/mdlScanKey.h"
+#include "data/mdlVoteItem.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -97,11 +100,23 @@ void GetAryVoteElection(int count, QStringList& counts)
 void GetAryMulAppoint(QStringList& counts)
 {
     InitOtherName(QString());
-    const int others = static_cast<int>(gdOtherName.size());
-    const int c = static_cast<int>(counts.size()) - 1 - others;
-    const int last = c + others;
+    const int last = static_cast<int>(counts.size()) - 1;
     if (last < 0)
         return;
+    // Candidates first, then each write-in name at its own row of the table,
+    // so a name the table lacks is dropped rather than taking another's place.
+    // Without a table of that size the write-in names take the last places.
+    const bool table = int(gtVoteItem.size()) == last + 1 && giElectCandidates <= last + 1;
+    const int c = table ? giElectCandidates - 1 : last - int(gdOtherName.size());
+    QHash<QString, int> rowOf;
+    if (table) {
+        for (int r = c + 1; r <= last; ++r)
+            rowOf.insert(gtVoteItem[static_cast<size_t>(r)].sName, r);
+    } else {
+        for (auto it = gdOtherName.cbegin(); it != gdOtherName.cend(); ++it)
+            if (c + 1 + it.value() <= last)
+                rowOf.insert(it.key(), c + 1 + it.value());
+    }
     std::vector<int> n(static_cast<size_t>(last) + 1, 0);
     const int keys = Keys();
     for (int i = 1; i <= keys; ++i) {
@@ -112,10 +127,10 @@ void GetAryMulAppoint(QStringList& counts)
         const QString& col0 = Cell(i, 0);
         if (col0.isEmpty())
             continue;
-        for (const QString& name : col0.split(QLatin1Char(','))) {
-            const int b = gdOtherName.value(name, -1);
-            if (b >= 0 && c + 1 + b <= last)
-                ++n[static_cast<size_t>(c + 1 + b)];
+        for (const QString& name : SplitWriteIns(col0)) {
+            const int r = rowOf.value(name, -1);
+            if (r >= 0)
+                ++n[static_cast<size_t>(r)];
         }
     }
     counts = ToTexts(n);

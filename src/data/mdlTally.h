@@ -18,8 +18,8 @@ void GetAryVoteKey(int count, int noKey, QStringList& counts);
 // Elections: counts(p) for each keypad whose answer has "1" at position p + 1.
 void GetAryVoteElection(int count, QStringList& counts);
 // List elections: the caller's array is sized to the option table (candidates,
-// then write-in names); it is recreated with the regular candidates' votes and
-// the write-in votes in order of first appearance.
+// then write-in names); it is recreated with the candidates' votes and each
+// write-in name's votes at that name's row.
 void GetAryMulAppoint(QStringList& counts);
 // Batch votes: counts(s, v) for each sub-item s and answer 1 <= v <= options;
 // other answers under noKey when that lies in 0..options.

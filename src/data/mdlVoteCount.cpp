@@ -123,7 +123,8 @@ void Count(bool live, int16_t& state, QString& resultText, QString& tallies)
         break;
     case 33:
         if (live) {
-            for (int i = 0; i <= last; ++i)
+            RefreshWriteInRows();
+            for (int i = 0; i <= giVoteItemCount; ++i)
                 counts << QStringLiteral("0");
             GetAryMulAppoint(counts);
         } else {

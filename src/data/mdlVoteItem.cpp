@@ -66,6 +66,7 @@ bool IsBatchStyle(int16_t style)
 bool BuildElection(const QStringList& flash, const QStringList& colors, int rowsPerPage)
 {
     InitOtherName(gVoteResult.sOtherName);
+    giElectCandidates = 0;
     if (flash.size() < 3)
         return false;
     const QStringList names = Split(flash[1], kSlash);
@@ -76,6 +77,7 @@ bool BuildElection(const QStringList& flash, const QStringList& colors, int rows
         if (flags[i] == QLatin1String("1"))
             AddRow(static_cast<int16_t>(i + 1), names[i], PageColor(colors, i, rowsPerPage), true);
     }
+    giElectCandidates = static_cast<int16_t>(gtVoteItem.size());
     std::vector<std::pair<int32_t, QString>> writeIns;
     for (auto it = gdOtherName.cbegin(); it != gdOtherName.cend(); ++it)
         writeIns.emplace_back(it.value(), it.key());
@@ -312,6 +314,22 @@ void IniCurFlowItem()
     gVoteResult.iNoPress = static_cast<int16_t>(gVoteResult.iPresent - gVoteResult.iPressed);
     gsActionName = GetItemKeyName(ya.ya_style);
     gsActionState = GetActionStateText(ya.ya_state > 0 ? 0 : -1);
+}
+
+void RefreshWriteInRows()
+{
+    if (gtFVYA.ya_style != isListElection)
+        return;
+    InitOtherName(QString());
+    std::vector<QString> names(static_cast<size_t>(gdOtherName.size()));
+    for (auto it = gdOtherName.cbegin(); it != gdOtherName.cend(); ++it)
+        names[static_cast<size_t>(it.value())] = it.key();
+    bool same = int(gtVoteItem.size()) == giElectCandidates + int(names.size());
+    for (size_t w = 0; same && w < names.size(); ++w)
+        same = gtVoteItem[static_cast<size_t>(giElectCandidates) + w].sName == names[w];
+    gVoteResult.sOtherName = JoinWriteIns(QStringList(names.begin(), names.end()));
+    if (!same)
+        IniVoteItem(isListElection, QString(), gsElectColors, giPageItems, gtFVYA.ya_flash);
 }
 
 } // namespace vt

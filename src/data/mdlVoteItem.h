@@ -29,6 +29,9 @@ inline std::vector<VoteItemType> gtVoteItem;
 inline std::vector<VoteItemType> gtVoteItemSort;
 inline int16_t giVoteItemCount = -1;
 
+// Candidate rows at the head of a list election's table; its write-in rows follow.
+inline int16_t giElectCandidates = 0;
+
 // Empties the option table (and its copy ordered by votes).
 void ClearVoteItems();
 // The index of the first row with that code; -1 when none.
@@ -77,5 +80,9 @@ bool IniVoteItem(int16_t style, const QString& names, const QString& colors, int
 // Prepares the current item (gtFVYA, its parameters parsed) for counting and
 // display: template, option table, scan kind, first result line, action texts.
 void IniCurFlowItem();
+// A list election counted live: rebuilds the table when its write-in rows are
+// not the keypads' write-in names, so that every name has its row after the
+// candidates before counting; the names become gVoteResult.sOtherName.
+void RefreshWriteInRows();
 
 } // namespace vt

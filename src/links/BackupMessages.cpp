@@ -1,6 +1,7 @@
 #include "links/BackupMessages.h"
 
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 #include "core/mdlString.h"
 #include "core/mdlSys.h"
 #include "links/net/SocketSession.h"
@@ -117,7 +118,7 @@ QString GetRecvFilePath(const QString& offered, int32_t kind)
         return {};
     }
     // Only the base name: an offered "..\..\x" must not leave the folder.
-    const QString name = net::ConfinedFileName(offered);
+    const QString name = ConfinedFileName(offered);
     return name.isEmpty() ? QString() : folder + name;
 }
 

@@ -24,7 +24,10 @@ QLineEdit* NewFocusSink(QWidget* window)
     auto* sink = new QLineEdit(window);
     sink->setObjectName(QStringLiteral("txtHide"));
     sink->setReadOnly(true);
-    sink->move(-sink->sizeHint().width() - 10, 0);
+    // Sized now: left to size itself when shown, it would grow back onto
+    // the window's left edge as a white square.
+    sink->resize(sink->sizeHint());
+    sink->move(-sink->width() - 10, 0);
     return sink;
 }
 

@@ -7,6 +7,7 @@
 #include "core/widgets/SwitchForm.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlFlowEdit.h"
+#include "data/mdlSysDB.h"
 #include "projection/RtfEditBar.h"
 #include "projection/utlTMShow.h"
 #include "shell/ProjectionLinks.h"
@@ -341,31 +342,35 @@ void frmTV::SavePageEdit()
     try {
         if (IsDualScreenMode() || curNo_ < 1 || curNo_ > itemCount_)
             return;
+        // The editor's level rule: a level-1 operator only shows pages.
+        if (gOperatorLevel <= 1)
+            return;
         TYType& t = items_[curNo_ - 1];
         if (t.ty_Type != tvText)
             return;
-        bool changed = false;
-        const QString rtf = utlTMShow_->rtfText();
         // A page that was never put into the box (another kind on screen) is not this item's.
         if (utlTMShow_->ShowPart() != utlTMShow::spRtf)
             return;
-        if (rtf != t.ty_txt) {
-            t.ty_txt = rtf;
-            changed = true;
-        }
-        if (utlTMShow_->rtfBackColor() != t.ty_bcolor) {
-            t.ty_bcolor = utlTMShow_->rtfBackColor();
-            changed = true;
-        }
+        const QString rtf = utlTMShow_->rtfText();
+        const int32_t colour = utlTMShow_->rtfBackColor();
+        const QString backFile = utlTMShow_->RtfBackFile();
+        // Only an edited page is written: shown on another screen size, a page
+        // keeps the layout size it was made for.
+        const bool edited = rtf != t.ty_txt || colour != t.ty_bcolor ||
+                            StoreShowPath(backFile) != t.ty_path.section(QLatin1Char(','), 2);
+        if (!edited)
+            return;
         int32_t w = 0, h = 0;
         GetScreenSize(w, h);
-        const QString newPath = BuildTextPagePath(w, h, utlTMShow_->RtfBackFile());
-        if (newPath != t.ty_path) {
-            t.ty_path = newPath;
-            changed = true;
+        const QString newPath = BuildTextPagePath(w, h, backFile);
+        if (!WriteBackTextPage(t.ty_id, colour, rtf, newPath)) {
+            MsgBox(QStringLiteral("文字页“") + t.ty_name + QStringLiteral("”的修改未能保存。"), vbExclamation,
+                   QStringLiteral("提示"));
+            return;
         }
-        if (changed)
-            WriteBackTextPage(t.ty_id, t.ty_bcolor, t.ty_txt, t.ty_path);
+        t.ty_txt = rtf;
+        t.ty_bcolor = colour;
+        t.ty_path = newPath;
     } catch (...) {
     }
 }
@@ -406,7 +411,7 @@ bool frmTV::KeyDown(int key)
                 toggleList();
             break;
         case Qt::Key_F4:
-            if (!dual && !nonText_ && utlTMShow_->ShowPart() == utlTMShow::spRtf) {
+            if (!dual && !nonText_ && gOperatorLevel > 1 && utlTMShow_->ShowPart() == utlTMShow::spRtf) {
                 if (lstShowList_->isVisible()) {
                     lstShowList_->hide();
                     picSetFont_->show();

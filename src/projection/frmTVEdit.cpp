@@ -12,11 +12,11 @@
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDbPrivate.h"
+#include "data/mdlSysDB.h"
 #include "projection/frmTVEditShow.h"
 #include "projection/mdlTVItem.h"
 #include "projection/utlTMShow.h"
 #include "shell/ProjectionLinks.h"
-#include "shell/frmLogin.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,6 +169,10 @@ void frmTVEdit::Form_Load()
 {
     try {
         ResizeFrm(this, 0);
+        // Covering the screen with its client area would push the title bar
+        // above it and the bottom buttons below: maximised, the window
+        // manager fits frame and all onto the screen.
+        setWindowState(windowState() | Qt::WindowMaximized);
         // A fresh page: white 48-point text on the medium blue.
         utlTMShow_->setRtfBackColor(kPageColour);
         QTextCharFormat f;
@@ -582,19 +586,11 @@ void frmTVEdit::DelRecord()
 void frmTVEdit::MoveUpDown(bool up)
 {
     try {
-        const int n = lvRecord_->topLevelItemCount();
-        const int row = selectedRow();
-        if (n < 2 || row == 0 || (up && row == 1) || (!up && row == n))
+        const int other = MoveLVRow(lvRecord_, up, [](const QString& a, const QString& b) {
+            return SwapTYItems(a.toInt(), b.toInt());
+        });
+        if (other == 0)
             return;
-        const int other = up ? row - 1 : row + 1;
-        const int id1 = LVTag(LVRow(lvRecord_, row)).toInt();
-        const int id2 = LVTag(LVRow(lvRecord_, other)).toInt();
-        if (!SwapTYItems(id1, id2))
-            return;
-        if (!ChangLVItem(lvRecord_, row, other, 0))
-            return;
-        lvRecord_->setFocus();
-        SelectLVItem(lvRecord_, other);
         SetMoveEnabled(other);
         gtFVTY.ty_no = int16_t(other);
         curRow_ = other;

@@ -2,17 +2,17 @@
 
 #include "core/FormSwitch.h"
 #include "core/GeneralHelpers.h"
-#include "core/Twips.h"
 #include "core/SysPar.h"
+#include "core/Twips.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlIniFile.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
+#include "data/mdlSysDB.h"
 #include "reports/ReportGrid.h"
 #include "reports/frmTJFieldSet.h"
-#include "shell/frmLogin.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -163,6 +163,7 @@ ReportExportSpec frmTJSign::exportSpec() const
 {
     ReportExportSpec s;
     s.wordTemplate = QStringLiteral("签到情况表模板.dot");
+    s.name = QStringLiteral("签到报表");
     s.visibleOnly = true;
     s.excelDivisor = 100;
     s.wordDivisor = 1;

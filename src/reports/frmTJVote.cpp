@@ -319,6 +319,7 @@ ReportExportSpec frmTJVote::exportSpec() const
     s.excelDivisor = 150;
     s.wordTemplate = detail ? QStringLiteral("通用模板.dot") : QStringLiteral("议案表决模板.dot");
     s.wordDivisor = detail ? 150 : 0;
+    s.name = detail ? QStringLiteral("表决明细报表") : QStringLiteral("议案表决报表");
     QList<QPair<QString, QString>> extra;
     if (detail)
         extra = {{QStringLiteral("@MEN1"), QString::number(present_)},

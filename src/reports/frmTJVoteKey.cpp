@@ -240,6 +240,7 @@ ReportExportSpec frmTJVoteKey::exportSpec() const
 {
     ReportExportSpec s;
     s.wordTemplate = QStringLiteral("计名投票模板.dot");
+    s.name = QStringLiteral("计名投票报表");
     s.excelDivisor = 150;
     s.wordDivisor = 0;
     s.replaceTable = titleReplaceTable();

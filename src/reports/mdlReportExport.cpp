@@ -68,11 +68,11 @@ bool ExportReport(const ReportGrid& grid, int kind, const ReportExportSpec& spec
     // Every column's own width counts for the lists, as the table holds them.
     const TextTable table = ReportExportTable(grid, spec.visibleOnly, &widths);
     if (kind == 1)
-        return SetExcelTableData(QString(), table, progress, 1, 1, false, WidthList(widths, spec.excelDivisor),
-                                 QString());
+        return SetExcelTableData(QString(), table, progress, 1, 1, false,
+                                 WidthList(widths, spec.excelDivisor), QString(), spec.name);
     const QString widthText = spec.wordDivisor == 0 ? QString() : WidthList(widths, spec.wordDivisor);
     return WriteWordDoc(gSysPath.Templet + spec.wordTemplate, table, spec.replaceTable, 1, 1, widthText,
-                        progress);
+                        progress, spec.name);
 }
 
 TextTable ReportReplaceTable(const QString& title1, const QString& title2, const QString& men,

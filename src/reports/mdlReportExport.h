@@ -28,6 +28,7 @@ TextTable ReportExportTable(const ReportGrid& grid, bool visibleOnly, QList<int>
 // What one report hands the exporters.
 struct ReportExportSpec {
     QString wordTemplate;  // file name in the template folder
+    QString name;          // what the report holds: the exported file is named after it
     bool visibleOnly = false;
     int excelDivisor = 150;
     int wordDivisor = 0;   // 0: no Word widths; 1: twips; else widths divided by it

@@ -2,6 +2,8 @@
 // The login screen: the first screen of every run. A successful login records
 // the operator and shows the main window; closing it any other way ends the
 // program through ExitSystem.
+#include "data/mdlSysDB.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,10 +17,6 @@ class QPushButton;
 namespace vt
 {
 
-// The logged-in operator: the name as typed (or "系统管理员" for the master
-// login) and its level; set once by the login and kept for the whole run.
-inline QString gOperatorName;
-inline int16_t gOperatorLevel = 0;
 // Set just before the login screen closes after a successful login.
 inline bool gbLoginDone = false;
 

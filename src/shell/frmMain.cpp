@@ -40,7 +40,6 @@ namespace vt
 namespace
 {
 
-const QString kDesignCaption = QStringLiteral("Pellicot");
 const QString kHint = QStringLiteral("提示");
 
 // Heights and design sizes in twips.
@@ -151,7 +150,7 @@ frmMain::frmMain()
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(kDesignCaption);
+    setWindowTitle(AppTitle()); // no meeting open: the program's own title
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("picMain"));
     central->setAutoFillBackground(true);
@@ -399,7 +398,7 @@ bool frmMain::OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
 void frmMain::meetingClosed()
 {
     EnableMeetMenu(false);
-    setWindowTitle(kDesignCaption);
+    setWindowTitle(AppTitle()); // no meeting open: the program's own title
 }
 
 void frmMain::FlashMeetTitle()

@@ -15,8 +15,8 @@
 #include "data/mdlDbPrivate.h"
 #include "data/mdlKeyTable.h"
 #include "data/mdlMeetMap.h"
+#include "data/mdlSysDB.h"
 #include "shell/DialogParts.h"
-#include "shell/frmLogin.h"
 #include "shell/mdlMeetFile.h"
 
 #include <QCheckBox>
@@ -271,14 +271,16 @@ bool frmMeetInfo::JudeEditChange()
     RunTrapped(QStringLiteral("frmMeetInfo_JudeEditChange"), [&] {
         const MeetInfoType& m = gtMeetInfo;
         const int shown = GetOptionIndex(optShowMode_);
-        changed = nameText() != m.hy_name || txtPlace_->text() != m.hy_place ||
-                  txtDateBegin_->text() != m.hy_datebegin || txtDateEnd_->text() != m.hy_dateend ||
-                  memoText() != m.hy_memo || txtManName_->text() != m.hy_man ||
-                  utlMeetMan_->Value() != m.hy_manproper || cboCountPass_->currentIndex() != m.hy_countpass ||
-                  static_cast<float>(untSignRate_->Value()) != m.hy_passrate ||
-                  untSignMan_->Value() != m.hy_passman || GetOptionIndex(optRateType_) != m.hy_ratetype ||
-                  GetOptionIndex(optICVote_) != m.hy_icvote ||
-                  (optShowMode_[shown]->isChecked() && shown != m.hy_resultshow);
+        changed =
+            nameText() != m.hy_name || txtPlace_->text() != m.hy_place ||
+            txtDateBegin_->text() != m.hy_datebegin || txtDateEnd_->text() != m.hy_dateend ||
+            memoText() != m.hy_memo || txtManName_->text() != m.hy_man ||
+            utlMeetMan_->Value() != m.hy_manproper || cboCountPass_->currentIndex() != m.hy_countpass ||
+            static_cast<float>(untSignRate_->Value()) != m.hy_passrate ||
+            untSignMan_->Value() != m.hy_passman || GetOptionIndex(optRateType_) != m.hy_ratetype ||
+            GetOptionIndex(optICVote_) != m.hy_icvote || GetOptionIndex(optValidVote_) != m.hy_signvote ||
+            (chkKeyShowResult_->isEnabled() && chkKeyShowResult_->isChecked() != (m.hy_keyshowresult == 1)) ||
+            (optShowMode_[shown]->isChecked() && shown != m.hy_resultshow);
     });
     return changed;
 }

@@ -11,7 +11,6 @@
 #include "core/widgets/mdlGeneralCtl.h"
 #include "data/mdlSysDB.h"
 #include "shell/DialogParts.h"
-#include "shell/frmLogin.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -276,7 +275,7 @@ void frmOperator::SetEditMode(int mode)
             SelectLVItem(lvRecord_, lvRecord_->topLevelItemCount());
             shownRow_ = lvRecord_->topLevelItemCount();
             SetEditEnabled(true);
-            // A new operator's password is whatever is typed, also nothing.
+            // A new operator's password is whatever is typed (refused when empty).
             txtPassword_[0]->clear();
             txtPassword_[1]->clear();
             pwdTyped_ = true;
@@ -419,6 +418,12 @@ int frmOperator::saveEntries(bool ask)
         SelectAllText(txtPassword_[1]);
         return 0;
     }
+    // Every account has a password: a new one, or one typed anew.
+    if ((mode_ == 1 || pwdTyped_) && txtPassword_[0]->text().isEmpty()) {
+        MsgBox(QStringLiteral("密码不能为空，请输入密码！"), vbInformation, kHint);
+        SelectAllText(txtPassword_[0]);
+        return 0;
+    }
     if (cboJurisdiction_->currentIndex() < 0) {
         MsgBox(QStringLiteral("请选择权限！"), vbInformation, kHint);
         cboJurisdiction_->setFocus();
@@ -496,6 +501,19 @@ int frmOperator::saveEntries(bool ask)
             return 0;
         if (answer == vbNo)
             return 2;
+    }
+
+    // Whoever changes his own password proves he knows the current one first.
+    if (update && ownRow && newPassword && !VerifyPassword(password, storedHash)) {
+        bool ok = false;
+        const QString current =
+            InputPassword(QStringLiteral("请输入当前密码："), QStringLiteral("修改密码"), &ok);
+        if (!ok)
+            return 0;
+        if (!VerifyPassword(current, storedHash)) {
+            MsgBox(QStringLiteral("当前密码不正确，密码未修改。"), vbExclamation, kHint);
+            return 0;
+        }
     }
 
     QString hash = storedHash;

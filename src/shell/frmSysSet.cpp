@@ -238,6 +238,7 @@ void frmSysSet::Form_Load()
             tip = QTime::fromString(QStringLiteral("00:") + SecToMinSec(gSysPar.tiptime),
                                     QStringLiteral("hh:mm:ss"));
         DTPicker_->setTime(tip.isValid() ? tip : QTime(0, 0, 0));
+        shownTip_ = DTPicker_->time();
 
         chkChairmanScreen_->setChecked(gSysPar.ChairmanEnabled);
         txtChairmanScreenIP_->setText(gSysPar.ChairmanIP);
@@ -279,6 +280,8 @@ bool frmSysSet::SetIniPar()
             MsgBox(QStringLiteral("只有双屏控制才支持主席屏和双机备份"), vbOKOnly, QString());
             return;
         }
+        if (!CheckAddresses())
+            return;
 
         // A stored value the lists do not offer is kept as it is.
         if (cboConnectType_->currentIndex() >= 0)
@@ -300,7 +303,8 @@ bool frmSysSet::SetIniPar()
         if (!keyFunction)
             throw std::runtime_error("键盘功能限制溢出");
         gSysPar.keyfunction = *keyFunction;
-        gSysPar.tiptime = TimeToSec(DTPicker_->time().toString(QStringLiteral("hh:mm:ss")));
+        if (DTPicker_->time() != shownTip_)
+            gSysPar.tiptime = TimeToSec(DTPicker_->time().toString(QStringLiteral("hh:mm:ss")));
         writeKey(kSysPar, QStringLiteral("keyboardtype"), QString::number(gSysPar.keyboardtype));
         writeKey(kSysPar, QStringLiteral("keyfunction"), QString::number(gSysPar.keyfunction));
         writeKey(QStringLiteral("vote"), QStringLiteral("tiptime"), QString::number(gSysPar.tiptime));
@@ -345,6 +349,38 @@ bool frmSysSet::SetIniPar()
         taken = true;
     });
     return taken;
+}
+
+bool frmSysSet::CheckAddresses()
+{
+    const struct {
+        QLineEdit* box;
+        bool used;
+        const char* name;
+    } fields[] = {
+        {txtBaseIP_, cboConnectType_->currentIndex() == 1, "基站IP地址"},
+        {txtChairmanScreenIP_, chkChairmanScreen_->isChecked(), "主席屏IP地址"},
+        {txtBackupIP_, chkEnabledBackup_->isChecked(), "备份机IP地址"},
+    };
+    for (const auto& f : fields) {
+        const QString text = f.box->text();
+        // A field not in use is kept as typed, as the other settings are.
+        if (!f.used || IsIPv4Address(text))
+            continue;
+        MsgBox(QString::fromUtf8(f.name) +
+                   (text.isEmpty() ? QStringLiteral("不能为空。") : QStringLiteral("无效：") + text) +
+                   QStringLiteral("\n请输入IPv4地址，例如 192.168.1.100。"),
+               vbExclamation, QStringLiteral("系统设置"));
+        for (QWidget* w = f.box; w; w = w->parentWidget())
+            if (const int tab = stabSys_->indexOf(w); tab >= 0) {
+                stabSys_->setCurrentIndex(tab);
+                break;
+            }
+        f.box->setFocus();
+        f.box->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void frmSysSet::cmdMenu_Click(int index)

@@ -5,6 +5,7 @@
 // mode at once and reopens the base-station connection.
 #include <QList>
 #include <QPointer>
+#include <QTime>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,9 @@ public:
     // Takes the entries over into gSysPar and Vote.ini; false when refused
     // or when an error stopped it.
     bool SetIniPar();
+    // The base, chairman-screen and backup addresses: false, with the field
+    // focused and said why, when one in use is not a literal IPv4 address.
+    bool CheckAddresses();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -69,6 +73,9 @@ private:
     QLineEdit* txtKeyFunction_ = nullptr;
     QCheckBox* chkSound_ = nullptr;
     QTimeEdit* DTPicker_ = nullptr;
+    // What the picker showed on loading: untouched, the stored tip time
+    // (which may pass an hour the picker cannot show) is kept.
+    QTime shownTip_;
     QFrame* fraControl_ = nullptr;
     QList<QAbstractButton*> optControl_;
     QCheckBox* chkChairmanScreen_ = nullptr;

@@ -11,6 +11,7 @@
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlMeetMap.h"
+#include "data/mdlSeatMapStore.h"
 #include "data/mdlSysDB.h"
 #include "data/mdlVote.h"
 
@@ -163,16 +164,7 @@ SeatMapCopy CopySystemSeatMap()
             return;
         }
         SqliteDb::Transaction tx(*gAdoConn);
-        SqlStatement st = gAdoConn->prepare(QStringLiteral("Select rowid From T_ZX Order By rowid Limit 1"));
-        const bool has = tx.started() && st.isValid() && st.next();
-        const qlonglong row = has ? st.int64(0) : 0;
-        const bool readOk = tx.started() && st.isValid() && !st.failed();
-        st = SqlStatement();
-        const int n =
-            !readOk ? -1
-            : has ? gAdoConn->execute(QStringLiteral("Update T_ZX Set zx_par=? Where rowid=?"), {zxPar, row})
-                  : gAdoConn->execute(QStringLiteral("Insert Into T_ZX(zx_par) Values(?)"), {zxPar});
-        if (n != 1 || !tx.commit()) {
+        if (!tx.started() || !WriteZxPar(*gAdoConn, zxPar) || !tx.commit()) {
             TakeDbError();
             Fail(where);
             return;
@@ -238,10 +230,20 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
             return;
         }
         sFile = CleanPath(sFile);
+        // A foreign or damaged file is turned away before anything changes:
+        // the open meeting stays open and Vote.ini keeps naming it.
+        if (!IsMeetFile(sFile)) {
+            MsgBox(QStringLiteral("文件") + sFile + QStringLiteral("不是本系统的会议文件，无法打开。"),
+                   vbExclamation, QStringLiteral("打开会议文件"));
+            if (!bShowCdlg && !(gAdoConn && gAdoConn->isOpen()))
+                EnableMeetMenu(false);
+            return;
+        }
         gSysPar.meetfile = sFile;
         sPath = sFile;
         opened = IniDBMeet(eOpen);
-        // Recorded also when it failed, so the next start tries it again.
+        // Recorded also when it failed (a file of ours that could not be read
+        // now), so the next start tries it again.
         SetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"),
                   GetAvailAppPath(false, sFile, gSysPath.MeetFile), gSysPath.VoteIni);
     });
@@ -383,12 +385,15 @@ void SaveMeetFileAs()
 {
     const QString location = QStringLiteral("frmMian_mnuFileSaveAs_Click");
     Guarded(location, [&] {
-        // The dialog has asked before replacing an existing file.
         const QString name = frmShowCdlg::EditMeetFile(frmShowCdlg::mfSaveAs);
         if (name.isEmpty())
             return;
         gSysPar.meetfile = name;
         if (name == sPath || IsSameFile(name, sPath))
+            return;
+        if (QFileInfo::exists(name) &&
+            MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换"), vbYesNo | vbQuestion,
+                   kHint) != vbYes)
             return;
         if (!ExistFile(sPath)) {
             MsgBox(QStringLiteral("文件") + sPath + QStringLiteral("不存在，或已被删除"), vbInformation,

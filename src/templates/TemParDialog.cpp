@@ -16,7 +16,6 @@
 #include "data/mdlSysDB.h"
 #include "data/widgets/FlowEditCombos.h"
 #include "shell/DialogParts.h"
-#include "shell/frmLogin.h"
 #include "templates/TempletDesignerLink.h"
 #include "templates/TempletShowPar.h"
 #include "templates/TwipsRect.h"

@@ -12,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -144,11 +146,20 @@ TEST_F(ResultChart, SetMschartValueErrorsAreReported)
     SetMschartValue(chart, QStringLiteral("1,2"), QString(), 0, false, 0);
     ASSERT_EQ(test::Boxes().boxes.size(), 1u);
     EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("mdlUtlChart_SetMschartValue"));
-    // A sum beyond 16 bits leaves the chart as it was.
-    chart.SetsTag(QStringLiteral("before"));
-    SetMschartValue(chart, QStringLiteral("30000,3000"), QString(), 0, false, 0);
-    EXPECT_EQ(chart.sTag(), QStringLiteral("before"));
-    EXPECT_EQ(test::Boxes().boxes.size(), 2u);
+}
+
+// Two options of 20,000 votes: the scale is their sum and the chart shows
+// the counts, with no overflow box and no stale chart.
+TEST_F(ResultChart, SetMschartValueSumsLargeCountsWide)
+{
+    IniChart(chart, JoinEsc(QStringList{"赞成", "反对", "未按"}, QLatin1Char('|')), QString(), false);
+    SetMschartValue(chart, QStringLiteral("20000,20000,5"), QString(), 1, false, 0);
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+    EXPECT_EQ(chart.sTag(), QStringLiteral("20000,20000,5"));
+    EXPECT_GE(chart.ScaleMax(), 40005) << "the scale covers the sum";
+    chart.SetColumn(2);
+    EXPECT_DOUBLE_EQ(chart.Data(), 20000);
+    EXPECT_EQ(chart.ColText2(), QStringLiteral("20000"));
 }
 
 TEST_F(ResultChart, LetChartStyleByShowStyle)
@@ -311,8 +322,31 @@ TEST_F(SetChartDialog, OpensWithTheChartsColoursAndTextRows)
     frmSetChart::instance()->cmdMenu_Click(1);
     EXPECT_FLOAT_EQ(chart.FontColText2().pointSizeF(), 26);
     EXPECT_EQ(chart.ColorColText2B(), 0x00FFFF) << "the picked colour";
-    EXPECT_EQ(chart.ColorColTextB(), 0xFFFFFF) << "an untouched <无> is applied as white";
+    EXPECT_EQ(chart.ColorColTextB(), -2) << "an untouched <无> keeps its own value";
     EXPECT_EQ(refreshed, 1);
+}
+
+// Every way of closing re-enables the designer, Esc included; OK on untouched
+// "<透明>"/"<无>" cells keeps what the chart had.
+TEST_F(SetChartDialog, EscUnloadsAndUntouchedShadowsKeepTheirValues)
+{
+    frmSetChart::instance()->ShowSet(&chart);
+    QPointer<frmSetChart> dlg = frmSetChart::instance();
+    QTest::keyClick(dlg.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(enabledCalls, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(dlg.isNull());
+
+    LetChartStyle(chart, 3, false);
+    for (const int32_t shadow : {-1, -2}) {
+        chart.SetColorColText2B(shadow);
+        chart.SetColorColTextB(shadow);
+        frmSetChart::instance()->ShowSet(&chart);
+        frmSetChart::instance()->cmdMenu_Click(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(chart.ColorColText2B(), shadow);
+        EXPECT_EQ(chart.ColorColTextB(), shadow);
+    }
 }
 
 TEST_F(SetChartDialog, PickedLegendColourReachesTheDesignersChart)

@@ -64,7 +64,7 @@ TEST_F(ExcelBook, NewWorkbookReadsBackInOpenpyxl)
     const TextTable data = Sample();
     ASSERT_TRUE(SetExcelTableData("", data, nullptr, 1, 1, false, "", ""));
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(lastOpened().startsWith(app.sysRes() + "Temp/工作簿"));
+    EXPECT_TRUE(lastOpened().startsWith(app.sysRes() + "Export/工作簿 "));
     EXPECT_TRUE(Boxes().boxes.empty());
     const QJsonObject o = RunPython(kXlsxProbe, {lastOpened()}).object();
     const QJsonArray rows = o["rows"].toArray();

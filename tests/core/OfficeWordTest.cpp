@@ -105,7 +105,7 @@ TEST_F(WordDoc, ReportFromShippedTemplateReadsBackInPythonDocx)
     EXPECT_EQ(last, maximum); // every step and every cell advanced the bar
     EXPECT_TRUE(hidden);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(lastOpened().startsWith(app.sysRes() + "Temp/")) << lastOpened().toStdString();
+    EXPECT_TRUE(lastOpened().startsWith(app.sysRes() + "Export/签到情况表 ")) << lastOpened().toStdString();
     EXPECT_TRUE(lastOpened().endsWith(".docx"));
     EXPECT_TRUE(Boxes().boxes.empty());
 
@@ -254,7 +254,7 @@ TEST_F(WordDoc, FailuresAreReportedAndShowNothing)
         EXPECT_TRUE(opened.empty());
     }
     // Nothing was left behind in the output folder.
-    EXPECT_TRUE(QDir(app.sysRes() + "Temp").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(app.sysRes() + "Export").entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(WordDoc, WrongReplaceTableAndBadWeightsStillFillTheTable)
@@ -351,6 +351,6 @@ TEST_F(WordDoc, QuitAsksOnlyForDocumentsNotSavedYet)
     const QString name = doc->name;
     QuitWord(wordApp, -2);
     EXPECT_FALSE(wordApp);
-    EXPECT_TRUE(QFileInfo::exists(app.sysRes() + "Temp/" + name));
+    EXPECT_TRUE(QFileInfo::exists(app.sysRes() + "Export/" + name));
     EXPECT_TRUE(opened.empty()); // saving does not open it
 }

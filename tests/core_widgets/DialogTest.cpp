@@ -4,8 +4,13 @@
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlDialog.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <deque>
 #include <gtest/gtest.h>
 #include <vector>
@@ -95,43 +100,29 @@ TEST_F(DialogTest, MeetFileDialogsByKind)
     EXPECT_TRUE(test::Boxes().boxes.empty());
 }
 
-TEST_F(DialogTest, SaveAddsExtensionAndAsksBeforeReplacing)
+// The meeting-file save dialogs add the extension but ask nothing: 新建 and
+// 另存 each settle an existing name in their own way.
+TEST_F(DialogTest, MeetFileSaveDialogsAddExtensionAndLeaveExistingNamesToTheCommand)
 {
     const QString existing = touch(QStringLiteral("old.QMF"));
-    struct Case {
+    const struct {
         const char* typed;
-        std::vector<int> answers; // to the replace question
-        const char* expected;     // relative to dir, "" for none
-        size_t dialogs;
+        const char* expected; // relative to dir
+    } cases[] = {
+        {"new", "new.QMF"}, {"new.", "new.QMF"},    {"notes.txt", "notes.txt"},
+        {"old", "old.QMF"}, {"old.QMF", "old.QMF"},
     };
-    const Case cases[] = {
-        {"new", {}, "new.QMF", 1},
-        {"new.", {}, "new.QMF", 1},
-        {"notes.txt", {}, "notes.txt", 1},
-        {"old", {vbYes}, "old.QMF", 1},
-        {"old.QMF", {vbYes}, "old.QMF", 1},
-        // No: the dialog comes back with the name; the second choice is new.
-        {"old", {vbNo}, "other.QMF", 2},
-    };
-    for (const Case& c : cases) {
-        test::Boxes().clear();
-        fileRequests.clear();
-        for (int a : c.answers)
-            test::Boxes().answers.push_back(a);
-        fileAnswers = {{dir.path() + QLatin1Char('/') + QString::fromUtf8(c.typed)},
-                       {dir.path() + QStringLiteral("/other")}};
-        const QString got = frmShowCdlg::EditMeetFile(frmShowCdlg::mfNew, QString());
-        EXPECT_EQ(got, dir.path() + QLatin1Char('/') + QString::fromUtf8(c.expected)) << c.typed;
-        EXPECT_EQ(fileRequests.size(), c.dialogs) << c.typed;
-        EXPECT_EQ(test::Boxes().boxes.size(), c.answers.size()) << c.typed;
-        if (c.dialogs == 2) {
-            EXPECT_EQ(fileRequests[1].fileName, dir.path() + QStringLiteral("/old"));
+    for (const int32_t kind : {frmShowCdlg::mfNew, frmShowCdlg::mfSaveAs}) {
+        for (const auto& c : cases) {
+            test::Boxes().clear();
+            fileRequests.clear();
+            fileAnswers = {{dir.path() + QLatin1Char('/') + QString::fromUtf8(c.typed)}};
+            const QString got = frmShowCdlg::EditMeetFile(kind, QString());
+            EXPECT_EQ(got, dir.path() + QLatin1Char('/') + QString::fromUtf8(c.expected)) << c.typed;
+            EXPECT_EQ(fileRequests.size(), 1u) << c.typed;
+            EXPECT_TRUE(test::Boxes().boxes.empty()) << c.typed;
         }
-        fileAnswers.clear();
     }
-    ASSERT_FALSE(test::Boxes().boxes.empty());
-    EXPECT_TRUE(test::Boxes().boxes[0].text.contains(QStringLiteral("old.QMF")));
-    EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("新建会议文件"));
     EXPECT_TRUE(QFile::exists(existing));
 }
 
@@ -253,3 +244,29 @@ TEST(FileFilterTest, ConvertsToQtFilters)
 
 } // namespace
 } // namespace vt
+
+// File dialogs speak Chinese: Qt's own texts (labels, standard buttons) come
+// from its Chinese translation, loaded at start-up.
+TEST(QtTranslationTest, FileDialogLabelsAndButtonsAreChinese)
+{
+    ASSERT_TRUE(vt::InstallQtTranslations());
+    QFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    const auto* lookIn = dlg.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_NE(lookIn->text(), QStringLiteral("Look in:"));
+    const auto* fileName = dlg.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_NE(fileName, nullptr);
+    EXPECT_TRUE(fileName->text().contains(QStringLiteral("文件"))) << fileName->text().toStdString();
+    QStringList buttons;
+    for (const QPushButton* b : dlg.findChildren<QPushButton*>())
+        buttons << b->text();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("取消"))) << buttons.join('|').toStdString();
+    EXPECT_FALSE(buttons.contains(QStringLiteral("&Cancel")) || buttons.contains(QStringLiteral("Cancel")));
+    // The other tests of this program see Qt's texts as they were.
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+}

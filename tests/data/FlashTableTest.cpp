@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "SettingsGuard.h"
 #include "core/CodePage.h"
 #include "core/IniFile.h"
 #include "core/mdlIniFile.h"
@@ -482,7 +483,7 @@ TEST_F(FlashTable, SaveAndFileInfoByKind)
     SetRecords(gsFlashTable, {"1||1||1||T||0||0||0||0||0<<0<<名"});
     EXPECT_TRUE(SaveFlashFile(ftElection));
     EXPECT_EQ(election("Election1", "Name1"), QStringLiteral("名"));
-    for (int kind : {0, 2, 3, 4, 6})
+    for (int kind : {0, 3, 4, 6})
         EXPECT_FALSE(SaveFlashFile(kind)) << kind;
 
     struct Case {
@@ -507,4 +508,58 @@ TEST_F(FlashTable, SaveAndFileInfoByKind)
     QString path = "p", record = "r", name = "n";
     GetFlashFileInfo(6, path, record, name);
     EXPECT_EQ(path + record + name, "prn");
+}
+
+// The evaluation-rule table (kind 2): built from the key sets when there is
+// no file, saved and read back whole, and the custom sets named from it.
+TEST_F(FlashTable, EvaluationRulesAreStoredAndNameTheCustomSets)
+{
+    SettingsGuard settings;
+    const int16_t votes = giVoteKeySets, evals = giDiscussKeySets, all = giAllKeySets;
+    SetIniKey("customdiscuss", "count", "1", gSysPath.PortrayIni);
+    SetIniKey("customdiscuss", "color1", "1,2,3,4", gSysPath.PortrayIni);
+    gShowPar = ShowParType{};
+    ASSERT_TRUE(LoadShowPar());
+    const int v = giAllKeySets;
+    ASSERT_EQ(v, 4); // two vote sets, two built-in evaluation sets
+
+    QFile::remove(gSysPath.EvaluatRule);
+    LoadFlashFile(ftEvaluatRule);
+    ASSERT_EQ(gsFlashTable.ubound(2), v + 1);
+    EXPECT_EQ(gsFlashTable.at(1, 0), "5");
+    EXPECT_EQ(gsFlashTable.at(1, 1), QStringLiteral("2||0||赞成//反对"));
+    EXPECT_EQ(gsFlashTable.at(1, 3), QStringLiteral("3||0||满意//基本满意//不满意"));
+    EXPECT_EQ(gsFlashTable.at(1, v + 1), QStringLiteral("3||0||选项1//选项2//选项3"));
+
+    const QString names = JoinEsc(QStringList{"好/坏", JoinEsc(QStringList{"a<b|c"}, '<')}, '/');
+    const QString custom = JoinEsc(QStringList{"2", "0", names}, '|');
+    gsFlashTable.at(1, v + 1) = custom;
+    EXPECT_TRUE(SaveFlashFile(ftEvaluatRule));
+    gsFlashTable.clear();
+    LoadFlashFile(ftEvaluatRule);
+    EXPECT_EQ(gsFlashTable.at(1, v + 1), custom);
+    EXPECT_EQ(gsFlashTable.at(1, 2), QStringLiteral("3||0||赞成//反对//弃权"));
+
+    ASSERT_TRUE(LoadFlashEvaluatRule());
+    EXPECT_EQ(gShowPar.EvalKeySets.at(giDiscussKeySets).Name,
+              JoinEsc(QStringList{"未按", "好/坏", "a<b|c"}, '|'));
+    // The table packs for the keypads as before.
+    FlashPack pack;
+    EXPECT_TRUE(IniFlashMorePack(ftEvaluatRule, pack));
+    EXPECT_EQ(pack.image.size(), (v + 1) * 16 + (2 + 3 + 3 + 4 + 2) * 16);
+
+    // A broken file is reported and leaves the table as it was.
+    const TextArray kept = gsFlashTable;
+    QFile f(gSysPath.EvaluatRule);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1,2,3,4>>x");
+    f.close();
+    Boxes().clear();
+    LoadFlashFile(ftEvaluatRule);
+    EXPECT_EQ(gsFlashTable, kept);
+    EXPECT_FALSE(Boxes().boxes.empty());
+    EXPECT_FALSE(LoadFlashEvaluatRule());
+    giVoteKeySets = votes;
+    giDiscussKeySets = evals;
+    giAllKeySets = all;
 }

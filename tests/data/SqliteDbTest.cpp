@@ -101,6 +101,44 @@ TEST(SqliteDb, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(db.changes(), 1);
 }
 
+TEST(SqliteDb, InnerTransactionIsAStepOfTheOuter)
+{
+    QTemporaryDir dir;
+    SqliteDb db;
+    ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    auto insert = [&](const char* name) {
+        return db.execute("Insert Into T_RY(ry_name) Values(?)", {QString::fromUtf8(name)});
+    };
+    {
+        SqliteDb::Transaction outer(db);
+        ASSERT_TRUE(outer.started());
+        EXPECT_EQ(insert("甲"), 1);
+        {
+            SqliteDb::Transaction kept(db);
+            ASSERT_TRUE(kept.started());
+            EXPECT_EQ(insert("乙"), 1);
+            EXPECT_TRUE(kept.commit());
+        }
+        {
+            SqliteDb::Transaction dropped(db);
+            EXPECT_EQ(insert("丙"), 1);
+        }
+        EXPECT_EQ(Scalar(db, "Select group_concat(ry_name) From T_RY"), QStringLiteral("甲,乙"));
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(Scalar(db, "Select group_concat(ry_name) From T_RY"), QStringLiteral("甲,乙"));
+    {
+        // The outer roll-back undoes a committed inner step too.
+        SqliteDb::Transaction outer(db);
+        {
+            SqliteDb::Transaction inner(db);
+            EXPECT_EQ(insert("丁"), 1);
+            EXPECT_TRUE(inner.commit());
+        }
+    }
+    EXPECT_EQ(Scalar(db, "Select count(*) From T_RY"), "2");
+}
+
 TEST(SqliteDb, FailedStatementsAreFailures)
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "core/mdlGeneralSub.h"
 #include "core/mdlString.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QSet>
 
@@ -77,6 +78,32 @@ TEST_F(SysDb, OperatorLevelAndStateTexts)
     IniFieldSysMaxLen();
     EXPECT_EQ(gsYfNameMaxLen, "50");
     EXPECT_EQ(gsYfPwdMaxLen, "128");
+}
+
+// The logged-in operator is state below the screens: no screen opens the
+// login screen's header to read it.
+TEST_F(SysDb, LoggedInOperatorIsReadWithoutTheLoginScreen)
+{
+    gOperatorName = QStringLiteral("张三");
+    gOperatorLevel = 2;
+    EXPECT_EQ(gOperatorLevel, 2);
+    gOperatorName.clear();
+    gOperatorLevel = 0;
+
+    QStringList readers;
+    QDirIterator it(QStringLiteral(VT_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/shell/frmLogin.")) ||
+            path.endsWith(QStringLiteral("/ShellStart.cpp")))
+            continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        if (f.readAll().contains("#include \"shell/frmLogin.h\""))
+            readers << path;
+    }
+    EXPECT_TRUE(readers.isEmpty()) << readers.join(' ').toStdString();
 }
 
 // Operators ship empty; a stored account holds the hash, never the password,

@@ -6,8 +6,12 @@
 #include "core/SysPar.h"
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/FrameCodec.h"
+#include "links/net/TcpBaseClient.h"
 #include "links/net/TcpBaseServer.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -284,4 +288,42 @@ TEST(ListDownloadTest, OverlongListsAreRefusedBeforeSending)
     EXPECT_FALSE(rig.batchVote.DownloadList(QStringLiteral("1"), wide).isEmpty());
     rows.removeLast();
     EXPECT_TRUE(rig.election.DownloadList(QStringLiteral("1"), rows).isEmpty());
+}
+
+// A failed or lost base link is told in Chinese; Qt's English wording of the
+// socket error is kept for the log.
+TEST(TcpLinkTest, SocketErrorsAreToldInChinese)
+{
+    vt::test::TempApp app;
+    vt::test::Boxes().clear();
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    QTcpServer dropper; // accepts and hangs up at once
+    ASSERT_TRUE(dropper.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&dropper, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = dropper.nextPendingConnection())
+            s->abort();
+    });
+    const struct {
+        quint16 port;
+        const char* expected;
+    } cases[] = {{closedPort, "连接被拒绝"}, {dropper.serverPort(), "断开"}};
+    for (const auto& c : cases) {
+        TcpBaseClient client(QHostAddress::LocalHost, c.port, kSecret);
+        QString message;
+        client.onFailed = [&](const QString& m) { message = m; };
+        client.start();
+        ASSERT_TRUE(WaitUntil([&] { return !message.isEmpty(); })) << c.expected;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))))
+            << message.toStdString();
+    }
+    EXPECT_TRUE(vt::test::Boxes().boxes.empty());
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("refused"), Qt::CaseInsensitive));
 }

@@ -3,6 +3,7 @@
 #include "SerialTestSupport.h"
 
 #include "common/TestSupport.h"
+#include "controls/PropertyBag.h"
 #include "core/Clock.h"
 #include "links/serial/WxKeyScan.h"
 
@@ -241,6 +242,30 @@ TEST(SerialDriver, DebugFramesAndEmptyDebugSend)
     r.k.setDebugSend(false);
     r.k.ShowID();
     EXPECT_EQ(r.sent.size(), 1);
+}
+
+// DebugSend persists in the host's property bag (default False) and a write
+// marks it changed.
+TEST(SerialDriver, DebugSendIsAPersistedProperty)
+{
+    WxKeyScan fresh;
+    EXPECT_FALSE(fresh.DebugSend());
+    PropertyBag bag;
+    fresh.WriteProperties(bag);
+    EXPECT_FALSE(bag.Contains(QStringLiteral("DebugSend"))) << "the default is not written";
+
+    QSignalSpy changed(&fresh, &WxKeyScan::PropertyChanged);
+    fresh.setDebugSend(true);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toString(), QStringLiteral("DebugSend"));
+    fresh.WriteProperties(bag);
+    EXPECT_TRUE(bag.Read(QStringLiteral("debugsend"), false).toBool());
+
+    WxKeyScan loaded;
+    loaded.ReadProperties(bag);
+    EXPECT_TRUE(loaded.DebugSend());
+    loaded.ReadProperties(PropertyBag{});
+    EXPECT_FALSE(loaded.DebugSend());
 }
 
 TEST(SerialDriver, ReceivedFramesRaiseTheirEvents)

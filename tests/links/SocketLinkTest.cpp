@@ -2,6 +2,7 @@
 // checks, messages, offered files, pictures, and the limits on what a peer
 // may send.
 #include "SdkTestSupport.h"
+#include "core/mdlFile.h"
 #include "links/net/SocketClient.h"
 #include "links/net/SocketServer.h"
 #include "links/net/SocketSession.h"

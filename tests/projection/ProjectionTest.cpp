@@ -5,17 +5,18 @@
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
 #include "data/DataFixture.h"
+#include "data/mdlSysDB.h"
 #include "projection/frmTV.h"
 #include "projection/frmTVEdit.h"
 #include "projection/frmTVEditShow.h"
 #include "projection/mdlTVItem.h"
 #include "projection/utlTMShow.h"
-#include "shell/frmLogin.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -260,6 +261,63 @@ TEST_F(ProjectionTest, PlayerWritesAnEditedPageBackWhenLeavingIt)
     EXPECT_EQ(PlainOf(items[1].ty_txt), QStringLiteral("二"));
 }
 
+// Pages made on another screen size keep their stored rows when merely shown;
+// a level-1 operator cannot edit through the player; a failed write-back
+// keeps the page as stored and says so.
+TEST_F(ProjectionTest, PlayerWritesOnlyEditedPagesOfAnOperatorAllowedToEdit)
+{
+    const QString made = QStringLiteral("19200,14400,");
+    add(QStringLiteral("一"), tvText, true, made, RtfOf(QStringLiteral("原文")));
+    add(QStringLiteral("二"), tvText, true, made, RtfOf(QStringLiteral("二")));
+    const auto rows = [] {
+        std::vector<TYType> items;
+        LoadTYList(items, false);
+        QStringList out;
+        for (const TYType& t : items)
+            out << t.ty_path + QLatin1Char('|') + QString::number(t.ty_bcolor) + QLatin1Char('|') + t.ty_txt;
+        return out;
+    };
+    const QStringList stored = rows();
+
+    // Viewed back and forth on a 1024 x 768 screen.
+    frmTV* tv = frmTV::instance();
+    for (int key : {Qt::Key_F12, Qt::Key_F12, Qt::Key_F11})
+        tv->KeyDown(key);
+    tv->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rows(), stored);
+
+    // Level 1: F4 opens no editing, and text changed anyhow is not stored.
+    gOperatorLevel = 1;
+    tv = frmTV::instance();
+    tv->KeyDown(Qt::Key_F4);
+    EXPECT_FALSE(tv->editing());
+    tv->page()->Rtf()->setPlainText(QStringLiteral("一级改的"));
+    tv->KeyDown(Qt::Key_F12);
+    tv->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rows(), stored);
+
+    // A write-back the database refuses.
+    gOperatorLevel = 2;
+    ASSERT_GE(AdoConnExecute(QStringLiteral(
+                  "Create Trigger no_write Before Update On T_TY Begin Select Raise(Abort, 'locked'); End")),
+              0);
+    tv = frmTV::instance();
+    tv->KeyDown(Qt::Key_F4);
+    ASSERT_TRUE(tv->editing());
+    tv->page()->Rtf()->setPlainText(QStringLiteral("写不进去"));
+    tv->KeyDown(Qt::Key_F4);
+    Boxes().clear();
+    tv->KeyDown(Qt::Key_F12);
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("文字页“一”的修改未能保存。"));
+    EXPECT_EQ(rows(), stored);
+    tv->KeyDown(Qt::Key_F11); // back on the page: as stored
+    EXPECT_EQ(PlainOf(tv->page()->rtfText()), QStringLiteral("原文"));
+    EXPECT_EQ(Boxes().boxes.size(), 1u);
+}
+
 TEST_F(ProjectionTest, PageScrollStepsAndArrowHiding)
 {
     utlTMShow page;
@@ -401,6 +459,45 @@ TEST_F(ProjectionTest, EditorAddsDeletesAndMovesItems)
     EXPECT_TRUE(Boxes().boxes.empty());
     EXPECT_FALSE(frmTVEdit::exists());
     EXPECT_EQ(giCurTVNo, 1);
+}
+
+// The editor is a titled window: it opens maximised, so the window manager
+// keeps frame and bottom buttons on the screen, and every button lies inside.
+// The focus sink of the player and the full-screen editor stays wholly off
+// the window's left edge once shown (it used to show as a white square).
+TEST_F(ProjectionTest, FocusSinksStayOffTheWindow)
+{
+    add(QStringLiteral("页"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("旧")));
+    frmTV* tv = frmTV::instance();
+    tv->show();
+    frmTVEdit::ShowForm(0, 0);
+    frmTVEdit::instance()->cmdView_Click(2);
+    frmTVEditShow* full = frmTVEditShow::instance();
+    full->show();
+    QCoreApplication::processEvents();
+    for (QWidget* w : {static_cast<QWidget*>(tv), static_cast<QWidget*>(full)}) {
+        const auto* sink = w->findChild<QLineEdit*>(QStringLiteral("txtHide"));
+        ASSERT_NE(sink, nullptr) << w->objectName().toStdString();
+        EXPECT_LT(sink->geometry().right(), 0) << w->objectName().toStdString();
+    }
+    full->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ProjectionTest, EditorOpensMaximisedWithEveryButtonInside)
+{
+    add(QStringLiteral("页"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("旧")));
+    frmTVEdit::ShowForm(0, 0);
+    frmTVEdit* ed = frmTVEdit::instance();
+    EXPECT_TRUE(ed->windowState() & Qt::WindowMaximized);
+    const QList<QPushButton*> buttons = ed->findChildren<QPushButton*>();
+    ASSERT_GE(buttons.size(), 8);
+    for (const QPushButton* b : buttons) {
+        if (!b->isVisibleTo(ed))
+            continue;
+        const QRect r(b->mapTo(ed, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(ed->rect().contains(r)) << b->text().toStdString();
+    }
 }
 
 TEST_F(ProjectionTest, FullScreenEditingHandsThePageBackToTheEditor)

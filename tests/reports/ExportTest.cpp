@@ -1,10 +1,13 @@
 // The reports' Word and Excel exports, read back by python-docx and openpyxl.
 #include "reports/ReportFixture.h"
 
+#include "core/Clock.h"
 #include "core/OfficeTestSupport.h"
+#include "core/mdlFile.h"
 #include "reports/ReportGrid.h"
 #include "reports/frmTJSign.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProgressBar>
@@ -96,6 +99,26 @@ TEST_F(SignExport, ExcelAndWordHoldTheShownColumnsOfTheMarkedRows)
     EXPECT_FALSE(text.contains("@TITLE1"));
     EXPECT_TRUE(test::Boxes().boxes.empty());
     EXPECT_TRUE(f->findChild<QProgressBar*>("ProgressBar1")->isHidden());
+}
+
+// Exports are kept: a folder of their own that the start-up never empties,
+// and names that say what they hold and when; a second export in the same
+// minute gets a name of its own.
+TEST_F(SignExport, ExportsAreKeptUnderNamesThatSayWhatAndWhen)
+{
+    Clock::useFake(QDateTime(QDate(2026, 12, 12), QTime(9, 30, 12)));
+    frmTJSign* f = frmTJSign::instance();
+    for (const char* button : {"cmdMenu_3", "cmdMenu_3", "cmdMenu_2"})
+        f->findChild<QPushButton*>(button)->click();
+    Clock::useReal();
+    const QString dir = gSysPath.Export;
+    EXPECT_EQ(opened, (std::vector<QString>{dir + QStringLiteral("签到报表 2026-12-12 0930.xlsx"),
+                                            dir + QStringLiteral("签到报表 2026-12-12 0930 (2).xlsx"),
+                                            dir + QStringLiteral("签到报表 2026-12-12 0930.docx")}));
+    KillFolderFiles(gSysPath.Temp); // what every start does
+    for (const QString& p : opened)
+        EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+    EXPECT_FALSE(dir.startsWith(gSysPath.Temp));
 }
 
 TEST_F(SignExport, TableHoldsHeaderAloneWithoutMarksAndCrLfBreaks)

@@ -13,7 +13,6 @@
 #include "data/mdlSysDB.h"
 #include "data/mdlVote.h"
 #include "data/mdlVoteItem.h"
-#include "shell/frmLogin.h"
 
 #include <QDir>
 #include <QVariantList>

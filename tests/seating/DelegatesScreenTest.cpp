@@ -6,19 +6,23 @@
 #include "core/office/OfficeCommon.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/ModalScreen.h"
+#include "core/widgets/ScreenRegistry.h"
+#include "core/widgets/mdlGeneralCtl.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlMeetMap.h"
+#include "data/mdlSysDB.h"
+#include "seating/SeatingStart.h"
 #include "seating/delegates/frmMeetMan.h"
 #include "seating/delegates/frmSeatHave.h"
-#include "seating/SeatingStart.h"
-#include "core/widgets/ScreenRegistry.h"
-#include "shell/frmLogin.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 #include <map>
@@ -118,6 +122,14 @@ protected:
         for (int i = 0; i < lv->topLevelItemCount(); ++i)
             out << lv->topLevelItem(i)->text(col);
         return out;
+    }
+    // Modifies the delegate of that list row and opens the seat chooser over him.
+    static frmSeatHave* OpenChooser(frmMeetMan* f, int row)
+    {
+        f->ItemClick(row);
+        Click(f, "cmdMenu5");
+        Click(f, "cmdSeatNumber");
+        return frmSeatHave::current();
     }
     static QString LastBox() { return Boxes().boxes.empty() ? QString() : Boxes().boxes.back().text; }
     QString WriteBook(const QString& rowsJson)
@@ -322,6 +334,45 @@ TEST_F(DelegatesScreen, PhotosAreCopiedIntoThePhotoFolderAndStoredRelative)
     EXPECT_EQ(Stored()[0].photo, QString());
 }
 
+// A stored or imported photo name that points elsewhere is taken as its base
+// name inside the photo folder, never opened where it points.
+TEST_F(DelegatesScreen, PhotoNamesStayInsideThePhotoFolder)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QDir().mkpath(gSysPath.Photo);
+    ASSERT_TRUE(img.save(gSysPath.Photo + QStringLiteral("../x.jpg"), "JPG")); // SysRes/x.jpg
+    ASSERT_EQ(AdoConnExecute("Insert Into T_RY(ry_no, ry_seat, ry_photo) Values('1', 1, '../x.jpg')"), 1);
+    frmMeetMan* f = Open();
+    f->ItemClick(1);
+    const QLabel* photo = Ctl<QLabel>(f, "imgPhoto");
+    EXPECT_TRUE(photo->pixmap().isNull()) << "the picture outside the photo folder is not shown";
+
+    // The same base name inside the folder is the delegate's photo.
+    ASSERT_TRUE(img.save(gSysPath.Photo + QStringLiteral("x.jpg"), "JPG"));
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f = Open();
+    f->ItemClick(1);
+    EXPECT_FALSE(Ctl<QLabel>(f, "imgPhoto")->pixmap().isNull());
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Imported names keep only their base name.
+    f = Open();
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    picks = {WriteBook(QStringLiteral(
+        R"([["编号","姓名","性别","代表团","民族","语言","座位","IC","单位","","","","","","","","照片"],)"
+        R"(["7","甲","男","","","","1","1","","","","","","","","","../../x.jpg"],)"
+        R"(["8","乙","男","","","","2","2","","","","","","","","","/etc/y.jpg"]])"))};
+    Click(f, "cmdMenu6");
+    const auto rows = Stored();
+    ASSERT_EQ(rows.size(), 2u) << LastBox().toStdString();
+    EXPECT_EQ(rows[0].photo, "x.jpg");
+    EXPECT_EQ(rows[1].photo, "y.jpg");
+}
+
 TEST_F(DelegatesScreen, WorkbookImportReplacesDelegatesAndExportReadsBack)
 {
     AddMan("old", 1, 0);
@@ -376,6 +427,11 @@ TEST_F(DelegatesScreen, WorkbookImportReplacesDelegatesAndExportReadsBack)
     // Export: the delegates from row 2, read back by openpyxl.
     Click(f, "cmdMenu7");
     ASSERT_FALSE(opened.empty());
+    // Named after what it holds and when.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^代表资料表 \\d{4}-\\d\\d-\\d\\d \\d{4}\\.xlsx$"))
+                    .match(QFileInfo(opened.back()).fileName())
+                    .hasMatch())
+        << opened.back().toStdString();
     const QJsonDocument d = RunPython(R"(
 import sys, json, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
@@ -412,15 +468,32 @@ TEST_F(DelegatesScreen, AnonymousDelegatesOnePerRealSeat)
     EXPECT_EQ(f->list()->topLevelItemCount(), 4);
 }
 
+// A meeting opened without delegates: those added in this visit are asked
+// about before the automatic creation replaces them.
+TEST_F(DelegatesScreen, AutomaticCreationAsksAboutDelegatesAddedInThisVisit)
+{
+    LoadVoteMan();
+    ASSERT_EQ(giVoteManCount, 0);
+    frmMeetMan* f = Open();
+    Click(f, "cmdMenu3");
+    Ctl<QLineEdit>(f, "txtNo")->setText("5");
+    Click(f, "cmdMenu1");
+    ASSERT_EQ(Stored().size(), 1u);
+    Boxes().clear();
+    Boxes().answers = {vbNo};
+    Click(f, "cmdMenu8");
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_TRUE(LastBox().startsWith("自动生成不记名代表"));
+    ASSERT_EQ(Stored().size(), 1u);
+    EXPECT_EQ(Stored()[0].no, "5");
+}
+
 TEST_F(DelegatesScreen, SeatChooserTakesAndReleasesSeats)
 {
     AddMan("1", 1, 0);
     AddMan("2", 2, 0);
     frmMeetMan* f = Open();
-    f->ItemClick(1);
-    Click(f, "cmdMenu5");
-    Click(f, "cmdSeatNumber");
-    frmSeatHave* c = frmSeatHave::current();
+    frmSeatHave* c = OpenChooser(f, 1);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(Column(c->list(), 0), QStringList({"", "", "1", "2"})) << "free seats first";
     // Take delegate 2's seat after a Yes: 2 loses it in T_RY at once.
@@ -434,6 +507,58 @@ TEST_F(DelegatesScreen, SeatChooserTakesAndReleasesSeats)
     Click(f, "cmdMenu1");
     EXPECT_EQ(Stored()[0].seat, 2);
     EXPECT_TRUE(gdSeatFree.contains(1));
+}
+
+// The chooser row of a seat.
+static QTreeWidgetItem* SeatRow(frmSeatHave* c, const QString& seat)
+{
+    for (int i = 0; i < c->list()->topLevelItemCount(); ++i)
+        if (c->list()->topLevelItem(i)->text(1) == seat)
+            return c->list()->topLevelItem(i);
+    return nullptr;
+}
+
+// Releasing another delegate's seat, or taking the seat of one renumbered in
+// this visit, never costs the delegate being edited his own seat.
+TEST_F(DelegatesScreen, SeatChooserKeepsTheCurrentDelegatesSeat)
+{
+    AddMan("1", 1, 0);
+    AddMan("2", 2, 0);
+    frmMeetMan* f = Open();
+    frmSeatHave* c = OpenChooser(f, 1);
+    ASSERT_NE(c, nullptr);
+    c->list()->setCurrentItem(SeatRow(c, "2"));
+    c->ItemClick();
+    Boxes().answers = {vbYes};
+    c->EditClick(1); // 解除 delegate 2's seat
+    EXPECT_EQ(LastBox(), "确定要解除代表编号[2]的座位吗？");
+    EXPECT_EQ(Stored()[1].seat, 0);
+    EXPECT_EQ(Ctl<QComboBox>(f, "cboSeatNumber")->currentText(), "1");
+    c->EditClick(3);
+    Click(f, "cmdMenu1");
+    EXPECT_EQ(Stored()[0].seat, 1);
+
+    // Delegate 2 takes seat 3 and becomes 20; then delegate 1 takes seat 3 from him.
+    f->ItemClick(2);
+    Click(f, "cmdMenu5");
+    Ctl<QLineEdit>(f, "txtNo")->setText("20");
+    SetComboText(Ctl<QComboBox>(f, "cboSeatNumber"), "3");
+    Click(f, "cmdMenu1");
+    ASSERT_EQ(Stored()[1].no, "20");
+    ASSERT_EQ(Stored()[1].seat, 3);
+    c = OpenChooser(f, 1);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(SeatRow(c, "3"), nullptr);
+    EXPECT_EQ(SeatRow(c, "3")->text(0), "20");
+    c->list()->setCurrentItem(SeatRow(c, "3"));
+    c->ItemClick();
+    Boxes().answers = {vbYes};
+    c->EditClick(0);
+    EXPECT_TRUE(LastBox().startsWith("该座位编号已经被代表编号[20]所使用。")) << LastBox().toStdString();
+    EXPECT_EQ(Stored()[1].seat, 0);
+    EXPECT_EQ(Ctl<QComboBox>(f, "cboSeatNumber")->currentText(), "3");
+    Click(f, "cmdMenu1");
+    EXPECT_EQ(Stored()[0].seat, 3);
 }
 
 TEST_F(DelegatesScreen, AVotedMeetingRefusesChangesButExports)

@@ -101,10 +101,14 @@ TEST_F(MainWindow, CommandsFollowTheOpenMeeting)
 {
     // No last meeting: the message and only the commands that need none.
     gSysPar.meetfile = QStringLiteral("没有这个.QMF");
+    const QString title = AppTitle();
+    SetAppTitle(QStringLiteral("会议表决系统"));
     ASSERT_TRUE(main()->LoadAndShow());
     EXPECT_TRUE(BoxTexts().contains(QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。")));
     EXPECT_EQ(EnabledCommands(), kWithoutMeeting);
-    EXPECT_EQ(main()->windowTitle(), QStringLiteral("Pellicot"));
+    // The program's own title, not a design placeholder.
+    EXPECT_EQ(main()->windowTitle(), QStringLiteral("会议表决系统"));
+    SetAppTitle(title);
     EXPECT_TRUE(gSysPar.meetfile.isEmpty());
     delete main();
 
@@ -139,19 +143,23 @@ TEST_F(MainWindow, AFailedOpeningLeavesNoMeetingOpen)
     ASSERT_TRUE(main()->LoadAndShow());
     ASSERT_TRUE(button(0)->isEnabled());
 
-    // A file that is no meeting database: reported, refused, the old meeting gone.
+    // A file that is no meeting database: refused, the old meeting stays open.
     const QString broken = gSysPath.MeetFile + QStringLiteral("broken.QMF");
     {
         QFile f(broken);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a database at all");
     }
+    const QString caption = main()->windowTitle();
+    const std::set<std::string> commands = EnabledCommands();
     Boxes().clear();
     EXPECT_FALSE(main()->OpenMeetFile(broken, false, 0));
-    EXPECT_FALSE(Boxes().boxes.empty());
-    EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
-    EXPECT_EQ(EnabledCommands(), kWithoutMeeting);
-    EXPECT_EQ(main()->windowTitle(), QStringLiteral("Pellicot"));
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_TRUE(Boxes().boxes[0].text.contains(QStringLiteral("不是本系统的会议文件")));
+    EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+    EXPECT_EQ(sPath, good);
+    EXPECT_EQ(EnabledCommands(), commands);
+    EXPECT_EQ(main()->windowTitle(), caption);
     EXPECT_EQ(QFileInfo(broken).size(), qint64(21)); // untouched
 
     // The meeting data cannot be read: the same.
@@ -167,7 +175,7 @@ TEST_F(MainWindow, AFailedOpeningLeavesNoMeetingOpen)
     EXPECT_FALSE(main()->OpenMeetFile(other, false, 0));
     EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
     EXPECT_EQ(EnabledCommands(), kWithoutMeeting);
-    EXPECT_EQ(main()->windowTitle(), QStringLiteral("Pellicot"));
+    EXPECT_EQ(main()->windowTitle(), AppTitle());
     EXPECT_FALSE(Boxes().boxes.empty());
 
     // A missing file without the dialog: commands off, nothing else changes.

@@ -100,17 +100,17 @@ TEST_F(MeetFileTest, NewMeetingOverAnExistingNameIsRefusedAndTheFileUntouched)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not to be touched");
     }
-    // The dialog's own question is answered Yes; the command still refuses and asks again.
+    // No question whether to replace it: the command only says so and asks again.
     dialogAnswers = {existing, QString()};
-    Boxes().answers = {vbYes, vbOK};
+    Boxes().answers = {vbOK};
 
     NewMeetFile();
 
     EXPECT_EQ(dialogs.size(), 2u);
-    ASSERT_EQ(Boxes().boxes.size(), 2u);
-    EXPECT_EQ(Boxes().boxes[1].text,
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].text,
               QStringLiteral("文件名") + existing + QStringLiteral("已存在，请另命名。"));
-    EXPECT_EQ(Boxes().boxes[1].title, QStringLiteral("新建会议"));
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("新建会议"));
     EXPECT_EQ(Bytes(existing), QByteArray("not to be touched"));
     ExpectOldMeetingUsable();
     EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
@@ -254,11 +254,11 @@ TEST_F(MeetFileTest, SaveAsOntoTheOpenFileUnderAnyOtherSpellingDoesNothing)
         SCOPED_TRACE(s.toStdString());
         dialogAnswers = {s};
         Boxes().clear();
-        Boxes().answers = {vbYes}; // the dialog's replace question
 
         SaveMeetFileAs();
 
-        EXPECT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        // Nothing to replace: not even the question is asked.
+        EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
         EXPECT_EQ(sPath, old_);
         ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
         EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
@@ -278,13 +278,19 @@ TEST_F(MeetFileTest, SaveAsOverAnotherFileOnlyAfterYes)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("another file");
         }
-        // No offers the dialog again, which is then cancelled.
-        dialogAnswers = {other, QString()};
+        dialogAnswers = {other};
         Boxes().clear();
         Boxes().answers = {answer};
         const QStringList before = Content(old_);
 
         SaveMeetFileAs();
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("文件") + other + QStringLiteral("已存在，是否替换"));
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("提示"));
+        EXPECT_EQ(Boxes().boxes[0].style & 0xF0, vbQuestion);
+        EXPECT_EQ(Boxes().boxes[0].style & 0x0F, vbYesNo);
+        EXPECT_EQ(dialogs.size(), answer == vbNo ? 1u : 2u);
 
         if (answer == vbNo) {
             EXPECT_EQ(Bytes(other), QByteArray("another file"));
@@ -370,26 +376,62 @@ TEST_F(MeetFileTest, OpeningAMissingFileOrCancellingKeepsTheOldConnection)
     EXPECT_TRUE(PositionsKept());
 }
 
-TEST_F(MeetFileTest, OpeningADamagedFileLeavesNoMeetingButRecordsIt)
+// A file that is no meeting file of ours, by any way of opening it, is turned
+// away before the open meeting is touched: it stays open, Vote.ini keeps
+// naming it, and the box says why in the program's own words.
+TEST_F(MeetFileTest, AForeignFileIsRefusedAndTheOpenMeetingStays)
 {
-    const QString damaged = gSysPath.MeetFile + QStringLiteral("损坏.QMF");
+    const QString folder = gSysPath.MeetFile;
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(folder + QStringLiteral("记事.QMF"), "会议纪要\nnot a database\n"));
+    ASSERT_TRUE(write(folder + QStringLiteral("损坏.QMF"), QByteArray(4096, 'x')));
     {
-        QFile f(damaged);
+        // A database, but not one of ours.
+        ASSERT_TRUE(QFile::copy(gSysPath.SysDB, folder + QStringLiteral("系统库.QMF")));
+    }
+    const QByteArray iniBefore = Bytes(gSysPath.VoteIni);
+    for (const char* name : {"记事.QMF", "损坏.QMF", "系统库.QMF"}) {
+        for (const bool viaDialog : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (viaDialog ? " dialog" : ""));
+            const QString file = folder + QString::fromUtf8(name);
+            const QByteArray fileBefore = Bytes(file);
+            Boxes().clear();
+            calls.clear();
+            dialogAnswers = {file};
+
+            EXPECT_FALSE(OpenMeetFile(viaDialog ? QString() : file, viaDialog, moOpen));
+
+            ASSERT_EQ(Boxes().boxes.size(), 1u);
+            EXPECT_EQ(Boxes().boxes[0].text,
+                      QStringLiteral("文件") + file + QStringLiteral("不是本系统的会议文件，无法打开。"));
+            EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开会议文件"));
+            EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+            ExpectOldMeetingUsable();
+            EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("旧会议"));
+            EXPECT_TRUE(PositionsKept());
+            EXPECT_EQ(Bytes(gSysPath.VoteIni), iniBefore);
+            EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+            EXPECT_EQ(Bytes(file), fileBefore);
+        }
+    }
+}
+
+// With no meeting open (a refused file named at start-up) the commands stay off.
+TEST_F(MeetFileTest, AForeignFileWithNoMeetingOpenLeavesTheCommandsOff)
+{
+    const QString file = gSysPath.MeetFile + QStringLiteral("损坏.QMF");
+    {
+        QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
     }
-
-    EXPECT_FALSE(OpenMeetFile(damaged, false, moOpen));
-
-    ASSERT_EQ(Boxes().boxes.size(), 1u);
-    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开数据库"));
-    EXPECT_EQ(calls, QStringList{"closed"});
-    EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
-    EXPECT_EQ(giVoteManCount, 0);
-    EXPECT_TRUE(gtMeetInfo.hy_name.isEmpty());
-    EXPECT_TRUE(PositionsKept());
-    // The next start tries it again.
-    EXPECT_EQ(IniMeetFile(), QStringLiteral("损坏.QMF"));
+    CloseADOConn(QStringLiteral("test"));
+    EXPECT_FALSE(OpenMeetFile(file, false, moOpen));
+    EXPECT_EQ(calls, QStringList{"enable:0"});
+    EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 #include "core/widgets/ScreenRegistry.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlMeetMap.h"
+#include "data/mdlSysDB.h"
 #include "shell/ShellStart.h"
-#include "shell/frmLogin.h"
 #include "shell/frmMain.h"
 #include "shell/frmMeetInfo.h"
 
@@ -370,9 +370,9 @@ TEST_F(MeetInfo, LeavingWithChangesAsks)
         bool closed;
         bool saved;
     } cases[] = {
-        {None, 0, true, false},          {VoteOption, 0, true, false}, {KeyShow, 0, true, false},
-        {Place, vbCancel, false, false}, {Place, vbNo, true, false},   {BlankName, vbYes, false, false},
-        {Place, vbYes, true, true},
+        {None, 0, true, false},          {VoteOption, vbNo, true, false}, {KeyShow, vbCancel, false, false},
+        {Place, vbCancel, false, false}, {Place, vbNo, true, false},      {BlankName, vbYes, false, false},
+        {Place, vbYes, true, true},      {VoteOption, vbYes, true, true}, {KeyShow, vbYes, true, true},
     };
     const QString stored = Row();
     for (const auto& c : cases) {
@@ -411,11 +411,17 @@ TEST_F(MeetInfo, LeavingWithChangesAsks)
         }
         EXPECT_EQ(Closed(), c.closed);
         EXPECT_EQ(Row() != stored, c.saved);
-        EXPECT_EQ(gtMeetInfo.hy_place == QStringLiteral("新地点"), c.saved);
-        EXPECT_EQ(gtMeetInfo.hy_signvote, 0);
-        EXPECT_EQ(gtMeetInfo.hy_keyshowresult, 0);
+        EXPECT_EQ(gtMeetInfo.hy_place == QStringLiteral("新地点"), c.saved && c.edit == Place);
+        EXPECT_EQ(gtMeetInfo.hy_signvote, c.saved && c.edit == VoteOption ? 1 : 0);
+        EXPECT_EQ(gtMeetInfo.hy_keyshowresult, c.saved && c.edit == KeyShow ? 1 : 0);
         if (frmMeetInfo::exists())
             delete frmMeetInfo::instance();
+        if (c.saved) { // back to the stored parameters for the next case
+            gtMeetInfo.hy_place.clear();
+            gtMeetInfo.hy_signvote = 0;
+            gtMeetInfo.hy_keyshowresult = 0;
+            ASSERT_TRUE(WriteMeetInfoRow());
+        }
     }
 }
 

@@ -220,8 +220,8 @@ TEST_F(Operators, AddingChecksTheEntriesAndStoresOnlyAHash)
         {"   ", "x", "x", 0, false, "请输入用户名！"},
         {"李四", "abc", "abd", 0, false, "密码确认不正确，请重新输入！"},
         {"无级别", "x", "x", -1, false, "请选择权限！"},
-        // An empty password is a password too: stored hashed, never as an empty text.
-        {"无密码", "", "", 0, true, ""},
+        // Every account needs a password.
+        {"无密码", "", "", 0, true, "密码不能为空，请输入密码！"},
         {" 空格 ", "p q", "p q", 2, false, ""},
         {"O'Brien", "it's", "it's", 0, false, ""},
     };
@@ -340,7 +340,10 @@ TEST_F(Operators, OrdinaryOperatorChangesOnlyHisOwnPassword)
         Stop()->setChecked(true);
         QTest::keyClicks(Pwd(0), QStringLiteral("mine"));
         QTest::keyClicks(Pwd(1), QStringLiteral("mine"));
+        Boxes().inputAnswers = {level == 1 ? QStringLiteral("pw-a") : QStringLiteral("pw-b")};
         Press(3);
+        ASSERT_EQ(Boxes().inputs.size(), 1u);
+        EXPECT_TRUE(Boxes().inputs[0].secret);
         EXPECT_EQ(f()->editMode(), 0);
         const StoredOperator s = Stored(who);
         EXPECT_EQ(s.name, who);
@@ -363,6 +366,66 @@ TEST_F(Operators, OrdinaryOperatorChangesOnlyHisOwnPassword)
         f()->SaveOperator(false);
         EXPECT_FALSE(Stored(QStringLiteral("新管理员")).exists);
     }
+}
+
+// Changing one's own password takes the current one first (checked against
+// its hash); a wrong or cancelled answer keeps the old password. A password
+// typed anew may not be empty.
+TEST_F(Operators, OwnPasswordChangeAsksForTheCurrentOne)
+{
+    const struct {
+        int level;
+        const char* who;
+        const char* current; // "\x1b" cancels
+        bool changed;
+        const char* box;
+    } cases[] = {
+        {1, "甲", "pw-a", true, ""},
+        {1, "甲", "wrong", false, "当前密码不正确，密码未修改。"},
+        {3, "丙", "\x1b", false, ""},
+        {3, "丙", "pw-c", true, ""},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + c.current);
+        const QString who = QString::fromUtf8(c.who);
+        const QString before = Stored(who).pwd;
+        const QString typed = QStringLiteral("neu%1").arg(++round);
+        Open(who, c.level);
+        ClickRow(who);
+        Press(1);
+        QTest::keyClicks(Pwd(0), typed);
+        QTest::keyClicks(Pwd(1), typed);
+        Boxes().inputAnswers = {QString::fromUtf8(c.current)};
+        Press(3);
+        ASSERT_EQ(Boxes().inputs.size(), 1u);
+        EXPECT_EQ(Boxes().inputs[0].prompt, QStringLiteral("请输入当前密码："));
+        EXPECT_EQ(BoxTexts(), *c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList{});
+        if (c.changed) {
+            ExpectPasswordOf(who, typed);
+            EXPECT_EQ(f()->editMode(), 0);
+        } else {
+            EXPECT_EQ(Stored(who).pwd, before);
+            EXPECT_EQ(f()->editMode(), 2);
+        }
+    }
+    // An administrator setting another operator's password is not asked.
+    Open(QStringLiteral("丙"), 3);
+    ClickRow(QStringLiteral("乙"));
+    Press(1);
+    QTest::keyClicks(Pwd(0), QStringLiteral("b2"));
+    QTest::keyClicks(Pwd(1), QStringLiteral("b2"));
+    Press(3);
+    EXPECT_TRUE(Boxes().inputs.empty());
+    ExpectPasswordOf(QStringLiteral("乙"), QStringLiteral("b2"));
+
+    // Emptied password boxes are refused.
+    Press(1);
+    QTest::keyClick(Pwd(0), Qt::Key_Backspace); // the mask goes, both boxes are empty
+    ASSERT_TRUE(Pwd(0)->text().isEmpty() && Pwd(1)->text().isEmpty());
+    Press(3);
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("密码不能为空，请输入密码！")});
+    ExpectPasswordOf(QStringLiteral("乙"), QStringLiteral("b2"));
 }
 
 TEST_F(Operators, DeletingAsksAndNeverTakesTheOwnAccount)

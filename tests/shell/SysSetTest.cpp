@@ -275,6 +275,82 @@ TEST_F(Settings, ChangedEntriesReachTheSettingsAndTheFile)
     EXPECT_EQ(gtMeetInfo.hy_keyshowresult, 0);
 }
 
+// Addresses in use are checked before anything is written: a refused one
+// keeps the dialog open with its field focused, the file and the settings
+// as they were.
+TEST_F(Settings, AnAddressInUseMustBeALiteralIPv4Address)
+{
+    const struct {
+        const char* box;
+        const char* text;
+        bool tcp, chairman, backup;
+        const char* message; // "" = taken
+    } cases[] = {
+        {"txtBaseIP", "", true, true, false, "基站IP地址不能为空。"},
+        {"txtBaseIP", "10.0.0", true, true, false, "基站IP地址无效：10.0.0"},
+        {"txtBaseIP", "10.0.0.256", true, true, false, "基站IP地址无效：10.0.0.256"},
+        {"txtBaseIP", " 10.0.0.1", true, true, false, "基站IP地址无效： 10.0.0.1"},
+        {"txtBaseIP", "base.local", true, true, false, "基站IP地址无效：base.local"},
+        {"txtChairmanScreenIP", "10.0.0.x", true, true, false, "主席屏IP地址无效：10.0.0.x"},
+        {"txtBackupIP", "", true, true, true, "备份机IP地址不能为空。"},
+        // Not in use: kept as typed.
+        {"txtBaseIP", "", false, true, false, ""},
+        {"txtChairmanScreenIP", "", true, false, false, ""},
+        {"txtBackupIP", "later", true, true, false, ""},
+        {"txtBaseIP", "192.168.1.100", true, true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " '" + c.text + "'");
+        WriteIni(kIniLines);
+        const QStringList before = IniLines();
+        gSysPar.ConnectType = c.tcp ? 1 : 0;
+        gSysPar.BaseIP = QStringLiteral("10.0.0.9");
+        gSysPar.ChairmanIP = QStringLiteral("10.0.0.5");
+        gSysPar.BackupIP = QStringLiteral("10.0.0.7");
+        gSysPar.ChairmanEnabled = c.chairman;
+        gSysPar.BackupEnabled = c.backup;
+        connects = 0;
+        Open();
+        Ctl<QTabWidget>(f(), "stabSys")->setCurrentIndex(0);
+        Txt(c.box)->setText(QString::fromUtf8(c.text));
+        const bool closed = PressOK();
+        if (!*c.message) {
+            EXPECT_TRUE(closed);
+            EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('|').toStdString();
+            continue;
+        }
+        ASSERT_FALSE(closed);
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QString::fromUtf8(c.message)))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_EQ(f()->focusWidget(), Txt(c.box));
+        EXPECT_TRUE(Txt(c.box)->isVisibleTo(f()));
+        EXPECT_EQ(IniLines(), before);
+        EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.0.0.9"));
+        EXPECT_EQ(connects, 0);
+        delete f();
+    }
+}
+
+// The picker shows minutes and seconds only: a stored tip of an hour or more
+// survives every OK that leaves the picker alone.
+TEST_F(Settings, AnUntouchedCountdownTipKeepsTheStoredValue)
+{
+    for (const int32_t stored : {3700, 59, 0}) {
+        gSysPar.tiptime = stored;
+        Open();
+        ASSERT_TRUE(PressOK());
+        EXPECT_EQ(gSysPar.tiptime, stored);
+        EXPECT_EQ(IniFile::read(gSysPath.VoteIni, QStringLiteral("vote"), QStringLiteral("tiptime")),
+                  QString::number(stored));
+    }
+    gSysPar.tiptime = 3700;
+    Open();
+    Picker()->setTime(QTime(0, 2, 5));
+    ASSERT_TRUE(PressOK());
+    EXPECT_EQ(gSysPar.tiptime, 125);
+}
+
 TEST_F(Settings, ChairmanScreenAndBackupNeedDualScreenMode)
 {
     const struct {

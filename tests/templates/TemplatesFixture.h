@@ -8,7 +8,6 @@
 #include "core/widgets/ModalScreen.h"
 #include "data/mdlSysDB.h"
 #include "data/mdlVoteItem.h"
-#include "shell/frmLogin.h"
 #include "templates/TempletDesignerLink.h"
 
 #include <QApplication>

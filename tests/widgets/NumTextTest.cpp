@@ -27,7 +27,7 @@ struct Box {
 };
 
 // One action on the box: "sel" selects the whole text, "home"/"end" place
-// the caret, "bs" Backspace, "del" Delete, "undo" Ctrl+Z, "up"/"down" click an
+// the caret, "bs" Backspace, "del" Delete, "ctrla" Ctrl+A, "undo" Ctrl+Z, "up"/"down" click an
 // arrow, "paste:<clip>" pastes that clipboard text with Ctrl+V, "leave" moves
 // the focus away, anything else is typed character by character.
 void act(Box& b, const QString& a)
@@ -43,6 +43,8 @@ void act(Box& b, const QString& a)
         QTest::keyClick(t, Qt::Key_Backspace);
     else if (a == QLatin1String("del"))
         QTest::keyClick(t, Qt::Key_Delete);
+    else if (a == QLatin1String("ctrla"))
+        QTest::keyClick(t, Qt::Key_A, Qt::ControlModifier);
     else if (a == QLatin1String("undo"))
         QTest::keyClick(t, Qt::Key_Z, Qt::ControlModifier);
     else if (a == QLatin1String("up"))
@@ -97,9 +99,15 @@ const EditCase kEdits[] = {
     {"TypedUpToMax", 0, 100, 0, 10, {"end", "0"}, "100", 100, true},
     {"TypedPastMaxBecomesMax", 0, 100, 0, 15, {"end", "0"}, "100", 100, true},
     {"TypedPastMaxThenReplacesSelection", 0, 100, 0, 15, {"end", "0", "7"}, "7", 7, true},
-    {"DeletedTextBecomesMin", 1, 9999, 0, 5, {"sel", "bs"}, "1", 1, true},
-    {"DeleteKeyToEmptyBecomesMin", 1, 9999, 0, 5, {"home", "del"}, "1", 1, true},
-    {"BelowMinBecomesMin", 10, 100, 0, 50, {"sel", "5"}, "10", 10, true},
+    // Emptied or below the lowest value while typing: kept until the box is left.
+    {"DeletedTextStaysEmpty", 1, 9999, 0, 5, {"sel", "bs"}, "", 1, true},
+    {"DeletedTextBecomesMinOnLeaving", 1, 9999, 0, 5, {"sel", "bs", "leave"}, "1", 1, true},
+    {"DeleteKeyToEmpty", 1, 9999, 0, 5, {"home", "del"}, "", 1, true},
+    {"BackspaceOverOneThenTyped", 1, 9999, 0, 1, {"end", "bs", "75"}, "75", 75, true},
+    {"CtrlASelectsAndTypingReplaces", 1, 9999, 0, 1, {"end", "ctrla", "75"}, "75", 75, true},
+    {"CtrlAOnDecimals", 0, 100, 2, 12.5, {"home", "ctrla", "3"}, "3", 3, true},
+    {"BelowMinTypedTowardsRange", 10, 100, 0, 50, {"sel", "7", "5"}, "75", 75, true},
+    {"BelowMinBecomesMinOnLeaving", 10, 100, 0, 50, {"sel", "5", "leave"}, "10", 10, true},
     {"LettersAndBlanksRejected", 0, 100, 0, 5, {"end", "a x,;"}, "5", 5, false},
     {"UndoRejected", 0, 100, 0, 5, {"end", "3", "undo"}, "53", 53, true},
     {"PointRejectedWithoutDecimals", 0, 100, 0, 5, {"end", ".", "5"}, "55", 55, true},

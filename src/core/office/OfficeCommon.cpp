@@ -1,5 +1,6 @@
 #include "core/office/OfficeCommon.h"
 
+#include "core/Clock.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 
@@ -80,7 +81,7 @@ WaitCursor::~WaitCursor()
 
 QString OfficeOutputFolder()
 {
-    QString f = outputFolderRef().isEmpty() ? gSysPath.Temp : outputFolderRef();
+    QString f = outputFolderRef().isEmpty() ? gSysPath.Export : outputFolderRef();
     if (f.isEmpty())
         f = QDir::tempPath();
     if (!f.endsWith(QLatin1Char('/')))
@@ -106,9 +107,10 @@ bool OfficeOutputUsable(QString* why)
 
 QString NewOfficeFileName(const QString& base, const QString& suffix)
 {
-    const QString dir = OfficeOutputFolder();
+    const QString stem = OfficeOutputFolder() + base + QLatin1Char(' ') +
+                         Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmm"));
     for (int n = 1;; ++n) {
-        const QString p = dir + base + QString::number(n) + suffix;
+        const QString p = stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + suffix;
         if (!QFileInfo::exists(p))
             return p;
     }
@@ -128,8 +130,14 @@ QString ShownPath(const QString& fileName)
     const QString target = OfficeOutputFolder() + fileName;
     if (!QFileInfo::exists(target))
         return target;
-    const QFileInfo fi(fileName);
-    return NewOfficeFileName(fi.completeBaseName() + QLatin1Char('_'), QLatin1Char('.') + fi.suffix());
+    // A name taken since the document was named gets a number of its own.
+    const QFileInfo fi(target);
+    for (int n = 2;; ++n) {
+        const QString p = fi.path() + QLatin1Char('/') + fi.completeBaseName() +
+                          QStringLiteral(" (%1).").arg(n) + fi.suffix();
+        if (!QFileInfo::exists(p))
+            return p;
+    }
 }
 
 void OpenShown(const QString& path, const QString& what)

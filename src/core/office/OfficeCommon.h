@@ -77,7 +77,8 @@ private:
     bool active_ = false;
 };
 
-// Where shown documents are saved: SysRes/Temp unless a folder was chosen.
+// Where shown documents are saved: SysRes/Export (kept across runs) unless a
+// folder was chosen.
 QString OfficeOutputFolder();
 void SetOfficeOutputFolder(const QString& folder);
 // Documents cannot be made when the output folder cannot be made or written.
@@ -89,7 +90,8 @@ bool OfficeOutputUsableOrSay(const QString& message);
 QString ShownPath(const QString& fileName);
 // Opens a shown document; when no application opens it, says where it lies.
 void OpenShown(const QString& path, const QString& what);
-// A file name in the output folder not yet taken: base + 1, 2, ... + suffix.
+// A file name in the output folder not yet taken, named after what it holds
+// and the time: "base yyyy-MM-dd HHmm" + suffix, then " (2)", " (3)" ...
 QString NewOfficeFileName(const QString& base, const QString& suffix);
 
 // The quit question over documents not yet saved: "是否保存对下列<kind>的修改？"

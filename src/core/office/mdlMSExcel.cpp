@@ -41,7 +41,7 @@ struct ExportRun {
 
 } // namespace
 
-XlsxWorkbook* ExcelApp::addWorkbook(const QString& templatePath, QString* error)
+XlsxWorkbook* ExcelApp::addWorkbook(const QString& templatePath, QString* error, const QString& docName)
 {
     auto book = std::make_unique<XlsxWorkbook>();
     QString base = QStringLiteral("工作簿");
@@ -53,6 +53,8 @@ XlsxWorkbook* ExcelApp::addWorkbook(const QString& templatePath, QString* error)
             return nullptr;
         base = QFileInfo(templatePath).completeBaseName();
     }
+    if (!docName.isEmpty())
+        base = docName;
     book->name = QFileInfo(NewOfficeFileName(base, QStringLiteral(".xlsx"))).fileName();
     workbooks.push_back(std::move(book));
     return workbooks.back().get();
@@ -153,7 +155,7 @@ TextTable ReadExcelToAry(const QString& fileName, const OfficeProgress* progress
 
 bool SetExcelTableData(const QString& templatePath, const TextTable& data, const OfficeProgress* progress,
                        int startRow, int startCol, bool useTemplate, const QString& columnWidths,
-                       const QString& title)
+                       const QString& title, const QString& docName)
 {
     const QString tpl = useTemplate ? ResolveTemplatePath(templatePath) : QString();
     if (useTemplate && !QFileInfo(tpl).isFile()) {
@@ -168,7 +170,7 @@ bool SetExcelTableData(const QString& templatePath, const TextTable& data, const
     auto& bar = run.bar;
     auto fail = [&run](const QString& why) { return run.fail(why); };
     QString error;
-    XlsxWorkbook* book = app->addWorkbook(tpl, &error);
+    XlsxWorkbook* book = app->addWorkbook(tpl, &error, docName);
     if (!book)
         return fail(useTemplate ? QStringLiteral("无法用模板生成工作簿：") + QDir::toNativeSeparators(tpl) +
                                       QStringLiteral("\r\n") + error

@@ -19,7 +19,9 @@ class ExcelApp
 {
 public:
     // A new workbook, empty or made from a template; null with a reason.
-    XlsxWorkbook* addWorkbook(const QString& templatePath, QString* error);
+    // The workbook is named docName, else after its template, else "工作簿".
+    XlsxWorkbook* addWorkbook(const QString& templatePath, QString* error,
+                              const QString& docName = QString());
     // Saves the workbook in the output folder and opens it with the desktop's
     // default application; false with a reason when it cannot be saved.
     bool showWorkbook(XlsxWorkbook& book, QString* error);
@@ -42,7 +44,7 @@ TextTable ReadExcelToAry(const QString& fileName, const OfficeProgress* progress
 bool SetExcelTableData(const QString& templatePath, const TextTable& data,
                        const OfficeProgress* progress = nullptr, int startRow = 1, int startCol = 1,
                        bool useTemplate = false, const QString& columnWidths = QString(),
-                       const QString& title = QString());
+                       const QString& title = QString(), const QString& docName = QString());
 
 // Writes a list (column headers and rows of a table model) into a new workbook,
 // every column formatted as text.

@@ -24,12 +24,13 @@ QString documentBase(const QString& templatePath)
 
 } // namespace
 
-WordDocument* WordApp::addDocument(const QString& templatePath, QString* error)
+WordDocument* WordApp::addDocument(const QString& templatePath, QString* error, const QString& docName)
 {
     auto doc = std::make_unique<WordDocument>();
     if (!doc->loadTemplate(templatePath, error))
         return nullptr;
-    doc->name = QFileInfo(NewOfficeFileName(documentBase(templatePath), QStringLiteral(".docx"))).fileName();
+    const QString base = docName.isEmpty() ? documentBase(templatePath) : docName;
+    doc->name = QFileInfo(NewOfficeFileName(base, QStringLiteral(".docx"))).fileName();
     documents.push_back(std::move(doc));
     return documents.back().get();
 }
@@ -103,7 +104,8 @@ void SetRangeFont(const WordRange& range, const QFont* font, qint64 colour)
 }
 
 bool WriteWordDoc(const QString& templatePath, const TextTable& data, const TextTable& replaceTable,
-                  int startRow, int headingRows, const QString& columnWidths, const OfficeProgress* progress)
+                  int startRow, int headingRows, const QString& columnWidths, const OfficeProgress* progress,
+                  const QString& docName)
 {
     const QString tpl = ResolveTemplatePath(templatePath);
     if (!QFileInfo(tpl).isFile()) {
@@ -128,7 +130,7 @@ bool WriteWordDoc(const QString& templatePath, const TextTable& data, const Text
     };
 
     QString error;
-    WordDocument* doc = app->addDocument(tpl, &error);
+    WordDocument* doc = app->addDocument(tpl, &error, docName);
     if (!doc)
         return fail(QStringLiteral("无法用模板生成文档：") + QDir::toNativeSeparators(tpl) +
                     QStringLiteral("\r\n") + error);

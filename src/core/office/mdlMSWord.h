@@ -17,7 +17,9 @@ class WordApp
 {
 public:
     // A new document from a template; null with a reason when it cannot be read.
-    WordDocument* addDocument(const QString& templatePath, QString* error);
+    // The document is named docName, else after its template.
+    WordDocument* addDocument(const QString& templatePath, QString* error,
+                              const QString& docName = QString());
     // Saves the document in the output folder and opens it with the desktop's
     // default application; false with a reason when it cannot be saved.
     bool showDocument(WordDocument& doc, QString* error);
@@ -35,7 +37,7 @@ void QuitWord(std::unique_ptr<WordApp>& app, int saveMode);
 // was made and shown.
 bool WriteWordDoc(const QString& templatePath, const TextTable& data, const TextTable& replaceTable,
                   int startRow, int headingRows, const QString& columnWidths,
-                  const OfficeProgress* progress = nullptr);
+                  const OfficeProgress* progress = nullptr, const QString& docName = QString());
 
 // count <= 0 replaces every occurrence, otherwise up to count, each searched from the start.
 void ReplaceWordText(WordDocument& document, const QString& placeholder, const QString& value, int count);

@@ -9,8 +9,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -129,6 +132,18 @@ std::optional<FontDialogResult> RunFontDialog(const FontDialogRequest& request)
     return handlers().font ? handlers().font(request) : std::nullopt;
 }
 
+bool InstallQtTranslations()
+{
+    // Owned by the application, so it lives exactly as long as the texts are used.
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (!qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    return QCoreApplication::installTranslator(qt);
+}
+
 void InstallWidgetDialogs()
 {
     SetFileDialogHandler(qtFileDialog);
@@ -161,16 +176,22 @@ QString QtFileFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
-QString ConfirmSaveName(const QString& chosen, const QString& defaultExt, const QString& title)
+QString WithDefaultExt(const QString& chosen, const QString& defaultExt)
 {
-    if (chosen.isEmpty())
-        return QString();
     QString path = chosen;
-    if (!defaultExt.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+    if (!path.isEmpty() && !defaultExt.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
         while (path.endsWith(QLatin1Char('.')))
             path.chop(1);
         path += QLatin1Char('.') + defaultExt;
     }
+    return path;
+}
+
+QString ConfirmSaveName(const QString& chosen, const QString& defaultExt, const QString& title)
+{
+    if (chosen.isEmpty())
+        return QString();
+    const QString path = WithDefaultExt(chosen, defaultExt);
     if (QFileInfo(path).exists()) {
         const QString q = QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
         if (MsgBox(q, vbYesNo | vbExclamation | vbDefaultButton2, title) != vbYes)

@@ -50,14 +50,18 @@ std::optional<FontDialogResult> RunFontDialog(const FontDialogRequest& request);
 
 // Installs the Qt dialogs.
 void InstallWidgetDialogs();
+// Loads Qt's own Chinese texts (qtbase_zh_CN: file dialogs, standard buttons)
+// into the running application; false when the translation is not installed.
+bool InstallQtTranslations();
 
 // "会议文件 (*.QMF)|*.QMF" in the form Qt's file dialogs take; patterns match
 // either letter case.
 QString QtFileFilter(const QString& filter);
 
-// The chosen save name with the extension added when none was typed, and, if
-// that file exists, the question whether to replace it. An empty result
-// means the operator would not replace it.
+// The chosen save name with the extension added when none was typed.
+QString WithDefaultExt(const QString& chosen, const QString& defaultExt);
+// WithDefaultExt and, if that file exists, the question whether to replace
+// it. An empty result means the operator would not replace it.
 QString ConfirmSaveName(const QString& chosen, const QString& defaultExt, const QString& title);
 
 } // namespace vt

@@ -28,6 +28,18 @@ void TextElement::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, box_.image());
+    if (border_) {
+        p.setPen(Qt::black);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void TextElement::setBorder(bool on)
+{
+    if (border_ == on)
+        return;
+    border_ = on;
+    update();
 }
 
 void CopyTextStyle(PicBox& box, QPlainTextEdit* textBox, qint32 backColour, bool toTextBox, bool rawText)

@@ -18,6 +18,9 @@ public:
     explicit TextElement(QWidget* parent = nullptr);
     PicBox& box() { return box_; }
     const PicBox& box() const { return box_; }
+    // A single-line frame round the element (a box being designed).
+    void setBorder(bool on);
+    bool border() const { return border_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +36,7 @@ private:
         TextElement* owner_;
     };
     Box box_;
+    bool border_ = false;
 };
 
 // Moves the text and style of an element into an editor's text box

@@ -82,8 +82,8 @@ int showBox(const MsgBoxRequest& r)
 
 QString askText(const InputBoxRequest& r, bool* ok)
 {
-    return QInputDialog::getText(QApplication::activeWindow(), r.title, r.prompt, QLineEdit::Normal, r.defaultText,
-                                 ok);
+    return QInputDialog::getText(QApplication::activeWindow(), r.title, r.prompt,
+                                 r.secret ? QLineEdit::Password : QLineEdit::Normal, r.defaultText, ok);
 }
 
 } // namespace

@@ -67,7 +67,8 @@ QString frmShowCdlg::EditMeetFile(int32_t iOpen, const QString& sFileName)
             req.kind = FileDialogRequest::Kind::Save;
             req.title = iOpen == mfSaveAs ? QStringLiteral("会议文件另存为") : QStringLiteral("新建会议文件");
             req.fileName = sFileName;
-            return saveWithConfirm(req, QStringLiteral("QMF"));
+            // 新建 and 另存 settle an existing name themselves.
+            return WithDefaultExt(firstOf(RunFileDialog(req)), QStringLiteral("QMF"));
         default:
             return QString();
         }

@@ -168,6 +168,23 @@ bool ReSortLVItemNo(QTreeWidget* lv, int firstRow, int column)
     return true;
 }
 
+int MoveLVRow(QTreeWidget* lv, bool up, const std::function<bool(const QString&, const QString&)>& swap)
+{
+    QTreeWidgetItem* cur = lv ? lv->currentItem() : nullptr;
+    if (!cur || !cur->isSelected())
+        return 0;
+    const int n = lv->topLevelItemCount();
+    const int row = lv->indexOfTopLevelItem(cur) + 1;
+    if (n < 2 || (up && row == 1) || (!up && row == n))
+        return 0;
+    const int other = up ? row - 1 : row + 1;
+    if (!swap(LVTag(LVRow(lv, row)), LVTag(LVRow(lv, other))) || !ChangLVItem(lv, row, other, 0))
+        return 0;
+    lv->setFocus();
+    SelectLVItem(lv, other);
+    return other;
+}
+
 bool ChangLVItem(QTreeWidget* lv, int row1, int row2, int keyColumn)
 {
     if (!lv) {

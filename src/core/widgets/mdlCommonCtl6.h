@@ -7,6 +7,7 @@
 // (text), a key (text, unique within the list) and a small-icon number.
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -54,6 +55,13 @@ bool ReSortLVItemNo(QTreeWidget* lv, int firstRow, int column);
 // Swaps two rows' tags, keys, icons and texts; the key column stays in place
 // (with keyColumn <= 0 the item texts stay and all sub-items swap).
 bool ChangLVItem(QTreeWidget* lv, int row1, int row2, int keyColumn);
+
+// Moves the selected row of an ordered list one place up or down once swap,
+// given the tags of the row and of its neighbour, has swapped their stored
+// order: the rows swap all but their number text and the neighbour's place is
+// selected. Returns that place; 0 when nothing moved (first row up, last row
+// down, no selection, or swap refused).
+int MoveLVRow(QTreeWidget* lv, bool up, const std::function<bool(const QString&, const QString&)>& swap);
 
 // The container's scale modes GetLVLastColWidth distinguishes.
 enum LVScaleMode : int { lvScaleTwips = 1, lvScalePixels = 3 };

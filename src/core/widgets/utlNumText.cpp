@@ -317,6 +317,7 @@ int utlNumText::keyAscii(const QKeyEvent* e)
 bool utlNumText::acceptKey(int ascii) const
 {
     switch (ascii) {
+    case 1: // Ctrl+A selects everything, so typing replaces the value
     case 3:
     case 8:
     case 24:
@@ -355,15 +356,15 @@ void utlNumText::onTextChanged()
     const int lo = lowBound();
     const int hi = highBound();
     const QString text = txtNum_->text();
+    // An emptied box, or a small number still being typed ("7" of "75" with
+    // a lowest value of 10), stays as typed: the lowest value applies on leaving.
     if (text.trimmed().isEmpty()) {
-        txtNum_->setText(NumberText::Format(lo, decimalDigits_));
-        txtNum_->setCursorPosition(static_cast<int>(txtNum_->text().size()));
     } else if (NumberText::IsNumeric(text)) {
         const double n = NumberText::Leading(text);
         if (n > hi) {
             txtNum_->setText(NumberText::Format(hi, decimalDigits_));
             txtNum_->selectAll();
-        } else if (n < lo) {
+        } else if (n < lo && n < 0) {
             txtNum_->setText(NumberText::Format(lo, decimalDigits_));
             txtNum_->selectAll();
         }
@@ -379,7 +380,7 @@ void utlNumText::onTextChanged()
         txtNum_->setText(QString(t).remove(QLatin1Char('+')));
         txtNum_->setCursorPosition(caret - static_cast<int>(before));
     }
-    const double n = NumberText::Leading(txtNum_->text());
+    const double n = std::clamp(NumberText::Leading(txtNum_->text()), double(lo), double(hi));
     value_ = NumberText::Leading(NumberText::Format(n, decimalDigits_));
     updNum_->setValue(NumberText::Format(n, 0).toInt());
     updating_ = false;
@@ -401,7 +402,11 @@ void utlNumText::onFocusOut()
 {
     const bool was = updating_;
     updating_ = true;
-    txtNum_->setText(NumberText::Format(NumberText::Leading(txtNum_->text()), decimalDigits_));
+    // The range check of what was typed: empty or below the lowest value shows the value held.
+    const QString text = txtNum_->text();
+    const double n = NumberText::Leading(text);
+    txtNum_->setText(
+        NumberText::Format(text.trimmed().isEmpty() || n < lowBound() ? value_ : n, decimalDigits_));
     txtNum_->selectAll();
     updating_ = was;
 }

@@ -1,5 +1,6 @@
 #include "links/net/SocketServer.h"
 
+#include "core/mdlFile.h"
 #include "links/net/SocketSession.h"
 
 #include <QDateTime>

@@ -1,18 +1,32 @@
 #include "links/net/SocketSession.h"
 
+#include "core/mdlGeneralSub.h"
+
 #include <QTcpSocket>
 
 namespace vt::net
 {
 
-QString ConfinedFileName(const QString& offered)
+QString SocketErrorText(QAbstractSocket::SocketError error)
 {
-    const qsizetype cut = std::max(offered.lastIndexOf(QLatin1Char('/')), offered.lastIndexOf(QLatin1Char('\\')));
-    const QString name = offered.mid(cut + 1).trimmed();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QChar(0)))
-        return {};
-    return name;
+    switch (error) {
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("对方已断开连接");
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("连接被拒绝");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("连接超时");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("找不到主机");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("网络不通");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("没有访问网络的权限");
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("端口已被占用");
+    default:
+        return QStringLiteral("网络连接出错");
+    }
 }
 
 SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& secret, const LinkProtocol& protocol,
@@ -26,8 +40,12 @@ SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& se
     connect(&handshakeTimer_, &QTimer::timeout, this, [this] { fail(QString(), TimedOut); });
     connect(socket, &QTcpSocket::readyRead, this, &SocketSession::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, [this] { fail(QString(), Closed); });
-    connect(socket, &QTcpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError) { fail(sock_ ? sock_->errorString() : QString(), SocketError); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // The operator reads it in Chinese; Qt's own wording goes to the log only.
+        if (sock_)
+            ShowErr(QStringLiteral("SocketSession"), sock_->errorString(), false, true);
+        fail(SocketErrorText(e), SocketError);
+    });
 }
 
 SocketSession::~SocketSession()

@@ -14,6 +14,7 @@
 //   Picture   [ path, bytes ]             a whole picture in one frame
 #include "links/net/FrameCodec.h"
 
+#include <QAbstractSocket>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -39,10 +40,8 @@ inline const LinkProtocol kSocketLink{kSocketProtocolTag, QByteArrayLiteral("dia
 inline constexpr qint64 kMaxSocketFileBytes = 512LL * 1024 * 1024;
 inline constexpr qint64 kSocketChunkBytes = 1024 * 1024;
 
-// The base name of a received file name (after its last "/" or "\"); empty
-// when nothing usable is left (empty, "." or ".."), so a sender can never
-// place a file outside the folder it is received into.
-QString ConfinedFileName(const QString& offered);
+// What a socket error means, in the words shown to the operator.
+QString SocketErrorText(QAbstractSocket::SocketError error);
 
 class SocketSession : public QObject
 {

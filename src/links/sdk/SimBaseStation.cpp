@@ -296,6 +296,7 @@ QString SimBaseStation::startScan(const SdkCommand& cmd)
     if (owner_ != SdkTarget::Count)
         stopScan(owner_);
     scan_ = Scan{};
+    lastStart_ = cmd.args;
     for (int i = 0; i < 10 && i < cmd.args.size(); ++i)
         scan_.a[i] = cmd.args[i].toInt();
     if (t == SdkTarget::Vote || t == SdkTarget::Evaluation)

@@ -76,6 +76,8 @@ public:
     void setStepMs(int ms) { stepMs_ = std::max(0, ms); }
     SdkTarget scanOwner() const { return owner_; }
     QStringList lastResultShown() const { return lastResult_; }
+    // The settings of the last scan start as the base received them.
+    QStringList lastStartArgs() const { return lastStart_; }
 
     // Keypads: numbered 1 to n with SNs from SnFor(index).
     void addKeypads(int count);
@@ -150,6 +152,7 @@ private:
     SdkTarget owner_ = SdkTarget::Count;
     Scan scan_;
     QStringList lastResult_;
+    QStringList lastStart_;
     std::vector<Keypad> keys_;
     QHash<int, int> byId_;
     QHash<QString, int> bySn_;

@@ -1,5 +1,6 @@
 #include "links/serial/WxKeyScan.h"
 
+#include "controls/PropertyBag.h"
 #include "core/Clock.h"
 #include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
@@ -479,6 +480,22 @@ bool WxKeyScan::BaseZoneRd(int Addh) { return send("BaseZoneRd", WxBuild::BaseZo
 bool WxKeyScan::BaseScanAck(int Addh, int n, const QByteArray& MsgNo)
 {
     return send("BaseScanAck", WxBuild::BaseScanAck(context(), Addh, n, MsgNo));
+}
+
+void WxKeyScan::setDebugSend(bool on)
+{
+    debugSend_ = on;
+    emit PropertyChanged(QStringLiteral("DebugSend"));
+}
+
+void WxKeyScan::ReadProperties(const PropertyBag& bag)
+{
+    debugSend_ = bag.Read(QStringLiteral("DebugSend"), false).toBool();
+}
+
+void WxKeyScan::WriteProperties(PropertyBag& bag) const
+{
+    bag.Write(QStringLiteral("DebugSend"), debugSend_, false);
 }
 
 } // namespace vt

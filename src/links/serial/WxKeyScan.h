@@ -19,6 +19,8 @@ class QSerialPort;
 
 namespace vt {
 
+class PropertyBag;
+
 struct WxReply;
 
 class WxKeyScan : public QObject {
@@ -45,7 +47,11 @@ public:
     bool SendDebugByte(const QByteArray& bytAry, quint8& bytCrcH, quint8& bytCrcL);
 
     bool DebugSend() const { return debugSend_; }
-    void setDebugSend(bool on) { debugSend_ = on; }
+    // Marks the persisted property changed (PropertyChanged), so the host's design is saved.
+    void setDebugSend(bool on);
+    // The persisted properties: "DebugSend", default False.
+    void ReadProperties(const PropertyBag& bag);
+    void WriteProperties(PropertyBag& bag) const;
 
     bool KeyScan(int ID);
     bool KeyScanRnd(int RndH, int RndL);
@@ -116,6 +122,8 @@ signals:
     void BaseMsg(int Addh, int MsgNo, int MsgType, const QByteArray& MsgData);
     void BaseZoneReply(int Addh, int ZoneMin, int ZoneMax);
     void DebugSent(const QByteArray& aryByte);
+    // A persisted property was written.
+    void PropertyChanged(const QString& name);
     void DebugReceived(const QByteArray& aryByte);
 
 private:

@@ -19,8 +19,8 @@
 #include "data/mdlFlowEdit.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlMeetMap.h"
+#include "data/mdlSysDB.h"
 #include "seating/delegates/frmSeatHave.h"
-#include "shell/frmLogin.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -483,7 +483,7 @@ void frmMeetMan::ItemClick(int row)
     cboSex->setCurrentIndex(cboSex->findText(v.ry_sex));
     cboNation->setEditText(v.ry_nation);
     cboLangue->setEditText(v.ry_langue);
-    LoadPhoto(GetShowFilePath(gSysPath.Photo, v.ry_photo, true));
+    LoadPhoto(PhotoFilePath(v.ry_photo));
     txtAddress->setText(v.ry_address);
     txtZipcode->setText(v.ry_zipcode);
     txtTelNumber->setText(v.ry_tel);

@@ -165,7 +165,7 @@ QString frmMeetMan::StorePhoto(const QString& file)
     if (file.isEmpty())
         return QString();
     const QString rel = GetShowFilePath(gSysPath.Photo, file, false);
-    if (rel != file && !QFileInfo(rel).isAbsolute())
+    if (rel != file && ConfinedFileName(rel) == rel)
         return rel; // already in the photo folder
     // A file from elsewhere is copied in under its own base name only, so no
     // name the operator picked can reach outside the photo folder.
@@ -307,6 +307,11 @@ int16_t frmMeetMan::SaveDBInfo(bool ask)
                 SetSeatNumHave(old, true, QString());
             if (v.ry_seat > 0)
                 SetSeatNumHave(v.ry_seat, false, v.ry_no);
+        } else if (update && old > 0 && v.ry_no != stored &&
+                   gdSeatTaken.value(old).section(QLatin1Char(','), 8) == stored) {
+            // A renumbered delegate keeps his seat under his new number.
+            SetSeatNumHave(old, true, QString());
+            SetSeatNumHave(old, false, v.ry_no);
         }
         gtFVRY.ry_id = id;
 
@@ -468,6 +473,9 @@ void frmMeetMan::ImportTable(bool import)
                         vals << QString::number(static_cast<qint64>(LeadingNumber(cell)));
                     } else if (c == 6 || c == 7) {
                         vals << static_cast<int>(Lead16(cell));
+                    } else if (c == 16) {
+                        // A photo is a name inside the photo folder, never a path elsewhere.
+                        vals << ConfinedFileName(cell);
                     } else {
                         CheckFits(field, cell);
                         vals << cell;
@@ -517,9 +525,12 @@ void frmMeetMan::AutoCreateMan()
             MsgBox(QStringLiteral("没有有效座席分配。请先到“设备维护”设置座席数目。"), vbInformation, kTitle);
             return;
         }
-        if (giVoteManCount > 0 &&
-            MsgBox(QStringLiteral("自动生成不记名代表，将覆盖现有所有记录；\r\n如有必要，请先导出备份。\r\n确定要继续吗？"),
-                   vbInformation | vbYesNo | vbDefaultButton2, kTitle) != vbYes)
+        // The rows shown now, including those added in this visit.
+        if (lvRecord->topLevelItemCount() > 0 &&
+            MsgBox(
+                QStringLiteral(
+                    "自动生成不记名代表，将覆盖现有所有记录；\r\n如有必要，请先导出备份。\r\n确定要继续吗？"),
+                vbInformation | vbYesNo | vbDefaultButton2, kTitle) != vbYes)
             return;
         const int16_t mike = mbMikeColumn && gSysPar.keyfunction != 1 ? 1 : 0;
         if (AutoCreatDBMan(mike))

@@ -173,12 +173,18 @@ void frmSeatHave::EditClick(int index)
                                holder + QStringLiteral("]的座位吗？"),
                            vbInformation | vbYesNo | vbDefaultButton1, kTitle) != vbYes)
                     return;
-                if (SetSeatNum(holder, 0)) {
-                    SetSeatNumHave(seat, true, QString());
-                    it->setText(0, QString());
-                    owner_->SetSeatColumnOfHolder(holder, QStringLiteral("0"));
-                    owner_->FlashCboSeatNumberList(mSeat);
+                if (!SetSeatNum(holder, 0)) {
+                    // The seat is still held: the field keeps the delegate's own seat.
+                    MsgBox(QStringLiteral("未能解除代表编号[") + holder +
+                               QStringLiteral("]的座位，座位编号未改变。"),
+                           vbInformation, kTitle);
+                    close();
+                    return;
                 }
+                SetSeatNumHave(seat, true, QString());
+                it->setText(0, QString());
+                owner_->SetSeatColumnOfHolder(holder, QStringLiteral("0"));
+                owner_->FlashCboSeatNumberList(mSeat);
             }
             frmMeetMan* owner = owner_;
             close();
@@ -195,7 +201,10 @@ void frmSeatHave::EditClick(int index)
             it->setText(0, QString());
             owner_->SetSeatColumnOfHolder(holder, QStringLiteral("0"));
             owner_->FlashCboSeatNumberList(mSeat);
-            owner_->SetSeatNumNull();
+            // Only the seat in the field itself leaves it; another delegate's
+            // seat going free changes nothing for the current one.
+            if (seat == mSeat)
+                owner_->SetSeatNumNull();
             ItemClick();
         } else if (index == 2) {
             if (MsgBox(QStringLiteral("确定要解除所有代表的座位吗？"), vbInformation | vbYesNo | vbDefaultButton1,

@@ -1,0 +1,152 @@
+#include "agenda/dialogs/frmVoteEdit.h"
+
+#include "agenda/dialogs/FlowParDialogs.h"
+#include "core/SysPar.h"
+#include "core/mdlString.h"
+#include "core/widgets/mdlGeneralCtl.h"
+#include "core/widgets/utlNumText.h"
+#include "data/mdlDbPrivate.h"
+#include "data/widgets/FlowEditCombos.h"
+#include "shell/DialogParts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vt {
+
+frmVoteEdit* frmVoteEdit::instance()
+{
+    if (self_.isNull())
+        self_ = new frmVoteEdit;
+    return self_;
+}
+
+void frmVoteEdit::Open(int16_t mode)
+{
+    openFresh(self_, mode, [] { return new frmVoteEdit; });
+}
+
+frmVoteEdit::frmVoteEdit() : FlowParDialog(QStringLiteral("frmVoteEdit"), 2)
+{
+    setWindowTitle(QStringLiteral("表决参数"));
+    auto* main = new QVBoxLayout(this);
+
+    QGroupBox* fraMode = frame(QStringLiteral("表决模式"), QStringLiteral("fraKeyMode"));
+    auto* modeLay = new QGridLayout(fraMode);
+    optVoteKeyMode = addOptions(fraMode, QStringLiteral("optVoteKeyMode"),
+                                {QStringLiteral("直接式"), QStringLiteral("菜单式")}, {}, false);
+    optVoteKeyMode.at(0)->setChecked(true);
+    modeLay->addWidget(optVoteKeyMode.at(0), 0, 0);
+    modeLay->addWidget(optVoteKeyMode.at(1), 0, 1);
+    newKeySetList(fraMode, 0);
+    lvRecord->setFixedHeight(48);
+    modeLay->addWidget(lvRecord, 1, 0, 1, 2);
+    modeLay->addWidget(labExplain, 2, 0, 1, 2);
+    main->addWidget(fraMode);
+
+    main->addWidget(passFrame());
+    main->addWidget(rateFrame());
+    main->addWidget(voteBaseFrame(true));
+    // The base options are locked in the form's design; the mode frees two of them.
+    for (QAbstractButton* b : optVoteBase)
+        b->setEnabled(false);
+
+    auto* pair = new QHBoxLayout;
+    pair->addWidget(availKeyFrame());
+    pair->addWidget(ruleFrame());
+    main->addLayout(pair);
+    auto* pair2 = new QHBoxLayout;
+    pair2->addWidget(timeFrame());
+    pair2->addWidget(noKeyFrame());
+    main->addLayout(pair2);
+
+    QGroupBox* fraTitle = frame(QStringLiteral("键盘显示标题(最多7个汉字)"), QStringLiteral("fraKeyTitle"));
+    auto* titleLay = new QHBoxLayout(fraTitle);
+    chkKeyTitle = new QCheckBox(QStringLiteral("显示标题"), fraTitle);
+    chkKeyTitle->setObjectName(QStringLiteral("chkKeyTitle"));
+    txtKeyTitle = new QLineEdit(fraTitle);
+    txtKeyTitle->setObjectName(QStringLiteral("txtKeyTitle"));
+    titleLay->addWidget(chkKeyTitle);
+    titleLay->addWidget(txtKeyTitle);
+    main->addWidget(fraTitle);
+
+    main->addLayout(buttonRow({QStringLiteral("取消"), QStringLiteral("确定")}, {1, 0}));
+    main->addWidget(PBar);
+
+    // The form's load.
+    RunTrapped(where("Load"), [this] {
+        FillKeySetList({QStringLiteral("二键表决"), QStringLiteral("三键表决")}, {0, 1});
+        // The title is meant for model 4; the mode set next decides after all.
+        chkKeyTitle->setEnabled(gSysPar.keyboardtype == 4);
+        txtKeyTitle->setEnabled(chkKeyTitle->isEnabled());
+    });
+    placeForm(5025, 8175);
+}
+
+void frmVoteEdit::ShowDefaults() { SelectKeySet(QString(), 1); }
+
+void frmVoteEdit::ShowInfo()
+{
+    showRuleAndTime();
+    if (GetDBFlowPar(isVote, gtFVYA.ya_par)) {
+        const VoteParType& v = gtFlowPar.VotePar;
+        SetOptionIndex(optVoteKeyMode, v.iKeyMode);
+        showPassFields(v.iShowPass, v.iCountPassMode, v.iRateType, v.sngPassRate, v.lPassCount, v.iVoteBase);
+        chkKeyTitle->setChecked(v.iShowTitle != 0);
+        txtKeyTitle->setText(v.sKeyTitle);
+    }
+    SelectKeySet(gtFVYA.ya_flash, 1);
+    RefreshCboNoKey(isVote, gtFVYA.ya_type2, cboNoKey);
+    SetComboIndex(cboNoKey, gtFVYA.ya_nokey);
+}
+
+void frmVoteEdit::BuildItem(YaType& item)
+{
+    const QStringList f = QStringList{QString::number(GetOptionIndex(optVoteKeyMode))} + passFields() +
+                          QStringList{chkKeyTitle->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                                      txtKeyTitle->text()};
+    const int16_t keySet = selectedKeySet();
+    item.ya_par = JoinEsc(f, QLatin1Char('|'));
+    item.ya_style = isVote;
+    item.ya_type2 = keySet;
+    item.ya_flash = QString::number(keySet);
+    item.ya_rule = int16_t(GetOptionIndex(optVoteRule));
+    item.ya_availkey = int16_t(GetOptionIndex(optVoteAvailKey));
+    item.ya_time = timeLimit();
+    item.ya_nokey = int16_t(cboNoKey->currentIndex());
+}
+
+void frmVoteEdit::SetEditEnabled(bool b)
+{
+    cmdEdit.at(1)->setEnabled(b);
+    cboCountVotPassMode->setEnabled(b);
+    untVotPassRate->setEnabled(b);
+    lvRecord->setEnabled(b);
+    for (const auto* arr :
+         {&optVoteKeyMode, &optVoteShowPassMode, &optVoteBase, &optVoteRule, &optVoteAvailKey, &optRateType})
+        for (QAbstractButton* o : *arr)
+            o->setEnabled(b);
+    optVoteKeyMode.at(1)->setEnabled(false);
+    optVoteRule.at(1)->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{untVotPassMan, DTPicker, cboNoKey, chkTime, txtKeyTitle,
+                                                      chkKeyTitle})
+        w->setEnabled(b);
+    if (operatorReadOnly()) {
+        cmdEdit.at(0)->setEnabled(false);
+        cmdEdit.at(1)->setEnabled(false);
+    }
+    optVoteBase.at(2)->setEnabled(false);
+    optVoteShowPassMode.at(2)->setEnabled(false);
+}
+
+} // namespace vt

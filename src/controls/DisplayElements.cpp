@@ -1,0 +1,126 @@
+#include "controls/DisplayElements.h"
+
+#include "controls/utlChart.h"
+#include "core/GeneralHelpers.h"
+#include "core/MsgBox.h"
+#include "core/mdlGeneralSub.h"
+#include "core/mdlPicEffect.h"
+#include "data/FieldNumbers.h"
+
+namespace vt {
+
+ElementSurface::ElementSurface(int boxes, const QString& name, QWidget* parent)
+    : DisplaySurface(parent), name_(name)
+{
+    SetBoxCount(boxes);
+    elements_.resize(boxes + 1);
+}
+
+const DisplayElement& ElementSurface::Element(int i) const
+{
+    static const DisplayElement none;
+    return i >= 0 && i < elements_.size() ? elements_[i] : none;
+}
+
+void ElementSurface::resetElements()
+{
+    const int n = int(elements_.size());
+    elements_ = QVector<DisplayElement>(n);
+    elements_[n - 1].kind = dekChart;
+}
+
+void ElementSurface::styleChart(double legendSize)
+{
+    utlChart* c = Chart();
+    auto font = [](double size) {
+        QFont f(QStringLiteral("黑体"));
+        f.setPointSizeF(size);
+        return f;
+    };
+    c->SetFontTitle(font(35.25));
+    c->SetFontFootnote(font(24.75));
+    c->SetFontLegendText(font(legendSize));
+    c->SetFontRowText(font(20.25));
+    c->SetFontColText(font(20.25));
+    c->SetFontColText2(font(20.25));
+    c->SetFontScaleText(font(15));
+}
+
+void ElementSurface::resetChart()
+{
+    utlChart& c = *Chart();
+    c.hide();
+    c.SetChartType(0);
+    c.SetRow(1);
+    c.SetRowText(QString());
+    c.SetColorColText(0xFFFFFF);
+    c.SetColorColText2(0xFFFFFF);
+    c.SetColorColTextB(0);
+    c.SetColorColText2B(0);
+}
+
+void ElementSurface::RefreshCtl(int element)
+{
+    if (element == chartIndex())
+        RefreshChart();
+    else
+        RefreshBox(element);
+}
+
+void ElementSurface::setLabel(int i, const QString& label)
+{
+    if (i >= 0 && i < elements_.size())
+        elements_[i].label = label;
+}
+
+void ElementSurface::SetInfoText(int n, const QString& text)
+{
+    PicBox* box = BoxPic(n);
+    if (!box || n >= chartIndex() || elements_[n].shown == 0)
+        return;
+    const DisplayElement& e = elements_[n];
+    PrintTxt(*box, e.label + text, e.shadow, e.align, -1, -1, 2, 2, true, 5);
+}
+
+void ElementSurface::ShowScanState(bool flash)
+{
+    PicBox* box = BoxPic(0);
+    if (!box)
+        return;
+    const QString text = box->tag();
+    PrintTxt(*box, text, flash ? box->backColor() : -1, elements_[0].align, -1, -1, 2, 2, true, 5);
+}
+
+void ElementSurface::applyBoxLayout(const QStringList& elements)
+{
+    for (int i = 0; i < elements.size() && i < chartIndex(); ++i) {
+        PicBox* box = BoxPic(i);
+        if (!box)
+            continue;
+        const QString align = PicLayoutPar(*box, false, elements[i], ScaleX(), ScaleY(), true);
+        elements_[i].shadow = box->backColor();
+        elements_[i].align = int32_t(Nearest(LeadingNumber(align)));
+    }
+}
+
+int16_t ElementSurface::Int16Field(const QStringList& fields, int i)
+{
+    int16_t v = 0;
+    if (i < 0 || i >= fields.size())
+        throw DisplayError{QStringLiteral("下标越界")};
+    if (!ReadWholeField(fields[i], v))
+        throw DisplayError{OverflowText()};
+    return v;
+}
+
+void ElementSurface::reportError(const char* proc, const QString& description)
+{
+    ShowErr(name_ + QLatin1Char('_') + QLatin1String(proc), description);
+}
+
+void ElementSurface::commandError(const QString& title, const DisplayError& e)
+{
+    MsgBox(e.description, vbInformation, title);
+}
+
+} // namespace vt

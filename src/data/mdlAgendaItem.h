@@ -1,0 +1,27 @@
+#pragma once
+// The agenda as the agenda editor writes it: one item's row saved, a voted
+// item's result and named answers cleared, an item deleted with its answers
+// and the agenda renumbered. Each runs as one transaction.
+#include "data/mdlFlowPar.h"
+
+#include <cstdint>
+
+namespace vt
+{
+
+// Writes the item's T_YA row (every field but ya_id and ya_date); a new item
+// (addNew, or a row that no longer exists) gets a new row with ya_state 0 and
+// an empty ya_result. ya_id is read back into the item. False, reported under
+// "frmFlowEdit_SaveRecord", when it could not be written.
+bool SaveYaItem(YaType& item, bool addNew);
+// Deletes the item's named answers and empties its state, result and date in
+// one transaction; on any failure the item stays voted.
+bool ClearYaResult(int32_t yaId);
+// Deletes the item and its named answers and renumbers ya_no 1..n, all in one
+// transaction; on any failure the agenda stays as it was.
+bool DeleteYaItem(int32_t yaId);
+// Swaps the agenda numbers of two items; True only when both exist with
+// different numbers and were swapped.
+bool SwapYaOrder(int32_t id1, int32_t id2);
+
+} // namespace vt

@@ -1,0 +1,30 @@
+#include "live/LiveInstall.h"
+
+#include "core/FormSwitch.h"
+#include "data/mdlFlowPar.h"
+#include "data/mdlScanList.h"
+#include "live/frmFlowScan.h"
+#include "shell/frmMain.h"
+
+namespace vt
+{
+
+void InstallLive()
+{
+    RegisterForm(FormNo::Sign, []() -> QObject* {
+        frmFlowScan* f = frmFlowScan::instance();
+        gCurFormIdx = FormNo::FlowScan;
+        f->ShowSign();
+        return f;
+    });
+    RegisterForm(FormNo::FlowControl, []() -> QObject* {
+        frmFlowScan* f = frmFlowScan::instance();
+        gCurFormIdx = FormNo::FlowScan;
+        f->ShowFlow(gCurFlowIdx, false);
+        return f;
+    });
+    gMainHooks.judgeMan = [](bool sign) { return JudgeMan(sign); };
+    gMainHooks.judgeYA = [] { return JudgeYA(); };
+}
+
+} // namespace vt

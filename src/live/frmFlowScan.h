@@ -1,0 +1,198 @@
+#pragma once
+// The live console "综合控制": signs the delegates in and walks the agenda,
+// starting and stopping the keypad scan of each item, with a countdown, live
+// counts and the result. Top-level in single-screen mode; embedded in the
+// operator console's strip in dual-screen mode (ShowParent). Display commands,
+// the toolbar layouts and the hot keys are filled in through LiveLinks.h.
+#include "data/mdlFlowPar.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace vt
+{
+
+// The console's mode.
+enum FlowScanModeKind : int16_t {
+    fsmSignIn = 0,  // "会议签到"
+    fsmAgenda = 1,  // "议程控制"
+};
+
+// True only while the console's window is being closed.
+inline bool gbFlowScanClosing = false;
+// Sign-in data were changed outside the console; the next item start re-reads them.
+inline bool gbSignChanged = false;
+
+class frmFlowScan : public QWidget
+{
+    Q_OBJECT
+public:
+    static frmFlowScan* instance();
+    static bool exists() { return !self_.isNull(); }
+    // Closes the console as "返回&Esc" does (asking while a scan runs in single-screen mode).
+    static void Unload();
+    ~frmFlowScan() override;
+
+    // Entry points.
+    void ShowSign();
+    void ShowFlow(int16_t iVoteNo, bool bCmdControl);
+    void PreviewFlow(int16_t iVoteNo, bool bCmdControl);
+    void LoadYA();
+    void ShowParent(QWidget* objPic);
+    void ShowFrmTop(bool bTop);
+    void ShowNotScan();
+    void IniToolBarStyle(int16_t iStyle);
+    bool KeyDown(int keyCode, int shift);
+    void ChangFrmShow(double fY);
+    void BaseOnline(int16_t BaseID, int16_t BaseState);
+    void ShowScanID(const QString& sID);
+    void ShowMicCmd(int16_t, int16_t, int16_t) {}
+    void ExitScanWatchScreen2() {}
+    int16_t GetYaNo(int32_t lYaID) const;
+
+    // Counters.
+    void DrawSeat(bool bSend);
+    void DrawSign(int16_t iSeatNo, bool bSign);
+    void RefreshSignRate();
+    void ShowSigner(int16_t iSeatNo, bool bSign);
+    void ShowVoteInfoTxt(int16_t kind, const QString& text);
+
+    // Scans.
+    void cmdScan_Click(int index);
+    void ScanSignBoxKey(int iIndex, bool bManual);
+    void ScanBoxKey(int index);
+    void SetVoteResult(bool bSave);
+    void CleanSignData();
+    void SendVoteResult(int16_t iPage);
+    void chkResult_Click();
+    // Shows the sign-in (99) or vote result on keypads that can show it, or
+    // ends that display; for the result view.
+    void ShowKeypadResult(int16_t kind, bool bShow);
+
+    // Keypad answers.
+    void ShowPress(const QString& sKeyTag, const QString& sKey);
+    void ShowElector(int16_t iID, int32_t NameID, const QString& sOtherName);
+    void ManualVote(int iKey);
+
+    // Timers: the 250 ms tick and the one-shot delayed result send.
+    void tick();
+    void tmrDelaySend_Timer();
+    bool flashTimerOn() const;
+    bool delaySendOn() const;
+    QString blinkTag() const { return blinkTag_; }
+    // Plays a sound cue once; tests put a recorder here.
+    static inline std::function<void(int32_t slot)> playCue;
+
+    // State the display side reads and sets.
+    int16_t FlowScanMode() const { return mode_; }
+    bool running() const { return running_; }
+    bool resultView() const { return resultView_; }
+    void setResultView(bool on) { resultView_ = on; }
+    const std::vector<YaType>& agenda() const { return ya_; } // index 0 unused
+    int16_t yaCount() const { return yaCount_; }
+    QString actionName() const { return actionName_; }
+    QString percentText() const { return percentText_; }
+    QString signerText() const { return signerText_; }
+    QString signerPhoto() const { return signerPhoto_; }
+    QString signerName() const { return signerName_; }
+    QString attendanceLabel() const { return rateLabel_; }
+    int16_t manualKeyCount() const { return manualKeyCount_; }
+    int32_t tickCounter() const { return tickCount_; }
+    bool redrawPending() const { return redrawPending_; }
+    int16_t lastSignSeat() const { return lastSignSeat_; }
+    bool creating() const { return creating_; }
+    bool previewShown() const { return previewShown_; }
+    void setPreviewShown(bool on) { previewShown_ = on; }
+    bool toolbarHovered() const { return toolbarHovered_; }
+    void setToolbarHovered(bool on) { toolbarHovered_ = on; }
+    // Design left positions (twips) of cmdScan(0), cmdScan(1), fraBack(1),
+    // chkResult, cmdMenu(3) and cmdMenu(2), saved when the window was created.
+    int32_t savedLeft(int i) const { return i >= 0 && i < 6 ? savedLeft_[i] : 0; }
+
+    QWidget* picVoteShow() const { return picVoteShow_; }
+    QWidget* picControl() const { return picControl_; }
+    QPushButton* cmdScan(int i) const { return i >= 0 && i < 3 ? cmdScan_[i] : nullptr; }
+    QPushButton* cmdMenu(int i) const { return i >= 0 && i < 5 ? cmdMenu_[i] : nullptr; }
+    QCheckBox* chkResult() const { return chkResult_; }
+    QLabel* labRevKey() const { return labRevKey_; }
+    QLineEdit* txtVotes() const { return txtVotes_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    frmFlowScan();
+    void BuildUi();
+    void Form_Load();
+    void Form_Unload();
+    bool QueryUnload();
+    void SendRemoteCmd(int16_t kind, int16_t code);
+    void ShowPosition();
+    void IniManualKeyCount();
+    void StartItem();
+    void StopItem();
+    // Configures and starts the SDK object of the item type; the SDK's error text, "" when started.
+    QString StartKeypadScan(bool bNew);
+    void PlayCue(int32_t slot);
+    void SaveVoteResult(int16_t state, const QString& date, const QString& tallies, const QString& resultText,
+                        const QString& otherNames);
+    void PlayScanSound(bool bStart);
+    void ShowCountdownTip(bool bWholeSecond);
+    void SignEnd();
+    void ItemEnd();
+    void RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
+
+    static inline QPointer<frmFlowScan> self_;
+
+    QWidget* picVoteShow_ = nullptr;
+    QWidget* picControl_ = nullptr;
+    QPushButton* cmdScan_[3] = {};
+    QPushButton* cmdMenu_[5] = {};
+    QCheckBox* chkResult_ = nullptr;
+    QLabel* labRevKey_ = nullptr;
+    QLabel* labPageTitle_ = nullptr;
+    QLineEdit* txtVotes_ = nullptr;
+    QLineEdit* txtScanID_ = nullptr;
+    QLabel* labSignMan_ = nullptr;
+    QLabel* labSignRate_ = nullptr;
+    QLabel* shpScanState_ = nullptr;
+    QWidget* picSign_ = nullptr;
+    QWidget* picMask_ = nullptr;
+    QWidget* picWindow_ = nullptr;
+    QTimer* tmrFlash_ = nullptr;
+    QTimer* tmrDelaySend_ = nullptr;
+
+    std::vector<YaType> ya_{YaType{}};
+    int16_t yaCount_ = 0;
+    int32_t savedLeft_[6] = {};
+    int16_t mode_ = fsmSignIn;
+    bool running_ = false;
+    int32_t tickCount_ = 0;
+    bool redrawPending_ = false;
+    bool resultView_ = false;
+    int16_t manualKeyCount_ = 0;
+    int16_t lastSignSeat_ = 0;
+    QString signerText_, signerPhoto_, signerName_;
+    QString actionName_;
+    QString percentText_;
+    QString rateLabel_;
+    QString blinkTag_ = QStringLiteral("1");
+    bool previewShown_ = false;
+    bool creating_ = false;
+    bool toolbarHovered_ = false;
+    bool unloaded_ = false;
+};
+
+} // namespace vt

@@ -1,0 +1,654 @@
+// The live console's scans: starting and stopping sign-in and item scans,
+// the keypad SDK start by item type, storing results, the keypad answers and
+// the 250 ms tick with the countdown and the keypad result display.
+#include "core/Clock.h"
+#include "core/GeneralHelpers.h"
+#include "core/MsgBox.h"
+#include "core/SysPar.h"
+#include "core/mdlDirectSound.h"
+#include "core/mdlGeneralSub.h"
+#include "core/mdlMain.h"
+#include "core/mdlSys.h"
+#include "data/mdlDb.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlFlowEdit.h"
+#include "data/mdlKeyTable.h"
+#include "data/mdlMeetMap.h"
+#include "data/mdlRemoteCmd.h"
+#include "data/mdlScanKey.h"
+#include "data/mdlScanList.h"
+#include "data/mdlVote.h"
+#include "data/mdlVoteItem.h"
+#include "data/mdlVoteKey.h"
+#include "links/frmSDK.h"
+#include "links/sdk/BaseConnection.h"
+#include "links/sdk/SdkObjects.h"
+#include "live/FlowScanParts.h"
+#include "live/LiveLinks.h"
+#include "live/frmFlowScan.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+#include <stdexcept>
+
+namespace vt
+{
+
+using namespace flowscan;
+
+namespace
+{
+const QString kSignLocation = QStringLiteral("frmFlowScan_ScanSignBoxKey");
+const QString kItemLocation = QStringLiteral("frmFlowScan_ScanBoxKey");
+
+QString Now9() { return FormatDateStyle(Clock::now(), 9); }
+} // namespace
+
+void frmFlowScan::PlayCue(int32_t slot)
+{
+    if (playCue)
+        playCue(slot);
+    else
+        PlaySound(slot, false, true);
+}
+
+void frmFlowScan::cmdScan_Click(int index)
+{
+    const bool sign = gtFVYA.ya_style == 99;
+    if (sign) {
+        ScanSignBoxKey(index, false);
+        RequestChairmanScreen(2, false);
+    } else {
+        ScanBoxKey(index);
+        RequestChairmanScreen(3, false);
+    }
+    ExitScanWatchScreen2();
+    if (index == 0 && IsMainMachine())
+        Control(gControlForFlowScan.SendBKVoteData, sign ? int16_t(0) : gCurFlowIdx);
+}
+
+// ---- sign-in ---------------------------------------------------------------
+
+void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
+{
+    if (iIndex != 0 && iIndex != 1)
+        return;
+    WindowLock lock(this);
+    try {
+        frmSDK* host = frmSDK::instance();
+        if (iIndex == 1) {
+            if (giKeyCount < 1) {
+                MsgBox(gtMeetInfo.hy_icvote == 1 ? QStringLiteral("请先设置与会代表的IC卡号!")
+                                                 : QStringLiteral("请先设置与会代表的座位编号!"),
+                       vbInformation, kHint);
+                return;
+            }
+            tickCount_ = 0;
+            if (gtMeetInfo.iPresentCount > 0 &&
+                MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
+                       kHint) != vbYes)
+                return;
+            CleanSignData();
+            gsActionState = QStringLiteral("请签到...");
+            PlayCue(SoundSignStart);
+            gScanType = skSignIn;
+            giScanPar = 1;
+            SetSingleScanMode(skSignIn);
+            Signin* s = host->signin();
+            s->SetSignMode(0);
+            s->SetNewSignin(1);
+            s->SetReportOnce(0);
+            s->Start();
+            cmdScan_[1]->setEnabled(false);
+            cmdScan_[2]->setEnabled(false);
+            DrawSign(0, true);
+            gbKeyScanning = true;
+            RefreshSignRate();
+            tmrFlash_->start();
+            running_ = true;
+            PlayScanSound(true);
+        } else {
+            tmrFlash_->stop();
+            gbKeyScanning = false;
+            host->signin()->Stop();
+            if (running_) {
+                if (!bManual)
+                    DrawSign(0, true);
+                running_ = false;
+                SaveSignResult();
+                PlayCue(SoundSignEnd);
+            }
+            gsActionState = QStringLiteral("签到结束");
+            cmdScan_[1]->setEnabled(true);
+            cmdScan_[2]->setEnabled(true);
+            ShowSigner(0, true);
+            WaitSeconds(0.5f);
+            ShowKeypadResult(99, true);
+        }
+        SignEnd();
+    } catch (...) {
+        ShowErr(kSignLocation, QString(), true, true);
+    }
+}
+
+void frmFlowScan::SignEnd()
+{
+    ShowVoteInfoTxt(-1, QString());
+    blinkTag_ = QStringLiteral("1");
+    SendRemoteCmd(rkSign, rcStartStop);
+    if (IsControlMode())
+        Control(gControlForFlowScan.SetScanSign, running_);
+}
+
+void frmFlowScan::CleanSignData()
+{
+    AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime=") + SqlStr(QString()));
+    ClearKeySignState();
+    gtMeetInfo.iPresentCount = 0;
+    CleanDBSign();
+}
+
+// ---- item scans ------------------------------------------------------------
+
+void frmFlowScan::ScanBoxKey(int index)
+{
+    if ((index != 0 && index != 1) || gCurFlowIdx < 1 || gCurFlowIdx > yaCount_)
+        return;
+    WindowLock lock(this);
+    try {
+        if (index == 1)
+            StartItem();
+        else
+            StopItem();
+    } catch (const std::exception& e) {
+        ShowErr(kItemLocation, QString::fromUtf8(e.what()), true, true);
+    } catch (...) {
+        ShowErr(kItemLocation, QString(), true, true);
+    }
+}
+
+void frmFlowScan::StartItem()
+{
+    if (gbSignChanged) {
+        gbSignChanged = false;
+        GetScanManCount(1);
+        PreviewFlow(gCurFlowIdx, false);
+    }
+    const MeetInfoType& m = gtMeetInfo;
+    if (m.hy_signvote != 0 && m.iPresentCount < 1) {
+        MsgBox(QStringLiteral("请先签到"), vbInformation, kHint);
+        return;
+    }
+    if (m.hy_signvote == 0 && m.hy_manproper < 1) {
+        MsgBox(QStringLiteral("请先设置好与会人员"), vbInformation, kHint);
+        return;
+    }
+    if (gtFVYA.ya_style == isEvaluation && gtFlowPar.EvalPar.iVoteBase == 0 && GetReadyKeyCount() == 0) {
+        MsgBox(QStringLiteral("该议案启用按签到人数计算百分比，请先签到"), vbInformation, kHint);
+        return;
+    }
+    if (gVoteResult.iPressed > 0 &&
+        MsgBox(QStringLiteral("此议案已") + actionName_ + QStringLiteral(",是否重新") + actionName_,
+               vbYesNo | vbQuestion | vbDefaultButton2, kHint) != vbYes)
+        return;
+
+    // The stored result is wiped before the keypads start; a start that fails
+    // puts it back.
+    const int16_t idx = gCurFlowIdx;
+    const YaType before = ya_[size_t(idx)];
+    QString beforeDate;
+    if (OpenAdoRst(QStringLiteral("Select ya_date From T_YA Where ya_id=?"), {before.ya_id})) {
+        if (!gAdoRst.isEmpty())
+            beforeDate = gAdoRst.text(0, QStringLiteral("ya_date"));
+        CloseAdoRst();
+    }
+    SaveVoteResult(0, QString(), QString(), QString(), QString());
+    ResetKeyTable(false);
+    CleanRecvKey();
+    if (IsControlMode())
+        Control(gControlForFlowScan.SetVoteSign, idx, false);
+    GetVoteTime(ya_[size_t(idx)].ya_time, true);
+    tmrFlash_->start();
+    gsActionState = GetActionStateText(1);
+    for (QWidget* w : {static_cast<QWidget*>(cmdScan_[1]), static_cast<QWidget*>(cmdScan_[2]),
+                       static_cast<QWidget*>(cmdMenu_[0]), static_cast<QWidget*>(cmdMenu_[1]),
+                       static_cast<QWidget*>(chkResult_)})
+        w->setEnabled(false);
+    PlayScanSound(true);
+    running_ = true;
+    const QString failure = StartKeypadScan(true);
+    if (!failure.isEmpty()) {
+        tmrFlash_->stop();
+        running_ = false;
+        gbKeyScanning = false;
+        for (QWidget* w : {static_cast<QWidget*>(cmdScan_[1]), static_cast<QWidget*>(cmdScan_[2]),
+                           static_cast<QWidget*>(cmdMenu_[0]), static_cast<QWidget*>(cmdMenu_[1]),
+                           static_cast<QWidget*>(chkResult_)})
+            w->setEnabled(true);
+        SaveVoteState(before.ya_id, before.ya_state, before.ya_result, beforeDate);
+        ya_[size_t(idx)] = before;
+        if (IsControlMode())
+            Control(gControlForFlowScan.SetVoteSign, idx, before.ya_state > 0);
+        PreviewFlow(idx, false);
+        ItemEnd();
+        throw std::runtime_error(failure.toStdString());
+    }
+    DrawSeat(true);
+    ItemEnd();
+}
+
+void frmFlowScan::StopItem()
+{
+    redrawPending_ = false;
+    tmrFlash_->stop();
+    for (QWidget* w : {static_cast<QWidget*>(cmdScan_[1]), static_cast<QWidget*>(cmdScan_[2]),
+                       static_cast<QWidget*>(cmdMenu_[0]), static_cast<QWidget*>(cmdMenu_[1]),
+                       static_cast<QWidget*>(chkResult_)})
+        w->setEnabled(true);
+    frmSDK::instance()->StopScan(true);
+    DrawSeat(true);
+    gsActionState = GetActionStateText(0);
+    if (running_) {
+        SetVoteResult(true);
+        if (gtMeetInfo.hy_resultshow == 1) {
+            chkResult_->setChecked(true);
+            chkResult_Click();
+        } else {
+            tmrDelaySend_->start();
+        }
+        running_ = false;
+        PlayScanSound(false);
+        if (IsControlMode())
+            Control(gControlForFlowScan.SetVoteSign, gCurFlowIdx, true);
+    }
+    ItemEnd();
+}
+
+void frmFlowScan::ItemEnd()
+{
+    ShowVoteInfoTxt(-1, QString());
+    blinkTag_ = QStringLiteral("1");
+    SendRemoteCmd(rkVote, rcStartStop);
+    if (IsControlMode())
+        Control(gControlForFlowScan.SetScanVote, running_);
+}
+
+QString frmFlowScan::StartKeypadScan(bool bNew)
+{
+    frmSDK* host = frmSDK::instance();
+    const YaType& ya = gtFVYA;
+    const int fresh = bNew ? 1 : 0;
+    const int k = ya.ya_type2;
+    QString failure;
+    switch (ya.ya_style) {
+    case isVote: {
+        Vote* v = host->vote();
+        if (gSysPar.keyboardtype == 1) {
+            v->SetKeyMode(2);
+            v->SetOptionCount(k + 1);
+        } else {
+            v->SetKeyMode(1 - k);
+        }
+        const VoteParType& vp = gtFlowPar.VotePar;
+        if (vp.iShowTitle != 0) {
+            v->SetKeyMode(2);
+            v->SetOptionCount(k + 1);
+            v->SetKeypadTitle(vp.sKeyTitle);
+        } else {
+            v->SetKeyMode(1 - k);
+        }
+        v->SetAnonymous(1 - ya.ya_rule);
+        v->SetLastPress(1 - ya.ya_availkey);
+        v->SetNewVote(fresh);
+        failure = v->Start();
+        break;
+    }
+    case isEvaluation: {
+        Vote* v = host->vote();
+        v->SetKeyMode(2);
+        v->SetOptionCount(k + 4);
+        v->SetAnonymous(1 - ya.ya_rule);
+        v->SetLastPress(1 - ya.ya_availkey);
+        v->SetKeypadTitle(QString());
+        v->SetNewVote(fresh);
+        failure = v->Start();
+        break;
+    }
+    case isListElection: {
+        Election* e = host->election();
+        const ElectParType& ep = gtFlowPar.ElectPar;
+        if (gSysPar.keyboardtype == 1) {
+            QStringList flash;
+            SplitEsc(flash, ya.ya_flash, QLatin1Char('|'));
+            const int toElect = flash.isEmpty() ? 0 : int(LeadingNumber(flash[0]));
+            e->SetListMode(1);
+            e->SetFileElectCount(toElect);
+            e->SetFileSelectMax(toElect);
+        } else {
+            e->SetListMode(0);
+        }
+        e->SetTableIndex(0);
+        e->SetElectCount(ep.iToElect);
+        e->SetWriteIn(ep.iOtherName);
+        e->SetMustFull(1 - ep.iLessSel);
+        e->SetNewVote(fresh);
+        e->SetAnonymous(1 - ya.ya_rule);
+        e->SetLastPress(1 - ya.ya_availkey);
+        failure = e->Start();
+        break;
+    }
+    case isBatchVote: {
+        BatchVote* b = host->batchVote();
+        const BatchParType& bp = gtFlowPar.BatchPar;
+        b->SetBatchMode(1);
+        b->SetItemCount(bp.iItemCount);
+        b->SetTableIndex(0);
+        b->SetMustFull(1 - bp.iLessSel);
+        b->SetAnonymous(1 - ya.ya_rule);
+        b->SetLastPress(1 - ya.ya_availkey);
+        b->SetNewVote(fresh);
+        failure = b->Start();
+        break;
+    }
+    default:
+        break;
+    }
+    if (failure.isEmpty())
+        gbKeyScanning = true;
+    return failure;
+}
+
+void frmFlowScan::SetVoteResult(bool bSave)
+{
+    try {
+        QString otherNames;
+        if (gtFVYA.ya_style == isListElection) {
+            // Prepared again with the write-in names the keypads gave, not
+            // those of an earlier stored result.
+            gVoteResult.sOtherName.clear();
+            IniCurFlowItem();
+        }
+        int16_t state = 0;
+        QString text, tallies;
+        StatVoteResult(true, state, text, tallies);
+        if (gtFVYA.ya_style == isListElection)
+            otherNames = gVoteResult.sOtherName;
+        if (!bSave)
+            return;
+        SaveVoteResult(state, Now9(), tallies, text, otherNames);
+        if (gtFVYA.ya_rule == 1)
+            SaveVoteKey(gtFVYA.ya_id, 0);
+    } catch (...) {
+    }
+}
+
+void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QString& tallies,
+                                 const QString& resultText, const QString& otherNames)
+{
+    if (gCurFlowIdx <= 0)
+        return;
+    try {
+        const QString result = JoinVoteResult(resultText, tallies, otherNames);
+        SaveVoteState(gtFVYA.ya_id, state, result, date);
+        for (YaType* y : {&gtFVYA, &ya_[size_t(std::min<int>(gCurFlowIdx, yaCount_))]}) {
+            y->ya_state = state;
+            y->ya_result = result;
+            y->ya_date = date;
+        }
+    } catch (...) {
+        ShowErr(QStringLiteral("frmFlowScan_SaveVoteResult"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::PlayScanSound(bool bStart)
+{
+    int32_t slot = -1;
+    switch (gtFVYA.ya_style) {
+    case 99:
+        slot = bStart ? SoundSignStart : SoundSignEnd;
+        break;
+    case isVote:
+        slot = bStart ? SoundVoteStart : SoundVoteEnd;
+        break;
+    case isEvaluation:
+        slot = bStart ? SoundDiscussStart : SoundDiscussEnd;
+        break;
+    case isElection:
+    case isListElection:
+        slot = bStart ? SoundElectStart : SoundElectEnd;
+        break;
+    default:
+        return;
+    }
+    PlayCue(slot);
+}
+
+// ---- keypad answers ----------------------------------------------------------
+
+void frmFlowScan::ShowPress(const QString& sKeyTag, const QString& sKey)
+{
+    // A stopped scan takes no more answers: late events must not change a
+    // stored count.
+    if (!gbKeyScanning)
+        return;
+    try {
+        const int i = FindKeyIndex(sKeyTag);
+        const KeyPress r = ApplyKeyPress(sKeyTag, sKey, [](int code) { return int(GetVoteItemIndex(int16_t(code))); });
+        if (r == KeyPress::Ignored)
+            return;
+        if (gScanType == skSignIn) {
+            if (r != KeyPress::SignedIn)
+                return;
+            RecordSignIn(i, sKeyTag, sKey.split(QLatin1Char(',')));
+            lastSignSeat_ = GetSeatNoByKeyTag(sKeyTag);
+        }
+        redrawPending_ = true;
+    } catch (...) {
+    }
+}
+
+void frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fields)
+{
+    const int16_t seat = GetSeatNoByKeyTag(keyTag);
+    if (gtMeetInfo.hy_icvote == 1) {
+        const int16_t ic = int16_t(LeadingNumber(fields.value(1)));
+        SetManSeatByIC(ic, seat);
+        return;
+    }
+    // By the key tag as text, so keypads known by their SN find their delegate too.
+    int16_t man = 0;
+    for (int16_t m = 1; m <= giVoteManCount && !man; ++m)
+        if (!gtVoteMan[size_t(m)].KeyTag.isEmpty() && gtVoteMan[size_t(m)].KeyTag == keyTag)
+            man = m;
+    if (!man)
+        man = FindVoteMan(0, seat);
+    if (man > 0)
+        gtVoteMan[size_t(man)].ry_signTime = Now9();
+}
+
+void frmFlowScan::ShowElector(int16_t iID, int32_t NameID, const QString& sOtherName)
+{
+    if (!gbKeyScanning)
+        return;
+    try {
+        QString tag = QString::number(iID);
+        int i = FindKeyIndex(tag);
+        if (i < 1) {
+            // A base matching keypads by SN still names the keypad by number here.
+            tag = GetKeyTagByKeyNo(iID);
+            i = tag.isEmpty() ? 0 : FindKeyIndex(tag);
+        }
+        if (i < 1 || !CanVote(i) || gsRecvKey.dims() != 2 || i > gsRecvKey.ubound(1))
+            return;
+        QString& list = gsRecvKey.at(i, 0);
+        if (NameID > 0) {
+            if (gtKey[size_t(i)].bNewList) {
+                list.clear();
+                gtKey[size_t(i)].bNewList = false;
+            }
+            const QString name = sOtherName.mid(2);
+            QStringList names = SplitWriteIns(list);
+            if (names.contains(name))
+                return;
+            // A name that is a candidate's chooses that candidate by its code.
+            for (int j = 0; j < giElectCandidates && j <= giVoteItemCount; ++j) {
+                if (gtVoteItem[size_t(j)].sName == name) {
+                    ShowPress(tag, QStringLiteral("0,") + QString::number(gtVoteItem[size_t(j)].iCode) +
+                                       QStringLiteral("=1"));
+                    return;
+                }
+            }
+            names << name;
+            list = JoinWriteIns(names);
+        } else {
+            list.clear();
+        }
+        gsValidKey.at(i, 0) = list;
+        gtKey[size_t(i)].sKeyTime.clear();
+        redrawPending_ = true;
+    } catch (...) {
+    }
+}
+
+void frmFlowScan::ManualVote(int iKey)
+{
+    if (gSysPar.manualkey == 0 || iKey < 1 || iKey > manualKeyCount_)
+        return;
+    try {
+        for (int i = 1; i <= giKeyCount && i < int(gtKey.size()); ++i) {
+            if (!gtKey[size_t(i)].bPressed) {
+                ShowPress(gtKey[size_t(i)].sKeyTag, QStringLiteral("1,") + QString::number(iKey));
+                return;
+            }
+        }
+    } catch (...) {
+    }
+}
+
+void frmFlowScan::IniManualKeyCount()
+{
+    if (gSysPar.manualkey == 0)
+        return;
+    QStringList names;
+    const int16_t set = int16_t(LeadingNumber(gtFVYA.ya_flash));
+    switch (gtFVYA.ya_style) {
+    case 99:
+        manualKeyCount_ = 1;
+        break;
+    case isVote:
+        manualKeyCount_ = std::max<int16_t>(GetVoteKeySet(names, set, true), 0);
+        break;
+    case isEvaluation:
+        manualKeyCount_ = std::max<int16_t>(GetEvalKeySet(names, set, true), 0);
+        break;
+    default:
+        manualKeyCount_ = 0;
+        break;
+    }
+}
+
+// ---- the tick ------------------------------------------------------------------
+
+void frmFlowScan::tick()
+{
+    try {
+        bool whole = false;
+        if (++tickCount_ >= 4) {
+            tickCount_ = 0;
+            whole = true;
+        }
+        blinkTag_ = blinkTag_ == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+        const bool on = blinkTag_ == QLatin1String("1");
+        if (gtFVYA.ya_style == 99) {
+            Call(gFlowScanDisplay.SignShowScanState, on);
+            if (whole && redrawPending_) {
+                DrawSign(lastSignSeat_, true);
+                redrawPending_ = false;
+            }
+            return;
+        }
+        VoteResultType& r = gVoteResult;
+        bool lowered = false;
+        if (r.lTimeLeft <= 0) {
+            if (gtFVYA.ya_time > 0 && gbKeyScanning)
+                cmdScan_Click(0);
+        } else {
+            if (whole) {
+                --r.lTimeLeft;
+                r.sVoteTime = SecToMinSec(r.lTimeLeft);
+                lowered = true;
+            }
+            if (gbTimeTip)
+                ShowCountdownTip(whole);
+        }
+        Call(gFlowScanDisplay.VoteShowScanState, on);
+        if (lowered) {
+            Call(gFlowScanDisplay.VoteShowVoteTime, r.sVoteTime);
+            if (IsControlMode())
+                ShowVoteInfoTxt(4, r.sVoteTime);
+        }
+        if (whole) {
+            if (redrawPending_) {
+                DrawSeat(true);
+                redrawPending_ = false;
+            }
+            RequestChairmanScreen(3, false);
+        }
+    } catch (...) {
+        ShowErr(QStringLiteral("frmFlowScan_tmrFlash_Timer"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::ShowCountdownTip(bool bWholeSecond)
+{
+    const int32_t left = gVoteResult.lTimeLeft;
+    if (left > gSysPar.tiptime)
+        return;
+    Call(gFlowScanDisplay.VoteShowTimeTip, actionName_ + gSysPar.timetip, blinkTag_ == QLatin1String("1"));
+    if (bWholeSecond)
+        PlayCue(left > 0 ? SoundAlarm : SoundTimeUp);
+}
+
+void frmFlowScan::tmrDelaySend_Timer()
+{
+    tmrDelaySend_->stop();
+    SendVoteResult(1);
+}
+
+void frmFlowScan::ShowKeypadResult(int16_t kind, bool bShow)
+{
+    if (gtMeetInfo.hy_keyshowresult != 1)
+        return;
+    try {
+        WaitSeconds(0.5f);
+        frmSDK* host = frmSDK::instance();
+        if (!bShow) {
+            host->StopScan(true);
+            return;
+        }
+        const MeetInfoType& m = gtMeetInfo;
+        if (kind == 99) {
+            host->signin()->ShowResult(0, m.hy_manproper - m.iPresentCount, m.hy_manproper, m.iPresentCount);
+            return;
+        }
+        if (kind != isVote)
+            return;
+        // The counts of the result page: the tallies are stored joined by "/",
+        // row 0 the keypads that pressed nothing, then one row per option.
+        QStringList t;
+        if (!gVoteResult.sKeyCount.isEmpty())
+            t = gVoteResult.sKeyCount.split(QLatin1Char('/'));
+        const int options = int(t.size()) - 1;
+        if (options != 2 && options != 3)
+            return;
+        auto c = [&t](int i) { return int(LeadingNumber(t.value(i))); };
+        const int pass = gtFVYA.ya_state == 2 ? 1 : (gtFlowPar.VotePar.iShowPass == 1 ? 2 : -1);
+        // With a no-key option the keypads that pressed nothing are counted in it.
+        const int notPressed = gtFVYA.ya_nokey >= 1 ? -1 : c(0);
+        host->vote()->ShowResult(0, pass, notPressed, c(1), c(2), options == 3 ? c(3) : -1);
+    } catch (...) {
+    }
+}
+
+} // namespace vt

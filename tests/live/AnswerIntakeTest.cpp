@@ -1,0 +1,257 @@
+// Keypad answers reaching the live console: press rules, sign-in recording,
+// batch commits, write-ins and manual keys, and a hall of 300 keypads.
+#include "LiveFixture.h"
+#include "data/mdlVoteKey.h"
+
+namespace vt::test
+{
+namespace
+{
+
+class AnswerIntakeTest : public LiveFixture
+{
+protected:
+    // The console on item 1 with its scan started.
+    frmFlowScan* Started()
+    {
+        frmFlowScan* f = Console(false);
+        f->cmdScan_Click(1);
+        EXPECT_TRUE(gbKeyScanning);
+        return f;
+    }
+    static QString Valid(int key, int col = 1) { return gsValidKey.at(key, col); }
+};
+
+TEST_F(AnswerIntakeTest, FirstOrLastPressAndTheEmptyKey)
+{
+    struct Case {
+        const char* name;
+        int16_t availKey;
+        QStringList presses; // key texts from keypad 1, in order
+        QString valid;
+        bool pressed;
+    };
+    const Case cases[] = {
+        {"last press counts", 0, {"1,1", "1,2"}, "2", true},
+        {"first press counts", 1, {"1,1", "1,2"}, "1", true},
+        {"a 0 clears the pressed flag, keeps the answer", 0, {"1,2", "1,0"}, "2", false},
+    };
+    Hall(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAdoConn->execute("Delete From T_YA");
+        items_ = 0;
+        Item(QStringLiteral("表决"), 0, VoteParText(), 0, 0, 0, c.availKey);
+        frmFlowScan* f = Started();
+        for (const QString& p : c.presses)
+            f->ShowPress(QStringLiteral("1"), p);
+        EXPECT_EQ(Valid(1), c.valid);
+        EXPECT_EQ(gtKey[1].bPressed, c.pressed);
+        EXPECT_TRUE(f->redrawPending());
+        f->cmdScan_Click(0);
+        delete f;
+    }
+}
+
+TEST_F(AnswerIntakeTest, OnlySignedInKeypadsAnswerWhenTheMeetingSaysSo)
+{
+    Hall(3);
+    gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:00:00' Where ry_seat=2");
+    LoadVoteMan();
+    gtMeetInfo.hy_signvote = 1;
+    Item(QStringLiteral("表决"), 0, VoteParText());
+    frmFlowScan* f = Started();
+    ASSERT_EQ(giKeyCount, 1); // only the signed-in delegate's keypad takes part
+    Press(1, QStringLiteral("1"));
+    Press(2, QStringLiteral("2"));
+    EXPECT_EQ(FindKeyIndex(QStringLiteral("1")), 0);
+    EXPECT_EQ(Valid(FindKeyIndex(QStringLiteral("2"))), QStringLiteral("2"));
+    f->cmdScan_Click(0);
+    EXPECT_EQ(gVoteResult.iPressed, 1);
+}
+
+TEST_F(AnswerIntakeTest, SignInMarksUnsignedPressesAndIgnoresRepeats)
+{
+    Hall(3);
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    f->ShowPress(QStringLiteral("2"), QStringLiteral("3"));
+    EXPECT_EQ(gtKey[2].bytState, ksPressedUnsigned);
+    EXPECT_TRUE(gtKey[2].bPressed);
+    EXPECT_FALSE(f->redrawPending());
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1"));
+    EXPECT_EQ(gtKey[1].bytState, ksSigned);
+    EXPECT_EQ(f->lastSignSeat(), 1);
+    EXPECT_EQ(gtVoteMan[1].ry_signTime, QStringLiteral("2026-12-12  09:00:00"));
+    Clock::advance(60000);
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1"));
+    EXPECT_EQ(gtVoteMan[1].ry_signTime, QStringLiteral("2026-12-12  09:00:00"));
+    f->ShowPress(QStringLiteral("99"), QStringLiteral("1")); // not a keypad of the hall
+    Second(f);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("1/3"));
+    EXPECT_EQ(f->signerText(), QStringLiteral("代表1 签到"));
+    EXPECT_TRUE(calls.contains(QStringLiteral("cmd 1/3")));
+}
+
+// With SN key tags the delegate is found by the tag as text.
+TEST_F(AnswerIntakeTest, SerialNumberKeypadsSignInAndAnswerByName)
+{
+    Hall(3, true);
+    sim.setMatchMode(4);
+    Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_TRUE(Press(k, QStringLiteral("1")));
+    f->cmdScan_Click(0);
+    EXPECT_EQ(SignedInRows(), 3);
+    EXPECT_EQ(gtMeetInfo.iPresentCount, 3);
+
+    f->ShowFlow(0, false);
+    f->cmdScan_Click(1);
+    Press(2, QStringLiteral("2"));
+    f->cmdScan_Click(0);
+    SqlStatement st = gAdoConn->prepare("Select ry_id, aj_key From T_AJ Order By ry_id");
+    QStringList rows;
+    while (st.next())
+        rows << st.text(0) + QLatin1Char(':') + st.text(1);
+    EXPECT_EQ(rows, (QStringList{"1:|", "2:|2", "3:|"}));
+}
+
+TEST_F(AnswerIntakeTest, BatchVoteTakesOnlyCommittingEvents)
+{
+    Hall(2);
+    Item(QStringLiteral("批量"), 30, Par({"一//二", "0", "0", "0", "50", "0", "0", "0", "0"}), 0, 0, 0, 0,
+         Par({"0", "1//1", "一//二", "1//1", "0", "0"}));
+    frmFlowScan* f = Started();
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("0,1=1,2=2"));
+    EXPECT_EQ(gsRecvKey.at(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(Valid(1), QString());
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1,2=3"));
+    EXPECT_EQ(Valid(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(Valid(1, 2), QStringLiteral("3"));
+    EXPECT_TRUE(gtKey[1].bPressed);
+    // After a commit an event without one only fills the received answers.
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("0,1=2"));
+    EXPECT_EQ(gsRecvKey.at(1, 1), QStringLiteral("2"));
+    EXPECT_EQ(Valid(1, 1), QStringLiteral("1"));
+}
+
+class WriteInTest : public AnswerIntakeTest
+{
+protected:
+    // A list election of three candidates where 甲 is not standing.
+    frmFlowScan* Election()
+    {
+        Hall(2);
+        Item(QStringLiteral("选举"), 34, Par({"", "0", "3", "2", "1", "1", "0"}), 0, 0, 0, 0,
+             Par({"2", "甲//乙//丙", "0//1//1", "0", "0"}));
+        return Started();
+    }
+};
+
+TEST_F(WriteInTest, NamesAreListedOnceAndCandidatesChosenByCode)
+{
+    frmFlowScan* f = Election();
+    ASSERT_EQ(giElectCandidates, 2);
+    f->ShowElector(1, 1, QStringLiteral("01王,五"));
+    f->ShowElector(1, 2, QStringLiteral("02王,五"));
+    f->ShowElector(1, 3, QStringLiteral("03赵六"));
+    EXPECT_EQ(SplitWriteIns(Valid(1, 0)), (QStringList{"王,五", "赵六"}));
+    // 丙 is the stored candidate 3; with 甲 not standing it is row 1 of the table.
+    f->ShowElector(1, 4, QStringLiteral("04丙"));
+    EXPECT_EQ(gsRecvKey.at(1, 2), QStringLiteral("1"));
+    EXPECT_EQ(gsRecvKey.at(1, 1), QString());
+    EXPECT_FALSE(gtKey[1].bPressed);
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1"));
+    f->cmdScan_Click(0);
+    ASSERT_EQ(giVoteItemCount, 3);
+    EXPECT_EQ(gtVoteItem[1].sName, QStringLiteral("丙"));
+    EXPECT_EQ(gtVoteItem[1].sCount, QStringLiteral("1"));
+    EXPECT_EQ(gtVoteItem[2].sName, QStringLiteral("王,五"));
+    EXPECT_EQ(gtVoteItem[2].sCount, QStringLiteral("1"));
+    EXPECT_EQ(gtVoteItem[3].sCount, QStringLiteral("1"));
+    // Stored with the names, and read back the same.
+    QStringList stored;
+    SplitEsc(stored, YaRow(1).value(1), QLatin1Char('|'));
+    ASSERT_EQ(stored.size(), 8);
+    EXPECT_EQ(SplitWriteIns(stored[7]), (QStringList{"王,五", "赵六"}));
+    EXPECT_EQ(stored[5], QStringLiteral("0/1/1/1"));
+}
+
+TEST_F(WriteInTest, ACommitStartsANewListAndZeroClearsIt)
+{
+    frmFlowScan* f = Election();
+    f->ShowElector(1, 1, QStringLiteral("01王五"));
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1,3=1"));
+    EXPECT_TRUE(gtKey[1].bNewList);
+    f->ShowElector(1, 2, QStringLiteral("02赵六"));
+    EXPECT_EQ(Valid(1, 0), QStringLiteral("赵六"));
+    f->ShowElector(1, 0, QString());
+    EXPECT_EQ(Valid(1, 0), QString());
+    // Keypads of the base's SN mode are found through their keypad number.
+    IniKeyTable({QString(), SimBaseStation::SnFor(1), SimBaseStation::SnFor(2)});
+    ReDimRecvKey(giRecvCols);
+    gSysPar.seatshowkeytag = 1;
+    f->ShowElector(2, 1, QStringLiteral("01孙七"));
+    EXPECT_EQ(Valid(2, 0), QStringLiteral("孙七"));
+}
+
+TEST_F(AnswerIntakeTest, ManualKeysAnswerForTheNextKeypad)
+{
+    Hall(3);
+    Item(QStringLiteral("表决"), 0, VoteParText(), 0, 0, 0, 0, QStringLiteral("0"));
+    gSysPar.manualkey = 0;
+    frmFlowScan* f = Started();
+    f->ManualVote(1);
+    EXPECT_FALSE(gtKey[1].bPressed);
+    f->cmdScan_Click(0);
+    delete f;
+
+    gSysPar.manualkey = 1;
+    f = Started();
+    ASSERT_GE(f->manualKeyCount(), 2);
+    f->ManualVote(2);
+    f->ManualVote(1);
+    f->ManualVote(f->manualKeyCount() + 1);
+    EXPECT_EQ(Valid(1), QStringLiteral("2"));
+    EXPECT_EQ(Valid(2), QStringLiteral("1"));
+    EXPECT_FALSE(gtKey[3].bPressed);
+}
+
+// 300 keypads sign in and answer a named vote through the device host.
+TEST_F(AnswerIntakeTest, ThreeHundredKeypadsSignInAndVote)
+{
+    Hall(300);
+    const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 1, 0, 1);
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    for (int k = 1; k <= 300; ++k)
+        if (k % 10 != 0)
+            ASSERT_TRUE(Press(k, QStringLiteral("1")));
+    Second(f);
+    f->cmdScan_Click(0);
+    EXPECT_EQ(SignedInRows(), 270);
+
+    f->ShowFlow(0, false);
+    f->cmdScan_Click(1);
+    for (int k = 1; k <= 300; ++k)
+        ASSERT_TRUE(Press(k, QString::number(k % 3 + 1)));
+    Second(f);
+    EXPECT_EQ(gVoteResult.iPressed, 300);
+    f->cmdScan_Click(0);
+    QStringList result;
+    SplitEsc(result, YaRow(id).value(1), QLatin1Char('|'));
+    ASSERT_EQ(result.size(), 8);
+    EXPECT_EQ(result[3], QStringLiteral("300"));
+    EXPECT_EQ(result[5], QStringLiteral("0/100/100/100"));
+    SqlStatement st = gAdoConn->prepare("Select aj_key, Count(*) From T_AJ Where ya_id=? Group By aj_key");
+    st.bindAll({id});
+    QStringList groups;
+    while (st.next())
+        groups << st.text(0) + QLatin1Char('=') + st.text(1);
+    EXPECT_EQ(groups, (QStringList{"|1=100", "|2=100", "|3=100"}));
+}
+
+} // namespace
+} // namespace vt::test

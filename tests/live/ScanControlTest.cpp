@@ -1,0 +1,311 @@
+// Starting and stopping sign-in and item scans on the live console, with the
+// device host on a simulated base.
+#include "LiveFixture.h"
+#include "data/mdlScanList.h"
+#include "live/LiveInstall.h"
+#include "shell/frmMain.h"
+
+namespace vt::test
+{
+namespace
+{
+
+class ScanControlTest : public LiveFixture
+{
+};
+
+TEST_F(ScanControlTest, StartChecksStopTheStartWithTheirMessage)
+{
+    struct Case {
+        const char* name;
+        int16_t style;
+        QString par;
+        int seats;
+        int16_t expected;
+        int16_t signVote;
+        int16_t icVote;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sign-in without keypads", 99, {}, 0, 5, 0, 0, "请先设置与会代表的座位编号!"},
+        {"card sign-in without keypads", 99, {}, 0, 5, 0, 1, "请先设置与会代表的IC卡号!"},
+        {"only signed-in vote, nobody signed in", 0, VoteParText(), 3, 3, 1, 0, "请先签到"},
+        {"anybody votes, nobody expected", 0, VoteParText(), 3, 0, 0, 0, "请先设置好与会人员"},
+        {"evaluation by the signed-in count", 1, Par({"0", "0", "0"}), 3, 3, 0, 0,
+         "该议案启用按签到人数计算百分比，请先签到"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes().clear();
+        if (c.seats > 0 && giVoteManCount == 0)
+            Hall(c.seats);
+        if (c.style != 99 && items_ == 0)
+            Item(QStringLiteral("议案"), c.style, c.par);
+        if (c.style != 99)
+            gAdoConn->execute("Update T_YA Set ya_style=?, ya_par=?", {c.style, c.par});
+        gtMeetInfo.hy_signvote = c.signVote;
+        gtMeetInfo.hy_icvote = c.icVote;
+        frmFlowScan* f = Console(c.style == 99);
+        gtMeetInfo.hy_manproper = c.expected;
+        Boxes().clear();
+        f->cmdScan_Click(1);
+        ASSERT_EQ(BoxTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(gbKeyScanning);
+        EXPECT_FALSE(f->running());
+        EXPECT_TRUE(f->isEnabled());
+        EXPECT_FALSE(f->flashTimerOn());
+        delete f;
+    }
+}
+
+TEST_F(ScanControlTest, RevoteAsksAndNoKeepsTheStoredResult)
+{
+    Hall(3);
+    const int32_t id = Item(QStringLiteral("表决一"), 0, VoteParText());
+    frmFlowScan* f = Console(false);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 3; ++k)
+        Press(k, QStringLiteral("1"));
+    f->cmdScan_Click(0);
+    const QStringList stored = YaRow(id);
+    ASSERT_EQ(stored.value(0), QStringLiteral("2"));
+    EXPECT_EQ(stored.value(2), QStringLiteral("2026-12-12  09:00:00"));
+
+    Boxes().clear();
+    Boxes().answers = {vbNo};
+    f->cmdScan_Click(1);
+    ASSERT_EQ(BoxTexts(), QStringList{QStringLiteral("此议案已表决,是否重新表决")});
+    EXPECT_EQ(Boxes().boxes[0].style, vbYesNo | vbQuestion | vbDefaultButton2);
+    EXPECT_EQ(YaRow(id), stored);
+    EXPECT_FALSE(gbKeyScanning);
+
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    EXPECT_TRUE(gbKeyScanning);
+    EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
+    EXPECT_EQ(YaRow(id).value(2), QString());
+}
+
+TEST_F(ScanControlTest, NewSignInClearsSignInTimesOnlyAfterYes)
+{
+    Hall(4);
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    EXPECT_EQ(gScanType, skSignIn);
+    Press(1, QStringLiteral("1"));
+    Press(3, QStringLiteral("1"));
+    Press(4, QStringLiteral("2")); // not a sign-in key
+    Second(f);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("2/4"));
+    f->cmdScan_Click(0);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_EQ(SignedInRows(), 2);
+    EXPECT_EQ(cues, (std::vector<int32_t>{3, 3, 4}));
+
+    Boxes().clear();
+    Boxes().answers = {vbNo};
+    f->cmdScan_Click(1);
+    ASSERT_EQ(BoxTexts(), QStringList{QStringLiteral("此操作会清空已签到数据，是否继续")});
+    EXPECT_EQ(SignedInRows(), 2);
+    EXPECT_FALSE(gbKeyScanning);
+
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    EXPECT_EQ(SignedInRows(), 0);
+    EXPECT_EQ(gtMeetInfo.iPresentCount, 0);
+    EXPECT_TRUE(gbKeyScanning);
+}
+
+TEST_F(ScanControlTest, StopWithoutTheRunningFlagStoresNothing)
+{
+    Hall(2);
+    const int32_t id = Item(QStringLiteral("表决一"), 0, VoteParText());
+    frmFlowScan* f = Console(false);
+    const QStringList before = YaRow(id);
+    gbKeyScanning = true; // a scan the console did not start
+    f->cmdScan_Click(0);
+    EXPECT_EQ(YaRow(id), before);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_FALSE(f->delaySendOn());
+    EXPECT_TRUE(cues.empty());
+    // Index 2 never starts anything.
+    f->cmdScan_Click(2);
+    EXPECT_FALSE(gbKeyScanning);
+}
+
+TEST_F(ScanControlTest, KeypadSettingsByItemTypeAsTheBaseSawThem)
+{
+    Hall(2);
+    struct Case {
+        const char* name;
+        int16_t style;
+        QString par;
+        int16_t keySet;
+        int32_t keyboard;
+        int16_t rule, availKey;
+        QString flash;
+        QStringList args;
+    };
+    const QString titled = Par({"0", "1", "0", "0", "50", "0", "0", "1", "请表决"});
+    const QString elect = Par({"", "0", "3", "2", "1", "1", "1"});
+    const QString electFlash = Par({"2", "甲//乙//丙", "1//1//1", "0", "0"});
+    const QString batch = Par({"一//二//三", "1", "0", "0", "50", "0", "0", "0", "0"});
+    const QString batchFlash = Par({"0", "1//1//1", "一//二//三", "1//1//1", "0", "0"});
+    const Case cases[] = {
+        // key mode, option count, title, anonymous, last press, new
+        {"vote, key set 0", 0, VoteParText(), 0, 0, 0, 0, {}, {"1", "0", "", "1", "1", "1"}},
+        {"named vote, first press, key set 1", 0, VoteParText(), 1, 0, 1, 1, {}, {"0", "0", "", "0", "0", "1"}},
+        {"model 1 keeps the later key mode", 0, VoteParText(), 0, 1, 0, 0, {}, {"1", "1", "", "1", "1", "1"}},
+        {"keypad title", 0, titled, 1, 0, 0, 0, {}, {"2", "2", "请表决", "1", "1", "1"}},
+        {"evaluation", 1, Par({"1", "0", "0"}), 1, 0, 0, 0, {}, {"2", "5", "", "1", "1", "1"}},
+        // list mode, file count, file max, table, to elect, write-in, must full, new, anonymous, last press
+        {"list election", 34, elect, 0, 0, 0, 0, electFlash, {"0", "0", "0", "0", "2", "1", "0", "1", "1", "1"}},
+        {"list election, model 1", 34, elect, 0, 1, 0, 0, electFlash,
+         {"1", "2", "2", "0", "2", "1", "0", "1", "1", "1"}},
+        // mode, items, table, must full, anonymous, last press, new
+        {"batch vote", 30, batch, 0, 0, 1, 0, batchFlash, {"1", "3", "0", "1", "0", "1", "1"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item(QString::fromUtf8(c.name), c.style, c.par, c.keySet, 0, c.rule, c.availKey, c.flash);
+        gSysPar.keyboardtype = c.keyboard;
+        frmFlowScan* f = Console(false);
+        f->PreviewFlow(int16_t(++n), false);
+        ASSERT_EQ(gCurFlowIdx, n);
+        Boxes().clear();
+        f->cmdScan_Click(1);
+        EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join(' ').toStdString();
+        EXPECT_TRUE(gbKeyScanning);
+        EXPECT_EQ(sim.lastStartArgs(), c.args);
+        f->cmdScan_Click(0);
+        delete f;
+    }
+}
+
+TEST_F(ScanControlTest, ItemWithoutKeypadObjectStillCountsAsScanning)
+{
+    Hall(2);
+    Item(QStringLiteral("选举"), 2, Par({"", "0", "2", "1", "1", "0", "0"}), 0, 0, 0, 0,
+         Par({"1", "甲//乙", "1//1", "0", "0"}));
+    frmFlowScan* f = Console(false);
+    const QStringList before = sim.lastStartArgs();
+    f->cmdScan_Click(1);
+    EXPECT_TRUE(gbKeyScanning);
+    EXPECT_EQ(sim.lastStartArgs(), before);
+    EXPECT_EQ(cues, (std::vector<int32_t>{9}));
+}
+
+TEST_F(ScanControlTest, FailedKeypadStartPutsTheStoredResultBack)
+{
+    Hall(2);
+    const int32_t id = Item(QStringLiteral("表决一"), 0, VoteParText());
+    gAdoConn->execute("Update T_YA Set ya_state=3, ya_result=?, ya_date=? Where ya_id=?",
+                      {Par({"", "2", "2", "2", "0", "0/2", "", ""}), "2026-12-01  10:00:00", id});
+    frmFlowScan* f = Console(false);
+    const QStringList before = YaRow(id);
+    sim.setOnline(false);
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    EXPECT_EQ(YaRow(id), before);
+    EXPECT_EQ(gtFVYA.ya_state, 3);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_FALSE(f->running());
+    EXPECT_FALSE(f->flashTimerOn());
+    EXPECT_TRUE(f->cmdScan(1)->isEnabled());
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_TRUE(LogText().contains(QStringLiteral("frmFlowScan_ScanBoxKey")));
+}
+
+// An answer that arrives after the stop changes neither the counts nor T_YA.
+TEST_F(ScanControlTest, StopEndsTheScanForLateAnswers)
+{
+    Hall(3);
+    const int32_t id = Item(QStringLiteral("测评"), 1, Par({"1", "0", "0"}), 0);
+    frmFlowScan* f = Console(false);
+    f->cmdScan_Click(1);
+    Press(1, QStringLiteral("1"));
+    f->cmdScan_Click(0);
+    const QStringList stored = YaRow(id);
+    const int16_t pressed = gVoteResult.iPressed;
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(Press(2, QStringLiteral("1"))); // the base's scan ended too
+    f->ShowPress(QStringLiteral("3"), QStringLiteral("1,2"));
+    Second(f);
+    f->DrawSeat(true);
+    EXPECT_EQ(gVoteResult.iPressed, pressed);
+    EXPECT_EQ(YaRow(id), stored);
+}
+
+TEST_F(ScanControlTest, CloseWhileScanningAsksAndNoKeepsTheScan)
+{
+    Hall(2);
+    Item(QStringLiteral("表决一"), 0, VoteParText());
+    frmFlowScan* f = Console(false);
+    f->cmdScan_Click(1);
+    Boxes().clear();
+    Boxes().answers = {vbNo};
+    EXPECT_FALSE(f->close());
+    ASSERT_EQ(BoxTexts(), QStringList{QStringLiteral("正在按键，是否停止退出")});
+    EXPECT_TRUE(frmFlowScan::exists());
+    EXPECT_TRUE(gbKeyScanning);
+    EXPECT_TRUE(gbFlowScanOpen);
+
+    Boxes().answers = {vbYes};
+    EXPECT_TRUE(f->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmFlowScan::exists());
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_EQ(YaRow(1).value(0), QStringLiteral("3")); // stored: nobody pressed, not passed
+    // Unloaded: the receivers are cleared, later calls are dropped.
+    EXPECT_FALSE(gbFlowScanOpen);
+    EXPECT_FALSE(gFlowScanReceiver.ShowPress);
+    EXPECT_FALSE(gFlowScanForProjection.ShowFrmTop);
+    EXPECT_TRUE(calls.contains(QStringLiteral("unload frmVote")));
+    EXPECT_FALSE(gbFlowScanClosing);
+    EXPECT_EQ(gCurFormIdx, FormNo::Main);
+}
+
+TEST_F(ScanControlTest, MainWindowChecksComeFromTheLiveLayer)
+{
+    InstallLive();
+    EXPECT_FALSE(gMainHooks.judgeYA());
+    Hall(2);
+    EXPECT_TRUE(gMainHooks.judgeMan(true));
+    gtMeetInfo.hy_manproper = 1;
+    Boxes().clear();
+    EXPECT_FALSE(gMainHooks.judgeMan(false));
+    EXPECT_EQ(BoxTexts().size(), 1);
+    gtMeetInfo.hy_manproper = 2;
+    Item(QStringLiteral("表决一"), 0, VoteParText());
+    EXPECT_TRUE(gMainHooks.judgeYA());
+
+    Host();
+    ShowFormByIdx(FormNo::FlowControl);
+    ASSERT_TRUE(frmFlowScan::exists());
+    EXPECT_EQ(frmFlowScan::instance()->FlowScanMode(), fsmAgenda);
+    EXPECT_EQ(gCurFlowIdx, 1);
+    EXPECT_EQ(gCurFormIdx, FormNo::FlowScan);
+    ShowFormByIdx(FormNo::Sign);
+    EXPECT_EQ(frmFlowScan::instance()->FlowScanMode(), fsmSignIn);
+    EXPECT_EQ(gtFVYA.ya_style, 99);
+    gMainHooks = {};
+}
+
+TEST_F(ScanControlTest, EmptyAgendaDisablesAllButReturn)
+{
+    Hall(2);
+    frmFlowScan* f = Console(false);
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("请先建立议案！")});
+    EXPECT_EQ(f->FlowScanMode(), fsmAgenda);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(f->cmdMenu(i)->isEnabled()) << i;
+    EXPECT_TRUE(f->cmdMenu(4)->isEnabled());
+    EXPECT_FALSE(f->cmdScan(1)->isEnabled());
+    EXPECT_EQ(gCurFlowIdx, 0);
+}
+
+} // namespace
+} // namespace vt::test
