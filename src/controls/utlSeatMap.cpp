@@ -674,7 +674,7 @@ const utlSeatMap::PreparedCaption& utlSeatMap::prepared(int code, size_t cell, c
         // Laid out as the painter lays out a single line of text: left to
         // right, unwrapped; its baseline sits at the tallest ascent of the
         // fonts the line takes glyphs from.
-        QTextLayout layout(line.text, m.font);
+        QTextLayout layout(line.text, m.font, &surface_); // at the surface's resolution, as the painter draws
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);
         option.setWrapMode(QTextOption::NoWrap);
@@ -713,6 +713,8 @@ void utlSeatMap::PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cell
         const int y0 = std::max(top, 0), y1 = std::min(top + cellHeight_, height - 1);
         if (y0 <= y1) {
             QImage band(bits + y0 * stride, width, y1 - y0 + 1, stride, surface_.format());
+            band.setDotsPerMeterX(surface_.dotsPerMeterX()); // fonts resolve as on the surface
+            band.setDotsPerMeterY(surface_.dotsPerMeterY());
             QPainter p(&band);
             for (size_t i = first; i < last; ++i)
                 for (int code : codes)
