@@ -698,7 +698,8 @@ void utlSeatMap::PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cell
 {
     // A clip that a glyph crosses makes the painter build clip lines for
     // every row of its device, so each screen row of cells is printed on a
-    // device of just that row's pixels (the surface's own memory).
+    // device of just that row's pixels (the surface's own memory). Captions
+    // stay inside their cells, so cells do not depend on each other's order.
     if (cells.empty())
         return;
     const int width = surface_.width(), height = surface_.height();
@@ -716,8 +717,10 @@ void utlSeatMap::PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cell
             band.setDotsPerMeterX(surface_.dotsPerMeterX()); // fonts resolve as on the surface
             band.setDotsPerMeterY(surface_.dotsPerMeterY());
             QPainter p(&band);
-            for (size_t i = first; i < last; ++i)
-                for (int code : codes)
+            // Caption by caption across the row: a cell still gets its captions
+            // in the mode's order, and the pen changes once per caption kind.
+            for (int code : codes)
+                for (size_t i = first; i < last; ++i)
                     PrintCellText(p, cells[i].first, cells[i].second, code, y0);
         }
         first = last;
