@@ -1,6 +1,6 @@
 // Answers of a 3,000-keypad item: taking in the keypad events (every keypad
-// pressing twice), and storing the named answers against a plain SQLite insert
-// of the same rows in one transaction on a file set up the same way.
+// pressing twice), and storing the named answers against a plain SQLite delete
+// and insert of the same rows in one transaction on a file set up the same way.
 #include "core/SysPar.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
@@ -102,8 +102,9 @@ void BM_SaveVoteKey(benchmark::State& state)
 }
 BENCHMARK(BM_SaveVoteKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same rows written with the bare SQLite interface: one prepared insert,
-// one transaction, on a meeting file with the same journal and sync settings.
+// The same work with the bare SQLite interface: in one timed transaction the
+// item's rows are deleted and inserted again by one prepared insert, on a
+// meeting file with the same journal and sync settings.
 void BM_PlainSqliteInsert(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -117,11 +118,16 @@ void BM_PlainSqliteInsert(benchmark::State& state)
         keys.push_back(vt::gtKey[i].sKeyValue.toUtf8());
         times.push_back(vt::gtKey[i].sKeyTime.toUtf8());
     }
+    sqlite3_stmt* del = nullptr;
+    sqlite3_prepare_v2(db, "Delete From T_AJ Where ya_id=?", -1, &del, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Values(?,?,?,?)", -1, &st,
                        nullptr);
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_int(del, 1, 1);
+        sqlite3_step(del);
+        sqlite3_reset(del);
         for (int i = 0; i < kKeypads; ++i) {
             sqlite3_bind_int(st, 1, 1);
             sqlite3_bind_int(st, 2, i + 1);
@@ -131,11 +137,9 @@ void BM_PlainSqliteInsert(benchmark::State& state)
             sqlite3_reset(st);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        state.PauseTiming();
-        sqlite3_exec(db, "DELETE FROM T_AJ", nullptr, nullptr, nullptr);
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kKeypads);
+    sqlite3_finalize(del);
     sqlite3_finalize(st);
     sqlite3_close(db);
     vt::CloseADOConn(QStringLiteral("bench"));

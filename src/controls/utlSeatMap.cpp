@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <limits>
 
@@ -54,6 +55,40 @@ int VbShift(Qt::KeyboardModifiers m)
 {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
            (m & Qt::AltModifier ? 4 : 0);
+}
+
+// The captions a mode shows, in the order they are printed.
+const QList<int>& CaptionCodes(int32_t mode)
+{
+    static const QList<int> kCodes[16] = {
+        {0},    {1},    {2},       {3},       {4},         {}, {}, {}, {}, {}, {0, 1, 2, 3, 4},
+        {1, 2}, {3, 4}, {0, 1, 2}, {0, 3, 4}, {1, 2, 3, 4}};
+    static const QList<int> kNone;
+    return mode < 0 || mode > 15 ? kNone : kCodes[mode];
+}
+
+// A cell's border and inside written straight into an RGB32 surface: the
+// pixels of a one-pixel stroked rectangle filled with an opaque colour.
+void FillCellPixels(QImage& surface, int x, int y, int w, int h, QRgb grid, QRgb inside)
+{
+    const int width = surface.width(), height = surface.height();
+    const int x0 = std::max(x, 0), x1 = std::min(x + w, width - 1);
+    if (x0 > x1)
+        return;
+    uchar* bits = surface.bits();
+    const qsizetype stride = surface.bytesPerLine();
+    for (int row = std::max(y, 0); row <= std::min(y + h, height - 1); ++row) {
+        QRgb* line = reinterpret_cast<QRgb*>(bits + row * stride);
+        if (row == y || row == y + h) {
+            std::fill(line + x0, line + x1 + 1, grid);
+            continue;
+        }
+        std::fill(line + x0, line + x1 + 1, inside);
+        if (x >= 0)
+            line[x] = grid;
+        if (x + w < width)
+            line[x + w] = grid;
+    }
 }
 
 QPen GridPen(int32_t colour)
@@ -207,8 +242,13 @@ QString utlSeatMap::cursorText(int code) const
 
 void utlSeatMap::setCursorText(int code, const QString& text)
 {
-    if (IsCellInRange(true, 0, 0))
-        texts_[code][cellIndex(row_, col_)] = text;
+    if (!IsCellInRange(true, 0, 0))
+        return;
+    QString& held = texts_[code][cellIndex(row_, col_)];
+    if (held == text)
+        return;
+    held = text;
+    captionsChanged_[cellIndex(row_, col_)] = 1;
 }
 
 bool utlSeatMap::CellSelect(int16_t iRow, int16_t iCol) const
@@ -296,6 +336,11 @@ void utlSeatMap::LayoutGrid()
     selMarks_.assign(n, 0);
     for (auto& t : texts_)
         t.assign(n, QString());
+    for (auto& t : prepared_)
+        t.assign(n, PreparedCaption());
+    captionsChanged_.assign(n, 0);
+    drawnLook_.reset();
+    ++layoutGen_;
 }
 
 QPoint utlSeatMap::HitTestCell(double x, double y) const
@@ -344,6 +389,12 @@ void utlSeatMap::syncSurfaceSize()
 void utlSeatMap::clearSurface()
 {
     syncSurfaceSize();
+    update();
+    // An opaque picture of the surface's size covers every pixel of it.
+    if (basePicture_ && basePicture_->size() == surface_.size() && basePicture_->format() == surface_.format()) {
+        surface_ = *basePicture_;
+        return;
+    }
     surface_.fill(ColorFromVb(backColor_));
     if (basePicture_) {
         QPainter p(&surface_);
@@ -364,31 +415,85 @@ void utlSeatMap::ClearSelection()
     clearSurface();
 }
 
+utlSeatMap::DrawnLook utlSeatMap::currentLook()
+{
+    DrawnLook look;
+    look.surfaceSize = surface_.size();
+    look.layoutGen = layoutGen_;
+    look.back = ColorFromVb(backColor_).rgb();
+    look.grid = ColorFromVb(colorGrid_).rgb();
+    look.seat = ColorFromVb(colorSeat_).rgb();
+    look.text = ColorFromVb(colorSeatText_).rgb();
+    look.note = ColorFromVb(colorNote_).rgb();
+    look.textFont = measures(fontText_).gen;
+    look.noteFont = measures(fontNote_).gen;
+    look.mapPicture = mapPicture_.isNull() ? 0 : mapPicture_.cacheKey();
+    look.cellStyle = cellSytle_;
+    look.captionMode = visibleSeatTxt_;
+    return look;
+}
+
 void utlSeatMap::DrawMap()
 {
-    basePicture_.reset();
+    // The last map is kept and only seats whose captions changed are drawn
+    // again, where that gives the very pixels of a whole new drawing: the
+    // look and every state as drawn then, and cells that touch their
+    // neighbours only on shared grid lines.
+    const DrawnLook look = currentLook();
+    const bool keep = basePicture_ && drawnLook_ && *drawnLook_ == look && drawnStates_ == stateGrid_ &&
+                      cellSytle_ == 0 && cellSpace_ >= 0;
+    if (!keep)
+        basePicture_.reset();
     ClearSelection();
-    QPainter p(&surface_);
-    PaintCellPicture(p, mapPicture_, 0, 0, surface_.width(), surface_.height());
+    if (!keep && !mapPicture_.isNull()) {
+        QPainter p(&surface_);
+        PaintCellPicture(p, mapPicture_, 0, 0, surface_.width(), surface_.height());
+    }
+    const QColor seatColour = ColorFromVb(colorSeat_), gridColour = ColorFromVb(colorGrid_);
+    // Plain grid cells meet only on shared grid lines and their captions stay
+    // inside them, so all cells can be drawn first (seats written straight
+    // into the surface) and all captions after: the pixels are those of
+    // drawing cell by cell.
+    const bool layered = cellSytle_ == 0 && cellSpace_ >= 0 && cellWidth_ >= 2 && cellHeight_ >= 2 &&
+                         seatColour.alpha() == 255 && gridColour.alpha() == 255;
     int seats = 0;
+    std::vector<std::pair<int, int>> cells, captioned;
     for (int r = 1; r <= gridRows_; ++r)
         for (int c = 1; c <= gridCols_; ++c) {
-            switch (stateGrid_[cellIndex(r, c)]) {
+            const size_t cell = cellIndex(r, c);
+            switch (stateGrid_[cell]) {
             case smSeat:
-                DrawCell(p, r, c, colorSeat_, false);
                 ++seats;
+                if (keep && !captionsChanged_[cell])
+                    break;
+                if (!layered) {
+                    cells.emplace_back(r, c);
+                    break;
+                }
+                FillCellPixels(surface_, cellLeft_[c], cellTop_[rows_ - r + 1], cellWidth_, cellHeight_,
+                               gridColour.rgb(), seatColour.rgb());
+                captioned.emplace_back(r, c);
                 break;
             case smDiagonalCross:
             case smCross:
-                DrawCell(p, r, c, colorSeat_, false);
+                if (!keep)
+                    cells.emplace_back(r, c);
                 break;
             default: // aisles and unknown states stay background
                 break;
             }
         }
-    p.end();
+    if (!cells.empty()) {
+        QPainter p(&surface_);
+        for (const auto& [r, c] : cells)
+            DrawCell(p, r, c, colorSeat_, false);
+    }
+    PrintCaptionsByRow(captioned);
+    std::fill(captionsChanged_.begin(), captionsChanged_.end(), 0);
+    drawnStates_ = stateGrid_;
+    drawnLook_ = look;
     availSeat_ = int16_t(std::min(seats, int(std::numeric_limits<int16_t>::max())));
-    basePicture_ = surface_.copy();
+    basePicture_ = surface_;
     update();
 }
 
@@ -409,6 +514,19 @@ void utlSeatMap::DrawCell(QPainter& p, int row, int col, int32_t fill, bool keep
     const Qt::BrushStyle style = state == smDiagonalCross ? Qt::DiagCrossPattern
                                  : state == smCross       ? Qt::CrossPattern
                                                           : Qt::SolidPattern;
+    // A solid cell is its border and inside as two fills, the pixels a
+    // stroked rectangle of one-pixel pen gives, without the stroking.
+    if (style == Qt::SolidPattern && (cellSytle_ == 0 || cellSytle_ == 1) && w >= 2 && h >= 2) {
+        const QColor inside = ColorFromVb(fill);
+        if (cellSytle_ == 1) {
+            p.fillRect(QRect(x + 1, y + 1, w + 1, h + 1), ColorFromVb(colorGridB_));
+            p.fillRect(QRect(x + 2, y + 2, w - 1, h - 1), inside);
+        }
+        p.fillRect(QRect(x, y, w + 1, h + 1), ColorFromVb(colorGrid_));
+        p.fillRect(QRect(x + 1, y + 1, w - 1, h - 1), inside);
+        DrawCellCaptions(p, row, col, visibleSeatTxt_);
+        return;
+    }
     const QBrush brush(ColorFromVb(fill), style);
     switch (cellSytle_) {
     case 0:
@@ -448,39 +566,37 @@ void utlSeatMap::DrawNullCellBorder(QPainter& p, int row, int col)
 
 void utlSeatMap::DrawCellCaptions(QPainter& p, int row, int col, int32_t mode)
 {
-    static const QList<int> kCodes[16] = {
-        {0},    {1},    {2},       {3},       {4},         {}, {}, {}, {}, {}, {0, 1, 2, 3, 4},
-        {1, 2}, {3, 4}, {0, 1, 2}, {0, 3, 4}, {1, 2, 3, 4}};
-    if (mode < 0 || mode > 15)
-        return;
-    for (int code : kCodes[mode])
+    for (int code : CaptionCodes(mode))
         PrintCellText(p, row, col, code);
 }
 
-void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code)
+void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code, int originY)
 {
     if (!IsCellInRange(false, row, col) || stateGrid_[cellIndex(row, col)] != smSeat || code < 0 || code > 4)
         return;
-    // CR LF, a lone CR and a lone LF each end a line.
-    const QStringList lines = SplitLines(texts_[code][cellIndex(row, col)]);
-    if (lines.isEmpty())
+    const size_t cell = cellIndex(row, col);
+    if (texts_[code][cell].isEmpty())
         return;
     const QFont& font = code == 0 ? fontText_ : fontNote_;
-    const QColor colour = ColorFromVb(code == 0 ? colorSeatText_ : colorNote_);
-    const int n = int(lines.size());
-    const QFontMetricsF& fm = metrics(font);
-    const int lh = int(Nearest(fm.height()));
+    const FontMeasures& m = measures(font);
+    const PreparedCaption& caption = prepared(code, cell, m);
+    const int n = int(caption.lines.size());
+    const int lh = m.lineHeight;
     const int x = cellLeft_[col];
-    const int y = cellTop_[rows_ - row + 1];
+    const int y = cellTop_[rows_ - row + 1] - originY;
     const int w = cellWidth_;
     const int h = cellHeight_;
-    p.setFont(font);
-    p.setPen(colour);
+    const QColor colour = ColorFromVb(code == 0 ? colorSeatText_ : colorNote_);
+    if (p.pen().color() != colour || p.pen().style() != Qt::SolidLine)
+        p.setPen(colour);
     // A caption longer than its cell is cut at the cell's border instead of
-    // running over its neighbours and the grid lines.
-    p.setClipRect(QRect(x + 1, y + 1, w - 1, h - 1));
+    // running over its neighbours and the grid lines. A line laid out before
+    // is drawn clipped only where its ink comes near the border: glyphs wholly
+    // inside the cut are drawn the same either way, and unclipped is faster.
+    const QRectF inside(x + 1, y + 1, w - 1, h - 1);
     for (int k = 0; k < n; ++k) {
-        const int tw = int(Nearest(fm.horizontalAdvance(lines[k])));
+        const CaptionLine& line = caption.lines[size_t(k)];
+        const int tw = line.width;
         int left = x + 5;
         int top = y + 5 + lh * k;
         switch (code) {
@@ -501,21 +617,114 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code)
         default:
             break;
         }
-        p.drawText(QPointF(left, top + fm.ascent()), lines[k]);
+        const QPointF baseline(left, top + m.ascent);
+        const bool laidOut = !line.glyphs.isEmpty();
+        const bool clip = !laidOut || !inside.adjusted(3, 3, -3, -3).contains(line.ink.translated(baseline));
+        if (clip)
+            p.setClipRect(QRect(x + 1, y + 1, w - 1, h - 1));
+        if (laidOut) {
+            for (const QGlyphRun& run : line.glyphs)
+                p.drawGlyphRun(baseline - QPointF(0, line.ascent), run);
+        } else {
+            if (p.font() != font)
+                p.setFont(font);
+            p.drawText(baseline, line.text);
+        }
+        if (clip)
+            p.setClipping(false);
     }
-    p.setClipping(false);
 }
 
-const QFontMetricsF& utlSeatMap::metrics(const QFont& font)
+const utlSeatMap::FontMeasures& utlSeatMap::measures(const QFont& font)
 {
     // Measuring is a good part of printing thousands of captions; fonts change rarely.
-    for (auto& m : metrics_)
-        if (m.first == font)
-            return m.second;
-    if (metrics_.size() >= 4)
-        metrics_.clear();
-    metrics_.emplace_back(font, QFontMetricsF(font, &surface_));
-    return metrics_.back().second;
+    for (auto& m : measures_)
+        if (m.font == font)
+            return m;
+    if (measures_.size() >= 4)
+        measures_.clear();
+    QFontMetricsF fm(font, &surface_);
+    const double ascent = fm.ascent();
+    const int lineHeight = int(Nearest(fm.height()));
+    measures_.push_back(FontMeasures{font, fm, ascent, lineHeight, ++nextFontGen_});
+    return measures_.back();
+}
+
+const utlSeatMap::PreparedCaption& utlSeatMap::prepared(int code, size_t cell, const FontMeasures& m)
+{
+    PreparedCaption& c = prepared_[size_t(code)][cell];
+    const QString& text = texts_[size_t(code)][cell];
+    if (c.fontGen != m.gen || c.source != text) {
+        c.source = text;
+        c.fontGen = m.gen;
+        c.draws = 0;
+        c.lines.clear();
+        // CR LF, a lone CR and a lone LF each end a line.
+        for (const QString& line : SplitLines(text))
+            c.lines.push_back(CaptionLine{line, int(Nearest(m.fm.horizontalAdvance(line)))});
+    }
+    // A caption is printed as text the first time; one printed again, as a
+    // redrawn map prints its captions, is laid out once into glyphs.
+    if (c.draws >= 2 || ++c.draws < 2)
+        return c;
+    for (CaptionLine& line : c.lines) {
+        if (line.text.isEmpty() ||
+            std::any_of(line.text.cbegin(), line.text.cend(), [](QChar ch) { return ch.unicode() < 0x20; }))
+            continue; // control characters: left to the painter's own handling
+        // Laid out as the painter lays out a single line of text: left to
+        // right, unwrapped; its baseline sits at the tallest ascent of the
+        // fonts the line takes glyphs from.
+        QTextLayout layout(line.text, m.font, &surface_); // at the surface's resolution, as the painter draws
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine row = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = row.glyphRuns();
+        // Lines under, over or through the text are drawn along each run,
+        // not the whole line: such captions stay text.
+        if (std::any_of(runs.cbegin(), runs.cend(), [](const QGlyphRun& run) { return run.flags() != 0; }))
+            continue;
+        line.ascent = row.y() + row.ascent();
+        line.ink = m.fm.boundingRect(line.text);
+        line.glyphs = runs;
+    }
+    return c;
+}
+
+void utlSeatMap::PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cells)
+{
+    // A clip that a glyph crosses makes the painter build clip lines for
+    // every row of its device, so each screen row of cells is printed on a
+    // device of just that row's pixels (the surface's own memory). Captions
+    // stay inside their cells, so cells do not depend on each other's order.
+    if (cells.empty())
+        return;
+    const int width = surface_.width(), height = surface_.height();
+    uchar* bits = surface_.bits();
+    const qsizetype stride = surface_.bytesPerLine();
+    const QList<int>& codes = CaptionCodes(visibleSeatTxt_);
+    for (size_t first = 0; first < cells.size();) {
+        size_t last = first;
+        while (last < cells.size() && cells[last].first == cells[first].first)
+            ++last;
+        const int top = cellTop_[rows_ - cells[first].first + 1];
+        const int y0 = std::max(top, 0), y1 = std::min(top + cellHeight_, height - 1);
+        if (y0 <= y1) {
+            QImage band(bits + y0 * stride, width, y1 - y0 + 1, stride, surface_.format());
+            band.setDotsPerMeterX(surface_.dotsPerMeterX()); // fonts resolve as on the surface
+            band.setDotsPerMeterY(surface_.dotsPerMeterY());
+            QPainter p(&band);
+            // Caption by caption across the row: a cell still gets its captions
+            // in the mode's order, and the pen changes once per caption kind.
+            for (int code : codes)
+                for (size_t i = first; i < last; ++i)
+                    PrintCellText(p, cells[i].first, cells[i].second, code, y0);
+        }
+        first = last;
+    }
 }
 
 void utlSeatMap::PaintCellPicture(QPainter& p, const QImage& picture, int x, int y, int width, int height)
@@ -529,11 +738,12 @@ void utlSeatMap::PaintCellPicture(QPainter& p, const QImage& picture, int x, int
 void utlSeatMap::ShowSeatCaption()
 {
     ClearSelection();
-    QPainter p(&surface_);
+    std::vector<std::pair<int, int>> seats;
     for (int r = 1; r <= gridRows_; ++r)
         for (int c = 1; c <= gridCols_; ++c)
             if (stateGrid_[cellIndex(r, c)] == smSeat)
-                DrawCellCaptions(p, r, c, visibleSeatTxt_);
+                seats.emplace_back(r, c);
+    PrintCaptionsByRow(seats);
     update();
 }
 

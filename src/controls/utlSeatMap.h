@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QList>
+#include <QGlyphRun>
 #include <QString>
 #include <QWidget>
 
@@ -79,6 +80,9 @@ public:
     // Refused with a message unless the upper bounds are Rows and Cols.
     bool setArySeatState(const SeatStateArray& states);
 
+    // Draws the map anew. Pixels are those of drawing every cell again;
+    // seats whose captions alone changed since the last DrawMap are the only
+    // ones redrawn when nothing else did.
     void DrawMap();
     int32_t ColorGrid() const { return colorGrid_; }
     void setColorGrid(int32_t colour) { store(colorGrid_, colour, "ColorGrid"); }
@@ -215,8 +219,49 @@ private:
     void DrawCell(QPainter& p, int row, int col, int32_t fill, bool keepAisle);
     void DrawNullCellBorder(QPainter& p, int row, int col);
     void DrawCellCaptions(QPainter& p, int row, int col, int32_t mode);
-    void PrintCellText(QPainter& p, int row, int col, int code);
-    const QFontMetricsF& metrics(const QFont& font);
+    // originY: the surface row that is row 0 of the painter's device.
+    void PrintCellText(QPainter& p, int row, int col, int code, int originY = 0);
+    // Captions of the given cells (row by row, as DrawMap walks them).
+    void PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cells);
+
+    // A font's measures, taken once; gen tells captions laid out with it.
+    struct FontMeasures {
+        QFont font;
+        QFontMetricsF fm;
+        double ascent;
+        int lineHeight;
+        uint32_t gen;
+    };
+    // One line of a caption: its text and rounded width, and once laid out
+    // its glyphs on a baseline at the height ascent and its ink around the
+    // baseline origin.
+    struct CaptionLine {
+        QString text;
+        int width = 0;
+        QList<QGlyphRun> glyphs;
+        double ascent = 0;
+        QRectF ink;
+    };
+    // A cell's caption as last printed; stale once its text or font changes.
+    struct PreparedCaption {
+        QString source;
+        uint32_t fontGen = 0;
+        int draws = 0;
+        std::vector<CaptionLine> lines;
+    };
+    const FontMeasures& measures(const QFont& font);
+    // Everything besides the cells that DrawMap's pixels depend on.
+    struct DrawnLook {
+        QSize surfaceSize;
+        uint32_t layoutGen = 0;
+        QRgb back = 0, grid = 0, seat = 0, text = 0, note = 0;
+        uint32_t textFont = 0, noteFont = 0;
+        qint64 mapPicture = 0;
+        int32_t cellStyle = 0, captionMode = 0;
+        bool operator==(const DrawnLook&) const = default;
+    };
+    DrawnLook currentLook();
+    const PreparedCaption& prepared(int code, size_t cell, const FontMeasures& m);
     void PaintCellPicture(QPainter& p, const QImage& picture, int x, int y, int width, int height);
 
     // Mouse selection.
@@ -272,8 +317,17 @@ private:
     bool clickPending_ = false;
 
     QImage surface_;
+    // The surface as DrawMap left it, sharing its pixels until either changes.
     std::optional<QImage> basePicture_;
-    std::vector<std::pair<QFont, QFontMetricsF>> metrics_;
+    std::vector<FontMeasures> measures_;
+    uint32_t nextFontGen_ = 0;
+    std::array<std::vector<PreparedCaption>, 5> prepared_;
+    // What the base picture shows: its look, the states and which cells'
+    // captions changed since.
+    std::optional<DrawnLook> drawnLook_;
+    std::vector<int16_t> drawnStates_;
+    std::vector<uint8_t> captionsChanged_;
+    uint32_t layoutGen_ = 0;
 };
 
 } // namespace vt

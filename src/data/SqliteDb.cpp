@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 #include <utility>
@@ -20,7 +21,8 @@ SqlStatement::~SqlStatement()
 
 SqlStatement::SqlStatement(SqlStatement&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)),
-      error_(std::move(other.error_)), errorCode_(other.errorCode_), failed_(other.failed_)
+      error_(std::move(other.error_)), errorCode_(other.errorCode_), failed_(other.failed_),
+      texts_(std::move(other.texts_))
 {
 }
 
@@ -34,6 +36,7 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
         error_ = std::move(other.error_);
         errorCode_ = other.errorCode_;
         failed_ = other.failed_;
+        texts_ = std::move(other.texts_);
     }
     return *this;
 }
@@ -89,6 +92,44 @@ bool SqlStatement::bind(int index, const QVariant& value)
         }
     }
     if (rc != SQLITE_OK) {
+        setError();
+        return false;
+    }
+    return true;
+}
+
+bool SqlStatement::bindInt(int index, int64_t value)
+{
+    if (!stmt_)
+        return false;
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) {
+        setError();
+        return false;
+    }
+    return true;
+}
+
+bool SqlStatement::bindText(int index, QStringView text)
+{
+    if (!stmt_)
+        return false;
+    if (index < 1 || index > sqlite3_bind_parameter_count(stmt_)) {
+        setError();
+        return false;
+    }
+    if (size_t(index) > texts_.size())
+        texts_.resize(size_t(index));
+    QByteArray& bytes = texts_[size_t(index - 1)];
+    // Plain ASCII is its own UTF-8; anything else takes Qt's conversion, as bind() does.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+    if (ascii) {
+        bytes.resize(text.size());
+        std::transform(text.begin(), text.end(), bytes.data(), [](QChar ch) { return char(ch.unicode()); });
+    } else {
+        bytes = text.toUtf8();
+    }
+    if (sqlite3_bind_text64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                            SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
         setError();
         return false;
     }

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,6 +37,11 @@ public:
     // Binds null, bool, whole numbers, reals, texts and byte arrays.
     bool bind(int index, const QVariant& value);
     bool bindAll(const QVariantList& values);
+    // The same for a whole number or a text without a QVariant, for rows
+    // written by the thousand; the text's UTF-8 bytes are kept in a buffer of
+    // the statement's own until the parameter is bound again.
+    bool bindInt(int index, int64_t value);
+    bool bindText(int index, QStringView text);
 
     // Moves to the next row: true while a row is there; false at the end or
     // on an error (error() then tells which).
@@ -64,6 +70,7 @@ private:
     QString error_;
     int errorCode_ = 0;
     bool failed_ = false;
+    std::vector<QByteArray> texts_; // by parameter, for bindText
 };
 
 class SqliteDb

@@ -9,6 +9,7 @@
 #include "data/mdlVoteKey.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vt
 {
@@ -35,6 +36,25 @@ int ArrayCols()
 KeyType& Key(int i)
 {
     return gtKey[static_cast<size_t>(i)];
+}
+
+// Whether text is cells 0..k joined by bars.
+bool IsJoinOf(const QString& text, const QString* cells, int k)
+{
+    const QChar* at = text.constData();
+    const QChar* const end = at + text.size();
+    for (int j = 0; j <= k; ++j) {
+        const qsizetype size = cells[j].size();
+        // Every cell after the first has its bar before it.
+        const qsizetype bar = j > 0 ? 1 : 0;
+        if (end - at < size + bar || (bar && *at != kBar))
+            return false;
+        at += bar;
+        if (size != 0 && std::memcmp(at, cells[j].constData(), size_t(size) * sizeof(QChar)) != 0)
+            return false;
+        at += size;
+    }
+    return at == end;
 }
 
 } // namespace
@@ -82,22 +102,27 @@ void SyncManRecvKey(bool toKeyTable)
     const int n = ArrayKeyCount();
     const int k = ArrayCols();
     if (toKeyTable) {
-        // Joined in place: an election has a column per candidate, and the
-        // count of a large hall writes every keypad back.
+        // A live count writes every keypad back while most keypads' answers
+        // are as the last count left them: a keypad's text is compared with
+        // its cells in one pass and joined again only where they differ.
+        const TextArray& valid = gsValidKey;
         for (int i = 1; i <= n; ++i) {
+            QString& value = Key(i).sKeyValue;
+            const QString* cells = &valid.at(i, 0);
+            if (IsJoinOf(value, cells, k))
+                continue;
             qsizetype len = k;
             for (int j = 0; j <= k; ++j)
-                len += gsValidKey.at(i, j).size();
-            QString value(len, Qt::Uninitialized);
-            QChar* out = value.data();
+                len += cells[j].size();
+            QString joined(len, Qt::Uninitialized);
+            QChar* out = joined.data();
             for (int j = 0; j <= k; ++j) {
                 if (j > 0)
                     *out++ = kBar;
-                const QString& cell = gsValidKey.at(i, j);
-                std::copy(cell.cbegin(), cell.cend(), out);
-                out += cell.size();
+                std::copy(cells[j].cbegin(), cells[j].cend(), out);
+                out += cells[j].size();
             }
-            Key(i).sKeyValue = std::move(value);
+            value = std::move(joined);
         }
         return;
     }

@@ -84,8 +84,15 @@ void GetAryVoteElection(int count, QStringList& counts)
             continue;
         const QString& s = Cell(i, 1);
         const int last = std::min<int>(count, int(s.size()) - 1);
-        for (int p = 0; p <= last; ++p)
-            n[static_cast<size_t>(p)] += s[p] == QLatin1Char('1');
+        // Blocks of eight let the compiler count eight candidates at once.
+        const char16_t* bits = reinterpret_cast<const char16_t*>(s.constData());
+        int* tally = n.data();
+        int p = 0;
+        for (; p + 8 <= last + 1; p += 8)
+            for (int q = 0; q < 8; ++q)
+                tally[p + q] += bits[p + q] == u'1';
+        for (; p <= last; ++p)
+            tally[p] += bits[p] == u'1';
     }
     counts = ToTexts(n);
 }

@@ -2,6 +2,7 @@
 
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
+#include "core/mdlSys.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlKeyTable.h"
@@ -9,6 +10,9 @@
 #include "data/mdlScanKey.h"
 
 #include <QHash>
+
+#include <climits>
+#include <unordered_map>
 #include <vector>
 
 namespace vt
@@ -22,30 +26,111 @@ const QString kSaveLocation = QStringLiteral("mdlDbPrivate_SaveVoteKey");
 // Look-ups of a whole save or load built in one pass each, so that thousands
 // of keypads cost no search per keypad. Each keeps the first match in the
 // order the single look-ups walk (cells row by row, delegates in list order).
-QHash<QString, int16_t> SeatByKeyTag()
-{
-    QHash<QString, int16_t> out;
-    for (int r = 1; r <= gtSeatMap.rows(); ++r) {
-        for (int c = 1; c <= gtSeatMap.cols(); ++c) {
-            const QString tag = GetSeatKeyTag(int16_t(r), int16_t(c));
-            if (!out.contains(tag))
-                out.insert(tag, gtSeatMap(r, c).iSeatNo);
+
+// A cheap unseeded hash of a key tag's UTF-16 units (FNV-1a): a save looks up
+// thousands of short tags, where the seeded string hash costs more than the rest.
+struct TagHash {
+    size_t operator()(const QString& text) const noexcept
+    {
+        uint64_t h = 14695981039346656037ull;
+        for (const QChar ch : text) {
+            h ^= ch.unicode();
+            h *= 1099511628211ull;
         }
+        return size_t(h);
     }
-    return out;
+};
+
+// The positive number a key tag spells the way a cell's keypad number is
+// written (digits, no sign, no leading zero), or 0 for any other tag.
+int32_t TagKeyNumber(const QString& tag)
+{
+    const qsizetype n = tag.size();
+    if (n == 0 || n > 5 || tag.front() == QLatin1Char('0'))
+        return 0;
+    int32_t v = 0;
+    for (const QChar ch : tag) {
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return 0;
+        v = v * 10 + (ch.unicode() - '0');
+    }
+    return v <= INT16_MAX ? v : 0;
 }
 
-QHash<int16_t, int32_t> ManIdBySeat()
+// The seat of the first cell whose key tag equals a keypad's tag: by keypad
+// number, or by SN where seats show SNs.
+class SeatByKeyTag
 {
-    QHash<int16_t, int32_t> out;
-    const int n = std::min<int>(giVoteManCount, int(gtVoteMan.size()) - 1);
-    for (int i = 1; i <= n; ++i) {
-        const VoteManType& m = gtVoteMan[static_cast<size_t>(i)];
-        if (m.ry_seat > 0 && !out.contains(m.ry_seat))
-            out.insert(m.ry_seat, m.ry_id);
+public:
+    SeatByKeyTag() : bySn_(IsSeatShowKeyTag())
+    {
+        const int rows = gtSeatMap.rows(), cols = gtSeatMap.cols();
+        if (bySn_)
+            sn_.reserve(size_t(rows) * size_t(cols));
+        for (int r = 1; r <= rows; ++r) {
+            for (int c = 1; c <= cols; ++c) {
+                const SeatType& s = gtSeatMap(r, c);
+                if (bySn_) {
+                    sn_.try_emplace(s.sKeySN, s.iSeatNo);
+                } else if (s.iKeyNo > 0) {
+                    if (size_t(s.iKeyNo) >= number_.size())
+                        number_.resize(size_t(s.iKeyNo) + 1, kNone);
+                    if (number_[size_t(s.iKeyNo)] == kNone)
+                        number_[size_t(s.iKeyNo)] = s.iSeatNo;
+                }
+            }
+        }
     }
-    return out;
-}
+
+    int16_t operator()(const QString& tag) const
+    {
+        if (bySn_) {
+            if (IsNoKeypadTag(tag))
+                return 0;
+            const auto it = sn_.find(tag);
+            return it == sn_.end() ? int16_t(0) : it->second;
+        }
+        // A tag that names no keypad is no positive number, so it finds no seat here either.
+        const int32_t key = TagKeyNumber(tag);
+        if (key <= 0 || size_t(key) >= number_.size() || number_[size_t(key)] == kNone)
+            return 0;
+        return int16_t(number_[size_t(key)]);
+    }
+
+private:
+    static constexpr int32_t kNone = INT32_MIN;
+    bool bySn_;
+    std::vector<int32_t> number_; // seat by keypad number
+    std::unordered_map<QString, int16_t, TagHash> sn_;
+};
+
+// ry_id of the first delegate on each seat, by seat number.
+class ManIdBySeat
+{
+public:
+    ManIdBySeat()
+    {
+        const int n = std::min<int>(giVoteManCount, int(gtVoteMan.size()) - 1);
+        for (int i = 1; i <= n; ++i) {
+            const VoteManType& m = gtVoteMan[static_cast<size_t>(i)];
+            if (m.ry_seat <= 0)
+                continue;
+            if (size_t(m.ry_seat) >= man_.size())
+                man_.resize(size_t(m.ry_seat) + 1, kNone);
+            if (man_[size_t(m.ry_seat)] == kNone)
+                man_[size_t(m.ry_seat)] = m.ry_id;
+        }
+    }
+
+    int32_t operator()(int16_t seat) const
+    {
+        return seat > 0 && size_t(seat) < man_.size() && man_[size_t(seat)] != kNone ? man_[size_t(seat)] : 0;
+    }
+
+private:
+    static constexpr int64_t kNone = INT64_MIN;
+    std::vector<int64_t> man_;
+};
 
 QHash<int16_t, QString> KeyTagByRealSeat()
 {
@@ -85,16 +170,17 @@ bool SaveVoteKey(int32_t yaId, int16_t mode)
         SqlStatement st = db.prepare(gsSQL);
         if (!st.isValid())
             return Fail(st.error());
-        const QHash<QString, int16_t> seatOf = SeatByKeyTag();
-        const QHash<int16_t, int32_t> manOf = ManIdBySeat();
+        const SeatByKeyTag seatOf;
+        const ManIdBySeat manOf;
         const int n = std::min<int>(giKeyCount, int(gtKey.size()) - 1);
         for (int i = 1; i <= n; ++i) {
             if (!CanVote(i))
                 continue;
             const KeyType& k = gtKey[static_cast<size_t>(i)];
-            const int16_t seat = IsNoKeypadTag(k.sKeyTag) ? int16_t(0) : seatOf.value(k.sKeyTag, 0);
-            const int32_t man = seat > 0 ? manOf.value(seat, 0) : 0;
-            if (!st.bindAll({yaId, man, k.sKeyValue, k.sKeyTime}) || !st.exec() || !st.reset())
+            const int16_t seat = seatOf(k.sKeyTag);
+            const int32_t man = manOf(seat);
+            if (!st.bindInt(1, yaId) || !st.bindInt(2, man) || !st.bindText(3, k.sKeyValue) ||
+                !st.bindText(4, k.sKeyTime) || !st.exec() || !st.reset())
                 return Fail(st.error());
         }
     }

@@ -235,6 +235,14 @@ TEST_F(AnswersTest, TalliesOfEachKind)
     Valid(2, 1, "01");
     GetAryVoteElection(3, counts);
     EXPECT_EQ(counts, QStringList({"0", "2", "0", "1"}));
+    // Eleven candidates: texts shorter, as long as and longer than the places.
+    Table(4, 1);
+    Valid(1, 1, "1111111111111");
+    Valid(2, 1, "10110011101");
+    Valid(3, 1, "011111111");
+    Valid(4, 1, "1x1");
+    GetAryVoteElection(11, counts);
+    EXPECT_EQ(counts, QStringList({"3", "2", "4", "3", "2", "2", "3", "3", "3", "1", "2", "1"}));
 
     // Batch vote, 9 options: 0 and 10 count under the no-key option.
     Table(3, 2);
@@ -319,6 +327,45 @@ TEST_F(AnswersTest, ArraysFollowTheKeypadTable)
     ReDimRecvKey(-3);
     EXPECT_EQ(giRecvCols, 0);
     EXPECT_EQ(gsValidKey.ubound(1), 3);
+}
+
+// Writing the answers back leaves each keypad's text as its cells joined by
+// bars, whatever the text held before: texts that differ only in a bar, a
+// cell boundary or their length are replaced, equal ones stay.
+TEST_F(AnswersTest, WritingBackJoinsEveryKeypadsCells)
+{
+    struct Case {
+        const char* before;
+        QStringList cells; // columns 0..2
+        const char* after;
+    };
+    const Case cases[] = {
+        {"名|1|0", {"名", "1", "0"}, "名|1|0"},
+        {"", {"", "", ""}, "||"},
+        {"||", {"", "", ""}, "||"},
+        {"|||", {"", "", ""}, "||"},
+        {"|", {"", "", ""}, "||"},
+        {"a|b|c", {"a", "b|c", ""}, "a|b|c|"},
+        {"a|b|c|", {"a|b", "c", ""}, "a|b|c|"},
+        {"|10|", {"", "10", "1"}, "|10|1"},
+        {"|10|2", {"", "10", "1"}, "|10|1"},
+        {"|1|01", {"", "10", "1"}, "|10|1"},
+        {"|10|1x", {"", "10", "1"}, "|10|1"},
+        {"0110", {"", "0110", ""}, "|0110|"},
+    };
+    QStringList tags{QString()};
+    for (size_t i = 1; i <= std::size(cases); ++i)
+        tags << QString::number(i);
+    IniKeyTable(tags);
+    ReDimRecvKey(2);
+    for (size_t i = 1; i <= std::size(cases); ++i) {
+        gtKey[i].sKeyValue = QString::fromUtf8(cases[i - 1].before);
+        for (int j = 0; j <= 2; ++j)
+            Valid(int(i), j, cases[i - 1].cells[j]);
+    }
+    SyncManRecvKey(true);
+    for (size_t i = 1; i <= std::size(cases); ++i)
+        EXPECT_EQ(gtKey[i].sKeyValue, QString::fromUtf8(cases[i - 1].after)) << cases[i - 1].before;
 }
 
 TEST_F(AnswersTest, EmptyKeysAndBitTexts)

@@ -202,6 +202,79 @@ TEST_F(NamedAnswersTest, AnswersFollowTheDelegateAfterTheSeatMapChanged)
     EXPECT_EQ(GetKeyIndexByManId(0), 0);
 }
 
+// Each keypad's row goes to the delegate on the first cell, row by row and
+// whatever its state, whose key tag is exactly the keypad's: by keypad number
+// or, where seats show SNs, by SN. Tags that only look like a number, and
+// tags naming no keypad, find no delegate.
+TEST_F(NamedAnswersTest, RowsFindTheirDelegateByTheExactKeyTag)
+{
+    struct Cell {
+        int state, seat, key;
+        const char* sn;
+    };
+    // Two rows of four: keypad 7 and SN "A7" twice (seats 2 and 6), an aisle
+    // holding keypad 9 and SN "B9" before seat 8 does, a cell with keypad 0.
+    const Cell cells[2][4] = {{{ssSeat, 1, 5, "A5"}, {ssSeat, 2, 7, "A7"}, {ssAisle, 0, 9, "B9"}, {ssSeat, 4, 0, "0"}},
+                              {{ssSeat, 5, 12, "12"}, {ssSeat, 6, 7, "A7"}, {ssSeat, 7, 300, "C1"}, {ssSeat, 8, 9, "B9"}}};
+    const QStringList tags{QString(), "5", "7", "9", "12", "012", "+7", " 7", "0", "-1", "", "300",
+                           "A5", "A7", "B9", "C1", "c1"};
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 1 ? "by SN" : "by keypad number");
+        gSysPar.seatshowkeytag = int16_t(mode);
+        IniArySeatMap(2, 4);
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 4; ++c) {
+                SeatType& s = gtSeatMap(r, c);
+                const Cell& want = cells[r - 1][c - 1];
+                s.lSeatState = want.state;
+                s.iSeatNo = int16_t(want.seat);
+                s.iKeyNo = int16_t(want.key);
+                s.sKeySN = QString::fromLatin1(want.sn);
+            }
+        // Delegate 10 + s sits on seat s; a second delegate on seat 6 comes later in the list.
+        gtVoteMan.assign(1, VoteManType{});
+        for (int seat : {1, 2, 4, 5, 6, 7, 8, 6}) {
+            VoteManType m;
+            m.ry_id = int32_t(gtVoteMan.size() == 8 ? 99 : 10 + seat);
+            m.ry_seat = int16_t(seat);
+            gtVoteMan.push_back(m);
+        }
+        giVoteManCount = int16_t(gtVoteMan.size() - 1);
+        IniKeyTable(tags);
+        for (int i = 1; i < tags.size(); ++i)
+            gtKey[i].sKeyValue = QStringLiteral("|%1").arg(i);
+        gtKey[2].sKeyValue = QStringLiteral("张三|李四"); // written-in names
+        gtKey[3].sKeyTime = QStringLiteral("2026-12-12  10:00:00");
+        ASSERT_TRUE(SaveVoteKey(4, 0));
+        // The stored bytes: UTF-8 texts, and an empty time as an empty text, not NULL.
+        SqlStatement bytes = gAdoConn->prepare(
+            "Select hex(aj_key), typeof(aj_time), aj_time From T_AJ Where ya_id=4 Order By rowid Limit 3");
+        QStringList stored;
+        while (bytes.next())
+            stored << bytes.text(0) + "/" + bytes.text(1) + "/" + bytes.text(2);
+        EXPECT_EQ(stored.join(' ').toStdString(),
+                  "7C31/text/ E5BCA0E4B8897CE69D8EE59B9B/text/ 7C33/text/2026-12-12  10:00:00");
+
+        QStringList got, want;
+        SqlStatement st = gAdoConn->prepare("Select ry_id From T_AJ Where ya_id=4 Order By rowid");
+        while (st.next())
+            got << st.text(0);
+        for (int i = 1; i < tags.size(); ++i) {
+            const QString& tag = tags[i];
+            int seat = 0;
+            bool found = IsNoKeypadTag(tag);
+            for (int r = 1; r <= 2 && !found; ++r)
+                for (int c = 1; c <= 4 && !found; ++c)
+                    if (GetSeatKeyTag(int16_t(r), int16_t(c)) == tag) {
+                        seat = cells[r - 1][c - 1].seat;
+                        found = true;
+                    }
+            want << QString::number(seat > 0 ? GetManIdBySeat(int16_t(seat)) : 0);
+        }
+        EXPECT_EQ(got.join(' ').toStdString(), want.join(' ').toStdString());
+    }
+}
+
 class ScanListTest : public NamedAnswersTest
 {
 };
