@@ -1,19 +1,16 @@
 #include "agenda/AgendaFixture.h"
 
+#include "agenda/dialogs/FlowParDialog.h"
 #include "data/mdlVote.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class AgendaEditor : public AgendaFixture
-{
-};
+class AgendaEditor : public AgendaFixture {};
 
 TEST_F(AgendaEditor, OpensFromTheMainWindowOnTheFirstRowAndReturnsThere)
 {
@@ -29,6 +26,8 @@ TEST_F(AgendaEditor, OpensFromTheMainWindowOnTheFirstRowAndReturnsThere)
     ASSERT_TRUE(frmFlowEdit::exists());
     frmFlowEdit* ed = frmFlowEdit::instance();
     EXPECT_EQ(ed->windowTitle(), QStringLiteral("议案编辑"));
+    EXPECT_EQ(cmd(0)->text() + cmd(1)->text() + cmd(2)->text(), QStringLiteral("返回保存取消"));
+    EXPECT_EQ(ed->findChild<QAction*>("menuShow_1")->text(), QStringLiteral("结果"));
     EXPECT_EQ(rows(), (QStringList{"1:预算报告:√", "2:选举主任:", "3:批次:", "4:签到项:", "5:决算报告:"}));
     const int icons[] = {1, 3, 5, 0, 1};
     for (int i = 0; i < 5; ++i)
@@ -221,7 +220,8 @@ TEST_F(AgendaEditor, PickerOffersTheKeypadModelsTypes)
 TEST_F(AgendaEditor, ModifyingAVotedItemClearsItsResultFirst)
 {
     const int32_t id = addVote(QStringLiteral("已表决"), 2);
-    ASSERT_EQ(AdoConnExecute("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'1'),(?,2,'2')", {id, id}), 2);
+    ASSERT_EQ(AdoConnExecute("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'1'),(?,2,'2')", {id, id}),
+              2);
     frmFlowEdit* ed = open(1);
 
     Boxes().answers = {vbNo};
@@ -232,7 +232,8 @@ TEST_F(AgendaEditor, ModifyingAVotedItemClearsItsResultFirst)
     EXPECT_EQ(count("Select Count(*) From T_AJ"), 2);
 
     // A failing clear leaves answers and result and the item closed to changes.
-    ASSERT_GE(AdoConnExecute("Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
               0);
     Boxes().clear();
     Boxes().answers = {vbYes};
@@ -280,6 +281,19 @@ TEST_F(AgendaEditor, ModifiedItemAsksBeforeSavingChanges)
     EXPECT_EQ(rows(), (QStringList{"1:一（改）:", "2:二:"}));
 }
 
+TEST_F(AgendaEditor, ItemGoneFromTheTableIsReported)
+{
+    addVote(QStringLiteral("一"));
+    const int32_t two = addVote(QStringLiteral("二"));
+    frmFlowEdit* ed = open(1);
+    ASSERT_EQ(AdoConnExecute("Delete From T_YA Where ya_id=?", {two}), 1);
+    SelectLVItem(list(), 2);
+    ed->ItemClick(2);
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("该记录不存在或已被删除！")});
+    EXPECT_EQ(gtFVYA.ya_name, QStringLiteral("一"));
+    EXPECT_EQ(ed->editMode(), emBrowse);
+}
+
 TEST_F(AgendaEditor, DeletingRenumbersInOneStep)
 {
     addVote(QStringLiteral("一"));
@@ -290,7 +304,8 @@ TEST_F(AgendaEditor, DeletingRenumbersInOneStep)
     frmFlowEdit* ed = open(2);
 
     // A failing renumber undoes the delete.
-    ASSERT_GE(AdoConnExecute("Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
               0);
     Boxes().answers = {vbYes};
     ed->cmdMenu_Click(4);
@@ -354,8 +369,11 @@ TEST_F(AgendaEditor, DownloadButtonFollowsModelAndSelection)
         const char* caption;
         bool enabled;
     } cases[] = {
-        {2, 1, "下载", false},           {2, 2, "投票选举名单下载", true}, {2, 3, "批次表决名单下载", true},
-        {1, 1, "投票选举名单下载", true}, {1, 3, "投票选举名单下载", true},
+        {2, 1, "下载", false},
+        {2, 2, "投票选举名单下载", true},
+        {2, 3, "批次表决名单下载", true},
+        {1, 1, "投票选举名单下载", true},
+        {1, 3, "投票选举名单下载", true},
     };
     for (const Case& c : cases) {
         gSysPar.keyboardtype = c.model;
@@ -404,6 +422,16 @@ TEST_F(AgendaEditor, ReadOnlyOperatorBrowsesAndTheConsoleGetsItsRowBack)
     EXPECT_TRUE(ed->toolAction("ParSet")->isEnabled());
     for (int i = 1; i < 8; ++i)
         EXPECT_FALSE(cmd(i)->isEnabled()) << "button " << i;
+    // The vote's dialog opens read-only with the editor disabled until it closes.
+    ed->toolAction("ParSet")->trigger();
+    auto* dialog = qobject_cast<FlowParDialog*>(OpenFlowParDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->editMode(), emBrowse);
+    EXPECT_FALSE(ed->isEnabled());
+    dialog->cmdEdit_Click(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenFlowParDialog(), nullptr);
+    EXPECT_TRUE(ed->isEnabled());
     // A type without a dialog opens nothing and leaves the editor enabled.
     SelectLVItem(list(), 2);
     ed->ItemClick(2);
