@@ -119,11 +119,8 @@ bool TempletPreview::LetLayoutPar(int16_t kind, const QString& layout)
         const auto lay = ParseTempletLayout(layout, boxes);
         if (!lay)
             return;
-        utlChart& c = *Chart();
-        ObjLayout(&c, false, lay->chart.place, Sx(), Sy());
-        legendColors_ = lay->chart.colors;
-        for (int part = 1; part <= lay->chart.styles.size(); ++part)
-            GetLetChartSet(c, false, part, lay->chart.styles[part - 1], SMax());
+        // the designer's chart texts grow with the larger factor, as its fonts do
+        applyChartLayout(lay->chart, SMax());
         applyBoxLayout(lay->elements);
         applied = true;
     });

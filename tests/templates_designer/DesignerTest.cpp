@@ -70,7 +70,7 @@ TEST_F(Designer, OpensFromTheMainWindowOnTheSignInTemplate)
     // once saved, leaving unchanged asks nothing; the save reloads all templates
     Btn(w, "cmdMenu_1")->click();
     EXPECT_FALSE(Asked());
-    EXPECT_EQ(Rows(99, 0)[0].layout, w->Preview()->GetLayoutPar());
+    EXPECT_EQ(LayoutRows(99, 0)[0].layout, w->Preview()->GetLayoutPar());
     w->close();
     Settle();
     EXPECT_FALSE(frmVoteTemplet::exists());
@@ -92,7 +92,7 @@ TEST_F(Designer, LeavingAfterADragAsks)
         gtAllMB = {MBType{}};
         frmVoteTemplet* w = Open();
         gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
-        const auto before = Rows(0, 0);
+        const auto before = LayoutRows(0, 0);
         ASSERT_EQ(before.size(), 1u);
         DragBox(w, 1, {60, 45});
         Boxes().answers.push_back(c.answer);
@@ -100,7 +100,7 @@ TEST_F(Designer, LeavingAfterADragAsks)
         Settle();
         EXPECT_TRUE(Asked());
         EXPECT_EQ(frmVoteTemplet::exists(), !c.closes);
-        const auto after = Rows(0, 0);
+        const auto after = LayoutRows(0, 0);
         EXPECT_EQ(after[0].showpar, before[0].showpar);
         EXPECT_EQ(after[0].layout != before[0].layout, c.written);
         // all templates are reloaded only after a save
@@ -116,11 +116,11 @@ TEST_F(Designer, LeavingAfterADragAsks)
 TEST_F(Designer, SavingAKeySetWithoutARowAddsOneTheParameterDialogThenUpdates)
 {
     frmVoteTemplet* w = Open();
-    ASSERT_TRUE(Rows(1, 1).empty());
+    ASSERT_TRUE(LayoutRows(1, 1).empty());
     gTempletDesigner.ShowTemplet(1, 1, QStringLiteral("满意度"));
     DragBox(w, 0, {30, 30});
     Btn(w, "cmdMenu_1")->click();
-    const auto rows = Rows(1, 1);
+    const auto rows = LayoutRows(1, 1);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].showpar.isEmpty());
     EXPECT_EQ(gtFVMB.mb_id, rows[0].id);
@@ -129,7 +129,7 @@ TEST_F(Designer, SavingAKeySetWithoutARowAddsOneTheParameterDialogThenUpdates)
     Btn(w, "cmdMenu_3")->click();
     ASSERT_TRUE(frmDisTemPar::exists());
     Btn(frmDisTemPar::instance(), "cmdMenu_1")->click();
-    const auto after = Rows(1, 1);
+    const auto after = LayoutRows(1, 1);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_FALSE(after[0].showpar.isEmpty());
     EXPECT_TRUE(w->Saved());
@@ -169,7 +169,7 @@ TEST_F(Designer, ReadOnlyOperatorKeepsTheEditorButNeverSaves)
     EXPECT_FALSE(Btn(w, "cmdMenu_3")->isEnabled());
     EXPECT_TRUE(Btn(w, "cmdMenu_2")->isEnabled());
     EXPECT_TRUE(Btn(w, "chkGrid")->isEnabled());
-    const auto before = Rows(99, 0);
+    const auto before = LayoutRows(99, 0);
     // the text-block editor changes the preview only
     QTest::mouseDClick(w->Preview()->Box(0), Qt::LeftButton);
     ASSERT_TRUE(frmEditTxt::exists());
@@ -182,7 +182,7 @@ TEST_F(Designer, ReadOnlyOperatorKeepsTheEditorButNeverSaves)
     Settle();
     EXPECT_FALSE(frmVoteTemplet::exists());
     EXPECT_FALSE(Asked());
-    EXPECT_EQ(Rows(99, 0)[0].layout, before[0].layout);
+    EXPECT_EQ(LayoutRows(99, 0)[0].layout, before[0].layout);
 }
 
 TEST_F(Designer, AFailingQueryKeepsTheWindowOpen)
