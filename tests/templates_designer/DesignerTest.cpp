@@ -1,5 +1,7 @@
 #include "DesignerFixture.h"
 #include "controls/frmSetChart.h"
+#include "controls/mdlUtlChart.h"
+#include "controls/utlChart.h"
 #include "core/FormSwitch.h"
 #include "MouseMove.h"
 #include "core/Twips.h"
@@ -183,6 +185,29 @@ TEST_F(Designer, ReadOnlyOperatorKeepsTheEditorButNeverSaves)
     EXPECT_FALSE(frmVoteTemplet::exists());
     EXPECT_FALSE(Asked());
     EXPECT_EQ(LayoutRows(99, 0)[0].layout, before[0].layout);
+}
+
+TEST_F(Designer, GridAndChartDialog)
+{
+    frmVoteTemplet* w = Open();
+    Btn(w, "chkGrid")->click();
+    EXPECT_TRUE(w->Handles()->GridShown());
+    Btn(w, "chkGrid")->click();
+    EXPECT_FALSE(w->Handles()->GridShown());
+    gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
+    Btn(w, "chkResult")->click();
+    utlChart* chart = w->Preview()->Chart();
+    ASSERT_TRUE(chart->isVisible());
+    // the chart dialog keeps the designer disabled while it is open
+    QTest::mouseDClick(chart, Qt::LeftButton);
+    ASSERT_TRUE(frmSetChart::exists());
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_EQ(w->Selected(), w->Preview()->ChartEntry());
+    frmSetChart::instance()->findChild<QPushButton*>("cmdMenu_1")->click();
+    Settle();
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(w->Preview()->LegendColors(), GetLetChartSet(*chart, true, 0, QString(), 1.0f));
+    Boxes().answers.push_back(vbNo);
 }
 
 TEST_F(Designer, AFailingQueryKeepsTheWindowOpen)
