@@ -57,8 +57,8 @@ void BM_DragMoves(benchmark::State& state)
                        Qt::LeftButton, Qt::NoButton, {});
         QApplication::sendEvent(&back, &up);
     }
-    state.counters["per_move"] =
-        benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_move"] = benchmark::Counter(
+        double(state.iterations()) * 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DragMoves)->Unit(benchmark::kMillisecond);
 

@@ -2,11 +2,11 @@
 
 #include "controls/mdlUtlChart.h"
 #include "controls/utlChart.h"
-#include "core/widgets/mdlGeneralCtl.h"
 #include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlPicEffect.h"
+#include "core/widgets/mdlGeneralCtl.h"
 #include "data/FieldNumbers.h"
 
 namespace vt {

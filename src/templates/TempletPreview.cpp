@@ -133,7 +133,8 @@ QString TempletPreview::GetLayoutPar()
     trapped("GetLayoutPar", [&] {
         TempletLayout lay;
         for (int i = 0; i < boxCount_; ++i)
-            lay.elements << PicLayoutPar(*BoxPic(i), true, QString::number(elements_[i].align), Ix(), Iy(), false);
+            lay.elements << PicLayoutPar(*BoxPic(i), true, QString::number(elements_[i].align), Ix(), Iy(),
+                                         false);
         utlChart& c = *Chart();
         lay.chart.place = ObjLayout(&c, true, QString(), Ix(), Iy());
         lay.chart.colors = GetLetChartSet(c, true, 0, QString(), 1.0f);

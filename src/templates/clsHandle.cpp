@@ -110,7 +110,7 @@ bool clsHandle::Init(QWidget* objBack)
     if (!objBack)
         return false;
     container_ = objBack;
-    static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+    static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor,
                                               Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                               Qt::SizeBDiagCursor, Qt::SizeHorCursor};
     for (int i = 0; i < 8; ++i) {
@@ -194,14 +194,34 @@ void clsHandle::TrackBand(const QPointF& pos)
         rr = Rnd((r.left() + r.width()) / kTw);
         b = Rnd((r.top() + r.height()) / kTw);
         switch (handleIndex_) {
-        case 0: l += dx; t += dy; break;
-        case 1: t += dy; break;
-        case 2: t += dy; rr += dx; break;
-        case 3: rr += dx; break;
-        case 4: rr += dx; b += dy; break;
-        case 5: b += dy; break;
-        case 6: l += dx; b += dy; break;
-        default: l += dx; break;
+        case 0:
+            l += dx;
+            t += dy;
+            break;
+        case 1:
+            t += dy;
+            break;
+        case 2:
+            t += dy;
+            rr += dx;
+            break;
+        case 3:
+            rr += dx;
+            break;
+        case 4:
+            rr += dx;
+            b += dy;
+            break;
+        case 5:
+            b += dy;
+            break;
+        case 6:
+            l += dx;
+            b += dy;
+            break;
+        default:
+            l += dx;
+            break;
         }
     }
     const QPointF tl = SnapPoint(QPointF(l, t));
@@ -255,8 +275,8 @@ void clsHandle::EndAction()
             ApplyBounds(l, t, w, h);
             if (select_) {
                 const QRectF r = CtlRect(select_);
-                emit PointChange(select_, float(r.left()), float(r.top()), float(r.width()), float(r.height()),
-                                 true);
+                emit PointChange(select_, float(r.left()), float(r.top()), float(r.width()),
+                                 float(r.height()), true);
             }
         }
     }

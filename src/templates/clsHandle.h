@@ -43,8 +43,8 @@ public:
     void ClearGrid();
     bool GridShown() const { return gridShown_; }
     // Twips; an omitted value keeps the box's own.
-    void MoveCtl(double left, std::optional<double> top = std::nullopt, std::optional<double> width = std::nullopt,
-                 std::optional<double> height = std::nullopt);
+    void MoveCtl(double left, std::optional<double> top = std::nullopt,
+                 std::optional<double> width = std::nullopt, std::optional<double> height = std::nullopt);
 
     // 0 none, 1 move, 2 resize.
     int Action() const { return action_; }

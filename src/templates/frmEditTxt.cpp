@@ -47,8 +47,8 @@ QFont Song105()
 
 const QStringList& frmEditTxt::FontSizes()
 {
-    static const QStringList sizes{"8",  "9",  "10", "11", "12",  "14",  "16",  "18",  "20",
-                                   "22", "24", "26", "28", "32",  "36",  "48",  "60",  "72",
+    static const QStringList sizes{"8",  "9",  "10",  "11",  "12",  "14",  "16",  "18", "20",
+                                   "22", "24", "26",  "28",  "32",  "36",  "48",  "60", "72",
                                    "84", "96", "108", "120", "140", "160", "180", "200"};
     return sizes;
 }
@@ -116,8 +116,9 @@ frmEditTxt::frmEditTxt()
         connect(b, &QPushButton::clicked, this, [this, i] { SetAlignment(i); });
     }
     for (int i = 0; i < 2; ++i) {
-        QPushButton* b = ToolButton(fraEditRtf_, QStringLiteral("cmdFontColor_%1").arg(i),
-                                    i == 0 ? QStringLiteral("前") : QStringLiteral("背"), 7110 + 375 * i, 195);
+        QPushButton* b =
+            ToolButton(fraEditRtf_, QStringLiteral("cmdFontColor_%1").arg(i),
+                       i == 0 ? QStringLiteral("前") : QStringLiteral("背"), 7110 + 375 * i, 195);
         b->setToolTip(i == 0 ? QStringLiteral("前景色") : QStringLiteral("背景色"));
         connect(b, &QPushButton::clicked, this, [this, i] { FontColorClick(i); });
     }
@@ -159,7 +160,8 @@ frmEditTxt::frmEditTxt()
         f.setFamily(name);
         txtText_->setFont(f);
     });
-    connect(cboFontSize_, &QComboBox::currentTextChanged, this, [this](const QString& t) { FontSizeChanged(t); });
+    connect(cboFontSize_, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { FontSizeChanged(t); });
 }
 
 void frmEditTxt::Load()
@@ -174,7 +176,8 @@ void frmEditTxt::Load()
 
     // window sizes are whole twips in 32 bits, so wide screens get a wide editor
     int64_t w = 10200, h = 8000;
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
+    const QSize screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
     if (eRunfrm_ == 9) {
         w = PxToTwips(int32_t(screen.width()));
         h = PxToTwips(int32_t(screen.height())) - 2000;
@@ -256,7 +259,6 @@ int32_t frmEditTxt::AlignCode() const
         return TxtAlignAt;
     return TxtAlignLeft;
 }
-
 
 void frmEditTxt::Preview(int32_t backColour)
 {

@@ -12,9 +12,9 @@
 #include "data/SqliteDb.h"
 #include "data/mdlSysDB.h"
 #include "shell/AgendaLinks.h"
+#include "templates/TemplatesInstall.h"
 #include "templates/TempletDesignerLink.h"
 #include "templates/TempletPreview.h"
-#include "templates/TemplatesInstall.h"
 #include "templates/TwipsRect.h"
 #include "templates/clsHandle.h"
 #include "templates/frmBatchVoteTemPar.h"
@@ -93,7 +93,8 @@ frmVoteTemplet::frmVoteTemplet() : QWidget(nullptr, Qt::Window | Qt::FramelessWi
     picControl_ = new QWidget(this);
     picControl_->setObjectName(QStringLiteral("picControl"));
     picControl_->setAutoFillBackground(true);
-    cmdMenu_[2] = Button(picControl_, QStringLiteral("cmdMenu_2"), QStringLiteral("模板选择"), 465, 240, false);
+    cmdMenu_[2] =
+        Button(picControl_, QStringLiteral("cmdMenu_2"), QStringLiteral("模板选择"), 465, 240, false);
     Label(picControl_, QStringLiteral("labHelp"), QStringLiteral("F2显示(隐藏)工具栏"), 45, 675, 1800);
     Label(picControl_, QStringLiteral("labTitle_0"), QStringLiteral("模板类型:"), 1860, 345, 855);
     labType_ = Label(picControl_, QStringLiteral("labType"), QStringLiteral("模板小类:"), 2715, 345, 3600);
@@ -110,10 +111,14 @@ frmVoteTemplet::frmVoteTemplet() : QWidget(nullptr, Qt::Window | Qt::FramelessWi
     }
     chkGrid_ = Button(picBottomRight_, QStringLiteral("chkGrid"), QStringLiteral("显示网格"), 1575, 15, true);
     chkEdit_ = Button(picBottomRight_, QStringLiteral("chkEdit"), QStringLiteral("启用设计"), 2880, 0, true);
-    chkResult_ = Button(picBottomRight_, QStringLiteral("chkResult"), QStringLiteral("显示结果"), 4185, 0, true);
-    cmdMenu_[3] = Button(picBottomRight_, QStringLiteral("cmdMenu_3"), QStringLiteral("参数设置"), 5520, 0, false);
-    cmdMenu_[1] = Button(picBottomRight_, QStringLiteral("cmdMenu_1"), QStringLiteral("保存"), 6855, 0, false);
-    cmdMenu_[0] = Button(picBottomRight_, QStringLiteral("cmdMenu_0"), QStringLiteral("返回"), 8160, 0, false);
+    chkResult_ =
+        Button(picBottomRight_, QStringLiteral("chkResult"), QStringLiteral("显示结果"), 4185, 0, true);
+    cmdMenu_[3] =
+        Button(picBottomRight_, QStringLiteral("cmdMenu_3"), QStringLiteral("参数设置"), 5520, 0, false);
+    cmdMenu_[1] =
+        Button(picBottomRight_, QStringLiteral("cmdMenu_1"), QStringLiteral("保存"), 6855, 0, false);
+    cmdMenu_[0] =
+        Button(picBottomRight_, QStringLiteral("cmdMenu_0"), QStringLiteral("返回"), 8160, 0, false);
     for (int i = 0; i < 4; ++i)
         connect(cmdMenu_[i], &QPushButton::clicked, this, [this, i] { MenuClick(i); });
     connect(chkEdit_, &QPushButton::clicked, this, [this](bool on) { SetDesignMode(on); });
@@ -151,7 +156,9 @@ void frmVoteTemplet::Load()
         if (exists())
             instance()->EnabledForm(on);
     };
-    gSetChartHooks.templetChart = []() -> utlChart* { return exists() ? instance()->picBack_->Chart() : nullptr; };
+    gSetChartHooks.templetChart = []() -> utlChart* {
+        return exists() ? instance()->picBack_->Chart() : nullptr;
+    };
     gSetChartHooks.templetRefreshLegendColor = [] {
         if (exists())
             instance()->RefreshLegendColor();
@@ -222,7 +229,8 @@ void frmVoteTemplet::SetShowPar(int16_t eType, const QString& sPar)
 
 void frmVoteTemplet::SetEditTxt(QPlainTextEdit* objTxt, int32_t lBacKColor, int32_t iAlign, bool bLock)
 {
-    if (selected_ < 0 || selected_ >= picBack_->Boxes() || picBack_->Element(selected_).kind != dekText || !objTxt)
+    if (selected_ < 0 || selected_ >= picBack_->Boxes() || picBack_->Element(selected_).kind != dekText ||
+        !objTxt)
         return;
     PicBox& box = *picBack_->BoxPic(selected_);
     CopyTextStyle(box, objTxt, lBacKColor, false, bLock);
@@ -285,13 +293,24 @@ void frmVoteTemplet::MenuClick(int index)
         break;
     case 3:
         switch (picBack_->Kind()) {
-        case 0: frmVoteTemPar::ShowForm(this); break;
-        case 1: frmDisTemPar::ShowForm(this); break;
+        case 0:
+            frmVoteTemPar::ShowForm(this);
+            break;
+        case 1:
+            frmDisTemPar::ShowForm(this);
+            break;
         case 2:
-        case 34: frmEleTemPar::ShowForm(this); break;
-        case 30: frmBatchVoteTemPar::ShowForm(this); break;
-        case 99: frmSignTemPar::ShowForm(this); break;
-        default: break;
+        case 34:
+            frmEleTemPar::ShowForm(this);
+            break;
+        case 30:
+            frmBatchVoteTemPar::ShowForm(this);
+            break;
+        case 99:
+            frmSignTemPar::ShowForm(this);
+            break;
+        default:
+            break;
         }
         break;
     default:
@@ -316,7 +335,8 @@ int frmVoteTemplet::SaveDB(bool ask)
     const QString stored = found ? gAdoRstSys.text(0, QStringLiteral("mb_layoutpar")) : QString();
     CloseAdoRstSys();
     if (ask && stored != layout) {
-        const int r = MsgBox(QStringLiteral("是否保存修改?"), vbYesNoCancel | vbQuestion, QStringLiteral("提示:"));
+        const int r =
+            MsgBox(QStringLiteral("是否保存修改?"), vbYesNoCancel | vbQuestion, QStringLiteral("提示:"));
         if (r == vbCancel)
             return 0;
         if (r == vbNo)
@@ -326,8 +346,9 @@ int frmVoteTemplet::SaveDB(bool ask)
     if (found)
         n = AdoConnExecuteSys(QStringLiteral("Update T_MB Set mb_layoutpar=? Where mb_id=?"), {layout, id});
     else
-        n = AdoConnExecuteSys(QStringLiteral("Insert Into T_MB(mb_type, mb_type2, mb_layoutpar) Values(?,?,?)"),
-                              {kind, sub, layout});
+        n = AdoConnExecuteSys(
+            QStringLiteral("Insert Into T_MB(mb_type, mb_type2, mb_layoutpar) Values(?,?,?)"),
+            {kind, sub, layout});
     if (n != 1) {
         ShowErr(QStringLiteral("frmVoteTemplet_SaveDB"), QString());
         return 0;
@@ -380,17 +401,27 @@ void frmVoteTemplet::keyPressEvent(QKeyEvent* event)
     QWidget* sel = cHandle_ ? cHandle_->SelectCtl() : nullptr;
     if (!sel)
         return;
-    const bool ctrlOnly = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
-                          Qt::ControlModifier;
+    const bool ctrlOnly =
+        (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
+        Qt::ControlModifier;
     const double sx = (ctrlOnly ? 1.0 : cHandle_->GridStepX()) * kTwipsPerPixel;
     const double sy = (ctrlOnly ? 1.0 : cHandle_->GridStepY()) * kTwipsPerPixel;
     const QRectF r = clsHandle::CtlRect(sel);
     switch (key) {
-    case Qt::Key_Left: cHandle_->MoveCtl(r.left() - sx); break;
-    case Qt::Key_Right: cHandle_->MoveCtl(r.left() + sx); break;
-    case Qt::Key_Up: cHandle_->MoveCtl(r.left(), r.top() - sy); break;
-    case Qt::Key_Down: cHandle_->MoveCtl(r.left(), r.top() + sy); break;
-    default: break;
+    case Qt::Key_Left:
+        cHandle_->MoveCtl(r.left() - sx);
+        break;
+    case Qt::Key_Right:
+        cHandle_->MoveCtl(r.left() + sx);
+        break;
+    case Qt::Key_Up:
+        cHandle_->MoveCtl(r.left(), r.top() - sy);
+        break;
+    case Qt::Key_Down:
+        cHandle_->MoveCtl(r.left(), r.top() + sy);
+        break;
+    default:
+        break;
     }
 }
 
@@ -440,7 +471,9 @@ void InstallTemplates()
 {
     RegisterForm(FormNo::VoteTemplet, [] { return frmVoteTemplet::ShowForm(); });
     gEditTxtForAgenda.EditTxt = [](int32_t caller, const QString& caption, TextElement* pic, int32_t align,
-                                   bool locked) { frmEditTxt::instance()->EditTxt(caller, caption, pic, align, locked); };
+                                   bool locked) {
+        frmEditTxt::instance()->EditTxt(caller, caption, pic, align, locked);
+    };
 }
 
 } // namespace vt

@@ -39,7 +39,8 @@ QString VoteTemplateCmd()
 QPoint StoredPlace(int box)
 {
     QStringList f;
-    if (OpenAdoRstSys(QStringLiteral("Select mb_layoutpar From T_MB Where mb_type=0 And mb_type2=0 Order by mb_id")))
+    if (OpenAdoRstSys(
+            QStringLiteral("Select mb_layoutpar From T_MB Where mb_type=0 And mb_type2=0 Order by mb_id")))
         f = ParseTempletLayout(gAdoRstSys.text(0, "mb_layoutpar"), 13)->elements[box].split(QLatin1Char(','));
     CloseAdoRstSys();
     return f.size() > 2 ? QPoint(f[0].toInt(), f[1].toInt()) : QPoint(-1, -1);

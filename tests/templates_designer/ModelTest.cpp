@@ -105,7 +105,8 @@ TEST_F(Model, SignInResultStyles)
     const struct {
         int style;
         bool counts, chart, legend;
-    } cases[] = {{0, true, false, false}, {1, false, true, true}, {3, false, true, false}, {2, true, true, false}};
+    } cases[] = {
+        {0, true, false, false}, {1, false, true, true}, {3, false, true, false}, {2, true, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.style);
         ASSERT_TRUE(p->LetShowPar(99, With(5, QString::number(c.style))));
