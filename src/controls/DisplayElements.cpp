@@ -9,6 +9,8 @@
 #include "core/widgets/mdlGeneralCtl.h"
 #include "data/FieldNumbers.h"
 
+#include <QTableWidget>
+
 namespace vt {
 
 ElementSurface::ElementSurface(int boxes, const QString& name, QWidget* parent)
@@ -112,6 +114,14 @@ void ElementSurface::applyChartLayout(const TempletChartPar& chart, float textSc
     legendColors_ = chart.colors;
     for (int part = 1; part <= chart.styles.size(); ++part)
         GetLetChartSet(c, false, part, chart.styles[part - 1], textScale);
+}
+
+void ElementSurface::hideElements()
+{
+    for (int i = 0; i < BoxCount(); ++i)
+        SetBoxVisible(i, false);
+    Chart()->hide();
+    Grid()->hide();
 }
 
 int16_t ElementSurface::Int16Field(const QStringList& fields, int i)

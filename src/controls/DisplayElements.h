@@ -70,6 +70,8 @@ protected:
     // factors), keeps its legend colours and sets its text styles, chart
     // texts scaled by textScale.
     void applyChartLayout(const TempletChartPar& chart, float textScale);
+    // Every box, the chart and the grid hidden, as a layout load starts.
+    void hideElements();
     // Field i of a command or parameter list read as a 16-bit whole number;
     // an overflow is a DisplayError.
     static int16_t Int16Field(const QStringList& fields, int i);

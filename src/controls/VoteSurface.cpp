@@ -184,10 +184,7 @@ bool VoteSurface::LetLayoutPar(int32_t itemType, const QString& layout)
 {
     bool applied = false;
     trapped("LetLayoutPar", [&] {
-        for (int i = 0; i < BoxCount(); ++i)
-            SetBoxVisible(i, false);
-        Chart()->hide();
-        Grid()->hide();
+        hideElements();
         if (!IsVoteKind(itemType))
             return;
         const auto lay = ParseTempletLayout(layout, kVoteLayoutBoxes);

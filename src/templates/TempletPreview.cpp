@@ -109,10 +109,7 @@ bool TempletPreview::LetLayoutPar(int16_t kind, const QString& layout)
 {
     bool applied = false;
     trapped("LetLayoutPar", [&] {
-        for (int i = 0; i < BoxCount(); ++i)
-            SetBoxVisible(i, false);
-        Chart()->hide();
-        Grid()->hide();
+        hideElements();
         const int boxes = TempletLayoutBoxes(kind);
         if (boxes == 0 || boxes != boxCount_)
             return;
