@@ -9,9 +9,13 @@
 #include "data/mdlRemoteCmd.h"
 #include "data/mdlVote.h"
 #include "data/mdlVoteItem.h"
+#include "shell/AgendaLinks.h"
 #include "templates/TemplatesInstall.h"
 #include "templates/TempletPreview.h"
+#include "templates/frmEditTxt.h"
 #include "templates/frmVoteTemplet.h"
+
+#include <QPlainTextEdit>
 
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +82,34 @@ TEST_F(DesignerToAgenda, AMovedBoxShowsMovedInTheItemPreview)
     // (back on the canvas within a pixel of rounding)
     EXPECT_NEAR(shown.left() / surface->ScaleX(), after.x(), 16);
     EXPECT_NEAR(shown.top() / surface->ScaleY(), after.y(), 16);
+}
+
+TEST_F(DesignerToAgenda, TheItemPreviewEditsItsTitleInTheTextBlockEditor)
+{
+    InstallTemplates();
+    QWidget host;
+    host.resize(1024, 768);
+    frmVoteEditShow preview(&host);
+    preview.EditShow(&host);
+    preview.GetRemoteCmd(VoteTemplateCmd(), false);
+    preview.SetEditEnabled(true);
+    std::vector<bool> enabled;
+    gAgendaEditor.SetEditTxt = [&](QPlainTextEdit* t, int32_t back, int32_t align) {
+        preview.SetEditTxt(t, back, align);
+    };
+    gAgendaEditor.EnabledForm = [&](bool on) { enabled.push_back(on); };
+    preview.ElementDoubleClick(5);
+    ASSERT_TRUE(frmEditTxt::exists());
+    frmEditTxt* e = frmEditTxt::instance();
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("文字输入"));
+    EXPECT_FALSE(e->Text()->isReadOnly());
+    e->Text()->setPlainText(QStringLiteral("关于预算的决议"));
+    e->findChild<QPushButton*>("cmdMenu_1")->click();
+    Settle();
+    EXPECT_FALSE(frmEditTxt::exists());
+    EXPECT_EQ(gtFVYA.ya_name, QStringLiteral("关于预算的决议"));
+    EXPECT_EQ(enabled, std::vector<bool>{true});
+    gAgendaEditor = {};
 }
 
 } // namespace
