@@ -2,12 +2,25 @@
 // The template dialogs' fixture (own program folder with the shipped system
 // database and Portray.ini, dialogs without a nested event loop) with the
 // stored layouts of one template kind at hand.
+#include "controls/frmSetChart.h"
+#include "core/FormSwitch.h"
+#include "shell/AgendaLinks.h"
 #include "templates/TemplatesFixture.h"
 
 namespace vt::test {
 
 class DesignerFixture : public TemplatesFixture {
 protected:
+    // What InstallTemplates and the tests fill goes away with the test.
+    void TearDown() override
+    {
+        TemplatesFixture::TearDown();
+        UnregisterForm(FormNo::VoteTemplet);
+        gEditTxtForAgenda = {};
+        gAgendaEditor = {};
+        gSetChartHooks = {};
+    }
+
     struct LayoutRow {
         int32_t id = 0;
         QString showpar;

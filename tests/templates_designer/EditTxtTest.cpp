@@ -36,7 +36,6 @@ protected:
     {
         if (frmEditTxt::exists())
             delete frmEditTxt::instance();
-        gAgendaEditor = {};
         block.reset();
         DesignerFixture::TearDown();
     }

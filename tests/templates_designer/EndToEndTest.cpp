@@ -109,7 +109,6 @@ TEST_F(DesignerToAgenda, TheItemPreviewEditsItsTitleInTheTextBlockEditor)
     EXPECT_FALSE(frmEditTxt::exists());
     EXPECT_EQ(gtFVYA.ya_name, QStringLiteral("关于预算的决议"));
     EXPECT_EQ(enabled, std::vector<bool>{true});
-    gAgendaEditor = {};
 }
 
 } // namespace
