@@ -12,6 +12,7 @@
 #include "reports/ReportsStart.h"
 #include "seating/SeatingStart.h"
 #include "shell/ShellStart.h"
+#include "templates/TemplatesInstall.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     vt::InstallDisplayScreens();
     vt::InstallSeating();
     vt::InstallReports();
+    vt::InstallTemplates();
     vt::StartShell();
     return app.exec();
 }

@@ -1,11 +1,15 @@
 #include "controls/DisplayElements.h"
 
+#include "controls/mdlUtlChart.h"
 #include "controls/utlChart.h"
 #include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlPicEffect.h"
+#include "core/widgets/mdlGeneralCtl.h"
 #include "data/FieldNumbers.h"
+
+#include <QTableWidget>
 
 namespace vt {
 
@@ -101,6 +105,23 @@ void ElementSurface::applyBoxLayout(const QStringList& elements)
         elements_[i].shadow = box->backColor();
         elements_[i].align = int32_t(Nearest(LeadingNumber(align)));
     }
+}
+
+void ElementSurface::applyChartLayout(const TempletChartPar& chart, float textScale)
+{
+    utlChart& c = *Chart();
+    ObjLayout(&c, false, chart.place, ScaleX(), ScaleY());
+    legendColors_ = chart.colors;
+    for (int part = 1; part <= chart.styles.size(); ++part)
+        GetLetChartSet(c, false, part, chart.styles[part - 1], textScale);
+}
+
+void ElementSurface::hideElements()
+{
+    for (int i = 0; i < BoxCount(); ++i)
+        SetBoxVisible(i, false);
+    Chart()->hide();
+    Grid()->hide();
 }
 
 int16_t ElementSurface::Int16Field(const QStringList& fields, int i)

@@ -4,6 +4,7 @@
 // colour, shown flag and label, and the drawing steps the sign-in and vote
 // displays share (writing a box, the blinking state text, transparency).
 #include "controls/DisplaySurface.h"
+#include "data/TempletLayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,12 @@ protected:
     // Applies the element texts to boxes 0..n-1 (scaled by the surface's
     // factors) and records each element's alignment and shadow colour.
     void applyBoxLayout(const QStringList& elements);
+    // Places the chart by a layout's chart entry (scaled by the surface's
+    // factors), keeps its legend colours and sets its text styles, chart
+    // texts scaled by textScale.
+    void applyChartLayout(const TempletChartPar& chart, float textScale);
+    // Every box, the chart and the grid hidden, as a layout load starts.
+    void hideElements();
     // Field i of a command or parameter list read as a 16-bit whole number;
     // an overflow is a DisplayError.
     static int16_t Int16Field(const QStringList& fields, int i);

@@ -172,9 +172,7 @@ bool SignSurface::LetLayoutPar(const QString& layout)
             SetBoxVisible(i, false);
         utlChart& c = *Chart();
         c.hide();
-        ObjLayout(&c, false, lay->chart.place, ScaleX(), ScaleY());
-        legendColors_ = lay->chart.colors;
-        GetLetChartSet(c, false, 1, lay->chart.styles.value(0), ChartTextScale());
+        applyChartLayout(lay->chart, ChartTextScale());
         applyBoxLayout(lay->elements);
         applied = true;
     });

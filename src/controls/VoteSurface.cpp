@@ -184,21 +184,14 @@ bool VoteSurface::LetLayoutPar(int32_t itemType, const QString& layout)
 {
     bool applied = false;
     trapped("LetLayoutPar", [&] {
-        for (int i = 0; i < BoxCount(); ++i)
-            SetBoxVisible(i, false);
-        Chart()->hide();
-        Grid()->hide();
+        hideElements();
         if (!IsVoteKind(itemType))
             return;
         const auto lay = ParseTempletLayout(layout, kVoteLayoutBoxes);
         if (!lay)
             return;
-        utlChart& c = *Chart();
-        c.move(0, 0);
-        ObjLayout(&c, false, lay->chart.place, ScaleX(), ScaleY());
-        legendColors_ = lay->chart.colors;
-        for (int part = 1; part <= 3; ++part)
-            GetLetChartSet(c, false, part, lay->chart.styles.value(part - 1), ChartTextScale());
+        Chart()->move(0, 0);
+        applyChartLayout(lay->chart, ChartTextScale());
         applyBoxLayout(lay->elements);
         applied = true;
     });
