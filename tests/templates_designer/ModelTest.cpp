@@ -142,13 +142,17 @@ TEST_F(Model, ResultViewFollowsKindStyleAndKeySet)
         EXPECT_EQ(p->BoxVisible(9), c.text);
         EXPECT_EQ(p->BoxVisible(10), c.passLine);
         EXPECT_EQ(!p->Chart()->isHidden(), c.chart);
-        for (int i = 0; i <= 8; ++i)
-            if (i != 5)
+        for (int i = 0; i <= 8; ++i) {
+            if (i != 5) {
                 EXPECT_FALSE(p->BoxVisible(i)) << i;
-        if (c.kind == 30)
+            }
+        }
+        if (c.kind == 30) {
             EXPECT_EQ(p->BoxPic(9)->tag().isEmpty(), gsDemoText.isEmpty());
-        if (c.kind == 1 && c.passLine)
+        }
+        if (c.kind == 1 && c.passLine) {
             EXPECT_TRUE(p->Text(10).endsWith(QStringLiteral("结果:基本满意")));
+        }
         p->ShowResultView(false);
         EXPECT_TRUE(p->BoxVisible(0));
         EXPECT_FALSE(p->BoxVisible(9));

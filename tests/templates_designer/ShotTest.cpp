@@ -1,5 +1,5 @@
 // Pictures of the template designer for looking at by eye; run on purpose only:
-//   xvfb-run -s "-screen 0 1280x800x24" build/bin/test_templates_designer \
+//   xvfb-run -s "-screen 0 1280x800x24" build/bin/test_templates_designer
 //     --gtest_also_run_disabled_tests --gtest_filter=*Shots*
 // (VT_SHOTS names the folder, /work/shots by default).
 #include "DesignerFixture.h"
