@@ -80,6 +80,8 @@ QTableWidget* NewGrid(QWidget* parent, const char* name, int rows, int cols)
     g->verticalHeader()->hide();
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::NoSelection);
+    g->setFont(QFont(QStringLiteral("宋体"), 9));
+    g->verticalHeader()->setDefaultSectionSize(TwipsToPx(300));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
             g->setItem(r, c, new QTableWidgetItem());
@@ -782,6 +784,12 @@ void frmControl::IniMsh()
         mshVote_->item(4, 0)->setText(QStringLiteral("表决计时:"));
         for (int r = 0; r < 5; ++r)
             mshVote_->item(r, 1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The labels are never cut: a label column narrower than its texts is widened.
+        for (QTableWidget* g : {mshSign_, mshVote_}) {
+            const int designed = g->columnWidth(0);
+            g->resizeColumnToContents(0);
+            g->setColumnWidth(0, std::max(designed, g->columnWidth(0)));
+        }
     } catch (...) {
     }
 }
