@@ -27,7 +27,8 @@
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
 #include "links/net/SocketClient.h"
-#include "live/ControlLinks.h"
+#include "live/BackupPush.h"
+#include "shell/BackupLinks.h"
 #include "live/LiveLinks.h"
 #include "live/frmFlowScan.h"
 #include "live/frmManualSign.h"
@@ -308,12 +309,12 @@ void frmControl::Form_Load()
         ConnectState(0);
         SetSendChairmanScreenState(1);
         frmSDK::instance()->ConnChairmanScreen(IsUseChairmanScreen());
+        ConnectBackupPush();
         if (!gSysPar.BackupEnabled) {
-            setBackupCaption(QString());
-            if (gControlBackupPush.RunBackupOperate)
-                gControlBackupPush.RunBackupOperate();
-        } else if (gSysPar.OperateMode != 1 && gControlBackupPush.RunBackupOperate) {
-            gControlBackupPush.RunBackupOperate();
+            BackupPush::instance()->BackupConnectState(false, 0);
+            frmSDK::instance()->RunBackupOperate();
+        } else if (gSysPar.OperateMode != 1) {
+            frmSDK::instance()->RunBackupOperate();
         }
         const QFileInfo meet(gSysPar.meetfile);
         setWindowTitle(QStringLiteral("综合控制 -- ") + (meet.exists() ? meet.fileName() : QString()));
@@ -490,14 +491,6 @@ void frmControl::InstallLinks()
         if (self())
             self()->SetSendChairmanScreenState(s);
     };
-    gControlReceiver.BackupConnectState = [](bool client, int32_t s) {
-        if (gControlBackupPush.BackupConnectState)
-            gControlBackupPush.BackupConnectState(client, s);
-    };
-    gControlReceiver.SckBackupClient_ReceiveCmd = [](int32_t m, int32_t t, int32_t st, const QString& c) {
-        if (gControlBackupPush.SckBackupClient_ReceiveCmd)
-            gControlBackupPush.SckBackupClient_ReceiveCmd(m, t, st, c);
-    };
 
     gControlForFlowScan.ShowFlow = [self](int16_t item, bool send) { if (self()) self()->ShowFlow(item, send); };
     gControlForFlowScan.GetFrmFocus = [self] { if (self()) self()->GetFrmFocus(); };
@@ -506,13 +499,13 @@ void frmControl::InstallLinks()
         if (self())
             self()->ShowVoteInfoTxt(k, t, c);
     };
-    gControlForFlowScan.BkClientSendNowState = [self](bool bInit) { if (self()) self()->BackupPush(bInit); };
+    gControlForFlowScan.BkClientSendNowState = [self](bool bInit) { if (self()) self()->PushNowState(bInit); };
     gControlForFlowScan.SetVoteSign = [self](int16_t i, bool v) { if (self()) self()->SetVoteSign(i, v); };
     gControlForFlowScan.SetScanSign = [self](bool r) { if (self()) self()->SetScanSign(r); };
     gControlForFlowScan.SetScanVote = [self](bool r) { if (self()) self()->SetScanVote(r); };
     gControlForFlowScan.SendBKVoteData = [](int16_t item) {
-        if (MainMachine() && gControlBackupPush.SendBKVoteData)
-            gControlBackupPush.SendBKVoteData(item);
+        if (MainMachine() && gBackupLinks.SendBKVoteData)
+            gBackupLinks.SendBKVoteData(item);
     };
     gControlForFlowScan.Close = [] { frmControl::Unload(); };
 
@@ -522,23 +515,45 @@ void frmControl::InstallLinks()
     gControlForAgenda.LoadYA = [self](int16_t item, bool edit) { if (self()) self()->LoadYA(item, edit); };
 }
 
+void frmControl::ConnectBackupPush()
+{
+    BackupPushConsole& c = BackupPush::instance()->console;
+    c.SetGztCaption = [](const QString& caption, const QColor& colour) {
+        if (self_)
+            self_->setBackupCaption(caption, colour);
+    };
+    c.CurShow = [] { return self_ ? int(self_->CurrentShow()) : 0; };
+    c.Switching = [] { return self_ && self_->switching(); };
+    c.CurTVNo = [] { return gProjectionScreens.currentItem ? gProjectionScreens.currentItem() : int16_t(0); };
+}
+
 void frmControl::ClearLinks()
 {
-    gControlReceiver = {};
+    BackupPush::instance()->console = {};
+    // The backup events stay with the push, which installed them.
+    gControlReceiver.ConnectState = {};
+    gControlReceiver.ShowChairmanPreview = {};
+    gControlReceiver.SetSendChairmanScreenState = {};
     gControlForFlowScan = {};
     gControlForProjection = {};
     gControlForAgenda = {};
 }
 
-void frmControl::BackupPush(bool bInit)
+void frmControl::PushNowState(bool bInit)
 {
     // A switch to the vote or projection display sends its state once, at its end.
-    if (MainMachine() && !bSwitching_ && gControlBackupPush.BkClientSendNowState)
-        gControlBackupPush.BkClientSendNowState(bInit);
+    if (MainMachine() && !bSwitching_ && gBackupLinks.BkClientSendNowState)
+        gBackupLinks.BkClientSendNowState(bInit);
 }
 
 QString frmControl::backupCaption() const { return fraGzt_->title(); }
-void frmControl::setBackupCaption(const QString& text) { fraGzt_->setTitle(text); }
+void frmControl::setBackupCaption(const QString& text, const QColor& colour)
+{
+    fraGzt_->setTitle(text);
+    QPalette pal = fraGzt_->palette();
+    pal.setColor(QPalette::WindowText, colour.isValid() ? colour : QColor(Qt::black));
+    fraGzt_->setPalette(pal);
+}
 
 // ---- chairman screen ------------------------------------------------------
 
@@ -690,7 +705,7 @@ void frmControl::optNetState_Click(int n)
     GetFrmFocus();
     bSwitching_ = false;
     if (!bShowing_)
-        BackupPush(false);
+        PushNowState(false);
 }
 
 // ---- lists ------------------------------------------------------------------
@@ -846,8 +861,8 @@ void frmControl::LoadYA(int16_t iShowItem, bool bEdit)
         if (bEdit) {
             show();
             bShowing_ = false;
-            if (MainMachine() && gControlBackupPush.UpdateBackupMeetDB)
-                gControlBackupPush.UpdateBackupMeetDB();
+            if (MainMachine() && gBackupLinks.UpdateBackupMeetDB)
+                gBackupLinks.UpdateBackupMeetDB();
         }
     } catch (...) {
         bShowing_ = false;
@@ -924,7 +939,7 @@ void frmControl::ShowTV(int16_t iNo, bool bSend)
             if (gProjectionScreens.ShowList)
                 gProjectionScreens.ShowList(iNo, true);
             RequestChairmanScreen(kChairmanTvScreen, false);
-            BackupPush(false);
+            PushNowState(false);
         } else if (gProjectionScreens.setCurrentItem) {
             gProjectionScreens.setCurrentItem(iNo);
         }
@@ -1037,10 +1052,8 @@ void frmControl::menuSelPic_Click()
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     SaveScreen2Pic(file);
-    if (MainMachine() && gControlBackupPush.InitSendFile) {
-        if (gControlBackupPush.InitSendFile(1) > 0 && gControlBackupPush.SendNextFile)
-            gControlBackupPush.SendNextFile(1);
-    }
+    if (MainMachine() && BackupPush::instance()->InitSendFile(1))
+        BackupPush::instance()->SendNextFile(1);
     if (eCurShow_ == nsBackground) {
         frmShowScreen::instance()->ShowBackPic(gSysPar.screen2pic);
         RequestChairmanScreen(kChairmanBackgroundScreen, false);
@@ -1083,8 +1096,8 @@ void frmControl::menuAllSignOut_Click()
         break;
     }
     MsgBox(QStringLiteral("全部销报成功!"), vbOKOnly, AppTitle());
-    if (MainMachine() && gControlBackupPush.UpdateBackupMeetDB)
-        gControlBackupPush.UpdateBackupMeetDB();
+    if (MainMachine() && gBackupLinks.UpdateBackupMeetDB)
+        gBackupLinks.UpdateBackupMeetDB();
 }
 
 void frmControl::PlayPageUpDown(bool bNext)

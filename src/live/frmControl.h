@@ -3,6 +3,7 @@
 // display monitor shows, hosts the live console in its bottom strip, lists
 // the projection items, the delegates and the agenda, and previews the
 // picture sent to the chairman screen.
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -92,7 +93,7 @@ public:
 
     // The backup-link state shown in the mode frame's caption.
     QString backupCaption() const;
-    void setBackupCaption(const QString& text);
+    void setBackupCaption(const QString& text, const QColor& colour = QColor());
 
     // Where the manual sign-in dialog opens (screen pixels): below "设置".
     QPoint manualSignPoint() const;
@@ -139,8 +140,10 @@ private:
     void stabContorl_Click();
     void SelectTab(int tab);
     void ShowManPhoto(const QString& index);
-    void BackupPush(bool bInit);
+    void PushNowState(bool bInit);
     void InstallLinks();
+    // Gives the backup push its view of the console.
+    void ConnectBackupPush();
     void ClearLinks();
 
     static inline QPointer<frmControl> self_;

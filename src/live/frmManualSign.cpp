@@ -9,7 +9,7 @@
 #include "data/mdlScanList.h"
 #include "data/mdlVote.h"
 #include "links/ScreenReceivers.h"
-#include "live/ControlLinks.h"
+#include "shell/BackupLinks.h"
 #include "live/frmControl.h"
 #include "live/frmFlowScan.h"
 #include "core/mdlSys.h"
@@ -70,8 +70,8 @@ frmManualSign::frmManualSign() : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixe
 frmManualSign::~frmManualSign()
 {
     // A push of the sign-in times once per opening, after at least one action.
-    if (changed_ && gbControlOpen && IsMainMachine() && gControlBackupPush.SendBKVoteData)
-        gControlBackupPush.SendBKVoteData(0);
+    if (changed_ && gbControlOpen && IsMainMachine() && gBackupLinks.SendBKVoteData)
+        gBackupLinks.SendBKVoteData(0);
 }
 
 void frmManualSign::cmdOK_Click()

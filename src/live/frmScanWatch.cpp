@@ -18,7 +18,7 @@
 #include "data/mdlMeetMap.h"
 #include "data/mdlScanKey.h"
 #include "links/frmSDK.h"
-#include "live/ControlLinks.h"
+#include "shell/BackupLinks.h"
 #include "live/LiveLinks.h"
 #include "live/frmControl.h"
 #include "live/frmFlowScan.h"
@@ -280,8 +280,8 @@ void frmScanWatch::Form_Unload()
         if (IsControlMode()) {
             if (frmControl::exists())
                 frmControl::instance()->EnabledWatch(false);
-            if (mbSetChanged && gbControlOpen && IsMainMachine() && gControlBackupPush.SendBKVoteData)
-                gControlBackupPush.SendBKVoteData(0);
+            if (mbSetChanged && gbControlOpen && IsMainMachine() && gBackupLinks.SendBKVoteData)
+                gBackupLinks.SendBKVoteData(0);
         }
         mlWatchMode = 98;
     } catch (...) {

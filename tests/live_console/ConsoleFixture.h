@@ -6,7 +6,8 @@
 
 #include "core/widgets/ScreenRegistry.h"
 #include "live/ControlInstall.h"
-#include "live/ControlLinks.h"
+#include "live/BackupPush.h"
+#include "shell/BackupLinks.h"
 #include "live/DisplayInstall.h"
 #include "live/frmControl.h"
 #include "live/frmManualSign.h"
@@ -56,14 +57,9 @@ protected:
                 onModal(d);
         };
         auto rec = [this](const QString& s) { backup << s; };
-        gControlBackupPush.BkClientSendNowState = [rec](bool init) { rec(QStringLiteral("state %1").arg(init)); };
-        gControlBackupPush.SendBKVoteData = [rec](int16_t item) { rec(QStringLiteral("data %1").arg(item)); };
-        gControlBackupPush.UpdateBackupMeetDB = [rec] { rec(QStringLiteral("db")); };
-        gControlBackupPush.InitSendFile = [rec](int16_t mode) {
-            rec(QStringLiteral("files %1").arg(mode));
-            return 1;
-        };
-        gControlBackupPush.SendNextFile = [rec](int16_t e) { rec(QStringLiteral("next %1").arg(e)); };
+        gBackupLinks.BkClientSendNowState = [rec](bool init) { rec(QStringLiteral("state %1").arg(init)); };
+        gBackupLinks.SendBKVoteData = [rec](int16_t item) { rec(QStringLiteral("data %1").arg(item)); };
+        gBackupLinks.UpdateBackupMeetDB = [rec] { rec(QStringLiteral("db")); };
         frmScanWatch::mbSetChanged = false;
         frmScanWatch::mlWatchMode = 0;
     }
@@ -81,7 +77,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         frmControl::runModal = {};
         frmControl::choosePicture = {};
-        gControlBackupPush = {};
+        gBackupLinks = {};
         gScanWatchForReplace = {};
         gAgendaEditor = {};
         gControlForAgenda = {};

@@ -150,6 +150,21 @@ TEST_F(ControlFrameTest, DisplayStateGoesToTheBackupMachineOnlyFromAMainMachine)
     }
 }
 
+TEST_F(ControlFrameTest, BackupStateShowsInTheModeFrame)
+{
+    gSysPar.BackupEnabled = true;
+    gSysPar.OperateMode = 0;
+    Hall(1);
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    BackupPush::instance()->BackupConnectState(true, 0);
+    EXPECT_EQ(c->backupCaption(), QStringLiteral("双机备份 - 主控机 (备份机未连接) "));
+    delete c;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Closed, the console no longer takes the caption.
+    EXPECT_FALSE(BackupPush::instance()->console.SetGztCaption);
+}
+
 TEST_F(ControlFrameTest, DisplayChangePlacesTheDisplayScreensOnTheSecondMonitorLater)
 {
     Hall(2);

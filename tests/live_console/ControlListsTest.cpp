@@ -306,14 +306,18 @@ TEST_F(ControlListsTest, BackgroundPictureIsStoredAndShownAtTheNextBackgroundSwi
     frmControl* c = Open(2);
     ASSERT_TRUE(c);
 
+    const QStringList before = BackupPush::instance()->sendFileList();
     frmControl::choosePicture = [] { return QString(); };
     c->menuSelPic_Click();
-    EXPECT_TRUE(backup.isEmpty());
+    EXPECT_EQ(BackupPush::instance()->sendFileList(), before);
 
     frmControl::choosePicture = [file] { return file; };
     c->menuSelPic_Click();
     EXPECT_EQ(gSysPar.screen2pic, QStringLiteral("newback.jpg"));
-    EXPECT_EQ(backup, (QStringList{QStringLiteral("files 1"), QStringLiteral("next 1")}));
+    // The backup push lists the background picture alone.
+    EXPECT_EQ(BackupPush::instance()->listMode(), 1);
+    ASSERT_EQ(BackupPush::instance()->sendFileList().size(), 2);
+    EXPECT_TRUE(BackupPush::instance()->sendFileList().at(1).startsWith(file));
     EXPECT_FALSE(Shown("frmShowScreen"));
     c->optNetState_Click(nsBackground);
     EXPECT_TRUE(Shown("frmShowScreen"));
