@@ -161,6 +161,18 @@ void frmControl::BuildUi()
     SetTw(chk, 6750, 285, 1590, 435);
     chk->hide();
     chkMoveScreen_ = chk;
+    // Development only: the current display screen over the operator's monitor and back.
+    connect(chk, &QCheckBox::clicked, this, [this](bool on) {
+        QWidget* screen = nullptr;
+        if (eCurShow_ == nsSign)
+            screen = frmSign::instance();
+        else if (eCurShow_ == nsVote)
+            screen = frmVote::instance();
+        else if (eCurShow_ == nsProjection && gProjectionScreens.player)
+            screen = gProjectionScreens.player();
+        if (screen)
+            ResizeFrm(screen, on ? 0 : 5);
+    });
     cmdSet_ = new QPushButton(QStringLiteral("设置"), fraGzt_);
     cmdSet_->setObjectName(QStringLiteral("cmdSet"));
     SetTw(cmdSet_, 8565, 285, 1400, 405);

@@ -99,6 +99,23 @@ protected:
         return frmControl::exists() ? frmControl::instance() : nullptr;
     }
 
+    // A hall of n seats, the first `signedIn` delegates signed in, the agenda items, and the
+    // console in agenda control with the first item's vote running.
+    frmControl* VoteRunning(int n, int signedIn, const QStringList& items)
+    {
+        Hall(n);
+        EXPECT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00' Where ry_seat<=?", {signedIn}),
+                  signedIn);
+        for (const QString& name : items)
+            Item(name, 0, VoteParText());
+        LoadVoteMan();
+        frmControl* c = Open(2);
+        if (c)
+            frmFlowScan::instance()->cmdScan_Click(1);
+        EXPECT_TRUE(gbKeyScanning);
+        return c;
+    }
+
     static bool Shown(const char* name)
     {
         for (QWidget* w : QApplication::topLevelWidgets())

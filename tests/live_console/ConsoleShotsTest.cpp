@@ -38,16 +38,9 @@ TEST_F(ConsoleShotsTest, ConsoleDuringAVoteAndTheStatusMonitor)
     const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "VT_SHOTS_DIR not set";
-    Hall(24);
-    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00' Where ry_seat<21"), 20);
-    Item(QStringLiteral("关于年度工作报告的决议"), 0, VoteParText());
-    Item(QStringLiteral("关于财务预算的决议"), 0, VoteParText());
-    LoadVoteMan();
-    frmControl* c = Open(2);
-    ASSERT_TRUE(c);
+    frmControl* c = VoteRunning(24, 20, {QStringLiteral("关于年度工作报告的决议"), QStringLiteral("关于财务预算的决议")});
+    ASSERT_TRUE(c && gbKeyScanning);
     frmFlowScan* f = frmFlowScan::instance();
-    f->cmdScan_Click(1);
-    ASSERT_TRUE(gbKeyScanning);
     for (int k = 1; k <= 12; ++k)
         Press(k, QString::number(1 + k % 3));
     Second(f);

@@ -77,15 +77,9 @@ TEST_F(ControlFrameTest, VoteWithAnEmptyAgendaMasksAndLeavesNoItem)
 
 TEST_F(ControlFrameTest, SwitchingAwayDuringAVoteMasksAndBackUnmasksWithoutRestart)
 {
-    Hall(3);
-    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
-    Item(QStringLiteral("议案一"), 0, VoteParText());
-    LoadVoteMan();
-    frmControl* c = Open(2);
-    ASSERT_TRUE(c);
+    frmControl* c = VoteRunning(3, 3, {QStringLiteral("议案一")});
+    ASSERT_TRUE(c && gbKeyScanning);
     frmFlowScan* f = frmFlowScan::instance();
-    f->cmdScan_Click(1);
-    ASSERT_TRUE(gbKeyScanning);
     EXPECT_FALSE(c->optNetState(1)->isEnabled());
     EXPECT_FALSE(c->lvYA()->isEnabled());
 

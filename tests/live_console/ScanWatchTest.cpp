@@ -40,6 +40,16 @@ protected:
         }
         return out;
     }
+    // Card sign-in in a hall of 3 whose delegate 2 has no seat yet, with the monitor open.
+    frmScanWatch* CardSignIn()
+    {
+        Hall(3);
+        gtMeetInfo.hy_icvote = 1;
+        EXPECT_EQ(gAdoConn->execute("Update T_RY Set ry_seat=0 Where ry_no='2'"), 1);
+        LoadVoteMan();
+        GetScanManCount(0);
+        return Watch(1, QStringLiteral("签到"));
+    }
     static void Correct(frmScanWatch* w, int seat, int action, int ic = 0)
     {
         w->chkSetValue()->setChecked(true);
@@ -236,12 +246,7 @@ TEST_F(ScanWatchTest, FailureWhileFillingUnloadsAndLeavesTheConsoleUsable)
 
 TEST_F(ScanWatchTest, CardSignInListsSeatlessDelegatesByCard)
 {
-    Hall(3);
-    gtMeetInfo.hy_icvote = 1;
-    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_seat=0 Where ry_no='2'"), 1);
-    LoadVoteMan();
-    GetScanManCount(0);
-    frmScanWatch* w = Watch(1, QStringLiteral("签到"));
+    frmScanWatch* w = CardSignIn();
     ASSERT_TRUE(w);
     EXPECT_EQ(ListRows(w), QStringList{QStringLiteral("2|代表2|未签到")});
 }
@@ -291,12 +296,7 @@ TEST_F(ScanWatchTest, CorrectionsByKeyPress)
 
 TEST_F(ScanWatchTest, CorrectionsByCard)
 {
-    Hall(3);
-    gtMeetInfo.hy_icvote = 1;
-    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_seat=0 Where ry_no='2'"), 1);
-    LoadVoteMan();
-    GetScanManCount(0);
-    frmScanWatch* w = Watch(1, QStringLiteral("签到"));
+    frmScanWatch* w = CardSignIn();
     ASSERT_TRUE(w);
     Boxes().clear();
     Correct(w, 2, 1, 44);
