@@ -227,5 +227,37 @@ TEST_F(BackupPushTest, DataPushesCarryTheirOwnTypeAndTheBackupAppliesThem)
     ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
 }
 
+TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
+{
+    ScriptPeer();
+    MeetingFiles();
+    ConnectMain(true);
+    const QString meet = QFileInfo(meeting_).fileName();
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
+
+    // After changes to delegates or agenda: the meeting database with photos and projection files.
+    got.clear();
+    gBackupLinks.UpdateBackupMeetDB();
+    const QStringList meetingPart{"file " + meet + " 1", "file p1.jpg 4|1", "file show.pdf 5|1", "cmd 0 0 bg.jpg"};
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == meetingPart.size(); })) << got.join("; ").toStdString();
+    EXPECT_EQ(got, meetingPart);
+    EXPECT_EQ(BackupPush::instance()->listMode(), 2);
+
+    // A newly chosen background alone; its reply sends no display state.
+    got.clear();
+    BackupPush::instance()->SendFileList(1);
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(got, QStringList{"file bg.jpg 3|1"});
+
+    // A new connection gets the whole meeting again, background and templates included.
+    got.clear();
+    frmSDK::instance()->sckBackupClient()->Close();
+    ASSERT_TRUE(frmSDK::instance()->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
+    EXPECT_TRUE(got.contains("file bg.jpg 3|0"));
+    EXPECT_TRUE(got.contains("file tpl.jpg 2|7"));
+}
+
 } // namespace
 } // namespace vt::test
