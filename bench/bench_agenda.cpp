@@ -3,17 +3,17 @@
 // item's display template and showing a result page of 50 candidates.
 #include "agenda/editor/frmFlowEdit.h"
 #include "agenda/editor/frmVoteEditShow.h"
-#include "core/mdlString.h"
-#include "data/mdlDbPrivate.h"
-#include "data/mdlRemoteCmd.h"
-#include "data/mdlVote.h"
-#include "data/mdlVoteItem.h"
 #include "core/SysPar.h"
 #include "core/mdlShowPar.h"
+#include "core/mdlString.h"
 #include "core/mdlSys.h"
 #include "core/widgets/ModalScreen.h"
 #include "data/mdlDb.h"
+#include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
+#include "data/mdlRemoteCmd.h"
+#include "data/mdlVote.h"
+#include "data/mdlVoteItem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,8 +24,7 @@
 
 using namespace vt;
 
-namespace
-{
+namespace {
 
 void EnsureApp()
 {

@@ -9,8 +9,7 @@
 
 #include <QWidget>
 
-namespace vt
-{
+namespace vt {
 
 void InstallAgenda()
 {

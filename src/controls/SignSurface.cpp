@@ -8,6 +8,7 @@
 #include "core/mdlPicEffect.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlGeneralCtl.h"
+#include "data/ShowParFields.h"
 #include "data/TempletLayout.h"
 #include "data/mdlFlowEdit.h"
 #include "data/mdlRemoteCmd.h"
@@ -35,7 +36,7 @@ SignSurface::SignSurface(QWidget* parent) : ElementSurface(kBoxes, QStringLitera
     c->SetScaleCount(9);
     resetElements();
     elements_[kPhoto].kind = dekPhoto;
-    showPar_ = QStringList(QList<QString>(9));
+    showPar_ = QStringList(QList<QString>(ShowParFieldCount(99)));
 }
 
 void SignSurface::setStateText(const QString& text)
@@ -186,8 +187,9 @@ bool SignSurface::LetShowPar(const QString& showPar)
     trapped("LetShowPar", [&] {
         QStringList p;
         SplitEsc(p, showPar, QLatin1Char('|'));
-        if (p.size() != 9) {
-            showPar_ = QStringList(QList<QString>(9));
+        const int want = ShowParFieldCount(99);
+        if (p.size() != want) {
+            showPar_ = QStringList(QList<QString>(want));
             return;
         }
         showPar_ = p;

@@ -9,6 +9,7 @@
 #include "core/mdlString.h"
 #include "core/widgets/mdlGeneralCtl.h"
 #include "data/FieldNumbers.h"
+#include "data/ShowParFields.h"
 #include "data/TempletLayout.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowEdit.h"
@@ -210,11 +211,7 @@ bool VoteSurface::LetShowPar(int32_t itemType, int16_t keySet, const QString& sh
     trapped("LetShowPar", [&] {
         QStringList p;
         SplitEsc(p, showPar, QLatin1Char('|'));
-        int want = 0;
-        if (itemType == 0 || itemType == 1)
-            want = 10;
-        else if (itemType == 2 || itemType == 30 || itemType == 34)
-            want = 11;
+        const int want = IsVoteKind(itemType) ? ShowParFieldCount(int16_t(itemType)) : 0;
         if (want == 0) {
             showPar_ = p;
             applied = true;

@@ -5,11 +5,9 @@
 #include "data/mdlDb.h"
 #include "data/mdlVoteKey.h"
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 
 bool Ready(const QString& where)
 {
@@ -45,12 +43,13 @@ bool SaveYaItem(YaType& item, bool addNew)
             return Fail(where);
         insert = q.int64(0) == 0;
     }
-    QVariantList values{item.ya_no,      item.ya_name,  item.ya_memo,       item.ya_style,   item.ya_type2,
-                        item.ya_rule,    item.ya_availkey, item.ya_par,     item.ya_nokey,   item.ya_time,
-                        item.ya_flash,   item.ya_layoutpar, item.ya_showpar, item.ya_layoutstyle};
-    const QString fields = QStringLiteral("ya_no, ya_name, ya_memo, ya_style, ya_type2, ya_rule, ya_availkey, "
-                                          "ya_par, ya_nokey, ya_time, ya_flash, ya_layoutpar, ya_showpar, "
-                                          "ya_layoutstyle");
+    QVariantList values{item.ya_no,    item.ya_name,      item.ya_memo,    item.ya_style,      item.ya_type2,
+                        item.ya_rule,  item.ya_availkey,  item.ya_par,     item.ya_nokey,      item.ya_time,
+                        item.ya_flash, item.ya_layoutpar, item.ya_showpar, item.ya_layoutstyle};
+    const QString fields =
+        QStringLiteral("ya_no, ya_name, ya_memo, ya_style, ya_type2, ya_rule, ya_availkey, "
+                       "ya_par, ya_nokey, ya_time, ya_flash, ya_layoutpar, ya_showpar, "
+                       "ya_layoutstyle");
     if (insert) {
         gsSQL = QStringLiteral("Insert Into T_YA (") + fields +
                 QStringLiteral(", ya_state, ya_result) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,'')");
@@ -113,7 +112,8 @@ bool SwapYaOrder(int32_t id1, int32_t id2)
         return false;
     const bool differ = gAdoRst.count() == 2 && gAdoRst.rows[0].value(0) != gAdoRst.rows[1].value(0);
     CloseAdoRst();
-    return differ && ChangeNo(QStringLiteral("T_YA"), QStringLiteral("ya_no"), QStringLiteral("ya_id"), id1, id2);
+    return differ &&
+           ChangeNo(QStringLiteral("T_YA"), QStringLiteral("ya_no"), QStringLiteral("ya_id"), id1, id2);
 }
 
 } // namespace vt

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-namespace vt
-{
+namespace vt {
 
 // Writes the item's T_YA row (every field but ya_id and ya_date); a new item
 // (addNew, or a row that no longer exists) gets a new row with ya_state 0 and

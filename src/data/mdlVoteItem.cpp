@@ -5,6 +5,7 @@
 #include "core/mdlGeneralSub.h"
 #include "core/mdlShowPar.h"
 #include "core/mdlString.h"
+#include "data/ShowParFields.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowEdit.h"
 #include "data/mdlFlowPar.h"
@@ -178,11 +179,7 @@ void SetKeyboardType(int32_t model)
 
 bool LetShowPar(int16_t style, const QString& showPar)
 {
-    int need = 0;
-    if (style == 0 || style == 1)
-        need = 10;
-    else if (style == 2 || style == 30 || style == 34)
-        need = 11;
+    const int need = style == 99 ? 0 : ShowParFieldCount(style);
     if (need == 0) {
         giResultStyle = 0;
         gbShowPercent = false;
@@ -190,13 +187,13 @@ bool LetShowPar(int16_t style, const QString& showPar)
         return true;
     }
     const QStringList f = Split(showPar, kBar);
-    if (need == 11) {
-        if (f.size() < 11) {
+    if (need > kShowParPageRowsField) {
+        if (f.size() < need) {
             SetLastError(9, QStringLiteral("下标越界"), QStringLiteral("frmVote_LetShowPar"));
             ShowErr(QStringLiteral("frmVote_LetShowPar"), QString(), true, true);
             return false;
         }
-        giPageItems = Whole16(f[10]);
+        giPageItems = Whole16(f[kShowParPageRowsField]);
     }
     if (f.size() != need)
         return false;

@@ -44,6 +44,12 @@ template <typename F, typename... A> void Control(const F& fn, A&&... args)
 
 inline QString Num(double v) { return QString::number(v); }
 
+// The shift state of a key as the hot keys take it: 1 Shift, 2 Ctrl, 4 Alt.
+inline int ShiftOf(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
 inline const QString kHint = QStringLiteral("提示");
 
 } // namespace vt::flowscan

@@ -10,6 +10,7 @@
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlFlowPar.h"
+#include "live/FlowScanParts.h"
 #include "live/frmFlowScan.h"
 
 #include <QApplication>
@@ -180,10 +181,7 @@ bool frmFlowItem::KeyDown(int keyCode, int shift)
 
 void frmFlowItem::keyPressEvent(QKeyEvent* e)
 {
-    const Qt::KeyboardModifiers m = e->modifiers();
-    const int shift = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-                      (m & Qt::AltModifier ? 4 : 0);
-    if (!KeyDown(e->key(), shift))
+    if (!KeyDown(e->key(), flowscan::ShiftOf(e->modifiers())))
         QWidget::keyPressEvent(e);
 }
 

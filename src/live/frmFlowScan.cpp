@@ -524,10 +524,7 @@ bool frmFlowScan::KeyDown(int keyCode, int shift)
 
 void frmFlowScan::keyPressEvent(QKeyEvent* e)
 {
-    const Qt::KeyboardModifiers m = e->modifiers();
-    const int shift = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-                      (m & Qt::AltModifier ? 4 : 0);
-    if (!KeyDown(e->key(), shift))
+    if (!KeyDown(e->key(), flowscan::ShiftOf(e->modifiers())))
         QWidget::keyPressEvent(e);
 }
 

@@ -7,6 +7,7 @@
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 #include "core/widgets/LimitFieldInput.h"
+#include "core/widgets/ListEditorParts.h"
 #include "core/widgets/SwitchForm.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlCommonCtl6.h"
@@ -82,34 +83,16 @@ frmTVEdit::frmTVEdit() : QWidget(nullptr)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* grid = new QGridLayout(this);
 
-    lvRecord_ = new QTreeWidget(this);
-    lvRecord_->setObjectName(QStringLiteral("lvRecord"));
-    SetupListView(lvRecord_);
-    lvRecord_->setColumnCount(4);
-    lvRecord_->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("类别"),
-                                QStringLiteral("播放")});
-    lvRecord_->setMinimumWidth(300);
-    connect(lvRecord_, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* it) { ItemClick(lvRecord_->indexOfTopLevelItem(it) + 1); });
-    connect(lvRecord_, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (cmdMenu_[5]->isEnabled() && LVHasSelItem(lvRecord_))
-            EditRecord(emModify);
-    });
+    lvRecord_ = NewEditorList(
+        this, {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("类别"), QStringLiteral("播放")},
+        [this](int row) { ItemClick(row); },
+        [this] {
+            if (cmdMenu_[5]->isEnabled() && LVHasSelItem(lvRecord_))
+                EditRecord(emModify);
+        });
     grid->addWidget(lvRecord_, 0, 0, 2, 1);
 
-    PicParent_ = new QFrame(this);
-    PicParent_->setObjectName(QStringLiteral("PicParent"));
-    PicParent_->setAutoFillBackground(true);
-    QPalette pp = PicParent_->palette();
-    pp.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
-    PicParent_->setPalette(pp);
-    PicParent_->setMinimumSize(480, 360);
-    shpParent_ = new QFrame(PicParent_);
-    shpParent_->setObjectName(QStringLiteral("shpParent"));
-    shpParent_->setAutoFillBackground(true);
-    QPalette sp = shpParent_->palette();
-    sp.setColor(QPalette::Window, Qt::black);
-    shpParent_->setPalette(sp);
+    PicParent_ = NewPreviewFrame(this, QSize(480, 360), &shpParent_);
     picEditBack_ = new QFrame(PicParent_);
     picEditBack_->setObjectName(QStringLiteral("picEditBack"));
     utlTMShow_ = new utlTMShow(picEditBack_);
@@ -145,22 +128,9 @@ frmTVEdit::frmTVEdit() : QWidget(nullptr)
     fl->addWidget(cmdView_[2], 1, 4);
     grid->addWidget(fraEdit_, 1, 1);
 
-    const char* menus[] = {"返回", "保存", "取消", "添加", "删除", "修改", "上移", "下移"};
-    for (int i = 0; i < 8; ++i) {
-        cmdMenu_[i] = new QPushButton(QString::fromUtf8(menus[i]), this);
-        cmdMenu_[i]->setObjectName(QStringLiteral("cmdMenu_%1").arg(i));
-        connect(cmdMenu_[i], &QPushButton::clicked, this, [this, i] { cmdMenu_Click(i); });
-    }
-    auto* left = new QHBoxLayout;
-    left->addWidget(cmdMenu_[6]);
-    left->addWidget(cmdMenu_[7]);
-    left->addStretch();
-    grid->addLayout(left, 2, 0);
-    auto* right = new QHBoxLayout;
-    right->addStretch();
-    for (int i : {3, 4, 5, 1, 2, 0})
-        right->addWidget(cmdMenu_[i]);
-    grid->addLayout(right, 2, 1);
+    NewMenuButtons(this, cmdMenu_, [this](int i) { cmdMenu_Click(i); });
+    grid->addLayout(LeftMenuBar(cmdMenu_), 2, 0);
+    grid->addLayout(RightMenuBar(cmdMenu_), 2, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(0, 1);
 }
@@ -213,12 +183,9 @@ void frmTVEdit::Form_Load()
 void frmTVEdit::Layout()
 {
     // The page keeps the screen's proportions inside the preview panel.
-    const QSize panel = PicParent_->size();
-    int32_t sw = 0, sh = 0;
-    GetScreenSize(sw, sh);
-    const int h = qMax(1, panel.height() - 20);
-    const int w = sh > 0 ? int(int64_t(sw) * h / sh) : h * 4 / 3;
-    picEditBack_->setGeometry((panel.width() - w) / 2, 10, w, h);
+    const QRect place = ScreenShapedRect(PicParent_->size(), 10, 10);
+    const int w = place.width(), h = place.height();
+    picEditBack_->setGeometry(place);
     shpParent_->setGeometry(picEditBack_->x() + 7, 10 + 7, w, h);
     utlTMShow_->setGeometry(0, 0, w, h);
 }
@@ -235,8 +202,7 @@ void frmTVEdit::fillRow(QTreeWidgetItem* item, int16_t no, const QString& name, 
 
 int frmTVEdit::selectedRow() const
 {
-    QTreeWidgetItem* it = lvRecord_->currentItem();
-    return it && it->isSelected() ? lvRecord_->indexOfTopLevelItem(it) + 1 : 0;
+    return SelectedLVRow(lvRecord_);
 }
 
 int frmTVEdit::rowOfNo(int16_t no) const

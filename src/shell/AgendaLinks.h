@@ -11,8 +11,7 @@
 
 class QPlainTextEdit;
 
-namespace vt
-{
+namespace vt {
 
 class TextElement;
 

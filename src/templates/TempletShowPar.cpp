@@ -15,8 +15,6 @@ namespace {
 
 const QChar kBar = QLatin1Char('|');
 
-bool IsSignIn(int16_t kind) { return kind == 99; }
-
 bool HasPageRows(int16_t kind) { return kind == 2 || kind == 34 || kind == 30; }
 
 // A whole number in range, or nothing: a field that cannot be a control's index.
@@ -30,33 +28,6 @@ std::optional<int32_t> WholeInRange(double v)
 }
 
 } // namespace
-
-int ShowParFieldCount(int16_t kind)
-{
-    switch (kind) {
-    case 99:
-        return 9;
-    case 0:
-    case 1:
-        return 10;
-    case 2:
-    case 30:
-    case 34:
-        return 11;
-    default:
-        return 0;
-    }
-}
-
-int ShowParFlagCount(int16_t kind) { return IsSignIn(kind) ? 5 : 6; }
-
-int ShowParStyleField(int16_t kind) { return IsSignIn(kind) ? 5 : 6; }
-
-int ShowParBackKindField(int16_t kind) { return ShowParStyleField(kind) + 1; }
-
-int ShowParBackColorField(int16_t kind) { return ShowParStyleField(kind) + 2; }
-
-int ShowParBackPictureField(int16_t kind) { return ShowParStyleField(kind) + 3; }
 
 TempletShowPar DefaultShowPar(int16_t kind)
 {

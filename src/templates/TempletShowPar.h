@@ -3,6 +3,8 @@
 // the display shows, the result style, the background and, for elections and
 // batch votes, the entries per page. Stored as an escaped "|" list whose field
 // count depends on the template kind; a text of another count carries none.
+#include "data/ShowParFields.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -20,18 +22,6 @@ inline constexpr int32_t kDefaultPageRows = 6;
 inline constexpr int32_t kMinPageRows = 1;
 inline constexpr int32_t kMaxPageRows = 10;
 
-// 9 for sign-in (99), 10 for votes and evaluations (0, 1), 11 for elections
-// (2, 34) and batch votes (30); 0 for a kind without show parameters.
-int ShowParFieldCount(int16_t kind);
-// The number of show flags at the front: 5 for sign-in, 6 for the others.
-int ShowParFlagCount(int16_t kind);
-// Field numbers that differ between sign-in and the other kinds.
-int ShowParStyleField(int16_t kind);
-int ShowParBackKindField(int16_t kind);
-int ShowParBackColorField(int16_t kind);
-int ShowParBackPictureField(int16_t kind);
-// Field 10: elections and batch votes only.
-inline constexpr int kShowParPageRowsField = 10;
 
 struct TempletShowPar {
     int16_t kind = 0;

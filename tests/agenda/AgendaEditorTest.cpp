@@ -6,14 +6,10 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class AgendaEditor : public AgendaFixture
-{
-};
+class AgendaEditor : public AgendaFixture {};
 
 TEST_F(AgendaEditor, OpensFromTheMainWindowOnTheFirstRowAndReturnsThere)
 {
@@ -29,6 +25,8 @@ TEST_F(AgendaEditor, OpensFromTheMainWindowOnTheFirstRowAndReturnsThere)
     ASSERT_TRUE(frmFlowEdit::exists());
     frmFlowEdit* ed = frmFlowEdit::instance();
     EXPECT_EQ(ed->windowTitle(), QStringLiteral("议案编辑"));
+    EXPECT_EQ(cmd(0)->text() + cmd(1)->text() + cmd(2)->text(), QStringLiteral("返回保存取消"));
+    EXPECT_EQ(ed->findChild<QAction*>("menuShow_1")->text(), QStringLiteral("结果"));
     EXPECT_EQ(rows(), (QStringList{"1:预算报告:√", "2:选举主任:", "3:批次:", "4:签到项:", "5:决算报告:"}));
     const int icons[] = {1, 3, 5, 0, 1};
     for (int i = 0; i < 5; ++i)
@@ -221,7 +219,8 @@ TEST_F(AgendaEditor, PickerOffersTheKeypadModelsTypes)
 TEST_F(AgendaEditor, ModifyingAVotedItemClearsItsResultFirst)
 {
     const int32_t id = addVote(QStringLiteral("已表决"), 2);
-    ASSERT_EQ(AdoConnExecute("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'1'),(?,2,'2')", {id, id}), 2);
+    ASSERT_EQ(AdoConnExecute("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'1'),(?,2,'2')", {id, id}),
+              2);
     frmFlowEdit* ed = open(1);
 
     Boxes().answers = {vbNo};
@@ -232,7 +231,8 @@ TEST_F(AgendaEditor, ModifyingAVotedItemClearsItsResultFirst)
     EXPECT_EQ(count("Select Count(*) From T_AJ"), 2);
 
     // A failing clear leaves answers and result and the item closed to changes.
-    ASSERT_GE(AdoConnExecute("Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
               0);
     Boxes().clear();
     Boxes().answers = {vbYes};
@@ -280,6 +280,19 @@ TEST_F(AgendaEditor, ModifiedItemAsksBeforeSavingChanges)
     EXPECT_EQ(rows(), (QStringList{"1:一（改）:", "2:二:"}));
 }
 
+TEST_F(AgendaEditor, ItemGoneFromTheTableIsReported)
+{
+    addVote(QStringLiteral("一"));
+    const int32_t two = addVote(QStringLiteral("二"));
+    frmFlowEdit* ed = open(1);
+    ASSERT_EQ(AdoConnExecute("Delete From T_YA Where ya_id=?", {two}), 1);
+    SelectLVItem(list(), 2);
+    ed->ItemClick(2);
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("该记录不存在或已被删除！")});
+    EXPECT_EQ(gtFVYA.ya_name, QStringLiteral("一"));
+    EXPECT_EQ(ed->editMode(), emBrowse);
+}
+
 TEST_F(AgendaEditor, DeletingRenumbersInOneStep)
 {
     addVote(QStringLiteral("一"));
@@ -290,7 +303,8 @@ TEST_F(AgendaEditor, DeletingRenumbersInOneStep)
     frmFlowEdit* ed = open(2);
 
     // A failing renumber undoes the delete.
-    ASSERT_GE(AdoConnExecute("Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockya Before Update On T_YA Begin Select Raise(Abort, 'locked'); End"),
               0);
     Boxes().answers = {vbYes};
     ed->cmdMenu_Click(4);
@@ -354,8 +368,11 @@ TEST_F(AgendaEditor, DownloadButtonFollowsModelAndSelection)
         const char* caption;
         bool enabled;
     } cases[] = {
-        {2, 1, "下载", false},           {2, 2, "投票选举名单下载", true}, {2, 3, "批次表决名单下载", true},
-        {1, 1, "投票选举名单下载", true}, {1, 3, "投票选举名单下载", true},
+        {2, 1, "下载", false},
+        {2, 2, "投票选举名单下载", true},
+        {2, 3, "批次表决名单下载", true},
+        {1, 1, "投票选举名单下载", true},
+        {1, 3, "投票选举名单下载", true},
     };
     for (const Case& c : cases) {
         gSysPar.keyboardtype = c.model;

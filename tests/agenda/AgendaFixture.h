@@ -22,8 +22,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace vt::test
-{
+namespace vt::test {
 
 // Parameter and download texts the editor accepts for each kind.
 inline const QString kVotePar = QStringLiteral("0||1||0||0||50||0||0");
@@ -33,8 +32,7 @@ inline const QString kElectFlash = QStringLiteral("1||张三//李四||1//1||0||0
 inline const QString kBatchPar = QStringLiteral("甲项//乙项||1||0||0||50||0||0||0||0");
 inline const QString kBatchFlash = QStringLiteral("0||1//1||甲项//乙项||1//1||0||0");
 
-class AgendaFixture : public MeetingFixture
-{
+class AgendaFixture : public MeetingFixture {
 protected:
     void SetUp() override
     {
@@ -101,7 +99,10 @@ protected:
     {
         return frmFlowEdit::instance()->findChild<QPushButton*>(QString::fromLatin1(name));
     }
-    static QPushButton* cmd(int i) { return button(QStringLiteral("cmdMenu_%1").arg(i).toLatin1().constData()); }
+    static QPushButton* cmd(int i)
+    {
+        return button(QStringLiteral("cmdMenu_%1").arg(i).toLatin1().constData());
+    }
     // The list as "no:name:mark" texts.
     static QStringList rows()
     {
@@ -118,8 +119,8 @@ protected:
         QStringList out;
         EXPECT_TRUE(OpenAdoRst("Select ya_no, ya_name, ya_state From T_YA Order By ya_no"));
         for (int i = 0; i < gAdoRst.count(); ++i)
-            out << gAdoRst.text(i, "ya_no") + QLatin1Char(':') + gAdoRst.text(i, "ya_name") + QLatin1Char(':') +
-                       gAdoRst.text(i, "ya_state");
+            out << gAdoRst.text(i, "ya_no") + QLatin1Char(':') + gAdoRst.text(i, "ya_name") +
+                       QLatin1Char(':') + gAdoRst.text(i, "ya_state");
         CloseAdoRst();
         return out;
     }

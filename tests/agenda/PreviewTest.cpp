@@ -11,24 +11,20 @@
 
 #include "data/mdlDbPrivate.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-QString Cmd(const QStringList& fields)
-{
-    return JoinEsc(fields, QLatin1Char('<'));
-}
+QString Cmd(const QStringList& fields) { return JoinEsc(fields, QLatin1Char('<')); }
 
 QString Tag(VoteSurface& s, int box)
 {
@@ -51,12 +47,12 @@ QString TemplateCmd(int16_t style, int16_t keySet, const QString& par)
 }
 
 const QString kPrepare = Cmd({"0", "T0", "说明", "准备表决", "30", "0", "25", "3", "22", "表决计时:"});
-const QString kChartResult = Cmd({"3", "3", "1", "赞成|反对", "", "20,5", "80%,20%", "通过", "线", "第1页", "30", "25"});
+const QString kChartResult =
+    Cmd({"3", "3", "1", "赞成|反对", "", "20,5", "80%,20%", "通过", "线", "第1页", "30", "25"});
 
 // The vote display surface as the editor's preview and as the vote screen
 // carry it; the same commands must leave both alike.
-class PreviewCommands : public AgendaFixture, public ::testing::WithParamInterface<bool>
-{
+class PreviewCommands : public AgendaFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
@@ -98,7 +94,9 @@ TEST_P(PreviewCommands, CommandsActOnlyWithTheirFieldCounts)
         std::function<void(VoteSurface&)> check;
     };
     const Case cases[] = {
-        {"0 prepare", {}, kPrepare,
+        {"0 prepare",
+         {},
+         kPrepare,
          [](VoteSurface& s) {
              EXPECT_EQ(Tag(s, 5), "T0");
              EXPECT_EQ(Tag(s, 1), "应到人数:30");
@@ -106,65 +104,95 @@ TEST_P(PreviewCommands, CommandsActOnlyWithTheirFieldCounts)
              EXPECT_FALSE(s.BoxVisible(7)); // no time limit
              EXPECT_FALSE(s.ResultView());
          }},
-        {"0 of 9 fields", {}, Cmd({"0", "X", "说明", "准备表决", "30", "0", "25", "3", "22"}),
+        {"0 of 9 fields",
+         {},
+         Cmd({"0", "X", "说明", "准备表决", "30", "0", "25", "3", "22"}),
          [](VoteSurface& s) { EXPECT_EQ(Tag(s, 5), "T0"); }},
         {"0 of 11 fields", {}, kPrepare + "<x", [](VoteSurface& s) { EXPECT_EQ(Tag(s, 5), "T0"); }},
-        {"1 started", {}, Cmd({"1", "", "请表决...", "65", "24", "4", "20"}),
+        {"1 started",
+         {},
+         Cmd({"1", "", "请表决...", "65", "24", "4", "20"}),
          [](VoteSurface& s) {
              EXPECT_EQ(Tag(s, 0), "请表决...");
              EXPECT_EQ(Tag(s, 7), "表决计时:01:05");
              EXPECT_TRUE(s.BoxVisible(7));
              EXPECT_EQ(Tag(s, 2), "实到人数:24");
          }},
-        {"1 of 6 fields", {}, Cmd({"1", "", "请表决...", "65", "24", "4"}),
+        {"1 of 6 fields",
+         {},
+         Cmd({"1", "", "请表决...", "65", "24", "4"}),
          [](VoteSurface& s) { EXPECT_EQ(Tag(s, 0), "准备表决"); }},
-        {"2 live counts", {}, Cmd({"2", "9", "5", "4"}),
+        {"2 live counts",
+         {},
+         Cmd({"2", "9", "5", "4"}),
          [](VoteSurface& s) {
              EXPECT_EQ(Tag(s, 2), "实到人数:9");
              EXPECT_EQ(Tag(s, 3), "未按人数:4");
          }},
-        {"2 of 3 fields", {}, Cmd({"2", "9", "5"}), [](VoteSurface& s) { EXPECT_EQ(Tag(s, 2), "实到人数:25"); }},
-        {"3 labelled bars", {}, kChartResult,
+        {"2 of 3 fields",
+         {},
+         Cmd({"2", "9", "5"}),
+         [](VoteSurface& s) { EXPECT_EQ(Tag(s, 2), "实到人数:25"); }},
+        {"3 labelled bars",
+         {},
+         kChartResult,
          [](VoteSurface& s) {
              EXPECT_TRUE(s.ResultView());
              EXPECT_EQ(Tag(s, 5), "第1页");
              EXPECT_EQ(Tag(s, 11), "应到:30");
          }},
-        {"3 without a page title", {},
+        {"3 without a page title",
+         {},
          Cmd({"3", "3", "1", "赞成|反对", "", "20,5", "80%,20%", "通过", "线", "", "30", "25"}),
          [](VoteSurface& s) {
              EXPECT_TRUE(s.ResultView());
              EXPECT_EQ(Tag(s, 5), "T0");
          }},
-        {"3 chart style of 5 fields", {}, Cmd({"3", "1", "1", "x", "y"}),
+        {"3 chart style of 5 fields",
+         {},
+         Cmd({"3", "1", "1", "x", "y"}),
          [](VoteSurface& s) { EXPECT_FALSE(s.ResultView()); }},
-        {"3 table style", {}, Cmd({"3", "90", "a<b", "30", "25"}),
+        {"3 table style",
+         {},
+         Cmd({"3", "90", "a<b", "30", "25"}),
          [](VoteSurface& s) {
              EXPECT_TRUE(s.ResultView());
              EXPECT_EQ(Tag(s, 10), "");
              EXPECT_EQ(Tag(s, 12), "实到:25");
          }},
-        {"3 table style of 12 fields", {},
+        {"3 table style of 12 fields",
+         {},
          Cmd({"3", "90", "1", "赞成|反对", "", "20,5", "80%,20%", "通过", "线", "", "30", "25"}),
          [](VoteSurface& s) { EXPECT_FALSE(s.ResultView()); }},
-        {"3 grid style", {}, Cmd({"3", "4", "a<b", "30", "26"}),
+        {"3 grid style",
+         {},
+         Cmd({"3", "4", "a<b", "30", "26"}),
          [](VoteSurface& s) {
              EXPECT_TRUE(s.ResultView());
              EXPECT_EQ(Tag(s, 12), "实到:26");
          }},
-        {"4 of 3 fields", {kChartResult}, Cmd({"4", "新标题", "x"}),
+        {"4 of 3 fields",
+         {kChartResult},
+         Cmd({"4", "新标题", "x"}),
          [](VoteSurface& s) {
              EXPECT_FALSE(s.ResultView());
              EXPECT_EQ(Tag(s, 5), "第1页");
          }},
-        {"4 with the title", {kChartResult}, Cmd({"4", "新标题"}),
+        {"4 with the title",
+         {kChartResult},
+         Cmd({"4", "新标题"}),
          [](VoteSurface& s) {
              EXPECT_FALSE(s.ResultView());
              EXPECT_EQ(Tag(s, 5), "新标题");
              EXPECT_TRUE(s.BoxVisible(5));
          }},
-        {"9 of 3 fields", {}, Cmd({"9", "4", "x"}), [](VoteSurface& s) { EXPECT_FALSE(s.Grid()->isVisibleTo(&s)); }},
-        {"9 grid style", {}, Cmd({"9", "4"}),
+        {"9 of 3 fields",
+         {},
+         Cmd({"9", "4", "x"}),
+         [](VoteSurface& s) { EXPECT_FALSE(s.Grid()->isVisibleTo(&s)); }},
+        {"9 grid style",
+         {},
+         Cmd({"9", "4"}),
          [](VoteSurface& s) {
              EXPECT_TRUE(s.Grid()->isVisibleTo(&s));
              EXPECT_FALSE(s.Chart()->isVisibleTo(&s));
@@ -212,9 +240,7 @@ TEST_P(PreviewCommands, TemplateLoadFollowsTypeAndKeySet)
 INSTANTIATE_TEST_SUITE_P(PreviewAndScreen, PreviewCommands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Preview" : "VoteScreen"; });
 
-class Preview : public AgendaFixture
-{
-};
+class Preview : public AgendaFixture {};
 
 TEST_F(Preview, LayoutComesBackOnTheDesignCanvas)
 {
@@ -351,8 +377,21 @@ TEST_F(Preview, ResultPagesStopAtBothEnds)
     EXPECT_TRUE(s->ResultView());
     EXPECT_EQ(pageBox->text(), "1/1");
     EXPECT_FALSE(ed->toolAction("PageDown")->isEnabled());
+    // "模板" and "背景" with their entries change nothing.
+    const YaType before = gtFVYA;
+    for (const char* key :
+         {"Templet", "TempletSave", "TempletSet", "TempletSaveSet", "Background", "bColor", "bPic"}) {
+        QAction* a = ed->findChild<QAction*>(QString::fromLatin1(key));
+        ASSERT_NE(a, nullptr) << key;
+        a->trigger();
+    }
+    EXPECT_TRUE(s->ResultView());
+    EXPECT_EQ(pageBox->text(), "1/1");
+    EXPECT_EQ(gtFVYA.ya_layoutpar, before.ya_layoutpar);
+    EXPECT_EQ(gtFVYA.ya_showpar, before.ya_showpar);
     ed->tobLayout_Click("Vote");
     EXPECT_FALSE(s->ResultView());
+    EXPECT_TRUE(Boxes().boxes.empty()) << boxTexts().join(" / ").toStdString();
 }
 
 } // namespace

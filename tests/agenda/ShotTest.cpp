@@ -8,14 +8,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class AgendaShots : public AgendaFixture
-{
-};
+class AgendaShots : public AgendaFixture {};
 
 TEST_F(AgendaShots, DISABLED_ElectionVoteAndResult)
 {

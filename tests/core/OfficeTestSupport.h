@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStringList>
@@ -40,6 +41,19 @@ inline QJsonDocument RunPython(const QString& script, const QStringList& args = 
         return {};
     }
     return QJsonDocument::fromJson(p.readAllStandardOutput());
+}
+
+// A workbook written by openpyxl from rows of cells, saved as file.
+inline void WriteWorkbook(const QString& file, const QJsonArray& rows)
+{
+    RunPython(R"(
+import sys, json, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active
+for r in json.loads(sys.argv[2]):
+    ws.append(r)
+wb.save(sys.argv[1]); print("{}")
+)",
+              {file, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
 }
 
 class OfficeFixture : public ::testing::Test

@@ -226,9 +226,11 @@ TEST_F(AnswerIntakeTest, ThreeHundredKeypadsSignInAndVote)
     const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 1, 0, 1);
     frmFlowScan* f = Console(true);
     f->cmdScan_Click(1);
-    for (int k = 1; k <= 300; ++k)
-        if (k % 10 != 0)
+    for (int k = 1; k <= 300; ++k) {
+        if (k % 10 != 0) {
             ASSERT_TRUE(Press(k, QStringLiteral("1")));
+        }
+    }
     Second(f);
     f->cmdScan_Click(0);
     EXPECT_EQ(SignedInRows(), 270);

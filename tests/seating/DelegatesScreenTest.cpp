@@ -135,14 +135,7 @@ protected:
     QString WriteBook(const QString& rowsJson)
     {
         const QString file = app_->root() + QStringLiteral("/book.xlsx");
-        RunPython(R"(
-import sys, json, openpyxl
-wb = openpyxl.Workbook(); ws = wb.active
-for r in json.loads(sys.argv[2]):
-    ws.append(r)
-wb.save(sys.argv[1]); print("{}")
-)",
-                  {file, rowsJson});
+        WriteWorkbook(file, QJsonDocument::fromJson(rowsJson.toUtf8()).array());
         return file;
     }
 

@@ -15,18 +15,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 QPointer<frmFlowAdd> gOpen;
 }
 
-frmFlowAdd* frmFlowAdd::current()
-{
-    return gOpen;
-}
+frmFlowAdd* frmFlowAdd::current() { return gOpen; }
 
 void frmFlowAdd::ShowEdit(int16_t iStyle, QWidget* owner)
 {

@@ -8,11 +8,9 @@
 class QPushButton;
 class QTreeWidget;
 
-namespace vt
-{
+namespace vt {
 
-class frmFlowAdd : public QDialog
-{
+class frmFlowAdd : public QDialog {
     Q_OBJECT
 public:
     // Shows the picker modally with the type preselected (34 counts as 2).

@@ -8,6 +8,7 @@
 #include "core/mdlGeneralSub.h"
 #include "core/mdlRes.h"
 #include "core/office/OfficeCommon.h"
+#include "core/widgets/ListEditorParts.h"
 #include "core/widgets/SwitchForm.h"
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
@@ -45,19 +46,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 const QString kName = QStringLiteral("frmFlowEdit");
 const QString kVoted = QStringLiteral("√");
 const QString kTip = QStringLiteral("提示");
 
-void Err(const char* proc)
-{
-    ShowErr(kName + QLatin1Char('_') + QLatin1String(proc), QString(), true, true);
-}
+void Err(const char* proc) { ShowErr(kName + QLatin1Char('_') + QLatin1String(proc), QString(), true, true); }
 
 // The list icon of an item type: 3 marks an election, 5 a batch vote; 0 a
 // type without an icon of its own.
@@ -85,10 +81,7 @@ int IconOfStyle(int16_t style)
     }
 }
 
-QIcon ResIcon(int id)
-{
-    return QIcon(QPixmap::fromImage(GetResPicture(QString::number(id), 1)));
-}
+QIcon ResIcon(int id) { return QIcon(QPixmap::fromImage(GetResPicture(QString::number(id), 1))); }
 
 constexpr int kIconElection = 3;
 constexpr int kIconBatch = 5;
@@ -119,8 +112,10 @@ void frmFlowEdit::ShowForm(int32_t eRunfrm, int16_t iShowItem)
     FormLoaded(self_);
     self_->mRunfrm_ = eRunfrm;
     self_->mShowItem_ = iShowItem;
-    // Shown first, so the preview lays its template out at its real size.
+    // Shown first, so the preview lays its template out at its real size;
+    // maximised, the window manager keeps title bar and buttons on the screen.
     ResizeFrm(self_, 0);
+    self_->setWindowState(self_->windowState() | Qt::WindowMaximized);
     self_->show();
     self_->Form_Load();
 }
@@ -132,34 +127,16 @@ frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* grid = new QGridLayout(this);
 
-    lvRecord_ = new QTreeWidget(this);
-    lvRecord_->setObjectName(QStringLiteral("lvRecord"));
-    SetupListView(lvRecord_);
-    lvRecord_->setColumnCount(3);
-    lvRecord_->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("议案名称"), QStringLiteral("投票")});
-    lvRecord_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvRecord_->setMinimumWidth(300);
-    connect(lvRecord_, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* it) { ItemClick(lvRecord_->indexOfTopLevelItem(it) + 1); });
-    connect(lvRecord_, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (cmdMenu_[5]->isEnabled() && LVHasSelItem(lvRecord_))
-            cmdMenu_Click(5);
-    });
+    lvRecord_ = NewEditorList(
+        this, {QStringLiteral("序号"), QStringLiteral("议案名称"), QStringLiteral("投票")},
+        [this](int row) { ItemClick(row); },
+        [this] {
+            if (cmdMenu_[5]->isEnabled() && LVHasSelItem(lvRecord_))
+                cmdMenu_Click(5);
+        });
     grid->addWidget(lvRecord_, 0, 0, 2, 1);
 
-    PicParent_ = new QFrame(this);
-    PicParent_->setObjectName(QStringLiteral("PicParent"));
-    PicParent_->setAutoFillBackground(true);
-    QPalette pp = PicParent_->palette();
-    pp.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
-    PicParent_->setPalette(pp);
-    PicParent_->setMinimumSize(480, 400);
-    shpParent_ = new QFrame(PicParent_);
-    shpParent_->setObjectName(QStringLiteral("shpParent"));
-    shpParent_->setAutoFillBackground(true);
-    QPalette sp = shpParent_->palette();
-    sp.setColor(QPalette::Window, Qt::black);
-    shpParent_->setPalette(sp);
+    PicParent_ = NewPreviewFrame(this, QSize(480, 400), &shpParent_);
     picPreview_ = new QWidget(PicParent_);
     picPreview_->setObjectName(QStringLiteral("picPreview"));
     preview_ = new frmVoteEditShow(picPreview_);
@@ -204,14 +181,14 @@ frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
     addTool("PageUp", "上翻", 0);
     addTool("PageDown", "下翻", 0);
     // Light captions on the dark frame.
-    QPalette barPalette = tobLayout_->palette();
-    barPalette.setColor(QPalette::ButtonText, Qt::white);
-    barPalette.setColor(QPalette::WindowText, Qt::white);
-    tobLayout_->setPalette(barPalette);
+    const QString barStyle =
+        QStringLiteral("QToolButton { color: white; } QToolButton:disabled { color: #909090; }"
+                       "QToolButton:checked { background: #5a5a5a; border: 1px solid #a0a0a0; }");
+    tobLayout_->setStyleSheet(barStyle);
     tobEdit_ = new QToolBar(PicParent_);
     tobEdit_->setObjectName(QStringLiteral("tobEdit"));
     tobEdit_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tobEdit_->setPalette(tobLayout_->palette());
+    tobEdit_->setStyleSheet(barStyle);
     QAction* parSet = tobEdit_->addAction(QStringLiteral("参数设置"));
     parSet->setObjectName(QStringLiteral("ParSet"));
     connect(parSet, &QAction::triggered, this, [this] { EditFlowPar(mEditMode_); });
@@ -220,23 +197,23 @@ frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
     // Kept for its ticks: the tick on "结果" is where the chosen view lives.
     menuShowSet_ = new QMenu(this);
     menuShowSet_->setObjectName(QStringLiteral("menuShowSet"));
-    QMenu* show = menuShowSet_->addMenu(GetResString(QStringLiteral("1151")));
+    QMenu* show = menuShowSet_->addMenu(GetResString(QStringLiteral("151")));
     for (int i = 0; i < 2; ++i) {
-        menuShow_[i] = show->addAction(GetResString(QString::number(1152 + i)));
+        menuShow_[i] = show->addAction(GetResString(QString::number(152 + i)));
         menuShow_[i]->setObjectName(QStringLiteral("menuShow_%1").arg(i));
         menuShow_[i]->setCheckable(true);
         connect(menuShow_[i], &QAction::triggered, this, [this, i] { SetShowResult(i == 1); });
     }
     menuShow_[0]->setChecked(true);
     menuShowSet_->addSeparator();
-    QMenu* menuBack = menuShowSet_->addMenu(GetResString(QStringLiteral("1154")));
-    menuBack->addAction(GetResString(QStringLiteral("1155")));
-    menuBack->addAction(GetResString(QStringLiteral("1156")));
+    QMenu* menuBack = menuShowSet_->addMenu(GetResString(QStringLiteral("154")));
+    menuBack->addAction(GetResString(QStringLiteral("155")));
+    menuBack->addAction(GetResString(QStringLiteral("156")));
     menuShowSet_->addSeparator();
-    QMenu* menuTemplet = menuShowSet_->addMenu(GetResString(QStringLiteral("1157")));
-    menuTemplet->addAction(GetResString(QStringLiteral("1158")));
-    menuTemplet->addAction(GetResString(QStringLiteral("1159")))->setVisible(false);
-    menuTemplet->addAction(GetResString(QStringLiteral("1160")))->setVisible(false);
+    QMenu* menuTemplet = menuShowSet_->addMenu(GetResString(QStringLiteral("157")));
+    menuTemplet->addAction(GetResString(QStringLiteral("158")));
+    menuTemplet->addAction(GetResString(QStringLiteral("159")))->setVisible(false);
+    menuTemplet->addAction(GetResString(QStringLiteral("160")))->setVisible(false);
 
     txtPar_ = new QPlainTextEdit(this);
     txtPar_->setObjectName(QStringLiteral("txtPar"));
@@ -249,35 +226,18 @@ frmFlowEdit::frmFlowEdit() : QWidget(nullptr)
     txtPar_->viewport()->installEventFilter(this);
     grid->addWidget(txtPar_, 1, 1);
 
-    const char* menus[] = {"返回", "保存", "取消", "添加", "删除", "修改", "上移", "下移"};
-    for (int i = 0; i < 8; ++i) {
-        cmdMenu_[i] = new QPushButton(QString::fromUtf8(menus[i]), this);
-        cmdMenu_[i]->setObjectName(QStringLiteral("cmdMenu_%1").arg(i));
-        connect(cmdMenu_[i], &QPushButton::clicked, this, [this, i] { cmdMenu_Click(i); });
-    }
+    NewMenuButtons(this, cmdMenu_, [this](int i) { cmdMenu_Click(i); });
     cmdFlash_ = new QPushButton(QStringLiteral("投票选举名单下载"), this);
     cmdFlash_->setObjectName(QStringLiteral("cmdFlash"));
     connect(cmdFlash_, &QPushButton::clicked, this, [this] { cmdFlash_Click(); });
-    auto* left = new QHBoxLayout;
-    left->addWidget(cmdMenu_[6]);
-    left->addWidget(cmdMenu_[7]);
-    left->addWidget(cmdFlash_);
-    left->addStretch();
-    grid->addLayout(left, 2, 0);
-    auto* right = new QHBoxLayout;
-    right->addStretch();
-    for (int i : {3, 4, 5, 1, 2, 0})
-        right->addWidget(cmdMenu_[i]);
-    grid->addLayout(right, 2, 1);
+    grid->addLayout(LeftMenuBar(cmdMenu_, {cmdFlash_}), 2, 0);
+    grid->addLayout(RightMenuBar(cmdMenu_), 2, 1);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(0, 1);
 }
 
-frmFlowEdit::~frmFlowEdit()
-{
-    gFlowEditForDialogs = {};
-}
+frmFlowEdit::~frmFlowEdit() { gFlowEditForDialogs = {}; }
 
 QAction* frmFlowEdit::toolAction(const QString& key) const
 {
@@ -293,17 +253,17 @@ void frmFlowEdit::Form_Load()
     gFlowEditForDialogs.SetFlowPar = [this](bool set) { SetFlowPar(set); };
     gFlowEditForDialogs.window = [this]() -> QWidget* { return this; };
     try {
-        ResizeFrm(this, 0);
-        // A text missing from the resources keeps the designed caption.
+        // Resource texts by their three-digit id under the language digit; a
+        // text missing from the resources keeps the designed caption.
         auto caption = [](const char* id, const auto& set) {
             const QString t = GetResString(QString::fromLatin1(id));
             if (!t.isEmpty())
                 set(t);
         };
-        caption("1056", [this](const QString& t) { setWindowTitle(t); });
-        caption("1019", [this](const QString& t) { cmdMenu_[0]->setText(t); });
-        caption("1004", [this](const QString& t) { cmdMenu_[1]->setText(t); });
-        caption("1017", [this](const QString& t) { cmdMenu_[2]->setText(t); });
+        caption("056", [this](const QString& t) { setWindowTitle(t); });
+        caption("019", [this](const QString& t) { cmdMenu_[0]->setText(t); });
+        caption("004", [this](const QString& t) { cmdMenu_[1]->setText(t); });
+        caption("017", [this](const QString& t) { cmdMenu_[2]->setText(t); });
         GetScanManCount(1);
         SetCountWidth();
         preview_->EditShow(picPreview_);
@@ -374,16 +334,10 @@ void frmFlowEdit::LayoutPreview()
     tobLayout_->setGeometry(0, panel.height() - barH, panel.width(), barH);
     const int editW = tobEdit_->sizeHint().width();
     tobEdit_->setGeometry(panel.width() - editW - 7, panel.height() - barH, editW, barH);
-    int32_t sw = 0, sh = 0;
-    GetScreenSize(sw, sh);
-    int h = qMax(1, panel.height() - barH - 20);
-    int w = sh > 0 ? int(int64_t(sw) * h / sh) : h * 4 / 3;
-    if (w > panel.width() - 20) {
-        w = qMax(1, panel.width() - 20);
-        h = sw > 0 ? int(int64_t(sh) * w / sw) : w * 3 / 4;
-    }
+    const QRect place = ScreenShapedRect(panel, 10, barH + 10);
+    const int w = place.width(), h = place.height();
     const QSize before = picPreview_->size();
-    picPreview_->setGeometry((panel.width() - w) / 2, 10, w, h);
+    picPreview_->setGeometry(place);
     shpParent_->setGeometry(picPreview_->x() + 7, 16, w, h);
     preview_->setGeometry(0, 0, w, h);
     // A template keeps the scale it was laid out with: a browsed item is laid
@@ -418,16 +372,9 @@ int frmFlowEdit::AddVoteItem(int position, const QString& name, const QString& i
     return lvRecord_->indexOfTopLevelItem(it) + 1;
 }
 
-int frmFlowEdit::selectedRow() const
-{
-    QTreeWidgetItem* it = lvRecord_->currentItem();
-    return it && it->isSelected() ? lvRecord_->indexOfTopLevelItem(it) + 1 : 0;
-}
+int frmFlowEdit::selectedRow() const { return SelectedLVRow(lvRecord_); }
 
-int frmFlowEdit::rowOfNo(int no) const
-{
-    return GetLVItemIndex(lvRecord_, QString::number(no), lvwText);
-}
+int frmFlowEdit::rowOfNo(int no) const { return GetLVItemIndex(lvRecord_, QString::number(no), lvwText); }
 
 void frmFlowEdit::ItemClick(int row)
 {
@@ -653,16 +600,16 @@ int frmFlowEdit::SaveRecord(bool bAsk)
             } else if (bAsk) {
                 const YaType& s = *stored;
                 const YaType& c = gtFVYA;
-                const bool same = s.ya_name == c.ya_name && s.ya_memo == c.ya_memo && s.ya_style == c.ya_style &&
-                                  s.ya_type2 == c.ya_type2 && s.ya_rule == c.ya_rule &&
-                                  s.ya_availkey == c.ya_availkey && s.ya_par == c.ya_par &&
-                                  s.ya_nokey == c.ya_nokey && s.ya_time == c.ya_time &&
-                                  s.ya_flash == c.ya_flash && s.ya_layoutstyle == c.ya_layoutstyle &&
-                                  !JudgeLayoutParChange(s.ya_layoutpar, c.ya_layoutpar) &&
-                                  s.ya_showpar == c.ya_showpar;
+                const bool same =
+                    s.ya_name == c.ya_name && s.ya_memo == c.ya_memo && s.ya_style == c.ya_style &&
+                    s.ya_type2 == c.ya_type2 && s.ya_rule == c.ya_rule && s.ya_availkey == c.ya_availkey &&
+                    s.ya_par == c.ya_par && s.ya_nokey == c.ya_nokey && s.ya_time == c.ya_time &&
+                    s.ya_flash == c.ya_flash && s.ya_layoutstyle == c.ya_layoutstyle &&
+                    !JudgeLayoutParChange(s.ya_layoutpar, c.ya_layoutpar) && s.ya_showpar == c.ya_showpar;
                 if (same)
                     return 2;
-                const int a = MsgBox(QStringLiteral("是否保存议案修改?"), vbYesNoCancel, QStringLiteral("提示:"));
+                const int a =
+                    MsgBox(QStringLiteral("是否保存议案修改?"), vbYesNoCancel, QStringLiteral("提示:"));
                 if (a == vbCancel)
                     return 0;
                 if (a == vbNo)
@@ -784,7 +731,8 @@ bool frmFlowEdit::CheckElectionCount()
             ++count;
     if (count < kMaxElectionGroups)
         return true;
-    MsgBox(QStringLiteral("投票选举组数不能超过") + QString::number(kMaxElectionGroups) + QStringLiteral("组"),
+    MsgBox(QStringLiteral("投票选举组数不能超过") + QString::number(kMaxElectionGroups) +
+               QStringLiteral("组"),
            vbInformation, QStringLiteral("提示:组数已满"));
     return false;
 }
@@ -900,10 +848,7 @@ void frmFlowEdit::SetFlowPar(bool bSet)
     }
 }
 
-void frmFlowEdit::EnabledForm(bool bEnabled)
-{
-    setEnabled(bEnabled);
-}
+void frmFlowEdit::EnabledForm(bool bEnabled) { setEnabled(bEnabled); }
 
 // ---- keypad list download ----
 
@@ -935,10 +880,7 @@ void frmFlowEdit::SetFlashCmd()
     }
 }
 
-void frmFlowEdit::cmdFlash_Click()
-{
-    FlashFlowItem();
-}
+void frmFlowEdit::cmdFlash_Click() { FlashFlowItem(); }
 
 void frmFlowEdit::FlashFlowItem()
 {

@@ -23,16 +23,14 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace vt
-{
+namespace vt {
 
 class frmVoteEditShow;
 
 // Most election items one agenda may hold.
 inline constexpr int kMaxElectionGroups = 16;
 
-class frmFlowEdit : public QWidget
-{
+class frmFlowEdit : public QWidget {
     Q_OBJECT
 public:
     ~frmFlowEdit() override;

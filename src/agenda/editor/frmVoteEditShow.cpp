@@ -13,30 +13,21 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 
-namespace vt
-{
+namespace vt {
 
-namespace
-{
+namespace {
 constexpr int kTitle = 5;
 constexpr int kMemo = 6;
 
-bool Editable(int element)
-{
-    return element == kTitle || element == kMemo;
-}
+bool Editable(int element) { return element == kTitle || element == kMemo; }
 
 // The prompt an empty title or description shows instead.
-QString Prompt(int element)
-{
-    return GetShowLabel(element == kTitle ? 10 : 11);
-}
+QString Prompt(int element) { return GetShowLabel(element == kTitle ? 10 : 11); }
 } // namespace
 
 // The vote display surface with write access to its element table, which
 // the preview's text editing changes.
-class PreviewSurface : public VoteSurface
-{
+class PreviewSurface : public VoteSurface {
 public:
     explicit PreviewSurface(QWidget* parent)
         : VoteSurface(Variant::Screen, QStringLiteral("frmVoteEditShow"), parent)
@@ -57,15 +48,9 @@ frmVoteEditShow::frmVoteEditShow(QWidget* parent) : QWidget(parent), d_(new Impl
     d_->surface->installEventFilter(this);
 }
 
-frmVoteEditShow::~frmVoteEditShow()
-{
-    delete d_;
-}
+frmVoteEditShow::~frmVoteEditShow() { delete d_; }
 
-QWidget* frmVoteEditShow::surface() const
-{
-    return d_->surface;
-}
+QWidget* frmVoteEditShow::surface() const { return d_->surface; }
 
 void frmVoteEditShow::GetRemoteCmd(const QString& sCmd, bool bShow)
 {
@@ -73,15 +58,9 @@ void frmVoteEditShow::GetRemoteCmd(const QString& sCmd, bool bShow)
     d_->surface->GetRemoteCmd(sCmd, bShow);
 }
 
-void frmVoteEditShow::ShowVoteTime(const QString& sTime)
-{
-    d_->surface->ShowVoteTime(sTime);
-}
+void frmVoteEditShow::ShowVoteTime(const QString& sTime) { d_->surface->ShowVoteTime(sTime); }
 
-void frmVoteEditShow::ShowScanState(bool bFlash)
-{
-    d_->surface->ShowScanState(bFlash);
-}
+void frmVoteEditShow::ShowScanState(bool bFlash) { d_->surface->ShowScanState(bFlash); }
 
 void frmVoteEditShow::ShowTimeTip(const QString& sTip, bool bFlash)
 {
@@ -189,8 +168,8 @@ QString frmVoteEditShow::GetLayoutPar(int16_t iStyle)
             TextElement* box = s->Box(e);
             if (!box)
                 return QString();
-            parts << PicLayoutPar(box->box(), true, QString::number(s->Element(e).align), 1.0f / sx, 1.0f / sy,
-                                  false);
+            parts << PicLayoutPar(box->box(), true, QString::number(s->Element(e).align), 1.0f / sx,
+                                  1.0f / sy, false);
         }
         return JoinEsc(parts, QLatin1Char('|'));
     } catch (...) {

@@ -10,11 +10,9 @@
 
 class QPlainTextEdit;
 
-namespace vt
-{
+namespace vt {
 
-class frmVoteEditShow : public QWidget
-{
+class frmVoteEditShow : public QWidget {
     Q_OBJECT
 public:
     explicit frmVoteEditShow(QWidget* parent = nullptr);

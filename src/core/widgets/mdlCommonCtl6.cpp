@@ -168,13 +168,18 @@ bool ReSortLVItemNo(QTreeWidget* lv, int firstRow, int column)
     return true;
 }
 
+int SelectedLVRow(const QTreeWidget* lv)
+{
+    QTreeWidgetItem* it = lv ? lv->currentItem() : nullptr;
+    return it && it->isSelected() ? lv->indexOfTopLevelItem(it) + 1 : 0;
+}
+
 int MoveLVRow(QTreeWidget* lv, bool up, const std::function<bool(const QString&, const QString&)>& swap)
 {
-    QTreeWidgetItem* cur = lv ? lv->currentItem() : nullptr;
-    if (!cur || !cur->isSelected())
+    const int row = SelectedLVRow(lv);
+    if (row == 0)
         return 0;
     const int n = lv->topLevelItemCount();
-    const int row = lv->indexOfTopLevelItem(cur) + 1;
     if (n < 2 || (up && row == 1) || (!up && row == n))
         return 0;
     const int other = up ? row - 1 : row + 1;

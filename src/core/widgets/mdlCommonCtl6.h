@@ -33,6 +33,8 @@ QTreeWidgetItem* LVRow(const QTreeWidget* lv, int row);
 // Where FindLVItem and GetLVItemIndex look for the text.
 enum LVFindWhere : int { lvwText = 0, lvwSubItem = 1, lvwTag = 2 };
 
+// The 1-based position of the current row when it is selected; 0 otherwise.
+int SelectedLVRow(const QTreeWidget* lv);
 // The list has rows and a current (selected) row.
 bool LVHasSelItem(const QTreeWidget* lv);
 // With a text: the first row (from the top) whose item text, a sub-item text
