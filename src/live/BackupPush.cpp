@@ -275,9 +275,6 @@ void InstallBackupPush()
     gBackupLinks.UpdateBackupMeetDB = [] { BackupPush::instance()->UpdateBackupMeetDB(); };
     gBackupLinks.SendBKVoteData = [](int16_t n) { BackupPush::instance()->SendBKVoteData(n); };
     gBackupLinks.BkClientSendNowState = [](bool b) { BackupPush::instance()->BkClientSendNowState(b); };
-    // The live console reaches the push through the operator console's calls, made only while it is open.
-    gControlForFlowScan.BkClientSendNowState = gBackupLinks.BkClientSendNowState;
-    gControlForFlowScan.SendBKVoteData = gBackupLinks.SendBKVoteData;
     // The console passes its backup events on while it is open.
     gControlReceiver.BackupConnectState = [](bool c, int32_t s) { BackupPush::instance()->BackupConnectState(c, s); };
     gControlReceiver.SckBackupClient_ReceiveCmd = [](int32_t m, int32_t t, int32_t s, const QString& c) {
