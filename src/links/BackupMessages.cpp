@@ -121,7 +121,7 @@ QString GetRecvFilePath(const QString& offered, int32_t kind)
     }
     // Only the base name: an offered "..\..\x" must not leave the folder.
     const QString name = ConfinedFileName(offered);
-    return name.isEmpty() ? QString() : folder + name;
+    return IsSafeRecvName(name) ? folder + name : QString();
 }
 
 bool IsSafeRecvName(const QString& name)
