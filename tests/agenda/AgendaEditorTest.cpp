@@ -1,5 +1,6 @@
 #include "agenda/AgendaFixture.h"
 
+#include "agenda/dialogs/FlowParDialog.h"
 #include "data/mdlVote.h"
 
 #include <QAction>
@@ -421,6 +422,16 @@ TEST_F(AgendaEditor, ReadOnlyOperatorBrowsesAndTheConsoleGetsItsRowBack)
     EXPECT_TRUE(ed->toolAction("ParSet")->isEnabled());
     for (int i = 1; i < 8; ++i)
         EXPECT_FALSE(cmd(i)->isEnabled()) << "button " << i;
+    // The vote's dialog opens read-only with the editor disabled until it closes.
+    ed->toolAction("ParSet")->trigger();
+    auto* dialog = qobject_cast<FlowParDialog*>(OpenFlowParDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->editMode(), emBrowse);
+    EXPECT_FALSE(ed->isEnabled());
+    dialog->cmdEdit_Click(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenFlowParDialog(), nullptr);
+    EXPECT_TRUE(ed->isEnabled());
     // A type without a dialog opens nothing and leaves the editor enabled.
     SelectLVItem(list(), 2);
     ed->ItemClick(2);

@@ -55,6 +55,8 @@ protected:
     {
         if (frmFlowAdd::current())
             delete frmFlowAdd::current();
+        if (QWidget* d = OpenFlowParDialog())
+            delete d;
         if (frmFlowEdit::exists()) {
             Boxes().answers = {vbNo, vbNo};
             delete frmFlowEdit::instance();
