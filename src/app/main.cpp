@@ -6,6 +6,7 @@
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
 #include "data/mdlFlashTable.h"
+#include "live/ControlInstall.h"
 #include "live/DisplayInstall.h"
 #include "live/LiveInstall.h"
 #include "projection/ProjectionInstall.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     vt::InstallProjection();
     vt::InstallLive();
     vt::InstallDisplayScreens();
+    vt::InstallControl();
     vt::InstallSeating();
     vt::InstallReports();
     vt::InstallTemplates();

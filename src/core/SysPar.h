@@ -119,6 +119,8 @@ struct SysParType {
     int32_t OperateMode = 0;
     QString BackupIP;
     QString LocalPort = QStringLiteral("7026");
+    // The one main machine a backup machine accepts; empty accepts none.
+    QString MainIP;
 };
 
 inline SysPathType gSysPath;

@@ -143,6 +143,7 @@ void LoadSysPar(const QString& appPath)
     ReadIniKey(backup, QStringLiteral("OperateMode"), f, p.OperateMode);
     ReadIniKey(backup, QStringLiteral("BackupIP"), f, p.BackupIP);
     ReadIniKey(backup, QStringLiteral("LocalPort"), f, p.LocalPort);
+    ReadIniKey(backup, QStringLiteral("MainIP"), f, p.MainIP);
 
     if (p.ChairmanPort.isEmpty())
         p.ChairmanPort = QStringLiteral("7016");

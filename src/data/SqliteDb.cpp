@@ -277,6 +277,69 @@ void SqliteDb::setErrorFromDb()
         setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
 }
 
+bool SqliteDb::checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
+                                const QString& checkColumn, const QString& valuePattern)
+{
+    auto refuse = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (!QFileInfo(path).isFile())
+        return refuse(QStringLiteral("文件不存在"));
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return refuse(QStringLiteral("不是数据库文件"));
+    }
+    // Nothing in the file's schema may run our code or rewrite the schema.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    QString bad;
+    auto scalarRows = [db](const char* sql, QStringList& rows) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE;
+    };
+    QStringList rows;
+    if (!scalarRows("PRAGMA integrity_check", rows) || rows != QStringList{QStringLiteral("ok")}) {
+        bad = QStringLiteral("数据库文件已损坏或不是数据库文件");
+    } else {
+        rows.clear();
+        scalarRows("SELECT name FROM sqlite_master WHERE type='table'", rows);
+        for (const QString& t : requiredTables)
+            if (!rows.contains(t, Qt::CaseInsensitive)) {
+                bad = QStringLiteral("缺少数据表") + t;
+                break;
+            }
+    }
+    if (bad.isEmpty() && !checkColumn.isEmpty()) {
+        const QStringList tf = checkColumn.split(QLatin1Char('.'));
+        if (tf.size() != 2 || !isIdentifier(tf[0]) || !isIdentifier(tf[1])) {
+            bad = QStringLiteral("检查项无效");
+        } else {
+            rows.clear();
+            const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(tf[1], tf[0]).toUtf8();
+            const QRegularExpression re(QRegularExpression::anchoredPattern(valuePattern));
+            if (!scalarRows(sql.constData(), rows))
+                bad = QStringLiteral("无法读取") + checkColumn;
+            for (const QString& v : rows)
+                if (bad.isEmpty() && !re.match(v).hasMatch())
+                    bad = checkColumn + QStringLiteral("含有不允许的值");
+        }
+    }
+    sqlite3_close_v2(db);
+    return bad.isEmpty() ? true : refuse(bad);
+}
+
 bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredTables)
 {
     close();

@@ -143,6 +143,14 @@ public:
     // connection stays open. False with error() set on failure.
     bool backupTo(const QString& file);
 
+    // Checks a database file that came from elsewhere before it replaces one of
+    // ours: opened defensive with trusted_schema off, it must pass
+    // integrity_check and hold every required table. The text column of the
+    // optional check must hold only values matching valuePattern (for example
+    // "T_YF.yf_pwd" holding only password hashes). False with why set.
+    static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
+                                 const QString& checkColumn = {}, const QString& valuePattern = {});
+
     // A valid SQL name of our own constants: letters, digits and "_".
     static bool isIdentifier(const QString& name);
 

@@ -6,6 +6,8 @@
 #include "core/mdlSys.h"
 #include "links/net/SocketSession.h"
 
+#include <QRegularExpression>
+
 namespace vt
 {
 
@@ -119,7 +121,21 @@ QString GetRecvFilePath(const QString& offered, int32_t kind)
     }
     // Only the base name: an offered "..\..\x" must not leave the folder.
     const QString name = ConfinedFileName(offered);
-    return name.isEmpty() ? QString() : folder + name;
+    return IsSafeRecvName(name) ? folder + name : QString();
+}
+
+bool IsSafeRecvName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 200 || name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')) ||
+        name.endsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"|?*").contains(c))
+            return false;
+    // Names the other system's file system reserves for devices, with or without an extension.
+    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return !reserved.match(name).hasMatch();
 }
 
 bool IsSameRecvFile(const QDateTime& localModified, qint64 localSize, const QString& offeredTime,

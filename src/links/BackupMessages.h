@@ -81,6 +81,10 @@ std::optional<BackupFileParam> ParseBackupFileParam(const QString& param);
 // Empty for another kind or a name that would leave the folder.
 QString GetRecvFilePath(const QString& offered, int32_t kind);
 
+// A received file's base name that may be stored: no control or reserved
+// characters, no device name, no leading dot or trailing dot or blank.
+bool IsSafeRecvName(const QString& name);
+
 // True when the sizes agree and the offered time is 0 or 1 whole seconds
 // after the local file's time; a time text with another date separator
 // than the local one is read with the local one.

@@ -63,6 +63,8 @@ struct ControlReceiver {
     // A message the backup machine sent to the main machine's client.
     std::function<void(int32_t CmdMode, int32_t CmdType, int32_t CmdState, const QString& CmdContent)>
         SckBackupClient_ReceiveCmd;
+    // A backup send got no reply even after its one re-send: the link is out of step.
+    std::function<void(const QString& what)> BackupUnanswered;
 };
 inline ControlReceiver gControlReceiver;
 // Set by the operator console from the end of its loading until it closes.

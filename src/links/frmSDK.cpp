@@ -27,7 +27,7 @@ namespace
 {
 constexpr int kDelayMs = 100;
 constexpr int kChairmanResendMs = 1000;
-constexpr int kBackupResendMs = 1000;
+constexpr int kBackupTickMs = 1000;
 } // namespace
 
 frmSDK* frmSDK::instance()
@@ -60,8 +60,7 @@ frmSDK::frmSDK() : QWidget(nullptr)
     connect(tmrReSendChairmanScreen_, &QTimer::timeout, this, &frmSDK::tmrReSendChairmanScreen_Timer);
     tmrReSendBackupClient_ = new QTimer(this);
     tmrReSendBackupClient_->setObjectName(QStringLiteral("tmrReSendBackupClient"));
-    tmrReSendBackupClient_->setInterval(kBackupResendMs);
-    tmrReSendBackupClient_->setSingleShot(true);
+    tmrReSendBackupClient_->setInterval(kBackupTickMs);
     connect(tmrReSendBackupClient_, &QTimer::timeout, this, &frmSDK::tmrReSendBackupClient_Timer);
     picTemp_ = new QWidget(this);
     picTemp_->setObjectName(QStringLiteral("picTemp"));
@@ -133,11 +132,10 @@ void frmSDK::connectEvents()
 
     connect(SckClient_, &SocketClient::ConnectState, this, &R::ChairmanConnectState);
     connect(SckClient_, &SocketClient::ReceiveCmd, this, &frmSDK::SckClient_ReceiveCmd);
-    connect(SckBackupClient_, &SocketClient::ConnectState, this,
-            [](int ConnState) { R::BackupConnectState(true, ConnState); });
-    connect(SckBackupClient_, &SocketClient::ReceiveCmd, this, &R::BackupClientReceiveCmd);
-    connect(SckBackupServer_, &SocketServer::ConnectState, this,
-            [](const QString&, int ConnState) { R::BackupServerConnectState(ConnState); });
+    connect(SckBackupClient_, &SocketClient::ConnectState, this, &frmSDK::SckBackupClient_ConnectState);
+    connect(SckBackupClient_, &SocketClient::ReceiveCmd, this, &frmSDK::SckBackupClient_ReceiveCmd);
+    connect(SckBackupServer_, &SocketServer::ConnectState, this, &frmSDK::SckBackupServer_ConnectState);
+    // The server's messages and files go to the backup machine's handling, which connects itself.
     // Send progress of the backup client is not shown anywhere.
 }
 
@@ -158,6 +156,14 @@ void frmSDK::Form_Unload()
     if (SckClient_) {
         SckClient_->disconnect(this);
         SckClient_->Close();
+    }
+    if (SckBackupClient_) {
+        SckBackupClient_->disconnect(this);
+        SckBackupClient_->Close();
+    }
+    if (SckBackupServer_) {
+        SckBackupServer_->disconnect(this);
+        SckBackupServer_->Stop();
     }
 }
 
@@ -250,11 +256,6 @@ void frmSDK::tmrDelay_Timer()
     modeCorrected_ = false;
     // A base that cannot be asked is simply never reported online.
     baseManage_->QueryMatchMode(queryBaseId_);
-}
-
-void frmSDK::tmrReSendBackupClient_Timer()
-{
-    tmrReSendBackupClient_->stop();
 }
 
 bool frmSDK::delayPending() const

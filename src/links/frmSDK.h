@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
+
+#include "links/BackupMessages.h"
 
 class QTimer;
 
@@ -82,8 +85,24 @@ public:
     void tmrReSendChairmanScreen_Timer();
     bool chairmanResendActive() const;
     QString chairmanPicture() const { return chairmanPic_; }
-    // The backup link's one re-send (the timer's work); nothing is remembered to re-send yet.
+    // Backup link (BackupLink.cpp). Starts it by [BackupOperate]: the main
+    // machine's client connects to BackupIP, the backup machine's server
+    // listens for MainIP only. False when nothing was (re)started.
+    bool RunBackupOperate();
+    // Main machine: offers the file (-1 when it does not exist), a message, or the settings.
+    int16_t BackupClientSendFile(const QString& sFile, const QString& sParam);
+    int16_t BackupClientSendNetCmd(int32_t eNetCmd, int32_t iState, const QString& sContent);
+    int16_t BackupClientSendSysSet();
+    // Backup machine: forgets the main machine and stops listening.
+    void StopBackupServer();
+    // The main machine's re-send timer, once a second while sends are unanswered:
+    // each send is repeated once when its time is up, and reported unanswered
+    // when its time is up again.
     void tmrReSendBackupClient_Timer();
+    // Sends still waiting for their reply.
+    int backupPendingCount() const { return int(backupPending_.size()); }
+    QString backupClientPeer() const { return backupClientPeer_; }
+    QString backupServerClient() const { return backupServerClient_; }
 
     SocketClient* sckClient() const { return SckClient_; }
     SocketClient* sckBackupClient() const { return SckBackupClient_; }
@@ -113,6 +132,11 @@ private:
     void BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& BaseName);
     void DispatchBaseOnline(int BaseID, int BaseState);
     void SckClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
+    void SckBackupClient_ConnectState(int ConnState);
+    void SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
+    void SckBackupServer_ConnectState(const QString& ClientIP, int ConnState);
+    // Sends an item of the backup link and remembers it for its re-send.
+    int16_t backupSend(const BackupLastSend& item, bool remember);
 
     static inline QPointer<frmSDK> self_;
 
@@ -138,6 +162,14 @@ private:
     QTimer* tmrDelay_ = nullptr;
     QTimer* tmrReSendChairmanScreen_ = nullptr;
     QTimer* tmrReSendBackupClient_ = nullptr;
+    struct BackupPending {
+        BackupLastSend item;
+        int ticksLeft = 0;
+        bool resent = false;
+    };
+    std::vector<BackupPending> backupPending_;
+    QString backupClientPeer_;   // BackupIP while the client is connected
+    QString backupServerClient_; // the main machine's IP while it is connected
     int queryBaseId_ = 0;  // base of the pending matching-mode query
     bool modeCorrected_ = false;
     bool opening_ = false; // a failure during OpenConnect is its result, not a report

@@ -449,6 +449,8 @@ void FlowScanDisplay::cmdMenu_Click(frmFlowScan& f, int index)
         // in dual-screen mode the operator console closes, and the console with it
         if (!IsControlMode())
             frmFlowScan::Unload();
+        else if (gbControlOpen && gControlForFlowScan.Close)
+            gControlForFlowScan.Close();
         break;
     default:
         break;

@@ -3,7 +3,9 @@
 #include "core/FormSwitch.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlScanList.h"
+#include "live/BackupPush.h"
 #include "live/frmFlowScan.h"
+#include "live/frmRecvFile.h"
 #include "shell/frmMain.h"
 
 namespace vt
@@ -11,6 +13,8 @@ namespace vt
 
 void InstallLive()
 {
+    InstallRecvFile();
+    InstallBackupPush();
     RegisterForm(FormNo::Sign, []() -> QObject* {
         frmFlowScan* f = frmFlowScan::instance();
         gCurFormIdx = FormNo::FlowScan;

@@ -64,6 +64,8 @@ struct ControlForFlowScan {
     std::function<void(bool running)> SetScanVote;
     // Pushes data to the backup machine: 0 sign-in times, else that agenda item.
     std::function<void(int16_t item)> SendBKVoteData;
+    // "返回&Esc" in dual-screen mode: closes the operator console, and the live console with it.
+    std::function<void()> Close;
 };
 inline ControlForFlowScan gControlForFlowScan;
 

@@ -36,6 +36,8 @@ void InstallProjection()
     gProjectionScreens.player = []() -> QWidget* { return frmTV::instance(); };
     gProjectionScreens.unloadPlayer = [] { frmTV::Unload(); };
     gProjectionScreens.showEditor = [](int32_t caller, int16_t item) { frmTVEdit::ShowForm(caller, item); };
+    gProjectionScreens.currentItem = [] { return giCurTVNo; };
+    gProjectionScreens.setCurrentItem = [](int16_t item) { giCurTVNo = item; };
 }
 
 } // namespace vt

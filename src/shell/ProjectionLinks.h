@@ -41,6 +41,9 @@ struct ProjectionScreens {
     std::function<void()> unloadPlayer;
     // Opens the material editor for a caller code (10 the operator console) and item.
     std::function<void(int32_t caller, int16_t item)> showEditor;
+    // The current projection item (giCurTVNo), read and set by the operator console.
+    std::function<int16_t()> currentItem;
+    std::function<void(int16_t item)> setCurrentItem;
 };
 inline ProjectionScreens gProjectionScreens;
 

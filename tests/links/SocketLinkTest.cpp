@@ -63,13 +63,24 @@ protected:
         });
     }
 
-    // A raw connection that has passed the handshake, to send what our client never would.
-    std::unique_ptr<QTcpSocket> rawAuthed()
+    // A raw connection that has passed the handshake and seals what it sends,
+    // to send what our client never would.
+    struct RawPeer {
+        std::unique_ptr<QTcpSocket> sock;
+        FrameSeal seal;
+        void send(FrameType type, const QList<QByteArray>& fields)
+        {
+            sock->write(EncodeFrame(FrameType::Sealed, {seal.seal(EncodeFrame(type, fields))}));
+        }
+    };
+    std::unique_ptr<RawPeer> rawAuthed()
     {
-        auto s = std::make_unique<QTcpSocket>();
+        auto p = std::make_unique<RawPeer>();
+        p->sock = std::make_unique<QTcpSocket>();
+        QTcpSocket* s = p->sock.get();
         s->connectToHost(QHostAddress::LocalHost, server.ListenPort());
         FrameReader r;
-        r.setTypes(FrameType::Hello, FrameType::Picture);
+        r.setTypes(FrameType::Hello, FrameType::Sealed);
         FrameType t;
         QList<QByteArray> f;
         auto nextFrame = [&] {
@@ -82,10 +93,11 @@ protected:
         if (!nextFrame() || t != FrameType::Hello)
             return nullptr;
         const QByteArray nonce = MakeNonce();
-        s->write(EncodeFrame(FrameType::Auth, {nonce, Proof(kSecret, "dial", f[1], nonce, kSocketProtocolTag)}));
+        const QByteArray header = p->seal.startSending(SealKey(kSecret, kSocketProtocolTag, nonce, f[1], true));
+        s->write(EncodeFrame(FrameType::Auth, {nonce, Proof(kSecret, "dial", f[1], nonce, kSocketProtocolTag), header}));
         if (!nextFrame() || t != FrameType::Welcome)
             return nullptr;
-        return s;
+        return p;
     }
 
     QTemporaryDir dir;
@@ -228,8 +240,8 @@ TEST_F(SocketLinkTest, OversizedOrOverlongDataEndsTheConnection)
         ASSERT_TRUE(WaitUntil([&] { return state.size() == 1; }));
         char len[4];
         qToBigEndian<quint32>(kMaxFrameBytes + 1, len);
-        raw->write(len, 4);
-        raw->write(QByteArray(64, 'z'));
+        raw->sock->write(len, 4);
+        raw->sock->write(QByteArray(64, 'z'));
         ASSERT_TRUE(WaitUntil([&] { return state.size() == 2; }));
         EXPECT_EQ(state[1][1].toInt(), 0);
     }
@@ -241,20 +253,20 @@ TEST_F(SocketLinkTest, OversizedOrOverlongDataEndsTheConnection)
         QSignalSpy received(&server, &SocketServer::ReceiveFile);
         auto raw = rawAuthed();
         ASSERT_TRUE(raw);
-        raw->write(EncodeFrame(FrameType::FileOffer, {"a.mdb", "4", "0", "2026-01-01 00:00:00", "0"}));
+        raw->send(FrameType::FileOffer, {"a.mdb", "4", "0", "2026-01-01 00:00:00", "0"});
         ASSERT_TRUE(WaitUntil([&] { return offers.size() == 1; }));
         ASSERT_EQ(server.AcceptFile(QStringLiteral("127.0.0.1"), QStringLiteral("a.mdb"), 4, dest, {}, {}), 0);
-        raw->write(EncodeFrame(FrameType::FileData, {"a.mdb", "too long"}));
-        raw->write(EncodeFrame(FrameType::FileEnd, {"a.mdb"}));
+        raw->send(FrameType::FileData, {"a.mdb", "too long"});
+        raw->send(FrameType::FileEnd, {"a.mdb"});
         ASSERT_TRUE(WaitUntil([&] { return received.size() == 1; }));
         EXPECT_EQ(received[0][2].toInt(), 0);
         EXPECT_EQ(ReadFile(dest), QByteArray("keep me"));
         // An offer past the file limit is not even shown.
         auto again = rawAuthed();
         ASSERT_TRUE(again);
-        again->write(EncodeFrame(FrameType::FileOffer, {"b.mdb", QByteArray::number(kMaxSocketFileBytes + 1), "0",
-                                                        "2026-01-01 00:00:00", "0"}));
-        again->write(EncodeFrame(FrameType::Message, {"9", "9", "9", "after"}));
+        again->send(FrameType::FileOffer, {"b.mdb", QByteArray::number(kMaxSocketFileBytes + 1), "0",
+                                                        "2026-01-01 00:00:00", "0"});
+        again->send(FrameType::Message, {"9", "9", "9", "after"});
         ASSERT_TRUE(WaitUntil([&] { return offers.size() == 2; }));
         EXPECT_EQ(offers[1][1].toInt(), 9);
     }
@@ -289,7 +301,7 @@ TEST_F(SocketLinkTest, ReceivedPictureNamesStayInTheirFolder)
         auto raw = rawAuthed();
         ASSERT_TRUE(raw);
         QSignalSpy received(&server, &SocketServer::ReceiveFile);
-        raw->write(EncodeFrame(FrameType::Picture, {c.offered.toUtf8(), c.offered.toUtf8()}));
+        raw->send(FrameType::Picture, {c.offered.toUtf8(), c.offered.toUtf8()});
         ASSERT_TRUE(WaitUntil([&] { return received.size() == 1; })) << c.offered.toStdString();
         EXPECT_EQ(received[0][1].toString(), c.offered);
         EXPECT_EQ(received[0][2].toInt(), c.stored.isEmpty() ? 0 : 1) << c.offered.toStdString();
@@ -306,6 +318,50 @@ TEST_F(SocketLinkTest, ReceivedPictureNamesStayInTheirFolder)
     EXPECT_EQ(client.SendPicture(own, 0), 0);
     ASSERT_TRUE(WaitUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(ReadFile(pics + QStringLiteral("/0930121.jpg")), QByteArray("jpeg"));
+}
+
+TEST_F(SocketLinkTest, FramesThatDoNotOpenEndTheSessionUnapplied)
+{
+    // What a peer on the path could do after a proper handshake: replay a frame,
+    // flip a bit, send a frame out of order or in the clear.
+    enum Attack { Replay, Flipped, Reordered, Clear };
+    for (Attack a : {Replay, Flipped, Reordered, Clear}) {
+        QSignalSpy state(&server, &SocketServer::ConnectState);
+        QSignalSpy got(&server, &SocketServer::ReceiveCmd);
+        auto raw = rawAuthed();
+        ASSERT_TRUE(raw);
+        ASSERT_TRUE(WaitUntil([&] { return state.size() == 1; }));
+        const QList<QByteArray> msg{"4", "1", "2", "first"};
+        const QByteArray first = EncodeFrame(FrameType::Sealed, {raw->seal.seal(EncodeFrame(FrameType::Message, msg))});
+        const QByteArray second =
+            EncodeFrame(FrameType::Sealed, {raw->seal.seal(EncodeFrame(FrameType::Message, {"4", "1", "2", "second"}))});
+        switch (a) {
+        case Replay:
+            raw->sock->write(first + first);
+            break;
+        case Flipped: {
+            QByteArray bad = first;
+            bad[bad.size() - 3] = char(bad[bad.size() - 3] ^ 0x01);
+            raw->sock->write(bad);
+            break;
+        }
+        case Reordered:
+            raw->sock->write(second + first);
+            break;
+        case Clear:
+            raw->sock->write(EncodeFrame(FrameType::Message, msg));
+            break;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return state.size() == 2; })) << int(a);
+        EXPECT_EQ(state[1][1].toInt(), 0);
+        // A replay applies the first copy only; the others apply nothing at all.
+        ASSERT_EQ(got.size(), a == Replay ? 1 : 0) << int(a);
+    }
+    // The sealed bytes do not carry the text they seal.
+    FrameSeal seal;
+    const QByteArray key = SealKey(kSecret, kSocketProtocolTag, MakeNonce(), MakeNonce(), true);
+    seal.startSending(key);
+    EXPECT_FALSE(seal.seal("SysDB.mdb password hash").contains("SysDB"));
 }
 
 } // namespace

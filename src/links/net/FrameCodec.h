@@ -42,6 +42,8 @@ enum class FrameType : quint8 {
     FileData = 9,
     FileEnd = 10,
     Picture = 11,
+    // After the handshake every frame travels inside one of these (FrameSeal.h).
+    Sealed = 12,
 };
 
 QByteArray EncodeFrame(FrameType type, const QList<QByteArray>& fields);

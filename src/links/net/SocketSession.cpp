@@ -7,6 +7,12 @@
 namespace vt::net
 {
 
+namespace
+{
+// The Sealed frame's own type, count and field length, and the stream's tag.
+constexpr quint64 kSealOverheadBytes = 1 + 2 + 4 + 17;
+} // namespace
+
 QString SocketErrorText(QAbstractSocket::SocketError error)
 {
     switch (error) {
@@ -93,8 +99,8 @@ void SocketSession::onReadyRead()
         }
         if (!ready_)
             handshake(type, fields);
-        else if (onFrame)
-            onFrame(type, fields);
+        else if (!openSealed(type, fields))
+            return;
     }
 }
 
@@ -109,16 +115,21 @@ void SocketSession::handshake(FrameType type, const QList<QByteArray>& f)
             f[1].size() == 32) {
             acceptNonce_ = f[1];
             dialNonce_ = MakeNonce();
-            sock_->write(
-                EncodeFrame(FrameType::Auth, {dialNonce_, Proof(secret_, dialRole, acceptNonce_, dialNonce_, tag)}));
+            const QByteArray header = seal_.startSending(SealKey(secret_, tag, dialNonce_, acceptNonce_, true));
+            sock_->write(EncodeFrame(FrameType::Auth,
+                                     {dialNonce_, Proof(secret_, dialRole, acceptNonce_, dialNonce_, tag), header}));
             return;
         }
-        done = type == FrameType::Welcome && !acceptNonce_.isEmpty() && f.size() == 1 &&
-               SameBytes(f[0], Proof(secret_, acceptRole, dialNonce_, acceptNonce_, tag));
-    } else if (type == FrameType::Auth && f.size() == 2 && f[0].size() == 32 &&
-               SameBytes(f[1], Proof(secret_, dialRole, acceptNonce_, f[0], tag))) {
+        done = type == FrameType::Welcome && !acceptNonce_.isEmpty() && f.size() == 2 &&
+               SameBytes(f[0], Proof(secret_, acceptRole, dialNonce_, acceptNonce_, tag)) &&
+               seal_.startReceiving(SealKey(secret_, tag, dialNonce_, acceptNonce_, false), f[1]);
+    } else if (type == FrameType::Auth && f.size() == 3 && f[0].size() == 32 &&
+               SameBytes(f[1], Proof(secret_, dialRole, acceptNonce_, f[0], tag)) &&
+               seal_.startReceiving(SealKey(secret_, tag, f[0], acceptNonce_, true), f[2])) {
         dialNonce_ = f[0];
-        sock_->write(EncodeFrame(FrameType::Welcome, {Proof(secret_, acceptRole, dialNonce_, acceptNonce_, tag)}));
+        const QByteArray header = seal_.startSending(SealKey(secret_, tag, dialNonce_, acceptNonce_, false));
+        sock_->write(EncodeFrame(FrameType::Welcome,
+                                 {Proof(secret_, acceptRole, dialNonce_, acceptNonce_, tag), header}));
         done = true;
     }
     if (!done) {
@@ -127,18 +138,48 @@ void SocketSession::handshake(FrameType type, const QList<QByteArray>& f)
     }
     ready_ = true;
     handshakeTimer_.stop();
+    reader_.setTypes(FrameType::Sealed, FrameType::Sealed);
     reader_.setLimit(kMaxFrameBytes);
     if (onReady)
         onReady();
+}
+
+bool SocketSession::openSealed(FrameType type, const QList<QByteArray>& f)
+{
+    std::optional<QByteArray> plain;
+    if (type == FrameType::Sealed && f.size() == 1)
+        plain = seal_.open(f[0]);
+    FrameReader inner;
+    inner.setTypes(FrameType::Command, protocol_.lastType);
+    inner.setLimit(kMaxFrameBytes);
+    FrameType innerType;
+    QList<QByteArray> fields;
+    if (plain) {
+        inner.append(*plain);
+        if (inner.next(innerType, fields) != FrameReader::Frame)
+            plain.reset();
+    }
+    if (!plain) {
+        // Forged, replayed, reordered or broken: nothing of it is taken.
+        ShowErr(QStringLiteral("SocketSession"),
+                QStringLiteral("收到无法验证的数据帧，连接已断开 (%1)").arg(peerIp()), false, true);
+        fail(QStringLiteral("sealed frame did not open"), BadFrame);
+        return false;
+    }
+    if (onFrame)
+        onFrame(innerType, fields);
+    return true;
 }
 
 bool SocketSession::send(FrameType type, const QList<QByteArray>& fields)
 {
     if (!ready_ || dead_ || !sock_)
         return false;
-    const QByteArray frame = EncodeFrame(type, fields);
-    if (quint32(frame.size() - 4) > kMaxFrameBytes)
+    // Checked before sealing: a sealed frame that is never sent would put the peer's stream out of step.
+    const QByteArray inner = EncodeFrame(type, fields);
+    if (quint64(inner.size()) + kSealOverheadBytes > kMaxFrameBytes)
         return false;
+    const QByteArray frame = EncodeFrame(FrameType::Sealed, {seal_.seal(inner)});
     return sock_->write(frame) == frame.size();
 }
 

@@ -5,6 +5,10 @@
 // link's proof passes on the other. Both ends prove the shared secret before
 // any other frame is taken.
 //
+// The handshake also carries each side's secretstream header (Auth's third
+// field, Welcome's second); from then on every frame goes sealed inside a
+// Sealed frame, one stream per direction (FrameSeal.h).
+//
 // Frames of the socket link after the handshake (UTF-8 text unless said otherwise):
 //   Message   [ CmdMode, CmdType, CmdState, CmdContent ]
 //   FileOffer [ path, size, modified ms since 1970 (UTC), modified "yyyy-MM-dd hh:mm:ss", parameter ]
@@ -13,6 +17,7 @@
 //   FileEnd   [ path ]
 //   Picture   [ path, bytes ]             a whole picture in one frame
 #include "links/net/FrameCodec.h"
+#include "links/net/FrameSeal.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -76,12 +81,15 @@ private:
     bool shut(bool abort);
     void onReadyRead();
     void handshake(FrameType type, const QList<QByteArray>& f);
+    // Opens one sealed frame and hands on what it holds; false ends the session.
+    bool openSealed(FrameType type, const QList<QByteArray>& f);
 
     QPointer<QTcpSocket> sock_;
     Role role_;
     QByteArray secret_;
     LinkProtocol protocol_;
     FrameReader reader_;
+    FrameSeal seal_;
     QByteArray dialNonce_;
     QByteArray acceptNonce_;
     bool ready_ = false;

@@ -1,0 +1,212 @@
+// The device host's end of the backup link: starting it in either role, the
+// main machine's sends with their one re-send and acknowledgement test, and
+// the connection memory of both ends.
+#include "core/SysPar.h"
+#include "core/mdlGeneralSub.h"
+#include "core/mdlSys.h"
+#include "links/BackupMessages.h"
+#include "links/KeypadEventRouting.h"
+#include "links/ScreenReceivers.h"
+#include "links/frmSDK.h"
+#include "links/net/BaseLinkSettings.h"
+#include "links/net/SocketClient.h"
+#include "links/net/SocketServer.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace vt
+{
+
+namespace
+{
+// Ticks of the re-send timer (1000 ms each) before a send is repeated.
+constexpr int kFileTicks = 3;
+constexpr int kMessageTicks = 1;
+// More unanswered sends than this means the backup machine is gone; the oldest are dropped.
+constexpr size_t kMaxPending = 64;
+
+QByteArray BackupSecret()
+{
+    // An unusable key leaves the secret empty: the client then fails as refused, the server does not listen.
+    return gSysPath.SysData.isEmpty() ? QByteArray()
+                                      : LoadOrCreateLinkSecret(gSysPath.SysData + QStringLiteral("BackupLink.key"));
+}
+
+QString Describe(const BackupLastSend& s)
+{
+    switch (s.kind) {
+    case 0:
+        return QStringLiteral("系统设置");
+    case 2:
+        return QStringLiteral("文件 ") + QFileInfo(s.filePath).fileName();
+    default:
+        return QStringLiteral("命令 (%1, %2)").arg(s.cmd.CmdType).arg(s.cmd.CmdState);
+    }
+}
+
+// Two sends are one step when a reply to either would answer both.
+bool SameStep(const BackupLastSend& a, const BackupLastSend& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind == 2)
+        return a.filePath == b.filePath;
+    return a.cmd.CmdType == b.cmd.CmdType && a.cmd.CmdState == b.cmd.CmdState;
+}
+} // namespace
+
+bool frmSDK::RunBackupOperate()
+{
+    if (!gSysPar.BackupEnabled) {
+        SckBackupClient_->Close();
+        StopBackupServer();
+        return true;
+    }
+    if (gSysPar.OperateMode == 1) {
+        SckBackupClient_->Close();
+        if (backupServerClient_.isEmpty()) {
+            backupServerClient_.clear();
+            SckBackupServer_->SetLinkSecret(BackupSecret());
+            SckBackupServer_->SetAllowedPeer(gSysPar.MainIP);
+            SckBackupServer_->SetPort(gSysPar.LocalPort);
+            if (SckBackupServer_->Listen() != SocketServer::Ok)
+                ShowErr(QStringLiteral("RunBackupOperate"),
+                        gSysPar.MainIP.trimmed().isEmpty()
+                            ? QStringLiteral("未设置主控机地址 ([BackupOperate] MainIP)，备份机不接受任何连接")
+                            : QStringLiteral("备份机无法在端口 %1 监听").arg(gSysPar.LocalPort),
+                        false, true);
+            return true;
+        }
+        KeypadEventRouting::BackupConnectState(false, 1);
+        return false;
+    }
+    if (gSysPar.OperateMode == 0) {
+        backupServerClient_.clear();
+        giSckBackupServerConnState = 0;
+        SckBackupServer_->Stop();
+        if (!backupClientPeer_.isEmpty() && backupClientPeer_ == gSysPar.BackupIP) {
+            KeypadEventRouting::BackupConnectState(true, 1);
+            return false;
+        }
+        SckBackupClient_->Close();
+        SckBackupClient_->SetLinkSecret(BackupSecret());
+        SckBackupClient_->SetPort(gSysPar.LocalPort);
+        SckBackupClient_->SetHost(gSysPar.BackupIP);
+        SckBackupClient_->Connect();
+        backupClientPeer_.clear();
+        return true;
+    }
+    return false;
+}
+
+void frmSDK::StopBackupServer()
+{
+    backupServerClient_.clear();
+    SckBackupServer_->Stop();
+}
+
+int16_t frmSDK::backupSend(const BackupLastSend& item, bool remember)
+{
+    int r = 0;
+    if (item.kind == 2)
+        r = SckBackupClient_->SendFile(item.filePath, item.fileParam, 0);
+    else
+        r = SckBackupClient_->SendCmd(item.cmd.CmdMode, item.cmd.CmdType, item.cmd.CmdState, item.cmd.CmdContent);
+    // Nothing is outstanding on a link that is down; the caption says so already.
+    if (remember && r != SocketClient::NotConnected) {
+        // A newer send of the same step replaces the older one; other steps keep their own memory.
+        std::erase_if(backupPending_, [&](const BackupPending& p) { return SameStep(p.item, item); });
+        if (backupPending_.size() >= kMaxPending)
+            backupPending_.erase(backupPending_.begin());
+        backupPending_.push_back({item, item.kind == 2 ? kFileTicks : kMessageTicks, false});
+        if (!tmrReSendBackupClient_->isActive())
+            tmrReSendBackupClient_->start();
+    }
+    return int16_t(r);
+}
+
+int16_t frmSDK::BackupClientSendFile(const QString& sFile, const QString& sParam)
+{
+    if (!QFileInfo(sFile).isFile())
+        return -1;
+    BackupLastSend s;
+    s.kind = 2;
+    s.filePath = sFile;
+    s.fileParam = sParam;
+    return backupSend(s, true);
+}
+
+int16_t frmSDK::BackupClientSendNetCmd(int32_t eNetCmd, int32_t iState, const QString& sContent)
+{
+    BackupLastSend s;
+    s.kind = 4;
+    s.cmd = {CmdModeNetCmd, eNetCmd, iState, sContent};
+    return backupSend(s, true);
+}
+
+int16_t frmSDK::BackupClientSendSysSet()
+{
+    BackupLastSend s;
+    s.kind = 0;
+    s.cmd = {CmdModeSysSet, 0, 0, BuildBackupSysSet(gSysPar)};
+    return backupSend(s, true);
+}
+
+void frmSDK::tmrReSendBackupClient_Timer()
+{
+    std::vector<BackupLastSend> again, lost;
+    for (auto it = backupPending_.begin(); it != backupPending_.end();) {
+        if (--it->ticksLeft > 0) {
+            ++it;
+            continue;
+        }
+        if (!it->resent) {
+            it->resent = true;
+            it->ticksLeft = it->item.kind == 2 ? kFileTicks : kMessageTicks;
+            again.push_back(it->item);
+            ++it;
+        } else {
+            lost.push_back(it->item);
+            it = backupPending_.erase(it);
+        }
+    }
+    if (backupPending_.empty())
+        tmrReSendBackupClient_->stop();
+    for (const BackupLastSend& s : again)
+        backupSend(s, false);
+    for (const BackupLastSend& s : lost) {
+        const QString what = Describe(s);
+        ShowErr(QStringLiteral("tmrReSendBackupClient"), QStringLiteral("备份机未应答: ") + what, false, true);
+        if (gbControlOpen && gControlReceiver.BackupUnanswered)
+            gControlReceiver.BackupUnanswered(what);
+    }
+}
+
+void frmSDK::SckBackupClient_ConnectState(int ConnState)
+{
+    backupClientPeer_ = ConnState == 1 ? gSysPar.BackupIP : QString();
+    if (ConnState != 1) {
+        // Nothing unanswered survives the connection it was sent on.
+        backupPending_.clear();
+        tmrReSendBackupClient_->stop();
+    }
+    KeypadEventRouting::BackupConnectState(true, ConnState);
+}
+
+void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent)
+{
+    const BackupCmd reply{CmdMode, CmdType, CmdState, CmdContent};
+    std::erase_if(backupPending_, [&](const BackupPending& p) { return IsBackupAck(p.item, reply); });
+    if (backupPending_.empty())
+        tmrReSendBackupClient_->stop();
+    KeypadEventRouting::BackupClientReceiveCmd(CmdMode, CmdType, CmdState, CmdContent);
+}
+
+void frmSDK::SckBackupServer_ConnectState(const QString& ClientIP, int ConnState)
+{
+    backupServerClient_ = ConnState == 1 ? ClientIP : QString();
+    KeypadEventRouting::BackupServerConnectState(ConnState);
+}
+
+} // namespace vt

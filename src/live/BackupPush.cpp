@@ -1,0 +1,286 @@
+#include "live/BackupPush.h"
+
+#include "core/MsgBox.h"
+#include "core/SysPar.h"
+#include "core/mdlFile.h"
+#include "core/mdlGeneralSub.h"
+#include "core/mdlString.h"
+#include "core/mdlSys.h"
+#include "data/mdlDb.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlFlowPar.h"
+#include "data/mdlSysDB.h"
+#include "data/mdlVote.h"
+#include "links/BackupMessages.h"
+#include "links/ScreenReceivers.h"
+#include "links/frmSDK.h"
+#include "live/LiveLinks.h"
+#include "shell/BackupLinks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPalette>
+
+namespace vt
+{
+
+namespace
+{
+QPointer<BackupPush> gPush;
+
+QColor ButtonText()
+{
+    return QApplication::palette().color(QPalette::ButtonText);
+}
+
+bool HasExtension(const QString& path, const char* ext)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String(ext), Qt::CaseInsensitive) == 0;
+}
+
+// The play list as the meeting database holds it, for a console that gives none.
+std::vector<std::pair<int16_t, QString>> StoredPlayList()
+{
+    std::vector<std::pair<int16_t, QString>> out;
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return out;
+    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ty_no, ty_path From T_TY Where ty_play<>0 Order By ty_no"));
+    while (st.isValid() && st.next())
+        out.emplace_back(int16_t(st.int64(0)), st.text(1));
+    return out;
+}
+} // namespace
+
+BackupPush* BackupPush::instance()
+{
+    if (!gPush)
+        gPush = new BackupPush();
+    return gPush;
+}
+
+int BackupPush::curShow() const
+{
+    return console.CurShow ? console.CurShow() : 0;
+}
+
+void BackupPush::setCaption(const QString& caption, const QColor& colour)
+{
+    if (caption == caption_ && colour == colour_)
+        return;
+    caption_ = caption;
+    colour_ = colour;
+    if (console.SetGztCaption)
+        console.SetGztCaption(caption, colour);
+}
+
+void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
+{
+    if (!gSysPar.BackupEnabled) {
+        setCaption(QString(), ButtonText());
+        return;
+    }
+    // An event of the other role changes nothing.
+    if ((gSysPar.OperateMode == 0 && !bClient) || (gSysPar.OperateMode == 1 && bClient))
+        return;
+    const QString own = gSysPar.OperateMode == 1 ? QStringLiteral("备份机") : QStringLiteral("主控机");
+    const QString peer = bClient ? QStringLiteral("备份机") : QStringLiteral("主控机");
+    setCaption(QStringLiteral("双机备份 - ") + own + QStringLiteral(" (") + peer +
+                   (ConnState == 1 ? QStringLiteral("已连接") : QStringLiteral("未连接")) + QStringLiteral(") "),
+               ConnState == 1 ? ButtonText() : QColor(255, 0, 0));
+    if (bClient && ConnState == 1) {
+        // A new connection always gets the whole meeting.
+        listMode_ = 0;
+        StartBackupPush();
+    }
+}
+
+void BackupPush::BackupUnanswered(const QString& what)
+{
+    // The backup machine is out of step: never shown as if it were in step.
+    setCaption(QStringLiteral("双机备份 - 主控机 (备份机未应答: ") + what + QStringLiteral(") "), QColor(255, 0, 0));
+}
+
+void BackupPush::StartBackupPush()
+{
+    frmSDK::instance()->BackupClientSendSysSet();
+}
+
+void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, int32_t CmdState,
+                                            const QString& CmdContent)
+{
+    if (CmdMode == CmdModeSysSet && CmdType == 0) {
+        UploadBackupDB(true);
+        return;
+    }
+    if (CmdMode != CmdModeFile || (CmdState != FileStateStored && CmdState != FileStateSame))
+        return;
+    if (HasExtension(CmdContent, "MDB")) {
+        gbSendSysDB_ = CmdState == FileStateStored;
+        UploadBackupDB(false);
+    } else if (HasExtension(CmdContent, "QMF")) {
+        gbSendMeetDB_ = CmdState == FileStateStored;
+        SendFileList(listMode_ == 2 ? 2 : 0);
+    } else if (!sentPath_.isEmpty() && CmdContent == sentPath_) {
+        if (listMode_ != 1)
+            SendNextFile(sentIndex_ + 1);
+        else if (curShow() == 0)
+            BkClientSendNowState(false);
+    }
+}
+
+void BackupPush::SendFileList(int mode)
+{
+    if (InitSendFile(mode))
+        SendNextFile(1);
+    else
+        BkClientSendNowState(true);
+}
+
+void BackupPush::UploadBackupDB(bool bSys)
+{
+    QDir().mkpath(gSysPath.Temp);
+    QString source, error;
+    bool ok = false;
+    if (bSys) {
+        gbSendSysDB_ = false;
+        source = gSysPath.SysDB;
+        if ((gAdoConnSys && gAdoConnSys->isOpen()) || OpenADOConnSys()) {
+            ok = gAdoConnSys->backupTo(gSysPath.Temp + QFileInfo(source).fileName());
+            error = gAdoConnSys->error();
+        }
+    } else {
+        gbSendMeetDB_ = false;
+        source = sPath;
+        if (gAdoConn && gAdoConn->isOpen()) {
+            // A consistent copy while the live connection stays open.
+            ok = gAdoConn->backupTo(gSysPath.Temp + QFileInfo(source).fileName());
+            error = gAdoConn->error();
+        } else {
+            error = QStringLiteral("没有打开的会议文件");
+        }
+    }
+    if (!ok) {
+        MsgBox((bSys ? QStringLiteral("复制系统数据库文件失败！") : QStringLiteral("复制数据库文件失败！")) + error,
+               vbExclamation);
+        return;
+    }
+    frmSDK::instance()->BackupClientSendFile(gSysPath.Temp + QFileInfo(source).fileName(),
+                                             BackupFileParamText(bSys ? FileKindSysDb : FileKindMeetDb));
+}
+
+bool BackupPush::InitSendFile(int mode)
+{
+    listMode_ = mode;
+    gsSendFileList_ = QStringList{QString()};
+    auto add = [this](const QString& folder, const QString& name, int kind, const QString& id) {
+        if (name.isEmpty())
+            return;
+        const QString full = GetShowFilePath(folder, name, true);
+        if (QFileInfo(full).isFile())
+            gsSendFileList_ << full + QLatin1Char('*') + BackupFileParamText(kind, id);
+    };
+    try {
+        if (mode == 0 || mode == 1)
+            add(gSysPath.SysPic, gSysPar.screen2pic, FileKindBackPic,
+                mode == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+        if (mode == 0 && gbSendSysDB_) {
+            for (size_t i = 1; i < gtAllMB.size(); ++i) {
+                QStringList f;
+                if (SplitEsc(f, gtAllMB[i].mb_showpar, QLatin1Char('|')) >= 9)
+                    add(gSysPath.VotePic, f[9], FileKindTemplatePic, QString::number(gtAllMB[i].mb_id));
+            }
+        }
+        if ((mode == 0 || mode == 2) && gbSendMeetDB_) {
+            for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i)
+                add(gSysPath.Photo, gtVoteMan[size_t(i)].ry_photo, FileKindPhoto,
+                    QString::number(gtVoteMan[size_t(i)].ry_id));
+            const auto list = console.PlayList ? console.PlayList() : StoredPlayList();
+            for (const auto& [no, path] : list) {
+                const QStringList parts = path.split(QLatin1Char(','));
+                add(gSysPath.ShowFile, parts.size() >= 3 ? parts[2] : path, FileKindShowFile, QString::number(no));
+            }
+        }
+    } catch (const std::exception& e) {
+        ShowErr(QStringLiteral("InitSendFile"), QString::fromLocal8Bit(e.what()), true, true);
+        return false;
+    }
+    return gsSendFileList_.size() > 1;
+}
+
+void BackupPush::SendNextFile(int index)
+{
+    if (index <= 0 || index >= gsSendFileList_.size()) {
+        BkClientSendNowState(true);
+        return;
+    }
+    const QString entry = gsSendFileList_[index];
+    const qsizetype star = entry.indexOf(QLatin1Char('*'));
+    sentIndex_ = index;
+    sentPath_ = entry.left(star);
+    frmSDK::instance()->BackupClientSendFile(sentPath_, entry.mid(star + 1));
+}
+
+QString BackupPush::NowStateValue(int show) const
+{
+    switch (show) {
+    case 0:
+        return gSysPar.screen2pic;
+    case 1:
+        return gbKeyScanning ? QStringLiteral("1") : QStringLiteral("0");
+    case 2:
+        return QString::number(gCurFlowIdx);
+    case 3:
+        return QString::number(console.CurTVNo ? console.CurTVNo() : 0);
+    default:
+        return QString();
+    }
+}
+
+void BackupPush::BkClientSendNowState(bool bInit)
+{
+    if (!bInit || (console.Switching && console.Switching()))
+        return;
+    const int show = curShow();
+    frmSDK::instance()->BackupClientSendNetCmd(show, 0, NowStateValue(show));
+}
+
+void BackupPush::SendBKVoteData(int16_t YaNo)
+{
+    // The type follows the content, whatever the display mode: the backup
+    // machine applies sign-in times only as type 1 and a result only as type 2.
+    if (YaNo <= 0) {
+        QStringList times;
+        for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i)
+            times << gtVoteMan[size_t(i)].ry_signTime;
+        frmSDK::instance()->BackupClientSendNetCmd(1, 2, BuildBackupSignData(times));
+    } else {
+        frmSDK::instance()->BackupClientSendNetCmd(
+            2, 2,
+            BuildBackupVoteData(QString::number(gtFVYA.ya_id), QString::number(gtFVYA.ya_state), gtFVYA.ya_result,
+                                gtFVYA.ya_date));
+    }
+}
+
+void BackupPush::UpdateBackupMeetDB()
+{
+    if (!IsMainMachine())
+        return;
+    listMode_ = 2;
+    UploadBackupDB(false);
+}
+
+void InstallBackupPush()
+{
+    gBackupLinks.UpdateBackupMeetDB = [] { BackupPush::instance()->UpdateBackupMeetDB(); };
+    gBackupLinks.SendBKVoteData = [](int16_t n) { BackupPush::instance()->SendBKVoteData(n); };
+    gBackupLinks.BkClientSendNowState = [](bool b) { BackupPush::instance()->BkClientSendNowState(b); };
+    // The console passes its backup events on while it is open.
+    gControlReceiver.BackupConnectState = [](bool c, int32_t s) { BackupPush::instance()->BackupConnectState(c, s); };
+    gControlReceiver.SckBackupClient_ReceiveCmd = [](int32_t m, int32_t t, int32_t s, const QString& c) {
+        BackupPush::instance()->SckBackupClient_ReceiveCmd(m, t, s, c);
+    };
+    gControlReceiver.BackupUnanswered = [](const QString& w) { BackupPush::instance()->BackupUnanswered(w); };
+}
+
+} // namespace vt

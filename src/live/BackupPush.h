@@ -1,0 +1,88 @@
+#pragma once
+// The main machine's push to its backup machine, run by the operator console
+// of dual-screen mode: on a new connection the settings, then - each step
+// released by the backup machine's reply - the system database, the meeting
+// database, the file list one file per reply, and the display state; later
+// pushes of a fresh meeting database, the background picture, sign-in times,
+// results and the display state. The console shows the link state in its
+// mode frame's caption.
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace vt
+{
+
+// What the push needs of the operator console; members not set fall back to
+// plain defaults (mode 0, not switching, no projection item, the play list
+// read from the meeting database).
+struct BackupPushConsole {
+    // Sets the caption and colour of the mode frame fraGzt.
+    std::function<void(const QString& caption, const QColor& colour)> SetGztCaption;
+    // The display mode eCurShow (0 background, 1 sign-in, 2 vote, 3 projection).
+    std::function<int()> CurShow;
+    // The console is switching display modes (bSwitching).
+    std::function<bool()> Switching;
+    // The projection item shown (giCurTVNo).
+    std::function<int16_t()> CurTVNo;
+    // The console's play list: ty_no and ty_path of each item to play, in list order.
+    std::function<std::vector<std::pair<int16_t, QString>>()> PlayList;
+};
+
+class BackupPush : public QObject
+{
+public:
+    static BackupPush* instance();
+    BackupPushConsole console;
+
+    void BackupConnectState(bool bClient, int32_t ConnState);
+    void SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, int32_t CmdState, const QString& CmdContent);
+    // A step got no reply after its re-send: the caption turns red and says so.
+    void BackupUnanswered(const QString& what);
+    void BkClientSendNowState(bool bInit);
+    void SendBKVoteData(int16_t YaNo);
+    void UpdateBackupMeetDB();
+    // Builds the list of the mode and sends its first file, or the display state when it is empty.
+    void SendFileList(int mode);
+
+    // Consistent copy into SysRes/Temp and its offer; a failed copy shows a box and ends the push.
+    void UploadBackupDB(bool bSys);
+    bool InitSendFile(int mode);
+    void SendNextFile(int index);
+    void StartBackupPush();
+
+    // State, for the console and the tests.
+    QString caption() const { return caption_; }
+    QColor colour() const { return colour_; }
+    const QStringList& sendFileList() const { return gsSendFileList_; }
+    int listMode() const { return listMode_; }
+    bool sendSysDB() const { return gbSendSysDB_; }
+    bool sendMeetDB() const { return gbSendMeetDB_; }
+    // The display-state value of a display mode.
+    QString NowStateValue(int show) const;
+
+private:
+    BackupPush() = default;
+    void setCaption(const QString& caption, const QColor& colour);
+    int curShow() const;
+
+    QStringList gsSendFileList_{QString()};
+    int listMode_ = 0;
+    int sentIndex_ = 0;
+    QString sentPath_;
+    bool gbSendSysDB_ = false;
+    bool gbSendMeetDB_ = false;
+    QString caption_;
+    QColor colour_;
+};
+
+// Fills gBackupLinks and the operator console's backup events with the push.
+void InstallBackupPush();
+
+} // namespace vt

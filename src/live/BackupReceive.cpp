@@ -1,0 +1,420 @@
+#include "live/BackupReceive.h"
+
+#include "core/SysPar.h"
+#include "core/mdlGeneralSub.h"
+#include "core/mdlIniFile.h"
+#include "core/mdlString.h"
+#include "core/mdlSys.h"
+#include "core/mdlFile.h"
+#include "data/mdlDb.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlFlowPar.h"
+#include "data/mdlSysDB.h"
+#include "links/BackupMessages.h"
+#include "links/KeypadEventRouting.h"
+#include "links/net/SocketServer.h"
+#include "shell/mdlMeetFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <filesystem>
+#include <optional>
+
+namespace vt
+{
+
+namespace
+{
+QPointer<BackupReceiver> gReceiver;
+
+void Log(const QString& text)
+{
+    KeypadEventRouting::AddRecvLog(text);
+}
+
+// A push that fails its checks: in the window's log and the program's log.
+bool Refuse(const QString& what, const QString& why)
+{
+    Log(what + QStringLiteral("：") + why);
+    ShowErr(QStringLiteral("BackupReceiver"), what + QStringLiteral(": ") + why, false, true);
+    return false;
+}
+
+// Decimal digits with an optional minus sign, within the range; nothing else.
+std::optional<int> StrictInt(const QString& text, int lo, int hi)
+{
+    static const QRegularExpression re(QStringLiteral("^-?[0-9]{1,9}$"));
+    if (!re.match(text).hasMatch())
+        return std::nullopt;
+    const int v = text.toInt();
+    if (v < lo || v > hi)
+        return std::nullopt;
+    return v;
+}
+
+bool HasControl(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+// A name from the link as it may be shown: control characters as "?", at most 80 characters.
+QString Printable(QString text)
+{
+    text.truncate(80);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return text;
+}
+
+// A literal IPv4 or IPv6 address (never a name to look up), or empty.
+bool IsAddressOrEmpty(const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    QHostAddress a;
+    return text == text.trimmed() && a.setAddress(text);
+}
+
+// The stored form of a sign-in time or result date: "YYYY-MM-DD  HH:MM:SS", or empty.
+bool IsStoredDateOrEmpty(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}  \\d{2}:\\d{2}:\\d{2}$"));
+    return text.isEmpty() || re.match(text).hasMatch();
+}
+
+bool ReplaceFile(const QString& from, const QString& to, QString* why)
+{
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
+    if (ec && why)
+        *why = QString::fromLocal8Bit(ec.message().c_str());
+    return !ec;
+}
+} // namespace
+
+BackupReceiver::BackupReceiver(QObject* parent) : QObject(parent) {}
+
+BackupReceiver* BackupReceiver::current()
+{
+    return gReceiver;
+}
+
+BackupReceiver* BackupReceiver::attach(SocketServer* server)
+{
+    if (!gReceiver)
+        gReceiver = new BackupReceiver(server);
+    if (gReceiver->server_ != server) {
+        if (gReceiver->server_)
+            gReceiver->server_->disconnect(gReceiver);
+        gReceiver->server_ = server;
+        gReceiver->offers_.clear();
+        connect(server, &SocketServer::ReceiveCmd, gReceiver.data(), &BackupReceiver::ReceiveCmd);
+        connect(server, &SocketServer::ReceiveFile, gReceiver.data(), &BackupReceiver::ReceiveFile);
+    }
+    return gReceiver;
+}
+
+void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdType, int CmdState,
+                                const QString& CmdContent)
+{
+    auto reply = [&] {
+        if (server_)
+            server_->SendCmd(ClientIP, CmdMode, CmdType, CmdState, QString());
+    };
+    switch (CmdMode) {
+    case CmdModeSysSet:
+        reply();
+        if (CmdType == 0)
+            ApplyBackupSysSet(CmdContent);
+        break;
+    case CmdModeFile:
+        if (CmdState == FileStateOffer)
+            DoRecvSendFile(ClientIP, CmdType, CmdContent);
+        break;
+    case CmdModeNetCmd:
+        reply();
+        if (CmdState == 0) {
+            Log(QStringLiteral("备份会议文件成功 (") + QFileInfo(sPath).fileName() + QStringLiteral(")"));
+        } else if (CmdState == 2) {
+            if (CmdType == 1)
+                ApplyBackupSignData(CmdContent);
+            else if (CmdType == 2)
+                ApplyBackupVoteData(CmdContent);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QString& CmdContent)
+{
+    const auto offer = ParseFileOffer(CmdContent);
+    if (!offer)
+        return 0;
+    if (offer->param.isEmpty())
+        return 0;
+    const auto param = ParseBackupFileParam(offer->param);
+    if (!param)
+        return 0;
+    const QString name = offer->path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+    const QString place = GetRecvFilePath(offer->path, param->kind);
+    if (place.isEmpty()) {
+        Refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("文件名或类型不允许"));
+        return -1;
+    }
+    const QFileInfo local(place);
+    if (local.isSymLink()) {
+        Refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("目标是链接"));
+        return -1;
+    }
+    try {
+        if (local.isFile() && IsSameRecvFile(local.lastModified(), local.size(), offer->modified, offer->size)) {
+            const int r = server_ ? server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateSame, offer->path) : -1;
+            if (param->kind == FileKindMeetDb && local.fileName() != QFileInfo(sPath).fileName())
+                OpenMeetFile(place, false, 0);
+            else if (param->kind == FileKindBackPic)
+                ApplyBackupBackPic(place, param->id == QLatin1String("1"));
+            return int16_t(r);
+        }
+        Offer o;
+        o.path = offer->path;
+        o.size = offer->size;
+        o.param = offer->param;
+        o.kind = param->kind;
+        o.id = param->id;
+        o.place = place;
+        // Databases land beside the program first and replace the live one only once checked.
+        o.landing = (o.kind == FileKindSysDb || o.kind == FileKindMeetDb)
+                        ? gSysPath.Temp + QStringLiteral("recv-") + local.fileName()
+                        : place;
+        if (!server_)
+            return -1;
+        const int r = server_->AcceptFile(ClientIP, o.path, o.size, o.landing, offer->firstTime, offer->modified);
+        if (r >= 0)
+            offers_.insert(o.path, o);
+        return int16_t(r);
+    } catch (const std::exception& e) {
+        ShowErr(QStringLiteral("DoRecvSendFile"), QString::fromLocal8Bit(e.what()), false, true);
+        return -1;
+    }
+}
+
+bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QString& place)
+{
+    QString why;
+    const bool ok =
+        kind == FileKindSysDb
+            // Operator passwords travel only as Argon2id hashes.
+            ? SqliteDb::checkForeignFile(received, {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")},
+                                         &why, QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"))
+            : SqliteDb::checkForeignFile(received, {}, &why) && IsMeetFile(received);
+    if (!ok) {
+        if (why.isEmpty())
+            why = QStringLiteral("不是本系统的会议文件");
+        return Refuse(QStringLiteral("拒绝接收数据库 ") + QFileInfo(place).fileName(), why);
+    }
+    if (kind == FileKindSysDb) {
+        CloseADOConnSys();
+        const bool moved = ReplaceFile(received, place, &why);
+        OpenADOConnSys();
+        if (!moved)
+            return Refuse(QStringLiteral("无法替换系统数据库"), why);
+        return true;
+    }
+    const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
+    if (isOpen)
+        CloseADOConn(QStringLiteral("DoRecvSendFile"));
+    // A log of the old file must never be replayed into the new one.
+    QFile::remove(place + QStringLiteral("-wal"));
+    QFile::remove(place + QStringLiteral("-shm"));
+    const bool moved = ReplaceFile(received, place, &why);
+    if (!moved) {
+        if (isOpen)
+            OpenADOConn();
+        return Refuse(QStringLiteral("无法替换会议文件"), why);
+    }
+    return true;
+}
+
+void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileName, int FileState)
+{
+    if (!offers_.contains(FileName))
+        return;
+    const Offer o = offers_.take(FileName);
+    if (FileState != 1) {
+        Log(QStringLiteral("接收文件失败 ") + QFileInfo(o.place).fileName());
+        return;
+    }
+    try {
+        if ((o.kind == FileKindSysDb || o.kind == FileKindMeetDb) && !swapInDatabase(o.kind, o.landing, o.place)) {
+            QFile::remove(o.landing);
+            return;
+        }
+        if (server_)
+            server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateStored, FileName);
+        switch (o.kind) {
+        case FileKindSysDb:
+            IniFieldSysMaxLen();
+            IniDefMB();
+            break;
+        case FileKindMeetDb:
+            OpenMeetFile(o.place, false, 0);
+            break;
+        case FileKindTemplatePic: {
+            const auto id = StrictInt(o.id, 0, INT32_MAX);
+            const int32_t idx = id ? FindMB(*id) : 0;
+            if (idx <= 0)
+                break;
+            const QString stored = GetShowFilePath(gSysPath.VotePic, o.place, false);
+            QStringList f;
+            if (SplitEsc(f, gtAllMB[size_t(idx)].mb_showpar, QLatin1Char('|')) < 9 || f[9] == stored)
+                break;
+            f[9] = stored;
+            MBType rec = gtAllMB[size_t(idx)];
+            rec.mb_showpar = JoinEsc(f, QLatin1Char('|'));
+            if (SaveMB(rec))
+                gtAllMB[size_t(idx)].mb_showpar = rec.mb_showpar;
+            break;
+        }
+        case FileKindBackPic:
+            ApplyBackupBackPic(o.place, o.id == QLatin1String("1"));
+            break;
+        case FileKindPhoto: {
+            const auto id = StrictInt(o.id, 0, INT32_MAX);
+            const int16_t idx = id ? FindVoteManById(*id) : 0;
+            if (idx <= 0)
+                break;
+            const QString stored = GetShowFilePath(gSysPath.Photo, o.place, false);
+            VoteManType& man = gtVoteMan[size_t(idx)];
+            if (stored != man.ry_photo && UpdateManPhoto(man.ry_id, stored))
+                man.ry_photo = stored;
+            break;
+        }
+        case FileKindShowFile: {
+            const auto no = StrictInt(o.id, 0, INT16_MAX);
+            if (no && gAdoConn)
+                AdoConnExecute(QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path<>?"),
+                               {o.place, *no, o.place});
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        ShowErr(QStringLiteral("SckBackupServer_ReceiveFile"), QString::fromLocal8Bit(e.what()), false, true);
+    }
+}
+
+bool BackupReceiver::ApplyBackupSysSet(const QString& text)
+{
+    const QString what = QStringLiteral("拒绝系统设置");
+    const auto f = ParseBackupSysSet(text);
+    if (!f)
+        return Refuse(what, QStringLiteral("数据格式不对"));
+    for (const QString& v : *f)
+        if (HasControl(v))
+            return Refuse(what, QStringLiteral("含有控制字符"));
+    const auto connectType = StrictInt(f->at(0), 0, 1);
+    const auto baseId = StrictInt(f->at(1), 0, 32767);
+    const auto keyboardType = StrictInt(f->at(3), 0, 99);
+    const auto keyFunction = StrictInt(f->at(4), 0, 99);
+    const auto playSound = StrictInt(f->at(5), 0, 1);
+    const auto tipTime = StrictInt(f->at(6), 0, 86400);
+    const auto chairman = StrictInt(f->at(7), 0, 1);
+    const auto control = StrictInt(f->at(9), 0, 9999);
+    if (!connectType || !baseId || !keyboardType || !keyFunction || !playSound || !tipTime || !chairman || !control)
+        return Refuse(what, QStringLiteral("数值无效"));
+    if (!IsAddressOrEmpty(f->at(2)) || !IsAddressOrEmpty(f->at(8)))
+        return Refuse(what, QStringLiteral("IP地址无效"));
+
+    gSysPar.ConnectType = int16_t(*connectType);
+    gSysPar.BaseID = int16_t(*baseId);
+    gSysPar.BaseIP = f->at(2);
+    gSysPar.keyboardtype = *keyboardType;
+    gSysPar.keyfunction = int16_t(*keyFunction);
+    gSysPar.playsound = int16_t(*playSound);
+    gSysPar.tiptime = *tipTime;
+    gSysPar.ChairmanEnabled = *chairman == 1;
+    gSysPar.ChairmanIP = f->at(8);
+    gSysPar.control = *control;
+    const QString& ini = gSysPath.VoteIni;
+    const QString connect = QStringLiteral("Connect"), syspar = QStringLiteral("syspar");
+    SetIniKey(connect, QStringLiteral("ConnectType"), f->at(0), ini);
+    SetIniKey(connect, QStringLiteral("BaseID"), f->at(1), ini);
+    SetIniKey(connect, QStringLiteral("BaseIP"), f->at(2), ini);
+    SetIniKey(syspar, QStringLiteral("keyboardtype"), f->at(3), ini);
+    SetIniKey(syspar, QStringLiteral("keyfunction"), f->at(4), ini);
+    SetIniKey(syspar, QStringLiteral("playsound"), f->at(5), ini);
+    SetIniKey(QStringLiteral("vote"), QStringLiteral("tiptime"), f->at(6), ini);
+    SetIniKey(QStringLiteral("ChairmanScreen"), QStringLiteral("Enabled"), f->at(7), ini);
+    SetIniKey(QStringLiteral("ChairmanScreen"), QStringLiteral("IP"), f->at(8), ini);
+    SetIniKey(syspar, QStringLiteral("control"), f->at(9), ini);
+    Log(QStringLiteral("备份系统设置成功"));
+    return true;
+}
+
+bool BackupReceiver::ApplyBackupSignData(const QString& text)
+{
+    const QString what = QStringLiteral("拒绝签到数据");
+    TextArray a;
+    if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != giVoteManCount)
+        return Refuse(what, QStringLiteral("人数与本机不符"));
+    for (int i = 1; i <= giVoteManCount; ++i)
+        if (!IsStoredDateOrEmpty(a.at(i)))
+            return Refuse(what, QStringLiteral("签到时间格式不对"));
+    std::vector<QString> before;
+    for (int i = 1; i <= giVoteManCount; ++i) {
+        before.push_back(gtVoteMan[size_t(i)].ry_signTime);
+        gtVoteMan[size_t(i)].ry_signTime = a.at(i);
+    }
+    if (!SaveSignResult()) {
+        // Memory keeps what the database holds.
+        for (int i = 1; i <= giVoteManCount; ++i)
+            gtVoteMan[size_t(i)].ry_signTime = before[size_t(i - 1)];
+        return Refuse(what, QStringLiteral("保存失败"));
+    }
+    Log(QStringLiteral("备份签到数据成功"));
+    return true;
+}
+
+bool BackupReceiver::ApplyBackupVoteData(const QString& text)
+{
+    const QString what = QStringLiteral("拒绝投票数据");
+    TextArray a;
+    if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != 3)
+        return Refuse(what, QStringLiteral("数据格式不对"));
+    const auto id = StrictInt(a.at(0), 1, INT32_MAX);
+    const auto state = StrictInt(a.at(1), 0, 3);
+    const QString result = a.at(2);
+    const QString date = a.at(3);
+    if (!id || !state || !IsStoredDateOrEmpty(date) || result.size() > 4000)
+        return Refuse(what, QStringLiteral("数值无效"));
+    if (!GetgtFVYA(*id))
+        return Refuse(what, QStringLiteral("议程不存在"));
+    if (!SaveVoteState(*id, int16_t(*state), result, date))
+        return Refuse(what, QStringLiteral("保存失败"));
+    gtFVYA.ya_state = int16_t(*state);
+    gtFVYA.ya_result = result;
+    gtFVYA.ya_date = date;
+    Log(QStringLiteral("备份投票数据成功 (议程") + QString::number(gtFVYA.ya_no) + QStringLiteral("-") + gtFVYA.ya_name +
+        QStringLiteral(")"));
+    gCurFlowIdx = gtFVYA.ya_no;
+    return true;
+}
+
+void BackupReceiver::ApplyBackupBackPic(const QString& place, bool announce)
+{
+    SaveScreen2Pic(place);
+    if (announce)
+        Log(QStringLiteral("备份背景界面成功 (") + QFileInfo(place).fileName() + QStringLiteral(")"));
+}
+
+} // namespace vt

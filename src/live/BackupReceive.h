@@ -1,0 +1,57 @@
+#pragma once
+// The backup machine's handling of the backup link: answers every message of
+// the main machine, takes offered files into their folders and applies
+// settings, databases, pictures, photos, projection files, sign-in times and
+// item results. Everything from the link is checked before it is applied: a
+// push that fails a check is answered (where the link always answers) and
+// logged, and changes nothing.
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace vt
+{
+
+class SocketServer;
+
+class BackupReceiver : public QObject
+{
+public:
+    // The one receiver, created on first use and bound to server (again when it changed).
+    static BackupReceiver* attach(SocketServer* server);
+    static BackupReceiver* current();
+
+    void ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
+    void ReceiveFile(const QString& ClientIP, const QString& FileName, int FileState);
+    // Answers an offer with "already present" or accepts it; the accept's result, or 0.
+    int16_t DoRecvSendFile(const QString& ClientIP, int CmdType, const QString& CmdContent);
+
+    // Each returns false, applying nothing, for a push that fails its checks.
+    bool ApplyBackupSysSet(const QString& text);
+    bool ApplyBackupSignData(const QString& text);
+    bool ApplyBackupVoteData(const QString& text);
+    void ApplyBackupBackPic(const QString& place, bool announce);
+
+private:
+    explicit BackupReceiver(QObject* parent = nullptr);
+    // A received database passed its checks and replaces the live one.
+    bool swapInDatabase(int kind, const QString& received, const QString& place);
+
+    struct Offer {
+        QString path;
+        qint64 size = 0;
+        QString param;
+        int kind = -1;
+        QString id;
+        QString place;    // where the file belongs
+        QString landing;  // where it is written first (databases land in the temporary folder)
+    };
+    QPointer<SocketServer> server_;
+    // Offers accepted and still arriving, by the offered path.
+    QHash<QString, Offer> offers_;
+};
+
+} // namespace vt

@@ -1,0 +1,22 @@
+#pragma once
+// The main machine's backup push as other screens call it: the keypad
+// replacement, manual sign-in, the keypad status monitor and the agenda
+// editor live in other layers. Filled by the live layer at start-up; a call
+// that is not set is dropped.
+#include <cstdint>
+#include <functional>
+
+namespace vt
+{
+
+struct BackupLinks {
+    // Sends a fresh meeting database with photos and projection files (main machine only).
+    std::function<void()> UpdateBackupMeetDB;
+    // Pushes sign-in times (0 or less) or the current item's result.
+    std::function<void(int16_t YaNo)> SendBKVoteData;
+    // Pushes the console's display state (only with bInit).
+    std::function<void(bool bInit)> BkClientSendNowState;
+};
+inline BackupLinks gBackupLinks;
+
+} // namespace vt

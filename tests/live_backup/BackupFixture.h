@@ -1,0 +1,156 @@
+#pragma once
+// A meeting in a temporary program folder, the device host, and a peer on
+// loopback: a socket server that either scripts the backup machine's replies
+// or hands its messages to the real backup-machine handling.
+#include "../links/SdkTestSupport.h"
+#include "common/TestSupport.h"
+#include "core/SysPar.h"
+#include "core/mdlIniFile.h"
+#include "data/DataFixture.h"
+#include "data/mdlDb.h"
+#include "data/mdlDbPrivate.h"
+#include "data/mdlFlowPar.h"
+#include "data/mdlSysDB.h"
+#include "links/BackupMessages.h"
+#include "links/KeypadEventRouting.h"
+#include "links/ScreenReceivers.h"
+#include "links/frmSDK.h"
+#include "links/net/BaseLinkSettings.h"
+#include "links/net/SocketClient.h"
+#include "links/net/SocketServer.h"
+#include "live/BackupPush.h"
+#include "live/BackupReceive.h"
+#include "shell/BackupLinks.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vt::test
+{
+
+inline QByteArray BackupKey()
+{
+    return LoadOrCreateLinkSecret(gSysPath.SysData + QStringLiteral("BackupLink.key"));
+}
+
+inline bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class BackupFixture : public MeetingFixture
+{
+protected:
+    void SetUp() override
+    {
+        MeetingFixture::SetUp();
+        InstallBoxRecorder();
+        gSysPar.BackupEnabled = true;
+        gSysPar.OperateMode = 0;
+        gSysPar.BackupIP = QStringLiteral("127.0.0.1");
+        gSysPar.MainIP = QStringLiteral("127.0.0.1");
+        gSysPar.screen2pic.clear();
+        gbControlOpen = false;
+        gbRecvFileOpen = false;
+        gControlReceiver = {};
+        gRecvFileReceiver = {};
+        gtAllMB = {MBType{}};
+        gtVoteMan = {VoteManType{}};
+        giVoteManCount = 0;
+        gCurFlowIdx = 0;
+        log.clear();
+        gRecvFileReceiver.AddRecord = [this](const QString& m) { log << m; };
+        gbRecvFileOpen = true;
+    }
+    void TearDown() override
+    {
+        BackupPush::instance()->console = {};
+        frmSDK::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        peer.reset();
+        gControlReceiver = {};
+        gRecvFileReceiver = {};
+        gBackupLinks = {};
+        gbControlOpen = false;
+        gbRecvFileOpen = false;
+        gSysPar.BackupEnabled = false;
+        gSysPar.MainIP.clear();
+        MeetingFixture::TearDown();
+    }
+
+    // The peer playing the backup machine, listening on a free loopback port.
+    void StartPeer()
+    {
+        peer = std::make_unique<SocketServer>();
+        peer->SetLinkSecret(BackupKey());
+        peer->SetAllowedPeer(QStringLiteral("127.0.0.1"));
+        peer->SetPort(QStringLiteral("0"));
+        ASSERT_EQ(peer->Listen(), 0);
+        gSysPar.LocalPort = QString::number(peer->ListenPort());
+    }
+
+    // The main machine's client connected to the peer; with the console open
+    // the push starts on the connection.
+    void ConnectMain(bool consoleOpen)
+    {
+        if (!peer)
+            StartPeer();
+        if (consoleOpen) {
+            InstallBackupPush();
+            gbControlOpen = true;
+        }
+        frmSDK* h = frmSDK::instance();
+        QSignalSpy up(h->sckBackupClient(), &SocketClient::ConnectState);
+        ASSERT_TRUE(h->RunBackupOperate());
+        ASSERT_TRUE(WaitUntil([&] { return h->sckBackupClient()->Connected(); }));
+        ASSERT_EQ(h->backupClientPeer(), QStringLiteral("127.0.0.1"));
+    }
+
+    // Gives the peer's messages to the real backup-machine handling.
+    void PeerIsBackupMachine()
+    {
+        if (!peer)
+            StartPeer();
+        BackupReceiver::attach(peer.get());
+    }
+
+    // One delegate per name, loaded into memory.
+    void Delegates(const QStringList& names)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            ASSERT_EQ(gAdoConn->execute("Insert Into T_RY(ry_no, ry_name, ry_seat, ry_ic) Values(?,?,?,?)",
+                                        {QString::number(i + 1), names[i], i + 1, i + 1}),
+                      1);
+        LoadVoteMan();
+    }
+
+    int32_t Item(const QString& name, int16_t no)
+    {
+        gAdoConn->execute("Insert Into T_YA(ya_no, ya_name, ya_style) Values(?,?,0)", {no, name});
+        return int32_t(gAdoConn->lastInsertId());
+    }
+
+    QString signTimeOf(int32_t ryId)
+    {
+        SqlStatement st = gAdoConn->prepare("Select ry_signtime From T_RY Where ry_id=?");
+        st.bind(1, ryId);
+        return st.next() ? st.text(0) : QStringLiteral("<none>");
+    }
+
+    std::unique_ptr<SocketServer> peer;
+    QStringList log;
+};
+
+} // namespace vt::test

@@ -1,0 +1,137 @@
+// Two programs: this test program relaunched as the backup machine on its own
+// temporary program folder, and the main machine here pushing a meeting to it
+// and then a vote result, which must land in the backup's own T_YA.
+#include "BackupFixture.h"
+
+#include "live/frmRecvFile.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTreeWidget>
+
+namespace vt::test
+{
+namespace
+{
+
+const char* const kPortEnv = "VT_BACKUP_CHILD_PORT";
+const char* const kKeyEnv = "VT_BACKUP_CHILD_KEY";
+
+class BackupProcessTest : public BackupFixture
+{
+};
+
+TEST_F(BackupProcessTest, PushedMeetingAndResultLandOnTheBackupMachine)
+{
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("年度预算"), 1);
+    QString port;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        port = QString::number(s.serverPort());
+    }
+    BackupKey(); // made here, handed to the child by its path
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kPortEnv), port);
+    env.insert(QString::fromLatin1(kKeyEnv), gSysPath.SysData + QStringLiteral("BackupLink.key"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BackupMachineProcess.*")});
+    QByteArray out;
+    ASSERT_TRUE(WaitUntil([&] {
+        out += child.readAll();
+        return out.contains("LISTENING") || child.state() == QProcess::NotRunning;
+    }, 60000)) << out.toStdString();
+    ASSERT_TRUE(out.contains("LISTENING")) << out.toStdString();
+
+    // The main machine connects; the console's push runs to its display state.
+    gSysPar.OperateMode = 0;
+    gSysPar.LocalPort = port;
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    ASSERT_TRUE(h->RunBackupOperate());
+    auto stateAnswered = [&] {
+        return std::any_of(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
+            return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
+        });
+    };
+    ASSERT_TRUE(WaitUntil(stateAnswered, 60000)) << QString::fromUtf8(out + child.readAll()).toStdString();
+
+    // A vote ends on the main machine: its result is stored and pushed.
+    ASSERT_TRUE(SaveVoteState(ya, 2, QStringLiteral("2|0|0"), QStringLiteral("2026-12-12  10:00:00")));
+    ASSERT_TRUE(GetgtFVYA(ya));
+    gCurFlowIdx = gtFVYA.ya_no;
+    BackupPush::instance()->SendBKVoteData(gCurFlowIdx);
+
+    ASSERT_TRUE(WaitUntil([&] {
+        out += child.readAll();
+        return child.state() == QProcess::NotRunning;
+    }, 60000));
+    out += child.readAll();
+    const QString text = QString::fromUtf8(out);
+    EXPECT_EQ(child.exitCode(), 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BACKUP T_YA 年度预算 2 2|0|0 2026-12-12  10:00:00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("[  PASSED  ] 1 test")) << text.toStdString();
+}
+
+// ---- the backup machine, run in the child ----
+
+class BackupMachineProcess : public BackupFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(kPortEnv))
+            GTEST_SKIP() << "runs in a child process as the backup machine";
+        BackupFixture::SetUp();
+    }
+};
+
+TEST_F(BackupMachineProcess, ReceivesTheMeetingAndTheResult)
+{
+    // Our own program folder, holding the main machine's key.
+    QFile::remove(gSysPath.SysData + QStringLiteral("BackupLink.key"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kKeyEnv), gSysPath.SysData + QStringLiteral("BackupLink.key")));
+    // Our own meeting of the same name is an older one, not the main machine's.
+    {
+        QFile own(meeting_);
+        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
+        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+    }
+    gSysPar.OperateMode = 1;
+    gSysPar.LocalPort = qEnvironmentVariable(kPortEnv);
+    gRecvFileReceiver = {};
+    InstallRecvFile();
+    frmRecvFile* w = frmRecvFile::instance();
+    w->show();
+    ASSERT_NE(frmSDK::instance()->sckBackupServer()->ListenPort(), 0);
+    printf("LISTENING\n");
+    fflush(stdout);
+    auto logged = [&](const QString& m) {
+        for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
+            if (w->lvRecord()->topLevelItem(i)->text(1).startsWith(m))
+                return true;
+        return false;
+    };
+    const bool done = WaitUntil([&] { return logged(QStringLiteral("备份投票数据成功")); }, 60000);
+    for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
+        printf("LOG %s\n", w->lvRecord()->topLevelItem(i)->text(1).toUtf8().constData());
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(logged(QStringLiteral("备份系统设置成功")));
+    EXPECT_TRUE(logged(QStringLiteral("备份会议文件成功 (测试会议.QMF)")));
+    // The meeting open here is our own received copy.
+    EXPECT_EQ(sPath, gSysPath.MeetFile + QStringLiteral("测试会议.QMF"));
+    SqlStatement st = gAdoConn->prepare("Select ya_name, ya_state, ya_result, ya_date From T_YA");
+    ASSERT_TRUE(st.next());
+    printf("BACKUP T_YA %s %d %s %s\n", st.text(0).toUtf8().constData(), int(st.int64(1)),
+           st.text(2).toUtf8().constData(), st.text(3).toUtf8().constData());
+    fflush(stdout);
+    EXPECT_EQ(giVoteManCount, 2);
+}
+
+} // namespace
+} // namespace vt::test

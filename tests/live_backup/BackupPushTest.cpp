@@ -1,0 +1,263 @@
+// The main machine's push against a scripted backup machine on loopback: the
+// reply-driven chain, its file list, late and missing replies, a failed
+// database copy, and the data pushes applied by the real backup handling.
+#include "BackupFixture.h"
+
+#include "core/mdlString.h"
+
+#include <QDir>
+
+namespace vt::test
+{
+namespace
+{
+
+class BackupPushTest : public BackupFixture
+{
+protected:
+    // The peer answers like a backup machine: every message, and every offer
+    // with the state fileState gives (0: no answer).
+    void ScriptPeer()
+    {
+        StartPeer();
+        QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                         [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m == CmdModeFile) {
+                                 const auto offer = ParseFileOffer(c);
+                                 ASSERT_TRUE(offer);
+                                 got << QStringLiteral("file %1 %2").arg(QFileInfo(offer->path).fileName(), offer->param);
+                                 const int state = fileState ? fileState(offer->path) : FileStateStored;
+                                 if (state)
+                                     peer->SendCmd(ip, CmdModeFile, 1, state, offer->path);
+                                 return;
+                             }
+                             got << (m == CmdModeSysSet ? QStringLiteral("settings")
+                                                        : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
+                             peer->SendCmd(ip, m, t, s, QString());
+                         });
+    }
+
+    // A background picture, a template picture, a delegate photo and a projection file.
+    void MeetingFiles()
+    {
+        for (const QString& p : {gSysPath.SysPic + "bg.jpg", gSysPath.VotePic + "tpl.jpg", gSysPath.Photo + "p1.jpg",
+                                 gSysPath.ShowFile + "show.pdf"}) {
+            QDir().mkpath(QFileInfo(p).absolutePath());
+            ASSERT_TRUE(WriteBytes(p, "x"));
+        }
+        gSysPar.screen2pic = QStringLiteral("bg.jpg");
+        MBType mb;
+        mb.mb_id = 7;
+        mb.mb_showpar = JoinEsc(QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "tpl.jpg"}, QLatin1Char('|'));
+        gtAllMB = {MBType{}, mb};
+        Delegates({QStringLiteral("张三")});
+        gAdoConn->execute("Update T_RY Set ry_photo='p1.jpg'");
+        LoadVoteMan();
+        BackupPush::instance()->console.PlayList = [] {
+            return std::vector<std::pair<int16_t, QString>>{{1, QStringLiteral("show.pdf")}, {2, "gone.pdf"}};
+        };
+    }
+
+    QStringList got;
+    std::function<int(const QString&)> fileState;
+};
+
+TEST_F(BackupPushTest, ConnectionRunsTheWholeChainStepByStep)
+{
+    struct Case {
+        const char* name;
+        int sysDbState;
+        bool files;
+        QStringList expected;
+    };
+    const QString meet = QFileInfo(meeting_).fileName();
+    const QString state = QStringLiteral("cmd 0 0 bg.jpg");
+    const Case cases[] = {
+        {"full push", FileStateStored, true,
+         {"settings", "file SysDB.mdb 0", "file " + meet + " 1", "file bg.jpg 3|0", "file tpl.jpg 2|7",
+          "file p1.jpg 4|1", "file show.pdf 5|1", state}},
+        // The backup has this system database already: its template pictures are not sent.
+        {"system database present", FileStateSame, true,
+         {"settings", "file SysDB.mdb 0", "file " + meet + " 1", "file bg.jpg 3|0", "file p1.jpg 4|1",
+          "file show.pdf 5|1", state}},
+        {"no files", FileStateStored, false,
+         {"settings", "file SysDB.mdb 0", "file " + meet + " 1", "cmd 0 0 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        got.clear();
+        ScriptPeer();
+        if (c.files)
+            MeetingFiles();
+        fileState = [&](const QString& path) { return path.endsWith("SysDB.mdb") ? c.sysDbState : int(FileStateStored); };
+        ConnectMain(true);
+        ASSERT_TRUE(WaitUntil([&] { return got.size() == c.expected.size(); })) << got.join("; ").toStdString();
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
+        EXPECT_EQ(BackupPush::instance()->sendSysDB(), c.sysDbState == FileStateStored);
+        // Every step was answered: nothing is left to re-send.
+        ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
+        // The copies were made beside the program, the live meeting stayed open.
+        EXPECT_TRUE(QFileInfo::exists(gSysPath.Temp + meet));
+        EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+    }
+}
+
+TEST_F(BackupPushTest, LateRepliesChangeNothingAndAnUnansweredStepTurnsTheCaptionRed)
+{
+    ScriptPeer();
+    MeetingFiles();
+    // The photo is never answered.
+    fileState = [](const QString& path) { return path.endsWith("p1.jpg") ? 0 : int(FileStateStored); };
+    ConnectMain(true);
+    ASSERT_TRUE(WaitUntil([&] { return got.contains("file p1.jpg 4|1"); }));
+    const qsizetype sent = got.size();
+    // A late second reply to the background picture names a file other than the one last sent.
+    peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, gSysPath.SysPic + "bg.jpg");
+    QTest::qWait(50);
+    EXPECT_EQ(got.size(), sent);
+    frmSDK* h = frmSDK::instance();
+    EXPECT_EQ(h->backupPendingCount(), 1);
+    // A file is repeated after three ticks, once.
+    h->tmrReSendBackupClient_Timer();
+    h->tmrReSendBackupClient_Timer();
+    EXPECT_EQ(got.size(), sent);
+    h->tmrReSendBackupClient_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == sent + 1; }));
+    EXPECT_EQ(got.last(), "file p1.jpg 4|1");
+    for (int i = 0; i < 3; ++i)
+        h->tmrReSendBackupClient_Timer();
+    QTest::qWait(50);
+    EXPECT_EQ(got.size(), sent + 1);
+    EXPECT_EQ(h->backupPendingCount(), 0);
+    EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
+    EXPECT_TRUE(BackupPush::instance()->caption().contains(QStringLiteral("备份机未应答: 文件 p1.jpg")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("备份机未应答: 文件 p1.jpg")));
+}
+
+TEST_F(BackupPushTest, EachOutstandingSendKeepsItsOwnResend)
+{
+    StartPeer();
+    QList<BackupCmd> atPeer;
+    QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                     [&](const QString&, int m, int t, int s, const QString& c) { atPeer << BackupCmd{m, t, s, c}; });
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    const QString file = gSysPath.Temp + "a.jpg";
+    QDir().mkpath(gSysPath.Temp);
+    ASSERT_TRUE(WriteBytes(file, "a"));
+    EXPECT_EQ(h->BackupClientSendFile(gSysPath.Temp + "missing.jpg", "4|1"), -1);
+    h->BackupClientSendFile(file, "4|1");
+    h->BackupClientSendNetCmd(2, 2, "r");
+    ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 2; }));
+    // The message's reply with another type answers nothing; its own reply answers it alone.
+    peer->SendCmd("127.0.0.1", CmdModeNetCmd, 1, 2, QString());
+    peer->SendCmd("127.0.0.1", CmdModeNetCmd, 2, 2, QString());
+    ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 1; }));
+    // The file still gets its one re-send.
+    for (int i = 0; i < 3; ++i)
+        h->tmrReSendBackupClient_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 3; }));
+    EXPECT_EQ(atPeer[2].CmdMode, CmdModeFile);
+    // State 5 answers a file just as 3 does.
+    peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateSame, file);
+    ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }));
+    // A settings message lost once is repeated after one tick with type 0.
+    h->BackupClientSendSysSet();
+    ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 4; }));
+    h->tmrReSendBackupClient_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 5; }));
+    EXPECT_EQ(atPeer[4], atPeer[3]);
+    EXPECT_EQ(atPeer[4].CmdType, 0);
+}
+
+TEST_F(BackupPushTest, FailedCopyShowsItsBoxAndEndsThePush)
+{
+    ScriptPeer();
+    // A folder in the copy's place makes the copy fail.
+    ASSERT_TRUE(QDir().mkpath(gSysPath.Temp + "SysDB.mdb"));
+    ConnectMain(true);
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("复制系统数据库文件失败！")));
+    EXPECT_EQ(Boxes().boxes[0].style, vbExclamation);
+    QTest::qWait(50);
+    EXPECT_EQ(got, QStringList{"settings"});
+    // The system database connection is still usable.
+    EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
+}
+
+TEST_F(BackupPushTest, DataPushesCarryTheirOwnTypeAndTheBackupAppliesThem)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("预算"), 1);
+    int show = 0;
+    BackupPush::instance()->console.CurShow = [&] { return show; };
+    QSignalSpy replies(frmSDK::instance()->sckBackupClient(), &SocketClient::ReceiveCmd);
+
+    // Sign-in times in display mode 0 go as type 1 and are applied.
+    gtVoteMan[1].ry_signTime = QStringLiteral("2026-12-12  09:01:02");
+    gtVoteMan[2].ry_signTime.clear();
+    BackupPush::instance()->SendBKVoteData(0);
+    gtVoteMan[1].ry_signTime.clear(); // the push, not our memory, must bring it back
+    ASSERT_TRUE(WaitUntil([&] { return log.contains(QStringLiteral("备份签到数据成功")); }));
+    EXPECT_EQ(gtVoteMan[1].ry_signTime, QStringLiteral("2026-12-12  09:01:02"));
+    EXPECT_EQ(signTimeOf(gtVoteMan[1].ry_id), QStringLiteral("2026-12-12  09:01:02"));
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0][1].toInt(), 1);
+
+    // A result in display mode 1 goes as type 2 and is applied.
+    show = 1;
+    ASSERT_TRUE(GetgtFVYA(ya));
+    gtFVYA.ya_state = 2;
+    gtFVYA.ya_result = QStringLiteral("10|2|1");
+    gtFVYA.ya_date = QStringLiteral("2026-12-12  09:05:00");
+    BackupPush::instance()->SendBKVoteData(1);
+    ASSERT_TRUE(WaitUntil([&] { return log.size() == 2; }));
+    EXPECT_EQ(log[1], QStringLiteral("备份投票数据成功 (议程1-预算)"));
+    const auto row = LoadYaItem(ya);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->ya_state, 2);
+    EXPECT_EQ(row->ya_result, QStringLiteral("10|2|1"));
+    EXPECT_EQ(row->ya_date, QStringLiteral("2026-12-12  09:05:00"));
+    EXPECT_EQ(gCurFlowIdx, 1);
+    ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
+}
+
+TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
+{
+    ScriptPeer();
+    MeetingFiles();
+    ConnectMain(true);
+    const QString meet = QFileInfo(meeting_).fileName();
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
+
+    // After changes to delegates or agenda: the meeting database with photos and projection files.
+    got.clear();
+    gBackupLinks.UpdateBackupMeetDB();
+    const QStringList meetingPart{"file " + meet + " 1", "file p1.jpg 4|1", "file show.pdf 5|1", "cmd 0 0 bg.jpg"};
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == meetingPart.size(); })) << got.join("; ").toStdString();
+    EXPECT_EQ(got, meetingPart);
+    EXPECT_EQ(BackupPush::instance()->listMode(), 2);
+
+    // A newly chosen background alone; its reply sends no display state.
+    got.clear();
+    BackupPush::instance()->SendFileList(1);
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(got, QStringList{"file bg.jpg 3|1"});
+
+    // A new connection gets the whole meeting again, background and templates included.
+    got.clear();
+    frmSDK::instance()->sckBackupClient()->Close();
+    ASSERT_TRUE(frmSDK::instance()->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
+    EXPECT_TRUE(got.contains("file bg.jpg 3|0"));
+    EXPECT_TRUE(got.contains("file tpl.jpg 2|7"));
+}
+
+} // namespace
+} // namespace vt::test

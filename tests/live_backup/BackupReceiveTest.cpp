@@ -1,0 +1,331 @@
+// The backup machine: its checks on settings, data pushes, file names and
+// databases, and who may connect at all.
+#include "BackupFixture.h"
+
+#include "core/mdlString.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+namespace vt::test
+{
+namespace
+{
+
+QStringList GoodSettings()
+{
+    return {"1", "3", "192.168.1.20", "4", "1", "1", "30", "1", "192.168.1.30", "2", "1", "1", "192.168.1.40"};
+}
+
+QString ArrayText(const QStringList& v)
+{
+    return AryJoin(TextArray(v));
+}
+
+class BackupReceiveTest : public BackupFixture
+{
+protected:
+    BackupReceiver* receiver()
+    {
+        PeerIsBackupMachine();
+        return BackupReceiver::current();
+    }
+
+    // A free loopback port for a server of our own.
+    static QString FreePort()
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return QString::number(s.serverPort());
+    }
+};
+
+TEST_F(BackupReceiveTest, SettingsAreCheckedWholeBeforeAnyIsApplied)
+{
+    struct Case {
+        const char* name;
+        QStringList fields;
+        bool applied;
+    };
+    auto with = [](int i, const QString& v) {
+        QStringList f = GoodSettings();
+        f[i] = v;
+        return f;
+    };
+    QStringList twelve = GoodSettings(), fourteen = GoodSettings();
+    twelve.removeLast();
+    fourteen << "x";
+    const Case cases[] = {
+        {"twelve elements", twelve, false},
+        {"fourteen elements", fourteen, false},
+        {"CR/LF in an address", with(2, "192.168.1.20\r\n[Connect]\r\nBaseIP=1.1.1.1"), false},
+        {"host name instead of an address", with(8, "chair.example.org"), false},
+        {"number with an exponent", with(6, "1e3"), false},
+        {"flag out of range", with(7, "2"), false},
+        {"negative base", with(1, "-1"), false},
+        {"control character in an unused field", with(12, "1.2.3.4\t"), false},
+        {"good", GoodSettings(), true},
+    };
+    BackupReceiver* r = receiver();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray iniBefore = ReadBytes(gSysPath.VoteIni);
+        const SysParType parBefore = gSysPar;
+        log.clear();
+        EXPECT_EQ(r->ApplyBackupSysSet(ArrayText(c.fields)), c.applied);
+        if (!c.applied) {
+            EXPECT_EQ(ReadBytes(gSysPath.VoteIni), iniBefore);
+            EXPECT_EQ(gSysPar.BaseIP, parBefore.BaseIP);
+            EXPECT_EQ(gSysPar.tiptime, parBefore.tiptime);
+            ASSERT_EQ(log.size(), 1);
+            EXPECT_TRUE(log[0].startsWith(QStringLiteral("拒绝系统设置")));
+        } else {
+            EXPECT_EQ(log, QStringList{QStringLiteral("备份系统设置成功")});
+            EXPECT_EQ(gSysPar.ConnectType, 1);
+            EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("192.168.1.20"));
+            EXPECT_EQ(gSysPar.tiptime, 30);
+            EXPECT_TRUE(gSysPar.ChairmanEnabled);
+            EXPECT_EQ(gSysPar.control, 2);
+            const QString ini = QString::fromUtf8(ReadBytes(gSysPath.VoteIni));
+            EXPECT_TRUE(ini.contains(QStringLiteral("BaseIP=192.168.1.20")));
+            EXPECT_TRUE(ini.contains(QStringLiteral("tiptime=30")));
+            // The backup's own role is never taken from the main machine.
+            EXPECT_EQ(gSysPar.OperateMode, parBefore.OperateMode);
+        }
+    }
+}
+
+TEST_F(BackupReceiveTest, PushesThatDoNotFitAreAnsweredAndNotApplied)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("议案"), 1);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    struct Case {
+        const char* name;
+        int mode, type;
+        QString content;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"three sign-in times for two delegates", 4, 1, ArrayText({"", "2026-12-12  09:00:00", "", ""}), "拒绝签到数据"},
+        {"a sign-in time in another form", 4, 1, ArrayText({"", "9:00", ""}), "拒绝签到数据"},
+        {"an item that does not exist", 4, 2, ArrayText({"999", "2", "r", ""}), "拒绝投票数据"},
+        {"a state that is no plain number", 4, 2, ArrayText({QString::number(ya), "2;drop", "r", ""}), "拒绝投票数据"},
+        {"a date in another form", 4, 2, ArrayText({QString::number(ya), "2", "r", "tomorrow"}), "拒绝投票数据"},
+        {"settings of twelve", 0, 0, ArrayText(GoodSettings().mid(0, 12)), "拒绝系统设置"},
+    };
+    const QByteArray iniBefore = ReadBytes(gSysPath.VoteIni);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replies.clear();
+        log.clear();
+        h->sckBackupClient()->SendCmd(c.mode, c.type, c.mode == 0 ? 0 : 2, c.content);
+        ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+        EXPECT_EQ(replies[0][0].toInt(), c.mode);
+        EXPECT_EQ(replies[0][1].toInt(), c.type);
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith(QString::fromUtf8(c.logged))) << log[0].toStdString();
+    }
+    EXPECT_EQ(signTimeOf(gtVoteMan[1].ry_id), QString());
+    const auto row = LoadYaItem(ya);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->ya_state, 0);
+    EXPECT_EQ(row->ya_result, QString());
+    EXPECT_EQ(ReadBytes(gSysPath.VoteIni), iniBefore);
+}
+
+TEST_F(BackupReceiveTest, ReceivedNamesStayInTheirFolder)
+{
+    struct Case {
+        QString offered;
+        int kind;
+        QString place; // empty: refused
+    };
+    const Case cases[] = {
+        {"..\\..\\x.jpg", FileKindPhoto, gSysPath.Photo + "x.jpg"},
+        {"/etc/x", FileKindPhoto, gSysPath.Photo + "x"},
+        {"C:\\Vote\\SysRes\\Temp\\会议.QMF", FileKindMeetDb, gSysPath.MeetFile + "会议.QMF"},
+        {"D:\\any\\name.mdb", FileKindSysDb, gSysPath.SysDB},
+        {QStringLiteral("a\x01") + "b.jpg", FileKindPhoto, {}},
+        {"bad\nname.jpg", FileKindShowFile, {}},
+        {"CON.jpg", FileKindBackPic, {}},
+        {"lpt1", FileKindTemplatePic, {}},
+        {"..", FileKindPhoto, {}},
+        {".hidden", FileKindPhoto, {}},
+        {"x.jpg", 9, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetRecvFilePath(c.offered, c.kind), c.place) << c.offered.toStdString();
+
+    // Over the link: a real file whose name holds backslashes lands inside the photo folder,
+    // one with a control character in its name is not taken at all.
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    const QString sneaky = src.filePath(QStringLiteral("..\\..\\evil.jpg"));
+    const QString control = src.filePath(QStringLiteral("bad\x01.jpg"));
+    ASSERT_TRUE(WriteBytes(sneaky, "evil"));
+    ASSERT_TRUE(WriteBytes(control, "ctl"));
+    h->BackupClientSendFile(control, "4|1");
+    h->BackupClientSendFile(sneaky, "4|1");
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
+    EXPECT_EQ(replies[0][3].toString(), sneaky);
+    EXPECT_EQ(ReadBytes(gSysPath.Photo + "evil.jpg"), QByteArray("evil"));
+    EXPECT_EQ(QDir(gSysPath.Photo).entryList(QDir::Files), QStringList{"evil.jpg"});
+    EXPECT_TRUE(log.contains(QStringLiteral("拒绝接收文件 bad?.jpg：文件名或类型不允许")));
+}
+
+TEST_F(BackupReceiveTest, TemplatePictureWithoutItsTemplateIsOnlyStored)
+{
+    MBType nine;
+    nine.mb_id = 3;
+    nine.mb_showpar = JoinEsc(QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "old.jpg"}, QLatin1Char('|'));
+    gtAllMB = {MBType{}, nine};
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    const QString pic = src.filePath("tpl.jpg");
+    ASSERT_TRUE(WriteBytes(pic, "tpl"));
+    for (const char* param : {"2|99", "2|3"}) {
+        SCOPED_TRACE(param);
+        replies.clear();
+        QFile::remove(gSysPath.VotePic + "tpl.jpg");
+        h->BackupClientSendFile(pic, QString::fromLatin1(param));
+        ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+        EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
+        EXPECT_EQ(ReadBytes(gSysPath.VotePic + "tpl.jpg"), QByteArray("tpl"));
+        ASSERT_EQ(gtAllMB.size(), 2u);
+        EXPECT_EQ(gtAllMB[1].mb_showpar, nine.mb_showpar);
+    }
+    // The same file offered again is answered as present and not sent.
+    replies.clear();
+    h->BackupClientSendFile(pic, "2|99");
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateSame));
+}
+
+TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    ASSERT_TRUE(OpenADOConnSys());
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+
+    // A copy of our system database whose operator password is in clear.
+    const QString clearPwd = src.filePath("clear/SysDB.mdb");
+    QDir().mkpath(src.filePath("clear"));
+    ASSERT_TRUE(QFile::copy(gSysPath.SysDB, clearPwd));
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(clearPwd, SqliteDb::Mode::System));
+        ASSERT_EQ(db.execute("Insert Into T_YF(yf_name, yf_pwd) Values('op', '123456')"), 1);
+    }
+    for (const QString& f : {clearPwd, gSysPath.SysDB}) {
+        // Told apart from the live file by time, not only by size.
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime(QDate(2020, 1, f == clearPwd ? 2 : 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+    }
+    const QString garbage = src.filePath("SysDB.mdb");
+    ASSERT_TRUE(WriteBytes(garbage, QByteArray(4096, 'g')));
+    // A database, but not a meeting file.
+    const QString empty = src.filePath("empty.QMF");
+    {
+        SqliteDb db;
+        WriteBytes(empty, {});
+        ASSERT_TRUE(db.open(empty, SqliteDb::Mode::System));
+        db.execute("Create Table T_X(a)");
+    }
+    struct Case {
+        const char* name;
+        QString file;
+        QString param;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"not a database", garbage, "0", QStringLiteral("拒绝接收数据库 SysDB.mdb")},
+        {"password in clear", clearPwd, "0", QStringLiteral("拒绝接收数据库 SysDB.mdb：T_YF.yf_pwd含有不允许的值")},
+        {"no meeting tables", empty, "1", QStringLiteral("拒绝接收数据库 empty.QMF")},
+    };
+    const QByteArray sysBefore = ReadBytes(gSysPath.SysDB);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replies.clear();
+        log.clear();
+        h->BackupClientSendFile(c.file, c.param);
+        ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty(); }));
+        EXPECT_TRUE(log[0].startsWith(c.logged)) << log[0].toStdString();
+        QTest::qWait(50);
+        EXPECT_TRUE(replies.isEmpty());
+        EXPECT_EQ(ReadBytes(gSysPath.SysDB), sysBefore);
+        EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
+        EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_EQ(sPath, meeting_);
+        EXPECT_TRUE(QDir(gSysPath.Temp).entryList({"recv-*"}, QDir::Files).isEmpty());
+    }
+
+    // A good meeting file replaces nothing live until checked, then opens as the meeting.
+    const QString good = src.filePath("新会议.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(good));
+    replies.clear();
+    h->BackupClientSendFile(good, "1");
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
+    EXPECT_EQ(sPath, gSysPath.MeetFile + QStringLiteral("新会议.QMF"));
+    EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+}
+
+TEST_F(BackupReceiveTest, OnlyTheConfiguredMainMachineWithTheSecretGetsIn)
+{
+    struct Case {
+        const char* name;
+        QString mainIp;
+        bool rightSecret;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"configured main machine", "127.0.0.1", true, true},
+        {"another address configured", "10.1.2.3", true, false},
+        {"no main machine configured", "", true, false},
+        {"wrong secret", "127.0.0.1", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSysPar.OperateMode = 1;
+        gSysPar.MainIP = c.mainIp;
+        gSysPar.LocalPort = FreePort();
+        frmSDK* h = frmSDK::instance();
+        EXPECT_TRUE(h->RunBackupOperate());
+        SocketClient dialer;
+        dialer.SetHost("127.0.0.1");
+        dialer.SetPort(gSysPar.LocalPort);
+        dialer.SetLinkSecret(c.rightSecret ? BackupKey() : QByteArray(64, 'w'));
+        QSignalSpy state(&dialer, &SocketClient::ConnectState);
+        dialer.Connect();
+        ASSERT_TRUE(WaitUntil([&] { return !state.isEmpty(); }));
+        EXPECT_EQ(state[0][0].toInt(), c.connects ? 1 : 0);
+        if (c.connects) {
+            ASSERT_TRUE(WaitUntil([&] { return h->backupServerClient() == "127.0.0.1"; }));
+            EXPECT_EQ(giSckBackupServerConnState, 1);
+            // Already serving a main machine: only the caption is refreshed.
+            EXPECT_FALSE(h->RunBackupOperate());
+        }
+        dialer.Close();
+        h->StopBackupServer();
+        EXPECT_TRUE(h->backupServerClient().isEmpty());
+    }
+}
+
+} // namespace
+} // namespace vt::test

@@ -1,0 +1,128 @@
+// The backup window: its state line, its log, the question on Esc and on the
+// close box, and the switch to the main role.
+#include "BackupFixture.h"
+
+#include "live/frmRecvFile.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTreeWidget>
+
+namespace vt::test
+{
+namespace
+{
+
+class BackupWindowTest : public BackupFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackupFixture::SetUp();
+        gSysPar.OperateMode = 1;
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        gSysPar.LocalPort = QString::number(s.serverPort());
+        gRecvFileReceiver = {};
+        gbRecvFileOpen = false;
+        InstallRecvFile();
+    }
+    void TearDown() override
+    {
+        if (frmRecvFile::exists()) {
+            Boxes().answers = {vbYes};
+            frmRecvFile::instance()->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BackupFixture::TearDown();
+    }
+    bool listening() const { return frmSDK::instance()->sckBackupServer()->ListenPort() != 0; }
+};
+
+const QString kLeave = QStringLiteral("确认退出备份状态?\n注：点击开始会议中的按钮,重新进入备份状态");
+
+TEST_F(BackupWindowTest, ShowsTheStateAndLogsWhatArrived)
+{
+    frmRecvFile* w = frmRecvFile::instance();
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("备份机"));
+    EXPECT_TRUE(gbRecvFileOpen);
+    EXPECT_TRUE(listening());
+    gRecvFileReceiver.ShowConnState(1, QStringLiteral("test"));
+    EXPECT_EQ(w->lblTitle()->text(), QStringLiteral("已连接"));
+    EXPECT_EQ(w->lblTitle()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    gRecvFileReceiver.ShowConnState(0, QStringLiteral("test"));
+    EXPECT_EQ(w->lblTitle()->text(), QStringLiteral("连接中..."));
+    EXPECT_EQ(w->lblTitle()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("ShowConnState=0")));
+
+    KeypadEventRouting::AddRecvLog(QStringLiteral("备份系统设置成功"));
+    KeypadEventRouting::AddRecvLog(QStringLiteral("备份签到数据成功"));
+    QTreeWidget* lv = w->lvRecord();
+    ASSERT_EQ(lv->topLevelItemCount(), 2);
+    EXPECT_EQ(lv->topLevelItem(1)->text(1), QStringLiteral("备份签到数据成功"));
+    EXPECT_TRUE(lv->topLevelItem(1)->isSelected());
+    EXPECT_TRUE(lv->isHeaderHidden());
+
+    // Screenshot on request (run under Xvfb with VT_BACKUP_SHOT=<png>).
+    const QString shot = qEnvironmentVariable("VT_BACKUP_SHOT");
+    if (!shot.isEmpty()) {
+        for (const QString& m : {QStringLiteral("备份会议文件成功 (测试会议.QMF)"), QStringLiteral("备份背景界面成功 (bg.jpg)"),
+                                 QStringLiteral("拒绝接收文件 bad?.jpg：文件名或类型不允许"),
+                                 QStringLiteral("备份投票数据成功 (议程1-预算)")})
+            KeypadEventRouting::AddRecvLog(m);
+        gRecvFileReceiver.ShowConnState(1, QStringLiteral("shot"));
+        QTest::qWait(300);
+        EXPECT_TRUE(w->grab().save(shot));
+    }
+}
+
+TEST_F(BackupWindowTest, EscAsksLikeTheCloseBoxAndYesStopsListening)
+{
+    frmRecvFile* w = frmRecvFile::instance();
+    w->show();
+    Boxes().answers = {vbNo, vbNo};
+    QTest::keyClick(w, Qt::Key_Escape);
+    w->close();
+    ASSERT_EQ(Boxes().boxes.size(), 2u);
+    for (const MsgBoxRequest& b : Boxes().boxes) {
+        EXPECT_EQ(b.text, kLeave);
+        EXPECT_EQ(b.title, QStringLiteral("提示"));
+        EXPECT_EQ(b.style, vbQuestion | vbYesNo);
+    }
+    EXPECT_TRUE(frmRecvFile::exists());
+    EXPECT_TRUE(listening());
+
+    Boxes().answers = {vbYes};
+    QTest::keyClick(w, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmRecvFile::exists());
+    EXPECT_FALSE(gbRecvFileOpen);
+    EXPECT_FALSE(listening());
+}
+
+TEST_F(BackupWindowTest, SwitchingMakesThisTheMainMachineWithoutAskingToLeave)
+{
+    frmRecvFile* w = frmRecvFile::instance();
+    w->show();
+    Boxes().answers = {vbNo};
+    w->cmdControl()->click();
+    EXPECT_EQ(gSysPar.OperateMode, 1);
+    EXPECT_TRUE(frmRecvFile::exists());
+
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    w->cmdControl()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("确认切换为主控机?"));
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("提示："));
+    EXPECT_EQ(gSysPar.OperateMode, 0);
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.VoteIni)).contains(QStringLiteral("OperateMode=0")));
+    EXPECT_FALSE(frmRecvFile::exists());
+    EXPECT_FALSE(listening());
+}
+
+} // namespace
+} // namespace vt::test

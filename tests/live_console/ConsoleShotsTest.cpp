@@ -1,0 +1,61 @@
+// Pictures of the operator console during a vote and of the status monitor,
+// taken only when VT_SHOTS_DIR names a folder (run under an X server of two
+// monitors' width, 2560 x 1024); skipped otherwise.
+#include "ConsoleFixture.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+namespace vt::test
+{
+namespace
+{
+
+class ConsoleShotsTest : public ConsoleFixture
+{
+protected:
+    static void Grab(const QString& dir, const QString& name)
+    {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+        // one picture per monitor of the placement (the X screen holds both side by side):
+        // name-1.png the operator's, name-2.png the display monitor
+        const MonitorSet m = CurrentMonitors();
+        QScreen* s = QGuiApplication::primaryScreen();
+        int n = 0;
+        for (const std::optional<QRect>& g : {std::optional<QRect>(m.primary), m.second})
+            if (g)
+                s->grabWindow(0, g->x(), g->y(), g->width(), g->height())
+                    .save(dir + QLatin1Char('/') + name + QStringLiteral("-%1.png").arg(++n));
+    }
+};
+
+TEST_F(ConsoleShotsTest, ConsoleDuringAVoteAndTheStatusMonitor)
+{
+    const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VT_SHOTS_DIR not set";
+    frmControl* c = VoteRunning(24, 20, {QStringLiteral("关于年度工作报告的决议"), QStringLiteral("关于财务预算的决议")});
+    ASSERT_TRUE(c && gbKeyScanning);
+    frmFlowScan* f = frmFlowScan::instance();
+    for (int k = 1; k <= 12; ++k)
+        Press(k, QString::number(1 + k % 3));
+    Second(f);
+    c->raise();
+    Grab(dir, QStringLiteral("20-console-vote"));
+
+    onModal = [dir](QWidget* d) {
+        d->show();
+        d->raise();
+        Grab(dir, QStringLiteral("20-status-monitor"));
+    };
+    gScanWatchForFlowScan.ShowWatchScan(2, true, QStringLiteral("赞成|反对|弃权"));
+    frmScanWatch::Unload();
+    f->cmdScan_Click(0);
+}
+
+} // namespace
+} // namespace vt::test

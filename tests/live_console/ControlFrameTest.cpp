@@ -1,0 +1,248 @@
+// The operator console on two monitors: opening by the screen switcher, the
+// one-shot layout, display modes with the live console's toolbar, closing,
+// the display-change re-placement and the chairman-screen state.
+#include "ConsoleFixture.h"
+
+#include "core/mdlMain.h"
+#include "links/ChairmanScreenLink.h"
+#include "links/SdkTestSupport.h"
+#include "links/net/SocketServer.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace vt::test
+{
+namespace
+{
+
+class ControlFrameTest : public ConsoleFixture
+{
+};
+
+TEST_F(ControlFrameTest, SignInOpensTheConsoleOverTheDisplayScreens)
+{
+    Hall(3);
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(gbControlOpen);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(c->CurrentShow(), nsSign);
+    EXPECT_TRUE(c->optNetState(1)->isChecked());
+    EXPECT_EQ(c->stabContorl()->currentIndex(), 0);
+    EXPECT_TRUE(c->picSign()->isVisibleTo(c));
+    EXPECT_FALSE(c->lvYA()->isEnabled());
+    EXPECT_TRUE(c->windowTitle().startsWith(QStringLiteral("综合控制 -- ")));
+    // The live console sits in the strip at the strip's size.
+    frmFlowScan* f = frmFlowScan::instance();
+    EXPECT_EQ(f->parentWidget(), c->picControl());
+    EXPECT_EQ(f->size(), c->picControl()->size());
+    EXPECT_EQ(f->FlowScanMode(), fsmSignIn);
+    // The other display screens are loaded but hidden; the result picture lies underneath.
+    EXPECT_TRUE(Loaded("frmVote"));
+    EXPECT_FALSE(Shown("frmVote"));
+    EXPECT_FALSE(Shown("frmShowScreen"));
+    EXPECT_TRUE(Shown("frmVoteResult"));
+    // Development controls never show in a normal run.
+    EXPECT_FALSE(c->chkMoveScreen()->isVisible());
+    EXPECT_FALSE(c->cmdTest()->isVisible());
+    // The layout ran once; a later resize leaves every control where it is.
+    EXPECT_EQ(c->layoutRuns(), 1);
+    const QRect tab = c->stabContorl()->geometry();
+    c->resize(c->width() - 100, c->height() - 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c->layoutRuns(), 1);
+    EXPECT_EQ(c->stabContorl()->geometry(), tab);
+    // The preview takes the background screen's ratio: 3675 x 19200 / 15360.
+    EXPECT_EQ(c->previewWidthTwips(), 4593);
+}
+
+TEST_F(ControlFrameTest, VoteWithAnEmptyAgendaMasksAndLeavesNoItem)
+{
+    Hall(2);
+    gtFVYA.ya_id = 7;
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->CurrentShow(), nsVote);
+    EXPECT_EQ(c->stabContorl()->currentIndex(), 1);
+    EXPECT_EQ(gtFVYA.ya_id, 0);
+    ASSERT_FALSE(styles.empty());
+    EXPECT_EQ(styles.back(), 3);
+    EXPECT_FALSE(Shown("frmSign"));
+    EXPECT_FALSE(Shown("frmShowScreen"));
+}
+
+TEST_F(ControlFrameTest, SwitchingAwayDuringAVoteMasksAndBackUnmasksWithoutRestart)
+{
+    frmControl* c = VoteRunning(3, 3, {QStringLiteral("议案一")});
+    ASSERT_TRUE(c && gbKeyScanning);
+    frmFlowScan* f = frmFlowScan::instance();
+    EXPECT_FALSE(c->optNetState(1)->isEnabled());
+    EXPECT_FALSE(c->lvYA()->isEnabled());
+
+    styles.clear();
+    c->optNetState_Click(nsBackground);
+    EXPECT_EQ(styles, std::vector<int16_t>{3});
+    EXPECT_TRUE(Shown("frmShowScreen"));
+    c->optNetState_Click(nsVote);
+    EXPECT_EQ(styles, (std::vector<int16_t>{3, 4}));
+    EXPECT_TRUE(gbKeyScanning);
+    EXPECT_TRUE(f->running());
+    EXPECT_FALSE(Shown("frmShowScreen"));
+
+    // Closing is refused while the scan runs, by Esc and by the live console's "返回".
+    QTest::keyClick(c, Qt::Key_Escape);
+    f->cmdMenu(4)->click();
+    EXPECT_TRUE(frmControl::exists());
+    EXPECT_EQ(BoxTexts(), QStringList(2, QStringLiteral("正在签到或表决，如需退出请选停止")));
+
+    f->cmdScan_Click(0);
+    ASSERT_FALSE(gbKeyScanning);
+    f->cmdMenu(4)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmControl::exists());
+    EXPECT_FALSE(gbControlOpen);
+    EXPECT_FALSE(frmFlowScan::exists());
+    // Only the background stays on the display monitor.
+    EXPECT_TRUE(Shown("frmShowScreen"));
+    for (const char* name : {"frmSign", "frmVote", "frmVoteResult", "frmScanWatch"})
+        EXPECT_FALSE(Loaded(name)) << name;
+    EXPECT_EQ(gCurFormIdx, FormNo::Main);
+}
+
+TEST_F(ControlFrameTest, DisplayStateGoesToTheBackupMachineOnlyFromAMainMachine)
+{
+    Hall(2);
+    struct Case {
+        const char* name;
+        bool enabled;
+        int32_t operateMode;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"main machine", true, 0, {QStringLiteral("state 0"), QStringLiteral("state 0")}},
+        {"backup machine", true, 1, {}},
+        {"link off", false, 0, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        gSysPar.BackupEnabled = k.enabled;
+        gSysPar.OperateMode = k.operateMode;
+        backup.clear();
+        frmControl* c = Open(1);
+        ASSERT_TRUE(c);
+        // Opening switches without a push; the operator's switches push.
+        EXPECT_TRUE(backup.isEmpty());
+        c->optNetState_Click(nsBackground);
+        c->optNetState_Click(nsSign);
+        EXPECT_EQ(backup, k.expected);
+        delete c;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ControlFrameTest, BackupStateShowsInTheModeFrame)
+{
+    gSysPar.BackupEnabled = true;
+    gSysPar.OperateMode = 0;
+    Hall(1);
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    BackupPush::instance()->BackupConnectState(true, 0);
+    EXPECT_EQ(c->backupCaption(), QStringLiteral("双机备份 - 主控机 (备份机未连接) "));
+    delete c;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Closed, the console no longer takes the caption.
+    EXPECT_FALSE(BackupPush::instance()->console.SetGztCaption);
+}
+
+TEST_F(ControlFrameTest, DisplayChangePlacesTheDisplayScreensOnTheSecondMonitorLater)
+{
+    Hall(2);
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    frmVote* v = frmVote::instance();
+    v->move(0, 0);
+    c->DisplayChanged();
+    c->DisplayChanged();
+    EXPECT_TRUE(c->displayTimerOn());
+    EXPECT_EQ(v->pos(), QPoint(0, 0));
+    c->trmDelayDisplayChanged_Timer();
+    EXPECT_FALSE(c->displayTimerOn());
+    EXPECT_GE(v->x(), 1280);
+    EXPECT_FALSE(v->isVisible());
+}
+
+TEST_F(ControlFrameTest, ChairmanStateCaptionByLinkSetting)
+{
+    Hall(1);
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool backupMachine;
+        int32_t state;
+        const char* caption;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"off", false, false, 1, "主席屏 - 未启用", Qt::black},
+        {"on, down", true, false, 0, "主席屏 - 未连接", QColor(255, 0, 0)},
+        {"on, up", true, false, 1, "主席屏 - 已连接", Qt::black},
+        {"backup machine", true, true, 1, "主席屏 - 未启用", Qt::black},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        gSysPar.ChairmanEnabled = k.enabled;
+        gSysPar.BackupEnabled = k.backupMachine;
+        gSysPar.OperateMode = k.backupMachine ? 1 : 0;
+        c->ConnectState(k.state);
+        EXPECT_EQ(c->lblConnState()->text(), QString::fromUtf8(k.caption));
+        EXPECT_EQ(c->lblConnState()->palette().color(QPalette::WindowText), k.colour);
+    }
+    c->SetSendChairmanScreenState(0);
+    EXPECT_EQ(c->lblSendState()->text(), QStringLiteral("发送中..."));
+    c->SetSendChairmanScreenState(1);
+    EXPECT_TRUE(c->lblSendState()->text().isEmpty());
+}
+
+TEST_F(ControlFrameTest, ChairmanLinkComesUpWithTheConsoleAndPicturesAreAcknowledged)
+{
+    const QByteArray secret(32, 'k');
+    QFile key(ChairmanKeyFile());
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write(secret + '\n');
+    key.close();
+    QTemporaryDir pics;
+    SocketServer chair;
+    chair.SetLinkSecret(secret);
+    chair.SetAllowedPeer(QStringLiteral("127.0.0.1"));
+    chair.SetPort(QStringLiteral("0"));
+    chair.SetPictureFolder(pics.path());
+    ASSERT_EQ(chair.Listen(), 0);
+    gSysPar.ChairmanEnabled = true;
+    gSysPar.ChairmanIP = QStringLiteral("127.0.0.1");
+    gSysPar.ChairmanPort = QString::number(chair.ListenPort());
+    gSysPar.SendPicQuality = 80;
+
+    Hall(2);
+    QSignalSpy got(&chair, &SocketServer::ReceiveFile);
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(WaitUntil([&] { return c->lblConnState()->text() == QStringLiteral("主席屏 - 已连接"); }));
+    // The picture taken while the link was coming up goes out once it is up.
+    ASSERT_TRUE(WaitUntil([&] { return got.size() >= 1; }));
+    EXPECT_FALSE(c->picChairmanScreen()->pixmap().isNull());
+    const QString pic = frmSDK::instance()->chairmanPicture();
+    EXPECT_EQ(c->lblSendState()->text(), QStringLiteral("发送中..."));
+    chair.SendCmd(QStringLiteral("127.0.0.1"), 3, 1, 0, pic);
+    ASSERT_TRUE(WaitUntil([&] { return c->lblSendState()->text().isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(pic));
+}
+
+} // namespace
+} // namespace vt::test

@@ -1,0 +1,120 @@
+// The manual sign-in dialog: refusals, the question, the keypad it marks in
+// each sign-in mode, the refresh by display mode and the push at closing.
+#include "ConsoleFixture.h"
+
+#include "core/widgets/utlNumText.h"
+
+#include <QComboBox>
+
+namespace vt::test
+{
+namespace
+{
+
+class ManualSignTest : public ConsoleFixture
+{
+protected:
+    struct Step {
+        int seat;
+        int action; // 0 "销报", 1 "补签"
+    };
+    // Opens the dialog from the console's menu and carries out the steps.
+    void Run(const std::vector<Step>& steps)
+    {
+        onModal = [steps](QWidget* d) {
+            auto* dlg = static_cast<frmManualSign*>(d);
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("手动补签"));
+            EXPECT_EQ(dlg->cboItem()->currentIndex(), 1);
+            for (const Step& s : steps) {
+                dlg->untSeatNo()->setValue(s.seat);
+                dlg->cboItem()->setCurrentIndex(s.action);
+                dlg->cmdOK_Click();
+            }
+        };
+        frmControl::instance()->menuManualSign_Click();
+        onModal = {};
+    }
+};
+
+TEST_F(ManualSignTest, RefusalsAndNoWriteNothingAndPushNothing)
+{
+    gSysPar.BackupEnabled = true;
+    Hall(2);
+    gtVoteMan[2].iSignRight = false;
+    ASSERT_TRUE(Open(1));
+    backup.clear();
+    Boxes().answers = {vbOK, vbOK, vbNo};
+    Run({{7, 1}, {2, 1}, {1, 1}});
+    EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("请输入有效座位编号"), QStringLiteral("该代表无签到权"),
+                                       QStringLiteral("确认对座位编号为1,键盘编号为1,进行补签?")}));
+    EXPECT_EQ(SignedInRows(), 0);
+    EXPECT_EQ(gtKey[1].bytState, ksNone);
+    EXPECT_TRUE(backup.isEmpty());
+    EXPECT_EQ(modal, QStringList{QStringLiteral("frmManualSign")});
+}
+
+TEST_F(ManualSignTest, SignInModeMarksTheDelegatesOwnKeypadAndPushesOnce)
+{
+    gSysPar.BackupEnabled = true;
+    struct Case {
+        const char* name;
+        int16_t icVote;
+    };
+    const Case cases[] = {{"key press", 0}, {"card", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hall(3);
+        gtMeetInfo.hy_icvote = c.icVote;
+        // Delegate 1 sits on seat 3 and delegate 3 on seat 1: keypad order and delegate order differ.
+        ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_seat=4-ry_seat Where ry_no In ('1','3')"), 2);
+        LoadVoteMan();
+        frmControl* con = Open(1);
+        ASSERT_TRUE(con);
+        GetScanManCount(0);
+        backup.clear();
+        Boxes().clear();
+        Boxes().answers = {vbYes, vbOK, vbYes, vbOK};
+        Run({{3, 1}, {2, 0}});
+        const int16_t key3 = FindKeyIndex(QStringLiteral("3"));
+        ASSERT_GT(key3, 0);
+        EXPECT_EQ(gtKey[key3].bytState, ksSigned);
+        EXPECT_EQ(gtKey[FindKeyIndex(QStringLiteral("1"))].bytState, ksNone);
+        EXPECT_EQ(gtKey[FindKeyIndex(QStringLiteral("2"))].bytState, ksPressedUnsigned);
+        EXPECT_FALSE(gtVoteMan[size_t(FindVoteMan(0, 3))].ry_signTime.isEmpty());
+        EXPECT_EQ(SignedInRows(), 1);
+        EXPECT_TRUE(BoxTexts().contains(QStringLiteral("座位编号为3,键盘编号为3,补签成功!")));
+        EXPECT_TRUE(BoxTexts().contains(QStringLiteral("座位编号为2,键盘编号为2,销报成功!")));
+        // The console's sign-in column follows.
+        EXPECT_EQ(Cell(con->mshSign(), 1, 1), QStringLiteral("1"));
+        EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
+        delete con;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(gAdoConn->execute("Delete From T_RY"), 3);
+        gtVoteMan.assign(1, VoteManType{});
+        giVoteManCount = 0;
+    }
+}
+
+TEST_F(ManualSignTest, VoteShownWithAVotedItemOnlyMarksTheSignInData)
+{
+    Hall(2);
+    Item(QStringLiteral("议案一"), 0, VoteParText());
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_state=1"), 1);
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(gtFVYA.ya_state, 1);
+    gbSignChanged = false;
+    Boxes().answers = {vbYes, vbOK};
+    Run({{2, 1}});
+    EXPECT_TRUE(gbSignChanged);
+    EXPECT_EQ(SignedInRows(), 1);
+    EXPECT_EQ(Cell(c->mshSign(), 1, 1), QStringLiteral("1"));
+    // "销报" of a delegate not signed in still reports success.
+    Boxes().clear();
+    Boxes().answers = {vbYes, vbOK};
+    Run({{1, 0}});
+    EXPECT_EQ(BoxTexts().last(), QStringLiteral("座位编号为1,键盘编号为1,销报成功!"));
+}
+
+} // namespace
+} // namespace vt::test
