@@ -35,6 +35,7 @@
 #include "live/frmShowScreen.h"
 #include "live/frmVote.h"
 #include "shell/AgendaLinks.h"
+#include "shell/KeypadReplaceLinks.h"
 #include "shell/ProjectionLinks.h"
 
 #include <QAbstractButton>
@@ -525,6 +526,10 @@ void frmControl::InstallLinks()
     gControlForProjection.ShowTV = [self](int16_t item, bool send) { if (self()) self()->ShowTV(item, send); };
     gControlForProjection.LoadTV = [self](int16_t item, bool edit) { if (self()) self()->LoadTV(item, edit); };
     gControlForAgenda.LoadYA = [self](int16_t item, bool edit) { if (self()) self()->LoadYA(item, edit); };
+    gControlForReplace.UpdateBackupMeetDB = [] {
+        if (MainMachine() && gBackupLinks.UpdateBackupMeetDB)
+            gBackupLinks.UpdateBackupMeetDB();
+    };
 }
 
 void frmControl::ConnectBackupPush()
@@ -549,6 +554,7 @@ void frmControl::ClearLinks()
     gControlForFlowScan = {};
     gControlForProjection = {};
     gControlForAgenda = {};
+    gControlForReplace = {};
 }
 
 void frmControl::PushNowState(bool bInit)

@@ -22,7 +22,7 @@
 #include "live/LiveLinks.h"
 #include "live/frmControl.h"
 #include "live/frmFlowScan.h"
-#include "shell/ScanWatchLinks.h"
+#include "shell/KeypadReplaceLinks.h"
 
 #include <QApplication>
 #include <QCheckBox>

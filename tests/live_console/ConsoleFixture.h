@@ -15,7 +15,7 @@
 #include "live/frmShowScreen.h"
 #include "live/frmVote.h"
 #include "shell/AgendaLinks.h"
-#include "shell/ScanWatchLinks.h"
+#include "shell/KeypadReplaceLinks.h"
 #include "data/mdlScanList.h"
 #include "data/mdlFlowEdit.h"
 

@@ -246,3 +246,22 @@ TEST_F(ControlFrameTest, ChairmanLinkComesUpWithTheConsoleAndPicturesAreAcknowle
 
 } // namespace
 } // namespace vt::test
+
+TEST_F(ControlFrameTest, KeypadReplacementPushesTheMeetingOnlyFromAMainMachineWhileOpen)
+{
+    Hall(1);
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        gSysPar.BackupEnabled = true;
+        gSysPar.OperateMode = mode;
+        backup.clear();
+        frmControl* c = Open(1);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(gControlForReplace.UpdateBackupMeetDB);
+        gControlForReplace.UpdateBackupMeetDB();
+        EXPECT_EQ(backup, mode == 0 ? QStringList{QStringLiteral("db")} : QStringList{});
+        delete c;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(gControlForReplace.UpdateBackupMeetDB);
+    }
+}
