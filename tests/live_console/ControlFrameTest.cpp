@@ -244,9 +244,6 @@ TEST_F(ControlFrameTest, ChairmanLinkComesUpWithTheConsoleAndPicturesAreAcknowle
     EXPECT_FALSE(QFile::exists(pic));
 }
 
-} // namespace
-} // namespace vt::test
-
 TEST_F(ControlFrameTest, KeypadReplacementPushesTheMeetingOnlyFromAMainMachineWhileOpen)
 {
     Hall(1);
@@ -265,3 +262,6 @@ TEST_F(ControlFrameTest, KeypadReplacementPushesTheMeetingOnlyFromAMainMachineWh
         EXPECT_FALSE(gControlForReplace.UpdateBackupMeetDB);
     }
 }
+
+} // namespace
+} // namespace vt::test
