@@ -934,13 +934,30 @@ void frmFlowEdit::SendPreviewCmd(int16_t code, bool bShow)
 
 void frmFlowEdit::IniFlowShow()
 {
+    // While an item is edited, an empty title or description is drawn as its
+    // prompt (never stored): redrawing after the parameter dialog keeps the hints.
+    const bool editing = mEditMode_ != emBrowse;
+    const bool noName = editing && gtFVYA.ya_name.isEmpty();
+    const bool noMemo = editing && gtFVYA.ya_memo.isEmpty();
+    auto drawn = [&] {
+        if (noName)
+            gtFVYA.ya_name.clear();
+        if (noMemo)
+            gtFVYA.ya_memo.clear();
+    };
     try {
+        if (noName)
+            gtFVYA.ya_name = GetShowLabel(10);
+        if (noMemo)
+            gtFVYA.ya_memo = GetShowLabel(11);
         SendPreviewCmd(rcLoadTemplet, true);
         SendPreviewCmd(rcPrepare, true);
         SetShowResult(menuShow_[1]->isChecked());
+        drawn();
         if (mEditMode_ != emBrowse)
             EnableEditCmd(true);
     } catch (...) {
+        drawn();
         Err("IniFlowShow");
     }
 }
