@@ -344,6 +344,14 @@ TEST_F(Preview, PromptIsShownForAnEmptyTitleButNeverStored)
     EXPECT_EQ(Tag(*s, 6), memoPrompt);
     EXPECT_EQ(gtFVYA.ya_name, QString());
     EXPECT_EQ(gtFVYA.ya_memo, QString());
+    // and so does leaving the result view of the item being made
+    gtFVYA.ya_par = kVotePar;
+    gFlowEditForDialogs.SetFlowPar(true);
+    ed->tobLayout_Click("Result");
+    ASSERT_TRUE(ed->toolAction("Result")->isChecked());
+    ed->tobLayout_Click("Vote");
+    EXPECT_EQ(Tag(*s, 5), QStringLiteral("双击此处输入议案标题"));
+    EXPECT_EQ(gtFVYA.ya_name, QString());
     ed->preview()->ElementDoubleClick(5);
     ASSERT_EQ(edit.opened.size(), 1u);
     EXPECT_EQ(edit.opened[0], QString());

@@ -932,10 +932,10 @@ void frmFlowEdit::SendPreviewCmd(int16_t code, bool bShow)
     }
 }
 
-void frmFlowEdit::IniFlowShow()
+// While an item is edited, an empty title or description is drawn as its
+// prompt (never stored), so a redraw never leaves the new item's boxes blank.
+void frmFlowEdit::DrawWithPrompts(const std::function<void()>& draw)
 {
-    // While an item is edited, an empty title or description is drawn as its
-    // prompt (never stored): redrawing after the parameter dialog keeps the hints.
     const bool editing = mEditMode_ != emBrowse;
     const bool noName = editing && gtFVYA.ya_name.isEmpty();
     const bool noMemo = editing && gtFVYA.ya_memo.isEmpty();
@@ -945,19 +945,30 @@ void frmFlowEdit::IniFlowShow()
         if (noMemo)
             gtFVYA.ya_memo.clear();
     };
+    if (noName)
+        gtFVYA.ya_name = GetShowLabel(10);
+    if (noMemo)
+        gtFVYA.ya_memo = GetShowLabel(11);
     try {
-        if (noName)
-            gtFVYA.ya_name = GetShowLabel(10);
-        if (noMemo)
-            gtFVYA.ya_memo = GetShowLabel(11);
-        SendPreviewCmd(rcLoadTemplet, true);
-        SendPreviewCmd(rcPrepare, true);
-        SetShowResult(menuShow_[1]->isChecked());
+        draw();
+    } catch (...) {
         drawn();
+        throw;
+    }
+    drawn();
+}
+
+void frmFlowEdit::IniFlowShow()
+{
+    try {
+        DrawWithPrompts([this] {
+            SendPreviewCmd(rcLoadTemplet, true);
+            SendPreviewCmd(rcPrepare, true);
+            SetShowResult(menuShow_[1]->isChecked());
+        });
         if (mEditMode_ != emBrowse)
             EnableEditCmd(true);
     } catch (...) {
-        drawn();
         Err("IniFlowShow");
     }
 }
@@ -976,7 +987,7 @@ void frmFlowEdit::SetShowResult(bool bResult)
         ShowResultPage(1, true);
     } else {
         mMultiPage_ = false;
-        SendPreviewCmd(rcLeaveResult, true);
+        DrawWithPrompts([this] { SendPreviewCmd(rcLeaveResult, true); });
     }
     menuShow_[1]->setChecked(bResult);
     menuShow_[0]->setChecked(!bResult);
