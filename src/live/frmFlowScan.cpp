@@ -29,14 +29,16 @@
 #include "shell/ProjectionLinks.h"
 
 #include <QApplication>
-
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vt
 {
@@ -621,6 +623,24 @@ void frmFlowScan::DrawSign(int16_t iSeatNo, bool bSign)
     }
 }
 
+// The verdict under the rate is a setting of any length: the right-aligned
+// label grows to the left over the signer's text rather than cut its start.
+void frmFlowScan::FitSignRate()
+{
+    const QFontMetrics fm(labSignRate_->font());
+    int need = 0;
+    for (const QString& line : labSignRate_->text().split(QLatin1Char('\n')))
+        need = std::max(need, fm.horizontalAdvance(line));
+    const QMargins m = labSignRate_->contentsMargins();
+    need += m.left() + m.right() + 2 * labSignRate_->margin() + 2;
+    if (need <= labSignRate_->width())
+        return;
+    const QRect g = labSignRate_->geometry();
+    const int left = std::max(labSignMan_->x() + 1, g.right() + 1 - need);
+    labSignRate_->setGeometry(left, g.y(), g.right() + 1 - left, g.height());
+    labSignMan_->resize(std::max(0, left - labSignMan_->x()), labSignMan_->height());
+}
+
 void frmFlowScan::RefreshSignRate()
 {
     try {
@@ -636,6 +656,7 @@ void frmFlowScan::RefreshSignRate()
             title = GetShowLabel(9);
         labSignRate_->setText(rateLabel_ + percentText_ + QLatin1Char('\n') + title);
         labSignRate_->setProperty("tag", title);
+        FitSignRate();
     } catch (...) {
         ShowErr(QStringLiteral("frmFlowScan_RefreshSignRate"), QString(), true, true);
     }

@@ -64,6 +64,7 @@ public:
     void DrawSeat(bool bSend);
     void DrawSign(int16_t iSeatNo, bool bSign);
     void RefreshSignRate();
+    void FitSignRate();
     void ShowSigner(int16_t iSeatNo, bool bSign);
     void ShowVoteInfoTxt(int16_t kind, const QString& text);
 

@@ -3,6 +3,7 @@
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlSys.h"
+#include "core/widgets/OneWindow.h"
 #include "core/widgets/mdlForm.h"
 
 #include <QImageReader>
@@ -12,16 +13,10 @@ namespace vt {
 
 frmShowScreen* frmShowScreen::instance()
 {
-    if (!self_)
-        self_ = new frmShowScreen();
-    return self_;
+    return OneWindow(self_, [] { return new frmShowScreen(); });
 }
 
-void frmShowScreen::Unload()
-{
-    if (self_)
-        delete self_.data();
-}
+void frmShowScreen::Unload() { DropWindow(self_); }
 
 frmShowScreen::frmShowScreen() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool)
 {

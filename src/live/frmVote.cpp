@@ -2,22 +2,17 @@
 
 #include "controls/SignSurface.h"
 #include "controls/VoteSurface.h"
+#include "core/widgets/OneWindow.h"
 #include "core/widgets/mdlForm.h"
 
 namespace vt {
 
 frmVote* frmVote::instance()
 {
-    if (!self_)
-        self_ = new frmVote();
-    return self_;
+    return OneWindow(self_, [] { return new frmVote(); });
 }
 
-void frmVote::Unload()
-{
-    if (self_)
-        delete self_.data();
-}
+void frmVote::Unload() { DropWindow(self_); }
 
 frmVote::frmVote() : DisplayScreen(QStringLiteral("frmVote"), QStringLiteral("议案表决"), true)
 {
@@ -39,16 +34,10 @@ void frmVote::ShowTimeTip(const QString& sTip, bool bFlash) { vote_->ShowTimeTip
 
 frmVoteResult* frmVoteResult::instance()
 {
-    if (!self_)
-        self_ = new frmVoteResult();
-    return self_;
+    return OneWindow(self_, [] { return new frmVoteResult(); });
 }
 
-void frmVoteResult::Unload()
-{
-    if (self_)
-        delete self_.data();
-}
+void frmVoteResult::Unload() { DropWindow(self_); }
 
 frmVoteResult::frmVoteResult()
     : DisplayScreen(QStringLiteral("frmVoteResult"), QStringLiteral("Form1"), false)
@@ -74,16 +63,10 @@ QImage frmVoteResult::GetFormPic() const
 
 frmSign* frmSign::instance()
 {
-    if (!self_)
-        self_ = new frmSign();
-    return self_;
+    return OneWindow(self_, [] { return new frmSign(); });
 }
 
-void frmSign::Unload()
-{
-    if (self_)
-        delete self_.data();
-}
+void frmSign::Unload() { DropWindow(self_); }
 
 frmSign::frmSign() : DisplayScreen(QStringLiteral("frmSign"), QStringLiteral("签到管理"), true)
 {

@@ -77,9 +77,9 @@ ReportForm::ReportForm(const QString& name, const QString& caption, int widthTw,
     labDate_ = ReportLabel(picPrint_, QStringLiteral("labDate"), QStringLiteral("0"));
     labDate_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labDateTitle_ = ReportLabel(picPrint_, QStringLiteral("labDateTitle"), QStringLiteral("签到人数："));
-    alignDateTitle();
     mshTable_ = new ReportGrid(picPrint_);
     placeTw(mshTable_, 165, 1890, 14805, 7485);
+    alignDateTitle();
     connect(mshTable_, &ReportGrid::cellDblClick, this,
             [this](int row, int col) { ToggleExportMark(*mshTable_, row, col); });
 
@@ -128,6 +128,12 @@ void ReportForm::alignDateTitle()
     labDate_->move(TwipsToPx(14985) - labDate_->width(), TwipsToPx(1500));
     labDateTitle_->adjustSize();
     labDateTitle_->move(labDate_->x() - labDateTitle_->width(), TwipsToPx(1530));
+    // A font taller than designed must not sink the head line under the table.
+    if (!mshTable_)
+        return;
+    for (QLabel* l : picPrint_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->y() < mshTable_->y() && l->geometry().bottom() >= mshTable_->y())
+            l->move(l->x(), mshTable_->y() - l->height());
 }
 
 TextTable ReportForm::titleReplaceTable(const QList<QPair<QString, QString>>& extra) const

@@ -336,6 +336,22 @@ TEST_F(Preview, PromptIsShownForAnEmptyTitleButNeverStored)
     edit.install();
     auto* s = static_cast<VoteSurface*>(ed->preview()->surface());
     EXPECT_EQ(Tag(*s, 5), QStringLiteral("双击此处输入议案标题"));
+    // the parameter dialog's OK draws the item again: the prompts stay
+    const QString memoPrompt = Tag(*s, 6);
+    EXPECT_FALSE(memoPrompt.isEmpty());
+    gFlowEditForDialogs.SetFlowPar(false);
+    EXPECT_EQ(Tag(*s, 5), QStringLiteral("双击此处输入议案标题"));
+    EXPECT_EQ(Tag(*s, 6), memoPrompt);
+    EXPECT_EQ(gtFVYA.ya_name, QString());
+    EXPECT_EQ(gtFVYA.ya_memo, QString());
+    // and so does leaving the result view of the item being made
+    gtFVYA.ya_par = kVotePar;
+    gFlowEditForDialogs.SetFlowPar(true);
+    ed->tobLayout_Click("Result");
+    ASSERT_TRUE(ed->toolAction("Result")->isChecked());
+    ed->tobLayout_Click("Vote");
+    EXPECT_EQ(Tag(*s, 5), QStringLiteral("双击此处输入议案标题"));
+    EXPECT_EQ(gtFVYA.ya_name, QString());
     ed->preview()->ElementDoubleClick(5);
     ASSERT_EQ(edit.opened.size(), 1u);
     EXPECT_EQ(edit.opened[0], QString());

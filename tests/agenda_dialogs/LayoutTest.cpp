@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 
 namespace vt::test {
 namespace {
@@ -61,6 +62,11 @@ TEST_F(Layout, DialogsHoldTheirControls)
         d->adjustSize();
         QApplication::processEvents();
         ExpectInside(d);
+        // the key set's explanation (two lines or more) is shown whole
+        if (auto* explain = d->findChild<QLabel*>(QStringLiteral("labExplain"))) {
+            ASSERT_TRUE(explain->text().contains(QLatin1Char('\n')));
+            EXPECT_GE(explain->height(), explain->heightForWidth(explain->width())) << explain->text().toStdString();
+        }
         Keep(d, QString::fromLatin1(k.name));
         d->close();
     }

@@ -14,11 +14,13 @@
 #include "core/SysPar.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
+#include "data/mdlVote.h"
 #include "data/mdlVoteItem.h"
 #include "links/ScreenReceivers.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -98,6 +100,32 @@ TEST_F(ConsoleDisplay, ToolbarStylesCaptionsAndMask)
     EXPECT_EQ(status->text(), QStringLiteral("状态返回&S"));
     FlowScanDisplay::WatchScreen(*f, 0);
     EXPECT_EQ(status->text(), QStringLiteral("签到状态&S"));
+}
+
+TEST_F(ConsoleDisplay, SignInRateAndVerdictFitBesideTheStopButton)
+{
+    const QString savedTitle = gSysPar.titlenopass;
+    gSysPar.titlenopass = QStringLiteral("到会人数不符合规定");
+    gtMeetInfo.hy_manproper = 80;
+    gtMeetInfo.iPresentCount = 0;
+    gbKeyScanning = true;
+    gFlowScanDisplay.IniToolBarStyle(1);
+    f->RefreshSignRate();
+    auto* rate = f->findChild<QLabel*>(QStringLiteral("labSignRate"));
+    auto* man = f->findChild<QLabel*>(QStringLiteral("labSignMan"));
+    ASSERT_TRUE(rate && man);
+    ASSERT_TRUE(rate->text().contains(gSysPar.titlenopass));
+    // laid out again (the sign-in strip after a toolbar change) the text still fits
+    for (int pass = 0; pass < 2; ++pass) {
+        const QFontMetrics fm(rate->font());
+        for (const QString& line : rate->text().split(QLatin1Char('\n')))
+            EXPECT_LE(fm.horizontalAdvance(line), rate->contentsRect().width()) << line.toStdString();
+        EXPECT_LE(rate->geometry().right(), W("picSign")->width());
+        EXPECT_LE(man->geometry().right(), rate->x());
+        gFlowScanDisplay.IniToolBarStyle(1);
+    }
+    gbKeyScanning = false;
+    gSysPar.titlenopass = savedTitle;
 }
 
 TEST_F(ConsoleDisplay, HotKeysFromTheConsoleOrADisplayScreen)

@@ -88,6 +88,12 @@ TEST_F(SignReport, ListsDelegatesInSignInModeOrderAndCountsSignedIn)
         EXPECT_EQ(f->findChild<QLineEdit*>("txtSessions")->text(), "签到结果");
         EXPECT_EQ(f->findChild<QLabel*>("labMan")->text(), "5");
         EXPECT_EQ(f->findChild<QLabel*>("labDate")->text(), "2");
+        // the head line stands whole above the table
+        for (const char* name : {"labTitle", "labMan", "labDateTitle", "labDate"}) {
+            const QLabel* l = f->findChild<QLabel*>(QLatin1String(name));
+            EXPECT_GE(l->height(), l->sizeHint().height()) << name;
+            EXPECT_LT(l->geometry().bottom(), g->geometry().top()) << name;
+        }
         EXPECT_EQ(gCurFormIdx, FormNo::Operators);
         // Without stored columns every column shows, the mark column 600 twips wide.
         EXPECT_EQ(g->colWidth(18), 600);

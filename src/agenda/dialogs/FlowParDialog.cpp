@@ -204,6 +204,9 @@ void FlowParDialog::newKeySetList(QWidget* parent, int16_t kind)
     labExplain->setFrameShape(QFrame::Box);
     labExplain->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labExplain->setWordWrap(true);
+    // The dialog's size is fixed before a key set fills the explanation:
+    // room for its heading and two lines of option names.
+    labExplain->setMinimumHeight(3 * labExplain->fontMetrics().lineSpacing() + 2 * labExplain->frameWidth() + 2);
 }
 
 void FlowParDialog::FillKeySetList(const QStringList& texts, const QList<int16_t>& sets)

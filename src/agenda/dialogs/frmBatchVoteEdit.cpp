@@ -4,6 +4,7 @@
 #include "agenda/dialogs/FlowParDialogs.h"
 #include "core/GeneralHelpers.h"
 #include "core/mdlString.h"
+#include "core/widgets/OneWindow.h"
 #include "core/widgets/mdlGeneralCtl.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlFlashTable.h"
@@ -33,9 +34,7 @@ constexpr int kMinItems = 2;
 
 frmBatchVoteEdit* frmBatchVoteEdit::instance()
 {
-    if (self_.isNull())
-        self_ = new frmBatchVoteEdit;
-    return self_;
+    return OneWindow(self_, [] { return new frmBatchVoteEdit(); });
 }
 
 void frmBatchVoteEdit::Open(int16_t mode)

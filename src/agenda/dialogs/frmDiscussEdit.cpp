@@ -3,6 +3,7 @@
 #include "agenda/dialogs/FlowParDialogs.h"
 #include "core/mdlShowPar.h"
 #include "core/mdlString.h"
+#include "core/widgets/OneWindow.h"
 #include "core/widgets/mdlGeneralCtl.h"
 #include "data/mdlFlowEdit.h"
 #include "data/widgets/FlowEditCombos.h"
@@ -24,9 +25,7 @@ namespace vt {
 
 frmDiscussEdit* frmDiscussEdit::instance()
 {
-    if (self_.isNull())
-        self_ = new frmDiscussEdit;
-    return self_;
+    return OneWindow(self_, [] { return new frmDiscussEdit(); });
 }
 
 void frmDiscussEdit::Open(int16_t mode)

@@ -4,6 +4,7 @@
 #include "agenda/dialogs/FlowParDialogs.h"
 #include "core/SysPar.h"
 #include "core/mdlString.h"
+#include "core/widgets/OneWindow.h"
 #include "core/widgets/mdlGeneralCtl.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlVote.h"
@@ -32,9 +33,7 @@ constexpr int kMinCandidates = 2;
 
 frmElectionEdit* frmElectionEdit::instance()
 {
-    if (self_.isNull())
-        self_ = new frmElectionEdit;
-    return self_;
+    return OneWindow(self_, [] { return new frmElectionEdit(); });
 }
 
 void frmElectionEdit::Open(int16_t mode)

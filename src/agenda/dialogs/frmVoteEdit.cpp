@@ -3,6 +3,7 @@
 #include "agenda/dialogs/FlowParDialogs.h"
 #include "core/SysPar.h"
 #include "core/mdlString.h"
+#include "core/widgets/OneWindow.h"
 #include "core/widgets/mdlGeneralCtl.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlDbPrivate.h"
@@ -26,9 +27,7 @@ namespace vt {
 
 frmVoteEdit* frmVoteEdit::instance()
 {
-    if (self_.isNull())
-        self_ = new frmVoteEdit;
-    return self_;
+    return OneWindow(self_, [] { return new frmVoteEdit(); });
 }
 
 void frmVoteEdit::Open(int16_t mode)

@@ -932,12 +932,40 @@ void frmFlowEdit::SendPreviewCmd(int16_t code, bool bShow)
     }
 }
 
+// While an item is edited, an empty title or description is drawn as its
+// prompt (never stored), so a redraw never leaves the new item's boxes blank.
+void frmFlowEdit::DrawWithPrompts(const std::function<void()>& draw)
+{
+    const bool editing = mEditMode_ != emBrowse;
+    const bool noName = editing && gtFVYA.ya_name.isEmpty();
+    const bool noMemo = editing && gtFVYA.ya_memo.isEmpty();
+    auto drawn = [&] {
+        if (noName)
+            gtFVYA.ya_name.clear();
+        if (noMemo)
+            gtFVYA.ya_memo.clear();
+    };
+    if (noName)
+        gtFVYA.ya_name = GetShowLabel(10);
+    if (noMemo)
+        gtFVYA.ya_memo = GetShowLabel(11);
+    try {
+        draw();
+    } catch (...) {
+        drawn();
+        throw;
+    }
+    drawn();
+}
+
 void frmFlowEdit::IniFlowShow()
 {
     try {
-        SendPreviewCmd(rcLoadTemplet, true);
-        SendPreviewCmd(rcPrepare, true);
-        SetShowResult(menuShow_[1]->isChecked());
+        DrawWithPrompts([this] {
+            SendPreviewCmd(rcLoadTemplet, true);
+            SendPreviewCmd(rcPrepare, true);
+            SetShowResult(menuShow_[1]->isChecked());
+        });
         if (mEditMode_ != emBrowse)
             EnableEditCmd(true);
     } catch (...) {
@@ -959,7 +987,7 @@ void frmFlowEdit::SetShowResult(bool bResult)
         ShowResultPage(1, true);
     } else {
         mMultiPage_ = false;
-        SendPreviewCmd(rcLeaveResult, true);
+        DrawWithPrompts([this] { SendPreviewCmd(rcLeaveResult, true); });
     }
     menuShow_[1]->setChecked(bResult);
     menuShow_[0]->setChecked(!bResult);

@@ -92,6 +92,7 @@ private:
     void FlashFlowItem();
     void IniFlowShow();
     void SetShowResult(bool bResult);
+    void DrawWithPrompts(const std::function<void()>& draw);
     void ShowResultPage(int page, bool bShow);
     void ShowPageNo();
     void SendPreviewCmd(int16_t code, bool bShow);
