@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include "core/CodePage.h"
 #include "core/IniFile.h"
 
 #include <QFile>
@@ -38,4 +39,52 @@ TEST(IniFile, ReadsCaseInsensitiveAndKeepsOtherLinesOnWrite)
     ASSERT_TRUE(IniFile::removeSection(f, "SYSPAR"));
     EXPECT_EQ(IniFile::read(f, "syspar", "name", "gone"), "gone");
     EXPECT_EQ(IniFile::read(f, "other", "x"), "2");
+}
+
+namespace {
+QStringList gWarnings;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type == QtWarningMsg)
+        gWarnings.append(msg);
+}
+} // namespace
+
+// A Vote.ini written in GBK by the older program keeps its Chinese values
+// through a write, which turns the file into UTF-8; a byte that is neither
+// is replaced and the rewrite says so in the log.
+TEST(IniFile, GbkFileIsReadAsGbkAndRewrittenAsUtf8)
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath("Vote.ini");
+    const QString meet = QString::fromUtf8("二〇二四年会议.mdb");
+    QFile out(f);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("[syspar]\r\nmeetfile=" + vt::CodePage::ToGbk(meet) + "\r\ncontrol=1\r\n[sign]\r\ntitlepass=" +
+              vt::CodePage::ToGbk(QString::fromUtf8("通过")) + "\r\n");
+    out.close();
+
+    EXPECT_EQ(IniFile::read(f, "syspar", "meetfile"), meet);
+    gWarnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(recordWarning);
+    ASSERT_TRUE(IniFile::write(f, "syspar", "control", "0"));
+    EXPECT_TRUE(gWarnings.isEmpty());
+
+    QFile in(f);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray written = in.readAll();
+    in.close();
+    EXPECT_EQ(written, ("[syspar]\r\nmeetfile=" + meet + "\r\ncontrol=0\r\n[sign]\r\ntitlepass=" +
+                        QString::fromUtf8("通过") + "\r\n")
+                           .toUtf8());
+
+    // 0xFF is no GBK lead byte: the one loss there is, and it is logged.
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("[a]\r\nk=" + vt::CodePage::ToGbk(QString::fromUtf8("会")) + "\xFF\r\n");
+    out.close();
+    ASSERT_TRUE(IniFile::write(f, "a", "j", "1"));
+    qInstallMessageHandler(old);
+    ASSERT_EQ(gWarnings.size(), 1);
+    EXPECT_TRUE(gWarnings[0].contains("1 byte")) << gWarnings[0].toStdString();
+    EXPECT_EQ(IniFile::read(f, "a", "k"), QString::fromUtf8("会\uFFFD"));
 }
