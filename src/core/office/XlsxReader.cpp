@@ -381,6 +381,12 @@ QString ExcelDateText(double serial, bool date1904)
     return out;
 }
 
+bool ReadFirstSheetXlsx(const QByteArray& bytes, SheetCells& out, QString* error)
+{
+    out = SheetCells();
+    return readXlsx(bytes, out, error);
+}
+
 bool ReadFirstSheet(const QString& path, SheetCells& out, QString* error)
 {
     out = SheetCells();
@@ -399,7 +405,7 @@ bool ReadFirstSheet(const QString& path, SheetCells& out, QString* error)
         }
         const QByteArray bytes = f.readAll();
         f.close();
-        return readXlsx(bytes, out, error);
+        return ReadFirstSheetXlsx(bytes, out, error);
     }
     f.close();
     if (head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))

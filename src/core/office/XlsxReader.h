@@ -20,6 +20,8 @@ inline constexpr double kLastDateSerial = 2958465; // 9999-12-31 in the 1900 sys
 
 // False with a reason in *error when the file cannot be read as a workbook.
 bool ReadFirstSheet(const QString& path, SheetCells& out, QString* error);
+// The same for the bytes of an .xlsx package.
+bool ReadFirstSheetXlsx(const QByteArray& bytes, SheetCells& out, QString* error);
 
 // A number in plain decimal form (at most 15 significant digits, no exponent).
 QString ExcelNumberText(double v);

@@ -1,0 +1,27 @@
+// Office packages (.xlsx, .docx) as whole files: the zip layer and its limits.
+#include "FuzzSupport.h"
+#include "core/office/OoxmlPackage.h"
+#include "core/office/XlsxReader.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    vt::fuzz::Init(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace vt;
+    const QByteArray bytes = fuzz::Bytes(data, size);
+    OoxmlPackage pkg;
+    QString error;
+    if (pkg.loadBytes(bytes, &error)) {
+        const QString doc = pkg.relatedPart(QString(), QStringLiteral(
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"));
+        pkg.contentType(doc);
+        pkg.entry(doc);
+        SheetCells cells;
+        ReadFirstSheetXlsx(bytes, cells, &error);
+    }
+    return 0;
+}
