@@ -46,3 +46,11 @@ inline QString Text(const uint8_t* data, size_t size)
 }
 
 } // namespace vt::fuzz
+
+// The libFuzzer start-up hook of a target; gui as for vt::fuzz::Init.
+#define VT_FUZZ_INIT(gui)                                                                                    \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                               \
+    {                                                                                                          \
+        vt::fuzz::Init(argc, argv, gui);                                                                       \
+        return 0;                                                                                              \
+    }

@@ -4,11 +4,7 @@
 
 #include <QTextDocument>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    vt::fuzz::Init(argc, argv, true);
-    return 0;
-}
+VT_FUZZ_INIT(true)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,11 +3,7 @@
 #include "data/mdlFlowPar.h"
 #include "data/mdlVote.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    vt::fuzz::Init(argc, argv);
-    return 0;
-}
+VT_FUZZ_INIT(false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

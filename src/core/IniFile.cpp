@@ -1,11 +1,12 @@
 #include "core/IniFile.h"
 
 #include "core/CodePage.h"
+#include "core/mdlGeneralSub.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QDir>
 #include <QStringDecoder>
-#include <QtDebug>
 
 namespace vt {
 
@@ -23,8 +24,11 @@ QString decodeIni(const QByteArray& data, const QString& file, bool rewriting)
     text = CodePage::FromGbk(data);
     const qsizetype lost = text.count(QChar(0xFFFD));
     if (rewriting && lost > 0)
-        qWarning("%s: %lld byte(s) neither UTF-8 nor GBK are replaced by U+FFFD on rewrite",
-                 qPrintable(file), static_cast<long long>(lost));
+        ShowErr(QStringLiteral("IniFile_write"),
+                QStringLiteral("%1 中有 %2 个字节既不是UTF-8也不是GBK，改写时以U+FFFD代替")
+                    .arg(QDir::toNativeSeparators(file))
+                    .arg(lost),
+                false, true);
     return text;
 }
 

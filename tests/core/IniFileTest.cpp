@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/CodePage.h"
 #include "core/IniFile.h"
+#include "core/SysPar.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,22 +42,14 @@ TEST(IniFile, ReadsCaseInsensitiveAndKeepsOtherLinesOnWrite)
     EXPECT_EQ(IniFile::read(f, "other", "x"), "2");
 }
 
-namespace {
-QStringList gWarnings;
-void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type == QtWarningMsg)
-        gWarnings.append(msg);
-}
-} // namespace
-
 // A Vote.ini written in GBK by the older program keeps its Chinese values
 // through a write, which turns the file into UTF-8; a byte that is neither
 // is replaced and the rewrite says so in the log.
 TEST(IniFile, GbkFileIsReadAsGbkAndRewrittenAsUtf8)
 {
-    QTemporaryDir dir;
-    const QString f = dir.filePath("Vote.ini");
+    vt::test::TempApp app; // the program's error log
+    vt::test::Boxes().clear();
+    const QString f = app.sysRes() + "SysData/Vote.ini";
     const QString meet = QString::fromUtf8("二〇二四年会议.mdb");
     QFile out(f);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -65,10 +58,8 @@ TEST(IniFile, GbkFileIsReadAsGbkAndRewrittenAsUtf8)
     out.close();
 
     EXPECT_EQ(IniFile::read(f, "syspar", "meetfile"), meet);
-    gWarnings.clear();
-    const QtMessageHandler old = qInstallMessageHandler(recordWarning);
     ASSERT_TRUE(IniFile::write(f, "syspar", "control", "0"));
-    EXPECT_TRUE(gWarnings.isEmpty());
+    EXPECT_FALSE(QFile::exists(vt::gSysPath.ErrLog));
 
     QFile in(f);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -83,8 +74,11 @@ TEST(IniFile, GbkFileIsReadAsGbkAndRewrittenAsUtf8)
     out.write("[a]\r\nk=" + vt::CodePage::ToGbk(QString::fromUtf8("会")) + "\xFF\r\n");
     out.close();
     ASSERT_TRUE(IniFile::write(f, "a", "j", "1"));
-    qInstallMessageHandler(old);
-    ASSERT_EQ(gWarnings.size(), 1);
-    EXPECT_TRUE(gWarnings[0].contains("1 byte")) << gWarnings[0].toStdString();
+    QFile log(vt::gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains("Vote.ini 中有 1 个字节")) << logged.toStdString();
+    EXPECT_EQ(logged.count('\n'), 1);
+    EXPECT_TRUE(vt::test::Boxes().boxes.empty());
     EXPECT_EQ(IniFile::read(f, "a", "k"), QString::fromUtf8("会\uFFFD"));
 }

@@ -34,6 +34,18 @@ out = {
 print(json.dumps(out, ensure_ascii=False, default=str))
 )";
 
+// The content types and the package relationship to the workbook part
+// "/xl/wb.xml" that the hand-made test workbooks share.
+void AddPackageBase(OoxmlPackage& pkg)
+{
+    pkg.setEntry(
+        "[Content_Types].xml",
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)");
+    pkg.setEntry(
+        "_rels/.rels",
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/wb.xml"/></Relationships>)");
+}
+
 QString Str(const QJsonValue& v)
 {
     if (v.isDouble()) {
@@ -308,12 +320,7 @@ TEST_F(ExcelRead, CellKindsOtherWritersUse)
     // Inline strings, rich shared strings, formula results, error values,
     // ISO dates, escaped control characters, a second sheet never read.
     OoxmlPackage pkg;
-    pkg.setEntry(
-        "[Content_Types].xml",
-        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)");
-    pkg.setEntry(
-        "_rels/.rels",
-        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/wb.xml"/></Relationships>)");
+    AddPackageBase(pkg);
     pkg.setEntry(
         "xl/wb.xml",
         R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:sheets><x:sheet name="B" sheetId="2" r:id="s2"/><x:sheet name="A" sheetId="1" r:id="s1"/></x:sheets></x:workbook>)");
@@ -396,12 +403,7 @@ TEST_F(ExcelRead, ExtremeCellsAreRefusedNamingTheCell)
     // near 2^31, are refused with the cell in the message; in-range values read.
     auto workbook = [](const QString& sheetData) {
         OoxmlPackage pkg;
-        pkg.setEntry(
-            "[Content_Types].xml",
-            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)");
-        pkg.setEntry(
-            "_rels/.rels",
-            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/wb.xml"/></Relationships>)");
+        AddPackageBase(pkg);
         pkg.setEntry(
             "xl/wb.xml",
             R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="s1"/></sheets></workbook>)");
