@@ -4,6 +4,7 @@
 #include "core/MsgBox.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QGuiApplication>
 #include <QString>
 #include <cstddef>
@@ -33,6 +34,14 @@ inline void Init(int* argc, char*** argv, bool gui = false)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static std::unique_ptr<QGuiApplication> app(new QGuiApplication(*argc, *argv));
     }
+}
+
+// A QTemporaryDir template for targets that go through files: in memory
+// where possible, since saves sync to disk.
+inline QString ScratchTemplate()
+{
+    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/vt-fuzz-XXXXXX")
+                                                     : QDir::tempPath() + QStringLiteral("/vt-fuzz-XXXXXX");
 }
 
 inline QByteArray Bytes(const uint8_t* data, size_t size)

@@ -14,9 +14,7 @@ QString gFile;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     vt::fuzz::Init(argc, argv);
-    // Saves sync to disk; on a memory file system that costs nothing.
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/vt-fuzz-ini-XXXXXX")
-                                                                        : QDir::tempPath() + QStringLiteral("/vt-fuzz-ini-XXXXXX"));
+    static QTemporaryDir dir(vt::fuzz::ScratchTemplate());
     gFile = dir.filePath(QStringLiteral("Vote.ini"));
     return 0;
 }

@@ -1,11 +1,27 @@
 // The sheet reader behind every Excel import: the input supplies the sheet,
 // the styles and the shared strings of an otherwise well-formed workbook, so
 // the fuzzer works on the XML the reader interprets rather than on the zip.
+// The export side reads the same workbook as a template.
 #include "FuzzSupport.h"
 #include "core/office/OoxmlPackage.h"
 #include "core/office/XlsxReader.h"
+#include "core/office/XlsxWorkbook.h"
 
-VT_FUZZ_INIT(false)
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+QString gFile;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    vt::fuzz::Init(argc, argv);
+    static QTemporaryDir dir(vt::fuzz::ScratchTemplate());
+    gFile = dir.filePath(QStringLiteral("template.xlsx"));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,5 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray zip = pkg.toBytes(&error, 1);
     SheetCells cells;
     ReadFirstSheetXlsx(zip, cells, &error);
+    // The same workbook as an export template.
+    QFile f(gFile);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(zip) == zip.size()) {
+        f.close();
+        XlsxWorkbook book;
+        if (book.loadTemplate(gFile, &error)) {
+            book.setValue(2, 2, QStringLiteral("1.5"));
+            book.toBytes(&error, 1);
+        }
+    }
     return 0;
 }
