@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,12 +37,14 @@ inline void Init(int* argc, char*** argv, bool gui = false)
     }
 }
 
-// A QTemporaryDir template for targets that go through files: in memory
-// where possible, since saves sync to disk.
-inline QString ScratchTemplate()
+// A file of that name in a scratch folder of the process, for targets that go
+// through files: in memory where possible, since saves sync to disk.
+inline QString ScratchFile(const QString& name)
 {
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/vt-fuzz-XXXXXX")
-                                                     : QDir::tempPath() + QStringLiteral("/vt-fuzz-XXXXXX");
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/vt-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/vt-fuzz-XXXXXX"));
+    return dir.filePath(name);
 }
 
 inline QByteArray Bytes(const uint8_t* data, size_t size)

@@ -3,39 +3,28 @@
 #include "FuzzSupport.h"
 #include "core/IniFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
-namespace {
-QString gFile;
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    vt::fuzz::Init(argc, argv);
-    static QTemporaryDir dir(vt::fuzz::ScratchTemplate());
-    gFile = dir.filePath(QStringLiteral("Vote.ini"));
-    return 0;
-}
+VT_FUZZ_INIT(false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const QString file = vt::fuzz::ScratchFile(QStringLiteral("Vote.ini"));
     using vt::IniFile;
     {
-        QFile f(gFile);
+        QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    IniFile::read(gFile, QStringLiteral("syspar"), QStringLiteral("meetfile"));
-    const QStringList sections = IniFile::sections(gFile);
+    IniFile::read(file, QStringLiteral("syspar"), QStringLiteral("meetfile"));
+    const QStringList sections = IniFile::sections(file);
     if (!sections.isEmpty())
-        IniFile::keys(gFile, sections.first());
+        IniFile::keys(file, sections.first());
     // A written key reads back whatever the file held before.
-    if (IniFile::write(gFile, QStringLiteral("syspar"), QStringLiteral("control"), QStringLiteral("1")) &&
-        IniFile::read(gFile, QStringLiteral("SysPar"), QStringLiteral("Control")) != QLatin1String("1"))
+    if (IniFile::write(file, QStringLiteral("syspar"), QStringLiteral("control"), QStringLiteral("1")) &&
+        IniFile::read(file, QStringLiteral("SysPar"), QStringLiteral("Control")) != QLatin1String("1"))
         abort();
-    IniFile::removeSection(gFile, QStringLiteral("syspar"));
+    IniFile::removeSection(file, QStringLiteral("syspar"));
     return 0;
 }

@@ -7,24 +7,13 @@
 #include "core/office/XlsxReader.h"
 #include "core/office/XlsxWorkbook.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
-namespace {
-QString gFile;
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    vt::fuzz::Init(argc, argv);
-    static QTemporaryDir dir(vt::fuzz::ScratchTemplate());
-    gFile = dir.filePath(QStringLiteral("template.xlsx"));
-    return 0;
-}
+VT_FUZZ_INIT(false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const QString file = vt::fuzz::ScratchFile(QStringLiteral("template.xlsx"));
     using namespace vt;
     // Parts separated by NUL bytes: sheet, styles, shared strings, workbook flags.
     const QList<QByteArray> parts = fuzz::Bytes(data, size).split('\0');
@@ -58,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SheetCells cells;
     ReadFirstSheetXlsx(zip, cells, &error);
     // The same workbook as an export template.
-    QFile f(gFile);
+    QFile f(file);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(zip) == zip.size()) {
         f.close();
         XlsxWorkbook book;
-        if (book.loadTemplate(gFile, &error)) {
+        if (book.loadTemplate(file, &error)) {
             book.setValue(2, 2, QStringLiteral("1.5"));
             book.toBytes(&error, 1);
         }
