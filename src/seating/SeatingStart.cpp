@@ -1,7 +1,9 @@
 #include "seating/SeatingStart.h"
 
 #include "core/widgets/ScreenRegistry.h"
+#include "core/FormSwitch.h"
 #include "seating/delegates/frmMeetMan.h"
+#include "seating/devices/frmMapEdit.h"
 
 namespace vt
 {
@@ -9,6 +11,7 @@ namespace vt
 void InstallSeating()
 {
     RegisterScreen(QStringLiteral("frmMeetMan"), [](QWidget* caller) { frmMeetMan::ShowScreen(caller); });
+    RegisterForm(FormNo::MapEdit, []() -> QObject* { return frmMapEdit::ShowScreen(); });
 }
 
 } // namespace vt

@@ -11,6 +11,7 @@
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlMeetMap.h"
+#include "data/mdlSeatMapStore.h"
 #include "data/mdlSysDB.h"
 #include "data/mdlVote.h"
 
@@ -164,16 +165,7 @@ SeatMapCopy CopySystemSeatMap()
             return;
         }
         SqliteDb::Transaction tx(*gAdoConn);
-        SqlStatement st = gAdoConn->prepare(QStringLiteral("Select rowid From T_ZX Order By rowid Limit 1"));
-        const bool has = tx.started() && st.isValid() && st.next();
-        const qlonglong row = has ? st.int64(0) : 0;
-        const bool readOk = tx.started() && st.isValid() && !st.failed();
-        st = SqlStatement();
-        const int n =
-            !readOk ? -1
-            : has ? gAdoConn->execute(QStringLiteral("Update T_ZX Set zx_par=? Where rowid=?"), {zxPar, row})
-                  : gAdoConn->execute(QStringLiteral("Insert Into T_ZX(zx_par) Values(?)"), {zxPar});
-        if (n != 1 || !tx.commit()) {
+        if (!tx.started() || !WriteZxPar(*gAdoConn, zxPar) || !tx.commit()) {
             TakeDbError();
             Fail(where);
             return;
