@@ -61,8 +61,8 @@ inline QString Text(const uint8_t* data, size_t size)
 
 // The libFuzzer start-up hook of a target; gui as for vt::fuzz::Init.
 #define VT_FUZZ_INIT(gui)                                                                                    \
-    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                               \
-    {                                                                                                          \
-        vt::fuzz::Init(argc, argv, gui);                                                                       \
-        return 0;                                                                                              \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                             \
+    {                                                                                                        \
+        vt::fuzz::Init(argc, argv, gui);                                                                     \
+        return 0;                                                                                            \
     }

@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OoxmlPackage pkg;
     QString error;
     if (pkg.loadBytes(bytes, &error)) {
-        const QString doc = pkg.relatedPart(QString(), QStringLiteral(
-            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"));
+        const QString doc = pkg.relatedPart(
+            QString(),
+            QStringLiteral(
+                "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"));
         pkg.contentType(doc);
         pkg.entry(doc);
         SheetCells cells;

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pkg.setEntry(QStringLiteral("xl/wb.xml"),
                  "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                 "<workbookPr " + part(3) + "/><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"s1\"/></sheets></workbook>");
+                 "<workbookPr " +
+                     part(3) + "/><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"s1\"/></sheets></workbook>");
     pkg.setEntry(QStringLiteral("xl/_rels/wb.xml.rels"), rels);
     pkg.setEntry(QStringLiteral("xl/sheet.xml"), part(0));
     pkg.setEntry(QStringLiteral("xl/styles.xml"), part(1));

@@ -12,8 +12,7 @@ namespace {
 
 // One conversion handle per direction and thread: texts are converted a
 // character at a time, and opening a handle costs far more than using one.
-class Converter
-{
+class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter()

@@ -3,9 +3,9 @@
 #include "core/CodePage.h"
 #include "core/mdlGeneralSub.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QDir>
 #include <QStringDecoder>
 
 namespace vt {

@@ -1,6 +1,6 @@
+#include "core/IniFile.h"
 #include "common/TestSupport.h"
 #include "core/CodePage.h"
-#include "core/IniFile.h"
 #include "core/SysPar.h"
 
 #include <QFile>
@@ -65,8 +65,8 @@ TEST(IniFile, GbkFileIsReadAsGbkAndRewrittenAsUtf8)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray written = in.readAll();
     in.close();
-    EXPECT_EQ(written, ("[syspar]\r\nmeetfile=" + meet + "\r\ncontrol=0\r\n[sign]\r\ntitlepass=" +
-                        QString::fromUtf8("通过") + "\r\n")
+    EXPECT_EQ(written, ("[syspar]\r\nmeetfile=" + meet +
+                        "\r\ncontrol=0\r\n[sign]\r\ntitlepass=" + QString::fromUtf8("通过") + "\r\n")
                            .toUtf8());
 
     // 0xFF is no GBK lead byte: the one loss there is, and it is logged.

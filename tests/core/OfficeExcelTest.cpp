@@ -416,9 +416,10 @@ TEST_F(ExcelRead, ExtremeCellsAreRefusedNamingTheCell)
         pkg.setEntry(
             "xl/styles.xml",
             R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)");
-        pkg.setEntry("xl/sheet.xml",
-                     R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
-                         sheetData.toUtf8() + "</sheetData></worksheet>");
+        pkg.setEntry(
+            "xl/sheet.xml",
+            R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+                sheetData.toUtf8() + "</sheetData></worksheet>");
         return pkg;
     };
     struct Case {

@@ -182,10 +182,12 @@ TEST(SqliteDb, SaveRemovesStalePartialFilesOfItsFolder)
     ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
     const QString target = dir.filePath("副本.QMF");
     const QString partial = SqliteDb::partialName(target);
-    const QString unique = SqliteDb::partialName(dir.filePath("新会议.QMF"), true).replace("XXXXXX", "a1B2c3");
+    const QString unique =
+        SqliteDb::partialName(dir.filePath("新会议.QMF"), true).replace("XXXXXX", "a1B2c3");
     EXPECT_EQ(QFileInfo(partial).fileName(), QStringLiteral(".副本.QMF.vtpart"));
     const QStringList stale = {partial, partial + "-journal", unique, unique + "-wal", unique + "-shm"};
-    const QStringList kept = {".bashrc.backup", "notes.tmp", "副本.QMF.tmp", ".vtpart", "x.vtpart", ".a.vtpart.old"};
+    const QStringList kept = {".bashrc.backup", "notes.tmp", "副本.QMF.tmp",
+                              ".vtpart",        "x.vtpart",  ".a.vtpart.old"};
     for (const QString& name : stale + kept) {
         QFile f(QFileInfo(name).isAbsolute() ? name : dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

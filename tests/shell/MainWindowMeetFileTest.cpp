@@ -133,7 +133,8 @@ TEST_F(MainWindowMeetFiles, StartRemovesStalePartialFilesOfKilledSaves)
     gSysPar.meetfile = elsewhere + QStringLiteral("上次.QMF");
     const QStringList stale = {
         SqliteDb::partialName(gSysPath.MeetFile + QStringLiteral("新.QMF"), true).replace("XXXXXX", "k3Jd9a"),
-        SqliteDb::partialName(gSysPath.MeetFile + QStringLiteral("新.QMF"), true).replace("XXXXXX", "k3Jd9a") +
+        SqliteDb::partialName(gSysPath.MeetFile + QStringLiteral("新.QMF"), true)
+                .replace("XXXXXX", "k3Jd9a") +
             "-wal",
         SqliteDb::partialName(elsewhere + QStringLiteral("副本.QMF")),
         SqliteDb::partialName(elsewhere + QStringLiteral("副本.QMF")) + "-journal"};

@@ -424,7 +424,8 @@ TEST_F(MeetFileTest, DamagedMeetingFileIsRefusedAndNotWritten)
         EXPECT_FALSE(OpenMeetFile(file, false, moOpen));
 
         ASSERT_FALSE(Boxes().boxes.empty());
-        EXPECT_EQ(Boxes().boxes[0].title, QString::fromUtf8(c.boxTitle)) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].title, QString::fromUtf8(c.boxTitle))
+            << BoxTexts().join('\n').toStdString();
         // Whatever stays open afterwards, it is not the refused file.
         EXPECT_FALSE(gAdoConn && gAdoConn->isOpen() && gAdoConn->path() == file);
         if (!*c.damage)
@@ -442,8 +443,8 @@ TEST_F(MeetFileTest, StaleTemporaryFilesBesideAMeetingFileAreRemovedByTheNextSav
     const QString crashedNew = SqliteDb::partialName(folder + QStringLiteral("崩溃.QMF"), true)
                                    .replace(QStringLiteral("XXXXXX"), QStringLiteral("Qz81Kd"));
     const QString crashedCopy = SqliteDb::partialName(folder + QStringLiteral("副本.QMF"));
-    for (const QString& f : {crashedNew, crashedNew + "-wal", crashedNew + "-shm", crashedCopy,
-                             crashedCopy + "-journal"})
+    for (const QString& f :
+         {crashedNew, crashedNew + "-wal", crashedNew + "-shm", crashedCopy, crashedCopy + "-journal"})
         ASSERT_TRUE(QFile::copy(old_, f));
     ASSERT_EQ(Leftovers(folder).size(), 5);
 

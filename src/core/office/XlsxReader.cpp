@@ -254,12 +254,14 @@ bool readXlsx(const QByteArray& bytes, SheetCells& out, QString* error)
                 bool ok = false;
                 const double d = v.trimmed().toDouble(&ok);
                 if (!ok || !std::isfinite(d))
-                    return fail(QStringLiteral("工作表的单元格 %1 含有无效的数值：%2").arg(CellName(rn, col), v));
+                    return fail(
+                        QStringLiteral("工作表的单元格 %1 含有无效的数值：%2").arg(CellName(rn, col), v));
                 const int s = c.attribute("s").as_int(0);
                 const bool isDate = s >= 0 && size_t(s) < dateStyles.size() && dateStyles[size_t(s)];
                 text = isDate ? ExcelDateText(d, date1904) : ExcelNumberText(d);
                 if (text.isEmpty())
-                    return fail(QStringLiteral("工作表的单元格 %1 的日期超出范围：%2").arg(CellName(rn, col), v));
+                    return fail(
+                        QStringLiteral("工作表的单元格 %1 的日期超出范围：%2").arg(CellName(rn, col), v));
             }
             if (text.isEmpty())
                 continue;
