@@ -363,7 +363,9 @@ QString ExcelDateText(double serial, bool date1904)
         return QString();
     qint64 days = qint64(std::floor(serial));
     qint64 secs = std::llround((serial - double(days)) * 86400.0);
-    if (secs >= 86400) {
+    if (secs >= 86400 && double(days) + 1 > last) {
+        secs = 86399; // the last second of 9999-12-31, not a day of year 10000
+    } else if (secs >= 86400) {
         ++days;
         secs -= 86400;
     }
