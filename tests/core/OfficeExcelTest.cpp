@@ -479,11 +479,16 @@ TEST(ExcelValues, NumbersAndDatesAsText)
         double serial;
         bool y1904;
         QString text;
-    } dates[] = {{45356, false, "2024/3/5"}, {45356.4375, false, "2024/3/5 10:30:00"},
-                 {0.5, false, "12:00:00"},   {59, false, "1900/2/28"},
-                 {61, false, "1900/3/1"},    {0, true, "1904/1/1"},
-                 {1e300, false, ""},         {-0.5, false, ""},
-                 {std::nan(""), false, ""},  {2958465 - 1461, true, ""},
+    } dates[] = {{45356, false, "2024/3/5"},
+                 {45356.4375, false, "2024/3/5 10:30:00"},
+                 {0.5, false, "12:00:00"},
+                 {59, false, "1900/2/28"},
+                 {61, false, "1900/3/1"},
+                 {0, true, "1904/1/1"},
+                 {1e300, false, ""},
+                 {-0.5, false, ""},
+                 {std::nan(""), false, ""},
+                 {2958465 - 1461, true, ""},
                  {2958465.9999999, false, "9999/12/31 23:59:59"}};
     for (const Date& d : dates)
         EXPECT_EQ(ExcelDateText(d.serial, d.y1904), d.text) << d.serial;
