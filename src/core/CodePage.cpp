@@ -10,14 +10,40 @@ namespace vt::CodePage {
 
 namespace {
 
+// One conversion handle per direction and thread: texts are converted a
+// character at a time, and opening a handle costs far more than using one.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (valid())
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get()
+    {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+        return cd_;
+    }
+
+private:
+    iconv_t cd_;
+};
+
 QByteArray convert(const char* to, const char* from, const QByteArray& in, bool* ok)
 {
     *ok = true;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    thread_local Converter toGbk("GBK", "UTF-8");
+    thread_local Converter fromGbk("UTF-8", "GBK");
+    Converter& c = qstrcmp(to, "GBK") == 0 ? toGbk : fromGbk;
+    if (!c.valid()) {
         *ok = false;
         return {};
     }
+    iconv_t cd = c.get();
     QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
     char* inp = const_cast<char*>(in.constData());
     size_t inLeft = static_cast<size_t>(in.size());
@@ -30,7 +56,6 @@ QByteArray convert(const char* to, const char* from, const QByteArray& in, bool*
             break;
         }
     }
-    iconv_close(cd);
     out.resize(out.size() - static_cast<qsizetype>(outLeft));
     return out;
 }

@@ -1,13 +1,38 @@
 #include "core/IniFile.h"
 
+#include "core/CodePage.h"
+#include "core/mdlGeneralSub.h"
+
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace vt {
 
 namespace {
 
-QStringList readLines(const QString& file, bool* exists = nullptr)
+// Files written by the older program are GBK: a file that is not valid UTF-8
+// is read as GBK, so a write turns it into UTF-8 without dropping its text.
+// Bytes that are neither are the only loss, and a rewrite says so in the log.
+QString decodeIni(const QByteArray& data, const QString& file, bool rewriting)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (!utf8.hasError())
+        return text;
+    text = CodePage::FromGbk(data);
+    const qsizetype lost = text.count(QChar(0xFFFD));
+    if (rewriting && lost > 0)
+        ShowErr(QStringLiteral("IniFile_write"),
+                QStringLiteral("%1 中有 %2 个字节既不是UTF-8也不是GBK，改写时以U+FFFD代替")
+                    .arg(QDir::toNativeSeparators(file))
+                    .arg(lost),
+                false, true);
+    return text;
+}
+
+QStringList readLines(const QString& file, bool* exists = nullptr, bool rewriting = false)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -20,7 +45,7 @@ QStringList readLines(const QString& file, bool* exists = nullptr)
     QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    QString text = QString::fromUtf8(data);
+    QString text = decodeIni(data, file, rewriting);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -115,7 +140,7 @@ bool IniFile::write(const QString& file, const QString& section, const QString& 
                     QString* error)
 {
     bool exists = false;
-    QStringList lines = readLines(file, &exists);
+    QStringList lines = readLines(file, &exists, true);
     int secStart = -1;  // index of the section header
     int lastInSec = -1; // last non-blank line of the section
     bool inSection = false;
@@ -156,7 +181,7 @@ bool IniFile::write(const QString& file, const QString& section, const QString& 
 bool IniFile::removeSection(const QString& file, const QString& section, QString* error)
 {
     bool exists = false;
-    QStringList lines = readLines(file, &exists);
+    QStringList lines = readLines(file, &exists, true);
     if (!exists)
         return true;
     QStringList out;

@@ -1,7 +1,8 @@
 #pragma once
 // INI files with Windows profile semantics: sections and keys compare without
 // case, one key is read at a time, a missing file or key gives the default,
-// and a write keeps every other line and comment. Files are UTF-8.
+// and a write keeps every other line and comment. Files are written as UTF-8;
+// one that is not valid UTF-8 is read as GBK, the code page of older files.
 #include <QString>
 #include <QStringList>
 

@@ -206,7 +206,8 @@ int ArySplit(const QString& text, TextArray& out)
     // A text holds at least about two characters per element, so a header
     // that promises far more is broken; refusing it avoids sizing a huge
     // array from a few bytes.
-    const double promised = double(ub[0] + 1) * (ub[1] + 1) * (threeDims ? ub[2] + 1.0 : 1.0);
+    // Counted in doubles: an upper bound of 2^31-1 plus one overflows an int.
+    const double promised = (ub[0] + 1.0) * (ub[1] + 1.0) * (threeDims ? ub[2] + 1.0 : 1.0);
     if (level1.size() < qsizetype(ub[0]) + 1 || promised > 2.0 * text.size() + 2) {
         InfoBox("mdlString_ArySplit", QStringLiteral("数组文本的数据少于上界"));
         return -1;

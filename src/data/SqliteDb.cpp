@@ -1,5 +1,6 @@
 #include "data/SqliteDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -377,6 +378,15 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
             }
         }
     }
+    // A damaged file would open with tables that read as empty and accept
+    // writes on top of the damage; the quick check refuses it first.
+    if (rc == SQLITE_OK && code == SQLITE_OK) {
+        const QString damage = quickCheck();
+        if (!damage.isEmpty()) {
+            code = SQLITE_CORRUPT;
+            why = QStringLiteral("数据库文件已损坏：") + damage;
+        }
+    }
     if (rc == SQLITE_OK && code == SQLITE_OK) {
         const char* setup = mode == Mode::Meeting ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                                                   : "PRAGMA synchronous=FULL;";
@@ -395,6 +405,25 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
         return false;
     }
     return true;
+}
+
+QString SqliteDb::quickCheck()
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(3)", -1, &st, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db_));
+    QStringList problems;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const QString line = t ? QString::fromUtf8(t) : QString();
+        if (line != QLatin1String("ok"))
+            problems << line;
+    }
+    if (rc != SQLITE_DONE)
+        problems << QString::fromUtf8(sqlite3_errmsg(db_));
+    sqlite3_finalize(st);
+    return problems.join(QLatin1Char('\n'));
 }
 
 bool SqliteDb::close()
@@ -519,6 +548,25 @@ bool SqliteDb::Transaction::commit()
     return true;
 }
 
+QString SqliteDb::partialName(const QString& file, bool unique)
+{
+    const QFileInfo fi(file);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
+           (unique ? QStringLiteral(".XXXXXX") : QString()) + QStringLiteral(".vtpart");
+}
+
+int SqliteDb::removeStalePartials(const QString& folder)
+{
+    static const QRegularExpression kPartial(QStringLiteral("^\\..+\\.vtpart(-journal|-wal|-shm)?$"));
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (kPartial.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
 bool SqliteDb::isIdentifier(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -555,8 +603,10 @@ bool SqliteDb::backupTo(const QString& file)
         return false;
     }
     // Written beside the target first, so a failed copy never leaves a broken file.
-    const QString tmp = file + QStringLiteral(".tmp");
-    QFile::remove(tmp);
+    removeStalePartials(QFileInfo(file).absolutePath());
+    const QString tmp = partialName(file);
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(tmp + QLatin1String(suffix));
     sqlite3* dst = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

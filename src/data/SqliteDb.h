@@ -91,8 +91,9 @@ public:
     SqliteDb& operator=(const SqliteDb&) = delete;
 
     // Opens an existing database file; never creates one. False with error()
-    // set when the file is missing, unreadable, no database, or lacks one of
-    // the required tables (checked before the file is changed in any way).
+    // set when the file is missing, unreadable, no database, lacks one of the
+    // required tables or fails SQLite's quick check (all checked before the
+    // file is changed in any way).
     bool open(const QString& path, Mode mode, const QStringList& requiredTables = {});
     // False when the file could not be closed cleanly.
     bool close();
@@ -151,10 +152,21 @@ public:
     static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
                                  const QString& checkColumn = {}, const QString& valuePattern = {});
 
+    // Saves build a file under a hidden partial name in the target's folder and
+    // rename it into place when complete. The name for `file`, with XXXXXX for
+    // a unique part when `unique` (a QTemporaryFile template).
+    static QString partialName(const QString& file, bool unique = false);
+    // Removes partial files (and their journals) that a save killed midway
+    // left in the folder; the number removed. Only one instance of the
+    // program runs, so none of them belongs to a save in progress.
+    static int removeStalePartials(const QString& folder);
+
     // A valid SQL name of our own constants: letters, digits and "_".
     static bool isIdentifier(const QString& name);
 
 private:
+    // "" when PRAGMA quick_check finds nothing wrong, else what it found.
+    QString quickCheck();
     void setError(int code, const QString& text);
     void setErrorFromDb();
 

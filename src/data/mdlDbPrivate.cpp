@@ -123,15 +123,16 @@ QString GetRYSelectSQL(int16_t signMode)
            (signMode == 1 ? QStringLiteral("ry_ic") : QStringLiteral("ry_seat")) + QStringLiteral(",ry_id");
 }
 
-void LoadVoteMan()
+bool LoadVoteMan()
 {
     gsSQL = GetRYSelectSQL(gtMeetInfo.hy_icvote);
     giVoteManCount = 0;
     gtVoteMan.assign(1, VoteManType{});
-    if (!ConnOpen() || !OpenAdoRst(gsSQL) || gAdoRst.count() < 1) {
+    const bool read = ConnOpen() && OpenAdoRst(gsSQL);
+    if (!read || gAdoRst.count() < 1) {
         CloseAdoRst();
         RefreshManKeyTag();
-        return;
+        return read;
     }
     const Recordset& r = gAdoRst;
     const int n = std::min(r.count(), int(INT16_MAX));
@@ -161,15 +162,18 @@ void LoadVoteMan()
     giVoteManCount = static_cast<int16_t>(n);
     CloseAdoRst();
     RefreshManKeyTag();
+    return true;
 }
 
-void LoadSeatMap()
+bool LoadSeatMap()
 {
     gsSQL = QStringLiteral("Select zx_par From T_ZX Limit 1");
-    if (ConnOpen() && OpenAdoRst(gsSQL))
-        gsSeatMapPar = gAdoRst.count() > 0 ? gAdoRst.text(0, QStringLiteral("zx_par")) : QString();
+    const bool read = ConnOpen() && OpenAdoRst(gsSQL);
+    // A failed read must not leave the last meeting's map in place.
+    gsSeatMapPar = read && gAdoRst.count() > 0 ? gAdoRst.text(0, QStringLiteral("zx_par")) : QString();
     CloseAdoRst();
-    GetSeatMap(gsSeatMapPar);
+    const bool loaded = GetSeatMap(gsSeatMapPar);
+    return read && loaded;
 }
 
 void IniFieldMaxLen()

@@ -63,9 +63,13 @@ QString FieldMaxLen(const QString& field);
 
 // Reads the first T_HY row into gtMeetInfo; without a row the record stays as it was.
 bool LoadMeetInfo();
-void LoadVoteMan();
+// False when the delegates could not be read (none are then loaded); an
+// empty table is no failure.
+bool LoadVoteMan();
 QString GetRYSelectSQL(int16_t signMode);
-void LoadSeatMap();
+// Reads the seat map (and with it the delegates); false when either could
+// not be read or the map text is damaged, which has been reported.
+bool LoadSeatMap();
 void IniFieldMaxLen();
 
 bool IsKeySigned(const QString& keyTag);

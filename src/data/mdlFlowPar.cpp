@@ -2,6 +2,7 @@
 
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
+#include "core/mdlIniFile.h"
 #include "core/mdlString.h"
 #include "data/FieldNumbers.h"
 #include "data/mdlDb.h"
@@ -9,6 +10,8 @@
 #include "data/mdlVoteItem.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace vt
 {
@@ -32,7 +35,15 @@ public:
     const QString& text(int i) const { return f_[i]; }
     int16_t i16(int i) const { return whole<int16_t>(i); }
     int32_t i32(int i) const { return whole<int32_t>(i); }
-    float single(int i) const { return static_cast<float>(LeadingNumber(f_[i])); }
+    // A decimal beyond the float range overflows like a whole number beyond
+    // its field: stored as "inf" it would read back as 0.
+    float single(int i) const
+    {
+        const std::optional<double> d = ValNumber(f_[i]);
+        if (!d || std::fabs(*d) > double(std::numeric_limits<float>::max()))
+            throw FieldOverflow{};
+        return static_cast<float>(*d);
+    }
 
 private:
     template <typename Int> Int whole(int i) const

@@ -106,33 +106,32 @@ void IniArySeatMap(int16_t rows, int16_t cols)
         gtSeatMap.reset(rows, cols);
 }
 
-void GetSeatMap(const QString& text)
+bool GetSeatMap(const QString& text)
 {
     IniArySeatMap(0, 0);
     giSeatCount = 0;
     // Whatever the text holds, the delegates are reloaded so their key tags
     // belong to the map now in memory.
-    const auto done = [] { LoadVoteMan(); };
+    const auto done = [] { return LoadVoteMan(); };
+    const auto broken = [](const QString& why) {
+        ReportBadMap(why);
+        LoadVoteMan();
+        return false;
+    };
     if (text.isEmpty())
         return done();
 
     const QStringList parts = text.split(QLatin1Char('/'));
     const QStringList head = parts.at(0).split(kSep);
-    if (head.size() != 3) {
-        ReportBadMap(QStringLiteral("表头应为三个数"));
-        return done();
-    }
+    if (head.size() != 3)
+        return broken(QStringLiteral("表头应为三个数"));
     const auto rows = IniInt16(head.at(0));
     const auto cols = IniInt16(head.at(1));
     const auto count = IniInt16(head.at(2));
-    if (!rows || !cols || !count) {
-        ReportBadMap(QStringLiteral("表头数值超出范围"));
-        return done();
-    }
-    if (int(*rows) * int(*cols) > kMaxMapCells) {
-        ReportBadMap(QStringLiteral("行列数过大"));
-        return done();
-    }
+    if (!rows || !cols || !count)
+        return broken(QStringLiteral("表头数值超出范围"));
+    if (int(*rows) * int(*cols) > kMaxMapCells)
+        return broken(QStringLiteral("行列数过大"));
     IniArySeatMap(*rows, *cols);
     giSeatCount = *count;
     if (*rows < 1 || *cols < 1)
@@ -148,11 +147,10 @@ void GetSeatMap(const QString& text)
         if (!why.isEmpty()) {
             IniArySeatMap(0, 0);
             giSeatCount = 0;
-            ReportBadMap(why);
-            return done();
+            return broken(why);
         }
     }
-    done();
+    return done();
 }
 
 QString LetSeatMap()

@@ -87,7 +87,8 @@ constexpr int kMaxMapCells = 250000;
 void IniArySeatMap(int16_t rows, int16_t cols);
 // Parses a stored seat-map text into the grid, then reloads the delegates. A
 // broken text leaves an empty map and is reported; the text itself is not changed.
-void GetSeatMap(const QString& text);
+// False for a broken text or when the delegates could not be read.
+bool GetSeatMap(const QString& text);
 // The grid as a stored text; stores the number of real seats in giSeatCount.
 QString LetSeatMap();
 

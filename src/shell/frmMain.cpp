@@ -15,6 +15,7 @@
 #include "core/widgets/SwitchForm.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlForm.h"
+#include "data/SqliteDb.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
 #include "links/ScreenReceivers.h"
@@ -25,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
@@ -352,6 +354,10 @@ bool frmMain::Form_Load()
         labVersion_->setText(VersionText(QCoreApplication::applicationVersion(), QString()));
 
         gSysPar.meetfile = GetAvailAppPath(true, gSysPar.meetfile, gSysPath.MeetFile);
+        // What a save killed midway left behind, where saves usually go.
+        SqliteDb::removeStalePartials(gSysPath.MeetFile);
+        if (!gSysPar.meetfile.isEmpty())
+            SqliteDb::removeStalePartials(QFileInfo(gSysPar.meetfile).absolutePath());
         if (ExistFile(gSysPar.meetfile)) {
             OpenMeetFile(gSysPar.meetfile, false, 0);
         } else {

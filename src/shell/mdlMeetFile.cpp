@@ -118,7 +118,8 @@ QString CopyTemplateBeside(const QString& target)
         return QString();
     }
     const QFileInfo fi(target);
-    QTemporaryFile tmp(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+    SqliteDb::removeStalePartials(fi.absolutePath());
+    QTemporaryFile tmp(SqliteDb::partialName(target, true));
     tmp.setAutoRemove(false);
     if (!tmp.open()) {
         SetLastError(-1, tmp.errorString() + QStringLiteral("：") + fi.absolutePath());
@@ -186,7 +187,8 @@ bool FillNewMeeting()
     // Without a system seat map the template's own stays.
     if (CopySystemSeatMap() == SeatMapCopy::Failed)
         return false;
-    LoadSeatMap();
+    if (!LoadSeatMap())
+        return false;
     // AutoCreatDBMan goes by the map's seat count; a map that claims none gets no delegates.
     const int16_t seats = giSeatCount > 0 ? RealSeatCount() : 0;
     MeetInfoType& m = gtMeetInfo;
@@ -267,7 +269,12 @@ bool IniDBMeet(int32_t eOpen)
         }
         // A new file arrives complete (NewMeetFile); eOpen only tells how it came.
         (void)eOpen;
-        LoadSeatMap(); // also reloads the delegates
+        // A map or delegates that cannot be read (reported) fail the opening.
+        if (!LoadSeatMap()) {
+            CloseADOConn(QStringLiteral("IniDBMeet"));
+            MeetingClosed();
+            return;
+        }
         FlashMeetTitle();
         ResetPositions();
         EnableMeetMenu(true);

@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 
 #include "core/SysPar.h"
+#include "data/SqliteDb.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -74,6 +75,25 @@ QString NewMeetingFile(const QString& name)
         return QString();
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
     return path;
+}
+
+bool DamageTablePage(const QString& file, const QString& table, int bytes)
+{
+    qint64 offset = -1;
+    {
+        SqliteDb db;
+        if (!db.open(file, SqliteDb::Mode::System))
+            return false;
+        SqlStatement size = db.prepare(QStringLiteral("PRAGMA page_size"));
+        SqlStatement root = db.prepare(QStringLiteral("Select rootpage From sqlite_master Where name=?"));
+        root.bind(1, table);
+        if (!size.next() || !root.next())
+            return false;
+        // Past the page header: the cell pointers that locate every row.
+        offset = (root.int64(0) - 1) * size.int64(0) + 8;
+    }
+    QFile f(file);
+    return f.open(QIODevice::ReadWrite) && f.seek(offset) && f.write(QByteArray(bytes, '\xFF')) == bytes;
 }
 
 TempApp::TempApp()

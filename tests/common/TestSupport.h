@@ -44,6 +44,11 @@ private:
 // of gSysPath, replacing any file of that name; its full path, "" on failure.
 QString NewMeetingFile(const QString& name);
 
+// Overwrites `bytes` bytes of the root page of a table's tree with 0xFF, as a
+// disk fault would: the file still reads as a database but fails its checks.
+// False when the table or its page cannot be found.
+bool DamageTablePage(const QString& file, const QString& table, int bytes = 64);
+
 // Copies a folder tree; false on any failure.
 bool CopyTree(const QString& from, const QString& to);
 

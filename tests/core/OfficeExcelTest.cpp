@@ -34,6 +34,18 @@ out = {
 print(json.dumps(out, ensure_ascii=False, default=str))
 )";
 
+// The content types and the package relationship to the workbook part
+// "/xl/wb.xml" that the hand-made test workbooks share.
+void AddPackageBase(OoxmlPackage& pkg)
+{
+    pkg.setEntry(
+        "[Content_Types].xml",
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)");
+    pkg.setEntry(
+        "_rels/.rels",
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/wb.xml"/></Relationships>)");
+}
+
 QString Str(const QJsonValue& v)
 {
     if (v.isDouble()) {
@@ -308,12 +320,7 @@ TEST_F(ExcelRead, CellKindsOtherWritersUse)
     // Inline strings, rich shared strings, formula results, error values,
     // ISO dates, escaped control characters, a second sheet never read.
     OoxmlPackage pkg;
-    pkg.setEntry(
-        "[Content_Types].xml",
-        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)");
-    pkg.setEntry(
-        "_rels/.rels",
-        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/wb.xml"/></Relationships>)");
+    AddPackageBase(pkg);
     pkg.setEntry(
         "xl/wb.xml",
         R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:sheets><x:sheet name="B" sheetId="2" r:id="s2"/><x:sheet name="A" sheetId="1" r:id="s1"/></x:sheets></x:workbook>)");
@@ -390,6 +397,69 @@ print("{}")
     EXPECT_EQ(Boxes().boxes[0].title, "Prompt");
 }
 
+TEST_F(ExcelRead, ExtremeCellsAreRefusedNamingTheCell)
+{
+    // A date cell far outside the calendar or not a number, and a row number
+    // near 2^31, are refused with the cell in the message; in-range values read.
+    auto workbook = [](const QString& sheetData) {
+        OoxmlPackage pkg;
+        AddPackageBase(pkg);
+        pkg.setEntry(
+            "xl/wb.xml",
+            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="s1"/></sheets></workbook>)");
+        pkg.setEntry(
+            "xl/_rels/wb.xml.rels",
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+            R"(<Relationship Id="s1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheet.xml"/>)"
+            R"(<Relationship Id="st" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+            R"(</Relationships>)");
+        pkg.setEntry(
+            "xl/styles.xml",
+            R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)");
+        pkg.setEntry(
+            "xl/sheet.xml",
+            R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+                sheetData.toUtf8() + "</sheetData></worksheet>");
+        return pkg;
+    };
+    struct Case {
+        const char* rows;
+        const char* inMessage; // empty: the sheet reads
+        const char* b2;
+    } cases[] = {
+        {R"(<row r="2"><c r="B2" s="1"><v>1e300</v></c></row>)", "B2", ""},
+        {R"(<row r="2"><c r="B2" s="1"><v>NaN</v></c></row>)", "B2", ""},
+        {R"(<row r="2"><c r="B2" s="1"><v>-1</v></c></row>)", "B2", ""},
+        {R"(<row r="2"><c r="B2" s="1"><v>2958466</v></c></row>)", "B2", ""},
+        {R"(<row r="2"><c r="B2"><v>1e999</v></c></row>)", "B2", ""},
+        {R"(<row r="2147483647"><c r="B1"><v>1</v></c></row>)", "2147483647", ""},
+        {R"(<row r="2147483648"><c r="B1"><v>1</v></c></row>)", "2147483648", ""},
+        {R"(<row r="1048576"/><row><c r="B1"><v>1</v></c></row>)", "1048577", ""},
+        {R"(<row r="2"><c r="B2" s="1"><v>2958465</v></c></row>)", "", "9999/12/31"},
+        {R"(<row r="2"><c r="B2" s="1"><v>45356.5</v></c></row>)", "", "2024/3/5 12:00:00"},
+    };
+    for (const Case& c : cases) {
+        const QString file = app.root() + "/extreme.xlsx";
+        ASSERT_TRUE(workbook(c.rows).save(file, nullptr));
+        SheetCells cells;
+        QString error;
+        const bool ok = ReadFirstSheet(file, cells, &error);
+        if (*c.inMessage) {
+            EXPECT_FALSE(ok) << c.rows;
+            EXPECT_TRUE(error.contains(c.inMessage)) << c.rows << " -> " << error.toStdString();
+        } else {
+            ASSERT_TRUE(ok) << c.rows << " -> " << error.toStdString();
+            EXPECT_EQ(cells.rows[2][2], c.b2);
+        }
+    }
+
+    Boxes().clear();
+    ASSERT_TRUE(workbook(cases[0].rows).save(app.root() + "/extreme.xlsx", nullptr));
+    EXPECT_TRUE(ReadExcelToAry(app.root() + "/extreme.xlsx").isEmpty());
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_TRUE(Boxes().boxes[0].text.contains("B2")) << Boxes().boxes[0].text.toStdString();
+}
+
 TEST(ExcelValues, NumbersAndDatesAsText)
 {
     struct Case {
@@ -409,9 +479,17 @@ TEST(ExcelValues, NumbersAndDatesAsText)
         double serial;
         bool y1904;
         QString text;
-    } dates[] = {{45356, false, "2024/3/5"}, {45356.4375, false, "2024/3/5 10:30:00"},
-                 {0.5, false, "12:00:00"},   {59, false, "1900/2/28"},
-                 {61, false, "1900/3/1"},    {0, true, "1904/1/1"}};
+    } dates[] = {{45356, false, "2024/3/5"},
+                 {45356.4375, false, "2024/3/5 10:30:00"},
+                 {0.5, false, "12:00:00"},
+                 {59, false, "1900/2/28"},
+                 {61, false, "1900/3/1"},
+                 {0, true, "1904/1/1"},
+                 {1e300, false, ""},
+                 {-0.5, false, ""},
+                 {std::nan(""), false, ""},
+                 {2958465 - 1461, true, ""},
+                 {2958465.9999999, false, "9999/12/31 23:59:59"}};
     for (const Date& d : dates)
         EXPECT_EQ(ExcelDateText(d.serial, d.y1904), d.text) << d.serial;
 }

@@ -191,7 +191,8 @@ TEST(AryText, ReadsTextsAndRejectsBrokenOnes)
         const char* text;
     };
     for (const Broken& b :
-         {Broken{"0,0,0,0>>x"}, Broken{"3,1>>a//b"}, Broken{"2>>"}, Broken{"0,1000000,1000000>>x"}}) {
+         {Broken{"0,0,0,0>>x"}, Broken{"3,1>>a//b"}, Broken{"2>>"}, Broken{"0,1000000,1000000>>x"},
+          Broken{"0,2147483647>>x"}, Broken{"0,0,2147483647>>x"}, Broken{"2147483647,2147483647>>x"}}) {
         test::Boxes().clear();
         EXPECT_EQ(ArySplit(b.text, out), -1) << b.text;
         ASSERT_EQ(test::Boxes().boxes.size(), 1u) << b.text;

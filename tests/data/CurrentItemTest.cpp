@@ -157,6 +157,20 @@ TEST_F(FlowParTest, DamagedParametersParseToFalse)
     EXPECT_EQ(gtFlowPar.VotePar.iVoteBase, 1);
     EXPECT_EQ(gtFlowPar.VotePar.sKeyTitle, "标题");
     EXPECT_FALSE(GetDBFlowPar(30, "a||1||0||0||50||1e12||1||0||0"));
+
+    // A pass rate beyond the float range would be stored as "inf" and read
+    // back as 0: it is refused like any number beyond its field.
+    for (const QString& rate : {QString("1e39"), QString("-1e39"), QString("1e400")}) {
+        SCOPED_TRACE(rate.toStdString());
+        test::Boxes().clear();
+        EXPECT_FALSE(GetDBFlowPar(0, "1||1||1||0||" + rate + "||3||1||0||x"));
+        EXPECT_FALSE(GetDBFlowPar(30, "a||1||0||0||" + rate + "||0||1||0||0"));
+        EXPECT_EQ(test::Boxes().boxes.size(), 2u);
+    }
+    EXPECT_EQ(gtFlowPar.VotePar.iVoteBase, 1);
+    ASSERT_TRUE(GetDBFlowPar(0, "1||1||1||0||3.4e38||3||1||0||x"));
+    EXPECT_FLOAT_EQ(gtFlowPar.VotePar.sngPassRate, 3.4e38f);
+    EXPECT_NE(JoinFlowPar(0).indexOf("||3.4e+38||"), -1) << JoinFlowPar(0).toStdString();
 }
 
 TEST_F(FlowParTest, ParsePreparesResultStateWhateverTheType)

@@ -3,6 +3,7 @@
 #include "DataFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace vt::test
@@ -176,6 +177,69 @@ TEST(SqliteDb, BackupCopiesOpenDatabaseAndReplacesTarget)
 
     EXPECT_FALSE(db.backupTo(dir.filePath("no/such/folder/x.QMF")));
     EXPECT_TRUE(db.isOpen());
+}
+
+// A meeting file with 64 bytes of its delegates' page overwritten still reads
+// as a database with every table; the quick check refuses it before anything
+// is written to it.
+TEST(SqliteDb, DamagedFileIsRefusedUntouched)
+{
+    QTemporaryDir dir;
+    const QString file = CopyOfTemplate(dir, "损坏.QMF");
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting));
+        for (int i = 1; i <= 40; ++i)
+            ASSERT_EQ(db.execute("Insert Into T_RY(ry_no, ry_name) Values(?, ?)",
+                                 {QString::number(i), QStringLiteral("代表%1").arg(i)}),
+                      1);
+    }
+    ASSERT_TRUE(DamageTablePage(file, "T_RY"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+        SqliteDb db;
+        EXPECT_FALSE(db.open(file, mode, {"T_HY", "T_RY"}));
+        EXPECT_FALSE(db.isOpen());
+        EXPECT_TRUE(db.error().startsWith(QStringLiteral("数据库文件已损坏"))) << db.error().toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_FALSE(QFile::exists(file + "-wal"));
+}
+
+// A save killed midway leaves its partial file and journals; the next save
+// in that folder removes them, and nothing else.
+TEST(SqliteDb, SaveRemovesStalePartialFilesOfItsFolder)
+{
+    QTemporaryDir dir;
+    SqliteDb db;
+    ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    const QString target = dir.filePath("副本.QMF");
+    const QString partial = SqliteDb::partialName(target);
+    const QString unique =
+        SqliteDb::partialName(dir.filePath("新会议.QMF"), true).replace("XXXXXX", "a1B2c3");
+    EXPECT_EQ(QFileInfo(partial).fileName(), QStringLiteral(".副本.QMF.vtpart"));
+    const QStringList stale = {partial, partial + "-journal", unique, unique + "-wal", unique + "-shm"};
+    const QStringList kept = {".bashrc.backup", "notes.tmp", "副本.QMF.tmp",
+                              ".vtpart",        "x.vtpart",  ".a.vtpart.old"};
+    for (const QString& name : stale + kept) {
+        QFile f(QFileInfo(name).isAbsolute() ? name : dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left behind");
+    }
+
+    ASSERT_TRUE(db.backupTo(target)) << db.error().toStdString();
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFile::exists(name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    SqliteDb copy;
+    EXPECT_TRUE(copy.open(target, SqliteDb::Mode::Meeting)) << copy.error().toStdString();
+    EXPECT_EQ(SqliteDb::removeStalePartials(dir.path()), 0);
 }
 
 } // namespace

@@ -122,6 +122,35 @@ TEST_F(MainWindowMeetFiles, NewOpenAndSaveAsFromTheWindow)
     EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('|').toStdString();
 }
 
+// Partial copies that saves killed midway left in the meeting folder and in
+// the last meeting's own folder are gone after the next start.
+TEST_F(MainWindowMeetFiles, StartRemovesStalePartialFilesOfKilledSaves)
+{
+    const QString elsewhere = app_->root() + QStringLiteral("/别处/");
+    QDir().mkpath(elsewhere);
+    const QString last = NewMeetingFile(QStringLiteral("上次.QMF"));
+    ASSERT_TRUE(QFile::rename(last, elsewhere + QStringLiteral("上次.QMF")));
+    gSysPar.meetfile = elsewhere + QStringLiteral("上次.QMF");
+    const QStringList stale = {
+        SqliteDb::partialName(gSysPath.MeetFile + QStringLiteral("新.QMF"), true).replace("XXXXXX", "k3Jd9a"),
+        SqliteDb::partialName(gSysPath.MeetFile + QStringLiteral("新.QMF"), true)
+                .replace("XXXXXX", "k3Jd9a") +
+            "-wal",
+        SqliteDb::partialName(elsewhere + QStringLiteral("副本.QMF")),
+        SqliteDb::partialName(elsewhere + QStringLiteral("副本.QMF")) + "-journal"};
+    for (const QString& f : stale) {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("partial");
+    }
+
+    ASSERT_TRUE(main()->LoadAndShow());
+
+    EXPECT_EQ(sPath, elsewhere + QStringLiteral("上次.QMF"));
+    for (const QString& f : stale)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+}
+
 TEST_F(MainWindowMeetFiles, AboutShowsTheNeutralBox)
 {
     gSysPar.meetfile = NewMeetingFile(QStringLiteral("m.QMF"));

@@ -434,5 +434,70 @@ TEST_F(MeetFileTest, AForeignFileWithNoMeetingOpenLeavesTheCommandsOff)
     EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
 }
 
+// A meeting file damaged on disk (64 bytes of its delegates' page) read as an
+// empty meeting and took writes; now it is refused like any unreadable file,
+// and so is one whose seat map or delegates cannot be loaded.
+TEST_F(MeetFileTest, DamagedMeetingFileIsRefusedAndNotWritten)
+{
+    struct Case {
+        const char* name;
+        const char* damage; // SQL run on the copy, or "" for the page damage
+        const char* boxTitle;
+    };
+    const Case cases[] = {
+        {"damaged page", "", "打开数据库"},
+        {"broken seat map", "Insert Into T_ZX(zx_par) Values('2,3')", "mdlMeetMap_GetSeatMap"},
+        {"unreadable delegates", "Alter Table T_RY Drop Column ry_seat", "mdlDB_OpenAdoRst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = gSysPath.MeetFile + QString::fromUtf8(c.name) + QStringLiteral(".QMF");
+        ASSERT_TRUE(QFile::copy(old_, file));
+        if (*c.damage) {
+            SqliteDb db;
+            ASSERT_TRUE(db.open(file, SqliteDb::Mode::System));
+            ASSERT_GE(db.execute(QString::fromUtf8(c.damage)), 0) << db.error().toStdString();
+        } else {
+            ASSERT_TRUE(DamageTablePage(file, QStringLiteral("T_RY")));
+        }
+        const QByteArray before = Bytes(file);
+        Boxes().clear();
+
+        EXPECT_FALSE(OpenMeetFile(file, false, moOpen));
+
+        ASSERT_FALSE(Boxes().boxes.empty());
+        EXPECT_EQ(Boxes().boxes[0].title, QString::fromUtf8(c.boxTitle))
+            << BoxTexts().join('\n').toStdString();
+        // Whatever stays open afterwards, it is not the refused file.
+        EXPECT_FALSE(gAdoConn && gAdoConn->isOpen() && gAdoConn->path() == file);
+        if (!*c.damage)
+            EXPECT_EQ(Bytes(file), before);
+        Boxes().clear();
+        ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
+    }
+}
+
+// A save killed midway left hidden partial copies and journals beside the
+// meeting file; the next new meeting in that folder removes them.
+TEST_F(MeetFileTest, StaleTemporaryFilesBesideAMeetingFileAreRemovedByTheNextSave)
+{
+    const QString folder = gSysPath.MeetFile;
+    const QString crashedNew = SqliteDb::partialName(folder + QStringLiteral("崩溃.QMF"), true)
+                                   .replace(QStringLiteral("XXXXXX"), QStringLiteral("Qz81Kd"));
+    const QString crashedCopy = SqliteDb::partialName(folder + QStringLiteral("副本.QMF"));
+    for (const QString& f :
+         {crashedNew, crashedNew + "-wal", crashedNew + "-shm", crashedCopy, crashedCopy + "-journal"})
+        ASSERT_TRUE(QFile::copy(old_, f));
+    ASSERT_EQ(Leftovers(folder).size(), 5);
+
+    dialogAnswers = {folder + QStringLiteral("新会议.QMF")};
+    NewMeetFile();
+
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(sPath, folder + QStringLiteral("新会议.QMF"));
+    EXPECT_TRUE(Leftovers(folder).isEmpty()) << Leftovers(folder).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(old_));
+}
+
 } // namespace
 } // namespace vt::test

@@ -2,6 +2,7 @@
 
 #include "core/office/OfficeXml.h"
 #include "core/office/OoxmlPackage.h"
+#include "core/office/XlsxWorkbook.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -207,10 +208,13 @@ bool readXlsx(const QByteArray& bytes, SheetCells& out, QString* error)
     for (auto row : childL(sheet.document_element(), "sheetData").children()) {
         if (!isLocal(row, "row"))
             continue;
-        const int rn = row.attribute("r").as_int(nextRow);
+        // Read in 64 bits: a row number near 2^31 must be refused, not wrap.
+        const long long rn64 = row.attribute("r").as_llong(nextRow);
+        if (rn64 < 1 || rn64 > kMaxSheetRow)
+            return fail(QStringLiteral("工作表的行号无效：") +
+                        QString::fromUtf8(row.attribute("r").as_string(std::to_string(rn64).c_str())));
+        const int rn = int(rn64);
         nextRow = rn + 1;
-        if (rn < 1 || rn > 1048576)
-            return fail(QStringLiteral("工作表的行号无效"));
         int nextCol = 1;
         for (auto c : row.children()) {
             if (!isLocal(c, "c"))
@@ -249,11 +253,15 @@ bool readXlsx(const QByteArray& bytes, SheetCells& out, QString* error)
             } else if (!v.isEmpty()) {
                 bool ok = false;
                 const double d = v.trimmed().toDouble(&ok);
-                if (!ok)
-                    return fail(QStringLiteral("工作表含有无效的数值：") + v);
+                if (!ok || !std::isfinite(d))
+                    return fail(
+                        QStringLiteral("工作表的单元格 %1 含有无效的数值：%2").arg(CellName(rn, col), v));
                 const int s = c.attribute("s").as_int(0);
                 const bool isDate = s >= 0 && size_t(s) < dateStyles.size() && dateStyles[size_t(s)];
                 text = isDate ? ExcelDateText(d, date1904) : ExcelNumberText(d);
+                if (text.isEmpty())
+                    return fail(
+                        QStringLiteral("工作表的单元格 %1 的日期超出范围：%2").arg(CellName(rn, col), v));
             }
             if (text.isEmpty())
                 continue;
@@ -349,9 +357,15 @@ QString ExcelNumberText(double v)
 
 QString ExcelDateText(double serial, bool date1904)
 {
+    // Serials run from 0 to 9999-12-31; anything else (NaN included) has no date.
+    const double last = date1904 ? kLastDateSerial - 1462 : kLastDateSerial;
+    if (!(serial >= 0 && serial < last + 1))
+        return QString();
     qint64 days = qint64(std::floor(serial));
     qint64 secs = std::llround((serial - double(days)) * 86400.0);
-    if (secs >= 86400) {
+    if (secs >= 86400 && double(days) + 1 > last) {
+        secs = 86399; // the last second of 9999-12-31, not a day of year 10000
+    } else if (secs >= 86400) {
         ++days;
         secs -= 86400;
     }
@@ -369,6 +383,12 @@ QString ExcelDateText(double serial, bool date1904)
     if (secs > 0)
         out += QLatin1Char(' ') + time.toString(QStringLiteral("H:mm:ss"));
     return out;
+}
+
+bool ReadFirstSheetXlsx(const QByteArray& bytes, SheetCells& out, QString* error)
+{
+    out = SheetCells();
+    return readXlsx(bytes, out, error);
 }
 
 bool ReadFirstSheet(const QString& path, SheetCells& out, QString* error)
@@ -389,7 +409,7 @@ bool ReadFirstSheet(const QString& path, SheetCells& out, QString* error)
         }
         const QByteArray bytes = f.readAll();
         f.close();
-        return readXlsx(bytes, out, error);
+        return ReadFirstSheetXlsx(bytes, out, error);
     }
     f.close();
     if (head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))

@@ -424,10 +424,12 @@ void XlsxWorkbook::loadSheetData()
     pugi::xml_node sd = ws.child("sheetData");
     int nextRow = 1;
     for (auto r : sd.children("row")) {
-        const int rn = r.attribute("r").as_int(nextRow);
-        nextRow = rn + 1;
-        if (rn < 1 || rn > 1048576)
+        // In 64 bits: a row number near 2^31 is skipped, not wrapped.
+        const long long rn64 = r.attribute("r").as_llong(nextRow);
+        nextRow = int(std::clamp(rn64 + 1, 1LL, 1048577LL));
+        if (rn64 < 1 || rn64 > 1048576)
             continue;
+        const int rn = int(rn64);
         Row& row = rows_[rn];
         for (auto a : r.attributes()) {
             const char* n = a.name();
