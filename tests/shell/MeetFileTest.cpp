@@ -445,7 +445,8 @@ TEST_F(MeetFileTest, DamagedMeetingFileIsRefusedAndNotWritten)
         const char* boxTitle;
     };
     const Case cases[] = {
-        {"damaged page", "", "打开数据库"},
+        // Refused up front like any other file that is not a sound meeting file.
+        {"damaged page", "", "打开会议文件"},
         {"broken seat map", "Insert Into T_ZX(zx_par) Values('2,3')", "mdlMeetMap_GetSeatMap"},
         {"unreadable delegates", "Alter Table T_RY Drop Column ry_seat", "mdlDB_OpenAdoRst"},
     };
