@@ -62,7 +62,7 @@ void BM_StatVoteResult_Vote(benchmark::State& state)
 }
 BENCHMARK(BM_StatVoteResult_Vote)->Unit(benchmark::kMicrosecond);
 
-void BM_StatVoteResult_Election50(benchmark::State& state)
+void Election50()
 {
     Keypads(kCandidates);
     QStringList names, flags, colors;
@@ -91,9 +91,34 @@ void BM_StatVoteResult_Election50(benchmark::State& state)
     vt::IniVoteItem(2, QString(), vt::JoinEsc(colors, QLatin1Char('/')), 10,
                     vt::JoinEsc(flash, QLatin1Char('|')));
     vt::gScanType = vt::skElection;
+}
+
+void BM_StatVoteResult_Election50(benchmark::State& state)
+{
+    Election50();
     Count(state);
 }
 BENCHMARK(BM_StatVoteResult_Election50)->Unit(benchmark::kMicrosecond);
+
+// The same count during a live scan: between two counts one keypad in a
+// hundred sends a new choice.
+void BM_StatVoteResult_Election50_30Pressed(benchmark::State& state)
+{
+    Election50();
+    vt::gbFirstPress = false;
+    const QString choices[] = {QString(kCandidates, QLatin1Char('1')), QString(kCandidates, QLatin1Char('0'))};
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = round % 100 + 1; i <= kKeypads; i += 100)
+            vt::ApplyKeyPress(QString::number(i), choices[round % 2]);
+        int16_t result = 0;
+        QString text, tallies;
+        vt::StatVoteResult(true, result, text, tallies);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_StatVoteResult_Election50_30Pressed)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

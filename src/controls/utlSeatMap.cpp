@@ -986,8 +986,15 @@ void utlSeatMap::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect inner = contentsRect();
-    if (backStyle_ != 0)
-        p.fillRect(rect(), ColorFromVb(backColor_));
+    if (backStyle_ != 0) {
+        // An opaque surface covers its pixels itself: only the rest is filled.
+        QRegion back(rect());
+        if (!surface_.hasAlphaChannel())
+            back -= QRect(inner.topLeft(), surface_.size());
+        const QColor colour = ColorFromVb(backColor_);
+        for (const QRect& r : back)
+            p.fillRect(r, colour);
+    }
     p.drawImage(inner.topLeft(), surface_);
     if (borderStyle_ != 0) {
         p.setPen(Qt::black);

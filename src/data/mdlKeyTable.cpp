@@ -1,6 +1,7 @@
 #include "data/mdlKeyTable.h"
 
 #include "core/SysPar.h"
+#include "data/mdlScanKey.h"
 
 #include <QHash>
 
@@ -18,6 +19,9 @@ QHash<QString, int16_t> keyTagIndex;
 
 void IniKeyTable(const QStringList& keyTags)
 {
+    // Answer texts change here, not through the answer cells: the next
+    // write-back joins every keypad again.
+    gsValidKey.markAllChanged();
     gtKey.assign(1, KeyType{});
     giKeyCount = 0;
     keyTagIndex.clear();
@@ -68,6 +72,7 @@ void ClearKeySignState()
 
 void ClearKeyValues()
 {
+    gsValidKey.markAllChanged(); // see IniKeyTable
     for (auto& k : gtKey) {
         k.sKeyValue.clear();
         k.sKeyTime.clear();
@@ -76,6 +81,7 @@ void ClearKeyValues()
 
 void ResetKeyTable(bool clearSign)
 {
+    gsValidKey.markAllChanged(); // see IniKeyTable
     for (auto& k : gtKey) {
         k.sKeyValue.clear();
         k.sKeyTime.clear();

@@ -89,12 +89,10 @@ void ReDimRecvKey(int k)
 void CleanRecvKey()
 {
     // Row 0 is never written, so emptying the whole arrays empties rows 1..n.
-    for (TextArray* a : {&gsRecvKey, &gsValidKey}) {
-        if (a->dims() != 2)
-            continue;
-        const int ub1 = a->ubound(1), ub2 = a->ubound(2);
-        a->resize(ub1, ub2);
-    }
+    if (gsRecvKey.dims() == 2)
+        gsRecvKey.resize(gsRecvKey.ubound(1), gsRecvKey.ubound(2));
+    if (gsValidKey.dims() == 2)
+        gsValidKey.resize(gsValidKey.ubound(1), gsValidKey.ubound(2));
 }
 
 void SyncManRecvKey(bool toKeyTable)
@@ -102,15 +100,15 @@ void SyncManRecvKey(bool toKeyTable)
     const int n = ArrayKeyCount();
     const int k = ArrayCols();
     if (toKeyTable) {
-        // A live count writes every keypad back while most keypads' answers
-        // are as the last count left them: a keypad's text is compared with
-        // its cells in one pass and joined again only where they differ.
-        const TextArray& valid = gsValidKey;
-        for (int i = 1; i <= n; ++i) {
+        // A live count writes back while most keypads' answers are as the
+        // last count left them: only keypads whose cells were written since
+        // are visited, and joined again only where their text differs.
+        const TextArray& valid = gsValidKey.cells();
+        gsValidKey.takeChanged(n, [&](int i) {
             QString& value = Key(i).sKeyValue;
             const QString* cells = &valid.at(i, 0);
             if (IsJoinOf(value, cells, k))
-                continue;
+                return;
             qsizetype len = k;
             for (int j = 0; j <= k; ++j)
                 len += cells[j].size();
@@ -123,9 +121,12 @@ void SyncManRecvKey(bool toKeyTable)
                 out += cells[j].size();
             }
             value = std::move(joined);
-        }
+        });
         return;
     }
+    // Texts read from the table need not be in joined form (the older form,
+    // a wrong number of columns): the next write-back joins every keypad.
+    gsValidKey.markAllChanged();
     for (int i = 1; i <= n; ++i) {
         KeyType& key = Key(i);
         // An empty answer text has no parts at all and leaves the cells as they are.
@@ -267,7 +268,7 @@ void InitOtherName(const QString& names)
     if (gsValidKey.dims() != 2 || gsValidKey.ubound(1) != giKeyCount)
         return;
     for (int i = 1; i <= giKeyCount; ++i) {
-        const QString& col0 = gsValidKey.at(i, 0);
+        const QString& col0 = std::as_const(gsValidKey).at(i, 0);
         if (!col0.isEmpty())
             add(col0);
     }

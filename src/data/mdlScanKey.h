@@ -8,8 +8,10 @@
 
 #include <QHash>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vt
 {
@@ -29,10 +31,70 @@ inline int32_t gScanType = 0;
 // Parameter of the running scan: the vote's key mode, the evaluation's key set
 // or the election's number to elect; 1 for sign-in.
 inline int16_t giScanPar = 0;
+// The effective answers, noting which keypads' rows were handed out for
+// writing since the last write-back to the keypad table, so that a count
+// joins again only those. Every way to change a cell marks: the writable
+// at() its keypad, resizing or assigning the whole array every keypad.
+// Reading through a writable array marks too, which costs a join, never a
+// wrong text.
+class AnswerArray
+{
+public:
+    AnswerArray& operator=(const TextArray& cells)
+    {
+        cells_ = cells;
+        allChanged_ = true;
+        return *this;
+    }
+
+    int dims() const { return cells_.dims(); }
+    int ubound(int dim) const { return cells_.ubound(dim); }
+    void resize(int ub1, int ub2)
+    {
+        cells_.resize(ub1, ub2);
+        allChanged_ = true;
+    }
+
+    QString& at(int i, int j)
+    {
+        if (size_t(i) < changed_.size())
+            changed_[size_t(i)] = 1;
+        else
+            allChanged_ = true;
+        return cells_.at(i, j);
+    }
+    const QString& at(int i, int j) const { return cells_.at(i, j); }
+    const TextArray& cells() const { return cells_; }
+
+    void markAllChanged() { allChanged_ = true; }
+    // Calls visit(i) for every keypad 1..n marked since the last call (each
+    // of 1..n when the whole array changed), then forgets the marks.
+    template <typename Visit> void takeChanged(int n, Visit visit)
+    {
+        if (allChanged_) {
+            for (int i = 1; i <= n; ++i)
+                visit(i);
+        } else {
+            const int last = std::min<int>(n, int(changed_.size()) - 1);
+            for (int i = 1; i <= last; ++i) {
+                if (changed_[size_t(i)])
+                    visit(i);
+            }
+        }
+        changed_.assign(size_t(std::max(cells_.ubound(1), 0)) + 1, 0);
+        allChanged_ = false;
+    }
+
+private:
+    TextArray cells_;
+    std::vector<uint8_t> changed_;
+    bool allChanged_ = true;
+};
+
 // Answers by (keypad 0..giKeyCount, column 0..giRecvCols); row 0 unused, an
 // empty text means no answer. Both always have the same shape.
 inline TextArray gsRecvKey;
-inline TextArray gsValidKey;
+inline AnswerArray gsValidKey;
 // Highest answer column of the current item.
 inline int16_t giRecvCols = 0;
 // Write-in names of the current list election: name to its number, given in

@@ -34,7 +34,7 @@ const QString& Cell(int i, int j)
     static const QString none;
     if (j < 0 || j > gsValidKey.ubound(2))
         return none;
-    return gsValidKey.at(i, j);
+    return std::as_const(gsValidKey).at(i, j);
 }
 
 int WholeValue(const QString& text)

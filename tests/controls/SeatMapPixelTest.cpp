@@ -424,3 +424,35 @@ INSTANTIATE_TEST_SUITE_P(Looks, SeatMapPixels, ::testing::ValuesIn(kLooks),
                                      id += ch;
                              return id.toStdString();
                          });
+
+// The widget shows its surface inside the border on the back colour: every
+// pixel of it painted, with and without a border.
+TEST(SeatMapWidget, PaintsTheSurfaceOnTheBackColourInsideTheBorder)
+{
+    for (int16_t border : {0, 1}) {
+        utlSeatMap map;
+        map.resize(203, 151);
+        map.setBackStyle(1);
+        map.setBackColor(0x00336699);
+        map.setBorderStyle(border);
+        map.setRows(5);
+        map.setCols(7);
+        map.Refresh();
+        map.DrawMap();
+
+        QImage want(map.size(), QImage::Format_RGB32);
+        want.fill(ColorFromVb(0x00336699));
+        QPainter w(&want);
+        w.drawImage(map.contentsRect().topLeft(), map.Surface());
+        if (border != 0) {
+            w.setPen(Qt::black);
+            w.drawRect(want.rect().adjusted(0, 0, -1, -1));
+        }
+        w.end();
+
+        QImage got(map.size(), QImage::Format_RGB32);
+        got.fill(Qt::magenta); // shows any pixel left unpainted
+        map.render(&got, QPoint(), QRegion(), QWidget::RenderFlags());
+        EXPECT_EQ(FirstDifference(got, want), "") << "border " << border;
+    }
+}

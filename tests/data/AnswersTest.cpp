@@ -8,6 +8,7 @@
 #include "data/mdlTally.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace vt;
@@ -366,6 +367,56 @@ TEST_F(AnswersTest, WritingBackJoinsEveryKeypadsCells)
     SyncManRecvKey(true);
     for (size_t i = 1; i <= std::size(cases); ++i)
         EXPECT_EQ(gtKey[i].sKeyValue, QString::fromUtf8(cases[i - 1].after)) << cases[i - 1].before;
+}
+
+// After a write-back, a change made through any writer of the answers or of
+// the keypad table reaches the texts of the next write-back, and the other
+// keypads' texts stay joined from their cells.
+TEST_F(AnswersTest, EveryWayOfChangingAnswersReachesTheWrittenBackTexts)
+{
+    struct Case {
+        const char* name;
+        int32_t scanType;
+        std::function<void()> change;
+        QStringList after; // keypads 1..3
+    };
+    const OptionRowFn rowOfCode = [](int code) { return code - 1; };
+    const Case cases[] = {
+        {"a vote's last press", skVote, [] { ApplyKeyPress("2", "1,3"); }, {"|1|", "|3|", "|3|"}},
+        {"an election's choice", skElection, [] { ApplyKeyPress("1", "0110"); }, {"|0110|", "|2|", "|3|"}},
+        {"a batch vote's committed pairs",
+         skBatchVote,
+         [&] { ApplyKeyPress("3", "1,1=2,2=1", rowOfCode); },
+         {"|1|", "|2|", "|2|1"}},
+        {"a sign-in", skSignIn, [] { ApplyKeyPress("2", "1"); }, {"|1|", "|1|", "|3|"}},
+        {"a write-in name written into its cell", skListElection, [] { gsValidKey.at(3, 0) = "王五"; }, {"|1|", "|2|", "王五|3|"}},
+        {"emptied cells", skVote, [] { CleanRecvKey(); }, {"||", "||", "||"}},
+        // Texts of three columns do not fit one: the cells start empty.
+        {"arrays sized again", skVote, [] { ReDimRecvKey(1); }, {"|", "|", "|"}},
+        {"a reset keypad table", skVote, [] { ResetKeyTable(false); }, {"|1|", "|2|", "|3|"}},
+        {"cleared texts", skVote, [] { ClearKeyValues(); }, {"|1|", "|2|", "|3|"}},
+        // Keypad 1 holds the older form; keypad 2's text has no fitting
+        // columns and is joined again from the cells it left alone.
+        {"cells read from the table",
+         skVote,
+         [] {
+             gtKey[1].sKeyValue = "7|8";
+             gtKey[2].sKeyValue = "x";
+             SyncManRecvKey(false);
+         },
+         {"|7|8", "|2|", "|3|"}},
+    };
+    for (const Case& c : cases) {
+        Table(3, 2);
+        gScanType = c.scanType;
+        for (int i = 1; i <= 3; ++i)
+            Valid(i, 1, QString::number(i));
+        SyncManRecvKey(true);
+        ASSERT_EQ(gtKey[3].sKeyValue, "|3|") << c.name;
+        c.change();
+        SyncManRecvKey(true);
+        EXPECT_EQ(QStringList({gtKey[1].sKeyValue, gtKey[2].sKeyValue, gtKey[3].sKeyValue}), c.after) << c.name;
+    }
 }
 
 TEST_F(AnswersTest, EmptyKeysAndBitTexts)

@@ -185,8 +185,13 @@ TEST_F(WriteInTest, ACommitStartsANewListAndZeroClearsIt)
     f->ShowElector(1, 1, QStringLiteral("01王五"));
     f->ShowPress(QStringLiteral("1"), QStringLiteral("1,3=1"));
     EXPECT_TRUE(gtKey[1].bNewList);
+    SyncManRecvKey(true);
+    EXPECT_EQ(gtKey[1].sKeyValue.section(QLatin1Char('|'), 0, 0), QStringLiteral("王五"));
     f->ShowElector(1, 2, QStringLiteral("02赵六"));
     EXPECT_EQ(Valid(1, 0), QStringLiteral("赵六"));
+    // The next write-back takes the new list into the keypad's text.
+    SyncManRecvKey(true);
+    EXPECT_EQ(gtKey[1].sKeyValue.section(QLatin1Char('|'), 0, 0), QStringLiteral("赵六"));
     f->ShowElector(1, 0, QString());
     EXPECT_EQ(Valid(1, 0), QString());
     // Keypads of the base's SN mode are found through their keypad number.
