@@ -7,6 +7,7 @@
 #include "core/widgets/TextElement.h"
 #include "templates/TemplatesInstall.h"
 #include "templates/TempletPreview.h"
+#include "templates/frmEditTxt.h"
 #include "templates/frmVoteTemplet.h"
 
 #include <QDir>
@@ -44,6 +45,36 @@ TEST_F(DesignerShots, DISABLED_DesignModeAndResultView)
     shot("designer_vote_result.png");
     gTempletDesigner.ShowTemplet(30, 0, QStringLiteral("二键表决"));
     shot("designer_batch_result.png");
+    Boxes().answers.push_back(vbNo);
+}
+
+// Every template kind as the chooser opens it, the chooser itself and the
+// text-block editor over the designer.
+TEST_F(DesignerShots, DISABLED_EveryKindAndTheEditors)
+{
+    QString folder = qEnvironmentVariable("VT_SHOTS");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/work/shots");
+    QDir().mkpath(folder);
+    InstallTemplates();
+    auto* w = qobject_cast<frmVoteTemplet*>(frmVoteTemplet::ShowForm());
+    ASSERT_NE(w, nullptr);
+    auto shot = [&](QWidget* on, const QString& name) {
+        QTest::qWait(100);
+        EXPECT_TRUE(on->grab().save(folder + QLatin1Char('/') + name));
+    };
+    const struct {
+        int16_t kind, sub;
+        const char* name;
+    } kinds[] = {{99, 0, "sign"}, {0, 0, "vote"}, {1, 0, "eval"}, {2, 0, "elect"}, {30, 0, "batch"}, {34, 0, "elect34"}};
+    for (const auto& k : kinds) {
+        gTempletDesigner.ShowTemplet(k.kind, k.sub, QString());
+        shot(w, QStringLiteral("designer_kind_%1.png").arg(QLatin1String(k.name)));
+    }
+    w->findChild<QPushButton*>("chkEdit")->click();
+    QTest::mouseDClick(w->Preview()->Box(0), Qt::LeftButton);
+    if (frmEditTxt::exists())
+        shot(frmEditTxt::instance(), QStringLiteral("designer_edittxt.png"));
     Boxes().answers.push_back(vbNo);
 }
 
