@@ -1,5 +1,5 @@
 // Pictures of the template designer for looking at by eye; run on purpose only:
-//   xvfb-run -s "-screen 0 1280x800x24" build/bin/test_templates_designer
+//   QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1920x1080x24" build/bin/test_templates_designer
 //     --gtest_also_run_disabled_tests --gtest_filter=*Shots*
 // (VT_SHOTS names the folder, /work/shots by default).
 #include "DesignerFixture.h"
@@ -17,21 +17,31 @@
 namespace vt::test {
 namespace {
 
-class DesignerShots : public DesignerFixture {};
+class DesignerShots : public DesignerFixture {
+protected:
+    // The designer opened on the installed templates, pictures going to VT_SHOTS.
+    frmVoteTemplet* Open()
+    {
+        folder_ = qEnvironmentVariable("VT_SHOTS");
+        if (folder_.isEmpty())
+            folder_ = QStringLiteral("/work/shots");
+        QDir().mkpath(folder_);
+        InstallTemplates();
+        return qobject_cast<frmVoteTemplet*>(frmVoteTemplet::ShowForm());
+    }
+    void Shot(QWidget* on, const QString& name)
+    {
+        QTest::qWait(100);
+        EXPECT_TRUE(on->grab().save(folder_ + QLatin1Char('/') + name));
+    }
+    QString folder_;
+};
 
 TEST_F(DesignerShots, DISABLED_DesignModeAndResultView)
 {
-    QString folder = qEnvironmentVariable("VT_SHOTS");
-    if (folder.isEmpty())
-        folder = QStringLiteral("/work/shots");
-    QDir().mkpath(folder);
-    InstallTemplates();
-    auto* w = qobject_cast<frmVoteTemplet*>(frmVoteTemplet::ShowForm());
+    frmVoteTemplet* w = Open();
     ASSERT_NE(w, nullptr);
-    auto shot = [&](const char* name) {
-        QTest::qWait(100);
-        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
-    };
+    auto shot = [&](const char* name) { Shot(w, QLatin1String(name)); };
     gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
     w->findChild<QPushButton*>("chkGrid")->click();
     w->findChild<QPushButton*>("chkEdit")->click();
@@ -52,17 +62,9 @@ TEST_F(DesignerShots, DISABLED_DesignModeAndResultView)
 // text-block editor over the designer.
 TEST_F(DesignerShots, DISABLED_EveryKindAndTheEditors)
 {
-    QString folder = qEnvironmentVariable("VT_SHOTS");
-    if (folder.isEmpty())
-        folder = QStringLiteral("/work/shots");
-    QDir().mkpath(folder);
-    InstallTemplates();
-    auto* w = qobject_cast<frmVoteTemplet*>(frmVoteTemplet::ShowForm());
+    frmVoteTemplet* w = Open();
     ASSERT_NE(w, nullptr);
-    auto shot = [&](QWidget* on, const QString& name) {
-        QTest::qWait(100);
-        EXPECT_TRUE(on->grab().save(folder + QLatin1Char('/') + name));
-    };
+    const auto shot = [&](QWidget* on, const QString& name) { Shot(on, name); };
     const struct {
         int16_t kind, sub;
         const char* name;
