@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 namespace vt {
 
@@ -52,6 +53,15 @@ QStringList GetFontNames()
             names << name;
     }
     return names;
+}
+
+QString KeepStoredFamily(const QString& stored, const QString& inUse)
+{
+    if (stored.isEmpty() || inUse.isEmpty() || stored == inUse)
+        return inUse;
+    InstallFontAliases();
+    const QString face = QFontInfo(QFont(stored)).family();
+    return face.compare(inUse, Qt::CaseInsensitive) == 0 ? stored : inUse;
 }
 
 } // namespace vt

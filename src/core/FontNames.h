@@ -12,4 +12,9 @@ void InstallFontAliases();
 // the platform does not list itself.
 QStringList GetFontNames();
 
+// The family name to write back for a font read as `inUse`: `stored` when the
+// font in use is the face that stored name resolves to here (an alias such as
+// "黑体" read back under the local face's name), else `inUse`.
+QString KeepStoredFamily(const QString& stored, const QString& inUse);
+
 } // namespace vt

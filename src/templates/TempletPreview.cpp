@@ -2,6 +2,7 @@
 
 #include "controls/mdlUtlChart.h"
 #include "controls/utlChart.h"
+#include "core/FontNames.h"
 #include "core/GeneralHelpers.h"
 #include "core/SysPar.h"
 #include "core/Twips.h"
@@ -93,11 +94,14 @@ bool TempletPreview::ShowTemplet(int16_t eType, int16_t iType2, const QString& s
         subKind_ = iType2;
         buildTable(eType, sType);
         subKind_ = keepSub;
+        applied_ = {};
+        baseline_ = {};
         if (GetFVMB(eType, iType2)) {
             kind_ = eType;
             subKind_ = iType2;
             LetLayoutPar(eType, gtFVMB.mb_layoutpar);
             LetShowPar(eType, gtFVMB.mb_showpar);
+            baseline_ = readLayout();
         }
         kindLabel_ = sType.isEmpty() ? GetItemTypeName(eType) : sType;
         shown = true;
@@ -119,29 +123,72 @@ bool TempletPreview::LetLayoutPar(int16_t kind, const QString& layout)
         // the designer's chart texts grow with the larger factor, as its fonts do
         applyChartLayout(lay->chart, SMax());
         applyBoxLayout(lay->elements);
+        applied_ = *lay;
+        baseline_ = readLayout();
         applied = true;
     });
     return applied;
+}
+
+TempletLayout TempletPreview::readLayout()
+{
+    TempletLayout lay;
+    for (int i = 0; i < boxCount_; ++i)
+        lay.elements << PicLayoutPar(*BoxPic(i), true, QString::number(elements_[i].align), Ix(), Iy(), false);
+    utlChart& c = *Chart();
+    lay.chart.place = ObjLayout(&c, true, QString(), Ix(), Iy());
+    lay.chart.colors = GetLetChartSet(c, true, 0, QString(), 1.0f);
+    const int parts = isVoteKind() ? 3 : 1;
+    for (int part = 1; part <= parts; ++part)
+        lay.chart.styles << GetLetChartSet(c, true, part, QString(), IMin());
+    return lay;
 }
 
 QString TempletPreview::GetLayoutPar()
 {
     QString out;
     trapped("GetLayoutPar", [&] {
-        TempletLayout lay;
-        for (int i = 0; i < boxCount_; ++i)
-            lay.elements << PicLayoutPar(*BoxPic(i), true, QString::number(elements_[i].align), Ix(), Iy(),
-                                         false);
-        utlChart& c = *Chart();
-        lay.chart.place = ObjLayout(&c, true, QString(), Ix(), Iy());
-        lay.chart.colors = GetLetChartSet(c, true, 0, QString(), 1.0f);
+        TempletLayout lay = readLayout();
+        keepStored(lay);
         legendColors_ = lay.chart.colors;
-        const int parts = isVoteKind() ? 3 : 1;
-        for (int part = 1; part <= parts; ++part)
-            lay.chart.styles << GetLetChartSet(c, true, part, QString(), IMin());
         out = FormatTempletLayout(lay);
     });
     return out;
+}
+
+void TempletPreview::keepStored(TempletLayout& lay) const
+{
+    // An entry read back as it was right after loading is written as stored:
+    // pixel rounding, the chart's column count and the local font name must
+    // not turn an untouched template into a change.
+    const auto same = [](const QStringList& now, const QStringList& base, int i) {
+        return i < now.size() && i < base.size() && now[i] == base[i];
+    };
+    for (int i = 0; i < lay.elements.size() && i < applied_.elements.size(); ++i)
+        if (same(lay.elements, baseline_.elements, i))
+            lay.elements[i] = applied_.elements[i];
+    if (!baseline_.chart.place.isEmpty() && lay.chart.place == baseline_.chart.place)
+        lay.chart.place = applied_.chart.place;
+    if (!baseline_.chart.colors.isEmpty() && lay.chart.colors == baseline_.chart.colors)
+        lay.chart.colors = applied_.chart.colors;
+    for (int i = 0; i < lay.chart.styles.size() && i < applied_.chart.styles.size(); ++i)
+        if (same(lay.chart.styles, baseline_.chart.styles, i))
+            lay.chart.styles[i] = applied_.chart.styles[i];
+
+    // a changed entry still names a font by its stored name when the font in
+    // use is the face that name resolves to here (field 4 of an element, 0 of a style)
+    const auto keepFamily = [](QString& now, const QString& was, int field) {
+        QStringList f = now.split(QLatin1Char(','));
+        const QStringList w = was.split(QLatin1Char(','));
+        if (field >= f.size() || field >= w.size())
+            return;
+        f[field] = KeepStoredFamily(w[field], f[field]);
+        now = f.join(QLatin1Char(','));
+    };
+    for (int i = 0; i < lay.elements.size() && i < applied_.elements.size(); ++i)
+        keepFamily(lay.elements[i], applied_.elements[i], 4);
+    for (int i = 0; i < lay.chart.styles.size() && i < applied_.chart.styles.size(); ++i)
+        keepFamily(lay.chart.styles[i], applied_.chart.styles[i], 0);
 }
 
 bool TempletPreview::LetShowPar(int16_t kind, const QString& showPar)

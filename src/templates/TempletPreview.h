@@ -4,6 +4,7 @@
 // chart (through the one layout codec), and the show parameters honoured the
 // way the designer shows them (voting view or result view, demo result).
 #include "controls/DisplayElements.h"
+#include "data/TempletLayout.h"
 
 #include <QImage>
 #include <QString>
@@ -56,6 +57,8 @@ public:
 private:
     bool isVoteKind() const { return boxCount_ == 13; }
     void buildTable(int16_t eType, const QString& sType);
+    TempletLayout readLayout();
+    void keepStored(TempletLayout& lay) const;
 
     int16_t kind_ = 99;
     int16_t subKind_ = 0;
@@ -64,6 +67,10 @@ private:
     QStringList texts_;
     QImage photo_;
     QString kindLabel_;
+    // The layout last applied as stored, and as it read back right after
+    // the template was shown.
+    TempletLayout applied_;
+    TempletLayout baseline_;
 };
 
 } // namespace vt

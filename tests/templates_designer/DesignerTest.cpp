@@ -115,6 +115,63 @@ TEST_F(Designer, LeavingAfterADragAsks)
     }
 }
 
+// Leaving templates that were only looked at asks nothing: pixel rounding, the
+// chart's column count and a font stored under a name this machine maps to
+// another face ("黑体") all read back as stored.
+TEST_F(Designer, LeavingUntouchedTemplatesDoesNotAsk)
+{
+    // one shipped row renamed to the alias, as templates made elsewhere store it
+    ASSERT_EQ(AdoConnExecuteSys(QStringLiteral(
+                  "Update T_MB Set mb_layoutpar=replace(mb_layoutpar,'Noto Sans CJK SC','黑体') "
+                  "Where mb_type=0 And mb_type2=0")),
+              1);
+    frmVoteTemplet* w = Open();
+    const auto rows = Rows();
+    ASSERT_FALSE(rows.empty());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        const auto stored = LayoutRows(r.type, r.type2);
+        if (stored.empty() || stored[0].id != r.id || stored[0].layout.isEmpty())
+            continue;
+        gTempletDesigner.ShowTemplet(r.type, r.type2, QString());
+        EXPECT_EQ(w->Preview()->GetLayoutPar().toStdString(), stored[0].layout.toStdString());
+    }
+    Boxes().clear();
+    w->close();
+    Settle();
+    EXPECT_FALSE(Asked());
+    EXPECT_FALSE(frmVoteTemplet::exists());
+}
+
+// A moved box writes its new place and keeps the alias name; a real font
+// change writes the new face.
+TEST_F(Designer, AChangedBoxWritesItsChangeUnderTheStoredFontName)
+{
+    ASSERT_EQ(AdoConnExecuteSys(QStringLiteral(
+                  "Update T_MB Set mb_layoutpar=replace(mb_layoutpar,'Noto Sans CJK SC','黑体') "
+                  "Where mb_type=0 And mb_type2=0")),
+              1);
+    frmVoteTemplet* w = Open();
+    gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
+    const QString before = LayoutRows(0, 0)[0].layout;
+    DragBox(w, 1, {60, 45});
+    QString after = w->Preview()->GetLayoutPar();
+    EXPECT_NE(after.section(QStringLiteral("||"), 1, 1), before.section(QStringLiteral("||"), 1, 1));
+    EXPECT_EQ(after.section(QStringLiteral("||"), 1, 1).section(QLatin1Char(','), 4, 4), QStringLiteral("黑体"));
+    EXPECT_EQ(after.section(QStringLiteral("||"), 2), before.section(QStringLiteral("||"), 2));
+
+    PicBox& box = *w->Preview()->BoxPic(2);
+    QFont f = box.font();
+    f.setFamily(QStringLiteral("Noto Serif CJK SC"));
+    box.setFont(f);
+    after = w->Preview()->GetLayoutPar();
+    EXPECT_EQ(after.section(QStringLiteral("||"), 2, 2).section(QLatin1Char(','), 4, 4),
+              QStringLiteral("Noto Serif CJK SC"));
+    Boxes().answers.push_back(vbNo);
+    w->close();
+    Settle();
+}
+
 TEST_F(Designer, SavingAKeySetWithoutARowAddsOneTheParameterDialogThenUpdates)
 {
     frmVoteTemplet* w = Open();

@@ -1,5 +1,5 @@
 // Pictures of the template designer for looking at by eye; run on purpose only:
-//   xvfb-run -s "-screen 0 1280x800x24" build/bin/test_templates_designer
+//   QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1920x1080x24" build/bin/test_templates_designer
 //     --gtest_also_run_disabled_tests --gtest_filter=*Shots*
 // (VT_SHOTS names the folder, /work/shots by default).
 #include "DesignerFixture.h"
@@ -7,6 +7,7 @@
 #include "core/widgets/TextElement.h"
 #include "templates/TemplatesInstall.h"
 #include "templates/TempletPreview.h"
+#include "templates/frmEditTxt.h"
 #include "templates/frmVoteTemplet.h"
 
 #include <QDir>
@@ -16,21 +17,31 @@
 namespace vt::test {
 namespace {
 
-class DesignerShots : public DesignerFixture {};
+class DesignerShots : public DesignerFixture {
+protected:
+    // The designer opened on the installed templates, pictures going to VT_SHOTS.
+    frmVoteTemplet* Open()
+    {
+        folder_ = qEnvironmentVariable("VT_SHOTS");
+        if (folder_.isEmpty())
+            folder_ = QStringLiteral("/work/shots");
+        QDir().mkpath(folder_);
+        InstallTemplates();
+        return qobject_cast<frmVoteTemplet*>(frmVoteTemplet::ShowForm());
+    }
+    void Shot(QWidget* on, const QString& name)
+    {
+        QTest::qWait(100);
+        EXPECT_TRUE(on->grab().save(folder_ + QLatin1Char('/') + name));
+    }
+    QString folder_;
+};
 
 TEST_F(DesignerShots, DISABLED_DesignModeAndResultView)
 {
-    QString folder = qEnvironmentVariable("VT_SHOTS");
-    if (folder.isEmpty())
-        folder = QStringLiteral("/work/shots");
-    QDir().mkpath(folder);
-    InstallTemplates();
-    auto* w = qobject_cast<frmVoteTemplet*>(frmVoteTemplet::ShowForm());
+    frmVoteTemplet* w = Open();
     ASSERT_NE(w, nullptr);
-    auto shot = [&](const char* name) {
-        QTest::qWait(100);
-        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
-    };
+    auto shot = [&](const char* name) { Shot(w, QLatin1String(name)); };
     gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
     w->findChild<QPushButton*>("chkGrid")->click();
     w->findChild<QPushButton*>("chkEdit")->click();
@@ -44,6 +55,28 @@ TEST_F(DesignerShots, DISABLED_DesignModeAndResultView)
     shot("designer_vote_result.png");
     gTempletDesigner.ShowTemplet(30, 0, QStringLiteral("二键表决"));
     shot("designer_batch_result.png");
+    Boxes().answers.push_back(vbNo);
+}
+
+// Every template kind as the chooser opens it, the chooser itself and the
+// text-block editor over the designer.
+TEST_F(DesignerShots, DISABLED_EveryKindAndTheEditors)
+{
+    frmVoteTemplet* w = Open();
+    ASSERT_NE(w, nullptr);
+    const auto shot = [&](QWidget* on, const QString& name) { Shot(on, name); };
+    const struct {
+        int16_t kind, sub;
+        const char* name;
+    } kinds[] = {{99, 0, "sign"}, {0, 0, "vote"}, {1, 0, "eval"}, {2, 0, "elect"}, {30, 0, "batch"}, {34, 0, "elect34"}};
+    for (const auto& k : kinds) {
+        gTempletDesigner.ShowTemplet(k.kind, k.sub, QString());
+        shot(w, QStringLiteral("designer_kind_%1.png").arg(QLatin1String(k.name)));
+    }
+    w->findChild<QPushButton*>("chkEdit")->click();
+    QTest::mouseDClick(w->Preview()->Box(0), Qt::LeftButton);
+    if (frmEditTxt::exists())
+        shot(frmEditTxt::instance(), QStringLiteral("designer_edittxt.png"));
     Boxes().answers.push_back(vbNo);
 }
 
