@@ -15,6 +15,8 @@
 #include "data/mdlVote.h"
 #include "data/mdlVoteItem.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -25,17 +27,6 @@
 using namespace vt;
 
 namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
 
 // A meeting whose agenda holds 200 votes.
 void MakeMeeting(const QTemporaryDir& dir)
@@ -60,7 +51,7 @@ void MakeMeeting(const QTemporaryDir& dir)
 
 void BM_OpenAgenda200(benchmark::State& state)
 {
-    EnsureApp();
+    bench::EnsureApp();
     QTemporaryDir dir;
     MakeMeeting(dir);
     int rows = 0;
@@ -91,7 +82,7 @@ QString ElectionTemplateCmd()
 
 void BM_PreviewTemplateLoad1080(benchmark::State& state)
 {
-    EnsureApp();
+    bench::EnsureApp();
     QTemporaryDir dir;
     MakeMeeting(dir);
     const QString load = ElectionTemplateCmd();
@@ -110,7 +101,7 @@ BENCHMARK(BM_PreviewTemplateLoad1080)->Unit(benchmark::kMillisecond);
 // One result page holding 50 candidates as labelled bars.
 void BM_PreviewResultPage50(benchmark::State& state)
 {
-    EnsureApp();
+    bench::EnsureApp();
     QTemporaryDir dir;
     MakeMeeting(dir);
     QWidget host;

@@ -14,6 +14,8 @@
 #include "seating/devices/frmFlash.h"
 #include "seating/devices/frmFlashProcess.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,14 +42,10 @@ template <class Pred> bool Spin(Pred done, int ms = 60000)
 
 SimBaseStation* Setup()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
     static SimBaseStation* sim = nullptr;
     if (sim)
         return sim;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    bench::EnsureApp();
     static QTemporaryDir dir;
     BuildSysPath(dir.path());
     for (const QString& p : {gSysPath.FlashRecordFile, gSysPath.FlashRecordKey})

@@ -6,6 +6,8 @@
 #include "links/sdk/SdkObjects.h"
 #include "links/sdk/SimBaseStation.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
@@ -15,15 +17,6 @@ namespace
 {
 
 constexpr int kKeypads = 3000;
-
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_keypad_sdk";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
-}
 
 const QString kKeys[3] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
 
@@ -42,7 +35,7 @@ struct CountingSink : BaseEventSink {
 
 static void BM_AnswersThroughSdk(benchmark::State& state)
 {
-    app();
+    bench::EnsureApp<QCoreApplication>();
     SimBaseStation sim(kKeypads);
     BaseConnection conn;
     conn.SetSimulator(&sim);
@@ -71,7 +64,7 @@ BENCHMARK(BM_AnswersThroughSdk)->Unit(benchmark::kMicrosecond);
 
 static void BM_AnswersBaseOnly(benchmark::State& state)
 {
-    app();
+    bench::EnsureApp<QCoreApplication>();
     SimBaseStation sim(kKeypads);
     CountingSink sink;
     sim.setSink(&sink);

@@ -16,6 +16,8 @@
 #include "live/LiveLinks.h"
 #include "live/frmFlowScan.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -26,21 +28,11 @@ namespace
 
 constexpr int kKeypads = 3000;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_live_tick";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
-
 } // namespace
 
 static void BM_WholeSecondTickAfter3000Answers(benchmark::State& state)
 {
-    app();
+    bench::EnsureApp();
     SimBaseStation sim(kKeypads);
     sim.setStepMs(0);
     gSysPar = SysParType{};

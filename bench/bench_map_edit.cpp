@@ -9,6 +9,8 @@
 #include "seating/devices/SeatAddressIndex.h"
 #include "seating/devices/frmMapEdit.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,12 +21,7 @@ namespace {
 
 void EnsureApp()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
+    if (bench::EnsureApp()) {
         static QTemporaryDir dir;
         BuildSysPath(dir.path());
         // No box may wait for a hand.

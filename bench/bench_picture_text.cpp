@@ -5,6 +5,8 @@
 #include "core/mdlPicEffect.h"
 #include "core/rtf/Rtf.h"
 
+#include "BenchSupport.h"
+
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -12,17 +14,6 @@
 
 namespace
 {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!qGuiApp) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}
 
 // A long page in the style of a Chinese word processor: GBK bytes, font and
 // colour changes, a skipped picture.
@@ -40,7 +31,7 @@ QByteArray Page()
 
 void BM_ReadRtf(benchmark::State& state)
 {
-    EnsureApp();
+    vt::bench::EnsureApp<QGuiApplication>();
     const QByteArray page = Page();
     for (auto _ : state) {
         QTextDocument doc;
@@ -53,7 +44,7 @@ BENCHMARK(BM_ReadRtf);
 
 void BM_WriteRtf(benchmark::State& state)
 {
-    EnsureApp();
+    vt::bench::EnsureApp<QGuiApplication>();
     QTextDocument doc;
     vt::rtf::ReadRtf(Page(), &doc);
     for (auto _ : state)
@@ -63,7 +54,7 @@ BENCHMARK(BM_WriteRtf);
 
 void BM_PrintTxt(benchmark::State& state)
 {
-    EnsureApp();
+    vt::bench::EnsureApp<QGuiApplication>();
     vt::PicBox box;
     box.move(0, 0, 15360, 2400);
     QFont f(QStringLiteral("宋体"));
@@ -77,7 +68,7 @@ BENCHMARK(BM_PrintTxt);
 
 void BM_SaveChairmanJpeg(benchmark::State& state)
 {
-    EnsureApp();
+    vt::bench::EnsureApp<QGuiApplication>();
     QImage screen(1024, 768, QImage::Format_RGB32);
     screen.fill(QColor(14, 95, 167));
     QTemporaryDir dir;

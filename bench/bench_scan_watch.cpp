@@ -10,6 +10,8 @@
 #include "live/frmControl.h"
 #include "live/frmScanWatch.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <benchmark/benchmark.h>
@@ -21,22 +23,11 @@ namespace {
 constexpr int kRows = 50;
 constexpr int kCols = 60;
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
-
 // Seat (r, c) holds keypad and seat number (r - 1) * 60 + c and one delegate;
 // every keypad has signed in.
 frmScanWatch* Monitor()
 {
-    EnsureApp();
+    bench::EnsureApp();
     QDir sysRes(QStringLiteral(VT_BUILD_SYSRES));
     sysRes.cdUp();
     BuildSysPath(sysRes.absolutePath());

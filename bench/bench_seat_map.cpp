@@ -4,6 +4,8 @@
 // the 60 by 60 hall.
 #include "controls/utlSeatMap.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -12,17 +14,6 @@
 using namespace vt;
 
 namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
 
 // Seat numbers in the centre and keypad numbers bottom right, an aisle every
 // eleventh column and a few seats without delegates (3,211 seats of 60 by 60).
@@ -58,7 +49,7 @@ enum Change { kNothing, kTenthOfCaptions, kSeatColour, kEveryCaption };
 
 void Redraw(benchmark::State& state, Change change, bool repaint)
 {
-    EnsureApp();
+    bench::EnsureApp();
     utlSeatMap map;
     const int rows = int(state.range(0)), cols = int(state.range(1));
     Fill(map, rows, cols);
@@ -107,7 +98,7 @@ BENCHMARK(BM_DrawMapAndRepaint_EveryCaption)->HALLS;
 
 void BM_ColourEverySeat60x60(benchmark::State& state)
 {
-    EnsureApp();
+    bench::EnsureApp();
     utlSeatMap map;
     Fill(map);
     map.DrawMap();
@@ -123,7 +114,7 @@ BENCHMARK(BM_ColourEverySeat60x60)->Unit(benchmark::kMillisecond);
 
 void BM_WidgetRepaint60x60(benchmark::State& state)
 {
-    EnsureApp();
+    bench::EnsureApp();
     utlSeatMap map;
     Fill(map);
     map.DrawMap();
@@ -135,7 +126,7 @@ BENCHMARK(BM_WidgetRepaint60x60)->Unit(benchmark::kMillisecond);
 
 void BM_RubberBandAcross60x60(benchmark::State& state)
 {
-    EnsureApp();
+    bench::EnsureApp();
     utlSeatMap map;
     Fill(map);
     map.DrawMap();

@@ -7,6 +7,8 @@
 #include "core/widgets/TextElement.h"
 #include "templates/clsHandle.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,20 +18,9 @@ using namespace vt;
 
 namespace {
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
-
 void BM_DragMoves(benchmark::State& state)
 {
-    EnsureApp();
+    bench::EnsureApp();
     QWidget back;
     back.resize(1920, 1080);
     auto* box = new TextElement(&back);

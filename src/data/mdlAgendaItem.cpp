@@ -5,6 +5,8 @@
 #include "data/mdlDb.h"
 #include "data/mdlVoteKey.h"
 
+#include <functional>
+
 namespace vt {
 
 namespace {
@@ -25,84 +27,81 @@ bool Fail(const QString& where)
     return false;
 }
 
-} // namespace
-
-bool SaveYaItem(YaType& item, bool addNew)
+// steps in one transaction on the open meeting, committed only when they all
+// succeed; steps report their own failure.
+bool InTransaction(const QString& where, const std::function<bool(SqliteDb&)>& steps)
 {
-    const QString where = QStringLiteral("frmFlowEdit_SaveRecord");
     if (!Ready(where))
         return false;
     SqliteDb& db = *gAdoConn;
     SqliteDb::Transaction tx(db);
     if (!tx.started())
         return Fail(where);
-    bool insert = addNew;
-    if (!insert) {
-        SqlStatement q = db.prepare(QStringLiteral("Select Count(*) From T_YA Where ya_id=?"));
-        if (!q.isValid() || !q.bind(1, item.ya_id) || !q.next())
-            return Fail(where);
-        insert = q.int64(0) == 0;
-    }
-    QVariantList values{item.ya_no,    item.ya_name,      item.ya_memo,    item.ya_style,      item.ya_type2,
-                        item.ya_rule,  item.ya_availkey,  item.ya_par,     item.ya_nokey,      item.ya_time,
-                        item.ya_flash, item.ya_layoutpar, item.ya_showpar, item.ya_layoutstyle};
-    const QString fields =
-        QStringLiteral("ya_no, ya_name, ya_memo, ya_style, ya_type2, ya_rule, ya_availkey, "
-                       "ya_par, ya_nokey, ya_time, ya_flash, ya_layoutpar, ya_showpar, "
-                       "ya_layoutstyle");
-    if (insert) {
-        gsSQL = QStringLiteral("Insert Into T_YA (") + fields +
-                QStringLiteral(", ya_state, ya_result) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,'')");
-        if (db.execute(gsSQL, values) != 1)
-            return Fail(where);
-        item.ya_id = int32_t(db.lastInsertId());
-        item.ya_result.clear();
-    } else {
-        gsSQL = QStringLiteral("Update T_YA Set ya_no=?, ya_name=?, ya_memo=?, ya_style=?, ya_type2=?, "
-                               "ya_rule=?, ya_availkey=?, ya_par=?, ya_nokey=?, ya_time=?, ya_flash=?, "
-                               "ya_layoutpar=?, ya_showpar=?, ya_layoutstyle=? Where ya_id=?");
-        values << item.ya_id;
-        if (db.execute(gsSQL, values) < 0)
-            return Fail(where);
-    }
+    if (!steps(db))
+        return false;
     if (!tx.commit())
         return Fail(where);
+    return true;
+}
+
+} // namespace
+
+bool SaveYaItem(YaType& item, bool addNew)
+{
+    const QString where = QStringLiteral("frmFlowEdit_SaveRecord");
+    const bool ok = InTransaction(where, [&](SqliteDb& db) {
+        bool insert = addNew;
+        if (!insert) {
+            SqlStatement q = db.prepare(QStringLiteral("Select Count(*) From T_YA Where ya_id=?"));
+            if (!q.isValid() || !q.bind(1, item.ya_id) || !q.next())
+                return Fail(where);
+            insert = q.int64(0) == 0;
+        }
+        QVariantList values{item.ya_no,    item.ya_name,      item.ya_memo,    item.ya_style,      item.ya_type2,
+                            item.ya_rule,  item.ya_availkey,  item.ya_par,     item.ya_nokey,      item.ya_time,
+                            item.ya_flash, item.ya_layoutpar, item.ya_showpar, item.ya_layoutstyle};
+        const QString fields =
+            QStringLiteral("ya_no, ya_name, ya_memo, ya_style, ya_type2, ya_rule, ya_availkey, "
+                           "ya_par, ya_nokey, ya_time, ya_flash, ya_layoutpar, ya_showpar, "
+                           "ya_layoutstyle");
+        if (insert) {
+            gsSQL = QStringLiteral("Insert Into T_YA (") + fields +
+                    QStringLiteral(", ya_state, ya_result) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,'')");
+            if (db.execute(gsSQL, values) != 1)
+                return Fail(where);
+            item.ya_id = int32_t(db.lastInsertId());
+            item.ya_result.clear();
+        } else {
+            gsSQL = QStringLiteral("Update T_YA Set ya_no=?, ya_name=?, ya_memo=?, ya_style=?, ya_type2=?, "
+                                   "ya_rule=?, ya_availkey=?, ya_par=?, ya_nokey=?, ya_time=?, ya_flash=?, "
+                                   "ya_layoutpar=?, ya_showpar=?, ya_layoutstyle=? Where ya_id=?");
+            values << item.ya_id;
+            if (db.execute(gsSQL, values) < 0)
+                return Fail(where);
+        }
+        return true;
+    });
+    if (!ok)
+        return false;
     item.ya_state = 0;
     return true;
 }
 
 bool ClearYaResult(int32_t yaId)
 {
-    const QString where = QStringLiteral("frmFlowEdit_JudgeEditVote");
-    if (!Ready(where))
-        return false;
-    SqliteDb::Transaction tx(*gAdoConn);
-    if (!tx.started())
-        return Fail(where);
     // Both report their own failure; the transaction then undoes the other.
-    if (!SaveVoteKey(yaId, -1) || !SaveVoteState(yaId, 0, QString(), QString()))
-        return false;
-    if (!tx.commit())
-        return Fail(where);
-    return true;
+    return InTransaction(QStringLiteral("frmFlowEdit_JudgeEditVote"), [&](SqliteDb&) {
+        return SaveVoteKey(yaId, -1) && SaveVoteState(yaId, 0, QString(), QString());
+    });
 }
 
 bool DeleteYaItem(int32_t yaId)
 {
-    const QString where = QStringLiteral("frmFlowEdit_DelBill");
-    if (!Ready(where))
-        return false;
-    SqliteDb::Transaction tx(*gAdoConn);
-    if (!tx.started())
-        return Fail(where);
-    if (AdoConnExecute(QStringLiteral("Delete From T_YA Where ya_id=?"), {yaId}) < 0 ||
-        AdoConnExecute(QStringLiteral("Delete From T_AJ Where ya_id=?"), {yaId}) < 0)
-        return false;
-    if (!ReSortNo(QStringLiteral("T_YA"), QStringLiteral("ya_no"), QStringLiteral("ya_no>=?"), 1, {1}))
-        return false;
-    if (!tx.commit())
-        return Fail(where);
-    return true;
+    return InTransaction(QStringLiteral("frmFlowEdit_DelBill"), [&](SqliteDb&) {
+        return AdoConnExecute(QStringLiteral("Delete From T_YA Where ya_id=?"), {yaId}) >= 0 &&
+               AdoConnExecute(QStringLiteral("Delete From T_AJ Where ya_id=?"), {yaId}) >= 0 &&
+               ReSortNo(QStringLiteral("T_YA"), QStringLiteral("ya_no"), QStringLiteral("ya_no>=?"), 1, {1});
+    });
 }
 
 bool SwapYaOrder(int32_t id1, int32_t id2)

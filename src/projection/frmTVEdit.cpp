@@ -662,11 +662,8 @@ void frmTVEdit::ShowRtf(const QString& sTxtRtf, int32_t lBacKColor, const QStrin
 
 void frmTVEdit::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && cmdMenu_[0]->isEnabled()) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!EscapeCloses(this, e, cmdMenu_))
+        QWidget::keyPressEvent(e);
 }
 
 void frmTVEdit::closeEvent(QCloseEvent* e)

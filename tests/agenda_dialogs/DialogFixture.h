@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
+#include <optional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,15 +50,7 @@ protected:
         refreshed = 0;
         gFlowEditForDialogs.EnabledForm = [this](bool on) { enabled += on ? 1 : 0; };
         gFlowEditForDialogs.SetFlowPar = [this](bool set) { refreshed += set ? 1 : 0; };
-        previousDialog_ = SetFileDialogHandler([this](const FileDialogRequest& r) {
-            requests.push_back(r);
-            return picks.empty() ? QStringList{} : QStringList{picks.front()};
-        });
-        previousOpener_ = SetDocumentOpener([this](const QString& p) {
-            opened.push_back(p);
-            return true;
-        });
-        SetOfficeOutputFolder(app_->root() + QStringLiteral("/out/"));
+        office_.emplace(requests, picks, opened, app_->root() + QStringLiteral("/out/"));
     }
     void TearDown() override
     {
@@ -65,9 +58,7 @@ protected:
             delete d;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         gFlowEditForDialogs = FlowEditForDialogs{};
-        SetFileDialogHandler(previousDialog_);
-        SetDocumentOpener(previousOpener_);
-        SetOfficeOutputFolder(QString());
+        office_.reset();
         gOperatorLevel = 0;
         SetKeyboardType(0);
         app_.reset();
@@ -126,26 +117,13 @@ protected:
     QString WriteBook(const QJsonArray& rows, const QString& name = QStringLiteral("book.xlsx"))
     {
         const QString file = app_->root() + QLatin1Char('/') + name;
-        RunPython(R"(
-import sys, json, openpyxl
-wb = openpyxl.Workbook(); ws = wb.active
-for r in json.loads(sys.argv[2]):
-    ws.append(r)
-wb.save(sys.argv[1]); print("{}")
-)",
-                  {file, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+        WriteWorkbook(file, rows);
         return file;
     }
     // The first sheet of a workbook as rows of texts ("" for an empty cell).
     static QJsonArray ReadBook(const QString& file)
     {
-        return RunPython(R"(
-import sys, json, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-print(json.dumps([["" if c is None else str(c) for c in r] for r in ws.iter_rows(values_only=True)]))
-)",
-                         {file})
-            .array();
+        return ReadWorkbook(file);
     }
 
     std::unique_ptr<TempApp> app_;
@@ -156,8 +134,7 @@ print(json.dumps([["" if c is None else str(c) for c in r] for r in ws.iter_rows
     std::vector<QString> opened;
 
 private:
-    FileDialogHandler previousDialog_;
-    DocumentOpener previousOpener_;
+    std::optional<OfficeStandIns> office_;
 };
 
 } // namespace vt::test

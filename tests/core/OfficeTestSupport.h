@@ -4,6 +4,7 @@
 // real third-party readers (python3-openpyxl, python3-docx) run as processes.
 #include "common/TestSupport.h"
 #include "core/office/OfficeCommon.h"
+#include "core/widgets/CommonDialog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <vector>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -55,6 +57,52 @@ wb.save(sys.argv[1]); print("{}")
 )",
               {file, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
 }
+
+// The first sheet of a workbook as rows of texts ("" for an empty cell).
+inline QJsonArray ReadWorkbook(const QString& file)
+{
+    return RunPython(R"(
+import sys, json, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([["" if c is None else str(c) for c in r] for r in ws.iter_rows(values_only=True)]))
+)",
+                     {file})
+        .array();
+}
+
+// A screen's import and export without a hand: every file dialog is recorded
+// in requests and answered with the first of picks (none: cancelled), every
+// document the program would open is recorded in opened, and the office
+// output goes to outFolder. All three are put back when this goes.
+class OfficeStandIns
+{
+public:
+    OfficeStandIns(std::vector<FileDialogRequest>& requests, QStringList& picks, std::vector<QString>& opened,
+                   const QString& outFolder)
+    {
+        previousDialog_ = SetFileDialogHandler([&requests, &picks](const FileDialogRequest& r) {
+            requests.push_back(r);
+            return picks.empty() ? QStringList{} : QStringList{picks.front()};
+        });
+        previousOpener_ = SetDocumentOpener([&opened](const QString& p) {
+            opened.push_back(p);
+            return true;
+        });
+        SetOfficeOutputFolder(outFolder);
+    }
+    ~OfficeStandIns()
+    {
+        SetFileDialogHandler(previousDialog_);
+        SetDocumentOpener(previousOpener_);
+        SetOfficeOutputFolder(QString());
+    }
+    OfficeStandIns(const OfficeStandIns&) = delete;
+    OfficeStandIns& operator=(const OfficeStandIns&) = delete;
+
+private:
+    FileDialogHandler previousDialog_;
+    DocumentOpener previousOpener_;
+};
 
 class OfficeFixture : public ::testing::Test
 {

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <optional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,15 +57,7 @@ protected:
         gSysPar.keyboardtype = 0;
         gSysPar.keyfunction = 0;
         previousRunner_ = SetModalRunner([](QWidget* w, QWidget*) { w->show(); });
-        previousDialog_ = SetFileDialogHandler([this](const FileDialogRequest& r) {
-            requests.push_back(r);
-            return picks.empty() ? QStringList{} : QStringList{picks.front()};
-        });
-        previousOpener_ = SetDocumentOpener([this](const QString& p) {
-            opened.push_back(p);
-            return true;
-        });
-        SetOfficeOutputFolder(app_->root() + QStringLiteral("/out/"));
+        office_.emplace(requests, picks, opened, app_->root() + QStringLiteral("/out/"));
         AdoConnExecute("Delete From T_ZX");
         ASSERT_EQ(AdoConnExecute("Insert Into T_ZX(zx_par) Values(?)", {kMap}), 1);
         IniFieldMaxLen();
@@ -80,9 +73,7 @@ protected:
         EXPECT_FALSE(frmMeetMan::exists());
         gOperatorLevel = 0;
         SetModalRunner(previousRunner_);
-        SetFileDialogHandler(previousDialog_);
-        SetDocumentOpener(previousOpener_);
-        SetOfficeOutputFolder(QString());
+        office_.reset();
         GetSeatMap(QString());
         MeetingFixture::TearDown();
     }
@@ -145,8 +136,7 @@ protected:
 
 private:
     ModalRunner previousRunner_;
-    FileDialogHandler previousDialog_;
-    DocumentOpener previousOpener_;
+    std::optional<OfficeStandIns> office_;
 };
 
 TEST_F(DelegatesScreen, OpensWithListSeatsAndCommandStates)

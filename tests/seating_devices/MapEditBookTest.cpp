@@ -13,13 +13,7 @@ protected:
     // The first sheet as rows of texts.
     static QJsonArray ReadBook(const QString& file)
     {
-        return RunPython(R"(
-import sys, json, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-print(json.dumps([["" if v is None else str(v) for v in r] for r in ws.iter_rows(values_only=True)]))
-)",
-                         {file})
-            .array();
+        return ReadWorkbook(file);
     }
     // Writes rows (JSON) into a new workbook; blank rows stay blank.
     QString WriteBook(const QString& rowsJson)

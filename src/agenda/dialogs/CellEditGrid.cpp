@@ -58,6 +58,12 @@ void CellEditGrid::setRows(int n)
     }
 }
 
+void CellEditGrid::fillColumn(int column, const QStringList& texts)
+{
+    for (int i = 0; i < texts.size() && i < rows(); ++i)
+        setText(i, column, texts.at(i));
+}
+
 QString CellEditGrid::text(int row, int column) const
 {
     const QTableWidgetItem* item = grid_->item(row, column);

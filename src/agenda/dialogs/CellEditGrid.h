@@ -40,6 +40,9 @@ public:
     void setRows(int n);
     QString text(int row, int column) const;
     void setText(int row, int column, const QString& text);
+    // Column column from the top with texts; a list of another length than
+    // the rows fills the rows it can.
+    void fillColumn(int column, const QStringList& texts);
 
     // Starts an edit on the current cell (double click, Enter).
     void startEdit();

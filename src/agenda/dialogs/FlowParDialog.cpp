@@ -35,6 +35,7 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vt {
 
@@ -445,6 +446,24 @@ void FlowParDialog::showRuleAndTime()
     SetOptionIndex(optVoteRule, gtFVYA.ya_rule);
     SetOptionIndex(optVoteAvailKey, gtFVYA.ya_availkey);
     showTime(gtFVYA.ya_time);
+}
+
+void FlowParDialog::storeRuleAndTime(YaType& item) const
+{
+    item.ya_rule = int16_t(GetOptionIndex(optVoteRule));
+    item.ya_availkey = int16_t(GetOptionIndex(optVoteAvailKey));
+    item.ya_time = timeLimit();
+    item.ya_nokey = int16_t(cboNoKey->currentIndex());
+}
+
+void FlowParDialog::ChangmshEdit(int count)
+{
+    RunTrapped(where("ChangmshEdit"), [&] {
+        count = std::clamp(count, 0, untCntEdit->Max());
+        mshEdit->hideEditor();
+        if (mshEdit->rows() != count)
+            mshEdit->setRows(count);
+    });
 }
 
 void FlowParDialog::showTime(int32_t seconds)

@@ -133,6 +133,10 @@ protected:
 
     // Secrecy, press rule and time limit from gtFVYA.
     void showRuleAndTime();
+    // Secrecy, press rule, time limit and the no-press key into item.
+    void storeRuleAndTime(YaType& item) const;
+    // The grid to count rows (0 to the count box's maximum), its editor closed.
+    void ChangmshEdit(int count);
     void showTime(int32_t seconds);
     int32_t timeLimit() const;
     // Sets the form's size from twips, or larger when its contents need it,

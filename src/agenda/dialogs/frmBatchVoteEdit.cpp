@@ -102,12 +102,7 @@ frmBatchVoteEdit::frmBatchVoteEdit() : FlowParDialog(QStringLiteral("frmBatchVot
 
 void frmBatchVoteEdit::untCntEdit_Change()
 {
-    RunTrapped(where("ChangmshEdit"), [this] {
-        const int count = std::clamp(static_cast<int>(untCntEdit->Value()), 0, untCntEdit->Max());
-        mshEdit->hideEditor();
-        if (mshEdit->rows() != count)
-            mshEdit->setRows(count);
-    });
+    ChangmshEdit(static_cast<int>(untCntEdit->Value()));
 }
 
 void frmBatchVoteEdit::selectFromFlash()
@@ -123,9 +118,7 @@ void frmBatchVoteEdit::selectFromFlash()
     QStringList texts;
     if (SplitEsc(texts, f.at(2), QLatin1Char('/')) < 0)
         return;
-    // A list of another length than the count fills the rows it can.
-    for (int i = 0; i < texts.size() && i < mshEdit->rows(); ++i)
-        mshEdit->setText(i, 2, texts.at(i));
+    mshEdit->fillColumn(2, texts);
 }
 
 void frmBatchVoteEdit::ShowDefaults() { selectFromFlash(); }
@@ -144,8 +137,7 @@ void frmBatchVoteEdit::ShowInfo()
     }
     if (haveNames) {
         untCntEdit->setValue(names.size());
-        for (int i = 0; i < names.size() && i < mshEdit->rows(); ++i)
-            mshEdit->setText(i, 1, names.at(i));
+        mshEdit->fillColumn(1, names);
     }
     selectFromFlash();
     RefreshCboNoKey(isVote, gtFVYA.ya_type2, cboNoKey);
@@ -173,10 +165,7 @@ void frmBatchVoteEdit::BuildItem(YaType& item)
     item.ya_type2 = selectedKeySet();
     item.ya_par = JoinEsc(par, QLatin1Char('|'));
     item.ya_flash = JoinEsc(flash, QLatin1Char('|'));
-    item.ya_rule = int16_t(GetOptionIndex(optVoteRule));
-    item.ya_availkey = int16_t(GetOptionIndex(optVoteAvailKey));
-    item.ya_time = timeLimit();
-    item.ya_nokey = int16_t(cboNoKey->currentIndex());
+    storeRuleAndTime(item);
 }
 
 void frmBatchVoteEdit::SetEditEnabled(bool b)

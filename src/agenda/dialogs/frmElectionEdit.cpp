@@ -133,16 +133,6 @@ void frmElectionEdit::untCntEdit_Change()
     ChangmshEdit(count);
 }
 
-void frmElectionEdit::ChangmshEdit(int count)
-{
-    RunTrapped(where("ChangmshEdit"), [&] {
-        count = std::clamp(count, 0, untCntEdit->Max());
-        mshEdit->hideEditor();
-        if (mshEdit->rows() != count)
-            mshEdit->setRows(count);
-    });
-}
-
 void frmElectionEdit::ShowDefaults() { RefreshCboNoKey(isElection, 0, cboNoKey); }
 
 void frmElectionEdit::ShowInfo()
@@ -160,9 +150,7 @@ void frmElectionEdit::ShowInfo()
     if (SplitEsc(f, gtFVYA.ya_flash, QLatin1Char('|')) == 4) {
         QStringList names;
         if (SplitEsc(names, f.at(1), QLatin1Char('/')) >= 0) {
-            // A list of another length than the count fills the rows it can.
-            for (int i = 0; i < names.size() && i < mshEdit->rows(); ++i)
-                mshEdit->setText(i, 1, names.at(i));
+            mshEdit->fillColumn(1, names);
             chkLessSel->setChecked(f.at(3) == QLatin1String("1"));
             chkAddItemNo->setChecked(f.at(4) == QLatin1String("1"));
         }
@@ -193,10 +181,7 @@ void frmElectionEdit::BuildItem(YaType& item)
     item.ya_flash = JoinEsc(flash, QLatin1Char('|'));
     item.ya_style = isListElection;
     item.ya_type2 = 0;
-    item.ya_rule = int16_t(GetOptionIndex(optVoteRule));
-    item.ya_availkey = int16_t(GetOptionIndex(optVoteAvailKey));
-    item.ya_time = timeLimit();
-    item.ya_nokey = int16_t(cboNoKey->currentIndex());
+    storeRuleAndTime(item);
     item.ya_layoutstyle = QString::number(2 * toElect);
 }
 

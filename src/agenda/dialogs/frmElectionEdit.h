@@ -32,7 +32,6 @@ protected:
 private:
     frmElectionEdit();
     void IniMshEdit();
-    void ChangmshEdit(int count);
     void untCntEdit_Change();
     int candidates() const;
     bool importNames();

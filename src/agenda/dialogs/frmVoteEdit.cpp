@@ -119,10 +119,7 @@ void frmVoteEdit::BuildItem(YaType& item)
     item.ya_style = isVote;
     item.ya_type2 = keySet;
     item.ya_flash = QString::number(keySet);
-    item.ya_rule = int16_t(GetOptionIndex(optVoteRule));
-    item.ya_availkey = int16_t(GetOptionIndex(optVoteAvailKey));
-    item.ya_time = timeLimit();
-    item.ya_nokey = int16_t(cboNoKey->currentIndex());
+    storeRuleAndTime(item);
 }
 
 void frmVoteEdit::SetEditEnabled(bool b)

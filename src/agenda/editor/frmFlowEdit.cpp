@@ -1042,11 +1042,8 @@ bool frmFlowEdit::eventFilter(QObject* watched, QEvent* e)
 
 void frmFlowEdit::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && cmdMenu_[0]->isEnabled()) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!EscapeCloses(this, e, cmdMenu_))
+        QWidget::keyPressEvent(e);
 }
 
 void frmFlowEdit::closeEvent(QCloseEvent* e)

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -90,6 +91,14 @@ QRect ScreenShapedRect(const QSize& area, int top, int bottomReserve)
         h = sw > 0 ? int(int64_t(sh) * w / sw) : w * 3 / 4;
     }
     return QRect((area.width() - w) / 2, top, w, h);
+}
+
+bool EscapeCloses(QWidget* editor, const QKeyEvent* e, QPushButton* const (&menu)[8])
+{
+    if (e->key() != Qt::Key_Escape || !menu[0]->isEnabled())
+        return false;
+    editor->close();
+    return true;
 }
 
 } // namespace vt

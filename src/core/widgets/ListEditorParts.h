@@ -10,6 +10,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class QKeyEvent;
 class QPushButton;
 class QTreeWidget;
 class QWidget;
@@ -31,6 +32,8 @@ void NewMenuButtons(QWidget* parent, QPushButton* (&menu)[8], const std::functio
 // bar ("添加", "删除", "修改", "保存", "取消", "返回").
 QHBoxLayout* LeftMenuBar(QPushButton* const (&menu)[8], std::initializer_list<QWidget*> extras = {});
 QHBoxLayout* RightMenuBar(QPushButton* const (&menu)[8]);
+// Escape closes the editor while "返回" can be pressed; true when it did.
+bool EscapeCloses(QWidget* editor, const QKeyEvent* e, QPushButton* const (&menu)[8]);
 // The largest rectangle of the primary screen's proportions that fits in area
 // below top and above bottomReserve (10 pixels kept at each side), centred
 // across.
