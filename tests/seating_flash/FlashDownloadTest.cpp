@@ -152,9 +152,12 @@ TEST_F(FlashDownload, KeypadZeroSuccessOnlyRefreshesOtherEventsEndTheRun)
     EXPECT_EQ(DialogText("labFlashMsg"), QStringLiteral("停止"));
     gFlashReceiver.ShowFlashStatus(QStringLiteral("6"), QStringLiteral("BEGIN"), false, false);
     EXPECT_EQ(DialogText("labFlashMsg"), QStringLiteral("键盘6 - 开始"));
+    gFlashReceiver.ShowFlashStatus(QStringLiteral("6"), QStringLiteral("FAIL"), false, false);
+    EXPECT_EQ(DialogText("labFlashMsg"), QStringLiteral("键盘6 - 失败"));
     EXPECT_TRUE(Screen()->flashing());
     gFlashReceiver.ShowFlashStatus(QStringLiteral("0"), QStringLiteral("END"), false, false);
     EXPECT_FALSE(Screen()->flashing());
+    EXPECT_EQ(DialogText("labFlashMsg"), QStringLiteral("结束"));
     EXPECT_TRUE(In<QPushButton>(frmFlashProcess::instance(), QStringLiteral("cmdMenu2"))->isEnabled());
     EXPECT_EQ(RecordKey(), QStringLiteral("1/30"));
 }
