@@ -743,6 +743,8 @@ void frmControl::IniLv()
             lvYA_->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("议案名称"), QStringLiteral("投票")});
             lvYA_->setColumnWidth(0, int(0.2 * w));
             lvYA_->setColumnWidth(1, int(2.3 * w));
+            // the last column takes the rest: leave its own default width out of the measure
+            lvYA_->setColumnWidth(2, 0);
             lvYA_->setColumnWidth(2, int(GetLVLastColWidth(lvYA_, lvScalePixels)));
         }
         setup(lvSign_);
@@ -764,6 +766,7 @@ void frmControl::IniLv()
                 lvSign_->setColumnHidden(c, widths[c] <= 0);
             }
             iSignTimeCol_ = int(heads.size()) - 1;
+            lvSign_->setColumnWidth(iSignTimeCol_, 0);
             lvSign_->setColumnWidth(iSignTimeCol_, int(GetLVLastColWidth(lvSign_, lvScalePixels)));
             for (int i = 1; i <= giVoteManCount; ++i) {
                 const VoteManType& m = gtVoteMan[size_t(i)];
@@ -786,6 +789,7 @@ void frmControl::IniLv()
             lvTV_->setColumnWidth(0, int(0.3 * w));
             lvTV_->setColumnWidth(1, int(1.8 * w));
             lvTV_->setColumnWidth(2, int(0.5 * w));
+            lvTV_->setColumnWidth(3, 0);
             lvTV_->setColumnWidth(3, int(GetLVLastColWidth(lvTV_, lvScalePixels)));
         }
     } catch (...) {

@@ -57,6 +57,18 @@ TEST_F(ControlListsTest, DelegateColumnsFollowSignInModeAndKeypadModel)
         EXPECT_EQ(lv->headerItem()->text(k.timeCol), QStringLiteral("签到时间"));
         EXPECT_EQ(lv->topLevelItemCount(), 2);
         EXPECT_EQ(Row(lv, 2, 1), QStringLiteral("代表2"));
+        // the sign-in time column takes the rest of the list, wide enough to read the time
+        int sum = 0;
+        for (int col = 0; col < lv->columnCount(); ++col)
+            sum += lv->isColumnHidden(col) ? 0 : lv->columnWidth(col);
+        EXPECT_EQ(sum, lv->width() - 20);
+    }
+    // and so do the last columns of the agenda list and the projection list
+    for (QTreeWidget* lv : {frmControl::instance()->lvYA(), frmControl::instance()->lvTV()}) {
+        int sum = 0;
+        for (int col = 0; col < lv->columnCount(); ++col)
+            sum += lv->columnWidth(col);
+        EXPECT_EQ(sum, lv->width() - 20) << lv->objectName().toStdString();
     }
 }
 

@@ -5,10 +5,12 @@
 
 #include "core/CodePage.h"
 #include "core/mdlIniFile.h"
+#include "core/widgets/mdlForm.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 namespace vt::test {
@@ -152,9 +154,12 @@ TEST_F(FlashDownload, KeypadZeroSuccessOnlyRefreshesOtherEventsEndTheRun)
     EXPECT_EQ(DialogText("labFlashMsg"), QStringLiteral("停止"));
     gFlashReceiver.ShowFlashStatus(QStringLiteral("6"), QStringLiteral("BEGIN"), false, false);
     EXPECT_EQ(DialogText("labFlashMsg"), QStringLiteral("键盘6 - 开始"));
+    gFlashReceiver.ShowFlashStatus(QStringLiteral("6"), QStringLiteral("FAIL"), false, false);
+    EXPECT_EQ(DialogText("labFlashMsg"), QStringLiteral("键盘6 - 失败"));
     EXPECT_TRUE(Screen()->flashing());
     gFlashReceiver.ShowFlashStatus(QStringLiteral("0"), QStringLiteral("END"), false, false);
     EXPECT_FALSE(Screen()->flashing());
+    EXPECT_EQ(DialogText("labFlashMsg"), QStringLiteral("结束"));
     EXPECT_TRUE(In<QPushButton>(frmFlashProcess::instance(), QStringLiteral("cmdMenu2"))->isEnabled());
     EXPECT_EQ(RecordKey(), QStringLiteral("1/30"));
 }
@@ -388,6 +393,35 @@ TEST_F(FlashDownload, ScreenShowsTheTableAndPicksTheTargetFromASeat)
     grid = In<QTableWidget>(Screen(), QStringLiteral("mshEdit"));
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_TRUE(!grid->item(1, 0) || grid->item(1, 0)->text().isEmpty());
+}
+
+TEST_F(FlashDownload, ScreenFitsTheOperatorsMonitor)
+{
+    // The screen fills the operator's monitor: on a narrow one its buttons, its record line and
+    // its legend must still be whole and apart.
+    for (const QRect monitor : {QRect(0, 0, 1024, 768), QRect(0, 0, 1280, 1024)}) {
+        SCOPED_TRACE(monitor.width());
+        SetMonitorsProbe([monitor] { return MonitorSet{monitor, std::nullopt}; });
+        OpenDialog();
+        ClickDialog(3);
+        frmFlash* f = Screen();
+        ASSERT_TRUE(f && f->isVisible());
+        ASSERT_EQ(f->width(), monitor.width());
+        for (QPushButton* b : f->findChildren<QPushButton*>())
+            if (b->isVisibleTo(f)) {
+                const QRect r(b->mapTo(f, QPoint(0, 0)), b->size());
+                EXPECT_TRUE(f->rect().contains(r)) << b->text().toStdString();
+            }
+        const QRect record = In<QLabel>(f, QStringLiteral("labRecordMsg"))->geometry();
+        for (const QLabel* l : f->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^labState"))))
+            if (l->isVisibleTo(f))
+                EXPECT_FALSE(record.intersects(l->geometry())) << l->text().toStdString();
+        Boxes().answers = {vbYes};
+        frmFlashProcess::instance()->close();
+        frmFlash::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    SetMonitorsProbe({});
 }
 
 } // namespace

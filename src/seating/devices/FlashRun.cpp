@@ -155,6 +155,10 @@ QString FlashRun::StatusText(const QString& keyTag, const QString& status)
         text = QStringLiteral("开始");
     else if (text == QLatin1String("STOP"))
         text = QStringLiteral("停止");
+    else if (text == QLatin1String("FAIL"))
+        text = QStringLiteral("失败");
+    else if (text == QLatin1String("END"))
+        text = QStringLiteral("结束");
     if (keyTag != QLatin1String("0"))
         text = QStringLiteral("键盘") + keyTag + QStringLiteral(" - ") + text;
     return text;

@@ -195,7 +195,8 @@ void frmFlash::BuildFrame()
     labState[0]->hide();
 
     fraControl = Named(new QFrame(this), QStringLiteral("fraControl"));
-    fraControl->resize(900, 76);
+    // compact enough to sit right of the table frames on a 1024-pixel monitor
+    fraControl->resize(690, 76);
     labFlashTable = Label(fraControl, QString(), QStringLiteral("labFlashTable"));
     labFlashTable->setGeometry(0, 0, 560, 24);
     labMulPage = Label(fraControl, QString(), QStringLiteral("labMulPage"));
@@ -210,15 +211,15 @@ void frmFlash::BuildFrame()
         int index;
         const char* text;
         int x;
-    } buttons[] = {{3, "开始下载", 250},
-                   {2, "停止下载", 370},
-                   {4, "下载未成功的键盘", 490},
-                   {1, "保存设置", 640},
-                   {0, "返回", 780}};
+    } buttons[] = {{3, "开始下载", 240},
+                   {2, "停止下载", 345},
+                   {4, "下载未成功的键盘", 450},
+                   {1, "保存设置", 585},
+                   {0, "返回", 585}};
     for (const auto& b : buttons) {
         cmdMenu[b.index] = Named(new QPushButton(QString::fromUtf8(b.text), fraControl),
                                  QStringLiteral("cmdMenu%1").arg(b.index));
-        cmdMenu[b.index]->setGeometry(b.x, 38, b.index == 4 ? 140 : 110, 32);
+        cmdMenu[b.index]->setGeometry(b.x, 38, b.index == 4 ? 130 : 100, 32);
         connect(cmdMenu[b.index], &QPushButton::clicked, this, [this, i = b.index] { cmdMenu_Click(i); });
     }
     cmdMenu[1]->hide();
@@ -730,12 +731,16 @@ void frmFlash::resizeEvent(QResizeEvent*)
     labTitle[1]->setGeometry(mapLeft, 12, 70, 22);
     labFlashTitle->setGeometry(mapLeft + 72, 12, 120, 22);
     labTitle[2]->setGeometry(mapLeft + 200, 12, 100, 22);
-    labRecordMsg->setGeometry(mapLeft + 300, 12, 320, 22);
     int x = W - 8;
+    int legendLeft = x;
     for (int i = 3; i >= 0; --i) {
         x -= 90;
         labState[i]->setGeometry(x, 12, 84, 22);
+        if (labState[i]->isVisibleTo(this))
+            legendLeft = x;
     }
+    // the record line ends where the legend begins
+    labRecordMsg->setGeometry(mapLeft + 300, 12, std::clamp(legendLeft - 6 - (mapLeft + 300), 0, 320), 22);
     fraControl->move(std::max(mapLeft, W - fraControl->width() - 16), itemTop + itemH - fraControl->height());
     const QSize before = seatMap->size();
     seatMap->setGeometry(mapLeft, 44, std::max(50, W - mapLeft - 16), std::max(50, fraControl->y() - 52));
