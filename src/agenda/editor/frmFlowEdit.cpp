@@ -718,6 +718,7 @@ void frmFlowEdit::MoveFlowItem(bool bUp)
         gtFVYA.ya_no = int16_t(other);
         mCurIndex_ = other;
     } catch (...) {
+        Err("MoveFlowItem");
     }
 }
 
