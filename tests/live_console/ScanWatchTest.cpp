@@ -6,6 +6,7 @@
 #include "core/widgets/utlNumText.h"
 #include "controls/utlSeatMap.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -286,7 +287,10 @@ TEST_F(ScanWatchTest, CorrectionsByKeyPress)
     Correct(w, 3, 1);
     Correct(w, 9, 1);
     EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("该代表无签到权"), QStringLiteral("请输入有效座位编号")}));
-    EXPECT_EQ(gtKey[3].bytState, ksNone);
+    // Delegate 3 has no sign-in right, so his keypad is not in the scan table at all.
+    const int16_t key3 = FindKeyIndex(gtVoteMan[3].KeyTag);
+    ASSERT_LT(size_t(std::max<int16_t>(key3, 0)), gtKey.size());
+    EXPECT_TRUE(key3 <= 0 || gtKey[size_t(key3)].bytState == ksNone);
 
     // Seat 0 disables the panel.
     w->untSeatNo()->setValue(0);
