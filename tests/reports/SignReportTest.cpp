@@ -10,11 +10,15 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTest>
 
@@ -103,6 +107,19 @@ TEST_F(SignReport, ListsDelegatesInSignInModeOrderAndCountsSignedIn)
         CloseADOConn(QStringLiteral("test"));
     }
     EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+// The progress bar lies inside its window, as it is laid out and after a resize.
+TEST_F(SignReport, ProgressBarStaysInsideTheWindow)
+{
+    openMeeting();
+    frmTJSign* f = frmTJSign::instance();
+    f->show();
+    auto* bar = f->findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(f->rect().contains(bar->geometry())) << bar->geometry().right() << " > " << f->width();
+    f->setFixedSize(f->width() - 40, f->height() - 20);
+    EXPECT_TRUE(f->rect().contains(bar->geometry())) << bar->geometry().right() << " > " << f->width();
 }
 
 TEST_F(SignReport, MarksToggleOnlyInTheMarkColumnAndSelectAllSetsEveryRow)
@@ -208,3 +225,17 @@ TEST_F(SignReport, ChooserPreselectsFromStoredFlagsAndEscStoresLikeOk)
 }
 
 } // namespace
+
+// A picture for looking at by eye; run on purpose only, like the vote report's.
+TEST_F(SignReport, DISABLED_Shots)
+{
+    QString folder = qEnvironmentVariable("VT_SHOTS");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/work/shots");
+    QDir().mkpath(folder);
+    openMeeting();
+    frmTJSign* f = frmTJSign::instance();
+    f->show();
+    QTest::qWait(300);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen_report_sign.png")));
+}

@@ -9,8 +9,13 @@
 #include "templates/TempletPreview.h"
 #include "templates/frmEditTxt.h"
 #include "templates/frmVoteTemplet.h"
+#include "templates/frmVoteTempletSel.h"
 
 #include <QDir>
+#include <QTimer>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,6 +82,45 @@ TEST_F(DesignerShots, DISABLED_EveryKindAndTheEditors)
     QTest::mouseDClick(w->Preview()->Box(0), Qt::LeftButton);
     if (frmEditTxt::exists())
         shot(frmEditTxt::instance(), QStringLiteral("designer_edittxt.png"));
+    Boxes().answers.push_back(vbNo);
+}
+
+// The whole screen as the operator sees it: the designer's readouts in design
+// mode, the sign-in sample, the template chooser and the text editor over the designer.
+TEST_F(DesignerShots, DISABLED_ScreenAsTheOperatorSeesIt)
+{
+    frmVoteTemplet* w = Open();
+    ASSERT_NE(w, nullptr);
+    const auto screen = [&](const QString& name) {
+        QTest::qWait(200);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder_ + QLatin1Char('/') + name));
+    };
+    gTempletDesigner.ShowTemplet(99, 0, QString());
+    screen(QStringLiteral("screen_designer_sign.png"));
+    gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
+    w->findChild<QPushButton*>("chkEdit")->click();
+    TextElement* box = w->Preview()->Box(5);
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
+    const QPoint at = box->mapTo(w->Preview(), QPoint(10, 10));
+    DragMove(w->Preview(), at + QPoint(40, 30));
+    QTest::mouseRelease(w->Preview(), Qt::LeftButton, {}, at + QPoint(40, 30));
+    screen(QStringLiteral("screen_designer_readout.png"));
+    QTest::mouseDClick(w->Preview()->Box(5), Qt::LeftButton);
+    screen(QStringLiteral("screen_designer_edittxt.png"));
+    if (frmEditTxt::exists())
+        frmEditTxt::instance()->close();
+    w->findChild<QPushButton*>("chkEdit")->click();
+    gtFVMB.mb_type = 1;
+    gtFVMB.mb_type2 = 0;
+    QTimer::singleShot(0, [&] {
+        screen(QStringLiteral("screen_template_chooser.png"));
+        if (QWidget* sel = QApplication::activeModalWidget())
+            sel->close();
+        else if (frmVoteTempletSel::exists())
+            frmVoteTempletSel::instance()->close();
+    });
+    frmVoteTempletSel::ShowForm(w);
+    QTest::qWait(400); // a runner that does not wait leaves the chooser to the timer
     Boxes().answers.push_back(vbNo);
 }
 
