@@ -10,15 +10,12 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QGuiApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QTest>
 
@@ -229,13 +226,7 @@ TEST_F(SignReport, ChooserPreselectsFromStoredFlagsAndEscStoresLikeOk)
 // A picture for looking at by eye; run on purpose only, like the vote report's.
 TEST_F(SignReport, DISABLED_Shots)
 {
-    QString folder = qEnvironmentVariable("VT_SHOTS");
-    if (folder.isEmpty())
-        folder = QStringLiteral("/work/shots");
-    QDir().mkpath(folder);
     openMeeting();
-    frmTJSign* f = frmTJSign::instance();
-    f->show();
-    QTest::qWait(300);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen_report_sign.png")));
+    frmTJSign::instance()->show();
+    EXPECT_TRUE(test::SaveScreenShot(QStringLiteral("screen_report_sign.png")));
 }

@@ -7,12 +7,8 @@
 #include "reports/frmTJVoteKey.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
-#include <QTest>
 
 using namespace vt;
 using vt::test::Boxes;
@@ -229,18 +225,12 @@ TEST_F(VoteReport, NamedReportListsEachDelegatesAnswer)
 // (VT_SHOTS names the folder, /work/shots by default).
 TEST_F(VoteReport, DISABLED_Shots)
 {
-    QString folder = qEnvironmentVariable("VT_SHOTS");
-    if (folder.isEmpty())
-        folder = QStringLiteral("/work/shots");
-    QDir().mkpath(folder);
     addItem(1, "关于2026年预算报告的决议", 0, kVotePar,
             Result(280, 255, "205/40/10",
                    "应到人数:300\r实到人数:280\r赞成:205\r反对:40\r弃权:10\r未按人数:25\r表决结果:通过"),
             "2026-03-01 09:00:00");
     addItem(2, "关于人事任免的决定", 0, kVotePar, Result(4, 4, "3/1", "赞成:3\r反对:1"), "2026-03-01 10:00:00");
     openMeeting();
-    frmTJVote* f = frmTJVote::instance();
-    f->show();
-    QTest::qWait(300);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen_report_vote.png")));
+    frmTJVote::instance()->show();
+    EXPECT_TRUE(test::SaveScreenShot(QStringLiteral("screen_report_vote.png")));
 }

@@ -16,10 +16,7 @@
 #include "seating/delegates/frmSeatHave.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QImage>
 #include <QJsonArray>
 #include <optional>
@@ -639,16 +636,11 @@ TEST_F(DelegatesScreen, SeatChooserShowsSeatPlacesAndSortsNumbersAsNumbers)
 // (VT_SHOTS names the folder, /work/shots by default).
 TEST_F(DelegatesScreen, DISABLED_Shots)
 {
-    QString folder = qEnvironmentVariable("VT_SHOTS");
-    if (folder.isEmpty())
-        folder = QStringLiteral("/work/shots");
-    QDir().mkpath(folder);
     MapWithoutHallLabels();
     frmMeetMan* f = Open();
     frmSeatHave* c = OpenChooser(f, 1);
     ASSERT_NE(c, nullptr);
-    QTest::qWait(300);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen_seat_chooser.png")));
+    EXPECT_TRUE(SaveScreenShot(QStringLiteral("screen_seat_chooser.png")));
     c->EditClick(3);
 }
 

@@ -13,8 +13,6 @@
 
 #include <QDir>
 #include <QTimer>
-#include <QScreen>
-#include <QGuiApplication>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -34,6 +32,16 @@ protected:
         InstallTemplates();
         return qobject_cast<frmVoteTemplet*>(frmVoteTemplet::ShowForm());
     }
+    // Design mode on, the title box dragged a little so the readouts show its place.
+    static void DragTitle(frmVoteTemplet* w)
+    {
+        w->findChild<QPushButton*>("chkEdit")->click();
+        TextElement* box = w->Preview()->Box(5);
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
+        const QPoint at = box->mapTo(w->Preview(), QPoint(10, 10));
+        DragMove(w->Preview(), at + QPoint(40, 30));
+        QTest::mouseRelease(w->Preview(), Qt::LeftButton, {}, at + QPoint(40, 30));
+    }
     void Shot(QWidget* on, const QString& name)
     {
         QTest::qWait(100);
@@ -49,12 +57,7 @@ TEST_F(DesignerShots, DISABLED_DesignModeAndResultView)
     auto shot = [&](const char* name) { Shot(w, QLatin1String(name)); };
     gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
     w->findChild<QPushButton*>("chkGrid")->click();
-    w->findChild<QPushButton*>("chkEdit")->click();
-    TextElement* box = w->Preview()->Box(5);
-    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
-    const QPoint at = box->mapTo(w->Preview(), QPoint(10, 10));
-    DragMove(w->Preview(), at + QPoint(40, 30));
-    QTest::mouseRelease(w->Preview(), Qt::LeftButton, {}, at + QPoint(40, 30));
+    DragTitle(w);
     shot("designer_design_mode.png");
     w->findChild<QPushButton*>("chkResult")->click();
     shot("designer_vote_result.png");
@@ -91,19 +94,11 @@ TEST_F(DesignerShots, DISABLED_ScreenAsTheOperatorSeesIt)
 {
     frmVoteTemplet* w = Open();
     ASSERT_NE(w, nullptr);
-    const auto screen = [&](const QString& name) {
-        QTest::qWait(200);
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder_ + QLatin1Char('/') + name));
-    };
+    const auto screen = [](const QString& name) { EXPECT_TRUE(SaveScreenShot(name)); };
     gTempletDesigner.ShowTemplet(99, 0, QString());
     screen(QStringLiteral("screen_designer_sign.png"));
     gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
-    w->findChild<QPushButton*>("chkEdit")->click();
-    TextElement* box = w->Preview()->Box(5);
-    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
-    const QPoint at = box->mapTo(w->Preview(), QPoint(10, 10));
-    DragMove(w->Preview(), at + QPoint(40, 30));
-    QTest::mouseRelease(w->Preview(), Qt::LeftButton, {}, at + QPoint(40, 30));
+    DragTitle(w);
     screen(QStringLiteral("screen_designer_readout.png"));
     QTest::mouseDClick(w->Preview()->Box(5), Qt::LeftButton);
     screen(QStringLiteral("screen_designer_edittxt.png"));
