@@ -286,6 +286,17 @@ TEST_F(VoteDisplayTest, ResultChartTakesTheKeySetColoursOfVotesAndEvaluations)
     }
 }
 
+// A picture for looking at by eye; run on purpose only, under an X server:
+//   QT_QPA_PLATFORM=xcb build/bin/test_controls --gtest_also_run_disabled_tests --gtest_filter=*Shots*
+TEST_F(VoteDisplayTest, DISABLED_Shots)
+{
+    Load(v, 2, 1);
+    v.GetRemoteCmd(Cmd({"3", "2", "1", L("满意|基本满意|不满意|未按", '|'), "65280,65535,255,12632256",
+                        "200,50,30,20", "67%,17%,10%,6%", "满意 200", "", "", "320", "300"}));
+    v.show();
+    EXPECT_TRUE(test::SaveScreenShot(QStringLiteral("screen_evaluation_result.png")));
+}
+
 TEST_F(VoteDisplayTest, TempletOfOtherKindsOrCountsHidesEverything)
 {
     // a sign-in template, and an 11-field show text for a vote
