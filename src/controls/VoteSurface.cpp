@@ -139,7 +139,10 @@ void VoteSurface::runResult(const QStringList& f, int16_t style, bool bShow)
         const int16_t percent = Int16Field(f, 2);
         utlChart& c = *Chart();
         ShowResultStyle(style, false);
-        IniChart(c, f[3], legendColors_, gSysPar.shownokey);
+        // A vote or evaluation draws each option in the colour its key set gives it, so
+        // one template serves key sets of different options; other kinds keep the template's.
+        const bool keySetColours = (itemType_ == 0 || itemType_ == 1) && !f[4].isEmpty();
+        IniChart(c, f[3], keySetColours ? f[4] : legendColors_, gSysPar.shownokey);
         const int present = std::clamp(int(gtMeetInfo.iPresentCount), 0, 32767);
         SetMschartValue(c, f[5], f[6], style == 3 ? 1 : 0, percent != 0, int16_t(present));
         SetInfoText(kResultText, f[7]);

@@ -102,7 +102,7 @@ ReportForm::ReportForm(const QString& name, const QString& caption, int widthTw,
     ProgressBar1_ = new QProgressBar(this);
     ProgressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1_->setTextVisible(false);
-    placeTw(ProgressBar1_, 0, 10485, 15360, 260);
+    placeTw(ProgressBar1_, 0, 10485, widthTw, 260); // as wide as the window, never past its edge
     ProgressBar1_->hide();
 }
 
@@ -178,7 +178,8 @@ void ReportForm::resizeEvent(QResizeEvent* e)
     mshTable_->resize(mshTable_->width(),
                       qMax(0, TwipsToPx(h - editH - 800 - PxToTwips(mshTable_->y()) - 200)));
     picEdit_->move(picEdit_->x(), picPrint_->y() + picPrint_->height() + TwipsToPx(100));
-    ProgressBar1_->move(ProgressBar1_->x(), picEdit_->y() + picEdit_->height() + TwipsToPx(50));
+    ProgressBar1_->setGeometry(0, picEdit_->y() + picEdit_->height() + TwipsToPx(50), width(),
+                               ProgressBar1_->height());
 }
 
 void ReportForm::keyPressEvent(QKeyEvent* e)

@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 namespace vt
 {
@@ -10,6 +11,16 @@ namespace vt
 namespace
 {
 constexpr int kDefaultWidth = 960; // twips, the grid's own default column width
+constexpr int kTextRole = Qt::UserRole + 1; // the cell's text as stored, line breaks as CR
+
+// Stored texts break lines with CR (or CR LF); the cell shows them as line breaks.
+QString ShownText(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
 }
 
 ReportGrid::ReportGrid(QWidget* parent) : QTableWidget(parent)
@@ -27,6 +38,8 @@ ReportGrid::ReportGrid(QWidget* parent) : QTableWidget(parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int px) {
         if (!sizing_ && col >= 0 && col < int(widths_.size()))
             widths_[size_t(col)] = PxToTwips(px);
+        if (!sizing_)
+            fitRows();
     });
 }
 
@@ -49,7 +62,10 @@ QString ReportGrid::text(int row, int col) const
     if (col < 0 || col >= columnCount())
         return {};
     const QTableWidgetItem* it = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
-    return it ? it->text() : QString();
+    if (!it)
+        return QString();
+    const QVariant stored = it->data(kTextRole);
+    return stored.isValid() ? stored.toString() : it->text();
 }
 
 void ReportGrid::setText(int row, int col, const QString& text)
@@ -71,7 +87,21 @@ void ReportGrid::setText(int row, int col, const QString& text)
         it->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
         setItem(row - 1, col, it);
     }
-    it->setText(text);
+    const QString shown = ShownText(text);
+    it->setData(kTextRole, shown == text ? QVariant() : QVariant(text));
+    it->setText(shown);
+    if (shown.contains(QLatin1Char('\n')))
+        multiLine_ = true;
+}
+
+void ReportGrid::fitRows()
+{
+    // Only a grid that holds texts of several lines needs rows of their own height.
+    if (!multiLine_)
+        return;
+    const int least = verticalHeader()->defaultSectionSize();
+    for (int r = 0; r < rowCount(); ++r)
+        setRowHeight(r, std::max(least, sizeHintForRow(r)));
 }
 
 void ReportGrid::clearRow(int row)
@@ -109,6 +139,7 @@ void ReportGrid::resizeWidths()
             setColumnWidth(c, TwipsToPx(w));
     }
     sizing_ = false;
+    fitRows();
 }
 
 } // namespace vt

@@ -31,6 +31,8 @@ public:
     // The grid's row and column of the current cell (row 0 when none).
     int rowSel() const { return currentRow() + 1; }
     int colSel() const { return currentColumn(); }
+    // Makes every data row as tall as its text once a cell holds more than one line.
+    void fitRows();
 
 signals:
     // A double click on a data cell, in grid rows.
@@ -40,6 +42,7 @@ private:
     void resizeWidths();
     std::vector<int> widths_;
     bool sizing_ = false; // our own width changes are not the operator's drags
+    bool multiLine_ = false;
 };
 
 } // namespace vt

@@ -159,6 +159,7 @@ void frmTJVote::LoadVote(int16_t style)
                                 int32_t(rst.number(i - 1, QStringLiteral("ya_id"))),
                                 int16_t(rst.number(i - 1, QStringLiteral("ya_style")))});
         }
+        mshTable_->fitRows();
     }
     CloseAdoRst();
     const bool detail = style == 2 || style == 30;

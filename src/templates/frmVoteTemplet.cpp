@@ -26,6 +26,7 @@
 #include "templates/frmVoteTempletSel.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -109,6 +110,12 @@ frmVoteTemplet::frmVoteTemplet() : QWidget(nullptr, Qt::Window | Qt::FramelessWi
                           xyAt[i][0], xyAt[i][1], 750);
         labXY_[i]->hide();
     }
+    // Each readout is as wide as its longest value, so "W:24300" never runs into "H:3375";
+    // the buttons make room when the font needs more than the designed place.
+    const int readout = labXY_[0]->fontMetrics().horizontalAdvance(QStringLiteral("W:-99999")) + TwipsToPx(60);
+    for (int i = 0; i < 4; ++i)
+        labXY_[i]->setGeometry(i % 2 == 0 ? 0 : readout, labXY_[i]->y(), readout, labXY_[i]->height());
+    const int buttonShift = std::max(0, 2 * readout - TwipsToPx(1575));
     chkGrid_ = Button(picBottomRight_, QStringLiteral("chkGrid"), QStringLiteral("显示网格"), 1575, 15, true);
     chkEdit_ = Button(picBottomRight_, QStringLiteral("chkEdit"), QStringLiteral("启用设计"), 2880, 0, true);
     chkResult_ =
@@ -119,6 +126,13 @@ frmVoteTemplet::frmVoteTemplet() : QWidget(nullptr, Qt::Window | Qt::FramelessWi
         Button(picBottomRight_, QStringLiteral("cmdMenu_1"), QStringLiteral("保存"), 6855, 0, false);
     cmdMenu_[0] =
         Button(picBottomRight_, QStringLiteral("cmdMenu_0"), QStringLiteral("返回"), 8160, 0, false);
+    if (buttonShift > 0) {
+        for (QWidget* b : {static_cast<QWidget*>(chkGrid_), static_cast<QWidget*>(chkEdit_),
+                           static_cast<QWidget*>(chkResult_), static_cast<QWidget*>(cmdMenu_[3]),
+                           static_cast<QWidget*>(cmdMenu_[1]), static_cast<QWidget*>(cmdMenu_[0])})
+            b->move(b->x() + buttonShift, b->y());
+        picBottomRight_->resize(picBottomRight_->width() + buttonShift, picBottomRight_->height());
+    }
     for (int i = 0; i < 4; ++i)
         connect(cmdMenu_[i], &QPushButton::clicked, this, [this, i] { MenuClick(i); });
     connect(chkEdit_, &QPushButton::clicked, this, [this](bool on) { SetDesignMode(on); });

@@ -105,7 +105,8 @@ void frmVoteTempletSel::Form_Load()
         lvRecord_->setColumnCount(1);
         lvRecord_->setHeaderLabels({QStringLiteral("模式")});
         lvRecord_->setHeaderHidden(true);
-        lvRecord_->setColumnWidth(0, static_cast<int>(GetLVLastColWidth(lvRecord_, lvScalePixels)));
+        // The one column spans the list, so no sub-type name is cut short.
+        lvRecord_->header()->setStretchLastSection(true);
         IniTypeList(0);
         if (const QScreen* s = QGuiApplication::primaryScreen())
             move(s->geometry().center() - rect().center());

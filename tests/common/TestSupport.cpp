@@ -7,6 +7,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 
 namespace vt::test {
 
@@ -103,5 +107,16 @@ TempApp::TempApp()
 }
 
 TempApp::~TempApp() { BuildSysPath(QString()); }
+
+bool SaveScreenShot(const QString& name)
+{
+    QString folder = qEnvironmentVariable("VT_SHOTS");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/work/shots");
+    QDir().mkpath(folder);
+    QTest::qWait(300); // let the windows paint
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(folder + QLatin1Char('/') + name);
+}
 
 } // namespace vt::test

@@ -27,6 +27,10 @@ struct BoxLog {
 BoxLog& Boxes();
 void InstallBoxRecorder();
 
+// For the pictures taken on purpose only: saves the whole screen, as the
+// operator sees it, under name in the folder VT_SHOTS (/work/shots by default).
+bool SaveScreenShot(const QString& name);
+
 // A program folder in a temporary directory holding a copy of the built
 // SysRes tree; gSysPath points into it while the object lives.
 class TempApp {

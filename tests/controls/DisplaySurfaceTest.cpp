@@ -255,6 +255,48 @@ TEST_F(VoteDisplayTest, ResultFieldsTitleTableAndNoKeyColumn)
     EXPECT_EQ(Tag(v, 12), QStringLiteral("实到:300"));
 }
 
+// Votes and evaluations draw their options in the colours of the item's key set
+// that the result command carries; other kinds, or a command without colours,
+// keep the template's legend colours (65280, 255, 16711680).
+TEST_F(VoteDisplayTest, ResultChartTakesTheKeySetColoursOfVotesAndEvaluations)
+{
+    const QString evalColours = QStringLiteral("65280,65535,255,12632256"); // 满意 green, 基本满意 yellow, 不满意 red
+    struct Case {
+        int type;
+        QString colours;
+        std::vector<int32_t> shown;
+    } cases[] = {
+        {1, evalColours, {65280, 65535, 255}},
+        {0, QStringLiteral("65280,255,65535,12632256"), {65280, 255, 65535}},
+        {1, QString(), {65280, 255, 16711680}},
+        {2, evalColours, {65280, 255, 16711680}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Load(v, 1, c.type);
+        v.GetRemoteCmd(Cmd({"3", "1", "1", L("满意|基本满意|不满意|未按", '|'), c.colours, "200,50,30,20",
+                            "67%,17%,10%,6%", "满意 200", "", "", "320", "300"}));
+        ASSERT_EQ(v.Chart()->ColumnCount(), 3);
+        std::vector<int32_t> shown;
+        for (int col = 1; col <= 3; ++col) {
+            v.Chart()->SetColumn(int16_t(col));
+            shown.push_back(v.Chart()->LegendColor());
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// A picture for looking at by eye; run on purpose only, under an X server:
+//   QT_QPA_PLATFORM=xcb build/bin/test_controls --gtest_also_run_disabled_tests --gtest_filter=*Shots*
+TEST_F(VoteDisplayTest, DISABLED_Shots)
+{
+    Load(v, 2, 1);
+    v.GetRemoteCmd(Cmd({"3", "2", "1", L("满意|基本满意|不满意|未按", '|'), "65280,65535,255,12632256",
+                        "200,50,30,20", "67%,17%,10%,6%", "满意 200", "", "", "320", "300"}));
+    v.show();
+    EXPECT_TRUE(test::SaveScreenShot(QStringLiteral("screen_evaluation_result.png")));
+}
+
 TEST_F(VoteDisplayTest, TempletOfOtherKindsOrCountsHidesEverything)
 {
     // a sign-in template, and an 11-field show text for a vote

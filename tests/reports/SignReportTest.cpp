@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -103,6 +104,19 @@ TEST_F(SignReport, ListsDelegatesInSignInModeOrderAndCountsSignedIn)
         CloseADOConn(QStringLiteral("test"));
     }
     EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+// The progress bar lies inside its window, as it is laid out and after a resize.
+TEST_F(SignReport, ProgressBarStaysInsideTheWindow)
+{
+    openMeeting();
+    frmTJSign* f = frmTJSign::instance();
+    f->show();
+    auto* bar = f->findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(f->rect().contains(bar->geometry())) << bar->geometry().right() << " > " << f->width();
+    f->setFixedSize(f->width() - 40, f->height() - 20);
+    EXPECT_TRUE(f->rect().contains(bar->geometry())) << bar->geometry().right() << " > " << f->width();
 }
 
 TEST_F(SignReport, MarksToggleOnlyInTheMarkColumnAndSelectAllSetsEveryRow)
@@ -208,3 +222,11 @@ TEST_F(SignReport, ChooserPreselectsFromStoredFlagsAndEscStoresLikeOk)
 }
 
 } // namespace
+
+// A picture for looking at by eye; run on purpose only, like the vote report's.
+TEST_F(SignReport, DISABLED_Shots)
+{
+    openMeeting();
+    frmTJSign::instance()->show();
+    EXPECT_TRUE(test::SaveScreenShot(QStringLiteral("screen_report_sign.png")));
+}

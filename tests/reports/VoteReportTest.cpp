@@ -83,6 +83,31 @@ TEST_F(VoteReport, ListShowsStoredResultsOfEveryItemAndOfOneType)
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
+// A stored result text breaks its lines with CR: the grid shows each line on a
+// line of its own, its row tall enough for all of them, and keeps the text as stored.
+TEST_F(VoteReport, ResultTextsShowTheirLineBreaksInRowsAsTallAsTheText)
+{
+    const QString text = QStringLiteral("应到人数:300\r实到人数:280\r赞成:205\r反对:40\r弃权:10\r未按人数:25");
+    addItem(1, "预算", 0, kVotePar, Result(280, 255, "205/40/10", text), "");
+    addItem(2, "决算", 0, kVotePar, Result(4, 4, "3/1", "赞成3"), "");
+    openMeeting();
+    frmTJVote* f = frmTJVote::instance();
+    f->show();
+    ReportGrid* g = f->grid();
+    ASSERT_EQ(g->rows(), 3);
+    EXPECT_EQ(g->text(1, 2), text) << "exports read the text as stored";
+    const QTableWidgetItem* cell = g->item(0, 2);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text().count(QLatin1Char('\n')), 5);
+    EXPECT_FALSE(cell->text().contains(QLatin1Char('\r')));
+    const int line = g->fontMetrics().lineSpacing();
+    EXPECT_GE(g->rowHeight(0), 6 * line) << "six lines, none cut";
+    EXPECT_LT(g->rowHeight(1), 2 * line + 12) << "a one-line result keeps a one-line row";
+    // A column made narrower by the operator still shows every line.
+    g->setColWidth(2, 2000);
+    EXPECT_GE(g->rowHeight(0), 6 * line);
+}
+
 TEST_F(VoteReport, ElectionDetailSplitsCandidateLines)
 {
     addItem(1, "主任", 34, kElectPar,
@@ -194,3 +219,18 @@ TEST_F(VoteReport, NamedReportListsEachDelegatesAnswer)
 }
 
 } // namespace
+
+// Pictures for looking at by eye; run on purpose only, under an X server:
+//   QT_QPA_PLATFORM=xcb build/bin/test_reports --gtest_also_run_disabled_tests --gtest_filter=*Shots*
+// (VT_SHOTS names the folder, /work/shots by default).
+TEST_F(VoteReport, DISABLED_Shots)
+{
+    addItem(1, "关于2026年预算报告的决议", 0, kVotePar,
+            Result(280, 255, "205/40/10",
+                   "应到人数:300\r实到人数:280\r赞成:205\r反对:40\r弃权:10\r未按人数:25\r表决结果:通过"),
+            "2026-03-01 09:00:00");
+    addItem(2, "关于人事任免的决定", 0, kVotePar, Result(4, 4, "3/1", "赞成:3\r反对:1"), "2026-03-01 10:00:00");
+    openMeeting();
+    frmTJVote::instance()->show();
+    EXPECT_TRUE(test::SaveScreenShot(QStringLiteral("screen_report_vote.png")));
+}

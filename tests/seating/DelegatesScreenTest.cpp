@@ -429,6 +429,54 @@ print(json.dumps([[("" if c.value is None else str(c.value)) for c in r] for r i
     EXPECT_EQ(out[1].toArray()[8].toString(), "单位");
 }
 
+// A cell the 16-bit seat or card field cannot hold, or a text too long for its
+// field, is refused by its sheet row, its column and what the field takes; the
+// delegates stay as they were.
+TEST_F(DelegatesScreen, WorkbookImportNamesTheRowAndColumnItRefuses)
+{
+    AddMan("old", 1, 0);
+    frmMeetMan* f = Open();
+    auto row = [](const QString& name, const QString& seat, const QString& ic) {
+        QStringList q;
+        for (const QString& s : QStringList{"1", name, "", "", "", "", seat, ic, "", "", "", "", "", "", "", "", "p.jpg"})
+            q << "\"" + s + "\"";
+        return "[" + q.join(',') + "]";
+    };
+    struct Case {
+        QString seat, ic, name;
+        QStringList wanted;
+    } cases[] = {
+        {"1", "20240017", "甲", {"第4行 H列", "IC卡号 20240017", "-32768 到 32767"}},
+        {"40000", "5", "甲", {"第4行 G列", "座位编号 40000", "-32768 到 32767"}},
+        {"1", "-40000", "甲", {"第4行 H列", "IC卡号 -40000"}},
+        {"1", "5", QString(51, 'x'), {"第4行 B列", "姓名", "50 个字符"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted.join(' ').toStdString());
+        Boxes().clear();
+        Boxes().answers = {vbYes};
+        // Header, a good delegate, an empty row, then the row at fault on sheet row 4.
+        picks = {WriteBook("[" + row("姓名", "座位", "IC") + "," + row("乙", "2", "7") + ",[]," +
+                           row(c.name, c.seat, c.ic) + "]")};
+        Click(f, "cmdMenu6");
+        ASSERT_FALSE(Boxes().boxes.empty());
+        const QString text = LastBox();
+        for (const QString& w : c.wanted)
+            EXPECT_TRUE(text.contains(w)) << text.toStdString();
+        EXPECT_FALSE(text.contains("ry_")) << text.toStdString();
+        ASSERT_EQ(Stored().size(), 1u);
+        EXPECT_EQ(Stored()[0].no, "old");
+        EXPECT_TRUE(f->isEnabled());
+    }
+    // The largest card number the field takes is imported as it stands.
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    picks = {WriteBook("[" + row("姓名", "座位", "IC") + "," + row("乙", "2", "32767") + "]")};
+    Click(f, "cmdMenu6");
+    ASSERT_EQ(Stored().size(), 1u);
+    EXPECT_EQ(Stored()[0].ic, 32767);
+}
+
 TEST_F(DelegatesScreen, AnonymousDelegatesOnePerRealSeat)
 {
     AddMan("x", 1, 0);
@@ -542,6 +590,58 @@ TEST_F(DelegatesScreen, SeatChooserKeepsTheCurrentDelegatesSeat)
     EXPECT_EQ(Ctl<QComboBox>(f, "cboSeatNumber")->currentText(), "3");
     Click(f, "cmdMenu1");
     EXPECT_EQ(Stored()[0].seat, 3);
+}
+
+// Row 1: seats 1, 2, 10; row 2: seat 3 carrying the hall labels row 5, column 7,
+// zone 2, then seat 20 and an aisle. Delegates 100, 9 and 10 hold seats 2, 10 and 20.
+static void MapWithoutHallLabels()
+{
+    AdoConnExecute("Delete From T_ZX");
+    ASSERT_EQ(AdoConnExecute("Insert Into T_ZX(zx_par) Values(?)",
+                             {QStringLiteral("2,3,5/0,0,0,0,1,1,11,0,/0,0,0,0,2,1,12,0,/0,0,0,0,10,1,13,0,"
+                                             "/5,7,2,0,3,1,14,0,/0,0,0,0,20,1,15,0,/0,0,0,1,0,0,0,0,")}),
+              1);
+    LoadSeatMap();
+    for (const auto& [no, seat] : {std::pair{"100", 2}, {"9", 10}, {"10", 20}})
+        ASSERT_EQ(AdoConnExecute("Insert Into T_RY(ry_no, ry_seat, ry_ic) Values(?,?,0)",
+                                 {QString::fromLatin1(no), seat}),
+                  1);
+}
+
+// A seat map drawn without hall labels: the chooser shows each seat's own row and
+// column; seat and delegate numbers sort as numbers, free seats first.
+TEST_F(DelegatesScreen, SeatChooserShowsSeatPlacesAndSortsNumbersAsNumbers)
+{
+    MapWithoutHallLabels();
+    frmMeetMan* f = Open();
+    frmSeatHave* c = OpenChooser(f, 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Column(c->list(), 0), QStringList({"", "", "9", "10", "100"}));
+    EXPECT_EQ(Column(c->list(), 1), QStringList({"1", "3", "10", "20", "2"}));
+    struct Place {
+        QString seat, zone, row, col;
+    } places[] = {{"1", "0", "1", "1"}, {"2", "0", "1", "2"}, {"10", "0", "1", "3"}, {"3", "2", "5", "7"},
+                  {"20", "0", "2", "2"}};
+    for (const Place& p : places) {
+        QTreeWidgetItem* r = SeatRow(c, p.seat);
+        ASSERT_NE(r, nullptr) << p.seat.toStdString();
+        EXPECT_EQ(QStringList({r->text(2), r->text(3), r->text(4)}), QStringList({p.zone, p.row, p.col}))
+            << "seat " << p.seat.toStdString();
+    }
+    c->EditClick(3);
+}
+
+// A picture of the seat chooser for looking at by eye; run on purpose only:
+//   QT_QPA_PLATFORM=xcb build/bin/test_seating --gtest_also_run_disabled_tests --gtest_filter=*Shots*
+// (VT_SHOTS names the folder, /work/shots by default).
+TEST_F(DelegatesScreen, DISABLED_Shots)
+{
+    MapWithoutHallLabels();
+    frmMeetMan* f = Open();
+    frmSeatHave* c = OpenChooser(f, 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(SaveScreenShot(QStringLiteral("screen_seat_chooser.png")));
+    c->EditClick(3);
 }
 
 TEST_F(DelegatesScreen, AVotedMeetingRefusesChangesButExports)

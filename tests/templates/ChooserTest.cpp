@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -95,6 +96,26 @@ TEST_F(Chooser, OpensOnTheCurrentTemplate)
     EXPECT_EQ(shown[0].kind, 0);
     EXPECT_EQ(shown[0].subKind, 1);
     EXPECT_EQ(shown[0].text, "表决\\三键表决");
+}
+
+// Every sub-type name shows whole: the one column spans the list.
+TEST_F(Chooser, SubTypeNamesAreNotCutShort)
+{
+    for (int16_t kind : {int16_t(0), int16_t(1)}) {
+        SCOPED_TRACE(kind);
+        frmVoteTempletSel* w = Open(kind, 0);
+        w->show();
+        auto* lv = Ctl<QTreeWidget>(w, "lvRecord");
+        ASSERT_GT(lv->topLevelItemCount(), 0);
+        for (int i = 0; i < lv->topLevelItemCount(); ++i) {
+            const QString text = lv->topLevelItem(i)->text(0);
+            EXPECT_GE(lv->visualItemRect(lv->topLevelItem(i)).width(),
+                      lv->fontMetrics().horizontalAdvance(text) + 2 * lv->style()->pixelMetric(QStyle::PM_FocusFrameHMargin))
+                << text.toStdString();
+        }
+        EXPECT_GE(lv->columnWidth(0), lv->viewport()->width() - 1);
+        Button(w, 0);
+    }
 }
 
 TEST_F(Chooser, ChoosingAKindStartsAtItsFirstKeySet)

@@ -219,6 +219,31 @@ TEST_F(Designer, ArrowKeysMoveTheSelectedBoxInDesignModeOnly)
     Boxes().answers.push_back(vbNo);
 }
 
+// The position and size readouts hold the widest values of a wide screen whole,
+// beside each other and clear of the buttons.
+TEST_F(Designer, PositionReadoutsHoldFiveDigitValuesWithoutOverlap)
+{
+    frmVoteTemplet* w = Open();
+    Btn(w, "chkEdit")->click();
+    const QStringList values{"X:-12345", "Y:11520", "W:24300", "H:3375"};
+    std::vector<QLabel*> labels;
+    for (int i = 0; i < 4; ++i) {
+        labels.push_back(w->findChild<QLabel*>(QStringLiteral("labXY_%1").arg(i)));
+        ASSERT_NE(labels.back(), nullptr);
+        labels.back()->setText(values[i]);
+        EXPECT_TRUE(labels.back()->isVisible());
+        EXPECT_GE(labels.back()->width(), labels.back()->fontMetrics().horizontalAdvance(values[i]))
+            << values[i].toStdString();
+    }
+    EXPECT_FALSE(labels[0]->geometry().intersects(labels[1]->geometry()));
+    EXPECT_FALSE(labels[2]->geometry().intersects(labels[3]->geometry()));
+    for (QLabel* l : labels)
+        for (QPushButton* b : l->parentWidget()->findChildren<QPushButton*>())
+            EXPECT_FALSE(l->geometry().intersects(b->geometry()))
+                << l->objectName().toStdString() << " / " << b->objectName().toStdString();
+    Btn(w, "chkEdit")->click();
+}
+
 TEST_F(Designer, ReadOnlyOperatorKeepsTheEditorButNeverSaves)
 {
     gOperatorLevel = 1;

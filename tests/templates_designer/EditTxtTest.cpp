@@ -6,6 +6,8 @@
 #include "templates/frmEditTxt.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +145,26 @@ TEST_F(EditTxt, SizedByItsCaller)
         EXPECT_EQ(e->size(), c.want);
         delete e;
     }
+}
+
+// The editor opens centred on the window of the block it edits, or on the
+// screen when that window is not shown.
+TEST_F(EditTxt, OpensCentredOnItsCaller)
+{
+    QWidget caller;
+    caller.setGeometry(120, 90, 560, 420);
+    block->setParent(&caller);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        caller.setVisible(shown);
+        frmEditTxt* e = Open(3, false);
+        const QPoint want = shown ? caller.frameGeometry().center() : screen.center();
+        EXPECT_LE((e->frameGeometry().center() - want).manhattanLength(), 6) // a frame may shift it a little
+            << e->frameGeometry().x() << "," << e->frameGeometry().y() << " " << e->width() << "x" << e->height() << " screen " << screen.width() << "x" << screen.height();
+        delete e;
+    }
+    block->setParent(nullptr);
 }
 
 } // namespace

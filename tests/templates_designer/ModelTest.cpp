@@ -5,6 +5,8 @@
 #include "data/mdlItemExplain.h"
 #include "templates/TempletPreview.h"
 
+#include <QFontMetrics>
+
 namespace vt::test {
 namespace {
 
@@ -49,6 +51,25 @@ TEST_F(Model, LayoutReadsBackAsWrittenForBothShapes)
         ASSERT_TRUE(p->LetLayoutPar(kind, x));
         EXPECT_EQ(p->BoxPic(1)->font().family(), QStringLiteral("Odd|Face"));
         EXPECT_EQ(p->GetLayoutPar(), x);
+    }
+}
+
+// The shipped sign-in template holds its two-line sample title whole, on a 4:3
+// screen and on a wide one where text grows with the width.
+TEST_F(Model, SignInSampleTitleFitsItsBox)
+{
+    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        p->resize(size);
+        p->IniScalePar();
+        ASSERT_TRUE(p->ShowTemplet(99, 0, QString()));
+        const PicBox& b = *p->BoxPic(4);
+        const QStringList lines = b.tag().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 2) << b.tag().toStdString();
+        const QFontMetrics fm(b.font());
+        EXPECT_LE(2 * fm.lineSpacing() + 5, b.scaleHeight());
+        for (const QString& line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), b.scaleWidth()) << line.toStdString();
     }
 }
 

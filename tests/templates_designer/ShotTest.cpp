@@ -9,8 +9,11 @@
 #include "templates/TempletPreview.h"
 #include "templates/frmEditTxt.h"
 #include "templates/frmVoteTemplet.h"
+#include "templates/frmVoteTempletSel.h"
 
 #include <QDir>
+#include <QTimer>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -29,6 +32,16 @@ protected:
         InstallTemplates();
         return qobject_cast<frmVoteTemplet*>(frmVoteTemplet::ShowForm());
     }
+    // Design mode on, the title box dragged a little so the readouts show its place.
+    static void DragTitle(frmVoteTemplet* w)
+    {
+        w->findChild<QPushButton*>("chkEdit")->click();
+        TextElement* box = w->Preview()->Box(5);
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
+        const QPoint at = box->mapTo(w->Preview(), QPoint(10, 10));
+        DragMove(w->Preview(), at + QPoint(40, 30));
+        QTest::mouseRelease(w->Preview(), Qt::LeftButton, {}, at + QPoint(40, 30));
+    }
     void Shot(QWidget* on, const QString& name)
     {
         QTest::qWait(100);
@@ -44,12 +57,7 @@ TEST_F(DesignerShots, DISABLED_DesignModeAndResultView)
     auto shot = [&](const char* name) { Shot(w, QLatin1String(name)); };
     gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
     w->findChild<QPushButton*>("chkGrid")->click();
-    w->findChild<QPushButton*>("chkEdit")->click();
-    TextElement* box = w->Preview()->Box(5);
-    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
-    const QPoint at = box->mapTo(w->Preview(), QPoint(10, 10));
-    DragMove(w->Preview(), at + QPoint(40, 30));
-    QTest::mouseRelease(w->Preview(), Qt::LeftButton, {}, at + QPoint(40, 30));
+    DragTitle(w);
     shot("designer_design_mode.png");
     w->findChild<QPushButton*>("chkResult")->click();
     shot("designer_vote_result.png");
@@ -77,6 +85,37 @@ TEST_F(DesignerShots, DISABLED_EveryKindAndTheEditors)
     QTest::mouseDClick(w->Preview()->Box(0), Qt::LeftButton);
     if (frmEditTxt::exists())
         shot(frmEditTxt::instance(), QStringLiteral("designer_edittxt.png"));
+    Boxes().answers.push_back(vbNo);
+}
+
+// The whole screen as the operator sees it: the designer's readouts in design
+// mode, the sign-in sample, the template chooser and the text editor over the designer.
+TEST_F(DesignerShots, DISABLED_ScreenAsTheOperatorSeesIt)
+{
+    frmVoteTemplet* w = Open();
+    ASSERT_NE(w, nullptr);
+    const auto screen = [](const QString& name) { EXPECT_TRUE(SaveScreenShot(name)); };
+    gTempletDesigner.ShowTemplet(99, 0, QString());
+    screen(QStringLiteral("screen_designer_sign.png"));
+    gTempletDesigner.ShowTemplet(0, 0, QStringLiteral("二键表决"));
+    DragTitle(w);
+    screen(QStringLiteral("screen_designer_readout.png"));
+    QTest::mouseDClick(w->Preview()->Box(5), Qt::LeftButton);
+    screen(QStringLiteral("screen_designer_edittxt.png"));
+    if (frmEditTxt::exists())
+        frmEditTxt::instance()->close();
+    w->findChild<QPushButton*>("chkEdit")->click();
+    gtFVMB.mb_type = 1;
+    gtFVMB.mb_type2 = 0;
+    QTimer::singleShot(0, [&] {
+        screen(QStringLiteral("screen_template_chooser.png"));
+        if (QWidget* sel = QApplication::activeModalWidget())
+            sel->close();
+        else if (frmVoteTempletSel::exists())
+            frmVoteTempletSel::instance()->close();
+    });
+    frmVoteTempletSel::ShowForm(w);
+    QTest::qWait(400); // a runner that does not wait leaves the chooser to the timer
     Boxes().answers.push_back(vbNo);
 }
 

@@ -108,8 +108,11 @@ QString GetCellRange(int row1, int col1, int row2, int col2)
     return CellName(row1, col1) + QLatin1Char(':') + CellName(row2, col2);
 }
 
-TextTable ReadExcelToAry(const QString& fileName, const OfficeProgress* progress, int startRow, int startCol)
+TextTable ReadExcelToAry(const QString& fileName, const OfficeProgress* progress, int startRow, int startCol,
+                         std::vector<int>* sheetRows)
 {
+    if (sheetRows)
+        sheetRows->clear();
     WaitCursor wait;
     if (!QFileInfo(fileName).isFile()) {
         MsgBox(QStringLiteral("File not find\r\n") + fileName, vbInformation, QStringLiteral("Prompt"));
@@ -135,10 +138,12 @@ TextTable ReadExcelToAry(const QString& fileName, const OfficeProgress* progress
     startCol = std::max(1, startCol);
     bar.start(rowCount);
     std::vector<const std::map<int, QString>*> kept;
+    std::vector<int> keptRows{0};
     for (auto it = sheet.rows.lower_bound(startRow); it != sheet.rows.end(); ++it) {
         for (auto c = it->second.lower_bound(startCol); c != it->second.end(); ++c)
             if (!c->second.isEmpty()) {
                 kept.push_back(&it->second);
+                keptRows.push_back(it->first);
                 break;
             }
         bar.set(it->first);
@@ -150,6 +155,8 @@ TextTable ReadExcelToAry(const QString& fileName, const OfficeProgress* progress
         for (auto c = kept[j]->lower_bound(startCol); c != kept[j]->end(); ++c)
             result.at(int(j) + 1, c->first) = c->second;
     bar.set(rowCount);
+    if (sheetRows)
+        *sheetRows = std::move(keptRows);
     return result;
 }
 

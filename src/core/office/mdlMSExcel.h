@@ -35,9 +35,10 @@ bool CheckOfficeApp(int kind);
 // startCol (values below 1 count as 1). The result is indexed (row, column):
 // rows 0..k, columns 0..colCount; row 0 and the columns before startCol stay
 // empty, kept row j holds the j-th non-empty sheet row. A table without bounds
-// after a failure.
+// after a failure. sheetRows, when given, receives the sheet row number of
+// each table row (index 0 unused), so that callers can name a row to the operator.
 TextTable ReadExcelToAry(const QString& fileName, const OfficeProgress* progress = nullptr, int startRow = 1,
-                         int startCol = 1);
+                         int startCol = 1, std::vector<int>* sheetRows = nullptr);
 
 // Writes data (row, column) into a new workbook, empty or from templatePath:
 // array row r lands on sheet row r + 1, column c on sheet column c + 1.

@@ -38,11 +38,19 @@ namespace
 {
 const QString kTitle = QStringLiteral("提示");
 
-int16_t Lead16(const QString& text)
+constexpr int kMin16 = -32768, kMax16 = 32767;
+
+// The leading number of a seat or card entry; what the 16-bit field cannot hold is
+// refused with the field's name and the range it takes.
+int16_t Lead16(const QString& text, const QString& what)
 {
     const double v = LeadingNumber(text);
-    if (v > 32767 || v < -32768)
-        throw std::out_of_range("数值超出范围");
+    if (v > kMax16 || v < kMin16)
+        throw std::out_of_range(QStringLiteral("%1 %2 超出范围，只能是 %3 到 %4 之间的整数")
+                                    .arg(what, text.trimmed())
+                                    .arg(kMin16)
+                                    .arg(kMax16)
+                                    .toStdString());
     return static_cast<int16_t>(v);
 }
 
@@ -58,11 +66,26 @@ const char* const kBookFields[17] = {"ry_no",      "ry_name",   "ry_sex",     "r
                                      "ry_position", "ry_tel",   "ry_zipcode", "ry_email",   "ry_fox",
                                      "ry_resume",  "ry_photo"};
 
-void CheckFits(const QString& field, const QString& text)
+// What the operator calls the workbook columns A to Q.
+const char* const kBookNames[17] = {"代表编号", "姓名",   "性别",   "代表团", "民族",   "语言",
+                                    "座位编号", "IC卡号", "单位",   "地址",   "职务",   "电话",
+                                    "邮编",     "电子邮件", "传真", "简历",   "照片"};
+
+void CheckFits(const QString& field, const QString& text, const QString& what = QString())
 {
     const int max = FieldMaxLen(field).toInt();
     if (max >= 0 && text.size() > max)
-        throw std::runtime_error(QStringLiteral("%1 的内容超过 %2 个字符").arg(field).arg(max).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 的内容超过 %2 个字符").arg(what.isEmpty() ? field : what).arg(max).toStdString());
+}
+
+// A cell the import refuses, named by its sheet row and column so the operator can find it.
+[[noreturn]] void RefuseCell(int sheetRow, int col, const std::exception& e)
+{
+    const QString where = QStringLiteral("工作表第%1行 %2列：").arg(sheetRow).arg(QChar(u'A' + col));
+    throw std::runtime_error((where + QString::fromUtf8(e.what()) +
+                              QStringLiteral("。导入已取消，原有代表资料未改动。"))
+                                 .toStdString());
 }
 
 } // namespace
@@ -213,8 +236,8 @@ int16_t frmMeetMan::SaveDBInfo(bool ask)
         v.ry_group = cboGroup->currentText();
         v.ry_nation = cboNation->currentText();
         v.ry_langue = cboLangue->currentText();
-        v.ry_ic = Lead16(txtICCode->text());
-        v.ry_seat = Lead16(cboSeatNumber->currentText());
+        v.ry_ic = Lead16(txtICCode->text(), QStringLiteral("IC卡号"));
+        v.ry_seat = Lead16(cboSeatNumber->currentText(), QStringLiteral("座位编号"));
         v.ry_mike = GetMikeTypeCode(cboMike->currentText());
         v.ry_unit = txtUnit->text();
         v.ry_position = txtPosition->text();
@@ -438,7 +461,8 @@ void frmMeetMan::ImportTable(bool import)
                                                        gSysPath.Roster, QStringLiteral("代表资料"));
             if (file.isEmpty() || !ExistFile(file))
                 return;
-            const TextTable t = ReadExcelToAry(file, &progress, 1, 1);
+            std::vector<int> sheetRows;
+            const TextTable t = ReadExcelToAry(file, &progress, 1, 1, &sheetRows);
             const int rows = t.rows() - 1, cols = t.cols() - 1;
             if (rows < 2 || cols < 2) {
                 MsgBox(QStringLiteral("没有要导入的记录！"), vbInformation, kTitle);
@@ -468,17 +492,22 @@ void frmMeetMan::ImportTable(bool import)
                 QVariantList vals;
                 for (int c = 0; c < 17; ++c) {
                     const QString field = QString::fromLatin1(kBookFields[c]);
+                    const QString what = QString::fromUtf8(kBookNames[c]);
                     const QString cell = t.at(r, c + 1);
-                    if (c == 0) {
-                        vals << QString::number(static_cast<qint64>(LeadingNumber(cell)));
-                    } else if (c == 6 || c == 7) {
-                        vals << static_cast<int>(Lead16(cell));
-                    } else if (c == 16) {
-                        // A photo is a name inside the photo folder, never a path elsewhere.
-                        vals << ConfinedFileName(cell);
-                    } else {
-                        CheckFits(field, cell);
-                        vals << cell;
+                    try {
+                        if (c == 0) {
+                            vals << QString::number(static_cast<qint64>(LeadingNumber(cell)));
+                        } else if (c == 6 || c == 7) {
+                            vals << static_cast<int>(Lead16(cell, what));
+                        } else if (c == 16) {
+                            // A photo is a name inside the photo folder, never a path elsewhere.
+                            vals << ConfinedFileName(cell);
+                        } else {
+                            CheckFits(field, cell, what);
+                            vals << cell;
+                        }
+                    } catch (const std::exception& e) {
+                        RefuseCell(r < int(sheetRows.size()) ? sheetRows[size_t(r)] : r, c, e);
                     }
                 }
                 vals << QStringLiteral("1,1");

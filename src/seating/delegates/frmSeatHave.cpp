@@ -11,6 +11,8 @@
 #include "seating/delegates/frmMeetMan.h"
 
 #include <QHBoxLayout>
+#include <QHash>
+#include <QPoint>
 #include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,7 +26,36 @@ namespace vt
 namespace
 {
 const QString kTitle = QStringLiteral("提示");
+
+// Numbers in numeric order (2 before 10), empty texts first, other texts after
+// the numbers in text order.
+bool NumberTextLess(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() && !b.isEmpty();
+    bool na = false, nb = false;
+    const qlonglong x = a.toLongLong(&na), y = b.toLongLong(&nb);
+    if (na && nb)
+        return x < y;
+    if (na != nb)
+        return na;
+    return a < b;
 }
+
+// The grid row and column of the seat that holds each seat number, the first one
+// walked winning as in the seat sets; a seat without a hall label shows these.
+QHash<int16_t, QPoint> SeatPlaces()
+{
+    QHash<int16_t, QPoint> at;
+    for (int r = 1; r <= gtSeatMap.rows(); ++r)
+        for (int c = 1; c <= gtSeatMap.cols(); ++c) {
+            const SeatType& s = gtSeatMap(r, c);
+            if (s.lSeatState == ssSeat && !at.contains(s.iSeatNo))
+                at.insert(s.iSeatNo, QPoint(c, r));
+        }
+    return at;
+}
+} // namespace
 
 void frmSeatHave::ShowSeatNumber(int16_t seat, frmMeetMan* owner)
 {
@@ -81,12 +112,16 @@ void frmSeatHave::Form_Load()
         for (int i = 0; i < 7; ++i)
             lvRecord->setColumnWidth(i, static_cast<int>(w * widths[i]));
         std::vector<QStringList> rows;
-        auto addFrom = [&rows](const SeatNumSet& set, bool holder) {
+        const QHash<int16_t, QPoint> places = SeatPlaces();
+        auto addFrom = [&rows, &places](const SeatNumSet& set, bool holder) {
             for (int16_t k : set.keys()) {
                 const QStringList f = set.value(k).split(QLatin1Char(','));
                 if (f.size() < 9)
                     continue;
-                rows.push_back({holder ? f[8] : QString(), f[4], f[2], f[0], f[1], f[5], f[6]});
+                const QPoint at = places.value(k);
+                const QString row = f[0] == QLatin1String("0") && at.y() > 0 ? QString::number(at.y()) : f[0];
+                const QString col = f[1] == QLatin1String("0") && at.x() > 0 ? QString::number(at.x()) : f[1];
+                rows.push_back({holder ? f[8] : QString(), f[4], f[2], row, col, f[5], f[6]});
             }
         };
         addFrom(gdSeatFree, false);
@@ -96,9 +131,11 @@ void frmSeatHave::Form_Load()
                 cmdEdit[i]->setEnabled(false);
             return;
         }
-        // Text order by seat number, then by holder, so the free seats come first.
-        std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) { return a[1] < b[1]; });
-        std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
+        // By seat number, then by holder, so the free seats come first; numbers in numeric order.
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const QStringList& a, const QStringList& b) { return NumberTextLess(a[1], b[1]); });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const QStringList& a, const QStringList& b) { return NumberTextLess(a[0], b[0]); });
         for (const QStringList& r : rows)
             new QTreeWidgetItem(lvRecord, r);
         int pick = 1;
