@@ -63,8 +63,11 @@ TEST_F(KeypadRouting, EachSdkEventReachesItsScreenWithItsKeyText)
         {Event(K::DataDownloadSN, T::BatchVote, 0, "SN7", 1, QStringLiteral("BEGIN")),
          "flash.ShowFlashStatus SN7|BEGIN|0|0"},
         {Event(K::DataDownload, T::BatchVote, 0, "", 0, QStringLiteral("END")), "flash.ShowFlashStatus 0|END|0|0"},
-        // The file download object's progress goes nowhere.
-        {Event(K::DataDownload, T::FileDownload, 12, "", 1, QStringLiteral("STOP")), ""},
+        // A file download's keypads and end reach the download screen as a list download's do.
+        {Event(K::DataDownload, T::FileDownload, 12, "", 1, QStringLiteral("STOP")),
+         "flash.ShowFlashStatus 12|STOP|1|0"},
+        {Event(K::DataDownloadSN, T::FileDownload, 0, "SN7", 0, QStringLiteral("FAIL")),
+         "flash.ShowFlashStatus SN7|FAIL|0|0"},
     };
     // Forwarded whatever screen is current and whether or not the receiver is open.
     gCurFormIdx = FormNo::MeetMan;

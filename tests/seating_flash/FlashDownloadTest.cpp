@@ -193,10 +193,11 @@ TEST_F(FlashDownload, KeypadModelOneSendsTheElectionFileItself)
     EXPECT_EQ(sim.keypad(1)->file, table.readAll());
     EXPECT_TRUE(sim.keypad(1)->electionTable.isEmpty());
     EXPECT_TRUE(heard.began.isEmpty());
-    // The file download's events do not reach the screen: the operator stops the run.
-    EXPECT_TRUE(Screen()->flashing());
-    ClickDialog(1);
-    EXPECT_FALSE(Screen()->flashing());
+    // The file download's events reach the screen as a list download's do: the run ends by itself.
+    ASSERT_TRUE(RunEnds());
+    EXPECT_EQ(Screen()->GetSuccCount(), 30);
+    EXPECT_EQ(DialogText("labCntFlash1"), QStringLiteral("30/30"));
+    EXPECT_EQ(RecordKey(), QStringLiteral("30/30"));
 }
 
 TEST_F(FlashDownload, BatchVoteRowsReachKeypadsKnownBySn)
