@@ -25,18 +25,6 @@ protected:
         Table(ftElection, {QStringLiteral("张三"), QStringLiteral("李四")});
         ASSERT_TRUE(Online());
     }
-    static int Flashed()
-    {
-        int n = 0;
-        for (int r = 1; r <= gtSeatMap.rows(); ++r)
-            for (int c = 1; c <= gtSeatMap.cols(); ++c)
-                n += frmFlash::instance()->flashState(r, c) == fsFlashed;
-        return n;
-    }
-    static QString RecordKey(const QString& section = QStringLiteral("VoteItem"))
-    {
-        return GetIniKey(section, QStringLiteral("flashkey"), gSysPath.FlashRecord);
-    }
     static QStringList KeyFileLines(const QString& name = QStringLiteral("Election.ini"))
     {
         QFile f(gSysPath.FlashRecordKey + name);

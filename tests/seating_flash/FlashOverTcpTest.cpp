@@ -35,18 +35,6 @@ protected:
         ASSERT_TRUE(frmSDK::instance()->OpenConnect());
         ASSERT_TRUE(WaitUntil([] { return gBaseState == 1; }, BaseSimProcess::kLongWaitMs));
     }
-    static int Flashed()
-    {
-        int n = 0;
-        for (int r = 1; r <= gtSeatMap.rows(); ++r)
-            for (int c = 1; c <= gtSeatMap.cols(); ++c)
-                n += frmFlash::instance()->flashState(r, c) == fsFlashed;
-        return n;
-    }
-    static QString RecordKey()
-    {
-        return GetIniKey(QStringLiteral("VoteItem"), QStringLiteral("flashkey"), gSysPath.FlashRecord);
-    }
     static bool RunEndsSlowly()
     {
         return WaitUntil([] { return !frmFlash::instance()->flashing(); }, BaseSimProcess::kLongWaitMs);
@@ -58,8 +46,11 @@ protected:
 TEST_P(FlashOverTcp, ThreeHundredKeypadsFiveOffThenTheFiveAfterSwitchingThemOn)
 {
     const QList<int> off{7, 64, 150, 233, 300};
-    for (int k : off)
-        ASSERT_EQ(base.say("off " + QByteArray::number(k)), QStringLiteral("ok"));
+    auto power = [&](const QByteArray& onOff) {
+        for (int k : off)
+            ASSERT_EQ(base.say(onOff + ' ' + QByteArray::number(k)), QStringLiteral("ok")) << k;
+    };
+    power("off");
     frmFlashProcess* dlg = OpenDialog();
     ASSERT_NE(dlg, nullptr);
     ClickDialog(2);
@@ -80,8 +71,7 @@ TEST_P(FlashOverTcp, ThreeHundredKeypadsFiveOffThenTheFiveAfterSwitchingThemOn)
     ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
     EXPECT_EQ(keys.readAll().count("\r\n"), 295);
 
-    for (int k : off)
-        ASSERT_EQ(base.say("on " + QByteArray::number(k)), QStringLiteral("ok"));
+    power("on");
     In<QPushButton>(dlg, QStringLiteral("cmdMenu3"))->click();
     ClickScreen(4);
     ASSERT_TRUE(base.waitLine(QStringLiteral("download done ok 5 failed 0")).hasMatch());

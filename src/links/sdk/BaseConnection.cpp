@@ -153,15 +153,23 @@ void BaseConnection::Close()
     head_ = 0;
 }
 
-void BaseConnection::dropTcp()
+TcpBaseClient* BaseConnection::takeTcp()
 {
-    if (!tcp_)
-        return;
     TcpBaseClient* old = tcp_;
     tcp_ = nullptr;
-    old->onEvent = nullptr;
-    old->onReady = nullptr;
-    old->onFailed = nullptr;
+    if (old) {
+        old->onEvent = nullptr;
+        old->onReady = nullptr;
+        old->onFailed = nullptr;
+    }
+    return old;
+}
+
+void BaseConnection::dropTcp()
+{
+    TcpBaseClient* old = takeTcp();
+    if (!old)
+        return;
     old->close();
     closing_.append(old);
     old->whenClosed([this, old] {
@@ -258,15 +266,9 @@ void BaseConnection::onTcpReady()
 void BaseConnection::onTcpFailed(const QString& message)
 {
     linkUp_ = false;
-    if (tcp_) {
-        // The failed client is dead already; nothing of it waits to close.
-        TcpBaseClient* old = tcp_;
-        tcp_ = nullptr;
-        old->onEvent = nullptr;
-        old->onReady = nullptr;
-        old->onFailed = nullptr;
+    // The failed client is dead already; nothing of it waits to close.
+    if (TcpBaseClient* old = takeTcp())
         old->deleteLater();
-    }
     const bool reportOffline = open_ && !offlineSent_;
     offlineSent_ = offlineSent_ || reportOffline;
     emit LinkError(message);

@@ -86,6 +86,8 @@ private:
     void onTcpReady();
     void onTcpFailed(const QString& message);
     void dropTcp();
+    // The current TCP client, unhooked from this connection and no longer current.
+    TcpBaseClient* takeTcp();
     // Starts a TCP client to the set address, once the previous one has closed.
     void startTcp();
     void reconnect();
