@@ -12,15 +12,12 @@
 #include <QFile>
 #include <QTcpSocket>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 const QByteArray kSecret = "process-link-secret-0123456789";
 
-class BaseLinkProcess : public DeviceHostFixture
-{
+class BaseLinkProcess : public DeviceHostFixture {
 protected:
     void SetUp() override
     {
@@ -43,7 +40,8 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kSecret + '\n');
         f.close();
-        ASSERT_TRUE(base.start(app_->root() + QStringLiteral("/sim.key"), secret, {"--keys", "40", "--step-ms", "0"}));
+        ASSERT_TRUE(base.start(app_->root() + QStringLiteral("/sim.key"), secret,
+                               {"--keys", "40", "--step-ms", "0"}));
         ASSERT_TRUE(IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
                                    QString::number(base.port())));
     }

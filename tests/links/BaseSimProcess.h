@@ -7,11 +7,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-namespace vt::test
-{
+namespace vt::test {
 
-class BaseSimProcess
-{
+class BaseSimProcess {
 public:
     static constexpr int kLongWaitMs = 60000;
 
@@ -42,7 +40,8 @@ public:
         proc_.start();
         if (!proc_.waitForStarted(kLongWaitMs))
             return false;
-        const QRegularExpressionMatch m = waitLine(QStringLiteral("listening 127\\.0\\.0\\.1 (\\d+) keypads \\d+"));
+        const QRegularExpressionMatch m =
+            waitLine(QStringLiteral("listening 127\\.0\\.0\\.1 (\\d+) keypads \\d+"));
         if (!m.hasMatch())
             return false;
         port_ = quint16(m.captured(1).toUInt());

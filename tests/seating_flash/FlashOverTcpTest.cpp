@@ -12,8 +12,8 @@ namespace {
 
 struct Setup {
     const char* name;
-    int model;  // keypad model 1 downloads the election file itself
-    bool bySn;  // seats know their keypads by SN
+    int model; // keypad model 1 downloads the election file itself
+    bool bySn; // seats know their keypads by SN
 };
 
 class FlashOverTcp : public FlashFixture, public ::testing::WithParamInterface<Setup> {
@@ -22,8 +22,8 @@ protected:
     {
         FlashFixture::SetUp();
         const QString keyFile = DefaultBaseKeyFile(gSysPath.AppPath);
-        ASSERT_TRUE(base.start(keyFile, "flash-over-tcp-secret-0123456789",
-                               {"--keys", "300", "--step-ms", "0"}));
+        ASSERT_TRUE(
+            base.start(keyFile, "flash-over-tcp-secret-0123456789", {"--keys", "300", "--step-ms", "0"}));
         gSysPar.ConnectType = 1;
         gSysPar.BaseIP = QStringLiteral("127.0.0.1");
         ASSERT_TRUE(IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),

@@ -23,7 +23,10 @@ QString DescribeFields(FrameType type, const QList<QByteArray>& f)
     QStringList parts;
     for (qsizetype i = 0; i < f.size() && i < 4; ++i)
         parts << QString::fromUtf8(f[i].left(24).toPercentEncoding());
-    return QStringLiteral("帧类型 %1, %2 个字段 [%3]").arg(int(type)).arg(f.size()).arg(parts.join(QLatin1Char(',')));
+    return QStringLiteral("帧类型 %1, %2 个字段 [%3]")
+        .arg(int(type))
+        .arg(f.size())
+        .arg(parts.join(QLatin1Char(',')));
 }
 } // namespace
 
@@ -86,8 +89,9 @@ void TcpBaseClient::onLost(int reason, const QString& detail)
     case SocketSession::Closed:
         // A base that hangs up on our proof does not share our secret.
         if (!wasReady_ && session_ && session_->proofSent())
-            message = QStringLiteral("基站连接密钥不一致: %1 (基站不接受本机的连接密钥，请检查两端的连接密钥文件)")
-                          .arg(where);
+            message =
+                QStringLiteral("基站连接密钥不一致: %1 (基站不接受本机的连接密钥，请检查两端的连接密钥文件)")
+                    .arg(where);
         else if (SocketSession::Lost(reason) == SocketSession::Closed)
             message = QStringLiteral("基站连接已断开: ") + where;
         else
@@ -101,7 +105,8 @@ void TcpBaseClient::onLost(int reason, const QString& detail)
         break;
     case SocketSession::BadProof:
         message = session_ && session_->proofSent()
-                      ? QStringLiteral("基站连接密钥不一致: %1 (基站的连接密钥与本机不同，请检查两端的连接密钥文件)")
+                      ? QStringLiteral(
+                            "基站连接密钥不一致: %1 (基站的连接密钥与本机不同，请检查两端的连接密钥文件)")
                             .arg(where)
                       : QStringLiteral("基站身份验证失败: ") + host_.toString();
         break;

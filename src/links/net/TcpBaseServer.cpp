@@ -57,7 +57,9 @@ void TcpBaseServer::onNewConnection()
         // Each connection proves itself on its own; its handshake timer drops it when it does not.
         auto* session = new SocketSession(s, SocketSession::Acceptor, secret_, kBaseLink, this);
         session->onReady = [this, session] { onReady(session); };
-        session->onFrame = [this, session](FrameType t, const QList<QByteArray>& f) { onCommand(session, t, f); };
+        session->onFrame = [this, session](FrameType t, const QList<QByteArray>& f) {
+            onCommand(session, t, f);
+        };
         session->onLost = [this, session](SocketSession::Lost reason, const QString& detail) {
             static const char* const why[] = {"socket error", "client closed", "handshake timed out",
                                               "bad frame",    "client failed the handshake", "refused"};

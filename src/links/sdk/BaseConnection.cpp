@@ -43,10 +43,7 @@ BaseConnection::~BaseConnection()
             o->conn_ = nullptr;
 }
 
-bool BaseConnection::ReconnectPending() const
-{
-    return retry_->isActive();
-}
+bool BaseConnection::ReconnectPending() const { return retry_->isActive(); }
 
 void BaseConnection::SetSimulator(SimBaseStation* sim)
 {
@@ -126,10 +123,7 @@ void BaseConnection::startTcp()
     }
 }
 
-void BaseConnection::reconnect()
-{
-    startTcp();
-}
+void BaseConnection::reconnect() { startTcp(); }
 
 void BaseConnection::Close()
 {
