@@ -128,7 +128,10 @@ void frmSDK::connectEvents()
     connect(election_, &Election::Elector, this, &R::Election_Elector);
     connect(hardwareTest_, &HardwareTest::KeyMonitorStatus, this, &R::HardwareTest_KeyMonitorStatus);
     connect(hardwareTest_, &HardwareTest::KeyMonitorStatusSN, this, &R::HardwareTest_KeyMonitorStatusSN);
-    // The file download object's progress is not shown anywhere.
+    // A file download (the election list of keypad model 1) ends its keypads and its run with the same
+    // events as a list download; without them the download screen would wait for an end that never comes.
+    connect(fileDownload_, &FileDownload::DataDownload, this, &R::List_DataDownload);
+    connect(fileDownload_, &FileDownload::DataDownloadSN, this, &R::List_DataDownloadSN);
 
     connect(SckClient_, &SocketClient::ConnectState, this, &R::ChairmanConnectState);
     connect(SckClient_, &SocketClient::ReceiveCmd, this, &frmSDK::SckClient_ReceiveCmd);
@@ -182,6 +185,7 @@ bool frmSDK::OpenConnect()
     }
     QString why;
     opening_ = true;
+    linkBoxDue_ = true;
     try {
         baseConnection_->SetIP(gSysPar.BaseIP);
         const int type = gSysPar.ConnectType + 1;
@@ -279,7 +283,12 @@ void frmSDK::BaseConnection_LinkError(const QString& message)
     // During OpenConnect the failure is its result, reported by the caller.
     if (opening_)
         return;
-    ShowErr(QStringLiteral("frmSDK_BaseConnection_LinkError"), message, true, true);
+    // The operator hears once that an opened link does not come up; a link that
+    // drops shows offline on the screens and reopens itself, so its failures
+    // and the failed attempts to reopen it only go to the log.
+    const bool box = linkBoxDue_;
+    linkBoxDue_ = false;
+    ShowErr(QStringLiteral("frmSDK_BaseConnection_LinkError"), message, box, true);
 }
 
 void frmSDK::BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& BaseName)
@@ -304,6 +313,8 @@ void frmSDK::BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& 
 
 void frmSDK::DispatchBaseOnline(int BaseID, int BaseState)
 {
+    if (BaseState == 1)
+        linkBoxDue_ = false;
     gBaseID = BaseID;
     gBaseState = BaseState;
     KeypadEventRouting::BaseOnline(BaseID, BaseState);

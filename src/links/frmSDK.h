@@ -173,6 +173,7 @@ private:
     int queryBaseId_ = 0;  // base of the pending matching-mode query
     bool modeCorrected_ = false;
     bool opening_ = false; // a failure during OpenConnect is its result, not a report
+    bool linkBoxDue_ = true; // the next link failure is the first since OpenConnect and is shown
     bool unloaded_ = false;
 };
 

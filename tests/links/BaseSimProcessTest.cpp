@@ -1,68 +1,17 @@
 // vantrelle-basesim run as its own process on loopback, reached through the
 // SDK objects over TCP exactly as the program reaches a base station.
-#include "SdkTestSupport.h"
+#include "BaseSimProcess.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
 using namespace vt;
+using vt::test::BaseSimProcess;
 using vt::test::WaitUntil;
 
 namespace
 {
-
-constexpr int kLongWaitMs = 60000;
-
-// The sim's standard output, read line by line as it comes.
-class SimProcess
-{
-public:
-    bool start(const QStringList& args)
-    {
-        proc_.setProgram(QStringLiteral(VT_BIN_DIR "/vantrelle-basesim"));
-        proc_.setArguments(args);
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start();
-        return proc_.waitForStarted(kLongWaitMs);
-    }
-    ~SimProcess()
-    {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(kLongWaitMs);
-        }
-    }
-    // Waits for a line matching the pattern and returns its match; lines before it are consumed.
-    QRegularExpressionMatch waitLine(const QString& pattern)
-    {
-        const QRegularExpression re(QLatin1Char('^') + pattern + QLatin1Char('$'));
-        QRegularExpressionMatch found;
-        WaitUntil(
-            [&] {
-                out_ += QString::fromUtf8(proc_.readAllStandardOutput());
-                qsizetype nl;
-                while ((nl = out_.indexOf(QLatin1Char('\n'))) >= 0) {
-                    const QString line = out_.left(nl).trimmed();
-                    out_.remove(0, nl + 1);
-                    found = re.match(line);
-                    if (found.hasMatch())
-                        return true;
-                }
-                return false;
-            },
-            kLongWaitMs);
-        return found;
-    }
-    void say(const QByteArray& line) { proc_.write(line + '\n'); }
-    QProcess& proc() { return proc_; }
-
-private:
-    QProcess proc_;
-    QString out_;
-};
-
+constexpr int kLongWaitMs = BaseSimProcess::kLongWaitMs;
 } // namespace
 
 TEST(BaseSimProcessTest, ThreeHundredKeypadsAnswerAndNoneIsLost)
@@ -70,17 +19,9 @@ TEST(BaseSimProcessTest, ThreeHundredKeypadsAnswerAndNoneIsLost)
     QTemporaryDir dir;
     const QString keyFile = dir.filePath(QStringLiteral("BaseLink.key"));
     const QByteArray secret = "process-test-secret-0123456789";
-    {
-        QFile f(keyFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(secret + '\n');
-    }
-    SimProcess sim;
-    ASSERT_TRUE(sim.start({"--keys", "300", "--port", "0", "--key-file", keyFile, "--step-ms", "0"}));
-    const QRegularExpressionMatch listening =
-        sim.waitLine(QStringLiteral("listening 127\\.0\\.0\\.1 (\\d+) keypads 300"));
-    ASSERT_TRUE(listening.hasMatch());
-    const quint16 port = quint16(listening.captured(1).toUInt());
+    BaseSimProcess sim;
+    ASSERT_TRUE(sim.start(keyFile, secret, {"--keys", "300", "--step-ms", "0"}));
+    const quint16 port = sim.port();
     ASSERT_GT(port, 0);
 
     BaseConnection conn;
@@ -104,7 +45,7 @@ TEST(BaseSimProcessTest, ThreeHundredKeypadsAnswerAndNoneIsLost)
     vote.SetNewVote(1);
     ASSERT_TRUE(vote.Start().isEmpty());
     ASSERT_TRUE(sim.waitLine(QStringLiteral("scan vote started")).hasMatch());
-    sim.say("random 2");
+    sim.write("random 2");
     ASSERT_TRUE(sim.waitLine(QStringLiteral("ok 300")).hasMatch());
     ASSERT_TRUE(sim.waitLine(QStringLiteral("random done 300")).hasMatch());
     ASSERT_TRUE(WaitUntil([&] { return keys.size() >= 300; }, kLongWaitMs)) << keys.size();
@@ -129,10 +70,10 @@ TEST(BaseSimProcessTest, ThreeHundredKeypadsAnswerAndNoneIsLost)
     signin.SetReportOnce(0);
     signin.Start();
     ASSERT_TRUE(sim.waitLine(QStringLiteral("scan signin started")).hasMatch());
-    sim.say("press 12 1");
-    sim.say("card 13 20240017");
-    sim.say("off 14");
-    sim.say("press 14 1");
+    sim.write("press 12 1");
+    sim.write("card 13 20240017");
+    sim.write("off 14");
+    sim.write("press 14 1");
     ASSERT_TRUE(sim.waitLine(QStringLiteral("error: not taken")).hasMatch());
     ASSERT_TRUE(WaitUntil([&] { return signs.size() >= 2; }, kLongWaitMs));
     EXPECT_EQ(signs[0], (QList<QVariant>{"1", 12, 1, "1"}));

@@ -48,7 +48,8 @@ TEST_F(KeypadRouting, EachSdkEventReachesItsScreenWithItsKeyText)
         {Event(K::KeyStatus, T::Election, 12, "", 0, QStringLiteral("3")), "flow.ShowPress 12|0,3"},
         {Event(K::KeyStatusSN, T::Election, 0, "5A00000C", 1, QStringLiteral("1=1,4=1")),
          "flow.ShowPress 5A00000C|1,1=1,4=1"},
-        {Event(K::KeyStatus, T::BatchVote, 3, "", 1, QStringLiteral("1=2,2=1")), "flow.ShowPress 3|1,1=2,2=1"},
+        {Event(K::KeyStatus, T::BatchVote, 3, "", 1, QStringLiteral("1=2,2=1")),
+         "flow.ShowPress 3|1,1=2,2=1"},
         {Event(K::KeyStatusSN, T::BatchVote, 0, "SN3", 0, QStringLiteral("1=2")), "flow.ShowPress SN3|0,1=2"},
         {Event(K::Elector, T::Election, 12, "", 2, QStringLiteral("02李四")), "flow.ShowElector 12|2|02李四"},
         {Event(K::Elector, T::Election, 12, "", 0, QString()), "flow.ShowElector 12|0|"},
@@ -62,9 +63,13 @@ TEST_F(KeypadRouting, EachSdkEventReachesItsScreenWithItsKeyText)
          "flash.ShowFlashStatus 12|STOP|0|0"},
         {Event(K::DataDownloadSN, T::BatchVote, 0, "SN7", 1, QStringLiteral("BEGIN")),
          "flash.ShowFlashStatus SN7|BEGIN|0|0"},
-        {Event(K::DataDownload, T::BatchVote, 0, "", 0, QStringLiteral("END")), "flash.ShowFlashStatus 0|END|0|0"},
-        // The file download object's progress goes nowhere.
-        {Event(K::DataDownload, T::FileDownload, 12, "", 1, QStringLiteral("STOP")), ""},
+        {Event(K::DataDownload, T::BatchVote, 0, "", 0, QStringLiteral("END")),
+         "flash.ShowFlashStatus 0|END|0|0"},
+        // A file download's keypads and end reach the download screen as a list download's do.
+        {Event(K::DataDownload, T::FileDownload, 12, "", 1, QStringLiteral("STOP")),
+         "flash.ShowFlashStatus 12|STOP|1|0"},
+        {Event(K::DataDownloadSN, T::FileDownload, 0, "SN7", 0, QStringLiteral("FAIL")),
+         "flash.ShowFlashStatus SN7|FAIL|0|0"},
     };
     // Forwarded whatever screen is current and whether or not the receiver is open.
     gCurFormIdx = FormNo::MeetMan;

@@ -25,18 +25,6 @@ protected:
         Table(ftElection, {QStringLiteral("张三"), QStringLiteral("李四")});
         ASSERT_TRUE(Online());
     }
-    static int Flashed()
-    {
-        int n = 0;
-        for (int r = 1; r <= gtSeatMap.rows(); ++r)
-            for (int c = 1; c <= gtSeatMap.cols(); ++c)
-                n += frmFlash::instance()->flashState(r, c) == fsFlashed;
-        return n;
-    }
-    static QString RecordKey(const QString& section = QStringLiteral("VoteItem"))
-    {
-        return GetIniKey(section, QStringLiteral("flashkey"), gSysPath.FlashRecord);
-    }
     static QStringList KeyFileLines(const QString& name = QStringLiteral("Election.ini"))
     {
         QFile f(gSysPath.FlashRecordKey + name);
@@ -193,10 +181,11 @@ TEST_F(FlashDownload, KeypadModelOneSendsTheElectionFileItself)
     EXPECT_EQ(sim.keypad(1)->file, table.readAll());
     EXPECT_TRUE(sim.keypad(1)->electionTable.isEmpty());
     EXPECT_TRUE(heard.began.isEmpty());
-    // The file download's events do not reach the screen: the operator stops the run.
-    EXPECT_TRUE(Screen()->flashing());
-    ClickDialog(1);
-    EXPECT_FALSE(Screen()->flashing());
+    // The file download's events reach the screen as a list download's do: the run ends by itself.
+    ASSERT_TRUE(RunEnds());
+    EXPECT_EQ(Screen()->GetSuccCount(), 30);
+    EXPECT_EQ(DialogText("labCntFlash1"), QStringLiteral("30/30"));
+    EXPECT_EQ(RecordKey(), QStringLiteral("30/30"));
 }
 
 TEST_F(FlashDownload, BatchVoteRowsReachKeypadsKnownBySn)

@@ -8,6 +8,7 @@
 #include "controls/utlSeatMap.h"
 #include "core/FormSwitch.h"
 #include "core/SysPar.h"
+#include "core/mdlIniFile.h"
 #include "core/mdlString.h"
 #include "core/widgets/ModalScreen.h"
 #include "data/mdlDbPrivate.h"
@@ -147,6 +148,20 @@ protected:
     static void ClickScreen(int i)
     {
         In<QPushButton>(frmFlash::instance(), QStringLiteral("cmdMenu%1").arg(i))->click();
+    }
+    // Seats whose keypad took the download.
+    static int Flashed()
+    {
+        int n = 0;
+        for (int r = 1; r <= gtSeatMap.rows(); ++r)
+            for (int c = 1; c <= gtSeatMap.cols(); ++c)
+                n += frmFlash::instance()->flashState(r, c) == fsFlashed;
+        return n;
+    }
+    // The "succeeded/seats" text of the kind's stored record.
+    static QString RecordKey(const QString& section = QStringLiteral("VoteItem"))
+    {
+        return GetIniKey(section, QStringLiteral("flashkey"), gSysPath.FlashRecord);
     }
     // Runs the events until the run has ended.
     static bool RunEnds()

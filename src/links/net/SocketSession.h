@@ -68,6 +68,8 @@ public:
     // The acceptor greets at once; the dialer waits for the socket to connect.
     void start();
     bool isReady() const { return ready_; }
+    // The dialer has answered the greeting with its proof of the secret.
+    bool proofSent() const { return role_ == Dialer && !dialNonce_.isEmpty(); }
     // False when the handshake is not done or the frame is too large.
     bool send(FrameType type, const QList<QByteArray>& fields);
     QString peerIp() const;

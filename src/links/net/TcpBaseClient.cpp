@@ -1,8 +1,10 @@
 #include "links/net/TcpBaseClient.h"
 
+#include "core/mdlGeneralSub.h"
 #include "links/net/SocketSession.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace vt
 {
@@ -12,7 +14,21 @@ using namespace net;
 namespace
 {
 constexpr int kMaxWaitingCommands = 1000;
+// How long a closed link may take to hear the peer's side of the close.
+constexpr int kCloseWaitMs = 2000;
+
+// What the log says of an event it cannot read: the frame type and the first fields, cut short.
+QString DescribeFields(FrameType type, const QList<QByteArray>& f)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < f.size() && i < 4; ++i)
+        parts << QString::fromUtf8(f[i].left(24).toPercentEncoding());
+    return QStringLiteral("帧类型 %1, %2 个字段 [%3]")
+        .arg(int(type))
+        .arg(f.size())
+        .arg(parts.join(QLatin1Char(',')));
 }
+} // namespace
 
 TcpBaseClient::TcpBaseClient(const QHostAddress& host, quint16 port, const QByteArray& secret,
                              QObject* parent)
@@ -25,6 +41,9 @@ TcpBaseClient::~TcpBaseClient()
     dead_ = true;
     if (session_)
         session_->onLost = nullptr;
+    if (badEvents_ > 1)
+        ShowErr(QStringLiteral("TcpBaseClient"),
+                QStringLiteral("共丢弃 %1 个无法识别的基站事件").arg(badEvents_), false, true);
 }
 
 void TcpBaseClient::start()
@@ -32,7 +51,9 @@ void TcpBaseClient::start()
     auto* sock = new QTcpSocket;
     auto* s = new SocketSession(sock, SocketSession::Dialer, secret_, kBaseLink, this);
     session_ = s;
+    socket_ = sock;
     s->onReady = [this] {
+        wasReady_ = true;
         for (const QList<QByteArray>& fields : std::as_const(waiting_))
             session_->send(FrameType::Command, fields);
         waiting_.clear();
@@ -65,10 +86,16 @@ void TcpBaseClient::onLost(int reason, const QString& detail)
     QString message;
     switch (SocketSession::Lost(reason)) {
     case SocketSession::SocketError:
-        message = QStringLiteral("基站连接失败: %1 (%2)").arg(where, detail);
-        break;
     case SocketSession::Closed:
-        message = QStringLiteral("基站连接已断开: ") + where;
+        // A base that hangs up on our proof does not share our secret.
+        if (!wasReady_ && session_ && session_->proofSent())
+            message =
+                QStringLiteral("基站连接密钥不一致: %1 (基站不接受本机的连接密钥，请检查两端的连接密钥文件)")
+                    .arg(where);
+        else if (SocketSession::Lost(reason) == SocketSession::Closed)
+            message = QStringLiteral("基站连接已断开: ") + where;
+        else
+            message = QStringLiteral("基站连接失败: %1 (%2)").arg(where, detail);
         break;
     case SocketSession::TimedOut:
         message = QStringLiteral("基站连接超时: ") + where;
@@ -77,7 +104,11 @@ void TcpBaseClient::onLost(int reason, const QString& detail)
         message = QStringLiteral("基站数据无效: ") + detail;
         break;
     case SocketSession::BadProof:
-        message = QStringLiteral("基站身份验证失败: ") + host_.toString();
+        message = session_ && session_->proofSent()
+                      ? QStringLiteral(
+                            "基站连接密钥不一致: %1 (基站的连接密钥与本机不同，请检查两端的连接密钥文件)")
+                            .arg(where)
+                      : QStringLiteral("基站身份验证失败: ") + host_.toString();
         break;
     case SocketSession::Refused:
         message = detail;
@@ -91,7 +122,11 @@ void TcpBaseClient::handle(FrameType type, const QList<QByteArray>& f)
 {
     SdkEvent ev;
     if (type != FrameType::Event || !DecodeEvent(f, ev)) {
-        session_->fail(QStringLiteral("基站数据无效"));
+        // The frame itself was whole and sealed: one event we cannot read is
+        // dropped, the link and the events after it are kept.
+        if (++badEvents_ == 1)
+            ShowErr(QStringLiteral("TcpBaseClient"),
+                    QStringLiteral("丢弃无法识别的基站事件: %1").arg(DescribeFields(type, f)), false, true);
         return;
     }
     if (onEvent)
@@ -113,6 +148,26 @@ QString TcpBaseClient::send(const SdkCommand& cmd)
     }
     session_->send(FrameType::Command, fields);
     return {};
+}
+
+void TcpBaseClient::whenClosed(std::function<void()> done)
+{
+    auto* sock = qobject_cast<QTcpSocket*>(socket_.data());
+    if (!sock || sock->state() == QAbstractSocket::UnconnectedState) {
+        done();
+        return;
+    }
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    auto fire = [once] {
+        if (*once) {
+            auto fn = std::move(*once);
+            *once = nullptr;
+            fn();
+        }
+    };
+    connect(sock, &QTcpSocket::disconnected, this, fire);
+    connect(sock, &QObject::destroyed, this, fire);
+    QTimer::singleShot(kCloseWaitMs, this, fire);
 }
 
 void TcpBaseClient::close()

@@ -31,6 +31,9 @@ public:
     std::function<void(const QString&)> onFailed;
 
     void start();
+    // Calls done once the connection is fully closed (at once when it is), or
+    // after a bounded wait for a peer that does not answer the close.
+    void whenClosed(std::function<void()> done);
     // Commands given before the handshake is done wait for it.
     QString send(const SdkCommand& cmd);
     void close();
@@ -44,7 +47,10 @@ private:
     quint16 port_;
     QByteArray secret_;
     QPointer<net::SocketSession> session_;
+    QPointer<QObject> socket_;
     bool dead_ = false;
+    bool wasReady_ = false;
+    int badEvents_ = 0;
     QList<QList<QByteArray>> waiting_;
 };
 

@@ -18,7 +18,7 @@ TcpBaseServer::TcpBaseServer(SimBaseStation* base, const QByteArray& secret, QOb
 
 TcpBaseServer::~TcpBaseServer()
 {
-    if (authed_)
+    if (client_)
         base_->setSink(nullptr);
 }
 
@@ -49,35 +49,44 @@ quint16 TcpBaseServer::port() const
 void TcpBaseServer::onNewConnection()
 {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
-        // One client at a time, and never one from off this machine.
-        if (peer_ || !s->peerAddress().isLoopback()) {
+        if (!s->peerAddress().isLoopback()) {
             s->abort();
             s->deleteLater();
             continue;
         }
-        authed_ = false;
+        // Each connection proves itself on its own; its handshake timer drops it when it does not.
         auto* session = new SocketSession(s, SocketSession::Acceptor, secret_, kBaseLink, this);
-        peer_ = session;
-        session->onReady = [this] {
-            authed_ = true;
-            base_->setSink(this);
-            emit clientReady(peer_->peerIp());
+        session->onReady = [this, session] { onReady(session); };
+        session->onFrame = [this, session](FrameType t, const QList<QByteArray>& f) {
+            onCommand(session, t, f);
         };
-        session->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onCommand(t, f); };
-        session->onLost = [this](SocketSession::Lost reason, const QString& detail) {
+        session->onLost = [this, session](SocketSession::Lost reason, const QString& detail) {
             static const char* const why[] = {"socket error", "client closed", "handshake timed out",
                                               "bad frame",    "client failed the handshake", "refused"};
-            drop(detail.isEmpty() ? QString::fromLatin1(why[reason]) : detail);
+            drop(session, detail.isEmpty() ? QString::fromLatin1(why[reason]) : detail);
         };
         session->start();
     }
 }
 
-void TcpBaseServer::onCommand(FrameType type, const QList<QByteArray>& f)
+void TcpBaseServer::onReady(SocketSession* session)
 {
+    if (SocketSession* old = client_) {
+        if (old != session)
+            drop(old, QStringLiteral("replaced by a new client"));
+    }
+    client_ = session;
+    base_->setSink(this);
+    emit clientReady(session->peerIp());
+}
+
+void TcpBaseServer::onCommand(SocketSession* session, FrameType type, const QList<QByteArray>& f)
+{
+    if (session != client_)
+        return;
     SdkCommand cmd;
     if (type != FrameType::Command || !DecodeCommand(f, cmd)) {
-        peer_->fail(QStringLiteral("bad command frame"));
+        session->fail(QStringLiteral("bad command frame"));
         return;
     }
     base_->apply(cmd);
@@ -85,24 +94,24 @@ void TcpBaseServer::onCommand(FrameType type, const QList<QByteArray>& f)
 
 void TcpBaseServer::deliver(const SdkEvent& ev)
 {
-    if (peer_ && authed_)
-        peer_->send(FrameType::Event, EncodeEvent(ev));
+    if (client_)
+        client_->send(FrameType::Event, EncodeEvent(ev));
 }
 
-void TcpBaseServer::drop(const QString& why)
+void TcpBaseServer::drop(SocketSession* session, const QString& why)
 {
-    if (authed_) {
+    const bool wasClient = session == client_;
+    if (wasClient) {
+        client_ = nullptr;
         base_->setSink(nullptr);
         // The base forgets its client as a real one would when the cable goes.
         base_->apply(SdkCommand{SdkOp::Close, SdkTarget::Connection, {}, {}});
     }
-    authed_ = false;
-    if (SocketSession* s = peer_) {
-        peer_ = nullptr;
-        s->onLost = nullptr;
-        s->fail(QString());
-        s->deleteLater();
-    }
+    session->onLost = nullptr;
+    session->onReady = nullptr;
+    session->onFrame = nullptr;
+    session->fail(QString());
+    session->deleteLater();
     emit clientGone(why);
 }
 

@@ -5,6 +5,8 @@
 #include "links/sdk/SimBaseStation.h"
 
 #include <QHostAddress>
+#include <QTimer>
+#include <algorithm>
 
 namespace vt
 {
@@ -15,7 +17,23 @@ namespace
 constexpr int kDefaultSimKeypads = 100;
 } // namespace
 
-BaseConnection::BaseConnection(QObject* parent) : QObject(parent) {}
+int ReconnectDelayMs(int attempt)
+{
+    constexpr int kFirstMs = 1000;
+    constexpr int kLongestMs = 30000;
+    if (attempt <= 0)
+        return kFirstMs;
+    if (attempt >= 5)
+        return kLongestMs;
+    return std::min(kLongestMs, kFirstMs << attempt);
+}
+
+BaseConnection::BaseConnection(QObject* parent) : QObject(parent)
+{
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &BaseConnection::reconnect);
+}
 
 BaseConnection::~BaseConnection()
 {
@@ -24,6 +42,8 @@ BaseConnection::~BaseConnection()
         if (o)
             o->conn_ = nullptr;
 }
+
+bool BaseConnection::ReconnectPending() const { return retry_->isActive(); }
 
 void BaseConnection::SetSimulator(SimBaseStation* sim)
 {
@@ -67,20 +87,52 @@ QString BaseConnection::Open(int connectType, const QString& baseId)
         emit LinkError(msg);
         return msg;
     }
-    tcp_ = new TcpBaseClient(host, port_, secret_, this);
-    tcp_->onEvent = [this](const SdkEvent& ev) { onTcpEvent(ev); };
-    tcp_->onFailed = [this](const QString& message) { onTcpFailed(message); };
+    host_ = host;
     open_ = true;
-    tcp_->start();
-    // Waits in the client until the base has proved itself.
-    return tcp_->send(open);
+    attempt_ = 0;
+    linkUp_ = false;
+    offlineSent_ = false;
+    startTcp();
+    return {};
 }
+
+void BaseConnection::startTcp()
+{
+    if (!open_ || type_ != Tcp || tcp_)
+        return;
+    // One session at a time: a base serving one host must have heard the last one go.
+    if (!closing_.isEmpty()) {
+        startWaiting_ = true;
+        return;
+    }
+    startWaiting_ = false;
+    tcp_ = new TcpBaseClient(host_, port_, secret_, this);
+    tcp_->onEvent = [this](const SdkEvent& ev) { onTcpEvent(ev); };
+    tcp_->onReady = [this] { onTcpReady(); };
+    tcp_->onFailed = [this](const QString& message) { onTcpFailed(message); };
+    tcp_->start();
+    // Both wait in the client until the base has proved itself.
+    tcp_->send(SdkCommand{SdkOp::Open, SdkTarget::Connection, {QString::number(baseId_)}, {}});
+    if (scan_) {
+        // The scan the base ran before the link went goes on; it must not clear the answers given.
+        SdkCommand resume = *scan_;
+        const int flag = NewFlagArg(resume.target);
+        if (flag >= 0 && flag < resume.args.size())
+            resume.args[flag] = QStringLiteral("0");
+        tcp_->send(resume);
+    }
+}
+
+void BaseConnection::reconnect() { startTcp(); }
 
 void BaseConnection::Close()
 {
+    retry_->stop();
+    startWaiting_ = false;
     if (!open_)
         return;
     open_ = false;
+    linkUp_ = false;
     if (type_ == Usb && sim_) {
         sim_->apply(SdkCommand{SdkOp::Close, SdkTarget::Connection, {}, {}});
         sim_->setSink(nullptr);
@@ -95,15 +147,31 @@ void BaseConnection::Close()
     head_ = 0;
 }
 
+TcpBaseClient* BaseConnection::takeTcp()
+{
+    TcpBaseClient* old = tcp_;
+    tcp_ = nullptr;
+    if (old) {
+        old->onEvent = nullptr;
+        old->onReady = nullptr;
+        old->onFailed = nullptr;
+    }
+    return old;
+}
+
 void BaseConnection::dropTcp()
 {
-    if (!tcp_)
+    TcpBaseClient* old = takeTcp();
+    if (!old)
         return;
-    tcp_->onEvent = nullptr;
-    tcp_->onFailed = nullptr;
-    tcp_->close();
-    tcp_->deleteLater();
-    tcp_ = nullptr;
+    old->close();
+    closing_.append(old);
+    old->whenClosed([this, old] {
+        closing_.removeAll(old);
+        old->deleteLater();
+        if (startWaiting_ && closing_.isEmpty())
+            QMetaObject::invokeMethod(this, &BaseConnection::startTcp, Qt::QueuedConnection);
+    });
 }
 
 QString BaseConnection::send(const SdkCommand& cmd)
@@ -112,7 +180,20 @@ QString BaseConnection::send(const SdkCommand& cmd)
         return QStringLiteral("基站未连接");
     if (type_ == Usb)
         return sim_ ? sim_->apply(cmd) : QStringLiteral("基站未连接");
+    noteScan(cmd);
     return tcp_ ? tcp_->send(cmd) : QStringLiteral("基站未连接");
+}
+
+void BaseConnection::noteScan(const SdkCommand& cmd)
+{
+    if (cmd.op == SdkOp::StartScan) {
+        scan_ = cmd;
+    } else if (cmd.op == SdkOp::StopScan && scan_) {
+        // A vote and an evaluation share the base's one answer scan.
+        auto answers = [](SdkTarget t) { return t == SdkTarget::Vote || t == SdkTarget::Evaluation; };
+        if (scan_->target == cmd.target || (answers(scan_->target) && answers(cmd.target)))
+            scan_.reset();
+    }
 }
 
 void BaseConnection::attach(SdkObject* obj)
@@ -169,14 +250,27 @@ void BaseConnection::onTcpEvent(const SdkEvent& ev)
     dispatch(ev);
 }
 
+void BaseConnection::onTcpReady()
+{
+    linkUp_ = true;
+    attempt_ = 0;
+    offlineSent_ = false;
+}
+
 void BaseConnection::onTcpFailed(const QString& message)
 {
-    const bool wasOpen = open_;
-    open_ = false;
-    dropTcp();
+    linkUp_ = false;
+    // The failed client is dead already; nothing of it waits to close.
+    if (TcpBaseClient* old = takeTcp())
+        old->deleteLater();
+    const bool reportOffline = open_ && !offlineSent_;
+    offlineSent_ = offlineSent_ || reportOffline;
     emit LinkError(message);
-    if (wasOpen)
+    if (reportOffline)
         emit BaseOnLine(baseId_, 0);
+    // A receiver may have closed or reopened the link meanwhile.
+    if (open_ && !tcp_ && !retry_->isActive())
+        retry_->start(ReconnectDelayMs(attempt_++));
 }
 
 } // namespace vt

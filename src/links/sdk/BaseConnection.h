@@ -7,12 +7,17 @@
 #include "links/sdk/SdkProtocol.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class QTimer;
 
 namespace vt
 {
@@ -20,6 +25,9 @@ namespace vt
 class SdkObject;
 class SimBaseStation;
 class TcpBaseClient;
+
+// The pause before the n-th attempt (from 0) to reopen a lost TCP link: 1, 2, 4 ... 30 s.
+int ReconnectDelayMs(int attempt);
 
 class BaseConnection : public QObject, private BaseEventSink
 {
@@ -47,6 +55,12 @@ public:
     void Close();
     bool IsOpen() const { return open_; }
     int ConnectType() const { return type_; }
+    // TCP: the link has proved itself since the last Open.
+    bool LinkUp() const { return linkUp_; }
+    // TCP: attempts to reopen the lost link since it was last up (0 while up).
+    int ReconnectAttempts() const { return attempt_; }
+    // TCP: a reopen is waiting for its pause to end.
+    bool ReconnectPending() const;
 
     // The in-process base of connection type 1. Without one set, the first
     // USB open creates a base with default keypads owned by the connection.
@@ -61,6 +75,7 @@ public:
 signals:
     void BaseOnLine(int BaseID, int BaseState);
     // A failure of the link itself (refused, lost, peer not accepted), in words for the operator.
+    // The TCP link then reopens itself after a growing pause until it is closed.
     void LinkError(const QString& message);
 
 private:
@@ -68,8 +83,16 @@ private:
     void flush();
     void dispatch(const SdkEvent& ev);
     void onTcpEvent(const SdkEvent& ev);
+    void onTcpReady();
     void onTcpFailed(const QString& message);
     void dropTcp();
+    // The current TCP client, unhooked from this connection and no longer current.
+    TcpBaseClient* takeTcp();
+    // Starts a TCP client to the set address, once the previous one has closed.
+    void startTcp();
+    void reconnect();
+    // Remembers the scan the base runs, so that a reopened link runs it again.
+    void noteScan(const SdkCommand& cmd);
 
     QString ip_;
     quint16 port_ = kDefaultPort;
@@ -85,6 +108,15 @@ private:
     std::unique_ptr<SimBaseStation> ownSim_;
     QPointer<SimBaseStation> sim_;
     TcpBaseClient* tcp_ = nullptr;
+    // Clients still closing; a new one waits for them.
+    QList<TcpBaseClient*> closing_;
+    bool startWaiting_ = false;
+    QHostAddress host_;
+    QTimer* retry_ = nullptr;
+    int attempt_ = 0;
+    bool linkUp_ = false;
+    bool offlineSent_ = false;
+    std::optional<SdkCommand> scan_;
 };
 
 } // namespace vt

@@ -79,6 +79,25 @@ struct SdkCommand {
     QByteArray blob;
 };
 
+// The position of the "new" flag (1 clears the keypads' earlier answers) among
+// an object's StartScan settings; -1 for an object without one.
+inline int NewFlagArg(SdkTarget target)
+{
+    switch (target) {
+    case SdkTarget::Signin:
+        return 1;
+    case SdkTarget::Vote:
+    case SdkTarget::Evaluation:
+        return 5;
+    case SdkTarget::BatchVote:
+        return 6;
+    case SdkTarget::Election:
+        return 7;
+    default:
+        return -1;
+    }
+}
+
 // Receives the events of a base station.
 class BaseEventSink
 {

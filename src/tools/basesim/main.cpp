@@ -2,6 +2,8 @@
 // over TCP on a loopback address, so the program can be tried without
 // hardware. Commands come one per line on standard input; "help" lists them.
 // End of input ends the program.
+#include "core/MsgBox.h"
+#include "core/SysPar.h"
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/TcpBaseServer.h"
 #include "links/sdk/SimBaseStation.h"
@@ -33,6 +35,7 @@ const char* kHelp = R"(commands (K is a keypad number, or "all" where it makes s
   fail K | unfail K  downloads to keypad K fail or succeed
   online 0|1         take the base off line or back
   match MODE         set the base's keypad matching mode (1-3 by number, 4-6 by SN)
+  event KIND TARGET K N0 TEXT   send a raw event as given, unchecked (for testing the receiver)
   status             show the base and the running scan
   quit)";
 
@@ -131,6 +134,21 @@ private:
             base_.setMatchMode(m);
             return QStringLiteral("ok");
         }
+        if (cmd == QLatin1String("event")) {
+            // Numbers as typed, also ones no real base sends, such as an unknown object.
+            bool okKind = false, okTarget = false;
+            SdkEvent ev;
+            ev.kind = SdkEventKind(k.toUInt(&okKind) & 0xff);
+            ev.target = SdkTarget(w.value(2).toUInt(&okTarget) & 0xff);
+            if (!okKind || !okTarget || k.toUInt() > 255 || w.value(2).toUInt() > 255)
+                return QStringLiteral("error: bad event");
+            ev.keyId = w.value(3).toInt();
+            ev.n[0] = w.value(4).toInt();
+            ev.text = w.mid(5).join(QLatin1Char(' '));
+            ev.baseTag = QString::number(base_.baseId());
+            base_.injectEvent(ev);
+            return QStringLiteral("ok");
+        }
         if (k.isEmpty())
             return QStringLiteral("error: unknown command or missing keypad, try help");
         if (cmd == QLatin1String("press"))
@@ -199,8 +217,20 @@ int main(int argc, char** argv)
                              QStringLiteral("MODE"), QStringLiteral("1"));
     QCommandLineOption step(QStringLiteral("step-ms"), QStringLiteral("Pause between download steps."),
                             QStringLiteral("MS"), QStringLiteral("10"));
-    p.addOptions({keys, port, listen, keyFile, baseId, match, step});
+    QCommandLineOption log(QStringLiteral("log"),
+                           QStringLiteral("Error log file; without it the sim keeps no log."),
+                           QStringLiteral("FILE"));
+    p.addOptions({keys, port, listen, keyFile, baseId, match, step, log});
     p.process(app);
+
+    // Errors of the link (a client that fails its proof, a lost socket) go to the log when one is
+    // given; without one the sim keeps none and does not complain of a missing log path.
+    gSysPath.ErrLog = p.value(log);
+    SetMsgBoxHandler([](const MsgBoxRequest& req) {
+        if (!(req.title == QLatin1String("mdlGeneralSub_ShowErr") && gSysPath.ErrLog.isEmpty()))
+            std::fprintf(stderr, "[%s] %s\n", qPrintable(req.title), qPrintable(req.text));
+        return vbOK;
+    });
 
     QTextStream out(stdout);
     QTextStream err(stderr);
