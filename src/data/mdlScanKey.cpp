@@ -296,14 +296,17 @@ bool AllDigits(const QString& s, int maxLen)
     return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-// The option a vote or evaluation key names (1..giVoteItemCount); 0 for a
-// key that names none ("0", empty, or outside the key set).
-int OptionKey(const QString& value)
+// Whether a vote or evaluation key names an option (1..giVoteItemCount); not
+// "0", empty, or a key outside the key set. Without an option table any key
+// that is not empty does.
+bool NamesOption(const QString& value)
 {
+    if (giVoteItemCount < 1)
+        return !IsEmptyKey(value);
     if (!AllDigits(value, 2))
-        return 0;
+        return false;
     const int v = value.toInt();
-    return v >= 1 && v <= giVoteItemCount ? v : 0;
+    return v >= 1 && v <= giVoteItemCount;
 }
 
 // The fault of a "commit,code=value,..." list; "" when sound.
@@ -368,7 +371,8 @@ QString KeyTextFault(const QString& keyText)
             return QString();
         if (!AllDigits(f[1], 8))
             return KeyFault::kDigits;
-        return f[1].size() <= 2 && f[1].toInt() <= giVoteItemCount ? QString() : KeyFault::kRange;
+        return f[1].size() <= 2 && (giVoteItemCount < 1 || f[1].toInt() <= giVoteItemCount) ? QString()
+                                                                                            : KeyFault::kRange;
     case skBatchVote:
     case skListElection:
         return ListFault(f, gScanType == skListElection, ArrayCols());
@@ -456,7 +460,7 @@ KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const Opti
         const QString value = f.size() > 1 ? f[1] : QString();
         if (k >= 1)
             gsRecvKey.at(i, 1) = value;
-        commit = OptionKey(value) > 0;
+        commit = NamesOption(value);
         // A keypad counts once: a press that names no option ("0", or a key
         // outside the key set) withdraws its answer, so it is not pressed and
         // falls in the no-answer row rather than in both.

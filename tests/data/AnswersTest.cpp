@@ -6,6 +6,7 @@
 #include "data/mdlKeyTable.h"
 #include "data/mdlScanKey.h"
 #include "data/mdlTally.h"
+#include "data/mdlVoteItem.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -87,13 +88,14 @@ TEST_F(AnswersTest, AnswerSequencesOfAVote)
          {"2", "1", "", ""},
          {true, true, false, false},
          {"2", "1", "1", "0"}},
-        {"a press without a key keeps the counted answer",
+        // A keypad counts once: not pressed, and in no option.
+        {"a press without a key withdraws the counted answer",
          false,
          false,
          {{"1", "1,2"}, {"1", "1,0"}},
-         {"2", "", "", ""},
+         {"", "", "", ""},
          {false, false, false, false},
-         {"3", "0", "1", "0"}},
+         {"4", "0", "0", "0"}},
         {"a keyless first press does not lock the keypad",
          true,
          false,
@@ -101,12 +103,12 @@ TEST_F(AnswersTest, AnswerSequencesOfAVote)
          {"3", "", "", ""},
          {true, false, false, false},
          {"3", "0", "0", "1"}},
-        {"key outside the item's keys",
+        {"key outside the item's keys is no answer",
          false,
          false,
-         {{"1", "1,7"}, {"2", "1,A"}},
-         {"7", "A", "", ""},
-         {true, true, false, false},
+         {{"1", "1,7"}, {"2", "1,A"}, {"3", "1,2"}, {"3", "1,7"}},
+         {"", "", "", ""},
+         {false, false, false, false},
          {"4", "0", "0", "0"}},
         {"keypad outside the keypad table",
          false,
@@ -134,6 +136,7 @@ TEST_F(AnswersTest, AnswerSequencesOfAVote)
         SCOPED_TRACE(c.name);
         Table(4, 1);
         gScanType = skVote;
+        giVoteItemCount = 3;
         gbFirstPress = c.firstPress;
         gtMeetInfo.hy_signvote = c.signedOnly ? 1 : 0;
         // Keypads 1 and 3 signed in, 2 pressed during sign-in without signing in.
@@ -150,6 +153,7 @@ TEST_F(AnswersTest, AnswerSequencesOfAVote)
         GetAryVoteKey(3, 0, counts);
         EXPECT_EQ(counts, c.counts);
     }
+    giVoteItemCount = -1;
 }
 
 TEST_F(AnswersTest, SignInMarksKeypadsOnce)
