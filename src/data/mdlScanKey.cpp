@@ -288,10 +288,10 @@ void InitOtherName(const QString& names)
 namespace
 {
 
-// Digits only, 1 to maxLen of them.
-bool AllDigits(const QString& s, int maxLen)
+// One digit or more, and nothing else.
+bool Digits(const QString& s)
 {
-    if (s.isEmpty() || s.size() > maxLen)
+    if (s.isEmpty())
         return false;
     return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
@@ -303,7 +303,7 @@ bool NamesOption(const QString& value)
 {
     if (giVoteItemCount < 1)
         return !IsEmptyKey(value);
-    if (!AllDigits(value, 2))
+    if (value.size() > 2 || !Digits(value))
         return false;
     const int v = value.toInt();
     return v >= 1 && v <= giVoteItemCount;
@@ -331,10 +331,10 @@ QString ListFault(const QStringList& f, bool listElection, int k)
         if (eq < 0)
             return KeyFault::kShape;
         const QString code = f[p].left(eq), value = f[p].mid(eq + 1);
-        if (!AllDigits(code, 5) || !AllDigits(value, 1))
+        if (!Digits(code) || !Digits(value))
             return KeyFault::kDigits;
-        const int c = code.toInt();
-        if (c < 1 || c > lastCode || (listElection && value.toInt() > 1))
+        const int c = code.size() <= 5 ? code.toInt() : 0;
+        if (c < 1 || c > lastCode || value.size() > 1 || (listElection && value.toInt() > 1))
             return KeyFault::kRange;
     }
     return QString();
@@ -355,21 +355,24 @@ QString KeyTextFault(const QString& keyText)
     const QStringList f = keyText.split(kComma);
     switch (gScanType) {
     case skSignIn:
-        if (f.size() == 1)
-            return AllDigits(f[0], 1) ? QString() : KeyFault::kDigits;
+        if (f.size() == 1) {
+            if (!Digits(f[0]))
+                return KeyFault::kDigits;
+            return f[0].size() == 1 ? QString() : KeyFault::kRange;
+        }
         // A card: "1," and its number, which must fit the delegates' IC numbers.
         if (f.size() != 2 || f[0] != QLatin1String("1"))
             return KeyFault::kShape;
-        if (!AllDigits(f[1], 5))
+        if (!Digits(f[1]))
             return KeyFault::kDigits;
-        return f[1].toInt() <= INT16_MAX ? QString() : KeyFault::kRange;
+        return f[1].size() <= 5 && f[1].toInt() <= INT16_MAX ? QString() : KeyFault::kRange;
     case skVote:
     case skEvaluation:
         if (f.size() != 2 || f[0] != QLatin1String("1"))
             return KeyFault::kShape;
         if (f[1].isEmpty())
             return QString();
-        if (!AllDigits(f[1], 8))
+        if (!Digits(f[1]))
             return KeyFault::kDigits;
         return f[1].size() <= 2 && (giVoteItemCount < 1 || f[1].toInt() <= giVoteItemCount) ? QString()
                                                                                             : KeyFault::kRange;

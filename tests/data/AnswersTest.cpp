@@ -156,6 +156,65 @@ TEST_F(AnswersTest, AnswerSequencesOfAVote)
     giVoteItemCount = -1;
 }
 
+// Which key texts each scan kind takes, and why the others are refused.
+TEST_F(AnswersTest, KeyTextShapesByScanKind)
+{
+    struct Case {
+        int32_t scanType;
+        QString text;
+        QString fault; // "" = taken
+    };
+    const QString none;
+    const Case cases[] = {
+        {skSignIn, "1", none},
+        {skSignIn, "7", none},
+        {skSignIn, "1,3001", none},
+        {skSignIn, "1,32767", none},
+        {skSignIn, "1,32768", KeyFault::kRange},
+        {skSignIn, "1,000000000003001", KeyFault::kRange},
+        {skSignIn, "1,30A1", KeyFault::kDigits},
+        {skSignIn, "12", KeyFault::kRange},
+        {skSignIn, "2,3001", KeyFault::kShape},
+        {skSignIn, "1,\u200e3001", KeyFault::kControl},
+        {skVote, "1,3", none},
+        {skVote, "1,0", none},
+        {skVote, "1,", none},
+        {skVote, "1,4", KeyFault::kRange},
+        {skVote, "1,03", none},
+        {skVote, "1,-1", KeyFault::kDigits},
+        {skVote, "1,2147483648", KeyFault::kRange},
+        {skVote, "1,99999999999999999999", KeyFault::kRange},
+        {skVote, "0,1", KeyFault::kShape},
+        {skVote, "1,1,1", KeyFault::kShape},
+        {skVote, "1,\t1", KeyFault::kControl},
+        {skBatchVote, "1,1=2,2=9", none},
+        {skBatchVote, "0,", none},
+        {skBatchVote, "1,1=10", KeyFault::kRange},
+        {skBatchVote, "1,3=1", KeyFault::kRange},
+        {skBatchVote, "1,1=1,1=1,1=1", KeyFault::kRange},
+        {skBatchVote, "1,1", KeyFault::kShape},
+        {skBatchVote, "1,1=+1", KeyFault::kDigits},
+        {skListElection, "1,1=1,2=0", none},
+        {skListElection, "1,2=2", KeyFault::kRange},
+        {skListElection, "1,0=1", KeyFault::kRange},
+        {skListElection, "1,99999999=1", KeyFault::kRange},
+        {skListElection, "1,x=1", KeyFault::kDigits},
+    };
+    Table(2, 2);
+    ClearVoteItems();
+    for (int16_t code : {1, 2})
+        gtVoteItem.push_back(VoteItemType{code, QStringLiteral("项%1").arg(code)});
+    giVoteItemCount = 3; // a vote's options 1..3; the first two rows serve the lists
+    giElectCandidates = 2;
+    for (const Case& c : cases) {
+        gScanType = c.scanType;
+        EXPECT_EQ(KeyTextFault(c.text), c.fault) << c.scanType << " " << c.text.toStdString();
+    }
+    EXPECT_EQ(KeyTextFault(QString(100000, QLatin1Char('1'))), KeyFault::kLength);
+    ClearVoteItems();
+    giElectCandidates = 0;
+}
+
 TEST_F(AnswersTest, SignInMarksKeypadsOnce)
 {
     Table(3, 1);

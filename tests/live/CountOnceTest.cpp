@@ -34,15 +34,6 @@ protected:
         SplitEsc(fields, YaRow(id).value(1), QLatin1Char('|'));
         return fields;
     }
-    static QStringList AjRows(int32_t id)
-    {
-        SqlStatement st = gAdoConn->prepare("Select ry_id, aj_key From T_AJ Where ya_id=? Order By ry_id");
-        st.bindAll({id});
-        QStringList rows;
-        while (st.next())
-            rows << st.text(0) + QLatin1Char(':') + st.text(1);
-        return rows;
-    }
     static QStringList PageCounts()
     {
         QStringList out;

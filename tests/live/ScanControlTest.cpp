@@ -222,15 +222,6 @@ TEST_F(ScanControlTest, FailedKeypadStartPutsTheStoredResultBack)
 class NamedStopTest : public ScanControlTest
 {
 protected:
-    static QStringList AjRows(int32_t id)
-    {
-        SqlStatement st = gAdoConn->prepare("Select ry_id, aj_key From T_AJ Where ya_id=? Order By ry_id");
-        st.bindAll({id});
-        QStringList rows;
-        while (st.next())
-            rows << st.text(0) + QLatin1Char(':') + st.text(1);
-        return rows;
-    }
     // A named vote of three keypads, voted once: all pressed 1.
     frmFlowScan* Voted()
     {
