@@ -274,8 +274,9 @@ void frmFlowScan::StopItem()
         }
         running_ = false;
         PlayScanSound(false);
+        // Marked voted only when the result was stored.
         if (IsControlMode())
-            Control(gControlForFlowScan.SetVoteSign, gCurFlowIdx, true);
+            Control(gControlForFlowScan.SetVoteSign, gCurFlowIdx, gtFVYA.ya_state > 0);
     }
     ItemEnd();
 }
