@@ -40,8 +40,7 @@
 
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 QString Par(const QStringList& f) { return vt::JoinEsc(f, QLatin1Char('|')); }
 
@@ -88,10 +87,11 @@ bool MakeMeeting(const QString& file, int keypads)
     for (int s = 1; s <= keypads; ++s)
         vt::gAdoConn->execute("Insert Into T_RY(ry_no, ry_name, ry_seat, ry_ic) Values(?,?,?,?)",
                               {QString::number(s), QStringLiteral("代表%1").arg(s), s, s});
-    vt::gAdoConn->execute("Insert Into T_YA(ya_no, ya_name, ya_style, ya_type2, ya_rule, ya_availkey, ya_nokey, "
-                          "ya_time, ya_par, ya_flash) Values(?,?,?,?,?,?,?,?,?,?)",
-                          {1, QStringLiteral("记名表决"), 0, 1, 1, 0, 0, 0,
-                           Par({"0", "1", "0", "0", "50", "0", "0", "0", ""}), QString()});
+    vt::gAdoConn->execute(
+        "Insert Into T_YA(ya_no, ya_name, ya_style, ya_type2, ya_rule, ya_availkey, ya_nokey, "
+        "ya_time, ya_par, ya_flash) Values(?,?,?,?,?,?,?,?,?,?)",
+        {1, QStringLiteral("记名表决"), 0, 1, 1, 0, 0, 0, Par({"0", "1", "0", "0", "50", "0", "0", "0", ""}),
+         QString()});
     const bool ok = vt::gAdoConn->commit();
     vt::CloseADOConn(QStringLiteral("stopcrash"));
     return ok;
@@ -141,8 +141,8 @@ int Child(const QString& dir, int keypads, int firstVote)
 }
 
 struct Stored {
-    QString tallies;    // of T_YA; "" when the item holds no result
-    QString ajTallies;  // the same counted from T_AJ
+    QString tallies;   // of T_YA; "" when the item holds no result
+    QString ajTallies; // the same counted from T_AJ
     int ajRows = 0;
     int state = -1;
 };
@@ -176,7 +176,8 @@ bool ReadStored(const QString& file, Stored& out, QString& why)
         else
             ++other;
     }
-    out.ajTallies = other ? QStringLiteral("?") : QStringLiteral("%1/%2/%3/%4").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]);
+    out.ajTallies =
+        other ? QStringLiteral("?") : QStringLiteral("%1/%2/%3/%4").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]);
     return true;
 }
 
@@ -199,7 +200,8 @@ int Parent(int kills, int keypads, quint32 seed)
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.setProgram(self);
-        child.setArguments({QStringLiteral("--child"), dir.path(), QString::number(keypads), QString::number(nextVote)});
+        child.setArguments(
+            {QStringLiteral("--child"), dir.path(), QString::number(keypads), QString::number(nextVote)});
         child.start();
         if (!child.waitForStarted(10000)) {
             std::fprintf(stderr, "child did not start\n");
@@ -243,11 +245,13 @@ int Parent(int kills, int keypads, quint32 seed)
             child.waitForFinished();
             nextVote = target + 1;
             --i;
-            std::printf("one stop of %d keypads takes about %lld ms\n", keypads, static_cast<long long>(stopMs));
+            std::printf("one stop of %d keypads takes about %lld ms\n", keypads,
+                        static_cast<long long>(stopMs));
             continue;
         }
         const qint64 delayUs = qint64(rng.bounded(quint32(stopMs * 2000 + 1)));
-        QThread::usleep(static_cast<unsigned long>(std::max<qint64>(delayUs - stopTimer.nsecsElapsed() / 1000, 0)));
+        QThread::usleep(
+            static_cast<unsigned long>(std::max<qint64>(delayUs - stopTimer.nsecsElapsed() / 1000, 0)));
         child.kill();
         child.waitForFinished();
 
@@ -267,11 +271,12 @@ int Parent(int kills, int keypads, quint32 seed)
             agree = s.tallies == s.ajTallies;
             outcome = s.tallies == TalliesOf(target, keypads)       ? QStringLiteral("new")
                       : s.tallies == TalliesOf(target - 1, keypads) ? QStringLiteral("old")
-                                                                     : QStringLiteral("other");
+                                                                    : QStringLiteral("other");
         }
         outcomes[outcome + (agree ? QString() : QStringLiteral(" MIXED"))]++;
-        std::printf("kill %2d after %5.1f ms of stop %d: T_YA %s, T_AJ %s (%d rows): %s%s\n", i, delayUs / 1000.0,
-                    target, qPrintable(s.tallies.isEmpty() ? QStringLiteral("(cleared)") : s.tallies),
+        std::printf("kill %2d after %5.1f ms of stop %d: T_YA %s, T_AJ %s (%d rows): %s%s\n", i,
+                    delayUs / 1000.0, target,
+                    qPrintable(s.tallies.isEmpty() ? QStringLiteral("(cleared)") : s.tallies),
                     qPrintable(s.ajTallies), s.ajRows, qPrintable(outcome), agree ? "" : "  <-- MIXED");
         std::fflush(stdout);
         if (!agree)

@@ -4,13 +4,10 @@
 // order of the write-in and the commit.
 #include "LiveFixture.h"
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class CountOnceTest : public LiveFixture
-{
+class CountOnceTest : public LiveFixture {
 protected:
     // n keypads, every delegate signed in, only signed-in delegates voting.
     void SignedInHall(int n)
@@ -69,8 +66,9 @@ TEST_F(CountOnceTest, WithdrawnAndOutOfSetKeysCountAsNotPressedOnly)
     const QStringList stored = StoredResult(id);
     ASSERT_EQ(stored.size(), 8);
     EXPECT_EQ(stored.mid(1, 5), (QStringList{"12", "12", "6", "6", "6/3/2/1"}));
-    EXPECT_EQ(stored[6], QStringLiteral("应到人数:12\r实到人数:12\r\r赞成人数:3(25%)\r反对人数:2(17%)\r弃权人数:1(8%)\r"
-                                        "未按人数:6(50%)\r表决结果:未通过"));
+    EXPECT_EQ(stored[6],
+              QStringLiteral("应到人数:12\r实到人数:12\r\r赞成人数:3(25%)\r反对人数:2(17%)\r弃权人数:1(8%)\r"
+                             "未按人数:6(50%)\r表决结果:未通过"));
     EXPECT_EQ(PageCounts(), (QStringList{"未按=6", "赞成=3", "反对=2", "弃权=1"}));
     EXPECT_EQ(AjRows(id), (QStringList{"1:|", "2:|", "3:|", "4:|", "5:|", "6:|1", "7:|1", "8:|1", "9:|2",
                                        "10:|2", "11:|3", "12:|"}));
@@ -93,8 +91,7 @@ TEST_F(CountOnceTest, FirstPressKeepsItsAnswerAfterAZero)
     EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|1", "4:|"}));
 }
 
-class WriteInCandidateTest : public CountOnceTest
-{
+class WriteInCandidateTest : public CountOnceTest {
 protected:
     // A named list election of 乙 and 丙 (甲 is listed but not standing), with write-ins.
     frmFlowScan* Election(int keypads)
