@@ -271,6 +271,8 @@ int Parent(int kills, int keypads, quint32 seed)
             agree = s.tallies == s.ajTallies;
             outcome = s.tallies == TalliesOf(target, keypads)       ? QStringLiteral("new")
                       : s.tallies == TalliesOf(target - 1, keypads) ? QStringLiteral("old")
+                      // The kill came late enough for the next vote to end.
+                      : s.tallies == TalliesOf(target + 1, keypads) ? QStringLiteral("new (the next vote)")
                                                                     : QStringLiteral("other");
         }
         outcomes[outcome + (agree ? QString() : QStringLiteral(" MIXED"))]++;
