@@ -1,7 +1,8 @@
 #pragma once
 // The agenda as the agenda editor writes it: one item's row saved, a voted
 // item's result and named answers cleared, an item deleted with its answers
-// and the agenda renumbered. Each runs as one transaction.
+// and the agenda renumbered; and the live console's store of a count. Each
+// runs as one transaction.
 #include "data/mdlFlowPar.h"
 
 #include <cstdint>
@@ -16,6 +17,11 @@ bool SaveYaItem(YaType& item, bool addNew);
 // Deletes the item's named answers and empties its state, result and date in
 // one transaction; on any failure the item stays voted.
 bool ClearYaResult(int32_t yaId);
+// Stores an item's count: state, result and date, and for a named item every
+// keypad's answers (SaveVoteKey), in one transaction; on any failure nothing
+// of it is stored.
+bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date, bool named,
+                  const QString& where);
 // Deletes the item and its named answers and renumbers ya_no 1..n, all in one
 // transaction; on any failure the agenda stays as it was.
 bool DeleteYaItem(int32_t yaId);

@@ -7,6 +7,7 @@
 #include "data/mdlFlowPar.h"
 #include "data/mdlKeyTable.h"
 #include "data/mdlVoteKey.h"
+#include "data/mdlVoteItem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -252,12 +253,22 @@ QStringList SplitWriteIns(const QString& text)
     return out;
 }
 
+int CandidateByName(const QString& name)
+{
+    const int n = std::min<int>(giElectCandidates, int(gtVoteItem.size()));
+    for (int r = 0; r < n; ++r) {
+        if (gtVoteItem[size_t(r)].sName == name)
+            return r;
+    }
+    return -1;
+}
+
 void InitOtherName(const QString& names)
 {
     gdOtherName.clear();
     auto add = [](const QString& list) {
         for (const QString& name : SplitWriteIns(list)) {
-            if (!gdOtherName.contains(name))
+            if (!gdOtherName.contains(name) && CandidateByName(name) < 0)
                 gdOtherName.insert(name, static_cast<int32_t>(gdOtherName.size()));
         }
     };
@@ -271,6 +282,105 @@ void InitOtherName(const QString& names)
         const QString& col0 = std::as_const(gsValidKey).at(i, 0);
         if (!col0.isEmpty())
             add(col0);
+    }
+}
+
+namespace
+{
+
+// One digit or more, and nothing else.
+bool Digits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// Whether a vote or evaluation key names an option (1..giVoteItemCount); not
+// "0", empty, or a key outside the key set. Without an option table any key
+// that is not empty does.
+bool NamesOption(const QString& value)
+{
+    if (giVoteItemCount < 1)
+        return !IsEmptyKey(value);
+    if (value.size() > 2 || !Digits(value))
+        return false;
+    const int v = value.toInt();
+    return v >= 1 && v <= giVoteItemCount;
+}
+
+// The fault of a "commit,code=value,..." list; "" when sound.
+QString ListFault(const QStringList& f, bool listElection, int k)
+{
+    if (f[0] != QLatin1String("0") && f[0] != QLatin1String("1"))
+        return KeyFault::kShape;
+    // A commit without any choice arrives with one empty list.
+    if (f.size() == 2 && f[1].isEmpty())
+        return QString();
+    // Codes are the places in the item's own list (a batch's sub-items, the
+    // stored candidates, standing or not); one that is no option is skipped
+    // when taken in, but one beyond the list no keypad sends.
+    int lastCode = k;
+    const int rows = listElection ? std::min<int>(giElectCandidates, giVoteItemCount + 1) : giVoteItemCount + 1;
+    for (int r = 0; r < rows && r < int(gtVoteItem.size()); ++r)
+        lastCode = std::max<int>(lastCode, gtVoteItem[size_t(r)].iCode);
+    if (f.size() - 1 > lastCode)
+        return KeyFault::kRange;
+    for (qsizetype p = 1; p < f.size(); ++p) {
+        const qsizetype eq = f[p].indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return KeyFault::kShape;
+        const QString code = f[p].left(eq), value = f[p].mid(eq + 1);
+        if (!Digits(code) || !Digits(value))
+            return KeyFault::kDigits;
+        const int c = code.size() <= 5 ? code.toInt() : 0;
+        if (c < 1 || c > lastCode || value.size() > 1 || (listElection && value.toInt() > 1))
+            return KeyFault::kRange;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString KeyTextFault(const QString& keyText)
+{
+    // No key text of a scan comes near this; a longer one is not looked into.
+    const qsizetype longest = 32 + 16 * qsizetype(std::max<int>(giRecvCols, 0));
+    if (keyText.size() > longest)
+        return KeyFault::kLength;
+    for (const QChar c : keyText) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format)
+            return KeyFault::kControl;
+    }
+    const QStringList f = keyText.split(kComma);
+    switch (gScanType) {
+    case skSignIn:
+        if (f.size() == 1) {
+            if (!Digits(f[0]))
+                return KeyFault::kDigits;
+            return f[0].size() == 1 ? QString() : KeyFault::kRange;
+        }
+        // A card: "1," and its number, which must fit the delegates' IC numbers.
+        if (f.size() != 2 || f[0] != QLatin1String("1"))
+            return KeyFault::kShape;
+        if (!Digits(f[1]))
+            return KeyFault::kDigits;
+        return f[1].size() <= 5 && f[1].toInt() <= INT16_MAX ? QString() : KeyFault::kRange;
+    case skVote:
+    case skEvaluation:
+        if (f.size() != 2 || f[0] != QLatin1String("1"))
+            return KeyFault::kShape;
+        if (f[1].isEmpty())
+            return QString();
+        if (!Digits(f[1]))
+            return KeyFault::kDigits;
+        return f[1].size() <= 2 && (giVoteItemCount < 1 || f[1].toInt() <= giVoteItemCount) ? QString()
+                                                                                            : KeyFault::kRange;
+    case skBatchVote:
+    case skListElection:
+        return ListFault(f, gScanType == skListElection, ArrayCols());
+    default:
+        return QString();
     }
 }
 
@@ -346,6 +456,23 @@ KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const Opti
             gsRecvKey.at(i, 1) = f[0];
         commit = !f[0].isEmpty();
         break;
+    case skVote:
+    case skEvaluation: {
+        if (gbFirstPress && key.bPressed)
+            return KeyPress::Ignored;
+        const QString value = f.size() > 1 ? f[1] : QString();
+        if (k >= 1)
+            gsRecvKey.at(i, 1) = value;
+        commit = NamesOption(value);
+        // A keypad counts once: a press that names no option ("0", or a key
+        // outside the key set) withdraws its answer, so it is not pressed and
+        // falls in the no-answer row rather than in both.
+        if (!commit) {
+            for (int j = 1; j <= k; ++j)
+                gsValidKey.at(i, j).clear();
+        }
+        break;
+    }
     default:
         if (gbFirstPress && key.bPressed)
             return KeyPress::Ignored;

@@ -132,8 +132,11 @@ QString FormatBitStr(int n, const QString& text);
 // name escaped by a "\", so that a name holding "," stays one name.
 QString JoinWriteIns(const QStringList& names);
 QStringList SplitWriteIns(const QString& text);
+// The option-table row of the standing candidate of that name; -1 when none.
+int CandidateByName(const QString& name);
 // Rebuilds gdOtherName from a write-in list (JoinWriteIns), or from every keypad's column 0 of
-// the effective answers when the list is empty.
+// the effective answers when the list is empty. A candidate's name written in
+// is a vote for that candidate, never a write-in name of its own.
 void InitOtherName(const QString& names);
 
 // What one keypad event did.
@@ -147,10 +150,25 @@ enum class KeyPress {
 // batch votes and list elections need it to place their answers.
 using OptionRowFn = std::function<int(int code)>;
 
+// Why a key text cannot be an answer of the running scan (gScanType): these
+// texts, or "" when it has the shape the scan's keypads produce (one key
+// within the key set; a card number of digits; "commit,code=value" lists
+// within the option table).
+namespace KeyFault
+{
+inline const QString kLength = QStringLiteral("过长");
+inline const QString kControl = QStringLiteral("含控制字符");
+inline const QString kDigits = QStringLiteral("不是数字");
+inline const QString kRange = QStringLiteral("超出范围");
+inline const QString kShape = QStringLiteral("格式不符");
+} // namespace KeyFault
+QString KeyTextFault(const QString& keyText);
+
 // Applies one keypad event (key tag and the key text, fields split at ",") by
 // the rules of gScanType: sign-in states; the first press or the last press for
 // votes, evaluations and elections; committing events for batch votes and list
-// elections. Touches that keypad's row only.
+// elections. Touches that keypad's row only. A vote or evaluation key that
+// names no option withdraws the keypad's answer: it is then not pressed.
 KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const OptionRowFn& optionRow = {});
 
 } // namespace vt

@@ -127,7 +127,15 @@ void GetAryMulAppoint(QStringList& counts)
         const QString& col0 = Cell(i, 0);
         if (col0.isEmpty())
             continue;
+        // A list holds a name once; a candidate written in counts for that
+        // candidate unless the ballot chose the candidate already.
         for (const QString& name : SplitWriteIns(col0)) {
+            const int p = CandidateByName(name);
+            if (p >= 0) {
+                if (p <= c && LeadingNumber(Cell(i, p + 1)) != 1)
+                    ++n[static_cast<size_t>(p)];
+                continue;
+            }
             const int r = rowOf.value(name, -1);
             if (r >= 0)
                 ++n[static_cast<size_t>(r)];

@@ -66,19 +66,24 @@ bool IsBatchStyle(int16_t style)
 
 bool BuildElection(const QStringList& flash, const QStringList& colors, int rowsPerPage)
 {
-    InitOtherName(gVoteResult.sOtherName);
     giElectCandidates = 0;
-    if (flash.size() < 3)
+    if (flash.size() < 3) {
+        InitOtherName(gVoteResult.sOtherName);
         return false;
+    }
     const QStringList names = Split(flash[1], kSlash);
     const QStringList flags = Split(flash[2], kSlash);
-    if (names.size() != flags.size())
+    if (names.size() != flags.size()) {
+        InitOtherName(gVoteResult.sOtherName);
         return false;
+    }
     for (int i = 0; i < names.size(); ++i) {
         if (flags[i] == QLatin1String("1"))
             AddRow(static_cast<int16_t>(i + 1), names[i], PageColor(colors, i, rowsPerPage), true);
     }
     giElectCandidates = static_cast<int16_t>(gtVoteItem.size());
+    // After the candidates: a written-in candidate's name is no write-in row.
+    InitOtherName(gVoteResult.sOtherName);
     std::vector<std::pair<int32_t, QString>> writeIns;
     for (auto it = gdOtherName.cbegin(); it != gdOtherName.cend(); ++it)
         writeIns.emplace_back(it.value(), it.key());

@@ -113,19 +113,31 @@ void frmSDK::connectEvents()
     connect(baseManage_, &BaseManage::BaseAddConfig, this, &frmSDK::BaseManage_BaseAddConfig);
     connect(baseManage_, &BaseManage::BaseConfig, this, &R::BaseManage_BaseConfig);
     connect(keypadManage_, &KeypadManage::KeyConfig, this, &R::KeypadManage_KeyConfig);
-    connect(signin_, &Signin::KeyStatus, this, &R::Signin_KeyStatus);
-    connect(signin_, &Signin::KeyStatusSN, this, &R::Signin_KeyStatusSN);
+    for (SdkObject* o : std::initializer_list<SdkObject*>{signin_, vote_, evaluation_, election_, batchVote_,
+                                                          hardwareTest_})
+        connect(o, &SdkObject::ScanCommand, this, [this, o](bool started) { ScanCommand(o, started); });
+    // Answers reach the screens only from the object whose scan runs: an
+    // event of another object (a sign-in or election event during a vote)
+    // changes nothing.
+    const auto scanOnly = [this](SdkObject* o, auto handler) {
+        return [this, o, handler](auto&&... a) {
+            if (scanOwner_ == o->target())
+                handler(a...);
+        };
+    };
+    connect(signin_, &Signin::KeyStatus, this, scanOnly(signin_, &R::Signin_KeyStatus));
+    connect(signin_, &Signin::KeyStatusSN, this, scanOnly(signin_, &R::Signin_KeyStatusSN));
     for (Vote* v : {vote_, static_cast<Vote*>(evaluation_)}) {
-        connect(v, &Vote::KeyStatus, this, &R::Vote_KeyStatus);
-        connect(v, &Vote::KeyStatusSN, this, &R::Vote_KeyStatusSN);
+        connect(v, &Vote::KeyStatus, this, scanOnly(v, &R::Vote_KeyStatus));
+        connect(v, &Vote::KeyStatusSN, this, scanOnly(v, &R::Vote_KeyStatusSN));
     }
     for (ListScan* l : {static_cast<ListScan*>(election_), static_cast<ListScan*>(batchVote_)}) {
-        connect(l, &ListScan::KeyStatus, this, &R::List_KeyStatus);
-        connect(l, &ListScan::KeyStatusSN, this, &R::List_KeyStatusSN);
+        connect(l, &ListScan::KeyStatus, this, scanOnly(l, &R::List_KeyStatus));
+        connect(l, &ListScan::KeyStatusSN, this, scanOnly(l, &R::List_KeyStatusSN));
         connect(l, &ListScan::DataDownload, this, &R::List_DataDownload);
         connect(l, &ListScan::DataDownloadSN, this, &R::List_DataDownloadSN);
     }
-    connect(election_, &Election::Elector, this, &R::Election_Elector);
+    connect(election_, &Election::Elector, this, scanOnly(election_, &R::Election_Elector));
     connect(hardwareTest_, &HardwareTest::KeyMonitorStatus, this, &R::HardwareTest_KeyMonitorStatus);
     connect(hardwareTest_, &HardwareTest::KeyMonitorStatusSN, this, &R::HardwareTest_KeyMonitorStatusSN);
     // A file download (the election list of keypad model 1) ends its keypads and its run with the same
@@ -233,6 +245,18 @@ void frmSDK::StopScan(bool bSetScanState)
     }
     if (bSetScanState)
         gbKeyScanning = false;
+}
+
+void frmSDK::ScanCommand(SdkObject* o, bool started)
+{
+    if (started) {
+        scanOwner_ = o->target();
+        return;
+    }
+    // The base runs one scan; a vote and an evaluation share it, so stopping either ends it.
+    const auto answers = [](SdkTarget t) { return t == SdkTarget::Vote || t == SdkTarget::Evaluation; };
+    if (o->target() == scanOwner_ || (answers(o->target()) && answers(scanOwner_)))
+        scanOwner_ = SdkTarget::Count;
 }
 
 void frmSDK::StopFlash()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "links/BackupMessages.h"
+#include "links/sdk/SdkProtocol.h"
 
 class QTimer;
 
@@ -25,6 +26,7 @@ class Evaluation;
 class FileDownload;
 class HardwareTest;
 class KeypadManage;
+class SdkObject;
 class Signin;
 class SocketClient;
 class SocketServer;
@@ -108,6 +110,10 @@ public:
     SocketClient* sckBackupClient() const { return SckBackupClient_; }
     SocketServer* sckBackupServer() const { return SckBackupServer_; }
 
+    // The object whose scan runs (SdkTarget::Count for none): the last one
+    // started and not stopped since. Only its answers reach the screens.
+    SdkTarget runningScan() const { return scanOwner_; }
+
     BaseConnection* baseConnection() const { return baseConnection_; }
     Signin* signin() const { return signin_; }
     Vote* vote() const { return vote_; }
@@ -131,6 +137,7 @@ private:
     void BaseConnection_LinkError(const QString& message);
     void BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& BaseName);
     void DispatchBaseOnline(int BaseID, int BaseState);
+    void ScanCommand(SdkObject* o, bool started);
     void SckClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
     void SckBackupClient_ConnectState(int ConnState);
     void SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
@@ -170,6 +177,7 @@ private:
     std::vector<BackupPending> backupPending_;
     QString backupClientPeer_;   // BackupIP while the client is connected
     QString backupServerClient_; // the main machine's IP while it is connected
+    SdkTarget scanOwner_ = SdkTarget::Count;
     int queryBaseId_ = 0;  // base of the pending matching-mode query
     bool modeCorrected_ = false;
     bool opening_ = false; // a failure during OpenConnect is its result, not a report

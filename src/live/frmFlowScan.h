@@ -7,6 +7,7 @@
 #include "data/mdlFlowPar.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -149,11 +150,15 @@ private:
     void PlayCue(int32_t slot);
     void SaveVoteResult(int16_t state, const QString& date, const QString& tallies, const QString& resultText,
                         const QString& otherNames);
+    // The stored state, result and date as the current item and its agenda copy hold them.
+    void SetStoredResult(int16_t state, const QString& result, const QString& date);
     void PlayScanSound(bool bStart);
     void ShowCountdownTip(bool bWholeSecond);
     void SignEnd();
     void ItemEnd();
     void RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
+    // Logs a key text that the running scan cannot take, once per keypad and fault.
+    void LogDroppedKey(const QString& keyTag, const QString& fault, const QString& keyText);
 
     static inline QPointer<frmFlowScan> self_;
 
@@ -194,6 +199,7 @@ private:
     bool creating_ = false;
     bool toolbarHovered_ = false;
     bool unloaded_ = false;
+    QSet<QString> droppedLogged_; // keypad and fault already logged in this scan
 };
 
 } // namespace vt

@@ -9,6 +9,7 @@
 #include "core/mdlGeneralSub.h"
 #include "core/mdlMain.h"
 #include "core/mdlSys.h"
+#include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowEdit.h"
@@ -30,6 +31,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 #include <stdexcept>
 
 namespace vt
@@ -90,6 +92,7 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                        kHint) != vbYes)
                 return;
             CleanSignData();
+            droppedLogged_.clear();
             gsActionState = QStringLiteral("请签到...");
             PlayCue(SoundSignStart);
             gScanType = skSignIn;
@@ -193,19 +196,27 @@ void frmFlowScan::StartItem()
                vbYesNo | vbQuestion | vbDefaultButton2, kHint) != vbYes)
         return;
 
-    // The stored result is wiped before the keypads start; a start that fails
-    // puts it back.
     const int16_t idx = gCurFlowIdx;
     const YaType before = ya_[size_t(idx)];
-    QString beforeDate;
-    if (OpenAdoRst(QStringLiteral("Select ya_date From T_YA Where ya_id=?"), {before.ya_id})) {
-        if (!gAdoRst.isEmpty())
-            beforeDate = gAdoRst.text(0, QStringLiteral("ya_date"));
-        CloseAdoRst();
+    // The stored result and named answers are cleared together, in a
+    // transaction that commits only once the keypads have started: a start
+    // that fails leaves both as they were.
+    std::optional<SqliteDb::Transaction> clearing;
+    if (gAdoConn && gAdoConn->isOpen())
+        clearing.emplace(*gAdoConn);
+    const QString cleared = JoinVoteResult(QString(), QString(), QString());
+    if (!clearing || !clearing->started() || !SaveVoteKey(before.ya_id, -1) ||
+        !SaveVoteState(before.ya_id, 0, cleared, QString())) {
+        clearing.reset();
+        SplitVoteResult(before.ya_result);
+        MsgBox(QStringLiteral("无法清除此议案原有的结果，未开始") + actionName_ + QStringLiteral("。"),
+               vbInformation, kHint);
+        return;
     }
-    SaveVoteResult(0, QString(), QString(), QString(), QString());
+    SetStoredResult(0, cleared, QString());
     ResetKeyTable(false);
     CleanRecvKey();
+    droppedLogged_.clear();
     if (IsControlMode())
         Control(gControlForFlowScan.SetVoteSign, idx, false);
     GetVoteTime(ya_[size_t(idx)].ya_time, true);
@@ -217,7 +228,12 @@ void frmFlowScan::StartItem()
         w->setEnabled(false);
     PlayScanSound(true);
     running_ = true;
-    const QString failure = StartKeypadScan(true);
+    QString failure = StartKeypadScan(true);
+    if (failure.isEmpty() && !clearing->commit()) {
+        failure = QStringLiteral("无法清除此议案原有的结果：") + gAdoConn->error();
+        frmSDK::instance()->StopScan(true);
+    }
+    clearing.reset();
     if (!failure.isEmpty()) {
         tmrFlash_->stop();
         running_ = false;
@@ -226,7 +242,6 @@ void frmFlowScan::StartItem()
                            static_cast<QWidget*>(cmdMenu_[0]), static_cast<QWidget*>(cmdMenu_[1]),
                            static_cast<QWidget*>(chkResult_)})
             w->setEnabled(true);
-        SaveVoteState(before.ya_id, before.ya_state, before.ya_result, beforeDate);
         ya_[size_t(idx)] = before;
         if (IsControlMode())
             Control(gControlForFlowScan.SetVoteSign, idx, before.ya_state > 0);
@@ -259,8 +274,9 @@ void frmFlowScan::StopItem()
         }
         running_ = false;
         PlayScanSound(false);
+        // Marked voted only when the result was stored.
         if (IsControlMode())
-            Control(gControlForFlowScan.SetVoteSign, gCurFlowIdx, true);
+            Control(gControlForFlowScan.SetVoteSign, gCurFlowIdx, gtFVYA.ya_state > 0);
     }
     ItemEnd();
 }
@@ -377,8 +393,6 @@ void frmFlowScan::SetVoteResult(bool bSave)
         if (!bSave)
             return;
         SaveVoteResult(state, Now9(), tallies, text, otherNames);
-        if (gtFVYA.ya_rule == 1)
-            SaveVoteKey(gtFVYA.ya_id, 0);
     } catch (...) {
     }
 }
@@ -390,14 +404,28 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
         return;
     try {
         const QString result = JoinVoteResult(resultText, tallies, otherNames);
-        SaveVoteState(gtFVYA.ya_id, state, result, date);
-        for (YaType* y : {&gtFVYA, &ya_[size_t(std::min<int>(gCurFlowIdx, yaCount_))]}) {
-            y->ya_state = state;
-            y->ya_result = result;
-            y->ya_date = date;
+        // The result and the named answers are stored whole or not at all.
+        if (!SaveYaResult(gtFVYA.ya_id, state, result, date, gtFVYA.ya_rule == 1,
+                          QStringLiteral("frmFlowScan_SaveVoteResult"))) {
+            MsgBox(QStringLiteral("本次") + actionName_ +
+                       QStringLiteral("的结果未能存入会议文件：结果和记名数据都没有写入，会议文件中仍是") +
+                       actionName_ + QStringLiteral("开始前的状态。请检查会议文件后重新") + actionName_ +
+                       QStringLiteral("。"),
+                   vbExclamation, kHint);
+            return;
         }
+        SetStoredResult(state, result, date);
     } catch (...) {
         ShowErr(QStringLiteral("frmFlowScan_SaveVoteResult"), QString(), true, true);
+    }
+}
+
+void frmFlowScan::SetStoredResult(int16_t state, const QString& result, const QString& date)
+{
+    for (YaType* y : {&gtFVYA, &ya_[size_t(std::min<int>(gCurFlowIdx, yaCount_))]}) {
+        y->ya_state = state;
+        y->ya_result = result;
+        y->ya_date = date;
     }
 }
 
@@ -434,6 +462,13 @@ void frmFlowScan::ShowPress(const QString& sKeyTag, const QString& sKey)
         return;
     try {
         const int i = FindKeyIndex(sKeyTag);
+        if (i < 1)
+            return;
+        const QString fault = KeyTextFault(sKey);
+        if (!fault.isEmpty()) {
+            LogDroppedKey(sKeyTag, fault, sKey);
+            return;
+        }
         const KeyPress r = ApplyKeyPress(sKeyTag, sKey, [](int code) { return int(GetVoteItemIndex(int16_t(code))); });
         if (r == KeyPress::Ignored)
             return;
@@ -446,6 +481,26 @@ void frmFlowScan::ShowPress(const QString& sKeyTag, const QString& sKey)
         redrawPending_ = true;
     } catch (...) {
     }
+}
+
+void frmFlowScan::LogDroppedKey(const QString& keyTag, const QString& fault, const QString& keyText)
+{
+    // Once per keypad and fault in a scan: a keypad sending junk must not fill the log.
+    if (droppedLogged_.contains(keyTag + QLatin1Char('\n') + fault))
+        return;
+    droppedLogged_.insert(keyTag + QLatin1Char('\n') + fault);
+    QString shown;
+    for (const QChar c : keyText.left(24))
+        shown += c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format
+                     ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                     : QString(c);
+    if (keyText.size() > 24)
+        shown += QStringLiteral("…");
+    ShowErr(QStringLiteral("frmFlowScan_ShowPress"),
+            QStringLiteral("键盘%1的按键值%2，已丢弃：\"%3\"（%4个字符）")
+                .arg(keyTag, fault, shown)
+                .arg(keyText.size()),
+            false, true);
 }
 
 void frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fields)
@@ -492,12 +547,13 @@ void frmFlowScan::ShowElector(int16_t iID, int32_t NameID, const QString& sOther
             if (names.contains(name))
                 return;
             // A name that is a candidate's chooses that candidate by its code.
-            for (int j = 0; j < giElectCandidates && j <= giVoteItemCount; ++j) {
-                if (gtVoteItem[size_t(j)].sName == name) {
-                    ShowPress(tag, QStringLiteral("0,") + QString::number(gtVoteItem[size_t(j)].iCode) +
-                                       QStringLiteral("=1"));
-                    return;
-                }
+            // It stays in the list too, which the count takes as that
+            // candidate's vote, so the choice is not lost to a commit that came
+            // before it or that names the candidate with 0.
+            const int j = CandidateByName(name);
+            if (j >= 0 && j <= giVoteItemCount) {
+                ShowPress(tag, QStringLiteral("0,") + QString::number(gtVoteItem[size_t(j)].iCode) +
+                                   QStringLiteral("=1"));
             }
             names << name;
             list = JoinWriteIns(names);

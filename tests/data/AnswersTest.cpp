@@ -6,6 +6,7 @@
 #include "data/mdlKeyTable.h"
 #include "data/mdlScanKey.h"
 #include "data/mdlTally.h"
+#include "data/mdlVoteItem.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -87,13 +88,14 @@ TEST_F(AnswersTest, AnswerSequencesOfAVote)
          {"2", "1", "", ""},
          {true, true, false, false},
          {"2", "1", "1", "0"}},
-        {"a press without a key keeps the counted answer",
+        // A keypad counts once: not pressed, and in no option.
+        {"a press without a key withdraws the counted answer",
          false,
          false,
          {{"1", "1,2"}, {"1", "1,0"}},
-         {"2", "", "", ""},
+         {"", "", "", ""},
          {false, false, false, false},
-         {"3", "0", "1", "0"}},
+         {"4", "0", "0", "0"}},
         {"a keyless first press does not lock the keypad",
          true,
          false,
@@ -101,12 +103,12 @@ TEST_F(AnswersTest, AnswerSequencesOfAVote)
          {"3", "", "", ""},
          {true, false, false, false},
          {"3", "0", "0", "1"}},
-        {"key outside the item's keys",
+        {"key outside the item's keys is no answer",
          false,
          false,
-         {{"1", "1,7"}, {"2", "1,A"}},
-         {"7", "A", "", ""},
-         {true, true, false, false},
+         {{"1", "1,7"}, {"2", "1,A"}, {"3", "1,2"}, {"3", "1,7"}},
+         {"", "", "", ""},
+         {false, false, false, false},
          {"4", "0", "0", "0"}},
         {"keypad outside the keypad table",
          false,
@@ -134,6 +136,7 @@ TEST_F(AnswersTest, AnswerSequencesOfAVote)
         SCOPED_TRACE(c.name);
         Table(4, 1);
         gScanType = skVote;
+        giVoteItemCount = 3;
         gbFirstPress = c.firstPress;
         gtMeetInfo.hy_signvote = c.signedOnly ? 1 : 0;
         // Keypads 1 and 3 signed in, 2 pressed during sign-in without signing in.
@@ -150,6 +153,66 @@ TEST_F(AnswersTest, AnswerSequencesOfAVote)
         GetAryVoteKey(3, 0, counts);
         EXPECT_EQ(counts, c.counts);
     }
+    giVoteItemCount = -1;
+}
+
+// Which key texts each scan kind takes, and why the others are refused.
+TEST_F(AnswersTest, KeyTextShapesByScanKind)
+{
+    struct Case {
+        int32_t scanType;
+        QString text;
+        QString fault; // "" = taken
+    };
+    const QString none;
+    const Case cases[] = {
+        {skSignIn, "1", none},
+        {skSignIn, "7", none},
+        {skSignIn, "1,3001", none},
+        {skSignIn, "1,32767", none},
+        {skSignIn, "1,32768", KeyFault::kRange},
+        {skSignIn, "1,000000000003001", KeyFault::kRange},
+        {skSignIn, "1,30A1", KeyFault::kDigits},
+        {skSignIn, "12", KeyFault::kRange},
+        {skSignIn, "2,3001", KeyFault::kShape},
+        {skSignIn, "1,\u200e3001", KeyFault::kControl},
+        {skVote, "1,3", none},
+        {skVote, "1,0", none},
+        {skVote, "1,", none},
+        {skVote, "1,4", KeyFault::kRange},
+        {skVote, "1,03", none},
+        {skVote, "1,-1", KeyFault::kDigits},
+        {skVote, "1,2147483648", KeyFault::kRange},
+        {skVote, "1,99999999999999999999", KeyFault::kRange},
+        {skVote, "0,1", KeyFault::kShape},
+        {skVote, "1,1,1", KeyFault::kShape},
+        {skVote, "1,\t1", KeyFault::kControl},
+        {skBatchVote, "1,1=2,2=9", none},
+        {skBatchVote, "0,", none},
+        {skBatchVote, "1,1=10", KeyFault::kRange},
+        {skBatchVote, "1,3=1", KeyFault::kRange},
+        {skBatchVote, "1,1=1,1=1,1=1", KeyFault::kRange},
+        {skBatchVote, "1,1", KeyFault::kShape},
+        {skBatchVote, "1,1=+1", KeyFault::kDigits},
+        {skListElection, "1,1=1,2=0", none},
+        {skListElection, "1,2=2", KeyFault::kRange},
+        {skListElection, "1,0=1", KeyFault::kRange},
+        {skListElection, "1,99999999=1", KeyFault::kRange},
+        {skListElection, "1,x=1", KeyFault::kDigits},
+    };
+    Table(2, 2);
+    ClearVoteItems();
+    for (int16_t code : {1, 2})
+        gtVoteItem.push_back(VoteItemType{code, QStringLiteral("项%1").arg(code)});
+    giVoteItemCount = 3; // a vote's options 1..3; the first two rows serve the lists
+    giElectCandidates = 2;
+    for (const Case& c : cases) {
+        gScanType = c.scanType;
+        EXPECT_EQ(KeyTextFault(c.text), c.fault) << c.scanType << " " << c.text.toStdString();
+    }
+    EXPECT_EQ(KeyTextFault(QString(100000, QLatin1Char('1'))), KeyFault::kLength);
+    ClearVoteItems();
+    giElectCandidates = 0;
 }
 
 TEST_F(AnswersTest, SignInMarksKeypadsOnce)

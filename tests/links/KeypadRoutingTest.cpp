@@ -32,6 +32,32 @@ SdkEvent Event(SdkEventKind kind, SdkTarget target, int keyId, const char* sn, i
     return ev;
 }
 
+// Starts the scan of the object an event comes from, where it has one.
+void StartScanOf(frmSDK* h, SdkTarget t)
+{
+    QString why;
+    switch (t) {
+    case SdkTarget::Signin:
+        why = h->signin()->Start();
+        break;
+    case SdkTarget::Vote:
+        why = h->vote()->Start();
+        break;
+    case SdkTarget::Evaluation:
+        why = h->evaluation()->Start();
+        break;
+    case SdkTarget::Election:
+        why = h->election()->Start();
+        break;
+    case SdkTarget::BatchVote:
+        why = h->batchVote()->Start();
+        break;
+    default:
+        break;
+    }
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+}
+
 TEST_F(KeypadRouting, EachSdkEventReachesItsScreenWithItsKeyText)
 {
     ASSERT_TRUE(openOnline());
@@ -74,6 +100,7 @@ TEST_F(KeypadRouting, EachSdkEventReachesItsScreenWithItsKeyText)
     // Forwarded whatever screen is current and whether or not the receiver is open.
     gCurFormIdx = FormNo::MeetMan;
     for (const auto& c : cases) {
+        StartScanOf(host(), c.ev.target);
         calls.clear();
         sim.injectEvent(c.ev);
         Deliver();
@@ -101,6 +128,7 @@ TEST_F(KeypadRouting, SignInAnswersFollowTheCurrentScreen)
     // Device maintenance takes them even while the live console is open.
     gbFlowScanOpen = true;
     gbMapEditOpen = true;
+    StartScanOf(host(), SdkTarget::Signin);
     const struct {
         FormIdx current;
         const char* receiver; // "" = dropped
@@ -163,6 +191,46 @@ TEST_F(KeypadRouting, KeypadPressesReachTheLiveConsoleByNumberOrBySN)
         h->signin()->Stop();
         gCurFormIdx = FormNo::Main;
     }
+}
+
+// Only the running scan's object has its answers passed on: a sign-in,
+// election or evaluation event during a vote goes nowhere, and nothing once
+// the scan is stopped.
+TEST_F(KeypadRouting, OnlyTheRunningScansAnswersArePassedOn)
+{
+    ASSERT_TRUE(openOnline());
+    gCurFormIdx = FormNo::FlowScan;
+    frmSDK* h = host();
+    EXPECT_EQ(h->runningScan(), SdkTarget::Count);
+    using K = SdkEventKind;
+    using T = SdkTarget;
+    const SdkEvent strays[] = {
+        Event(K::KeyStatus, T::Signin, 12, "", 1, QStringLiteral("2")),
+        Event(K::KeyStatusSN, T::Signin, 0, "5A00000C", 2, QStringLiteral("1,3001")),
+        Event(K::KeyStatus, T::Election, 12, "", 1, QStringLiteral("1=1")),
+        Event(K::Elector, T::Election, 12, "", 1, QStringLiteral("01王五")),
+        Event(K::KeyStatus, T::BatchVote, 12, "", 1, QStringLiteral("1=2")),
+        Event(K::KeyStatus, T::Evaluation, 12, "", 0, QStringLiteral("3")),
+    };
+    ASSERT_TRUE(h->vote()->Start().isEmpty());
+    EXPECT_EQ(h->runningScan(), T::Vote);
+    calls.clear();
+    for (const SdkEvent& ev : strays)
+        sim.injectEvent(ev);
+    sim.injectEvent(Event(K::KeyStatus, T::Vote, 12, "", 0, QStringLiteral("1")));
+    Deliver();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("flow.ShowPress 12|1,1")});
+
+    // An evaluation shares the vote's scan: stopping either ends it.
+    ASSERT_TRUE(h->evaluation()->Start().isEmpty());
+    EXPECT_EQ(h->runningScan(), T::Evaluation);
+    h->vote()->Stop();
+    EXPECT_EQ(h->runningScan(), T::Count);
+    calls.clear();
+    sim.injectEvent(Event(K::KeyStatus, T::Evaluation, 12, "", 0, QStringLiteral("3")));
+    sim.injectEvent(Event(K::KeyStatus, T::Vote, 12, "", 0, QStringLiteral("1")));
+    Deliver();
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(KeypadRouting, ClosedScreensGetNothing)

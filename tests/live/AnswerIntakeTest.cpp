@@ -34,7 +34,11 @@ TEST_F(AnswerIntakeTest, FirstOrLastPressAndTheEmptyKey)
     const Case cases[] = {
         {"last press counts", 0, {"1,1", "1,2"}, "2", true},
         {"first press counts", 1, {"1,1", "1,2"}, "1", true},
-        {"a 0 clears the pressed flag, keeps the answer", 0, {"1,2", "1,0"}, "2", false},
+        // A keypad counts once: the withdrawn answer is no longer counted.
+        {"last press counts: a 0 withdraws the answer", 0, {"1,2", "1,0"}, "", false},
+        {"first press counts: a 0 after it changes nothing", 1, {"1,2", "1,0"}, "2", true},
+        {"first press counts: a 0 first is no answer, the next counts", 1, {"1,0", "1,1"}, "1", true},
+        {"a key outside the key set leaves the answer before it", 0, {"1,2", "1,7"}, "2", true},
     };
     Hall(2);
     for (const Case& c : cases) {
@@ -51,6 +55,117 @@ TEST_F(AnswerIntakeTest, FirstOrLastPressAndTheEmptyKey)
         f->cmdScan_Click(0);
         delete f;
     }
+}
+
+// Key texts no keypad of the running item produces are dropped before they
+// count or are stored, and logged once per keypad and fault.
+TEST_F(AnswerIntakeTest, KeyTextsOfAnotherShapeAreDroppedAndLoggedOnce)
+{
+    Hall(3);
+    const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 1, 0, 1);
+    frmFlowScan* f = Started();
+    Press(1, QStringLiteral("1"));
+    Press(2, QStringLiteral("2"));
+    const struct {
+        QString key;
+        const char* fault;
+    } junk[] = {
+        {QString(10240, QLatin1Char('1')), "过长"},
+        {QStringLiteral("-1"), "不是数字"},
+        {QStringLiteral("2147483648"), "超出范围"},
+        {QStringLiteral("9"), "超出范围"},
+        {QStringLiteral("1\x01"), "含控制字符"},
+        {QStringLiteral("\x1b[2J"), "含控制字符"},
+        {QStringLiteral("1\n2"), "含控制字符"},
+        {QStringLiteral("1=1"), "不是数字"},
+    };
+    for (const auto& j : junk) {
+        for (int k = 1; k <= 3; ++k) {
+            // Twice each: the second is dropped without a new log line.
+            f->ShowPress(QString::number(k), QStringLiteral("1,") + j.key);
+            f->ShowPress(QString::number(k), QStringLiteral("1,") + j.key);
+        }
+    }
+    // Not the "1," of a vote answer at all.
+    f->ShowPress(QStringLiteral("3"), QStringLiteral("2"));
+    EXPECT_EQ(Valid(1), QStringLiteral("1"));
+    EXPECT_EQ(Valid(2), QStringLiteral("2"));
+    EXPECT_EQ(Valid(3), QString());
+    EXPECT_EQ(gsRecvKey.at(3, 1), QString());
+    EXPECT_TRUE(gtKey[1].bPressed && gtKey[2].bPressed && !gtKey[3].bPressed);
+    f->cmdScan_Click(0);
+    EXPECT_EQ(gVoteResult.iPressed, 2);
+    SqlStatement st = gAdoConn->prepare("Select aj_key From T_AJ Where ya_id=? Order By ry_id");
+    st.bindAll({id});
+    QStringList keys;
+    while (st.next())
+        keys << st.text(0);
+    EXPECT_EQ(keys, (QStringList{"|1", "|2", "|"}));
+
+    const QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (int k = 1; k <= 3; ++k) {
+        for (const char* fault : {"过长", "不是数字", "超出范围", "含控制字符"}) {
+            const QString what = QStringLiteral("键盘%1的按键值%2").arg(k).arg(QString::fromUtf8(fault));
+            EXPECT_EQ(lines.filter(what).size(), 1) << what.toStdString();
+        }
+    }
+    EXPECT_EQ(lines.filter(QStringLiteral("键盘3的按键值格式不符")).size(), 1);
+    for (const QString& line : lines)
+        EXPECT_LT(line.size(), 200) << "a dropped key text is not written out whole";
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+// Events of another keypad SDK object than the vote's, as a base may send
+// them, leave the running vote as it was.
+TEST_F(AnswerIntakeTest, AnotherObjectsEventsDoNotChangeARunningVote)
+{
+    Hall(2);
+    Item(QStringLiteral("表决"), 0, VoteParText(), 1);
+    frmFlowScan* f = Started();
+    Press(1, QStringLiteral("1"));
+    auto event = [](SdkEventKind kind, SdkTarget target, int n0, const QString& text) {
+        SdkEvent ev;
+        ev.kind = kind;
+        ev.target = target;
+        ev.keyId = 1;
+        ev.n[0] = n0;
+        ev.text = text;
+        ev.baseTag = QStringLiteral("1");
+        return ev;
+    };
+    sim.injectEvent(event(SdkEventKind::KeyStatus, SdkTarget::Signin, 1, QStringLiteral("2")));
+    sim.injectEvent(event(SdkEventKind::KeyStatus, SdkTarget::Election, 1, QStringLiteral("1=1")));
+    sim.injectEvent(event(SdkEventKind::KeyStatus, SdkTarget::BatchVote, 1, QString()));
+    sim.injectEvent(event(SdkEventKind::KeyStatus, SdkTarget::Evaluation, 0, QStringLiteral("0")));
+    Deliver();
+    EXPECT_EQ(Valid(1), QStringLiteral("1"));
+    EXPECT_EQ(gsRecvKey.at(1, 1), QStringLiteral("1"));
+    EXPECT_TRUE(gtKey[1].bPressed);
+    f->cmdScan_Click(0);
+    EXPECT_EQ(gVoteResult.iPressed, 1);
+}
+
+// The shapes of list answers: commit flag, then code=value pairs within the
+// item's own list and values its keypads give.
+TEST_F(AnswerIntakeTest, ListAnswersOutsideTheListAreDropped)
+{
+    Hall(2);
+    Item(QStringLiteral("选举"), 34, Par({"", "0", "3", "2", "1", "1", "0"}), 0, 0, 0, 0,
+         Par({"2", "甲//乙//丙", "0//1//1", "0", "0"}));
+    frmFlowScan* f = Started();
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1,2=1,3=0"));
+    for (const char* key : {"1,4=1", "1,0=1", "1,2=2", "2,2=1", "1,2=1,3=0,2=1,3=0", "1,2", "1,x=1", "1,2=-1",
+                            "1,99999999=1"})
+        f->ShowPress(QStringLiteral("2"), QString::fromUtf8(key));
+    EXPECT_EQ(Valid(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(Valid(1, 2), QStringLiteral("0"));
+    EXPECT_FALSE(gtKey[2].bPressed);
+    EXPECT_EQ(gsRecvKey.at(2, 1), QString());
+    EXPECT_EQ(gsRecvKey.at(2, 2), QString());
+    // 甲 is listed though not standing: its code is skipped, the rest is taken.
+    f->ShowPress(QStringLiteral("2"), QStringLiteral("1,1=1,2=0,3=1"));
+    EXPECT_TRUE(gtKey[2].bPressed);
+    EXPECT_EQ(Valid(2, 2), QStringLiteral("1"));
 }
 
 TEST_F(AnswerIntakeTest, OnlySignedInKeypadsAnswerWhenTheMeetingSaysSo)

@@ -200,6 +200,16 @@ protected:
             return {};
         return {st.text(0), st.text(1), st.text(2)};
     }
+    // The item's named answers as "ry_id:aj_key", by delegate.
+    static QStringList AjRows(int32_t id)
+    {
+        SqlStatement st = gAdoConn->prepare("Select ry_id, aj_key From T_AJ Where ya_id=? Order By ry_id");
+        st.bindAll({id});
+        QStringList rows;
+        while (st.next())
+            rows << st.text(0) + QLatin1Char(':') + st.text(1);
+        return rows;
+    }
     static int SignedInRows()
     {
         SqlStatement st = gAdoConn->prepare("Select Count(*) From T_RY Where ry_signtime<>''");

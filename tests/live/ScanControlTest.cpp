@@ -219,6 +219,85 @@ TEST_F(ScanControlTest, FailedKeypadStartPutsTheStoredResultBack)
     EXPECT_TRUE(LogText().contains(QStringLiteral("frmFlowScan_ScanBoxKey")));
 }
 
+class NamedStopTest : public ScanControlTest
+{
+protected:
+    // A named vote of three keypads, voted once: all pressed 1.
+    frmFlowScan* Voted()
+    {
+        Hall(3);
+        id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 1, 0, 1);
+        frmFlowScan* f = Console(false);
+        f->cmdScan_Click(1);
+        for (int k = 1; k <= 3; ++k)
+            Press(k, QStringLiteral("1"));
+        f->cmdScan_Click(0);
+        EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|1"}));
+        return f;
+    }
+    int32_t id = 0;
+};
+
+// A re-vote clears the stored result and the named answers together; a start
+// whose keypads fail to start keeps both.
+TEST_F(NamedStopTest, RevoteClearsResultAndNamedAnswersTogether)
+{
+    frmFlowScan* f = Voted();
+    const QStringList voted = YaRow(id);
+    ASSERT_EQ(voted.value(0), QStringLiteral("2"));
+
+    sim.setOnline(false);
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_EQ(YaRow(id), voted);
+    EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|1"}));
+
+    sim.setOnline(true);
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
+    EXPECT_TRUE(AjRows(id).isEmpty());
+}
+
+// The stop stores result and named answers in one transaction: when the named
+// answers cannot be written, the stored result stays as it was before the
+// stop and the operator is told.
+TEST_F(NamedStopTest, StopWhoseNamedAnswersFailStoresNothing)
+{
+    frmFlowScan* f = Voted();
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    const QStringList beforeStop = YaRow(id);
+    const QStringList ajBeforeStop = AjRows(id);
+    for (int k = 1; k <= 3; ++k)
+        Press(k, QStringLiteral("2"));
+    ASSERT_GE(gAdoConn->execute("Create Trigger fail_aj Before Insert On T_AJ When NEW.ry_id=3 "
+                                "Begin Select Raise(Abort, 'injected failure'); End"),
+              0);
+    Boxes().clear();
+    f->cmdScan_Click(0);
+    EXPECT_EQ(YaRow(id), beforeStop);
+    EXPECT_EQ(AjRows(id), ajBeforeStop);
+    EXPECT_EQ(gtFVYA.ya_state, 0);
+    ASSERT_FALSE(Boxes().boxes.empty());
+    EXPECT_EQ(Boxes().boxes.back().text,
+              QStringLiteral("本次表决的结果未能存入会议文件：结果和记名数据都没有写入，会议文件中仍是表决开始前的"
+                             "状态。请检查会议文件后重新表决。"));
+
+    // Once the file takes writes again, a re-vote stores both.
+    gAdoConn->execute("Drop Trigger fail_aj");
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    for (int k = 1; k <= 3; ++k)
+        Press(k, QStringLiteral("2"));
+    f->cmdScan_Click(0);
+    EXPECT_EQ(YaRow(id).value(0), QStringLiteral("3"));
+    EXPECT_EQ(AjRows(id), (QStringList{"1:|2", "2:|2", "3:|2"}));
+}
+
 // An answer that arrives after the stop changes neither the counts nor T_YA.
 TEST_F(ScanControlTest, StopEndsTheScanForLateAnswers)
 {

@@ -38,7 +38,11 @@ QString SdkObject::send(SdkOp op, const QStringList& args, const QByteArray& blo
 {
     if (!conn_)
         return QStringLiteral("对象未绑定基站连接");
-    return conn_->send(SdkCommand{op, target_, args, blob});
+    const QString why = conn_->send(SdkCommand{op, target_, args, blob});
+    // A stop ends the scan for the caller even when the base did not hear it.
+    if (op == SdkOp::StopScan || (op == SdkOp::StartScan && why.isEmpty()))
+        emit ScanCommand(op == SdkOp::StartScan);
+    return why;
 }
 
 // BaseManage ---------------------------------------------------------------

@@ -26,6 +26,10 @@ public:
     // Raises the signal of one event addressed to this object.
     virtual void dispatch(const SdkEvent& ev) = 0;
 
+signals:
+    // A scan of this object was started (sent to the base) or stopped.
+    void ScanCommand(bool started);
+
 protected:
     SdkObject(SdkTarget target, QObject* parent);
     QString send(SdkOp op, const QStringList& args = {}, const QByteArray& blob = {});
