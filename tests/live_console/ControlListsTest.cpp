@@ -4,6 +4,11 @@
 // background picture.
 #include "ConsoleFixture.h"
 
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QImage>
@@ -140,6 +145,29 @@ TEST_F(ControlListsTest, AgendaSelectionAndItemTexts)
     c->LoadYA(1, false);
     EXPECT_EQ(lv->topLevelItemCount(), 0);
     EXPECT_EQ(gCurFlowIdx, 2);
+}
+
+TEST_F(ControlListsTest, ParameterBoxShowsFourLinesAboveTheCounts)
+{
+    Hall(2);
+    Item(QStringLiteral("议案一"), 0, VoteParText());
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    QPlainTextEdit* par = c->txtPar();
+    par->setPlainText(QStringLiteral("表决方式:按键表决\n通过规则:赞成票超过应到人数的50%\n结果显示:显示通过情况\n计时:不计时"));
+    par->show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    // every line shows: nothing to scroll to
+    EXPECT_EQ(par->verticalScrollBar()->maximum(), 0)
+        << par->height() << " viewport " << par->viewport()->height() << " lines " << par->document()->lineCount()
+        << " block " << par->document()->documentLayout()->blockBoundingRect(par->document()->firstBlock()).height()
+        << " width " << par->width();
+    // the counts and the result text start below the box
+    const int parBottom = par->geometry().bottom();
+    EXPECT_GT(c->mshVote()->y(), parBottom);
+    EXPECT_GT(c->txtVoteResult()->y(), parBottom);
+    EXPECT_GT(c->mshVote()->height(), 5 * 15);
 }
 
 TEST_F(ControlListsTest, VoteMarksAndScanLocks)
