@@ -419,9 +419,9 @@ void frmControl::Layout()
 
         SetTw(lvYA_, 135, 465 - kTabStripTw, 8265, lvSignH);
         const int32_t parW = tabW - 8265 - 600;
-        // The parameter explanation runs to four lines: the box shows them all and the
-        // grid and result text below move down by what it grows.
-        const int32_t parH = std::max<int32_t>(996, PxToTwips(TextBoxHeightFor(txtPar_, 4)));
+        // A vote's parameter explanation runs to five lines: the box shows them all and
+        // the grid and result text below move down by what it grows.
+        const int32_t parH = std::max<int32_t>(996, PxToTwips(TextBoxHeightFor(txtPar_, 5)));
         if (parW > 0)
             SetTw(txtPar_, 8565, 1236 - kTabStripTw, parW, parH);
         SetTw(cmdVote_, tabW - 1400 - 400, 552 - kTabStripTw, 1400, 500);

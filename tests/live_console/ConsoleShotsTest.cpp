@@ -3,6 +3,8 @@
 // monitors' width, 2560 x 1024); skipped otherwise.
 #include "ConsoleFixture.h"
 
+#include "controls/utlSeatMap.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -93,6 +95,9 @@ TEST_F(ConsoleShotsTest, StatusMonitorOfAHallOf3000Seats)
         d->show();
         d->raise();
         Grab(dir, QStringLiteral("21-status-monitor-3000"));
+        // a corner of the map at three times its size, to read the seats
+        if (auto* map = d->findChild<utlSeatMap*>(QStringLiteral("utlSeatMap")))
+            map->Surface().copy(0, 0, 300, 180).scaled(900, 540).save(dir + QStringLiteral("/21-status-monitor-3000-zoom.png"));
     };
     gScanWatchForFlowScan.ShowWatchScan(1, true, QStringLiteral("签到"));
 }

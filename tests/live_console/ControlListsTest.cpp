@@ -147,14 +147,16 @@ TEST_F(ControlListsTest, AgendaSelectionAndItemTexts)
     EXPECT_EQ(gCurFlowIdx, 2);
 }
 
-TEST_F(ControlListsTest, ParameterBoxShowsFourLinesAboveTheCounts)
+TEST_F(ControlListsTest, ParameterBoxShowsAVotesFiveLinesAboveTheCounts)
 {
     Hall(2);
     Item(QStringLiteral("议案一"), 0, VoteParText());
     frmControl* c = Open(2);
     ASSERT_TRUE(c);
     QPlainTextEdit* par = c->txtPar();
-    par->setPlainText(QStringLiteral("表决方式:按键表决\n通过规则:赞成票超过应到人数的50%\n结果显示:显示通过情况\n计时:不计时"));
+    // the explanation of the vote itself, as the console shows it
+    c->ShowFlow(1, false);
+    ASSERT_EQ(par->toPlainText().count(QLatin1Char('\n')), 4) << par->toPlainText().toStdString();
     par->show();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
