@@ -399,10 +399,16 @@ namespace vt::test {
 TEST_F(MapEdit, SeatAndKeypadNumbersOfALargeHallDoNotOverlap)
 {
     gSysPar.seatshowtxt = 2; // seat number and keypad number
-    Open();
+    frmMapEdit* f = Open();
+    ASSERT_TRUE(f);
     NewGrid(50, 60);
+    // on a monitor of 1280 x 1024, as the screen opens
+    f->resize(1280, 1024);
+    f->show();
+    QCoreApplication::processEvents();
     utlSeatMap* map = Ctl<utlSeatMap>("utlSeatMap");
     ASSERT_TRUE(map);
+    ASSERT_GE(map->CellHeight(), 15);
     map->FontText().setStyleStrategy(QFont::NoAntialias);
     map->FontNote().setStyleStrategy(QFont::NoAntialias);
     map->setColorSeatText(0x00FFFF); // yellow seat numbers
