@@ -68,27 +68,7 @@ TEST_F(ConsoleShotsTest, StatusMonitorOfAHallOf3000Seats)
     constexpr int kRows = 50, kCols = 60;
     gSysPar.seatshowtxt = 2;
     gSysPar.keyshowstate = 1;
-    IniArySeatMap(kRows, kCols);
-    gtVoteMan.assign(1, VoteManType{});
-    QStringList tags{QString()};
-    const QString family = QStringLiteral("赵钱孙李周吴郑王冯陈"), given = QStringLiteral("建华明国强丽军芳");
-    for (int r = 1; r <= kRows; ++r)
-        for (int c = 1; c <= kCols; ++c) {
-            const int n = (r - 1) * kCols + c;
-            SeatType& seat = gtSeatMap(r, c);
-            seat.lSeatState = seat.lShowState = ssSeat;
-            seat.iSeatNo = seat.iKeyNo = int16_t(n);
-            VoteManType m;
-            m.ry_id = n;
-            m.ry_seat = int16_t(n);
-            m.ry_name = QString(family.at(n % family.size())) + given.at(n % given.size()) + given.at((n / 7) % given.size());
-            m.iSignRight = true;
-            m.KeyTag = GetSeatKeyTag(int16_t(r), int16_t(c));
-            tags << m.KeyTag;
-            gtVoteMan.push_back(m);
-        }
-    giVoteManCount = int16_t(kRows * kCols);
-    IniKeyTable(tags);
+    BigHall(kRows, kCols);
     for (int k = 1; k <= giKeyCount; ++k)
         gtKey[size_t(k)].bytState = k % 3 == 0 ? ksNone : (k % 7 == 0 ? ksPressedUnsigned : ksSigned);
     onModal = [dir](QWidget* d) {

@@ -51,32 +51,6 @@ protected:
         GetScanManCount(0);
         return Watch(1, QStringLiteral("签到"));
     }
-    // A hall of rows x cols seats held in memory only, a delegate with a three-character
-    // name and a keypad on every seat.
-    static void BigHall(int rows, int cols)
-    {
-        IniArySeatMap(rows, cols);
-        gtVoteMan.assign(1, VoteManType{});
-        QStringList tags{QString()};
-        const QString family = QStringLiteral("赵钱孙李周吴郑王"), given = QStringLiteral("建华明国强丽");
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c) {
-                const int n = (r - 1) * cols + c;
-                SeatType& seat = gtSeatMap(r, c);
-                seat.lSeatState = seat.lShowState = ssSeat;
-                seat.iSeatNo = seat.iKeyNo = int16_t(n);
-                VoteManType m;
-                m.ry_id = n;
-                m.ry_seat = int16_t(n);
-                m.ry_name = QString(family.at(n % family.size())) + given.at(n % given.size()) + given.at((n / 6) % given.size());
-                m.iSignRight = true;
-                m.KeyTag = GetSeatKeyTag(int16_t(r), int16_t(c));
-                tags << m.KeyTag;
-                gtVoteMan.push_back(m);
-            }
-        giVoteManCount = int16_t(rows * cols);
-        IniKeyTable(tags);
-    }
     static void Correct(frmScanWatch* w, int seat, int action, int ic = 0)
     {
         w->chkSetValue()->setChecked(true);
@@ -259,11 +233,6 @@ TEST_F(ScanWatchTest, SeatTextsBySettingAndNewKeypadTags)
 TEST_F(ScanWatchTest, SeatMapFillsTheWindowAndNamesReadOnEverySeatColour)
 {
     BigHall(15, 20);
-    const SysParType saved = gSysPar;
-    struct Restore {
-        const SysParType& saved;
-        ~Restore() { gSysPar = saved; }
-    } restore{saved};
     gSysPar.keyshowstate = 1; // names in the seats
     gSysPar.seatshowtxt = 2;  // and the keypad numbers
     gSysPar.seattxtfont.ForeColor = 0xFFFFFF;
