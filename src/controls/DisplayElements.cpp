@@ -6,10 +6,15 @@
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlPicEffect.h"
+#include "core/mdlString.h"
 #include "core/widgets/mdlGeneralCtl.h"
 #include "data/FieldNumbers.h"
 
+#include <QFontMetricsF>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vt {
 
@@ -83,7 +88,27 @@ void ElementSurface::SetInfoText(int n, const QString& text)
     if (!box || n >= chartIndex() || elements_[n].shown == 0)
         return;
     const DisplayElement& e = elements_[n];
-    PrintTxt(*box, e.label + text, e.shadow, e.align, -1, -1, 2, 2, true, 5);
+    const QString full = e.label + text;
+    // A line wider than its box (four-digit counts in a box laid out for three) is
+    // printed in a font just small enough to fit, never cut at the box's edge.
+    const QFont set = box->font();
+    const QFontMetricsF fm(set, &box->image());
+    double widest = 0;
+    for (const QString& line : SplitLines(full))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    const int room = box->scaleWidth() - 2; // the shadow's offset
+    const bool shrink = room > 0 && widest > room;
+    if (shrink) {
+        QFont fitted(set);
+        if (set.pixelSize() > 0)
+            fitted.setPixelSize(std::max(1, int(set.pixelSize() * room / widest)));
+        else
+            fitted.setPointSizeF(std::max(1.0, std::floor(set.pointSizeF() * room / widest * 4) / 4));
+        box->setFont(fitted);
+    }
+    PrintTxt(*box, full, e.shadow, e.align, -1, -1, 2, 2, true, 5);
+    if (shrink)
+        box->setFont(set);
 }
 
 void ElementSurface::ShowScanState(bool flash)

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace vt {
@@ -21,6 +22,10 @@ namespace {
 constexpr int32_t kDefaultBackColor = int32_t(0x80000007u);
 constexpr int32_t kNewBackColor = int32_t(0x80000009u);
 const QString kOverflow = QStringLiteral("溢出");
+// Fitted captions: the gap kept to the seat's border, and how far a line may be
+// narrowed before it is cut.
+constexpr int kCaptionPad = 2;
+constexpr double kNarrowest = 0.6;
 
 struct Overflow {};
 
@@ -309,8 +314,14 @@ void utlSeatMap::LayoutGrid()
     try {
         const int64_t gapsX = Checked16(int64_t(cols - 1) * cellSpace_);
         const int64_t gapsY = Checked16(int64_t(rows - 1) * cellSpace_);
-        cw = Checked16(Nearest((W - double(gapsX)) / double(cols + 2)));
-        ch = Checked16(Nearest((H - double(gapsY)) / double(rows + 2)));
+        const int margins = fillSurface_ ? 0 : 2;
+        cw = Checked16(Nearest((W - double(gapsX)) / double(cols + margins)));
+        ch = Checked16(Nearest((H - double(gapsY)) / double(rows + margins)));
+        if (fillSurface_) {
+            // Rounding up must not push the last cell's border off the surface.
+            cw = std::min<int64_t>(cw, int64_t((W - 1 - double(gapsX)) / cols));
+            ch = std::min<int64_t>(ch, int64_t((H - 1 - double(gapsY)) / rows));
+        }
         const int64_t x0 = Checked16(Nearest((W - double(Checked16(cw * cols)) - double(gapsX)) / 2));
         const int64_t y0 = Checked16(Nearest((H - double(Checked16(ch * rows)) - double(gapsY)) / 2));
         for (int i = 1; i <= cols; ++i)
@@ -430,6 +441,7 @@ utlSeatMap::DrawnLook utlSeatMap::currentLook()
     look.mapPicture = mapPicture_.isNull() ? 0 : mapPicture_.cacheKey();
     look.cellStyle = cellSytle_;
     look.captionMode = visibleSeatTxt_;
+    look.fit = fitCaptions_;
     return look;
 }
 
@@ -524,7 +536,7 @@ void utlSeatMap::DrawCell(QPainter& p, int row, int col, int32_t fill, bool keep
         }
         p.fillRect(QRect(x, y, w + 1, h + 1), ColorFromVb(colorGrid_));
         p.fillRect(QRect(x + 1, y + 1, w - 1, h - 1), inside);
-        DrawCellCaptions(p, row, col, visibleSeatTxt_);
+        DrawCellCaptions(p, row, col, visibleSeatTxt_, inside);
         return;
     }
     const QBrush brush(ColorFromVb(fill), style);
@@ -547,7 +559,7 @@ void utlSeatMap::DrawCell(QPainter& p, int row, int col, int32_t fill, bool keep
     default:
         break;
     }
-    DrawCellCaptions(p, row, col, visibleSeatTxt_);
+    DrawCellCaptions(p, row, col, visibleSeatTxt_, cellSytle_ == 2 ? QColor() : ColorFromVb(fill));
 }
 
 void utlSeatMap::DrawNullCellBorder(QPainter& p, int row, int col)
@@ -564,20 +576,149 @@ void utlSeatMap::DrawNullCellBorder(QPainter& p, int row, int col)
     }
 }
 
-void utlSeatMap::DrawCellCaptions(QPainter& p, int row, int col, int32_t mode)
+void utlSeatMap::DrawCellCaptions(QPainter& p, int row, int col, int32_t mode, const QColor& fill)
 {
-    for (int code : CaptionCodes(mode))
-        PrintCellText(p, row, col, code);
+    for (int code : fitCaptions_ && mode == visibleSeatTxt_ ? captionFit().codes : CaptionCodes(mode))
+        PrintCellText(p, row, col, code, fill);
 }
 
-void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code, int originY)
+void utlSeatMap::setFillSurface(bool on)
+{
+    if (fillSurface_ == on)
+        return;
+    fillSurface_ = on;
+    LayoutGrid();
+}
+
+void utlSeatMap::setFitCaptions(bool on)
+{
+    fitCaptions_ = on;
+    fit_.valid = false;
+}
+
+QFont utlSeatMap::CaptionFont(int code)
+{
+    if (!fitCaptions_)
+        return code == 0 ? fontText_ : fontNote_;
+    return code == 0 ? captionFit().text : captionFit().note;
+}
+
+QList<int> utlSeatMap::CaptionCodesShown()
+{
+    return fitCaptions_ ? captionFit().codes : CaptionCodes(visibleSeatTxt_);
+}
+
+namespace {
+
+double Luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A font of the given pixel size, the rest as the set font.
+QFont WithPixelSize(const QFont& font, int px)
+{
+    QFont f(font);
+    f.setPixelSize(std::max(px, 1));
+    return f;
+}
+
+} // namespace
+
+QColor utlSeatMap::ReadableTextColour(const QColor& text, const QColor& fill)
+{
+    // The contrast ordinary text needs to be read with ease.
+    constexpr double kReadable = 4.5;
+    if (!fill.isValid() || ContrastRatio(text, fill) >= kReadable)
+        return text;
+    return ContrastRatio(Qt::black, fill) >= ContrastRatio(Qt::white, fill) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+const utlSeatMap::CaptionFit& utlSeatMap::captionFit()
+{
+    const uint32_t textGen = measures(fontText_).gen, noteGen = measures(fontNote_).gen;
+    if (fit_.valid && fit_.layoutGen == layoutGen_ && fit_.textGen == textGen && fit_.noteGen == noteGen &&
+        fit_.mode == visibleSeatTxt_)
+        return fit_;
+    // Below these pixel sizes a Chinese caption can no longer be read.
+    constexpr int kMinTextPx = 9;
+    constexpr int kMinNotePx = 8;
+    CaptionFit f;
+    f.layoutGen = layoutGen_;
+    f.textGen = textGen;
+    f.noteGen = noteGen;
+    f.mode = visibleSeatTxt_;
+    f.valid = true;
+    f.codes = CaptionCodes(visibleSeatTxt_);
+    const double dpi = surface_.logicalDpiY() > 0 ? surface_.logicalDpiY() : 96;
+    auto pxOf = [dpi](const QFont& font) {
+        return font.pixelSize() > 0 ? font.pixelSize() : int(std::floor(font.pointSizeF() * dpi / 72.0));
+    };
+    auto lineHeight = [this](const QFont& font) { return int(std::ceil(QFontMetricsF(font, &surface_).height())); };
+    const bool centre = f.codes.contains(0);
+    const bool top = f.codes.contains(1) || f.codes.contains(2);
+    const bool bottom = f.codes.contains(3) || f.codes.contains(4);
+    const int room = std::max(0, int(cellHeight_) - 2);
+    int textPx = pxOf(fontText_), notePx = pxOf(fontNote_);
+    auto need = [&](int tp, int np, bool notes) {
+        return (centre ? lineHeight(WithPixelSize(fontText_, tp)) : 0) +
+               (notes ? (top ? 1 : 0) * lineHeight(WithPixelSize(fontNote_, np)) +
+                            (bottom ? 1 : 0) * lineHeight(WithPixelSize(fontNote_, np))
+                      : 0);
+    };
+    bool notes = top || bottom;
+    // Shrink both in proportion until the captions stack inside the seat.
+    while (need(textPx, notePx, notes) > room && (textPx > kMinTextPx || notePx > kMinNotePx)) {
+        if (notes && centre && notePx <= kMinNotePx)
+            break;
+        textPx = std::max(kMinTextPx, textPx - std::max(1, textPx / 10));
+        notePx = std::max(kMinNotePx, notePx - std::max(1, notePx / 10));
+    }
+    if (notes && centre && need(textPx, notePx, notes) > room) {
+        // No room for both: the centre text alone, as large as the seat allows.
+        notes = false;
+        f.codes = {0};
+        textPx = pxOf(fontText_);
+        while (need(textPx, notePx, false) > room && textPx > kMinTextPx)
+            --textPx;
+    }
+    if (centre) {
+        // The widest centre text, narrowed as far as it may be, fits across its seat.
+        const QFontMetricsF per100(WithPixelSize(fontText_, 100), &surface_);
+        double widest = 0;
+        for (const QString& text : texts_[0])
+            if (!text.isEmpty())
+                for (const QString& line : SplitLines(text))
+                    widest = std::max(widest, per100.horizontalAdvance(line) / 100.0);
+        const double across = std::max(1, cellWidth_ - 2 * kCaptionPad);
+        if (widest > 0)
+            textPx = std::min(textPx, std::max(kMinTextPx, int(across / (widest * kNarrowest))));
+    }
+    f.text = WithPixelSize(fontText_, textPx);
+    f.note = WithPixelSize(fontNote_, notePx);
+    const int noteH = lineHeight(f.note);
+    f.topBand = notes && top ? noteH : 0;
+    f.bottomBand = notes && bottom ? noteH : 0;
+    fit_ = f;
+    return fit_;
+}
+
+void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code, const QColor& fill, int originY)
 {
     if (!IsCellInRange(false, row, col) || stateGrid_[cellIndex(row, col)] != smSeat || code < 0 || code > 4)
         return;
     const size_t cell = cellIndex(row, col);
     if (texts_[code][cell].isEmpty())
         return;
-    const QFont& font = code == 0 ? fontText_ : fontNote_;
+    const QFont font = fitCaptions_ ? (code == 0 ? captionFit().text : captionFit().note)
+                                    : (code == 0 ? fontText_ : fontNote_);
     const FontMeasures& m = measures(font);
     const PreparedCaption& caption = prepared(code, cell, m);
     const int n = int(caption.lines.size());
@@ -586,7 +727,8 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code, int orig
     const int y = cellTop_[rows_ - row + 1] - originY;
     const int w = cellWidth_;
     const int h = cellHeight_;
-    const QColor colour = ColorFromVb(code == 0 ? colorSeatText_ : colorNote_);
+    const QColor set = ColorFromVb(code == 0 ? colorSeatText_ : colorNote_);
+    const QColor colour = fitCaptions_ ? ReadableTextColour(set, fill) : set;
     if (p.pen().color() != colour || p.pen().style() != Qt::SolidLine)
         p.setPen(colour);
     // A caption longer than its cell is cut at the cell's border instead of
@@ -594,6 +736,10 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code, int orig
     // is drawn clipped only where its ink comes near the border: glyphs wholly
     // inside the cut are drawn the same either way, and unclipped is faster.
     const QRectF inside(x + 1, y + 1, w - 1, h - 1);
+    if (fitCaptions_) {
+        PrintFittedLines(p, caption, m, code, x, y, w, h);
+        return;
+    }
     for (int k = 0; k < n; ++k) {
         const CaptionLine& line = caption.lines[size_t(k)];
         const int tw = line.width;
@@ -635,13 +781,68 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code, int orig
     }
 }
 
+void utlSeatMap::PrintFittedLines(QPainter& p, const PreparedCaption& caption, const FontMeasures& m, int code,
+                                  int x, int y, int w, int h)
+{
+    // Notes sit in the bands along the top and bottom edges, the centre text
+    // between them; a line wider than the seat is narrowed (down to a limit
+    // that still reads) and whatever is left over is cut at the seat's border.
+    constexpr int kPad = kCaptionPad;
+    const CaptionFit& fit = captionFit();
+    const int n = int(caption.lines.size());
+    const int lh = m.lineHeight;
+    const int room = std::max(1, w - 2 * kPad);
+    p.save();
+    p.setClipRect(QRect(x + 1, y + 1, w - 1, h - 1));
+    for (int k = 0; k < n; ++k) {
+        const CaptionLine& line = caption.lines[size_t(k)];
+        const double sx = line.width > room ? std::max(kNarrowest, double(room) / line.width) : 1.0;
+        const double tw = line.width * sx;
+        double left = x + kPad + 1;
+        int top = y + 1 + lh * k;
+        switch (code) {
+        case 0: {
+            const int bandTop = y + 1 + fit.topBand;
+            const int bandH = h - 1 - fit.topBand - fit.bottomBand;
+            left = x + (w - tw) / 2;
+            top = bandTop + (bandH - lh * n) / 2 + lh * k;
+            break;
+        }
+        case 2:
+            left = x + w - tw - kPad;
+            break;
+        case 3:
+            top = y + h - lh * n + lh * k;
+            break;
+        case 4:
+            left = x + w - tw - kPad;
+            top = y + h - lh * n + lh * k;
+            break;
+        default:
+            break;
+        }
+        p.save();
+        p.translate(left, top + m.ascent);
+        p.scale(sx, 1.0);
+        if (!line.glyphs.isEmpty()) {
+            for (const QGlyphRun& run : line.glyphs)
+                p.drawGlyphRun(QPointF(0, -line.ascent), run);
+        } else {
+            p.setFont(m.font);
+            p.drawText(QPointF(0, 0), line.text);
+        }
+        p.restore();
+    }
+    p.restore();
+}
+
 const utlSeatMap::FontMeasures& utlSeatMap::measures(const QFont& font)
 {
     // Measuring is a good part of printing thousands of captions; fonts change rarely.
     for (auto& m : measures_)
         if (m.font == font)
             return m;
-    if (measures_.size() >= 4)
+    if (measures_.size() >= 8)
         measures_.clear();
     QFontMetricsF fm(font, &surface_);
     const double ascent = fm.ascent();
@@ -705,7 +906,8 @@ void utlSeatMap::PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cell
     const int width = surface_.width(), height = surface_.height();
     uchar* bits = surface_.bits();
     const qsizetype stride = surface_.bytesPerLine();
-    const QList<int>& codes = CaptionCodes(visibleSeatTxt_);
+    const QList<int> codes = CaptionCodesShown();
+    const QColor fill = ColorFromVb(colorSeat_);
     for (size_t first = 0; first < cells.size();) {
         size_t last = first;
         while (last < cells.size() && cells[last].first == cells[first].first)
@@ -721,7 +923,7 @@ void utlSeatMap::PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cell
             // in the mode's order, and the pen changes once per caption kind.
             for (int code : codes)
                 for (size_t i = first; i < last; ++i)
-                    PrintCellText(p, cells[i].first, cells[i].second, code, y0);
+                    PrintCellText(p, cells[i].first, cells[i].second, code, fill, y0);
         }
         first = last;
     }
@@ -764,7 +966,7 @@ void utlSeatMap::SetAvileSeatPic(int16_t iRow, int16_t iCol, const QImage& pictu
     syncSurfaceSize();
     QPainter p(&surface_);
     PaintCellPicture(p, picture, cellLeft_[iCol], cellTop_[rows_ - iRow + 1], cellWidth_, cellHeight_);
-    DrawCellCaptions(p, iRow, iCol, visibleSeatTxt_);
+    DrawCellCaptions(p, iRow, iCol, visibleSeatTxt_, QColor());
     update();
 }
 

@@ -150,6 +150,24 @@ public:
     void setColorGridB(int32_t colour) { store(colorGridB_, colour, "ColorGridB"); }
     int32_t VisibleSeatTxt() const { return visibleSeatTxt_; }
     void setVisibleSeatTxt(int32_t mode) { store(visibleSeatTxt_, mode, "VisibleSeatTxt"); }
+    // Captions fitted to small seats (a host's choice, not kept with the
+    // design): the fonts shrink so that the centre text and the corner notes
+    // fit one above the other; when the notes would be too small to read they
+    // are left out and the centre text takes the seat; a line wider than its
+    // seat is narrowed; every caption keeps a readable contrast on the colour
+    // its seat is filled with, falling back to black or white.
+    bool FitCaptions() const { return fitCaptions_; }
+    void setFitCaptions(bool on);
+    // The grid takes the whole surface instead of keeping a margin of one cell
+    // around it (a host's choice, not kept with the design); lays the grid out again.
+    bool FillSurface() const { return fillSurface_; }
+    void setFillSurface(bool on);
+    // The fonts captions are printed in (the set ones unless fitted) and the
+    // caption codes printed.
+    QFont CaptionFont(int code);
+    QList<int> CaptionCodesShown();
+    // The colour a caption of the given colour is printed in on a seat of the given fill.
+    static QColor ReadableTextColour(const QColor& text, const QColor& fill);
     // Clears the surface back to the last drawn map; selection marks stay.
     void Cls();
     bool CellSelect(int16_t iRow, int16_t iCol) const;
@@ -218,9 +236,20 @@ private:
     void ClearSelection();
     void DrawCell(QPainter& p, int row, int col, int32_t fill, bool keepAisle);
     void DrawNullCellBorder(QPainter& p, int row, int col);
-    void DrawCellCaptions(QPainter& p, int row, int col, int32_t mode);
+    // fill: the seat's colour, for the caption contrast; invalid when unknown (a picture).
+    void DrawCellCaptions(QPainter& p, int row, int col, int32_t mode, const QColor& fill);
     // originY: the surface row that is row 0 of the painter's device.
-    void PrintCellText(QPainter& p, int row, int col, int code, int originY = 0);
+    void PrintCellText(QPainter& p, int row, int col, int code, const QColor& fill, int originY = 0);
+    // The fitted fonts and captions for the present cell size, fonts and mode.
+    struct CaptionFit {
+        uint32_t layoutGen = 0, textGen = 0, noteGen = 0;
+        int32_t mode = -1;
+        bool valid = false;
+        QFont text, note;
+        QList<int> codes;
+        int topBand = 0, bottomBand = 0;
+    };
+    const CaptionFit& captionFit();
     // Captions of the given cells (row by row, as DrawMap walks them).
     void PrintCaptionsByRow(const std::vector<std::pair<int, int>>& cells);
 
@@ -258,10 +287,13 @@ private:
         uint32_t textFont = 0, noteFont = 0;
         qint64 mapPicture = 0;
         int32_t cellStyle = 0, captionMode = 0;
+        bool fit = false;
         bool operator==(const DrawnLook&) const = default;
     };
     DrawnLook currentLook();
     const PreparedCaption& prepared(int code, size_t cell, const FontMeasures& m);
+    void PrintFittedLines(QPainter& p, const PreparedCaption& caption, const FontMeasures& m, int code, int x,
+                          int y, int w, int h);
     void PaintCellPicture(QPainter& p, const QImage& picture, int x, int y, int width, int height);
 
     // Mouse selection.
@@ -292,6 +324,9 @@ private:
     int16_t cellSpace_ = 0;
     int32_t colorGridB_ = 0;
     int32_t visibleSeatTxt_ = 10;
+    bool fitCaptions_ = false;
+    bool fillSurface_ = false;
+    CaptionFit fit_;
 
     // Geometry and cells of the last layout.
     int16_t cellWidth_ = 0;

@@ -98,8 +98,11 @@ protected:
         const QString name = o->objectName();
         switch (e->type()) {
         case QEvent::Resize:
-            if (o == f_ && !f.isMinimized() && f.picControl())
+            if (o == f_ && !f.isMinimized() && f.picControl()) {
                 f.picControl()->move((f.width() - f.picControl()->width()) / 2, f.picControl()->y());
+                if (f.previewShown())
+                    f.PlacePreview();
+            }
             break;
         case QEvent::MouseMove:
             if (name == QLatin1String("picControl") || name == QLatin1String("picWinTool")) {
@@ -511,6 +514,7 @@ void FlowScanDisplay::ImgWindow_Click(frmFlowScan& f, int index)
         if (!f.isMinimized() && !f.isMaximized())
             ResizeFrm(&f, pmFullPrimary);
         strip->move((f.width() - strip->width()) / 2, f.height() - strip->height());
+        f.PlacePreview();
     } else {
         if (f.picVoteShow())
             f.picVoteShow()->hide();

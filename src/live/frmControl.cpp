@@ -55,8 +55,13 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cmath>
 
 namespace vt
 {
@@ -88,6 +93,21 @@ QTableWidget* NewGrid(QWidget* parent, const char* name, int rows, int cols)
         for (int c = 0; c < cols; ++c)
             g->setItem(r, c, new QTableWidgetItem());
     return g;
+}
+
+// The height a text box needs to show the given number of lines without scrolling.
+int TextBoxHeightFor(const QPlainTextEdit* box, int lines)
+{
+    // Laid out as the box lays out its own text: Chinese text takes a fallback font,
+    // often taller than the box's own.
+    QTextDocument sample;
+    sample.setDefaultFont(box->font());
+    sample.setDocumentLayout(new QPlainTextDocumentLayout(&sample));
+    sample.setPlainText(QStringLiteral("表决方式:Ag"));
+    const double perLine = std::max<double>(QFontMetricsF(box->font()).lineSpacing(),
+                                            sample.documentLayout()->blockBoundingRect(sample.firstBlock()).height());
+    const double margin = box->document()->documentMargin();
+    return int(std::ceil(lines * perLine + 2 * margin)) + 2 * box->frameWidth() + 2;
 }
 
 QPlainTextEdit* NewText(QWidget* parent, const char* name)
@@ -399,16 +419,20 @@ void frmControl::Layout()
 
         SetTw(lvYA_, 135, 465 - kTabStripTw, 8265, lvSignH);
         const int32_t parW = tabW - 8265 - 600;
+        // A vote's parameter explanation runs to five lines: the box shows them all and
+        // the grid and result text below move down by what it grows.
+        const int32_t parH = std::max<int32_t>(996, PxToTwips(TextBoxHeightFor(txtPar_, 5)));
         if (parW > 0)
-            SetTw(txtPar_, 8565, 1236 - kTabStripTw, parW, 996);
+            SetTw(txtPar_, 8565, 1236 - kTabStripTw, parW, parH);
         SetTw(cmdVote_, tabW - 1400 - 400, 552 - kTabStripTw, 1400, 500);
         if (parW - 1400 - 200 > 0)
             SetTw(txtTitle_, 8580, 480 - kTabStripTw, parW - 1400 - 200, 660);
-        const int32_t mshH = lvSignH - 2304 + 500;
+        const int32_t gridTop = 1236 + parH + 72;
+        const int32_t mshH = lvSignH - gridTop + 500;
         if (mshH > 0)
-            SetTw(mshVote_, 8568, 2304 - kTabStripTw, 2892, mshH);
+            SetTw(mshVote_, 8568, gridTop - kTabStripTw, 2892, mshH);
         if (parW - 2892 - 200 > 0 && mshH > 0)
-            SetTw(txtVoteResult_, 11610, 2304 - kTabStripTw, parW - 2892 - 200, mshH);
+            SetTw(txtVoteResult_, 11610, gridTop - kTabStripTw, parW - 2892 - 200, mshH);
     } catch (...) {
         ShowErr(QStringLiteral("frmControl_Resize"), QString(), true, true);
     }

@@ -245,7 +245,7 @@ void frmFlowScan::Form_Load()
                 LoadYA();
             Call(gFlowScanDisplay.IniWindowButtons);
         }
-        picVoteShow_->setGeometry(0, 0, width(), height());
+        PlacePreview();
         picVoteShow_->lower();
         labSignRate_->clear();
         labSignRate_->setProperty("tag", QString());
@@ -497,6 +497,12 @@ void frmFlowScan::ShowParent(QWidget* objPic)
     setParent(objPic, Qt::Widget);
     setGeometry(0, 0, objPic->width(), objPic->height());
     show();
+}
+
+void frmFlowScan::PlacePreview()
+{
+    const bool stripAtBottom = picControl_->y() > 0 && picControl_->y() + picControl_->height() >= height();
+    picVoteShow_->setGeometry(0, 0, width(), stripAtBottom ? picControl_->y() : height());
 }
 
 void frmFlowScan::ShowFrmTop(bool bTop)

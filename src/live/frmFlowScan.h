@@ -122,6 +122,9 @@ public:
     int32_t savedLeft(int i) const { return i >= 0 && i < 6 ? savedLeft_[i] : 0; }
 
     QWidget* picVoteShow() const { return picVoteShow_; }
+    // The preview area takes the window above the toolbar strip, so nothing the
+    // display screen shows at its bottom lies behind the strip.
+    void PlacePreview();
     QWidget* picControl() const { return picControl_; }
     QPushButton* cmdScan(int i) const { return i >= 0 && i < 3 ? cmdScan_[i] : nullptr; }
     QPushButton* cmdMenu(int i) const { return i >= 0 && i < 5 ? cmdMenu_[i] : nullptr; }

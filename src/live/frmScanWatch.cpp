@@ -151,6 +151,9 @@ void frmScanWatch::BuildUi()
     SetTw(utlSeatMap_, 3345, 135, 11925, 9630);
     utlSeatMap_->setColorNote(0xFFFFFF);
     utlSeatMap_->setEditMode(false);
+    // Seats change colour with every answer and halls reach thousands of seats.
+    utlSeatMap_->setFitCaptions(true);
+    utlSeatMap_->setFillSurface(true);
     connect(utlSeatMap_, &utlSeatMap::Click, this,
             [this] { utlSeatMap_MouseDown(utlSeatMap_->Row(), utlSeatMap_->Col()); });
 
@@ -209,6 +212,9 @@ void frmScanWatch::Form_Load()
     try {
         mbScreen2 = false;
         ResizeFrm(this, 0);
+        // A hidden window gets its resize event only when shown, and a seat map resized
+        // then would lose the seats filled below: lay out now.
+        Layout();
         SetupListView(lvNoVote_);
         lvNoVote_->setSelectionMode(QAbstractItemView::ExtendedSelection);
         lvNoVote_->setHeaderHidden(true);
@@ -238,8 +244,12 @@ void frmScanWatch::Form_Load()
 void frmScanWatch::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
-    if (isMinimized())
-        return;
+    if (!isMinimized())
+        Layout();
+}
+
+void frmScanWatch::Layout()
+{
     const int32_t fw = PxToTwips(width());
     const int32_t fh = PxToTwips(height());
     const int32_t ctlH = 1080;

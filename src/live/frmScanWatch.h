@@ -90,6 +90,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Places the panels and the seat map for the window's size.
+    void Layout();
 
 private:
     frmScanWatch();

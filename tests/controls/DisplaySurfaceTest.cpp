@@ -191,6 +191,33 @@ TEST_F(VoteDisplayTest, PrepareFillsLiveViewAndCountdown)
     EXPECT_TRUE(v.BoxVisible(7));
 }
 
+TEST_F(VoteDisplayTest, ACountWiderThanItsBoxShrinksInsteadOfBeingCut)
+{
+    Load(v, 1);
+    // bright text pixels in a band of columns of a box's picture
+    auto bright = [](const QImage& img, int from, int to) {
+        int n = 0;
+        for (int x = std::max(0, from); x <= std::min(img.width() - 1, to); ++x)
+            for (int y = 0; y < img.height(); ++y) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
+            }
+        return n;
+    };
+    const QImage fits = v.BoxPic(3)->image();
+    const QFont set = v.BoxPic(3)->font();
+    v.GetRemoteCmd(C("2<300<1<88888888888888888888"));
+    ASSERT_EQ(Tag(v, 3), QStringLiteral("未按人数:88888888888888888888"));
+    const QImage& img = v.BoxPic(3)->image();
+    EXPECT_GT(bright(img, 0, img.width() - 1), 100);
+    EXPECT_EQ(bright(img, img.width() - 3, img.width() - 1), 0) << "the text runs to the box's edge";
+    EXPECT_EQ(bright(img, 0, 2), 0);
+    // the box keeps its own font for the next text, which fits
+    EXPECT_EQ(v.BoxPic(3)->font(), set);
+    v.GetRemoteCmd(C("2<300<1<300"));
+    EXPECT_EQ(v.BoxPic(3)->image(), fits);
+}
+
 TEST_F(VoteDisplayTest, ResultStylesAndViews)
 {
     struct Case {

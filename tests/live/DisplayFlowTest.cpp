@@ -77,6 +77,30 @@ TEST_F(DisplayFlow, SingleScreenFeedsOnlyTheVoteScreen)
     EXPECT_TRUE(chairman.isEmpty());
 }
 
+TEST_F(DisplayFlow, SingleScreenResultPageEndsAboveTheStrip)
+{
+    Hall(20);
+    Item(QStringLiteral("议案一"), 0, VoteParText(), 1);
+    gtMeetInfo.hy_resultshow = 1;
+    frmFlowScan* f = Console(false);
+    Vote(f, 10, ThreeKeys);
+    ASSERT_TRUE(frmVote::instance()->vote()->ResultView());
+    QWidget* strip = f->picControl();
+    QWidget* screen = frmVote::instance();
+    auto bottomOfScreen = [&] { return screen->mapTo(f, QPoint(0, screen->height())).y(); };
+    ASSERT_EQ(strip->y() + strip->height(), f->height());
+    // the result page's last line (the attendance) lies above the strip, not behind it
+    EXPECT_EQ(bottomOfScreen(), strip->y());
+    EXPECT_EQ(screen->width(), f->width());
+    // and stays there when the preview is hidden and shown again
+    auto* toggle = f->findChild<QPushButton*>(QStringLiteral("ImgWindow_1"));
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    toggle->click();
+    ASSERT_TRUE(f->previewShown());
+    EXPECT_EQ(bottomOfScreen(), strip->y());
+}
+
 TEST_F(DisplayFlow, DualScreenCopiesTemplatePrepareAndStyleAndAsksForPictures)
 {
     gSysPar.control = 1;

@@ -34,6 +34,7 @@ protected:
     void SetUp() override
     {
         LiveFixture::SetUp();
+        savedSysPar_ = gSysPar;
         InstallBoxRecorder();
         Boxes().clear();
         gSysPar.control = 1;
@@ -85,6 +86,7 @@ protected:
         gControlReceiver = {};
         gDisplayScreenCalls = {};
         gProjectionScreens = {};
+        gSysPar = savedSysPar_;
         gSysPar.control = 0;
         gSysPar.BackupEnabled = false;
         LiveFixture::TearDown();
@@ -116,6 +118,33 @@ protected:
         return c;
     }
 
+    // A hall of rows x cols seats held in memory only, a delegate with a three-character
+    // name and a keypad on every seat.
+    static void BigHall(int rows, int cols)
+    {
+        IniArySeatMap(rows, cols);
+        gtVoteMan.assign(1, VoteManType{});
+        QStringList tags{QString()};
+        const QString family = QStringLiteral("赵钱孙李周吴郑王"), given = QStringLiteral("建华明国强丽");
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                const int n = (r - 1) * cols + c;
+                SeatType& seat = gtSeatMap(r, c);
+                seat.lSeatState = seat.lShowState = ssSeat;
+                seat.iSeatNo = seat.iKeyNo = int16_t(n);
+                VoteManType m;
+                m.ry_id = n;
+                m.ry_seat = int16_t(n);
+                m.ry_name = QString(family.at(n % family.size())) + given.at(n % given.size()) + given.at((n / 6) % given.size());
+                m.iSignRight = true;
+                m.KeyTag = GetSeatKeyTag(int16_t(r), int16_t(c));
+                tags << m.KeyTag;
+                gtVoteMan.push_back(m);
+            }
+        giVoteManCount = int16_t(rows * cols);
+        IniKeyTable(tags);
+    }
+
     static bool Shown(const char* name)
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -140,6 +169,8 @@ protected:
 
     QStringList modal;
     std::function<void(QWidget*)> onModal;
+    // The settings as the test found them; tests change seat captions and fonts freely.
+    SysParType savedSysPar_;
     QStringList backup;
     std::vector<int16_t> styles;
 };

@@ -3,6 +3,8 @@
 // monitors' width, 2560 x 1024); skipped otherwise.
 #include "ConsoleFixture.h"
 
+#include "controls/utlSeatMap.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -55,6 +57,29 @@ TEST_F(ConsoleShotsTest, ConsoleDuringAVoteAndTheStatusMonitor)
     gScanWatchForFlowScan.ShowWatchScan(2, true, QStringLiteral("赞成|反对|弃权"));
     frmScanWatch::Unload();
     f->cmdScan_Click(0);
+}
+
+TEST_F(ConsoleShotsTest, StatusMonitorOfAHallOf3000Seats)
+{
+    const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VT_SHOTS_DIR not set";
+    // 50 rows of 60 seats with three-character names, every seat state of a sign-in.
+    constexpr int kRows = 50, kCols = 60;
+    gSysPar.seatshowtxt = 2;
+    gSysPar.keyshowstate = 1;
+    BigHall(kRows, kCols);
+    for (int k = 1; k <= giKeyCount; ++k)
+        gtKey[size_t(k)].bytState = k % 3 == 0 ? ksNone : (k % 7 == 0 ? ksPressedUnsigned : ksSigned);
+    onModal = [dir](QWidget* d) {
+        d->show();
+        d->raise();
+        Grab(dir, QStringLiteral("21-status-monitor-3000"));
+        // a corner of the map at three times its size, to read the seats
+        if (auto* map = d->findChild<utlSeatMap*>(QStringLiteral("utlSeatMap")))
+            map->Surface().copy(0, 0, 300, 180).scaled(900, 540).save(dir + QStringLiteral("/21-status-monitor-3000-zoom.png"));
+    };
+    gScanWatchForFlowScan.ShowWatchScan(1, true, QStringLiteral("签到"));
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 // background picture.
 #include "ConsoleFixture.h"
 
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QImage>
@@ -140,6 +145,31 @@ TEST_F(ControlListsTest, AgendaSelectionAndItemTexts)
     c->LoadYA(1, false);
     EXPECT_EQ(lv->topLevelItemCount(), 0);
     EXPECT_EQ(gCurFlowIdx, 2);
+}
+
+TEST_F(ControlListsTest, ParameterBoxShowsAVotesFiveLinesAboveTheCounts)
+{
+    Hall(2);
+    Item(QStringLiteral("议案一"), 0, VoteParText());
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    QPlainTextEdit* par = c->txtPar();
+    // the explanation of the vote itself, as the console shows it
+    c->ShowFlow(1, false);
+    ASSERT_EQ(par->toPlainText().count(QLatin1Char('\n')), 4) << par->toPlainText().toStdString();
+    par->show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    // every line shows: nothing to scroll to
+    EXPECT_EQ(par->verticalScrollBar()->maximum(), 0)
+        << par->height() << " viewport " << par->viewport()->height() << " lines " << par->document()->lineCount()
+        << " block " << par->document()->documentLayout()->blockBoundingRect(par->document()->firstBlock()).height()
+        << " width " << par->width();
+    // the counts and the result text start below the box
+    const int parBottom = par->geometry().bottom();
+    EXPECT_GT(c->mshVote()->y(), parBottom);
+    EXPECT_GT(c->txtVoteResult()->y(), parBottom);
+    EXPECT_GT(c->mshVote()->height(), 5 * 15);
 }
 
 TEST_F(ControlListsTest, VoteMarksAndScanLocks)

@@ -230,6 +230,46 @@ TEST_F(ScanWatchTest, SeatTextsBySettingAndNewKeypadTags)
     EXPECT_FALSE(gbScanWatchOpen);
 }
 
+TEST_F(ScanWatchTest, SeatMapFillsTheWindowAndNamesReadOnEverySeatColour)
+{
+    BigHall(15, 20);
+    gSysPar.keyshowstate = 1; // names in the seats
+    gSysPar.seatshowtxt = 2;  // and the keypad numbers
+    gSysPar.seattxtfont.ForeColor = 0xFFFFFF;
+    gSysPar.seatnotefont.ForeColor = 0xFFFFFF;
+    gtKey[1].bytState = ksSigned;          // seat (1, 1) bright green
+    gtKey[2].bytState = ksPressedUnsigned; // seat (1, 2) blue
+    frmScanWatch* w = Watch(1, QStringLiteral("签到"));
+    ASSERT_TRUE(w);
+    utlSeatMap* map = w->seatMap();
+    ASSERT_EQ(w->size(), QSize(1280, 1024));
+    const QRect grid = map->CellRect(15, 1).united(map->CellRect(1, 20));
+    const double share = double(grid.width()) * grid.height() / (w->width() * w->height());
+    EXPECT_GE(share, 0.65) << "the seats take " << share * 100 << "% of the window";
+    // the map ends above the bottom panel and beside the legend
+    const QRect mapRect(map->mapTo(w, QPoint(0, 0)), map->size());
+    EXPECT_LE(mapRect.bottom(), w->findChild<QWidget*>(QStringLiteral("picControl"))->y());
+    EXPECT_GE(mapRect.left(), w->findChild<QWidget*>(QStringLiteral("picTest1"))->geometry().right());
+
+    // white captions on the bright green seat turn dark; on blue they stay white
+    auto inkOf = [&](int col) {
+        const QRect cell = map->CellRect(1, col).adjusted(2, 2, -2, -2);
+        int light = 0, dark = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor p = map->Surface().pixelColor(x, y);
+                light += p.lightness() > 235 ? 1 : 0;
+                dark += p.lightness() < 40 ? 1 : 0;
+            }
+        return std::pair{light, dark};
+    };
+    ASSERT_EQ(w->seatColor(1, 1), kGreen);
+    EXPECT_EQ(inkOf(1).first, 0);
+    EXPECT_GT(inkOf(1).second, 20);
+    ASSERT_EQ(w->seatColor(1, 2), kBlue);
+    EXPECT_GT(inkOf(2).first, 20);
+}
+
 TEST_F(ScanWatchTest, FailureWhileFillingUnloadsAndLeavesTheConsoleUsable)
 {
     Hall(2);

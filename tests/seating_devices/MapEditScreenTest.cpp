@@ -393,3 +393,46 @@ TEST_F(MapEdit, SaveWritesBothDatabasesOrReportsAndKeepsTheScreen)
 
 } // namespace
 } // namespace vt::test
+
+namespace vt::test {
+
+TEST_F(MapEdit, SeatAndKeypadNumbersOfALargeHallDoNotOverlap)
+{
+    gSysPar.seatshowtxt = 2; // seat number and keypad number
+    frmMapEdit* f = Open();
+    ASSERT_TRUE(f);
+    NewGrid(50, 60);
+    // on a monitor of 1280 x 1024, as the screen opens
+    f->resize(1280, 1024);
+    f->show();
+    QCoreApplication::processEvents();
+    utlSeatMap* map = Ctl<utlSeatMap>("utlSeatMap");
+    ASSERT_TRUE(map);
+    ASSERT_GE(map->CellHeight(), 15);
+    map->FontText().setStyleStrategy(QFont::NoAntialias);
+    map->FontNote().setStyleStrategy(QFont::NoAntialias);
+    map->setColorSeatText(0x00FFFF); // yellow seat numbers
+    map->setColorNote(0xFFFFFF);     // white keypad numbers
+    map->DrawMap();
+    const QImage& img = map->Surface();
+    const QRgb yellow = qRgb(255, 255, 0), white = qRgb(255, 255, 255);
+    for (const QPoint& at : {QPoint(60, 50), QPoint(30, 25), QPoint(1, 1)}) {
+        SCOPED_TRACE(testing::Message() << "row " << at.y() << " col " << at.x());
+        const QRect cell = map->CellRect(at.y(), at.x());
+        QRect seat, key;
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            for (int x = cell.left() + 1; x < cell.right(); ++x) {
+                const QRgb p = img.pixel(x, y) | 0xFF000000u;
+                if (p == yellow)
+                    seat |= QRect(x, y, 1, 1);
+                else if (p == white)
+                    key |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(seat.isEmpty()) << "the seat number shows";
+        // a keypad number too small to read is left out, never drawn over the seat number
+        if (!key.isEmpty())
+            EXPECT_FALSE(seat.intersects(key));
+    }
+}
+
+} // namespace vt::test

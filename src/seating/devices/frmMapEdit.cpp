@@ -178,6 +178,8 @@ void frmMapEdit::BuildFrame()
 
     // Seat map.
     seatMap = Named(new utlSeatMap(this), QStringLiteral("utlSeatMap"));
+    // Large halls give small seats: seat and keypad numbers must still not overlap.
+    seatMap->setFitCaptions(true);
     // The sample cell looks like a seat of the map.
     picCell->setAutoFillBackground(true);
     QPalette cell = picCell->palette();
