@@ -458,14 +458,17 @@ TEST_F(FlashDownload, EvaluationGradingAndShieldTablesHaveTheirGrids)
          257,
          {"2", ""}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+    const auto show = [&](const Case& c) {
         gsFlashTable.clear();
         gsFlashTable.resize(1, int(c.records.size()));
         gsFlashTable.at(1, 0) = QString::number(c.records.size());
         for (int i = 0; i < c.records.size(); ++i)
             gsFlashTable.at(1, i + 1) = c.records[i];
         f->IniFlashType(c.kind);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        show(c);
         EXPECT_EQ(f->currentKind(), c.kind);
         EXPECT_EQ(In<QLabel>(f, QStringLiteral("labFlashTitle"))->text(), QStringLiteral("选举名单"));
         EXPECT_EQ(headers(grid), c.editHeaders);
@@ -479,11 +482,11 @@ TEST_F(FlashDownload, EvaluationGradingAndShieldTablesHaveTheirGrids)
         EXPECT_EQ(row(items, 2), c.itemRow2);
     }
     // the first rows name the built-in rules
-    f->IniFlashType(ftEvaluatRule);
+    show(cases[0]);
     EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("内置表决1"));
     EXPECT_EQ(grid->item(2, 0)->text(), QStringLiteral("内置") + e + QStringLiteral("1"));
     // an item the shield list names is not valid, the others are
-    f->IniFlashType(ftVoidItem);
+    show(cases[2]);
     EXPECT_EQ(items->item(3, 1)->text(), QStringLiteral("√"));
     EXPECT_EQ(items->item(5, 1)->text(), QString());
     EXPECT_EQ(items->item(256, 0)->text(), QStringLiteral("256"));

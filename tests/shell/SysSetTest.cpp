@@ -50,6 +50,7 @@ const QStringList kIniLines = {
     QStringLiteral("Enabled=5"),
     QStringLiteral("OperateMode=5"),
     QStringLiteral("BackupIP=file-backup"),
+    QStringLiteral("MainIP=file-main"),
     QStringLiteral("; end"),
 };
 
