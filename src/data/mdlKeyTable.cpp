@@ -104,10 +104,7 @@ bool IsKeyboardType4()
     return gSysPar.keyboardtype == 4;
 }
 
-void SetScanPar(int16_t keyCount, int16_t value)
-{
-    gScanPar = {keyCount, value};
-}
+void SetScanPar(int16_t keyCount, int16_t value) { gScanPar = {keyCount, value}; }
 
 void ScanKeyTrace(const QString&) {}
 

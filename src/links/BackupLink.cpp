@@ -29,10 +29,7 @@ namespace
 constexpr uint32_t kFileWaitMs = 3000;
 constexpr uint32_t kMessageWaitMs = 1000;
 
-uint32_t WaitOf(const BackupLastSend& s)
-{
-    return s.kind == 2 ? kFileWaitMs : kMessageWaitMs;
-}
+uint32_t WaitOf(const BackupLastSend& s) { return s.kind == 2 ? kFileWaitMs : kMessageWaitMs; }
 // More unanswered sends than this means the backup machine is gone; the oldest are dropped.
 constexpr size_t kMaxPending = 64;
 

@@ -456,10 +456,12 @@ std::vector<QStringList> frmScanWatch::NoVoteRows() const
         if (mlWatchMode == 1) {
             if (card) {
                 if (m.ry_seat == 0)
-                    rows.push_back({QString::number(m.ry_ic), GetManShowName(1, m.ry_ic), QStringLiteral("未签到")});
+                    rows.push_back(
+                        {QString::number(m.ry_ic), GetManShowName(1, m.ry_ic), QStringLiteral("未签到")});
             } else if (k > 0 && gtKey[size_t(k)].bytState != 1) {
-                rows.push_back({m.KeyTag, GetManShowName(0, m.ry_seat),
-                                gtKey[size_t(k)].bytState == 0 ? QStringLiteral("未扫描") : QStringLiteral("未按键")});
+                rows.push_back(
+                    {m.KeyTag, GetManShowName(0, m.ry_seat),
+                     gtKey[size_t(k)].bytState == 0 ? QStringLiteral("未扫描") : QStringLiteral("未按键")});
             }
         } else if (card) {
             if (k > 0 && CanVote(k)) {

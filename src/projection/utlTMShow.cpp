@@ -471,9 +471,15 @@ bool utlTMShow::arrowShowTimerActive() const
 
 void utlTMShow::ReadProperties(const PropertyBag& bag)
 {
-    const auto num = [&](const char* key, double def) { return bag.Read(QString::fromLatin1(key), def).toDouble(); };
-    const auto text = [&](const char* key) { return bag.Read(QString::fromLatin1(key), QString()).toString(); };
-    const auto flag = [&](const char* key, bool def) { return bag.Read(QString::fromLatin1(key), def).toBool(); };
+    const auto num = [&](const char* key, double def) {
+        return bag.Read(QString::fromLatin1(key), def).toDouble();
+    };
+    const auto text = [&](const char* key) {
+        return bag.Read(QString::fromLatin1(key), QString()).toString();
+    };
+    const auto flag = [&](const char* key, bool def) {
+        return bag.Read(QString::fromLatin1(key), def).toBool();
+    };
     SetBack(this, FromVbColor(int32_t(num("BackColor", 0))));
     setEnabled(flag("Enabled", true));
     const QVariant font = bag.Read(QStringLiteral("Font"), QVariant());
@@ -557,8 +563,8 @@ void utlTMShow::SetBackPicture(const QImage& objPic)
     update();
 }
 
-void utlTMShow::PaintPicture(const QImage& pic, double x1, double y1, double w1, double h1, int x2, int y2, int w2,
-                             int h2, uint32_t opcode)
+void utlTMShow::PaintPicture(const QImage& pic, double x1, double y1, double w1, double h1, int x2, int y2,
+                             int w2, int h2, uint32_t opcode)
 {
     if (pic.isNull())
         return;

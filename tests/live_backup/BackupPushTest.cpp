@@ -196,7 +196,9 @@ TEST_F(BackupPushTest, EachSendWaitsItsFullTimeFromWhenItWasSent)
     StartPeer();
     QList<BackupCmd> atPeer;
     QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
-                     [&](const QString&, int m, int t, int s, const QString& c) { atPeer << BackupCmd{m, t, s, c}; });
+                     [&](const QString&, int m, int t, int s, const QString& c) {
+                         atPeer << BackupCmd{m, t, s, c};
+                     });
     ConnectMain(false);
     frmSDK* h = frmSDK::instance();
     const QString file = gSysPath.Temp + "b.jpg";

@@ -6,13 +6,13 @@
 #include "core/widgets/utlNumText.h"
 #include "controls/utlSeatMap.h"
 
-#include <algorithm>
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QListWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 
 namespace vt::test
 {
@@ -168,7 +168,8 @@ TEST_F(ScanWatchTest, AgendaControlPassesTheItemsOptionsToTheSettingPanel)
     QStringList candidates;
     for (int i = 0; i < w->cboValue()->count(); ++i)
         candidates << w->cboValue()->itemText(i);
-    EXPECT_EQ(candidates, (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+    EXPECT_EQ(candidates,
+              (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
 }
 
 TEST_F(ScanWatchTest, ItemScanColoursByAnswerAndSignInRule)

@@ -19,10 +19,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -337,8 +337,8 @@ TEST(PageControl, KeptPropertiesPersistWithoutChangingWhatIsShown)
     EXPECT_EQ(page.TextAlignmentY(), 0);
     PropertyBag empty;
     page.WriteProperties(empty);
-    for (const char* key : {"TextColor", "TextColor2", "Text", "AutoFontSize", "AutoFontMax", "AutoFontMin", "Slide",
-                            "TextAlignmentX", "TextAlignmentY", "ShowType", "Path"})
+    for (const char* key : {"TextColor", "TextColor2", "Text", "AutoFontSize", "AutoFontMax", "AutoFontMin",
+                            "Slide", "TextAlignmentX", "TextAlignmentY", "ShowType", "Path"})
         EXPECT_FALSE(empty.Contains(QString::fromLatin1(key))) << key; // defaults are not stored
 
     QStringList changed;
@@ -352,8 +352,8 @@ TEST(PageControl, KeptPropertiesPersistWithoutChangingWhatIsShown)
     page.setSlide(3);
     page.setTextAlignmentX(2);
     page.setTextAlignmentY(1);
-    EXPECT_EQ(changed, (QStringList{"TextColor", "TextColor2", "Text", "AutoFontSize", "AutoFontMax", "AutoFontMin",
-                                    "Slide", "TextAlignmentX", "TextAlignmentY"}));
+    EXPECT_EQ(changed, (QStringList{"TextColor", "TextColor2", "Text", "AutoFontSize", "AutoFontMax",
+                                    "AutoFontMin", "Slide", "TextAlignmentX", "TextAlignmentY"}));
     page.setShowType(1);
     page.setPath(QStringLiteral("/nowhere/a.txt"));
     PropertyBag bag;

@@ -4,10 +4,10 @@
 #include "FlashFixture.h"
 
 #include "core/CodePage.h"
-#include "core/mdlShowPar.h"
-#include "data/mdlFlowEdit.h"
 #include "core/mdlIniFile.h"
+#include "core/mdlShowPar.h"
 #include "core/widgets/mdlForm.h"
+#include "data/mdlFlowEdit.h"
 
 #include <QComboBox>
 #include <QDir>

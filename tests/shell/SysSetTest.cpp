@@ -366,8 +366,9 @@ TEST_F(Settings, TheMainMachineAddressIsCheckedOnABackupMachine)
         if (!*c.message) {
             EXPECT_TRUE(closed);
             EXPECT_EQ(gSysPar.MainIP, QString::fromUtf8(c.text));
-            EXPECT_EQ(IniFile::read(gSysPath.VoteIni, QStringLiteral("BackupOperate"), QStringLiteral("MainIP")),
-                      QString::fromUtf8(c.text));
+            EXPECT_EQ(
+                IniFile::read(gSysPath.VoteIni, QStringLiteral("BackupOperate"), QStringLiteral("MainIP")),
+                QString::fromUtf8(c.text));
             continue;
         }
         ASSERT_FALSE(closed);

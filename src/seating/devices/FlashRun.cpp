@@ -109,7 +109,8 @@ bool FlashRun::GetUnflashedList(std::vector<int16_t>& list) const
 QString FlashRun::SwapSlashCr(const QString& text, bool toCr)
 {
     QString out = text;
-    return toCr ? out.replace(QLatin1Char('/'), QLatin1Char('\r')) : out.replace(QLatin1Char('\r'), QLatin1Char('/'));
+    return toCr ? out.replace(QLatin1Char('/'), QLatin1Char('\r'))
+                : out.replace(QLatin1Char('\r'), QLatin1Char('/'));
 }
 
 QString FlashRun::BuildKeyList(bool unflashedOnly, const QString& target)

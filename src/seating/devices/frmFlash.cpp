@@ -370,7 +370,9 @@ void frmFlash::LayoutGrids(int32_t kind)
     mEditLayout = {4200, 400, 100, true};
     switch (kind) {
     case ftEvaluatRule:
-        SetColumns(mshEdit, {QStringLiteral("名称"), QStringLiteral("项数"), QStringLiteral("默认值"), QStringLiteral("各项内容")},
+        SetColumns(mshEdit,
+                   {QStringLiteral("名称"), QStringLiteral("项数"), QStringLiteral("默认值"),
+                    QStringLiteral("各项内容")},
                    {2.5, 1, 0, 0});
         SetColumns(mshItem, {QStringLiteral("序号"), nameTip}, {0.3, 1.5});
         mEditLayout = {4800, 600, 300, true};
@@ -379,8 +381,9 @@ void frmFlash::LayoutGrids(int32_t kind)
         // grading: the unit is the width over 3, whatever the column count
         const double k = 7.0 / 3.0;
         SetColumns(mshEdit,
-                   {QStringLiteral("序号"), QStringLiteral("评分单位"), QStringLiteral("整数位"), QStringLiteral("小数位"),
-                    QStringLiteral("默认分值"), QStringLiteral("下限分值"), QStringLiteral("上限分值")},
+                   {QStringLiteral("序号"), QStringLiteral("评分单位"), QStringLiteral("整数位"),
+                    QStringLiteral("小数位"), QStringLiteral("默认分值"), QStringLiteral("下限分值"),
+                    QStringLiteral("上限分值")},
                    {0.5 * k, 1 * k, 0.8 * k, 0.8 * k, 1.2 * k, 1.2 * k, 1.2 * k});
         mshItem->clear();
         mshItem->setColumnCount(0);
@@ -388,7 +391,8 @@ void frmFlash::LayoutGrids(int32_t kind)
         break;
     }
     case ftVoidItem:
-        SetColumns(mshEdit, {QStringLiteral("表号"), QStringLiteral("项数"), QStringLiteral("屏蔽项")}, {0.3, 0.3, 2.2});
+        SetColumns(mshEdit, {QStringLiteral("表号"), QStringLiteral("项数"), QStringLiteral("屏蔽项")},
+                   {0.3, 0.3, 2.2});
         SetColumns(mshItem, {QStringLiteral("序号"), QStringLiteral("有效")}, {0.2, 0.2});
         mshItem->setRowCount(kVoidItemRows);
         mshItem->setRowHidden(0, true);
@@ -436,7 +440,8 @@ void frmFlash::FillTableRow(int row, const QString& record)
         for (int c = 0; c < 9; ++c)
             SetCell(mshEdit, row, c,
                     c == 0 ? f[0] + QLatin1Char(' ') +
-                                 (miFlashType == ftElection ? QStringLiteral("名单式选举") : QStringLiteral("批次表决"))
+                                 (miFlashType == ftElection ? QStringLiteral("名单式选举")
+                                                            : QStringLiteral("批次表决"))
                            : f[c]);
         break;
     case ftEvaluatRule:
@@ -492,7 +497,8 @@ void frmFlash::ChangMshEdit(int count, bool initial)
         mshEdit->setRowHidden(0, true);
         const bool inTable = miSelTable >= 1 && miSelTable <= gsFlashTable.ubound(1);
         for (int r = first; r <= count; ++r)
-            FillTableRow(r, inTable && r <= gsFlashTable.ubound(2) ? gsFlashTable.at(miSelTable, r) : QString());
+            FillTableRow(r,
+                         inTable && r <= gsFlashTable.ubound(2) ? gsFlashTable.at(miSelTable, r) : QString());
         if (int(untCntEdit->Value()) != count) {
             const bool was = mbChangeEvents;
             mbChangeEvents = false;
