@@ -418,9 +418,10 @@ TEST_F(FlashDownload, EvaluationGradingAndShieldTablesHaveTheirGrids)
     const auto rec = [](const QStringList& fields) { return JoinEsc(fields, QLatin1Char('|')); };
     const auto list = [](const QStringList& names, char sep) { return JoinEsc(names, QLatin1Char(sep)); };
     const QString e = GetItemKeyName(1);
-    const int16_t voteSets = giVoteKeySets, evalSets = giDiscussKeySets;
+    const int16_t voteSets = giVoteKeySets, evalSets = giDiscussKeySets, allSets = giAllKeySets;
     giVoteKeySets = 1;
     giDiscussKeySets = 1;
+    giAllKeySets = 2;
     struct Case {
         int32_t kind;
         QStringList records;
@@ -497,6 +498,7 @@ TEST_F(FlashDownload, EvaluationGradingAndShieldTablesHaveTheirGrids)
     EXPECT_TRUE(In<QWidget>(f, QStringLiteral("fraItem"))->isVisibleTo(f));
     giVoteKeySets = voteSets;
     giDiscussKeySets = evalSets;
+    giAllKeySets = allSets;
 }
 
 TEST_F(FlashDownload, FailedSeatsUnflashedCellsAndSlashSwaps)

@@ -423,9 +423,9 @@ QString frmFlash::EvalRuleName(int row)
     const QString e = GetItemKeyName(1);
     if (row <= giVoteKeySets)
         return QStringLiteral("内置表决") + QString::number(row);
-    if (row <= giVoteKeySets + giDiscussKeySets)
+    if (row <= giAllKeySets)
         return QStringLiteral("内置") + e + QString::number(row - giVoteKeySets);
-    return QStringLiteral("自定义") + e + QString::number(row - giVoteKeySets - giDiscussKeySets);
+    return QStringLiteral("自定义") + e + QString::number(row - giAllKeySets);
 }
 
 void frmFlash::FillTableRow(int row, const QString& record)
