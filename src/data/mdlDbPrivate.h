@@ -53,6 +53,8 @@ inline std::vector<VoteManType> gtVoteMan{VoteManType{}};
 inline int16_t giVoteManCount = 0;
 // The seat-map text of the open meeting as last loaded or saved.
 inline QString gsSeatMapPar;
+// The same text under the name keypad replacement and device maintenance use.
+inline QString& gsStoredSeatMap = gsSeatMapPar;
 // Defined sizes of the meeting tables' text fields as decimal texts, by field
 // name; read when a meeting opens. The delegate number is limited by "ry_no".
 inline QHash<QString, QString> gsFieldMaxLen;

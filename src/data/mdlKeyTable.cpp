@@ -104,6 +104,10 @@ bool IsKeyboardType4()
     return gSysPar.keyboardtype == 4;
 }
 
+void SetScanPar(int16_t keyCount, int16_t value) { gScanPar = {keyCount, value}; }
+
+void ScanKeyTrace(const QString&) {}
+
 std::optional<uint32_t> GetScanStateColor(int16_t code)
 {
     switch (code) {

@@ -45,6 +45,16 @@ void ClearKeyValues();
 // Empties answers, times and pressed flags; the sign-in states too when clearSign is set.
 void ResetKeyTable(bool clearSign);
 
+// Two scan parameters kept for the serial keypad driver: the keypad count and a second value.
+struct ScanParType {
+    int16_t keyCount = 0;
+    int16_t value = 0;
+};
+inline ScanParType gScanPar;
+void SetScanPar(int16_t keyCount, int16_t value);
+// A trace hook of the keypad scan; it writes nothing.
+void ScanKeyTrace(const QString& text);
+
 // The display name of a keypad model; no value for an unknown code.
 std::optional<QString> GetKeyboardTypeName(int16_t code);
 // The keypad model whose keypads can show results.

@@ -318,6 +318,16 @@ void IniCurFlowItem()
     gsActionState = GetActionStateText(ya.ya_state > 0 ? 0 : -1);
 }
 
+QString GetWatchOptionText()
+{
+    QStringList parts;
+    if (gtFVYA.ya_style == 2 || gtFVYA.ya_style == isListElection)
+        parts << QString::number(giScanPar);
+    for (int i = 0; i <= giVoteItemCount && i < int(gtVoteItem.size()); ++i)
+        parts << gtVoteItem[size_t(i)].sName;
+    return parts.join(QLatin1Char('|'));
+}
+
 void RefreshWriteInRows()
 {
     if (gtFVYA.ya_style != isListElection)

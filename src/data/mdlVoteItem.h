@@ -80,6 +80,9 @@ bool IniVoteItem(int16_t style, const QString& names, const QString& colors, int
 // Prepares the current item (gtFVYA, its parameters parsed) for counting and
 // display: template, option table, scan kind, first result line, action texts.
 void IniCurFlowItem();
+// The current item's options for the status monitor's setting panel, joined
+// by "|": for elections the number to elect first, then the candidates.
+QString GetWatchOptionText();
 // A list election counted live: rebuilds the table when its write-in rows are
 // not the keypads' write-in names, so that every name has its row after the
 // candidates before counting; the names become gVoteResult.sOtherName.

@@ -1,6 +1,7 @@
 // The device host's end of the backup link: starting it in either role, the
 // main machine's sends with their one re-send and acknowledgement test, and
 // the connection memory of both ends.
+#include "core/Clock.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlSys.h"
@@ -15,14 +16,20 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
+
 namespace vt
 {
 
 namespace
 {
-// Ticks of the re-send timer (1000 ms each) before a send is repeated.
-constexpr int kFileTicks = 3;
-constexpr int kMessageTicks = 1;
+// How long a send waits for its answer before it is repeated (and, once
+// repeated, before it counts as unanswered).
+constexpr uint32_t kFileWaitMs = 3000;
+constexpr uint32_t kMessageWaitMs = 1000;
+
+uint32_t WaitOf(const BackupLastSend& s) { return s.kind == 2 ? kFileWaitMs : kMessageWaitMs; }
 // More unanswered sends than this means the backup machine is gone; the oldest are dropped.
 constexpr size_t kMaxPending = 64;
 
@@ -119,9 +126,8 @@ int16_t frmSDK::backupSend(const BackupLastSend& item, bool remember)
         std::erase_if(backupPending_, [&](const BackupPending& p) { return SameStep(p.item, item); });
         if (backupPending_.size() >= kMaxPending)
             backupPending_.erase(backupPending_.begin());
-        backupPending_.push_back({item, item.kind == 2 ? kFileTicks : kMessageTicks, false});
-        if (!tmrReSendBackupClient_->isActive())
-            tmrReSendBackupClient_->start();
+        backupPending_.push_back({item, Clock::tickCount(), false});
+        scheduleBackupResend();
     }
     return int16_t(r);
 }
@@ -153,17 +159,34 @@ int16_t frmSDK::BackupClientSendSysSet()
     return backupSend(s, true);
 }
 
+void frmSDK::scheduleBackupResend()
+{
+    if (backupPending_.empty()) {
+        tmrReSendBackupClient_->stop();
+        return;
+    }
+    const uint32_t now = Clock::tickCount();
+    uint32_t next = UINT32_MAX;
+    for (const BackupPending& p : backupPending_) {
+        const uint32_t waited = now - p.sentAt;
+        const uint32_t wait = WaitOf(p.item);
+        next = std::min(next, waited >= wait ? 0u : wait - waited);
+    }
+    tmrReSendBackupClient_->start(int(std::max<uint32_t>(next, 1)));
+}
+
 void frmSDK::tmrReSendBackupClient_Timer()
 {
     std::vector<BackupLastSend> again, lost;
+    const uint32_t now = Clock::tickCount();
     for (auto it = backupPending_.begin(); it != backupPending_.end();) {
-        if (--it->ticksLeft > 0) {
+        if (now - it->sentAt < WaitOf(it->item)) {
             ++it;
             continue;
         }
         if (!it->resent) {
             it->resent = true;
-            it->ticksLeft = it->item.kind == 2 ? kFileTicks : kMessageTicks;
+            it->sentAt = now;
             again.push_back(it->item);
             ++it;
         } else {
@@ -171,8 +194,7 @@ void frmSDK::tmrReSendBackupClient_Timer()
             it = backupPending_.erase(it);
         }
     }
-    if (backupPending_.empty())
-        tmrReSendBackupClient_->stop();
+    scheduleBackupResend();
     for (const BackupLastSend& s : again)
         backupSend(s, false);
     for (const BackupLastSend& s : lost) {
@@ -198,8 +220,7 @@ void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, 
 {
     const BackupCmd reply{CmdMode, CmdType, CmdState, CmdContent};
     std::erase_if(backupPending_, [&](const BackupPending& p) { return IsBackupAck(p.item, reply); });
-    if (backupPending_.empty())
-        tmrReSendBackupClient_->stop();
+    scheduleBackupResend();
     KeypadEventRouting::BackupClientReceiveCmd(CmdMode, CmdType, CmdState, CmdContent);
 }
 

@@ -27,7 +27,6 @@ namespace
 {
 constexpr int kDelayMs = 100;
 constexpr int kChairmanResendMs = 1000;
-constexpr int kBackupTickMs = 1000;
 } // namespace
 
 frmSDK* frmSDK::instance()
@@ -60,7 +59,7 @@ frmSDK::frmSDK() : QWidget(nullptr)
     connect(tmrReSendChairmanScreen_, &QTimer::timeout, this, &frmSDK::tmrReSendChairmanScreen_Timer);
     tmrReSendBackupClient_ = new QTimer(this);
     tmrReSendBackupClient_->setObjectName(QStringLiteral("tmrReSendBackupClient"));
-    tmrReSendBackupClient_->setInterval(kBackupTickMs);
+    tmrReSendBackupClient_->setSingleShot(true);
     connect(tmrReSendBackupClient_, &QTimer::timeout, this, &frmSDK::tmrReSendBackupClient_Timer);
     picTemp_ = new QWidget(this);
     picTemp_->setObjectName(QStringLiteral("picTemp"));

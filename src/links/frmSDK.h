@@ -171,9 +171,11 @@ private:
     QTimer* tmrReSendBackupClient_ = nullptr;
     struct BackupPending {
         BackupLastSend item;
-        int ticksLeft = 0;
+        uint32_t sentAt = 0; // Clock tick of the last send
         bool resent = false;
     };
+    // Arms the re-send timer for the first outstanding send that falls due.
+    void scheduleBackupResend();
     std::vector<BackupPending> backupPending_;
     QString backupClientPeer_;   // BackupIP while the client is connected
     QString backupServerClient_; // the main machine's IP while it is connected

@@ -442,7 +442,7 @@ void FlowScanDisplay::cmdMenu_Click(frmFlowScan& f, int index)
                 gScanWatchForFlowScan.Close();
         } else if (gScanWatchForFlowScan.ShowWatchScan) {
             if (IsAgenda(f))
-                gScanWatchForFlowScan.ShowWatchScan(gScanType, gbKeyScanning, gsActionName);
+                gScanWatchForFlowScan.ShowWatchScan(gScanType, gbKeyScanning, GetWatchOptionText());
             else
                 gScanWatchForFlowScan.ShowWatchScan(1, gbKeyScanning, gsActionState);
         }

@@ -687,4 +687,11 @@ void frmFlowScan::ShowSigner(int16_t iSeatNo, bool bSign)
     }
 }
 
+void frmFlowScan::TestPress()
+{
+    for (int k = 1; k <= 99; ++k)
+        ShowPress(QString::number(k), QStringLiteral("1,1"));
+    ShowPress(QStringLiteral("100"), QStringLiteral("1,2"));
+}
+
 } // namespace vt

@@ -85,6 +85,8 @@ public:
     void ShowPress(const QString& sKeyTag, const QString& sKey);
     void ShowElector(int16_t iID, int32_t NameID, const QString& sOtherName);
     void ManualVote(int iKey);
+    // A bench answer: keypads 1 to 99 press "1,1", keypad 100 "1,2".
+    void TestPress();
 
     // Timers: the 250 ms tick and the one-shot delayed result send.
     void tick();

@@ -31,6 +31,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -134,6 +135,9 @@ void frmScanWatch::BuildUi()
     slabSign2_ = Label(lg, QStringLiteral("有按键"), 2100, 975);
     picNoRight_ = ColourBox(lg, kNoRight, 15, 1245);
     picNoRight_->hide();
+    QLabel* labNoRight = Label(lg, QStringLiteral("无权限"), 420, 1260);
+    labNoRight->setObjectName(QStringLiteral("labNoRight"));
+    labNoRight->hide();
 
     picTest_[1] = new QWidget(this);
     picTest_[1]->setObjectName(QStringLiteral("picTest1"));
@@ -145,6 +149,12 @@ void frmScanWatch::BuildUi()
     lvNoVote_ = new QTreeWidget(picTest_[1]);
     lvNoVote_->setObjectName(QStringLiteral("lvNoVote"));
     SetTw(lvNoVote_, 75, 555, 2940, 7455);
+
+    // a spare list over the seat map, never shown
+    auto* lstTestKey = new QListWidget(this);
+    lstTestKey->setObjectName(QStringLiteral("lstTestKey"));
+    SetTw(lstTestKey, 11670, 2295, 9000, 5100);
+    lstTestKey->hide();
 
     utlSeatMap_ = new utlSeatMap(this);
     utlSeatMap_->setObjectName(QStringLiteral("utlSeatMap"));
@@ -446,41 +456,49 @@ void frmScanWatch::DrawSeatRigth(int iKind)
     }
 }
 
+std::vector<QStringList> frmScanWatch::NoVoteRows() const
+{
+    std::vector<QStringList> rows;
+    const bool card = gtMeetInfo.hy_icvote == 1;
+    for (int i = 1; i <= giVoteManCount; ++i) {
+        const VoteManType& m = gtVoteMan[size_t(i)];
+        const int16_t k = m.KeyTag.isEmpty() ? int16_t(0) : FindKeyIndex(m.KeyTag);
+        if (mlWatchMode == 1) {
+            if (card) {
+                if (m.ry_seat == 0)
+                    rows.push_back(
+                        {QString::number(m.ry_ic), GetManShowName(1, m.ry_ic), QStringLiteral("未签到")});
+            } else if (k > 0 && gtKey[size_t(k)].bytState != 1) {
+                rows.push_back(
+                    {m.KeyTag, GetManShowName(0, m.ry_seat),
+                     gtKey[size_t(k)].bytState == 0 ? QStringLiteral("未扫描") : QStringLiteral("未按键")});
+            }
+        } else if (card) {
+            if (k > 0 && CanVote(k)) {
+                const int16_t on = GetManIndexBySeat(m.ry_seat);
+                const QString name = on > 0 ? GetManShowName(1, gtVoteMan[size_t(on)].ry_ic) : QString();
+                const QString value = gtKey[size_t(k)].sKeyValue;
+                QString status = name;
+                if (value.isEmpty())
+                    status = QStringLiteral("未扫描");
+                else if (value.section(QLatin1Char('|'), 0, 0).toInt() == 0)
+                    status = QStringLiteral("未按键");
+                else if (value.section(QLatin1Char('|'), 0, 0).toInt() == 15)
+                    status = QStringLiteral("未插卡");
+                rows.push_back({m.KeyTag, name, status});
+            }
+        } else if (k > 0 && CanVote(k) && GetKeyState(k) != 2) {
+            rows.push_back({m.KeyTag, GetManShowName(0, m.ry_seat),
+                            GetKeyState(k) == 1 ? QStringLiteral("未按键") : QStringLiteral("未扫描")});
+        }
+    }
+    return rows;
+}
+
 void frmScanWatch::cmdNoVote_Click()
 {
     try {
-        std::vector<QStringList> rows;
-        const bool card = gtMeetInfo.hy_icvote == 1;
-        for (int i = 1; i <= giVoteManCount; ++i) {
-            const VoteManType& m = gtVoteMan[size_t(i)];
-            const int16_t k = m.KeyTag.isEmpty() ? int16_t(0) : FindKeyIndex(m.KeyTag);
-            if (mlWatchMode == 1) {
-                if (card) {
-                    if (m.ry_seat == 0)
-                        rows.push_back({QString::number(m.ry_ic), GetManShowName(1, m.ry_ic), QStringLiteral("未签到")});
-                } else if (k > 0 && gtKey[size_t(k)].bytState != 1) {
-                    rows.push_back({m.KeyTag, GetManShowName(0, m.ry_seat),
-                                    gtKey[size_t(k)].bytState == 0 ? QStringLiteral("未扫描") : QStringLiteral("未按键")});
-                }
-            } else if (card) {
-                if (k > 0 && CanVote(k)) {
-                    const int16_t on = GetManIndexBySeat(m.ry_seat);
-                    const QString name = on > 0 ? GetManShowName(1, gtVoteMan[size_t(on)].ry_ic) : QString();
-                    const QString value = gtKey[size_t(k)].sKeyValue;
-                    QString status = name;
-                    if (value.isEmpty())
-                        status = QStringLiteral("未扫描");
-                    else if (value.section(QLatin1Char('|'), 0, 0).toInt() == 0)
-                        status = QStringLiteral("未按键");
-                    else if (value.section(QLatin1Char('|'), 0, 0).toInt() == 15)
-                        status = QStringLiteral("未插卡");
-                    rows.push_back({m.KeyTag, name, status});
-                }
-            } else if (k > 0 && CanVote(k) && GetKeyState(k) != 2) {
-                rows.push_back({m.KeyTag, GetManShowName(0, m.ry_seat),
-                                GetKeyState(k) == 1 ? QStringLiteral("未按键") : QStringLiteral("未扫描")});
-            }
-        }
+        std::vector<QStringList> rows = NoVoteRows();
         // The list is rebuilt only when its rows changed: DrawSeat runs after every answer.
         if (!listFilled_ || rows != listRows_) {
             lvNoVote_->clear();
@@ -496,6 +514,37 @@ void frmScanWatch::cmdNoVote_Click()
     } catch (...) {
         ShowErr(QStringLiteral("frmScanWatch_cmdNoVote_Click"), QString(), true, true);
     }
+}
+
+void frmScanWatch::RefreshNoVote()
+{
+    constexpr int kTag = Qt::UserRole;
+    for (int i = 0; i < lvNoVote_->topLevelItemCount(); ++i)
+        lvNoVote_->topLevelItem(i)->setData(0, kTag, QStringLiteral("0"));
+    const std::vector<QStringList> rows = NoVoteRows();
+    const bool inPlace = mlWatchMode == 1 && gtMeetInfo.hy_icvote != 1;
+    for (const QStringList& r : rows) {
+        QTreeWidgetItem* item = nullptr;
+        if (inPlace) {
+            // a delegate already listed keeps its row; only its status follows
+            for (int i = 0; i < lvNoVote_->topLevelItemCount() && !item; ++i)
+                if (lvNoVote_->topLevelItem(i)->text(0) == r[0])
+                    item = lvNoVote_->topLevelItem(i);
+        }
+        if (!item) {
+            item = new QTreeWidgetItem(r);
+            lvNoVote_->addTopLevelItem(item);
+        } else if (item->text(2) != r[2]) {
+            item->setText(2, r[2]);
+        }
+        item->setData(0, kTag, QStringLiteral("1"));
+    }
+    labNoKey_->setText(QString::number(rows.size()));
+    for (int i = lvNoVote_->topLevelItemCount() - 1; i >= 0; --i)
+        if (lvNoVote_->topLevelItem(i)->data(0, kTag).toString() == QLatin1String("0"))
+            delete lvNoVote_->takeTopLevelItem(i);
+    // the next full refresh rebuilds the list in delegate order
+    listFilled_ = false;
 }
 
 // ---- showing --------------------------------------------------------------------

@@ -40,6 +40,9 @@ public:
     void SetSeatKeyTag(int16_t iRow, int16_t iCol, const QString& sSeatKeyTag);
     // The not-answered list afresh (the hidden "刷新").
     void cmdNoVote_Click();
+    // The list brought up to date in place: rows of delegates still listed
+    // stay (their status follows), new ones are added, the rest go.
+    void RefreshNoVote();
 
     // Correction panel.
     void chkSetValue_Click();
@@ -103,6 +106,8 @@ private:
     void DrawSeatRigth(int iKind);
     void ResetSeatColors();
     void PreparePanel(int32_t iMode, const QStringList& par);
+    // The not-answered rows of the current mode: key column, name, status.
+    std::vector<QStringList> NoVoteRows() const;
     void Paint(int16_t row, int16_t col, int32_t colour);
     void IndexSeats();
     int32_t Legend(QWidget* box) const;

@@ -1,5 +1,7 @@
 #include "projection/utlTMShow.h"
 
+#include "controls/PropertyBag.h"
+#include "core/Clock.h"
 #include "core/MsgBox.h"
 #include "core/PicFile.h"
 #include "core/Twips.h"
@@ -7,6 +9,7 @@
 #include "core/mdlFile.h"
 #include "core/rtf/Rtf.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -14,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 
 namespace vt
@@ -463,6 +467,168 @@ bool utlTMShow::arrowsVisible() const
 bool utlTMShow::arrowShowTimerActive() const
 {
     return tmrShowMove_->isActive();
+}
+
+void utlTMShow::ReadProperties(const PropertyBag& bag)
+{
+    const auto num = [&](const char* key, double def) {
+        return bag.Read(QString::fromLatin1(key), def).toDouble();
+    };
+    const auto text = [&](const char* key) {
+        return bag.Read(QString::fromLatin1(key), QString()).toString();
+    };
+    const auto flag = [&](const char* key, bool def) {
+        return bag.Read(QString::fromLatin1(key), def).toBool();
+    };
+    SetBack(this, FromVbColor(int32_t(num("BackColor", 0))));
+    setEnabled(flag("Enabled", true));
+    const QVariant font = bag.Read(QStringLiteral("Font"), QVariant());
+    if (font.canConvert<QFont>() && font.isValid())
+        txtData_->setFont(font.value<QFont>());
+    editMode_ = flag("EditMode", false);
+    textColor_ = int32_t(num("TextColor", 0));
+    showType_ = int32_t(num("ShowType", 0));
+    textColor2_ = int32_t(num("TextColor2", -1));
+    surfacePic_ = bag.Read(QStringLiteral("BackPicture"), QImage()).value<QImage>();
+    text_ = text("Text");
+    textRtf_ = text("TextRTF");
+    path_ = text("Path");
+    stretchMode_ = int32_t(num("StretchMode", 1));
+    autoFontSize_ = flag("AutoFontSize", false);
+    slide_ = int16_t(num("Slide", 1));
+    slideCount_ = int16_t(num("SlideCount", 0));
+    autoFontMax_ = float(num("AutoFontMax", 42));
+    autoFontMin_ = float(num("AutoFontMin", 9));
+    alignX_ = int32_t(num("TextAlignmentX", 0));
+    alignY_ = int32_t(num("TextAlignmentY", 0));
+    srcWidth_ = int32_t(num("SrcWidth", 0));
+    srcHeight_ = int32_t(num("SrcHeight", 0));
+    previewRtf_ = flag("PreviewRtf", false);
+    rtfBackFile_ = text("RtfBackFile");
+    update();
+}
+
+void utlTMShow::WriteProperties(PropertyBag& bag) const
+{
+    const auto put = [&](const char* key, const QVariant& v, const QVariant& def) {
+        bag.Write(QString::fromLatin1(key), v, def);
+    };
+    put("BackColor", ToVbColor(palette().color(QPalette::Window)), int32_t(0));
+    put("Enabled", isEnabled(), true);
+    put("Font", txtData_->font(), QVariant());
+    put("EditMode", editMode_, false);
+    put("TextColor", textColor_, int32_t(0));
+    put("ShowType", showType_, int32_t(0));
+    put("TextColor2", textColor2_, int32_t(-1));
+    put("BackPicture", surfacePic_, QImage());
+    put("Text", text_, QString());
+    put("TextRTF", textRtf_, QString());
+    put("Path", path_, QString());
+    put("StretchMode", stretchMode_, int32_t(1));
+    put("AutoFontSize", autoFontSize_, false);
+    put("Slide", slide_, int16_t(1));
+    put("SlideCount", slideCount_, int16_t(0));
+    put("AutoFontMax", autoFontMax_, 42.0f);
+    put("AutoFontMin", autoFontMin_, 9.0f);
+    put("TextAlignmentX", alignX_, int32_t(0));
+    put("TextAlignmentY", alignY_, int32_t(0));
+    put("SrcWidth", srcWidth_, int32_t(0));
+    put("SrcHeight", srcHeight_, int32_t(0));
+    put("PreviewRtf", previewRtf_, false);
+    put("RtfBackFile", rtfBackFile_, QString());
+}
+
+void utlTMShow::SetBackPicture(const QImage& objPic)
+{
+    const QRect inner = contentsRect();
+    surfacePic_ = QImage();
+    QImage pic(inner.size(), QImage::Format_RGB32);
+    pic.fill(palette().color(QPalette::Window));
+    if (!objPic.isNull()) {
+        QPainter p(&pic);
+        p.drawImage(QRect(QPoint(0, 0), inner.size()), objPic);
+    } else if (QWidget* container = parentWidget()) {
+        // A host whose background is a picture names it in the "picture" property.
+        const QImage back = container->property("picture").value<QImage>();
+        if (back.isNull()) {
+            SetBack(this, container->palette().color(container->backgroundRole()));
+            pic.fill(palette().color(QPalette::Window));
+        } else {
+            const int bx = (width() - inner.width()) / 2, by = (height() - inner.height()) / 2;
+            QPainter p(&pic);
+            p.drawImage(QPoint(0, 0), back, QRect(x() + bx, y() + by, inner.width(), inner.height()));
+        }
+    }
+    surfacePic_ = pic;
+    update();
+}
+
+void utlTMShow::PaintPicture(const QImage& pic, double x1, double y1, double w1, double h1, int x2, int y2,
+                             int w2, int h2, uint32_t opcode)
+{
+    if (pic.isNull())
+        return;
+    if (surfacePic_.size() != contentsRect().size()) {
+        QImage grown(contentsRect().size(), QImage::Format_RGB32);
+        grown.fill(palette().color(QPalette::Window));
+        QPainter(&grown).drawImage(0, 0, surfacePic_);
+        surfacePic_ = grown;
+    }
+    const QRect src(x2, y2, w2 < 0 ? pic.width() - x2 : w2, h2 < 0 ? pic.height() - y2 : h2);
+    const QRect dst(TwipsToPx(x1), TwipsToPx(y1), w1 < 0 ? src.width() : TwipsToPx(w1),
+                    h1 < 0 ? src.height() : TwipsToPx(h1));
+    QPainter p(&surfacePic_);
+    switch (opcode) {
+    case 0x8800C6: // SRCAND
+        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        break;
+    case 0xEE0086: // SRCPAINT
+        p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        break;
+    case 0x660046: // SRCINVERT
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        break;
+    default:
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        break;
+    }
+    p.drawImage(dst, pic, src);
+    p.end();
+    update();
+}
+
+void utlTMShow::Delay(int32_t lMillisecond)
+{
+    const uint32_t start = Clock::tickCount();
+    while (int64_t(Clock::tickCount() - start) < int64_t(lMillisecond)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!Clock::isFake())
+            QThread::msleep(1);
+    }
+}
+
+void utlTMShow::SelectText(bool bSelect)
+{
+    if (txtData_->isHidden())
+        return;
+    QTextCursor c = txtData_->textCursor();
+    if (bSelect) {
+        c.movePosition(QTextCursor::Start);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    } else {
+        c.movePosition(QTextCursor::End);
+    }
+    txtData_->setTextCursor(c);
+    if (txtData_->isVisible() && txtData_->isEnabled())
+        txtData_->setFocus();
+}
+
+void utlTMShow::paintEvent(QPaintEvent*)
+{
+    if (surfacePic_.isNull())
+        return;
+    QPainter p(this);
+    p.drawImage(contentsRect().topLeft(), surfacePic_);
 }
 
 } // namespace vt

@@ -17,6 +17,8 @@ class QTimer;
 namespace vt
 {
 
+class PropertyBag;
+
 class utlTMShow : public QWidget
 {
     Q_OBJECT
@@ -58,6 +60,48 @@ public:
     QString RtfBackFile() const { return rtfBackFile_; }
     void setRtfBackFile(const QString& file);
 
+    // Kept and persisted for the hosts' designs; none of them changes what is shown.
+    int32_t TextColor() const { return textColor_; }
+    void setTextColor(int32_t v) { keep(textColor_, v, "TextColor"); }
+    int32_t TextColor2() const { return textColor2_; }
+    void setTextColor2(int32_t v) { keep(textColor2_, v, "TextColor2"); }
+    QString Text() const { return text_; }
+    void setText(const QString& v) { keep(text_, v, "Text"); }
+    bool AutoFontSize() const { return autoFontSize_; }
+    void setAutoFontSize(bool v) { keep(autoFontSize_, v, "AutoFontSize"); }
+    float AutoFontMax() const { return autoFontMax_; }
+    void setAutoFontMax(float v) { keep(autoFontMax_, v, "AutoFontMax"); }
+    float AutoFontMin() const { return autoFontMin_; }
+    void setAutoFontMin(float v) { keep(autoFontMin_, v, "AutoFontMin"); }
+    int16_t Slide() const { return slide_; }
+    void setSlide(int16_t v) { keep(slide_, v, "Slide"); }
+    int32_t TextAlignmentX() const { return alignX_; }
+    void setTextAlignmentX(int32_t v) { keep(alignX_, v, "TextAlignmentX"); }
+    int32_t TextAlignmentY() const { return alignY_; }
+    void setTextAlignmentY(int32_t v) { keep(alignY_, v, "TextAlignmentY"); }
+
+    // The persisted properties. Reading assigns the fields only: no layer is
+    // chosen, no file kind computed and nothing loaded or drawn.
+    void ReadProperties(const PropertyBag& bag);
+    void WriteProperties(PropertyBag& bag) const;
+
+    // The control surface's own picture, under every layer.
+    QImage BackPicture() const { return surfacePic_; }
+    // Makes the surface's picture a copy of what lies behind the control: the
+    // given picture stretched over it, else the part of the container's
+    // "picture" under it, else (no picture) the container's back colour.
+    void SetBackPicture(const QImage& objPic = QImage());
+    // Draws pic on the surface at (x1, y1) scaled to w1 by h1 (twips; -1: the
+    // natural size), from its region (x2, y2, w2, h2) in pixels (-1: all of
+    // it), with a raster operation (SRCCOPY, SRCAND, SRCPAINT, SRCINVERT).
+    void PaintPicture(const QImage& pic, double x1, double y1, double w1 = -1, double h1 = -1, int x2 = 0,
+                      int y2 = 0, int w2 = -1, int h2 = -1, uint32_t opcode = 0xCC0020);
+    // Waits until the clock has moved on by ms, yielding to the message loop.
+    void Delay(int32_t lMillisecond);
+    // Selects all of the edit-mode text (true) or puts the caret at its end
+    // (false), then gives it the focus; nothing while that text is hidden.
+    void SelectText(bool bSelect);
+
     // Loads what ShowType and Path name into their layer.
     void Refresh();
     // Empties every layer; the properties stay.
@@ -91,17 +135,25 @@ public:
     static int16_t FileKindOf(const QString& path);
 
 signals:
+    // A persisted property was set.
+    void PropertyChanged(const QString& name);
     void Click();
     void DblClick();
     void Resize();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    template <class T> void keep(T& field, const T& v, const char* name)
+    {
+        field = v;
+        emit PropertyChanged(QString::fromLatin1(name));
+    }
     void ShowData();
     void SetShowPart(int16_t part);
     void ScrollTo(int32_t position, bool toEnd);
@@ -136,6 +188,17 @@ private:
     bool clearing_ = false;
     QImage page_;
     QImage picImage_;
+    QImage surfacePic_;
+    int32_t textColor_ = 0;
+    int32_t textColor2_ = -1;
+    QString text_;
+    bool autoFontSize_ = false;
+    float autoFontMax_ = 42;
+    float autoFontMin_ = 9;
+    int16_t slide_ = 1;
+    int16_t slideCount_ = 0;
+    int32_t alignX_ = 0;
+    int32_t alignY_ = 0;
 };
 
 } // namespace vt

@@ -183,6 +183,9 @@ frmSysSet::frmSysSet()
     txtLocalIP_ = textBox(tab, QStringLiteral("txtLocalIP"), {140, 140, 160, 24});
     txtLocalIP_->setReadOnly(true);
     txtLocalIP_->setStyleSheet(QStringLiteral("background: palette(window);"));
+    // the one sender a backup machine accepts
+    label(tab, QStringLiteral("Label3"), QStringLiteral("主控机IP地址"), {30, 182, 100, 22});
+    txtMainIP_ = textBox(tab, QStringLiteral("txtMainIP"), {140, 180, 160, 24});
     stabSys_->addTab(tab, QStringLiteral("双机备份"));
 
     cmdMenu_[1] = new QPushButton(QStringLiteral("确定"), this);
@@ -245,6 +248,7 @@ void frmSysSet::Form_Load()
         chkEnabledBackup_->setChecked(gSysPar.BackupEnabled);
         optOperateMode_[gSysPar.OperateMode == 1 ? 1 : 0]->setChecked(true);
         txtBackupIP_->setText(gSysPar.BackupIP);
+        txtMainIP_->setText(gSysPar.MainIP);
         txtLocalIP_->setText(gSysSetLinks.localIP ? gSysSetLinks.localIP() : frmSDK::instance()->GetLocalIP());
     });
 }
@@ -346,6 +350,10 @@ bool frmSysSet::SetIniPar()
             gSysPar.BackupIP = txtBackupIP_->text();
             writeKey(kBackup, QStringLiteral("BackupIP"), gSysPar.BackupIP);
         }
+        if (txtMainIP_->text() != gSysPar.MainIP) {
+            gSysPar.MainIP = txtMainIP_->text();
+            writeKey(kBackup, QStringLiteral("MainIP"), gSysPar.MainIP);
+        }
         taken = true;
     });
     return taken;
@@ -361,6 +369,7 @@ bool frmSysSet::CheckAddresses()
         {txtBaseIP_, cboConnectType_->currentIndex() == 1, "基站IP地址"},
         {txtChairmanScreenIP_, chkChairmanScreen_->isChecked(), "主席屏IP地址"},
         {txtBackupIP_, chkEnabledBackup_->isChecked(), "备份机IP地址"},
+        {txtMainIP_, chkEnabledBackup_->isChecked() && optOperateMode_[1]->isChecked(), "主控机IP地址"},
     };
     for (const auto& f : fields) {
         const QString text = f.box->text();

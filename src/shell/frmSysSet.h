@@ -85,6 +85,7 @@ private:
     QList<QAbstractButton*> optOperateMode_;
     QLineEdit* txtBackupIP_ = nullptr;
     QLineEdit* txtLocalIP_ = nullptr;
+    QLineEdit* txtMainIP_ = nullptr;
     QPushButton* cmdMenu_[2] = {};
 };
 

@@ -161,18 +161,24 @@ void TempletPreview::keepStored(TempletLayout& lay) const
     // An entry read back as it was right after loading is written as stored:
     // pixel rounding, the chart's column count and the local font name must
     // not turn an untouched template into a change.
+    // An entry the box refused when loading (wrong field count) left the box
+    // as it was: it is written from the box, so the design and the text agree.
+    const auto taken = [](const QString& stored, int fields) {
+        return !stored.isEmpty() && stored.split(QLatin1Char(',')).size() == fields;
+    };
     const auto same = [](const QStringList& now, const QStringList& base, int i) {
         return i < now.size() && i < base.size() && now[i] == base[i];
     };
     for (int i = 0; i < lay.elements.size() && i < applied_.elements.size(); ++i)
-        if (same(lay.elements, baseline_.elements, i))
+        if (same(lay.elements, baseline_.elements, i) && taken(applied_.elements[i], 11))
             lay.elements[i] = applied_.elements[i];
-    if (!baseline_.chart.place.isEmpty() && lay.chart.place == baseline_.chart.place)
+    if (!baseline_.chart.place.isEmpty() && lay.chart.place == baseline_.chart.place &&
+        taken(applied_.chart.place, 4))
         lay.chart.place = applied_.chart.place;
     if (!baseline_.chart.colors.isEmpty() && lay.chart.colors == baseline_.chart.colors)
         lay.chart.colors = applied_.chart.colors;
     for (int i = 0; i < lay.chart.styles.size() && i < applied_.chart.styles.size(); ++i)
-        if (same(lay.chart.styles, baseline_.chart.styles, i))
+        if (same(lay.chart.styles, baseline_.chart.styles, i) && taken(applied_.chart.styles[i], 6))
             lay.chart.styles[i] = applied_.chart.styles[i];
 
     // a changed entry still names a font by its stored name when the font in

@@ -72,6 +72,22 @@ TEST(KeyTable, ResetsKeepOrClearSignInStates)
     EXPECT_EQ(gtKey[1].bytState, ksNone);
 }
 
+TEST(KeyTable, ScanParametersAreKeptAndTheTraceWritesNothing)
+{
+    IniKeyTable(Tags({"1", "2"}));
+    gtKey[1].sKeyValue = "1";
+    SetScanPar(300, 7);
+    EXPECT_EQ(gScanPar.keyCount, 300);
+    EXPECT_EQ(gScanPar.value, 7);
+    SetScanPar(0, -1);
+    EXPECT_EQ(gScanPar.keyCount, 0);
+    EXPECT_EQ(gScanPar.value, -1);
+    ScanKeyTrace(QStringLiteral("1,2=3"));
+    EXPECT_EQ(giKeyCount, 2);
+    EXPECT_EQ(gtKey[1].sKeyValue, "1");
+    EXPECT_EQ(gScanPar.value, -1);
+}
+
 TEST(KeyTable, CodeTablesTellUnknownCodesApart)
 {
     const char* const names[] = {"Ovmel", "Q73", "T28", "T28M", "Q15", "T29", "T29M"};

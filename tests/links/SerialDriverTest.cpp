@@ -63,6 +63,23 @@ struct DemoRig {
     }
 };
 
+TEST(SerialDriver, DisplayDigitTexts)
+{
+    const struct {
+        quint8 value;
+        int blank;
+        const char* text;
+    } cases[] = {
+        {0x00, 0, "0"},  {0x07, 1, "7"},
+        {0x87, 0, "7."}, {0x39, 0, "9"}, // bits 4 to 6 are not part of the digit
+        {0x0A, 0, "A"},  {0x0E, 0, "E"},
+        {0x0C, 1, ""},   {0x1B, 0, "R"}, // the whole byte plus 55
+        {0x0F, 0, ""},   {0x8F, 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WxKeyScan::DigitText(c.value, c.blank), QString::fromUtf8(c.text)) << int(c.value);
+}
+
 } // namespace
 
 TEST(SerialDriver, DemoAnswersEveryTickUntilStopped)

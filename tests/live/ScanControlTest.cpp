@@ -386,5 +386,23 @@ TEST_F(ScanControlTest, EmptyAgendaDisablesAllButReturn)
     EXPECT_EQ(gCurFlowIdx, 0);
 }
 
+TEST_F(ScanControlTest, BenchPressAnswersOneToNinetyNineAndKeypadHundredApart)
+{
+    Hall(101);
+    Item(QStringLiteral("表决"), 0, VoteParText());
+    frmFlowScan* f = Console(false);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    f->TestPress();
+    for (int k : {1, 50, 99})
+        EXPECT_EQ(gsValidKey.at(k, 1), QStringLiteral("1")) << k;
+    EXPECT_EQ(gsValidKey.at(100, 1), QStringLiteral("2"));
+    EXPECT_TRUE(gsValidKey.at(101, 1).isEmpty());
+    int pressed = 0;
+    for (int k = 1; k <= giKeyCount; ++k)
+        pressed += gtKey[size_t(k)].bPressed;
+    EXPECT_EQ(pressed, 100);
+}
+
 } // namespace
 } // namespace vt::test

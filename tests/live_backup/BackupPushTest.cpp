@@ -3,18 +3,33 @@
 // database copy, and the data pushes applied by the real backup handling.
 #include "BackupFixture.h"
 
+#include "core/Clock.h"
 #include "core/mdlString.h"
 
 #include <QDir>
+#include <QTimer>
 
 namespace vt::test
 {
 namespace
 {
 
+// The re-send waits are measured on the test's own clock.
+struct FakeClock {
+    FakeClock() { Clock::useFake(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), 5000); }
+    ~FakeClock() { Clock::useReal(); }
+};
+
 class BackupPushTest : public BackupFixture
 {
 protected:
+    // One second passes, then the re-send timer's work runs.
+    void Second()
+    {
+        Clock::advance(1000);
+        frmSDK::instance()->tmrReSendBackupClient_Timer();
+    }
+
     // The peer answers like a backup machine: every message, and every offer
     // with the state fileState gives (0: no answer).
     void ScriptPeer()
@@ -107,6 +122,7 @@ TEST_F(BackupPushTest, ConnectionRunsTheWholeChainStepByStep)
 
 TEST_F(BackupPushTest, LateRepliesChangeNothingAndAnUnansweredStepTurnsTheCaptionRed)
 {
+    FakeClock clock;
     ScriptPeer();
     MeetingFiles();
     // The photo is never answered.
@@ -120,15 +136,15 @@ TEST_F(BackupPushTest, LateRepliesChangeNothingAndAnUnansweredStepTurnsTheCaptio
     EXPECT_EQ(got.size(), sent);
     frmSDK* h = frmSDK::instance();
     EXPECT_EQ(h->backupPendingCount(), 1);
-    // A file is repeated after three ticks, once.
-    h->tmrReSendBackupClient_Timer();
-    h->tmrReSendBackupClient_Timer();
+    // A file is repeated three seconds after it was sent, once.
+    Second();
+    Second();
     EXPECT_EQ(got.size(), sent);
-    h->tmrReSendBackupClient_Timer();
+    Second();
     ASSERT_TRUE(WaitUntil([&] { return got.size() == sent + 1; }));
     EXPECT_EQ(got.last(), "file p1.jpg 4|1");
     for (int i = 0; i < 3; ++i)
-        h->tmrReSendBackupClient_Timer();
+        Second();
     QTest::qWait(50);
     EXPECT_EQ(got.size(), sent + 1);
     EXPECT_EQ(h->backupPendingCount(), 0);
@@ -139,6 +155,7 @@ TEST_F(BackupPushTest, LateRepliesChangeNothingAndAnUnansweredStepTurnsTheCaptio
 
 TEST_F(BackupPushTest, EachOutstandingSendKeepsItsOwnResend)
 {
+    FakeClock clock;
     StartPeer();
     QList<BackupCmd> atPeer;
     QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
@@ -158,7 +175,7 @@ TEST_F(BackupPushTest, EachOutstandingSendKeepsItsOwnResend)
     ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 1; }));
     // The file still gets its one re-send.
     for (int i = 0; i < 3; ++i)
-        h->tmrReSendBackupClient_Timer();
+        Second();
     ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 3; }));
     EXPECT_EQ(atPeer[2].CmdMode, CmdModeFile);
     // State 5 answers a file just as 3 does.
@@ -167,10 +184,51 @@ TEST_F(BackupPushTest, EachOutstandingSendKeepsItsOwnResend)
     // A settings message lost once is repeated after one tick with type 0.
     h->BackupClientSendSysSet();
     ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 4; }));
-    h->tmrReSendBackupClient_Timer();
+    Second();
     ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 5; }));
     EXPECT_EQ(atPeer[4], atPeer[3]);
     EXPECT_EQ(atPeer[4].CmdType, 0);
+}
+
+TEST_F(BackupPushTest, EachSendWaitsItsFullTimeFromWhenItWasSent)
+{
+    FakeClock clock;
+    StartPeer();
+    QList<BackupCmd> atPeer;
+    QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                     [&](const QString&, int m, int t, int s, const QString& c) {
+                         atPeer << BackupCmd{m, t, s, c};
+                     });
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    const QString file = gSysPath.Temp + "b.jpg";
+    QDir().mkpath(gSysPath.Temp);
+    ASSERT_TRUE(WriteBytes(file, "b"));
+    // The file goes out at 0 ms, the message at 900 ms; neither is answered.
+    h->BackupClientSendFile(file, "4|1");
+    Clock::advance(900);
+    h->BackupClientSendNetCmd(2, 2, "r");
+    ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 2; }));
+    const auto timerAt = [&](int64_t ms) {
+        Clock::advance(ms);
+        h->tmrReSendBackupClient_Timer();
+        QTest::qWait(30);
+    };
+    // 1000 ms after the file, 100 ms after the message: nothing is due yet.
+    timerAt(100);
+    EXPECT_EQ(atPeer.size(), 2);
+    // The message has waited its full second.
+    timerAt(900);
+    ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 3; }));
+    EXPECT_EQ(atPeer[2].CmdMode, CmdModeNetCmd);
+    // The file has waited 2 s of its 3 s; at 3 s it goes again.
+    timerAt(100);
+    EXPECT_EQ(atPeer.size(), 3);
+    timerAt(1000);
+    ASSERT_TRUE(WaitUntil([&] { return atPeer.size() == 4; }));
+    EXPECT_EQ(atPeer[3].CmdMode, CmdModeFile);
+    // The timer is armed for the next send that falls due, never before.
+    EXPECT_GE(h->findChild<QTimer*>("tmrReSendBackupClient")->remainingTime(), 1);
 }
 
 TEST_F(BackupPushTest, FailedCopyShowsItsBoxAndEndsThePush)

@@ -6,11 +6,13 @@
 #include "core/widgets/utlNumText.h"
 #include "controls/utlSeatMap.h"
 
-#include <algorithm>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 
 namespace vt::test
 {
@@ -92,6 +94,82 @@ TEST_F(ScanWatchTest, SignInColoursAndListFollowTheKeypadStates)
     EXPECT_EQ(w->paintCount(), before + 1);
     EXPECT_EQ(w->seatColor(1, 4), kGreen);
     EXPECT_EQ(w->labNoKey()->text(), QStringLiteral("2"));
+}
+
+TEST_F(ScanWatchTest, RefreshInPlaceKeepsListedRowsAndDropsTheRest)
+{
+    Hall(4);
+    GetScanManCount(0);
+    gtKey[3].bytState = ksPressedUnsigned;
+    frmScanWatch* w = Watch(1, QStringLiteral("签到"));
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->lvNoVote()->topLevelItemCount(), 4);
+    const QTreeWidgetItem* second = w->lvNoVote()->topLevelItem(1);
+    // keypad 1 signs in, keypad 2 presses without a valid sign-in
+    gtKey[1].bytState = ksSigned;
+    gtKey[2].bytState = ksPressedUnsigned;
+    w->RefreshNoVote();
+    EXPECT_EQ(ListRows(w), (QStringList{QStringLiteral("2|代表2|未按键"), QStringLiteral("3|代表3|未按键"),
+                                        QStringLiteral("4|代表4|未扫描")}));
+    EXPECT_EQ(w->lvNoVote()->topLevelItem(0), second); // the same row, its status replaced
+    EXPECT_EQ(w->labNoKey()->text(), QStringLiteral("3"));
+    // everyone signed in: the list empties
+    for (int k = 1; k <= 4; ++k)
+        gtKey[k].bytState = ksSigned;
+    w->RefreshNoVote();
+    EXPECT_EQ(w->lvNoVote()->topLevelItemCount(), 0);
+    EXPECT_EQ(w->labNoKey()->text(), QStringLiteral("0"));
+    // the full refresh afterwards agrees
+    gtKey[4].bytState = 0;
+    w->cmdNoVote_Click();
+    EXPECT_EQ(ListRows(w), QStringList{QStringLiteral("4|代表4|未扫描")});
+
+    // the hidden no-right caption and the spare list exist and stay hidden
+    auto* noRight = w->findChild<QLabel*>(QStringLiteral("labNoRight"));
+    ASSERT_TRUE(noRight);
+    EXPECT_EQ(noRight->text(), QStringLiteral("无权限"));
+    EXPECT_FALSE(noRight->isVisibleTo(w));
+    auto* testKey = w->findChild<QListWidget*>(QStringLiteral("lstTestKey"));
+    ASSERT_TRUE(testKey);
+    EXPECT_FALSE(testKey->isVisibleTo(w));
+}
+
+TEST_F(ScanWatchTest, AgendaControlPassesTheItemsOptionsToTheSettingPanel)
+{
+    Hall(3);
+    Item(QStringLiteral("议案"), 0, VoteParText());
+    Item(QStringLiteral("选举"), 2, Par({"", "0", "2", "1", "1", "0", "0"}), 0, 0, 0, 0,
+         Par({"2", "甲//乙//丙", "1//1//1", "0", "0"}));
+    LoadVoteMan();
+    ASSERT_TRUE(Open(2));
+    frmFlowScan* console = frmFlowScan::instance();
+    QStringList options;
+    for (int i = 0; i <= giVoteItemCount; ++i)
+        options << gtVoteItem[size_t(i)].sName;
+    ASSERT_GE(options.size(), 2);
+    // The S key on a vote: the panel lists the vote's options.
+    QTest::keyClick(console, Qt::Key_S);
+    ASSERT_TRUE(frmScanWatch::exists());
+    frmScanWatch* w = frmScanWatch::instance();
+    QStringList listed;
+    for (int i = 0; i < w->cboItem()->count(); ++i)
+        listed << w->cboItem()->itemText(i);
+    EXPECT_EQ(listed, options);
+    frmScanWatch::Unload();
+
+    // The monitor button on an election: the votes to cast, then the candidates.
+    console->PreviewFlow(2, false);
+    ASSERT_EQ(gScanType, 4);
+    console->findChild<QAbstractButton*>(QStringLiteral("cmdMenu_3"))->click();
+    ASSERT_TRUE(frmScanWatch::exists());
+    w = frmScanWatch::instance();
+    ASSERT_EQ(w->cboItem()->count(), 2);
+    EXPECT_EQ(w->cboItem()->itemText(1), QStringLiteral("第2票"));
+    QStringList candidates;
+    for (int i = 0; i < w->cboValue()->count(); ++i)
+        candidates << w->cboValue()->itemText(i);
+    EXPECT_EQ(candidates,
+              (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
 }
 
 TEST_F(ScanWatchTest, ItemScanColoursByAnswerAndSignInRule)

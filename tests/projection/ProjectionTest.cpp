@@ -1,4 +1,6 @@
 #include "common/TestSupport.h"
+#include "controls/PropertyBag.h"
+#include "core/Clock.h"
 #include "core/FormSwitch.h"
 #include "core/SysPar.h"
 #include "core/rtf/Rtf.h"
@@ -16,9 +18,11 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -316,6 +320,140 @@ TEST_F(ProjectionTest, PlayerWritesOnlyEditedPagesOfAnOperatorAllowedToEdit)
     tv->KeyDown(Qt::Key_F11); // back on the page: as stored
     EXPECT_EQ(PlainOf(tv->page()->rtfText()), QStringLiteral("原文"));
     EXPECT_EQ(Boxes().boxes.size(), 1u);
+}
+
+TEST(PageControl, KeptPropertiesPersistWithoutChangingWhatIsShown)
+{
+    utlTMShow page;
+    // the values a newly placed control starts with
+    EXPECT_EQ(page.TextColor(), 0);
+    EXPECT_EQ(page.TextColor2(), -1);
+    EXPECT_TRUE(page.Text().isEmpty());
+    EXPECT_FALSE(page.AutoFontSize());
+    EXPECT_EQ(page.AutoFontMax(), 42.0f);
+    EXPECT_EQ(page.AutoFontMin(), 9.0f);
+    EXPECT_EQ(page.Slide(), 1);
+    EXPECT_EQ(page.TextAlignmentX(), 0);
+    EXPECT_EQ(page.TextAlignmentY(), 0);
+    PropertyBag empty;
+    page.WriteProperties(empty);
+    for (const char* key : {"TextColor", "TextColor2", "Text", "AutoFontSize", "AutoFontMax", "AutoFontMin",
+                            "Slide", "TextAlignmentX", "TextAlignmentY", "ShowType", "Path"})
+        EXPECT_FALSE(empty.Contains(QString::fromLatin1(key))) << key; // defaults are not stored
+
+    QStringList changed;
+    QObject::connect(&page, &utlTMShow::PropertyChanged, [&](const QString& n) { changed << n; });
+    page.setTextColor(0xFF);
+    page.setTextColor2(0x00FF00);
+    page.setText(QStringLiteral("不显示"));
+    page.setAutoFontSize(true);
+    page.setAutoFontMax(60);
+    page.setAutoFontMin(12);
+    page.setSlide(3);
+    page.setTextAlignmentX(2);
+    page.setTextAlignmentY(1);
+    EXPECT_EQ(changed, (QStringList{"TextColor", "TextColor2", "Text", "AutoFontSize", "AutoFontMax",
+                                    "AutoFontMin", "Slide", "TextAlignmentX", "TextAlignmentY"}));
+    page.setShowType(1);
+    page.setPath(QStringLiteral("/nowhere/a.txt"));
+    PropertyBag bag;
+    page.WriteProperties(bag);
+    EXPECT_EQ(bag.Read(QStringLiteral("Text"), QString()).toString(), QStringLiteral("不显示"));
+    EXPECT_EQ(bag.Read(QStringLiteral("TextColor2"), -1).toInt(), 0x00FF00);
+
+    // Loading takes the stored values and chooses no layer.
+    utlTMShow loaded;
+    loaded.ReadProperties(bag);
+    EXPECT_EQ(loaded.TextColor(), 0xFF);
+    EXPECT_EQ(loaded.TextColor2(), 0x00FF00);
+    EXPECT_EQ(loaded.Text(), QStringLiteral("不显示"));
+    EXPECT_TRUE(loaded.AutoFontSize());
+    EXPECT_EQ(loaded.AutoFontMax(), 60.0f);
+    EXPECT_EQ(loaded.AutoFontMin(), 12.0f);
+    EXPECT_EQ(loaded.Slide(), 3);
+    EXPECT_EQ(loaded.TextAlignmentX(), 2);
+    EXPECT_EQ(loaded.TextAlignmentY(), 1);
+    EXPECT_EQ(loaded.ShowType(), 1);
+    EXPECT_EQ(loaded.Path(), QStringLiteral("/nowhere/a.txt"));
+    EXPECT_EQ(loaded.ShowPart(), 0);
+    // the text is never shown in the text layer
+    loaded.Refresh();
+    EXPECT_TRUE(loaded.findChild<QPlainTextEdit*>(QStringLiteral("txtData"))->toPlainText().isEmpty());
+}
+
+TEST(PageControl, BackPicturePaintPictureSelectTextAndDelay)
+{
+    QWidget host;
+    host.resize(200, 150);
+    QImage back(200, 150, QImage::Format_RGB32);
+    back.fill(Qt::white);
+    back.setPixel(35, 25, qRgb(255, 0, 0)); // under the control's first pixel
+    host.setProperty("picture", back);
+    utlTMShow page(&host);
+    page.setGeometry(35, 25, 60, 40);
+
+    // what lies behind: the part of the container's picture under the control
+    page.SetBackPicture();
+    ASSERT_EQ(page.BackPicture().size(), QSize(60, 40));
+    EXPECT_EQ(page.BackPicture().pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(page.BackPicture().pixel(1, 1), qRgb(255, 255, 255));
+    // a given picture is stretched over the control
+    QImage blue(2, 2, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    page.SetBackPicture(blue);
+    EXPECT_EQ(page.BackPicture().pixel(59, 39), qRgb(0, 0, 255));
+    // no picture behind: the container's back colour
+    host.setProperty("picture", QVariant());
+    QPalette pal = host.palette();
+    pal.setColor(host.backgroundRole(), QColor(0, 128, 0));
+    host.setPalette(pal);
+    page.SetBackPicture();
+    EXPECT_EQ(page.BackPicture().pixel(30, 20), qRgb(0, 128, 0));
+
+    // a picture drawn at (150, 150) twips scaled to 300 by 150 twips: 10,10 to 29,19 in pixels
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    page.PaintPicture(red, 150, 150, 300, 150);
+    EXPECT_EQ(page.BackPicture().pixel(10, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(page.BackPicture().pixel(29, 19), qRgb(255, 0, 0));
+    EXPECT_EQ(page.BackPicture().pixel(30, 20), qRgb(0, 128, 0));
+    // natural size, and an AND with black leaves black
+    QImage black(3, 3, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    page.PaintPicture(black, 0, 0);
+    EXPECT_EQ(page.BackPicture().pixel(2, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(page.BackPicture().pixel(3, 3), qRgb(0, 128, 0));
+    page.PaintPicture(red, 0, 0, -1, -1, 0, 0, -1, -1, 0x8800C6);
+    EXPECT_EQ(page.BackPicture().pixel(1, 1), qRgb(0, 0, 0));
+
+    // SelectText works on the edit-mode text only while it is shown
+    host.show();
+    auto* txt = page.findChild<QPlainTextEdit*>(QStringLiteral("txtData"));
+    txt->setPlainText(QStringLiteral("第一行\n第二行"));
+    page.SelectText(true);
+    EXPECT_EQ(txt->textCursor().selectedText().size(), 7);
+    page.SelectText(false);
+    EXPECT_FALSE(txt->textCursor().hasSelection());
+    EXPECT_EQ(txt->textCursor().position(), 7);
+    txt->hide();
+    QTextCursor c = txt->textCursor();
+    c.setPosition(2);
+    txt->setTextCursor(c);
+    page.SelectText(true);
+    EXPECT_EQ(txt->textCursor().position(), 2);
+
+    // Delay yields to the message loop until the clock has moved on
+    Clock::useFake(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        Clock::advance(20);
+    });
+    timer.start(0);
+    page.Delay(50);
+    Clock::useReal();
+    EXPECT_GE(ticks, 3);
 }
 
 TEST_F(ProjectionTest, PageScrollStepsAndArrowHiding)

@@ -5,7 +5,9 @@
 
 #include "core/CodePage.h"
 #include "core/mdlIniFile.h"
+#include "core/mdlShowPar.h"
 #include "core/widgets/mdlForm.h"
+#include "data/mdlFlowEdit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -382,6 +384,138 @@ TEST_F(FlashDownload, ScreenShowsTheTableAndPicksTheTargetFromASeat)
     grid = In<QTableWidget>(Screen(), QStringLiteral("mshEdit"));
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_TRUE(!grid->item(1, 0) || grid->item(1, 0)->text().isEmpty());
+}
+
+TEST_F(FlashDownload, EvaluationGradingAndShieldTablesHaveTheirGrids)
+{
+    OpenDialog();
+    frmFlash* f = Screen();
+    auto* grid = In<QTableWidget>(f, QStringLiteral("mshEdit"));
+    auto* items = In<QTableWidget>(f, QStringLiteral("mshItem"));
+    const auto headers = [](QTableWidget* g) {
+        QStringList h;
+        for (int c = 0; c < g->columnCount(); ++c)
+            h << g->horizontalHeaderItem(c)->text();
+        return h;
+    };
+    const auto row = [](QTableWidget* g, int r) {
+        QStringList cells;
+        for (int c = 0; c < g->columnCount(); ++c)
+            cells << (g->item(r, c) ? g->item(r, c)->text() : QString());
+        return cells;
+    };
+    const auto rec = [](const QStringList& fields) { return JoinEsc(fields, QLatin1Char('|')); };
+    const auto list = [](const QStringList& names, char sep) { return JoinEsc(names, QLatin1Char(sep)); };
+    const QString e = GetItemKeyName(1);
+    const int16_t voteSets = giVoteKeySets, evalSets = giDiscussKeySets, allSets = giAllKeySets;
+    giVoteKeySets = 1;
+    giDiscussKeySets = 1;
+    giAllKeySets = 2;
+    struct Case {
+        int32_t kind;
+        QStringList records;
+        QStringList editHeaders;
+        int row;
+        QStringList editRow;
+        QStringList itemHeaders; // empty: no entry grid
+        int itemRows;
+        QStringList itemRow2;
+    };
+    const Case cases[] = {
+        {ftEvaluatRule,
+         {rec({"3", "0", list({"赞成", "反对", "弃权"}, '/')}), rec({"2", "1", list({"优", "差"}, '/')}),
+          rec({"2", "0", list({"好", "坏"}, '/')})},
+         {"名称", "项数", "默认值", "各项内容"},
+         3,
+         {"自定义" + e + "1", "2", "0", list({"好", "坏"}, '/')},
+         {"序号", "姓名" + GetMaxCharsTip(false)},
+         4,
+         {"2", "反对"}},
+        {ftGradeRule,
+         {rec({"分", "2", "1", "-1", "0.5", "10.5"})},
+         {"序号", "评分单位", "整数位", "小数位", "默认分值", "下限分值", "上限分值"},
+         1,
+         {"1", "分", "2", "1", "", "0.5", "10.5"},
+         {},
+         0,
+         {}},
+        {ftVoidItem,
+         {rec({"1", "2,5"})},
+         {"表号", "项数", "屏蔽项"},
+         1,
+         {"1", "2", "2,5"},
+         {"序号", "有效"},
+         257,
+         {"2", ""}},
+    };
+    const auto show = [&](const Case& c) {
+        gsFlashTable.clear();
+        gsFlashTable.resize(1, int(c.records.size()));
+        gsFlashTable.at(1, 0) = QString::number(c.records.size());
+        for (int i = 0; i < c.records.size(); ++i)
+            gsFlashTable.at(1, i + 1) = c.records[i];
+        f->IniFlashType(c.kind);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        show(c);
+        EXPECT_EQ(f->currentKind(), c.kind);
+        EXPECT_EQ(In<QLabel>(f, QStringLiteral("labFlashTitle"))->text(), QStringLiteral("选举名单"));
+        EXPECT_EQ(headers(grid), c.editHeaders);
+        ASSERT_EQ(grid->rowCount(), c.records.size() + 1);
+        EXPECT_EQ(row(grid, c.row), c.editRow);
+        EXPECT_EQ(In<QWidget>(f, QStringLiteral("fraItem"))->isVisibleTo(f), !c.itemHeaders.isEmpty());
+        if (c.itemHeaders.isEmpty())
+            continue;
+        EXPECT_EQ(headers(items), c.itemHeaders);
+        ASSERT_EQ(items->rowCount(), c.itemRows);
+        EXPECT_EQ(row(items, 2), c.itemRow2);
+    }
+    // the first rows name the built-in rules
+    show(cases[0]);
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("内置表决1"));
+    EXPECT_EQ(grid->item(2, 0)->text(), QStringLiteral("内置") + e + QStringLiteral("1"));
+    // an item the shield list names is not valid, the others are
+    show(cases[2]);
+    EXPECT_EQ(items->item(3, 1)->text(), QStringLiteral("√"));
+    EXPECT_EQ(items->item(5, 1)->text(), QString());
+    EXPECT_EQ(items->item(256, 0)->text(), QStringLiteral("256"));
+    // back to the candidate list: its own layout again
+    Table(ftElection, {QStringLiteral("张三"), QStringLiteral("李四")});
+    f->IniFlashType(ftElection);
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("1 名单式选举"));
+    EXPECT_TRUE(In<QWidget>(f, QStringLiteral("fraItem"))->isVisibleTo(f));
+    giVoteKeySets = voteSets;
+    giDiscussKeySets = evalSets;
+    giAllKeySets = allSets;
+}
+
+TEST_F(FlashDownload, FailedSeatsUnflashedCellsAndSlashSwaps)
+{
+    OpenDialog();
+    frmFlash* f = Screen();
+    // keypad 9 sits at row 2, column 3
+    f->MarkSeatFlashFailed(QStringLiteral("9"));
+    EXPECT_EQ(f->flashState(2, 3), -1);
+    f->MarkSeatFlashFailed(QStringLiteral("99")); // on no seat: nothing
+    EXPECT_EQ(f->GetSuccCount(), 0);
+
+    FlashRun run;
+    std::vector<int16_t> list{7};
+    EXPECT_TRUE(run.GetUnflashedList(list));
+    EXPECT_EQ(list, std::vector<int16_t>(30, 0));
+    run.SetSeatFlashState(QStringLiteral("1"), fsFlashed);
+    run.MarkSeatFlashFailed(QStringLiteral("2"));
+    EXPECT_TRUE(run.GetUnflashedList(list));
+    EXPECT_EQ(list.size(), 28u);
+    for (int k = 1; k <= 30; ++k)
+        run.SetSeatFlashState(QString::number(k), fsFlashed);
+    EXPECT_FALSE(run.GetUnflashedList(list));
+    EXPECT_TRUE(list.empty());
+
+    EXPECT_EQ(FlashRun::SwapSlashCr(QStringLiteral("甲/乙//丙"), true), QStringLiteral("甲\r乙\r\r丙"));
+    EXPECT_EQ(FlashRun::SwapSlashCr(QStringLiteral("甲\r乙\r\n丙"), false), QStringLiteral("甲/乙/\n丙"));
+    EXPECT_EQ(FlashRun::SwapSlashCr(QStringLiteral("甲/乙"), false), QStringLiteral("甲/乙"));
 }
 
 TEST_F(FlashDownload, ScreenFitsTheOperatorsMonitor)

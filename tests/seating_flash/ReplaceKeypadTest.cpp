@@ -109,6 +109,9 @@ TEST_F(ReplaceKeypad, SnTypedInNumberModeRetagsSeatKeypadTableDelegateAndBothDat
     EXPECT_EQ(gtVoteMan[3].KeyTag, QStringLiteral("12"));
     EXPECT_EQ(StoredSeatMaps(), (QStringList{LetSeatMap(), LetSeatMap()}));
     EXPECT_EQ(gsSeatMapPar, LetSeatMap());
+    // device maintenance sees the saved map as unchanged
+    EXPECT_EQ(gsStoredSeatMap, LetSeatMap());
+    EXPECT_EQ(&gsStoredSeatMap, &gsSeatMapPar);
     EXPECT_EQ(monitor, std::vector<QString>{QStringLiteral("1,3:12")});
     EXPECT_TRUE(frmReplaceKeypad::instance()->replaced());
 }

@@ -50,6 +50,7 @@ const QStringList kIniLines = {
     QStringLiteral("Enabled=5"),
     QStringLiteral("OperateMode=5"),
     QStringLiteral("BackupIP=file-backup"),
+    QStringLiteral("MainIP=file-main"),
     QStringLiteral("; end"),
 };
 
@@ -240,6 +241,7 @@ TEST_F(Settings, ChangedEntriesReachTheSettingsAndTheFile)
     Chk("chkEnabledBackup")->setChecked(true);
     Opt("optOperateMode_1")->setChecked(true);
     Txt("txtBackupIP")->setText(QStringLiteral("10.3.3.3"));
+    Txt("txtMainIP")->setText(QStringLiteral("10.4.4.4"));
     ASSERT_TRUE(PressOK());
 
     EXPECT_EQ(gSysPar.ConnectType, 0);
@@ -253,6 +255,7 @@ TEST_F(Settings, ChangedEntriesReachTheSettingsAndTheFile)
     EXPECT_TRUE(gSysPar.BackupEnabled);
     EXPECT_EQ(gSysPar.OperateMode, 1);
     EXPECT_EQ(gSysPar.BackupIP, QStringLiteral("10.3.3.3"));
+    EXPECT_EQ(gSysPar.MainIP, QStringLiteral("10.4.4.4"));
     // Keypads keep showing results with the model that can.
     EXPECT_EQ(gtMeetInfo.hy_keyshowresult, 1);
     EXPECT_EQ(models, QList<int32_t>{4});
@@ -266,7 +269,8 @@ TEST_F(Settings, ChangedEntriesReachTheSettingsAndTheFile)
                                     {QStringLiteral("ChairmanScreen/IP"), QStringLiteral("10.2.2.2")},
                                     {QStringLiteral("BackupOperate/Enabled"), QStringLiteral("1")},
                                     {QStringLiteral("BackupOperate/OperateMode"), QStringLiteral("1")},
-                                    {QStringLiteral("BackupOperate/BackupIP"), QStringLiteral("10.3.3.3")}}));
+                                    {QStringLiteral("BackupOperate/BackupIP"), QStringLiteral("10.3.3.3")},
+                                    {QStringLiteral("BackupOperate/MainIP"), QStringLiteral("10.4.4.4")}}));
 
     // Another model turns the keypads' results off.
     Open();
@@ -328,6 +332,51 @@ TEST_F(Settings, AnAddressInUseMustBeALiteralIPv4Address)
         EXPECT_EQ(IniLines(), before);
         EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.0.0.9"));
         EXPECT_EQ(connects, 0);
+        delete f();
+    }
+}
+
+// The backup machine's accepted sender sits with the other backup settings
+// and is checked like them, but only where it is used: on a backup machine.
+TEST_F(Settings, TheMainMachineAddressIsCheckedOnABackupMachine)
+{
+    const struct {
+        const char* text;
+        bool backupMachine;
+        const char* message; // "" = taken
+    } cases[] = {
+        {"", true, "主控机IP地址不能为空。"},
+        {"main.local", true, "主控机IP地址无效：main.local"},
+        {"10.0.0.1", true, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.backupMachine ? " backup" : " main"));
+        WriteIni(kIniLines);
+        gSysPar.BackupEnabled = true;
+        gSysPar.BackupIP = QStringLiteral("10.0.0.7");
+        gSysPar.OperateMode = c.backupMachine ? 1 : 0;
+        gSysPar.MainIP = QStringLiteral("10.0.0.8");
+        Open();
+        auto* box = Txt("txtMainIP");
+        EXPECT_EQ(box->text(), QStringLiteral("10.0.0.8"));
+        EXPECT_EQ(box->parentWidget()->objectName(), QStringLiteral("tabBackup"));
+        box->setText(QString::fromUtf8(c.text));
+        const bool closed = PressOK();
+        if (!*c.message) {
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(gSysPar.MainIP, QString::fromUtf8(c.text));
+            EXPECT_EQ(
+                IniFile::read(gSysPath.VoteIni, QStringLiteral("BackupOperate"), QStringLiteral("MainIP")),
+                QString::fromUtf8(c.text));
+            continue;
+        }
+        ASSERT_FALSE(closed);
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QString::fromUtf8(c.message)))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_EQ(f()->focusWidget(), box);
+        EXPECT_EQ(gSysPar.MainIP, QStringLiteral("10.0.0.8"));
         delete f();
     }
 }

@@ -100,6 +100,32 @@ TEST_F(Model, ALayoutOfTheWrongShapeAppliesNothing)
     EXPECT_FALSE(p->LetLayoutPar(99, good)); // sign-in shape needed
 }
 
+TEST_F(Model, AnEntryTheBoxRefusedIsWrittenFromTheBox)
+{
+    ASSERT_TRUE(p->ShowTemplet(0, 0, QString()));
+    const TempletLayout good = *ParseTempletLayout(p->GetLayoutPar(), 13);
+    TempletLayout bad = good;
+    bad.elements[3] += QStringLiteral(",9");           // 12 fields: the box keeps its place and font
+    bad.chart.place = QStringLiteral("1,2,3");         // 3 numbers: the chart stays where it is
+    bad.chart.styles[1] = QStringLiteral("宋体,12,0"); // a column text the chart does not take
+    ASSERT_TRUE(p->LetLayoutPar(0, FormatTempletLayout(bad)));
+    const QString out = p->GetLayoutPar();
+    const auto lay = ParseTempletLayout(out, 13);
+    ASSERT_TRUE(lay);
+    EXPECT_EQ(lay->elements[3].split(',').size(), 11) << lay->elements[3].toStdString();
+    EXPECT_EQ(lay->chart.place.split(',').size(), 4) << lay->chart.place.toStdString();
+    EXPECT_EQ(lay->chart.styles[1].split(',').size(), 6) << lay->chart.styles[1].toStdString();
+    // what loaded stays byte for byte as stored
+    for (int i = 0; i < 13; ++i)
+        if (i != 3)
+            EXPECT_EQ(lay->elements[i], good.elements[i]) << i;
+    EXPECT_EQ(lay->chart.styles[0], good.chart.styles[0]);
+    EXPECT_EQ(lay->chart.styles[2], good.chart.styles[2]);
+    // and the written text is the design: it reads back unchanged
+    ASSERT_TRUE(p->LetLayoutPar(0, out));
+    EXPECT_EQ(p->GetLayoutPar(), out);
+}
+
 TEST_F(Model, AWrongShowParameterCountChangesNothing)
 {
     ASSERT_TRUE(p->ShowTemplet(2, 0, QString()));

@@ -43,6 +43,16 @@ WxKeyScan::WxKeyScan(QObject* parent) : QObject(parent), port_(new QSerialPort(t
 
 WxKeyScan::~WxKeyScan() = default;
 
+QString WxKeyScan::DigitText(quint8 value, int blank)
+{
+    const int low = value & 0x0F;
+    if (low == 15)
+        return QString();
+    if (low >= 10)
+        return blank != 0 ? QString() : QString(QChar(char16_t(value + 55)));
+    return QString::number(low) + ((value & 0x80) ? QStringLiteral(".") : QString());
+}
+
 double WxKeyScan::TimeOfDay() { return Clock::now().time().msecsSinceStartOfDay() / 1000.0; }
 
 WxFrameContext WxKeyScan::context() const

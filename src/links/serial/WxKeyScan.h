@@ -91,6 +91,11 @@ public:
     bool BaseZoneRd(int Addh);
     bool BaseScanAck(int Addh, int n, const QByteArray& MsgNo);
 
+    // The text of one display digit: 0 to 9 as the digit, with "." when bit 7
+    // is set; a low nibble of 10 to 14 as the character of the byte value plus
+    // 55 unless blank is non-zero (then empty); 15 always empty.
+    static QString DigitText(quint8 value, int blank);
+
     // The end of a wait; timerScan calls it.
     void timerScanTick();
     // Bytes as they arrive from the port: frames are found and decoded one by one.

@@ -96,6 +96,23 @@ std::optional<QPoint> FlashRun::SetSeatFlashState(const QString& keyTag, int32_t
     return *it;
 }
 
+bool FlashRun::GetUnflashedList(std::vector<int16_t>& list) const
+{
+    size_t n = 0;
+    for (int r = 1; r <= rows_; ++r)
+        for (int c = 1; c <= cols_; ++c)
+            n += state(r, c) == fsCleared;
+    list.assign(n, 0);
+    return n > 0;
+}
+
+QString FlashRun::SwapSlashCr(const QString& text, bool toCr)
+{
+    QString out = text;
+    return toCr ? out.replace(QLatin1Char('/'), QLatin1Char('\r'))
+                : out.replace(QLatin1Char('\r'), QLatin1Char('/'));
+}
+
 QString FlashRun::BuildKeyList(bool unflashedOnly, const QString& target)
 {
     RebuildIndex();

@@ -46,6 +46,15 @@ public:
     // nothing for a tag on no real seat.
     std::optional<QPoint> SetSeatFlashState(const QString& keyTag, int32_t state);
 
+    // Sets the seat of the tag to the failed state -1 (painted grey); its cell.
+    std::optional<QPoint> MarkSeatFlashFailed(const QString& keyTag) { return SetSeatFlashState(keyTag, -1); }
+    // The cells of the map still in the cleared state: list is sized to their
+    // count (all 0); true when there is at least one.
+    bool GetUnflashedList(std::vector<int16_t>& list) const;
+    // With toCr every "/" of the text becomes a carriage return; without it
+    // every carriage return becomes "/".
+    static QString SwapSlashCr(const QString& text, bool toCr);
+
     // The keypad list of a kind's download, tags joined by ",": the real seats
     // that did not succeed, else the one target keypad, else every seat (which
     // also rebuilds the keypad table).

@@ -8,6 +8,7 @@
 #include "core/Twips.h"
 #include "core/VbColor.h"
 #include "core/mdlGeneralSub.h"
+#include "core/mdlShowPar.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlForm.h"
 #include "core/widgets/utlNumText.h"
@@ -328,30 +329,12 @@ void frmFlash::IniFlashType(int32_t kind)
         labMulPage->clear();
         if (kind < ftElection || kind > ftBatchVote)
             return;
-        // Only the election and batch-vote lists are ever offered.
-        if (kind != ftElection && kind != ftBatchVote)
-            return;
-        mFlashKinds = {miFlashDownType == 1 ? int32_t(ftBatchVote) : int32_t(ftElection)};
-        const QString title = miFlashDownType == 1 ? QStringLiteral("批次表决") : QStringLiteral("选举");
-        // Row 0 stands for the grid's fixed header row: the headers show above it.
-        mshEdit->setRowCount(2);
-        mshEdit->setRowHidden(0, true);
-        SetColumns(mshEdit,
-                   {QStringLiteral("表号+类型"), QStringLiteral("项数"), QStringLiteral("大分值"),
-                    QStringLiteral("屏蔽表"), QStringLiteral("缺选"), QStringLiteral("缺省值"),
-                    QStringLiteral("操作模式"), QStringLiteral("显示编号"), QStringLiteral("各项内容")},
-                   {4.5, 2});
-        mshItem->setRowCount(2);
-        mshItem->setRowHidden(0, true);
-        SetColumns(mshItem,
-                   {QStringLiteral("序号"), QStringLiteral("分类"), QStringLiteral("规则"),
-                    QStringLiteral("姓名") + GetMaxCharsTip(false), QStringLiteral("测评")},
-                   {0.8, 0, 0, 2.8, 0});
-        labCntItem->setText(QStringLiteral("表数"));
-        labCntItem->show();
-        labTable->clear();
-        labTable->hide();
-        cboTable->hide();
+        QString title = cboFlashType->currentText();
+        LayoutGrids(kind);
+        if (kind == ftElection || kind == ftBatchVote) {
+            mFlashKinds = {miFlashDownType == 1 ? int32_t(ftBatchVote) : int32_t(ftElection)};
+            title = miFlashDownType == 1 ? QStringLiteral("批次表决") : QStringLiteral("选举");
+        }
         labFlashTitle->setText(title);
         fraEdit->setTitle(QString());
 
@@ -376,6 +359,122 @@ void frmFlash::IniFlashType(int32_t kind)
     });
 }
 
+void frmFlash::LayoutGrids(int32_t kind)
+{
+    // Row 0 stands for the grid's fixed header row: the headers show above it.
+    mshEdit->setRowCount(2);
+    mshEdit->setRowHidden(0, true);
+    mshItem->setRowCount(2);
+    mshItem->setRowHidden(0, true);
+    const QString nameTip = QStringLiteral("姓名") + GetMaxCharsTip(false);
+    mEditLayout = {4200, 400, 100, true};
+    switch (kind) {
+    case ftEvaluatRule:
+        SetColumns(mshEdit,
+                   {QStringLiteral("名称"), QStringLiteral("项数"), QStringLiteral("默认值"),
+                    QStringLiteral("各项内容")},
+                   {2.5, 1, 0, 0});
+        SetColumns(mshItem, {QStringLiteral("序号"), nameTip}, {0.3, 1.5});
+        mEditLayout = {4800, 600, 300, true};
+        break;
+    case ftGradeRule: {
+        // grading: the unit is the width over 3, whatever the column count
+        const double k = 7.0 / 3.0;
+        SetColumns(mshEdit,
+                   {QStringLiteral("序号"), QStringLiteral("评分单位"), QStringLiteral("整数位"),
+                    QStringLiteral("小数位"), QStringLiteral("默认分值"), QStringLiteral("下限分值"),
+                    QStringLiteral("上限分值")},
+                   {0.5 * k, 1 * k, 0.8 * k, 0.8 * k, 1.2 * k, 1.2 * k, 1.2 * k});
+        mshItem->clear();
+        mshItem->setColumnCount(0);
+        mEditLayout = {8800, 800, 100, false};
+        break;
+    }
+    case ftVoidItem:
+        SetColumns(mshEdit, {QStringLiteral("表号"), QStringLiteral("项数"), QStringLiteral("屏蔽项")},
+                   {0.3, 0.3, 2.2});
+        SetColumns(mshItem, {QStringLiteral("序号"), QStringLiteral("有效")}, {0.2, 0.2});
+        mshItem->setRowCount(kVoidItemRows);
+        mshItem->setRowHidden(0, true);
+        mEditLayout = {4800, 600, 300, true};
+        break;
+    default:
+        SetColumns(mshEdit,
+                   {QStringLiteral("表号+类型"), QStringLiteral("项数"), QStringLiteral("大分值"),
+                    QStringLiteral("屏蔽表"), QStringLiteral("缺选"), QStringLiteral("缺省值"),
+                    QStringLiteral("操作模式"), QStringLiteral("显示编号"), QStringLiteral("各项内容")},
+                   {4.5, 2});
+        SetColumns(mshItem,
+                   {QStringLiteral("序号"), QStringLiteral("分类"), QStringLiteral("规则"), nameTip,
+                    QStringLiteral("测评")},
+                   {0.8, 0, 0, 2.8, 0});
+        break;
+    }
+    labCntItem->setText(QStringLiteral("表数"));
+    labCntItem->show();
+    labTable->clear();
+    labTable->hide();
+    cboTable->hide();
+    fraItem->setVisible(mEditLayout.itemShown);
+}
+
+QString frmFlash::EvalRuleName(int row)
+{
+    const QString e = GetItemKeyName(1);
+    if (row <= giVoteKeySets)
+        return QStringLiteral("内置表决") + QString::number(row);
+    if (row <= giAllKeySets)
+        return QStringLiteral("内置") + e + QString::number(row - giVoteKeySets);
+    return QStringLiteral("自定义") + e + QString::number(row - giAllKeySets);
+}
+
+void frmFlash::FillTableRow(int row, const QString& record)
+{
+    QStringList f;
+    const int fields = SplitEsc(f, record, QLatin1Char('|')) + 1;
+    switch (miFlashType) {
+    case ftElection:
+    case ftBatchVote:
+        if (fields < 9)
+            return;
+        for (int c = 0; c < 9; ++c)
+            SetCell(mshEdit, row, c,
+                    c == 0 ? f[0] + QLatin1Char(' ') +
+                                 (miFlashType == ftElection ? QStringLiteral("名单式选举")
+                                                            : QStringLiteral("批次表决"))
+                           : f[c]);
+        break;
+    case ftEvaluatRule:
+        if (fields < 3)
+            return;
+        SetCell(mshEdit, row, 0, EvalRuleName(row));
+        for (int c = 0; c < 3; ++c)
+            SetCell(mshEdit, row, c + 1, f[c]);
+        break;
+    case ftGradeRule:
+        if (fields < 6)
+            return;
+        SetCell(mshEdit, row, 0, QString::number(row));
+        SetCell(mshEdit, row, 1, f[0]);
+        for (int c = 1; c < 6; ++c)
+            SetCell(mshEdit, row, c + 1, NumToStrNonNeg(LeadingNumber(f[c])));
+        break;
+    case ftVoidItem: {
+        if (fields < 2)
+            return;
+        QStringList shielded;
+        SplitEsc(shielded, f[1], QLatin1Char(','));
+        shielded.removeAll(QString());
+        SetCell(mshEdit, row, 0, f[0]);
+        SetCell(mshEdit, row, 1, QString::number(shielded.size()));
+        SetCell(mshEdit, row, 2, f[1]);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void frmFlash::cboTable_Click()
 {
     miSelTable = cboTable->currentIndex() + 1;
@@ -397,17 +496,9 @@ void frmFlash::ChangMshEdit(int count, bool initial)
         mshEdit->setRowCount(count + 1);
         mshEdit->setRowHidden(0, true);
         const bool inTable = miSelTable >= 1 && miSelTable <= gsFlashTable.ubound(1);
-        const QString kindText =
-            miFlashType == ftElection ? QStringLiteral("名单式选举") : QStringLiteral("批次表决");
-        for (int r = first; r <= count; ++r) {
-            QStringList fields;
-            const QString record =
-                inTable && r <= gsFlashTable.ubound(2) ? gsFlashTable.at(miSelTable, r) : QString();
-            if (SplitEsc(fields, record, QLatin1Char('|')) < 8)
-                continue;
-            for (int c = 0; c < 9; ++c)
-                SetCell(mshEdit, r, c, c == 0 ? fields[0] + QLatin1Char(' ') + kindText : fields[c]);
-        }
+        for (int r = first; r <= count; ++r)
+            FillTableRow(r,
+                         inTable && r <= gsFlashTable.ubound(2) ? gsFlashTable.at(miSelTable, r) : QString());
         if (int(untCntEdit->Value()) != count) {
             const bool was = mbChangeEvents;
             mbChangeEvents = false;
@@ -421,19 +512,29 @@ void frmFlash::ChangMshEdit(int count, bool initial)
 
 void frmFlash::mshEdit_Click()
 {
-    if (miFlashType != ftElection && miFlashType != ftBatchVote)
+    if (miFlashType != ftElection && miFlashType != ftEvaluatRule && miFlashType != ftVoidItem &&
+        miFlashType != ftBatchVote)
         return;
     const int row = mshEdit->currentRow();
     if (row <= 0)
         return;
     mItems.clear();
-    SplitEsc(mItems, CellText(mshEdit, row, mshEdit->columnCount() - 1), QLatin1Char('/'));
+    SplitEsc(mItems, CellText(mshEdit, row, mshEdit->columnCount() - 1),
+             miFlashType == ftVoidItem ? QLatin1Char(',') : QLatin1Char('/'));
     ChangItem(int(LeadingNumber(CellText(mshEdit, row, 1))), true);
 }
 
 void frmFlash::ChangItem(int count, bool initial)
 {
     GuardedRun(QStringLiteral("frmFlash_ChangItem"), [&] {
+        if (miFlashType == ftVoidItem) {
+            // the shield list: every item of the keypad, a mark on those not shielded
+            for (int r = 1; r < mshItem->rowCount(); ++r) {
+                SetCell(mshItem, r, 0, QString::number(r));
+                SetCell(mshItem, r, 1, mItems.contains(QString::number(r)) ? QString() : QStringLiteral("√"));
+            }
+            return;
+        }
         count = std::clamp(count, 1, 255);
         if (mshItem->rowCount() == count + 1 && !initial)
             return;
@@ -446,7 +547,7 @@ void frmFlash::ChangItem(int count, bool initial)
                 continue;
             QStringList fields;
             const int ub = SplitEsc(fields, mItems[r - 1], QLatin1Char('<'));
-            for (int c = 0; c <= ub && c < 3; ++c)
+            for (int c = 0; c <= ub && c < 3 && c + 1 < mshItem->columnCount(); ++c)
                 SetCell(mshItem, r, c + 1, fields[c]);
             if (miFlashType == ftElection)
                 SetCell(mshItem, r, std::min(ub, 2) + 2, QStringLiteral("√"));
@@ -583,6 +684,12 @@ void frmFlash::FlashMorePack(int32_t eType)
     });
 }
 
+void frmFlash::MarkSeatFlashFailed(const QString& keyTag)
+{
+    if (const std::optional<QPoint> cell = mRun->MarkSeatFlashFailed(keyTag))
+        PaintSeatState(*cell, -1);
+}
+
 void frmFlash::PaintSeatState(const QPoint& cell, int32_t state)
 {
     // A seat without a delegate keeps its hatching: the control paints plain seats only.
@@ -712,15 +819,15 @@ void frmFlash::resizeEvent(QResizeEvent*)
     const int W = width(), H = height();
     const int left = 8;
     fraBack0->setGeometry(left, 8, 300, 56);
-    // The table kinds offered lay out a table frame over an entry frame.
-    const int editH = TwipsToPx(4200);
+    // A table frame over an entry frame, sized by the kind shown.
+    const int editH = TwipsToPx(mEditLayout.editH);
     fraEdit->setGeometry(left, 70, 300, editH);
-    mshEdit->setGeometry(8, 20, 284, editH - TwipsToPx(400) - 20);
+    mshEdit->setGeometry(8, 20, 284, editH - TwipsToPx(mEditLayout.gridLess) - 20);
     labCntItem->setGeometry(8, editH - 28, 40, 22);
     untCntEdit->setGeometry(50, editH - 30, 80, 24);
     labTable->setGeometry(140, editH - 28, 40, 22);
     cboTable->setGeometry(180, editH - 30, 100, 24);
-    const int itemTop = fraEdit->geometry().bottom() + 1 + TwipsToPx(100);
+    const int itemTop = fraEdit->geometry().bottom() + 1 + TwipsToPx(mEditLayout.itemGap);
     const int itemH = std::max(120, H - itemTop - TwipsToPx(600));
     fraItem->setGeometry(left, itemTop, 300, itemH);
     mshItem->setGeometry(8, 20, 284, std::max(40, itemH - 60));

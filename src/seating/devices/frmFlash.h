@@ -56,6 +56,13 @@ public:
     bool RecordFlash(bool bSave);
     void cmdMenu_Click(int index);
 
+    // Lays the grids out for a table kind and fills them from the download
+    // table. Only kinds 1 and 5 are offered; kinds 2 to 4 (evaluation rules,
+    // grading rules, item shield list) have their layouts all the same.
+    void IniFlashType(int32_t kind);
+    // Sets the seat of a keypad to the failed state (painted grey).
+    void MarkSeatFlashFailed(const QString& keyTag);
+
     bool flashing() const { return mbFlashing; }
     int32_t flashState(int row, int col) const;
     int32_t currentKind() const { return miFlashType; }
@@ -72,7 +79,9 @@ private:
     void BuildFrame();
     void Form_Load();
     void IniSeatMap();
-    void IniFlashType(int32_t kind);
+    void LayoutGrids(int32_t kind);
+    void FillTableRow(int row, const QString& record);
+    static QString EvalRuleName(int row);
     void cboTable_Click();
     void ChangMshEdit(int count, bool initial);
     void mshEdit_Click();
@@ -100,6 +109,16 @@ private:
     bool mbLoaded = false;
     bool mbPressOnSeat = false;
     std::unique_ptr<FlashRun> mRun;
+    // The frames of the kind shown, in twips: table frame height, how much
+    // shorter its grid is, the gap above the entry frame, and that frame shown.
+    struct EditLayout {
+        int editH = 4200;
+        int gridLess = 400;
+        int itemGap = 100;
+        bool itemShown = true;
+    } mEditLayout;
+    // The shield list's entry grid: the header row and one row per keypad item.
+    static constexpr int kVoidItemRows = 257;
 
     // Controls.
     QGroupBox* fraBack0 = nullptr;
