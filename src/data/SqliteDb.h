@@ -158,7 +158,8 @@ public:
     // ours: opened defensive with trusted_schema off, it must pass
     // integrity_check and hold every required table. The text column of the
     // optional check must hold only values matching valuePattern (for example
-    // "T_YF.yf_pwd" holding only password hashes). False with why set.
+    // "T_YF.yf_pwd" holding only password hashes). Given a schema, the file
+    // may hold nothing outside it. False with why set.
     static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
                                  const QString& checkColumn = {}, const QString& valuePattern = {},
                                  Schema schema = Schema::Any);
