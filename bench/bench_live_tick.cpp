@@ -93,4 +93,6 @@ static void BM_WholeSecondTickAfter3000Answers(benchmark::State& state)
     frmSDK::Unload();
     gFlowScanDisplay = {};
 }
-BENCHMARK(BM_WholeSecondTickAfter3000Answers)->Unit(benchmark::kMillisecond);
+// Each iteration presses 3,000 keypads untimed around a short timed tick; a
+// fixed count keeps the library from running it for minutes.
+BENCHMARK(BM_WholeSecondTickAfter3000Answers)->Unit(benchmark::kMillisecond)->Iterations(30);

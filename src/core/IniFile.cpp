@@ -5,12 +5,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <memory>
+#include <sys/stat.h>
 
 namespace vt {
 
 namespace {
+
+// A line longer than this is no setting of ours: reading skips it (and says
+// so in the log), so that one huge line cannot stall every key read.
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
 
 // Files written by the older program are GBK: a file that is not valid UTF-8
 // is read as GBK, so a write turns it into UTF-8 without dropping its text.
@@ -105,6 +114,100 @@ QString keyOf(const QString& line, QString* value = nullptr)
 
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// A file read and parsed once; every key read after that looks it up until
+// the file changes (another size, time or inode) or one of our writes drops it.
+struct Parsed {
+    struct Section {
+        QStringList keys;              // in file order, as spelt
+        QHash<QString, QString> values; // by lower-case key; the first one counts
+    };
+    QStringList sections;              // every header, in file order
+    QHash<QString, Section> bySection; // by lower-case name; same-named sections merge
+};
+
+struct Stamp {
+    bool exists = false;
+    qint64 size = 0, seconds = 0, nanos = 0;
+    quint64 inode = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const QString& file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec), quint64(st.st_ino)};
+}
+
+struct CacheEntry {
+    Stamp stamp;
+    std::shared_ptr<const Parsed> parsed;
+};
+
+QMutex& cacheMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, CacheEntry>& cache()
+{
+    static QHash<QString, CacheEntry> c;
+    return c;
+}
+
+std::shared_ptr<const Parsed> parse(const QString& file)
+{
+    auto out = std::make_shared<Parsed>();
+    Parsed::Section* current = nullptr;
+    int lineNo = 0;
+    for (const QString& line : readLines(file)) {
+        ++lineNo;
+        if (line.size() > kMaxLineBytes / 3 && line.toUtf8().size() > kMaxLineBytes) {
+            ShowErr(QStringLiteral("IniFile_read"),
+                    QStringLiteral("%1 第%2行超过64KB，已跳过").arg(QDir::toNativeSeparators(file)).arg(lineNo),
+                    false, true);
+            continue;
+        }
+        const QString sec = sectionOf(line);
+        if (!sec.isNull()) {
+            out->sections.append(sec);
+            current = &out->bySection[sec.toLower()];
+            continue;
+        }
+        if (!current)
+            continue;
+        QString value;
+        const QString k = keyOf(line, &value);
+        if (k.isNull())
+            continue;
+        current->keys.append(k);
+        const QString lk = k.toLower();
+        if (!current->values.contains(lk))
+            current->values.insert(lk, value);
+    }
+    return out;
+}
+
+std::shared_ptr<const Parsed> parsed(const QString& file)
+{
+    const Stamp stamp = stampOf(file);
+    QMutexLocker lock(&cacheMutex());
+    auto it = cache().find(file);
+    if (it != cache().end() && it->stamp == stamp)
+        return it->parsed;
+    CacheEntry e{stamp, stamp.exists ? parse(file) : std::make_shared<const Parsed>()};
+    cache().insert(file, e);
+    return e.parsed;
+}
+
+void forget(const QString& file)
+{
+    QMutexLocker lock(&cacheMutex());
+    cache().remove(file);
+}
+
 } // namespace
 
 QString IniFile::read(const QString& file, const QString& section, const QString& key, const QString& def,
@@ -112,28 +215,20 @@ QString IniFile::read(const QString& file, const QString& section, const QString
 {
     if (found)
         *found = false;
-    const QStringList lines = readLines(file);
-    bool inSection = false;
-    for (const QString& line : lines) {
-        QString sec = sectionOf(line);
-        if (!sec.isNull()) {
-            inSection = same(sec, section);
-            continue;
-        }
-        if (!inSection)
-            continue;
-        QString value;
-        QString k = keyOf(line, &value);
-        if (!k.isNull() && same(k, key)) {
-            // A value wrapped in double quotes loses them, as the profile functions do.
-            if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-                value = value.mid(1, value.size() - 2);
-            if (found)
-                *found = true;
-            return value;
-        }
-    }
-    return def;
+    const auto p = parsed(file);
+    const auto sec = p->bySection.constFind(section.toLower());
+    if (sec == p->bySection.constEnd())
+        return def;
+    const auto v = sec->values.constFind(key.toLower());
+    if (v == sec->values.constEnd())
+        return def;
+    QString value = *v;
+    // A value wrapped in double quotes loses them, as the profile functions do.
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+    if (found)
+        *found = true;
+    return value;
 }
 
 bool IniFile::write(const QString& file, const QString& section, const QString& key, const QString& value,
@@ -163,6 +258,7 @@ bool IniFile::write(const QString& file, const QString& section, const QString& 
         QString k = keyOf(lines[i]);
         if (!k.isNull() && same(k, key)) {
             lines[i] = k + QLatin1Char('=') + value;
+            forget(file);
             return writeLines(file, lines, error);
         }
     }
@@ -175,6 +271,7 @@ bool IniFile::write(const QString& file, const QString& section, const QString& 
     } else {
         lines.insert(lastInSec + 1, entry);
     }
+    forget(file);
     return writeLines(file, lines, error);
 }
 
@@ -197,37 +294,36 @@ bool IniFile::removeSection(const QString& file, const QString& section, QString
         }
         out.append(line);
     }
+    forget(file);
     return changed ? writeLines(file, out, error) : true;
 }
 
 QStringList IniFile::keys(const QString& file, const QString& section)
 {
-    QStringList out;
-    bool inSection = false;
-    for (const QString& line : readLines(file)) {
-        QString sec = sectionOf(line);
-        if (!sec.isNull()) {
-            inSection = same(sec, section);
-            continue;
-        }
-        if (inSection) {
-            QString k = keyOf(line);
-            if (!k.isNull())
-                out.append(k);
-        }
-    }
-    return out;
+    const auto p = parsed(file);
+    return p->bySection.value(section.toLower()).keys;
 }
 
-QStringList IniFile::sections(const QString& file)
+QStringList IniFile::sections(const QString& file) { return parsed(file)->sections; }
+
+QString IniFile::damage(const QString& file)
 {
-    QStringList out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray head = f.read(1024 * 1024);
+    if (head.contains('\0'))
+        return QStringLiteral("含有二进制数据，不是文本");
+    const auto p = parsed(file);
+    if (!p->sections.isEmpty())
+        return QString();
+    // Blank lines and comments alone are an empty file, not a damaged one.
     for (const QString& line : readLines(file)) {
-        QString sec = sectionOf(line);
-        if (!sec.isNull())
-            out.append(sec);
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !isComment(t))
+            return QStringLiteral("没有任何设置节");
     }
-    return out;
+    return QString();
 }
 
 } // namespace vt

@@ -22,6 +22,9 @@ public:
     // Key names of a section, in file order.
     static QStringList keys(const QString& file, const QString& section);
     static QStringList sections(const QString& file);
+    // Why the file is no INI text at all (binary bytes, or text without any
+    // section), "" when it is one or does not exist.
+    static QString damage(const QString& file);
 };
 
 } // namespace vt

@@ -1,10 +1,14 @@
 #include "core/mdlGeneralSub.h"
 
+#include "core/ErrLogRepeats.h"
 #include "core/Clock.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <vector>
 
 namespace vt {
 
@@ -28,6 +32,102 @@ void SetLastError(int number, const QString& description, const QString& source)
 
 void ClearLastError() { lastErr() = {}; }
 
+namespace {
+
+// Lines written within the last second, so that a burst of the same lines (a
+// flood of refused connections, a failing timer) takes one line each and a
+// count, not thousands.
+struct HeldLine {
+    QString entry;
+    uint32_t since = 0; // when it was written
+    int count = 0;      // held back since
+};
+struct LogRepeats {
+    QString log; // a new log file starts afresh
+    std::vector<HeldLine> recent;
+};
+LogRepeats& logRepeats()
+{
+    static LogRepeats r;
+    return r;
+}
+constexpr uint32_t kRepeatWindowMs = 1000;
+constexpr size_t kMaxHeldLines = 32;
+
+QString Stamped(const QString& text)
+{
+    const QString tick = QString::number(Clock::tickCount()).right(3);
+    return Clock::now().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(':') + tick + QStringLiteral("  ") + text +
+           QStringLiteral("\r\n");
+}
+
+QString CountLine(const HeldLine& h)
+{
+    return h.count > 0 ? Stamped(QStringLiteral("（又重复了%1次）  ").arg(h.count) + h.entry) : QString();
+}
+
+// Appends the text to System.elg; the reason when it cannot.
+QString AppendLog(const QString& text)
+{
+    QFile f(gSysPath.ErrLog);
+    if (gSysPath.ErrLog.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return gSysPath.ErrLog.isEmpty() ? QStringLiteral("日志文件路径未设置") : f.errorString();
+    const QByteArray bytes = text.toUtf8();
+    // Flush here so a full disk is caught now, not silently at close.
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        return f.errorString();
+    return QString();
+}
+
+// Writes one log entry unless it was written less than a second ago; the
+// reason when the log cannot be written.
+QString LogEntry(const QString& entry)
+{
+    LogRepeats& r = logRepeats();
+    if (r.log != gSysPath.ErrLog)
+        r = LogRepeats{gSysPath.ErrLog, {}};
+    const uint32_t now = Clock::tickCount();
+    QString text;
+    // Lines whose second has passed give up their counts.
+    std::erase_if(r.recent, [&](const HeldLine& h) {
+        if (uint32_t(now - h.since) < kRepeatWindowMs)
+            return false;
+        text += CountLine(h);
+        return true;
+    });
+    auto held = std::find_if(r.recent.begin(), r.recent.end(), [&](const HeldLine& h) { return h.entry == entry; });
+    if (held != r.recent.end()) {
+        ++held->count;
+    } else {
+        if (r.recent.size() >= kMaxHeldLines) {
+            text += CountLine(r.recent.front());
+            r.recent.erase(r.recent.begin());
+        }
+        text += Stamped(entry);
+        r.recent.push_back({entry, now, 0});
+    }
+    const QString why = text.isEmpty() ? QString() : AppendLog(text);
+    // A log that cannot be written holds nothing back: each line tries again, and says so.
+    if (!why.isEmpty())
+        r.recent.clear();
+    return why;
+}
+
+} // namespace
+
+QString FlushLogRepeats()
+{
+    LogRepeats& r = logRepeats();
+    if (r.log != gSysPath.ErrLog)
+        return QString();
+    QString text;
+    for (HeldLine& h : r.recent) {
+        text += CountLine(h);
+        h.count = 0;
+    }
+    return text.isEmpty() ? QString() : AppendLog(text);
+}
+
 void ShowErr(const QString& location, const QString& message, bool showBox, bool writeLog)
 {
     QString msg = message;
@@ -40,29 +140,14 @@ void ShowErr(const QString& location, const QString& message, bool showBox, bool
 
     if (writeLog) {
         msg.replace(QStringLiteral("\r\n"), QStringLiteral("。 "));
-        QFile f(gSysPath.ErrLog);
-        if (gSysPath.ErrLog.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            const QString why = gSysPath.ErrLog.isEmpty() ? QStringLiteral("日志文件路径未设置") : f.errorString();
+        const QString why = LogEntry(msg + QStringLiteral("  ") + where);
+        if (!why.isEmpty()) {
             MsgBox(why, vbInformation, QStringLiteral("mdlGeneralSub_ShowErr"));
             // The caller's own message is not lost: it still reaches the operator.
             if (showBox)
                 MsgBox(msg, vbInformation, where);
             return;
         }
-        const QString tick = QString::number(Clock::tickCount()).right(3);
-        const QString line = Clock::now().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(':') + tick +
-                             QStringLiteral("  ") + msg + QStringLiteral("  ") + where + QStringLiteral("\r\n");
-        const QByteArray bytes = line.toUtf8();
-        // Flush here so a full disk is caught now, not silently at close.
-        if (f.write(bytes) != bytes.size() || !f.flush()) {
-            const QString why = f.errorString();
-            f.close();
-            MsgBox(why, vbInformation, QStringLiteral("mdlGeneralSub_ShowErr"));
-            if (showBox)
-                MsgBox(msg, vbInformation, where);
-            return;
-        }
-        f.close();
     }
     if (showBox)
         MsgBox(msg, vbInformation, where);

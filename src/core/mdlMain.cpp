@@ -1,5 +1,6 @@
 #include "core/mdlMain.h"
 
+#include "core/ErrLogRepeats.h"
 #include "core/FormIdx.h"
 #include "core/FormSwitch.h"
 #include "core/MsgBox.h"
@@ -103,6 +104,8 @@ bool Main(const QString& appPath)
     theInstance() = std::move(inst);
     if (!CheckOffice())
         return false;
+    if (!CheckSysRes(appPath))
+        return false;
     LoadSysPar(appPath);
     gbInIDE = IsRunInIDE();
     gCurFormIdx = kLoginFormIdx;
@@ -125,6 +128,8 @@ void ExitSystem()
         run(gExitSteps.releaseAllSound);
     run(gExitSteps.closeMeetingDb);
     run(gExitSteps.closeSystemDb);
+    // A burst of one log line still held back gets its count written.
+    FlushLogRepeats();
     EndProgramNow();
 }
 

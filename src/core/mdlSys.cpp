@@ -1,5 +1,6 @@
 #include "core/mdlSys.h"
 
+#include "core/IniFile.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/Twips.h"
@@ -8,6 +9,10 @@
 #include "core/mdlRes.h"
 #include "core/mdlShowPar.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -52,11 +57,44 @@ int16_t Screen2xTwips(const QString& value, int primaryWidthPixels)
     return p ? *p : 0;
 }
 
+bool CheckSysRes(const QString& appPath)
+{
+    BuildSysPath(appPath);
+    if (QFileInfo(gSysPath.SysDB).isFile())
+        return true;
+    const QString res = QDir::toNativeSeparators(QDir::cleanPath(gSysPath.AppPath + QStringLiteral("/SysRes")));
+    const QString what = ExistDir(gSysPath.SysData)
+                             ? QStringLiteral("找不到系统数据库") + QDir::toNativeSeparators(gSysPath.SysDB)
+                             : QStringLiteral("找不到程序的资源文件夹") + res;
+    MsgBox(what + QStringLiteral("。\n操作员、显示模板和会议模板都在其中，没有它无法登录，程序将退出。\n"
+                                 "请重新安装程序，或把SysRes文件夹放回") +
+               QDir::toNativeSeparators(appPath) + QStringLiteral("。"),
+           vbCritical, QStringLiteral("启动"));
+    return false;
+}
+
+bool SetAsideDamagedIni(const QString& file)
+{
+    const QString why = IniFile::damage(file);
+    if (why.isEmpty())
+        return false;
+    const QString aside =
+        file + QStringLiteral(".损坏-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const bool moved = QFile::rename(file, aside);
+    QString text = QStringLiteral("设置文件") + QDir::toNativeSeparators(file) + QStringLiteral("已损坏（") + why +
+                   QStringLiteral("），本次按默认设置启动。");
+    text += moved ? QStringLiteral("\n原文件已改名为") + QDir::toNativeSeparators(aside) + QStringLiteral("。")
+                  : QStringLiteral("\n原文件无法改名，设置可能无法保存。");
+    MsgBox(text, vbExclamation, QStringLiteral("启动"));
+    return moved;
+}
+
 void LoadSysPar(const QString& appPath)
 {
     gBrandMode = 1;
     SetAppTitle(QStringLiteral("Vantrelle"));
     BuildSysPath(appPath);
+    SetAsideDamagedIni(gSysPath.VoteIni);
     if (!ExistDir(gSysPath.Temp))
         SetupDir(gSysPath.Temp);
 

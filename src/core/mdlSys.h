@@ -10,8 +10,17 @@ namespace vt {
 // Sets the program title, builds every path under the program folder
 // (creating SysRes/Temp when missing), reads Vote.ini into gSysPar, then
 // Portray.ini, then picks the language digit of the resource texts. Missing or
-// bad values read as their stated defaults; nothing is reported.
+// bad values read as their stated defaults; nothing is reported, except a
+// Vote.ini that is damaged as a whole (SetAsideDamagedIni).
 void LoadSysPar(const QString& appPath);
+// Before anything is read or created under the program folder: true when its
+// SysRes folder holds the system database. Otherwise a box says what is
+// missing and where (nobody could log in) and the result is false.
+bool CheckSysRes(const QString& appPath);
+// A Vote.ini that is no text of settings (binary bytes, no section at all) is
+// renamed aside, a box says so, and the program starts with the defaults.
+// True when it was set aside.
+bool SetAsideDamagedIni(const QString& file);
 // The same for the folder of the running program.
 void LoadSysPar();
 

@@ -1,9 +1,12 @@
 #include "data/SqliteDb.h"
 
+#include "data/SchemaScripts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
@@ -261,6 +264,105 @@ double SqlStatement::real(int column) const
 
 // ---- SqliteDb ------------------------------------------------------------
 
+namespace
+{
+
+// "type name" of every object a schema script creates, SQLite's own
+// (sqlite_sequence, automatic indexes) included, the name in lower case.
+QSet<QString> ObjectsOf(const char* script)
+{
+    QSet<QString> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, script, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) +
+                           QLatin1Char(' ') +
+                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toLower());
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
+const QSet<QString>& OwnObjects(SqliteDb::Schema schema)
+{
+    static const QSet<QString> meeting = ObjectsOf(schema_scripts::kMeeting);
+    static const QSet<QString> system = ObjectsOf(schema_scripts::kSystem);
+    return schema == SqliteDb::Schema::Meeting ? meeting : system;
+}
+
+// Nothing stored in a file may call the program's functions.
+void DistrustSchema(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+} // namespace
+
+QString SqliteDb::foreignObject(sqlite3* db, Schema schema)
+{
+    if (schema == Schema::Any)
+        return {};
+    const QSet<QString>& own = OwnObjects(schema);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &st, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    QString found;
+    int rc;
+    while (found.isEmpty() && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        // Statistics tables of ANALYZE hold numbers only.
+        const bool stats = type == QLatin1String("table") && name.startsWith(QLatin1String("sqlite_stat"));
+        const bool virtualTable = sql.simplified().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+        if (virtualTable || (!stats && !own.contains(type + QLatin1Char(' ') + name.toLower())))
+            found = type + QLatin1Char(' ') + name;
+    }
+    if (found.isEmpty() && rc != SQLITE_DONE)
+        found = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    return found.isEmpty() ? QString() : QStringLiteral("含有本系统数据库以外的对象（%1）").arg(found);
+}
+
+QString SqliteDb::describeError(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+        return QStringLiteral("文件是只读的，不能写入");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开文件，或不能在它的文件夹中写入");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有访问文件的权限");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("数据库文件已损坏");
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据库文件已损坏或不是数据库文件");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("文件正被其他程序使用");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写文件出错");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足");
+    default:
+        return QStringLiteral("数据库出错（代码%1）").arg(code);
+    }
+}
+
+bool SqliteDb::hasDatabaseHeader(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
 SqliteDb::~SqliteDb()
 {
     close();
@@ -279,7 +381,7 @@ void SqliteDb::setErrorFromDb()
 }
 
 bool SqliteDb::checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
-                                const QString& checkColumn, const QString& valuePattern)
+                                const QString& checkColumn, const QString& valuePattern, Schema schema)
 {
     auto refuse = [why](const QString& text) {
         if (why)
@@ -296,7 +398,7 @@ bool SqliteDb::checkForeignFile(const QString& path, const QStringList& required
     }
     // Nothing in the file's schema may run our code or rewrite the schema.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    DistrustSchema(db);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     QString bad;
@@ -321,6 +423,11 @@ bool SqliteDb::checkForeignFile(const QString& path, const QStringList& required
                 bad = QStringLiteral("缺少数据表") + t;
                 break;
             }
+        if (bad.isEmpty()) {
+            const QString foreign = foreignObject(db, schema);
+            if (!foreign.isEmpty())
+                bad = QStringLiteral("数据库文件已损坏：") + foreign;
+        }
     }
     if (bad.isEmpty() && !checkColumn.isEmpty()) {
         const QStringList tf = checkColumn.split(QLatin1Char('.'));
@@ -341,20 +448,25 @@ bool SqliteDb::checkForeignFile(const QString& path, const QStringList& required
     return bad.isEmpty() ? true : refuse(bad);
 }
 
-bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredTables)
+bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredTables, Schema schema)
 {
     close();
     error_.clear();
     errorCode_ = 0;
-    if (!QFileInfo(path).isFile()) {
-        setError(SQLITE_CANTOPEN, QStringLiteral("文件不存在"));
+    openFailure_ = OpenFailure::None;
+    const QFileInfo fi(path);
+    if (!fi.isFile()) {
+        openFailure_ = fi.isDir() ? OpenFailure::Folder : OpenFailure::NoFile;
+        setError(SQLITE_CANTOPEN,
+                 fi.isDir() ? QStringLiteral("这是一个文件夹，不是文件") : QStringLiteral("文件不存在"));
         return false;
     }
     sqlite3* db = nullptr;
     const QByteArray name = QFile::encodeName(path);
     int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        setError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        setError(rc, describeError(rc));
+        openFailure_ = (rc & 0xff) == SQLITE_READONLY ? OpenFailure::ReadOnly : OpenFailure::Other;
         sqlite3_close_v2(db);
         return false;
     }
@@ -362,46 +474,88 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
     path_ = path;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 3000);
+    DistrustSchema(db_);
 
     // Reading the schema proves the file is a database, and the tables that it
     // is the right one, before the journal mode of someone else's file changes.
     QString why;
     int code = SQLITE_OK;
-    char* err = nullptr;
-    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
-    if (rc == SQLITE_OK) {
+    bool missingTable = false;
+    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // A schema that does not read (broken pages, an unknown module) is damage too.
+        code = sqlite3_extended_errcode(db_);
+        if ((code & 0xff) == SQLITE_ERROR)
+            code = SQLITE_CORRUPT;
+        why = describeError(code);
+    }
+    if (code == SQLITE_OK) {
         for (const QString& t : requiredTables) {
             if (!hasTable(t)) {
                 code = SQLITE_NOTADB;
+                missingTable = true;
                 why = QStringLiteral("缺少数据表") + t;
                 break;
             }
         }
     }
+    // Triggers and views would run at the next write; the file is refused before any.
+    if (code == SQLITE_OK) {
+        const QString foreign = foreignObject(db_, schema);
+        if (!foreign.isEmpty()) {
+            code = SQLITE_CORRUPT;
+            why = QStringLiteral("数据库文件已损坏：") + foreign;
+        }
+    }
     // A damaged file would open with tables that read as empty and accept
     // writes on top of the damage; the quick check refuses it first.
-    if (rc == SQLITE_OK && code == SQLITE_OK) {
+    if (code == SQLITE_OK) {
         const QString damage = quickCheck();
         if (!damage.isEmpty()) {
             code = SQLITE_CORRUPT;
             why = QStringLiteral("数据库文件已损坏：") + damage;
         }
     }
-    if (rc == SQLITE_OK && code == SQLITE_OK) {
+    // SQLite opens a file it may not write read-only without a word; every
+    // later save would then fail.
+    if (code == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) {
+        code = SQLITE_READONLY;
+        why = describeError(code);
+    }
+    if (code == SQLITE_OK) {
         const char* setup = mode == Mode::Meeting ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                                                   : "PRAGMA synchronous=FULL;";
-        rc = sqlite3_exec(db_, setup, nullptr, nullptr, &err);
+        rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            code = sqlite3_extended_errcode(db_);
+            why = describeError(code);
+        }
     }
-    if (rc != SQLITE_OK) {
-        why = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
-        code = sqlite3_extended_errcode(db_);
-    }
-    sqlite3_free(err);
     if (code != SQLITE_OK) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
         path_.clear();
         setError(code, why);
+        // An empty file where tables are required, or one that starts as a
+        // database and does not read as one, was a database once: it is
+        // damaged, not foreign.
+        const bool emptied = fi.size() == 0 && !requiredTables.isEmpty();
+        switch (code & 0xff) {
+        case SQLITE_READONLY:
+            openFailure_ = OpenFailure::ReadOnly;
+            break;
+        case SQLITE_CORRUPT:
+            openFailure_ = OpenFailure::Damaged;
+            break;
+        case SQLITE_NOTADB:
+            openFailure_ = emptied || (!missingTable && hasDatabaseHeader(path)) ? OpenFailure::Damaged
+                                                                                : OpenFailure::NotOurs;
+            break;
+        default:
+            openFailure_ = OpenFailure::Other;
+        }
+        if (emptied)
+            setError(SQLITE_CORRUPT, QStringLiteral("数据库文件已损坏：文件是空的"));
         return false;
     }
     return true;
@@ -610,6 +764,7 @@ bool SqliteDb::backupTo(const QString& file)
     sqlite3* dst = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DistrustSchema(dst);
     if (rc != SQLITE_OK) {
         setError(rc, dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(dst);

@@ -85,19 +85,29 @@ public:
         System,
     };
 
+    // The program's own schema a file is held to: any object it does not
+    // create (a trigger, a view, a virtual table, an unknown table or index)
+    // makes the file count as damaged. Any checks nothing.
+    enum class Schema { Any, Meeting, System };
+
     SqliteDb() = default;
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
 
     // Opens an existing database file; never creates one. False with error()
-    // set when the file is missing, unreadable, no database, lacks one of the
-    // required tables or fails SQLite's quick check (all checked before the
-    // file is changed in any way).
-    bool open(const QString& path, Mode mode, const QStringList& requiredTables = {});
+    // set (in Chinese) when the file is missing, unreadable, read-only, no
+    // database, lacks one of the required tables, holds an object outside the
+    // schema or fails SQLite's quick check (all checked before the file is
+    // changed in any way). Every connection runs with trusted_schema off, so
+    // nothing stored in a file can call the program's functions.
+    bool open(const QString& path, Mode mode, const QStringList& requiredTables = {}, Schema schema = Schema::Any);
     // False when the file could not be closed cleanly.
     bool close();
     bool isOpen() const { return db_ != nullptr; }
+    // What kept the last open() from succeeding, for the operator's message.
+    enum class OpenFailure { None, NoFile, Folder, NotOurs, Damaged, ReadOnly, Other };
+    OpenFailure openFailure() const { return openFailure_; }
     QString path() const { return path_; }
     QString error() const { return error_; }
     int errorCode() const { return errorCode_; }
@@ -148,9 +158,17 @@ public:
     // ours: opened defensive with trusted_schema off, it must pass
     // integrity_check and hold every required table. The text column of the
     // optional check must hold only values matching valuePattern (for example
-    // "T_YF.yf_pwd" holding only password hashes). False with why set.
+    // "T_YF.yf_pwd" holding only password hashes). Given a schema, the file
+    // may hold nothing outside it. False with why set.
     static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
-                                 const QString& checkColumn = {}, const QString& valuePattern = {});
+                                 const QString& checkColumn = {}, const QString& valuePattern = {},
+                                 Schema schema = Schema::Any);
+
+    // What an SQLite result code means, in the words shown to the operator.
+    static QString describeError(int code);
+    // True when the file starts as an SQLite database does: one that then
+    // fails to open is a damaged database, not some other kind of file.
+    static bool hasDatabaseHeader(const QString& path);
 
     // Saves build a file under a hidden partial name in the target's folder and
     // rename it into place when complete. The name for `file`, with XXXXXX for
@@ -167,10 +185,13 @@ public:
 private:
     // "" when PRAGMA quick_check finds nothing wrong, else what it found.
     QString quickCheck();
+    // "" when every object of the file's schema is one of ours, else the first that is not.
+    static QString foreignObject(sqlite3* db, Schema schema);
     void setError(int code, const QString& text);
     void setErrorFromDb();
 
     sqlite3* db_ = nullptr;
+    OpenFailure openFailure_ = OpenFailure::None;
     int savepoints_ = 0;
     QString path_;
     QString error_;

@@ -82,7 +82,7 @@ bool OpenADOConn()
     CloseADOConn(QStringLiteral("OpenADOConn ") + path);
     gAdoConn = std::make_unique<SqliteDb>();
     Trace(QStringLiteral("sPath=") + path, QStringLiteral("gAdoConn = New SqliteDb"));
-    if (!gAdoConn->open(path, SqliteDb::Mode::Meeting, MeetTables())) {
+    if (!gAdoConn->open(path, SqliteDb::Mode::Meeting, MeetTables(), SqliteDb::Schema::Meeting)) {
         const QString why = gAdoConn->error();
         CloseADOConn(QStringLiteral("OpenADOConn"));
         MsgBox(why + kNl + QStringLiteral("数据库打开出错：") + kNl + path, vbInformation,
@@ -93,11 +93,36 @@ bool OpenADOConn()
     return true;
 }
 
-bool IsMeetFile(const QString& path)
+bool IsMeetFile(const QString& path, QString* problem)
 {
     // The system mode changes no journal setting of the file it looks at.
     SqliteDb db;
-    return db.open(path, SqliteDb::Mode::System, MeetTables());
+    if (db.open(path, SqliteDb::Mode::System, MeetTables(), SqliteDb::Schema::Meeting))
+        return true;
+    if (!problem)
+        return false;
+    const QString file = QStringLiteral("文件") + path;
+    switch (db.openFailure()) {
+    case SqliteDb::OpenFailure::Folder:
+        *problem = file + QStringLiteral("是一个文件夹，不是会议文件，无法打开。");
+        break;
+    case SqliteDb::OpenFailure::NoFile:
+        *problem = file + QStringLiteral("不存在或已被删除。");
+        break;
+    case SqliteDb::OpenFailure::ReadOnly:
+        *problem = file + QStringLiteral("是只读的，不能写入，无法作为会议文件打开。") + kNl +
+                   QStringLiteral("请去掉它的只读属性，或把它复制到可以写入的文件夹再打开。");
+        break;
+    case SqliteDb::OpenFailure::Damaged:
+        *problem = file + QStringLiteral("已损坏，无法打开。") + kNl + db.error();
+        break;
+    case SqliteDb::OpenFailure::NotOurs:
+        *problem = file + QStringLiteral("不是本系统的会议文件，无法打开。");
+        break;
+    default:
+        *problem = file + QStringLiteral("无法打开：") + db.error();
+    }
+    return false;
 }
 
 void CloseADOConn(const QString& reason)

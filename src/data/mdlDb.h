@@ -27,10 +27,13 @@ inline QString gsSQL;
 // (Re)opens gAdoConn on sPath. A missing file leaves the previous connection
 // as it was; a file that cannot be opened releases it.
 bool OpenADOConn();
-// True when path is a meeting file of this program: a database holding every
-// meeting table. Shows nothing and leaves the file as it is; an opening asks
-// this first so that a foreign file never replaces the open meeting.
-bool IsMeetFile(const QString& path);
+// True when path is a meeting file of this program that can be opened: a
+// database holding every meeting table and nothing outside the meeting
+// schema, undamaged and writable. Shows nothing and leaves the file as it is;
+// an opening asks this first so that a foreign file never replaces the open
+// meeting. When false, problem (if given) says why, in the operator's words,
+// naming the file.
+bool IsMeetFile(const QString& path, QString* problem = nullptr);
 // Closes and releases gAdoConn, writing a trace with the reason.
 void CloseADOConn(const QString& reason);
 // Runs a query with bound values into gAdoRst and sets glCntRecord.

@@ -47,7 +47,8 @@ bool OpenADOConnSys()
     CloseADOConnSys();
     gAdoConnSys = std::make_unique<SqliteDb>();
     if (!gAdoConnSys->open(path, SqliteDb::Mode::System,
-                           {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")})) {
+                           {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")},
+                           SqliteDb::Schema::System)) {
         const QString why = gAdoConnSys->error();
         CloseADOConnSys();
         MsgBox(why + QStringLiteral("\n数据库") + path + QStringLiteral("打开出错."), vbInformation,

@@ -214,8 +214,10 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         kind == FileKindSysDb
             // Operator passwords travel only as Argon2id hashes.
             ? SqliteDb::checkForeignFile(received, {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")},
-                                         &why, QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"))
-            : SqliteDb::checkForeignFile(received, {}, &why) && IsMeetFile(received);
+                                         &why, QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"),
+                                         SqliteDb::Schema::System)
+            : SqliteDb::checkForeignFile(received, {}, &why, {}, {}, SqliteDb::Schema::Meeting) &&
+                  IsMeetFile(received);
     if (!ok) {
         if (why.isEmpty())
             why = QStringLiteral("不是本系统的会议文件");

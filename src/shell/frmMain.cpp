@@ -361,9 +361,14 @@ bool frmMain::Form_Load()
         if (ExistFile(gSysPar.meetfile)) {
             OpenMeetFile(gSysPar.meetfile, false, 0);
         } else {
+            // A folder in the file's place is named, or the operator looks for a missing file.
+            const QString folder = QFileInfo(gSysPar.meetfile).isDir()
+                                       ? QStringLiteral("会议文件") + gSysPar.meetfile +
+                                             QStringLiteral("是一个文件夹，不是文件，无法打开。\n")
+                                       : QString();
             gSysPar.meetfile.clear();
             EnableMeetMenu(false);
-            MsgBox(QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。"), vbInformation,
+            MsgBox(folder + QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。"), vbInformation,
                    kHint);
         }
         if (gSysPar.playsound == 1)

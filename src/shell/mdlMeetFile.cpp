@@ -234,9 +234,9 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         sFile = CleanPath(sFile);
         // A foreign or damaged file is turned away before anything changes:
         // the open meeting stays open and Vote.ini keeps naming it.
-        if (!IsMeetFile(sFile)) {
-            MsgBox(QStringLiteral("文件") + sFile + QStringLiteral("不是本系统的会议文件，无法打开。"),
-                   vbExclamation, QStringLiteral("打开会议文件"));
+        QString problem;
+        if (!IsMeetFile(sFile, &problem)) {
+            MsgBox(problem, vbExclamation, QStringLiteral("打开会议文件"));
             if (!bShowCdlg && !(gAdoConn && gAdoConn->isOpen()))
                 EnableMeetMenu(false);
             return;

@@ -12,6 +12,11 @@
 #include <QScreen>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace vt::test {
 
 BoxLog& Boxes()
@@ -98,6 +103,42 @@ bool DamageTablePage(const QString& file, const QString& table, int bytes)
     }
     QFile f(file);
     return f.open(QIODevice::ReadWrite) && f.seek(offset) && f.write(QByteArray(bytes, '\xFF')) == bytes;
+}
+
+namespace {
+bool SetImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+bool Writable(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite);
+}
+} // namespace
+
+UnwritableFile::UnwritableFile(const QString& path) : path_(path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (Writable(path))
+        immutable_ = SetImmutable(path, true);
+    ok_ = !Writable(path);
+}
+
+UnwritableFile::~UnwritableFile()
+{
+    if (immutable_)
+        SetImmutable(path_, false);
+    QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
 }
 
 TempApp::TempApp()

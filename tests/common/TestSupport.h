@@ -53,6 +53,21 @@ QString NewMeetingFile(const QString& name);
 // False when the table or its page cannot be found.
 bool DamageTablePage(const QString& file, const QString& table, int bytes = 64);
 
+// Makes a file that this process cannot write while the object lives: read
+// permissions only, and, for a user that permissions do not stop (root), the
+// immutable flag. ok() is false when neither holds on this file system.
+class UnwritableFile {
+public:
+    explicit UnwritableFile(const QString& path);
+    ~UnwritableFile();
+    bool ok() const { return ok_; }
+
+private:
+    QString path_;
+    bool immutable_ = false;
+    bool ok_ = false;
+};
+
 // Copies a folder tree; false on any failure.
 bool CopyTree(const QString& from, const QString& to);
 

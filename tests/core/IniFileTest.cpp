@@ -82,3 +82,78 @@ TEST(IniFile, GbkFileIsReadAsGbkAndRewrittenAsUtf8)
     EXPECT_TRUE(vt::test::Boxes().boxes.empty());
     EXPECT_EQ(IniFile::read(f, "a", "k"), QString::fromUtf8("会\uFFFD"));
 }
+
+// A line past 64 KB is no setting: it is skipped (and logged once per change
+// of the file), the keys around it read as usual, and a write keeps it.
+TEST(IniFile, OverlongLineIsSkippedAndLogged)
+{
+    vt::test::TempApp app;
+    QFile::remove(vt::gSysPath.ErrLog);
+    QTemporaryDir dir;
+    const QString f = dir.filePath("Vote.ini");
+    const QByteArray huge(70 * 1024, 'x');
+    {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[syspar]\r\ncontrol=1\r\nbig=" + huge + "\r\n[" + huge + "]\r\nafter=2\r\n");
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(IniFile::read(f, "syspar", "control"), "1");
+        EXPECT_EQ(IniFile::read(f, "syspar", "big", "none"), "none");
+        // The overlong header is skipped too, so its keys stay in the section before it.
+        EXPECT_EQ(IniFile::read(f, "syspar", "after"), "2");
+    }
+    EXPECT_EQ(IniFile::keys(f, "syspar"), (QStringList{"control", "after"}));
+    EXPECT_EQ(IniFile::sections(f), QStringList{"syspar"});
+    auto logged = [] {
+        QFile log(vt::gSysPath.ErrLog);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    };
+    EXPECT_EQ(logged().count(QStringLiteral("超过64KB，已跳过")), 2) << logged().toStdString();
+    EXPECT_TRUE(logged().contains(QStringLiteral("第3行")));
+
+    // A change of the file is seen at the next read, even one of the same size.
+    ASSERT_TRUE(IniFile::write(f, "syspar", "control", "0"));
+    EXPECT_EQ(IniFile::read(f, "syspar", "control"), "0");
+    {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(out.seek(QByteArray("[syspar]\r\ncontrol=").size()));
+        out.write("7");
+    }
+    EXPECT_EQ(IniFile::read(f, "syspar", "control"), "7");
+    QFile in(f);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(in.readAll().contains("big=" + huge + "\r\n"));
+}
+
+// What the start-up check calls a damaged settings file, and what it does not.
+TEST(IniFile, DamageIsBinaryBytesOrTextWithoutAnySection)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool damaged;
+    };
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) % 256);
+    const Case cases[] = {
+        {"binary", garbage, true},
+        {"text without sections", "this is not\r\nan ini file\r\n", true},
+        {"settings", "[syspar]\r\ncontrol=1\r\n", false},
+        {"empty", "", false},
+        {"comments only", "; nothing yet\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString f = dir.filePath(QString::fromLatin1(c.name) + ".ini");
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        EXPECT_EQ(!IniFile::damage(f).isEmpty(), c.damaged);
+    }
+    EXPECT_TRUE(IniFile::damage(dir.filePath("missing.ini")).isEmpty());
+}

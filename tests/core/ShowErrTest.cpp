@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "core/Clock.h"
+#include "core/ErrLogRepeats.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 
@@ -95,4 +96,42 @@ TEST_F(ShowErrTest, UnwritableLogStillShowsTheCallersMessage)
     ASSERT_EQ(test::Boxes().boxes.size(), 1u);
     EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("mdlGeneralSub_ShowErr"));
     QDir(gSysPath.ErrLog).removeRecursively();
+}
+
+// A flood of one line (refused connections, a failing timer) takes one line
+// per second and a count, never one line per occurrence; nothing is lost.
+TEST_F(ShowErrTest, LineRepeatedWithinASecondIsWrittenOnceWithItsCount)
+{
+    Clock::useFake(QDateTime(QDate(2024, 5, 6), QTime(9, 0, 0)), 5000);
+    for (int i = 0; i < 100; ++i)
+        ShowErr(QStringLiteral("SocketServer"), QStringLiteral("拒绝连接"), false, true);
+    Clock::advance(900);
+    for (int i = 0; i < 50; ++i)
+        ShowErr(QStringLiteral("SocketServer"), QStringLiteral("拒绝连接"), false, true);
+    EXPECT_EQ(log(), QStringLiteral("09:00:00:000  拒绝连接  SocketServer\r\n").toUtf8());
+
+    // A second after it was written the line comes again, after the count of what was held back.
+    Clock::advance(100);
+    ShowErr(QStringLiteral("SocketServer"), QStringLiteral("拒绝连接"), false, true);
+    // Lines that take turns are held back each on its own; the same text
+    // from another place is another line. The counts go out at exit.
+    for (int i = 0; i < 2; ++i) {
+        ShowErr(QStringLiteral("SocketServer"), QStringLiteral("连接已断开"), false, true);
+        ShowErr(QStringLiteral("SocketSession"), QStringLiteral("连接已断开"), false, true);
+    }
+    ShowErr(QStringLiteral("SocketServer"), QStringLiteral("连接已断开"), false, true);
+    EXPECT_TRUE(FlushLogRepeats().isEmpty());
+    EXPECT_TRUE(FlushLogRepeats().isEmpty()); // nothing held back twice
+    EXPECT_EQ(log(), QStringLiteral("09:00:00:000  拒绝连接  SocketServer\r\n"
+                                    "09:00:01:000  （又重复了149次）  拒绝连接  SocketServer\r\n"
+                                    "09:00:01:000  拒绝连接  SocketServer\r\n"
+                                    "09:00:01:000  连接已断开  SocketServer\r\n"
+                                    "09:00:01:000  连接已断开  SocketSession\r\n"
+                                    "09:00:01:000  （又重复了2次）  连接已断开  SocketServer\r\n"
+                                    "09:00:01:000  （又重复了1次）  连接已断开  SocketSession\r\n")
+                         .toUtf8());
+    // Boxes are never held back.
+    ShowErr(QStringLiteral("frmMain"), QStringLiteral("打开失败"), true, true);
+    ShowErr(QStringLiteral("frmMain"), QStringLiteral("打开失败"), true, true);
+    EXPECT_EQ(test::Boxes().boxes.size(), 2u);
 }

@@ -236,3 +236,60 @@ TEST(ResourceTexts, EveryLocaleGetsTheChineseTexts)
     EXPECT_TRUE(GetResPicture("101", 2).isNull());
     EXPECT_TRUE(GetResPicture("abc", 1).isNull());
 }
+
+// A Vote.ini of binary garbage: the program says what is wrong and where,
+// keeps the file under another name and starts with the defaults.
+TEST(LoadSysPar, DamagedVoteIniIsSetAsideAndTheDefaultsUsed)
+{
+    test::TempApp app;
+    QByteArray garbage(2048, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 131 + 7) % 256);
+    writeVoteIni(garbage);
+    test::Boxes().clear();
+    gSysPar.control = 7;
+
+    LoadSysPar(app.root());
+
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    const QString text = test::Boxes().boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("设置文件") + gSysPath.VoteIni + QStringLiteral("已损坏（含有二进制数据")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("按默认设置启动")));
+    EXPECT_EQ(gSysPar.control, 0);
+    EXPECT_EQ(gSysPar.ChairmanPort, QStringLiteral("7016"));
+    const QStringList aside = QDir(app.sysRes() + "SysData").entryList({"Vote.ini.*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(app.sysRes() + "SysData/" + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+    EXPECT_FALSE(QFile::exists(gSysPath.VoteIni));
+}
+
+// Without its SysRes folder (or its system database) nobody could log in: the
+// start says so, naming the place, instead of a login that fails in silence.
+TEST(CheckSysRes, MissingResourcesAreNamedAndStopTheStart)
+{
+    test::TempApp app;
+    EXPECT_TRUE(CheckSysRes(app.root()));
+    QFile::remove(app.sysRes() + "SysData/SysDB.mdb");
+    QDir(app.root() + "/bare").mkpath(".");
+    struct Case {
+        QString root;
+        QString named;
+    };
+    const Case cases[] = {
+        {app.root(), QStringLiteral("找不到系统数据库") + app.sysRes() + "SysData/SysDB.mdb"},
+        {app.root() + "/bare", QStringLiteral("找不到程序的资源文件夹") + app.root() + "/bare/SysRes"},
+    };
+    for (const Case& c : cases) {
+        test::Boxes().clear();
+        EXPECT_FALSE(CheckSysRes(c.root));
+        ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+        EXPECT_TRUE(test::Boxes().boxes[0].text.startsWith(c.named)) << test::Boxes().boxes[0].text.toStdString();
+        EXPECT_TRUE(test::Boxes().boxes[0].text.contains(QStringLiteral("无法登录")));
+    }
+    // Nothing was created where the folder is missing.
+    EXPECT_FALSE(QFileInfo::exists(app.root() + "/bare/SysRes"));
+    BuildSysPath(app.root());
+}

@@ -2,6 +2,7 @@
 
 #include "DataFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -240,6 +241,152 @@ TEST(SqliteDb, SaveRemovesStalePartialFilesOfItsFolder)
     SqliteDb copy;
     EXPECT_TRUE(copy.open(target, SqliteDb::Mode::Meeting)) << copy.error().toStdString();
     EXPECT_EQ(SqliteDb::removeStalePartials(dir.path()), 0);
+}
+
+} // namespace
+} // namespace vt::test
+
+namespace vt::test
+{
+namespace
+{
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Objects a hostile file could carry: each would run or be read as ours later.
+TEST(SqliteDb, ObjectsOutsideTheProgramsSchemaMakeAFileDamaged)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"trigger", "Create Trigger t_wipe After Update On T_YA Begin Delete From T_RY; End"},
+        {"view", "Create View T_SHOW As Select * From T_RY"},
+        {"unknown table", "Create Table T_EXTRA(a)"},
+        {"unknown index", "Create Index T_RY_name On T_RY(ry_name)"},
+        {"virtual table", "Create Virtual Table T_FTS Using fts5(a)"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = CopyOfTemplate(dir, QString::fromLatin1(c.name) + ".QMF");
+        {
+            SqliteDb plain;
+            ASSERT_TRUE(plain.open(file, SqliteDb::Mode::System));
+            ASSERT_EQ(plain.execute("Insert Into T_RY(ry_name) Values('张三')"), 1);
+            if (plain.execute(c.sql) < 0) {
+                ASSERT_STREQ(c.name, "virtual table") << plain.error().toStdString();
+                continue; // SQLite built without that module
+            }
+        }
+        const QByteArray before = FileBytes(file);
+        for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+            SqliteDb db;
+            EXPECT_FALSE(db.open(file, mode, {"T_HY", "T_RY"}, SqliteDb::Schema::Meeting));
+            EXPECT_FALSE(db.isOpen());
+            EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged);
+            EXPECT_TRUE(db.error().startsWith(QStringLiteral("数据库文件已损坏"))) << db.error().toStdString();
+        }
+        QString why;
+        EXPECT_FALSE(SqliteDb::checkForeignFile(file, {"T_RY"}, &why, {}, {}, SqliteDb::Schema::Meeting));
+        EXPECT_TRUE(why.startsWith(QStringLiteral("数据库文件已损坏"))) << why.toStdString();
+        EXPECT_EQ(FileBytes(file), before);
+        EXPECT_FALSE(QFile::exists(file + "-wal"));
+    }
+    // The shipped files hold exactly their own schema, whatever rows they have.
+    SqliteDb meeting, system;
+    EXPECT_TRUE(meeting.open(CopyOfTemplate(dir, "ok.QMF"), SqliteDb::Mode::Meeting, {}, SqliteDb::Schema::Meeting))
+        << meeting.error().toStdString();
+    const QString sys = dir.filePath("SysDB.mdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VT_BUILD_SYSRES "/SysData/SysDB.mdb"), sys));
+    QFile::setPermissions(sys, QFile::permissions(sys) | QFileDevice::WriteOwner);
+    EXPECT_TRUE(system.open(sys, SqliteDb::Mode::System, {}, SqliteDb::Schema::System)) << system.error().toStdString();
+    // A meeting file is not a system database.
+    SqliteDb wrong;
+    EXPECT_FALSE(wrong.open(dir.filePath("ok.QMF"), SqliteDb::Mode::System, {}, SqliteDb::Schema::System));
+}
+
+TEST(SqliteDb, EveryConnectionDistrustsTheFilesSchema)
+{
+    QTemporaryDir dir;
+    for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(CopyOfTemplate(dir, mode == SqliteDb::Mode::Meeting ? "m.QMF" : "s.QMF"), mode));
+        EXPECT_EQ(Scalar(db, "PRAGMA trusted_schema"), "0");
+    }
+}
+
+// What went wrong decides the operator's message: a file of ours that is
+// damaged, a file that is not ours, one that cannot be written, a folder.
+TEST(SqliteDb, OpenFailuresAreToldApartInChinese)
+{
+    QTemporaryDir dir;
+    auto copy = [&](const char* name) {
+        const QString f = CopyOfTemplate(dir, name);
+        SqliteDb db;
+        EXPECT_TRUE(db.open(f, SqliteDb::Mode::System));
+        SqliteDb::Transaction tx(db);
+        for (int i = 0; i < 200; ++i)
+            db.execute("Insert Into T_RY(ry_name, ry_no) Values(?, ?)", {QStringLiteral("代表%1").arg(i), i});
+        EXPECT_TRUE(tx.commit());
+        return f;
+    };
+    auto writeBytes = [](const QString& f, const QByteArray& b) {
+        QFile out(f);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(b) == b.size();
+    };
+    const QString empty = dir.filePath("empty.QMF");
+    ASSERT_TRUE(writeBytes(empty, {}));
+    const QString half = copy("half.QMF");
+    ASSERT_TRUE(writeBytes(half, FileBytes(half).left(int(QFileInfo(half).size() / 2))));
+    const QString changed = copy("changed.QMF");
+    ASSERT_TRUE(DamageTablePage(changed, "T_RY", 8));
+    const QString junk = dir.filePath("junk.QMF");
+    ASSERT_TRUE(writeBytes(junk, QByteArray(4096, 'x')));
+    const QString other = dir.filePath("other.QMF");
+    {
+        ASSERT_TRUE(writeBytes(other, {}));
+        SqliteDb db;
+        ASSERT_TRUE(db.open(other, SqliteDb::Mode::System));
+        db.execute("Create Table T_X(a)");
+    }
+    const QString folder = dir.filePath("folder.QMF");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    struct Case {
+        QString file;
+        SqliteDb::OpenFailure failure;
+        const char* start;
+    };
+    const Case cases[] = {
+        {empty, SqliteDb::OpenFailure::Damaged, "数据库文件已损坏"},
+        {half, SqliteDb::OpenFailure::Damaged, "数据库文件已损坏"},
+        {changed, SqliteDb::OpenFailure::Damaged, "数据库文件已损坏"},
+        {junk, SqliteDb::OpenFailure::NotOurs, "数据库文件已损坏或不是数据库文件"},
+        {other, SqliteDb::OpenFailure::NotOurs, "缺少数据表"},
+        {folder, SqliteDb::OpenFailure::Folder, "这是一个文件夹"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
+        SqliteDb db;
+        EXPECT_FALSE(db.open(c.file, SqliteDb::Mode::Meeting, {"T_HY", "T_RY"}, SqliteDb::Schema::Meeting));
+        EXPECT_EQ(db.openFailure(), c.failure);
+        EXPECT_TRUE(db.error().startsWith(QString::fromUtf8(c.start))) << db.error().toStdString();
+    }
+
+    const QString locked = CopyOfTemplate(dir, "locked.QMF");
+    UnwritableFile guard(locked);
+    if (!guard.ok())
+        GTEST_SKIP() << "this file system lets the file be written";
+    SqliteDb db;
+    EXPECT_FALSE(db.open(locked, SqliteDb::Mode::Meeting, {"T_HY"}, SqliteDb::Schema::Meeting));
+    EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::ReadOnly);
+    EXPECT_EQ(db.error(), QStringLiteral("文件是只读的，不能写入"));
 }
 
 } // namespace

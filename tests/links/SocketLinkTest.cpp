@@ -2,6 +2,9 @@
 // checks, messages, offered files, pictures, and the limits on what a peer
 // may send.
 #include "SdkTestSupport.h"
+#include "core/Clock.h"
+#include "core/ErrLogRepeats.h"
+#include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "links/net/SocketClient.h"
 #include "links/net/SocketServer.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -68,9 +72,28 @@ protected:
     struct RawPeer {
         std::unique_ptr<QTcpSocket> sock;
         FrameSeal seal;
+        FrameSeal in;
+        FrameReader reader;
         void send(FrameType type, const QList<QByteArray>& fields)
         {
             sock->write(EncodeFrame(FrameType::Sealed, {seal.seal(EncodeFrame(type, fields))}));
+        }
+        // The next frame the server sends, opened; false when none comes.
+        bool receive(FrameType& type, QList<QByteArray>& fields)
+        {
+            FrameType outer;
+            QList<QByteArray> sealed;
+            if (!WaitUntil([&] {
+                    if (sock->bytesAvailable())
+                        reader.append(sock->readAll());
+                    return reader.next(outer, sealed) == FrameReader::Frame;
+                }, 5000))
+                return false;
+            const auto plain = in.open(sealed.value(0));
+            FrameReader inner;
+            inner.setTypes(FrameType::Command, FrameType::FileRefuse);
+            inner.append(plain.value_or(QByteArray()));
+            return plain && inner.next(type, fields) == FrameReader::Frame;
         }
     };
     std::unique_ptr<RawPeer> rawAuthed()
@@ -93,14 +116,47 @@ protected:
         if (!nextFrame() || t != FrameType::Hello)
             return nullptr;
         const QByteArray nonce = MakeNonce();
+        const QByteArray helloNonce = f[1];
         const QByteArray header = p->seal.startSending(SealKey(kSecret, kSocketProtocolTag, nonce, f[1], true));
         s->write(EncodeFrame(FrameType::Auth, {nonce, Proof(kSecret, "dial", f[1], nonce, kSocketProtocolTag), header}));
         if (!nextFrame() || t != FrameType::Welcome)
             return nullptr;
+        p->in.startReceiving(SealKey(kSecret, kSocketProtocolTag, nonce, helloNonce, false), f[1]);
+        p->reader.setTypes(FrameType::Sealed, FrameType::Sealed);
+        p->reader.append(s->readAll());
         return p;
     }
 
+    // The log's lines; the log goes to the test's folder while the fixture lives.
+    QStringList logLines() const
+    {
+        return QString::fromUtf8(ReadFile(gSysPath.ErrLog)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    bool logHas(const QString& part) const
+    {
+        return logLines().filter(part).size() > 0;
+    }
+    struct LogHere {
+        QString before = gSysPath.ErrLog;
+        explicit LogHere(const QString& file) { gSysPath.ErrLog = file; }
+        ~LogHere()
+        {
+            gSysPath.ErrLog = before;
+            Clock::useReal();
+        }
+    };
+    // The server's sessions, to run their timer methods by hand.
+    std::vector<SocketSession*> sessions()
+    {
+        std::vector<SocketSession*> out;
+        for (QObject* o : server.children())
+            if (auto* ss = dynamic_cast<SocketSession*>(o))
+                out.push_back(ss);
+        return out;
+    }
+
     QTemporaryDir dir;
+    LogHere logHere{dir.filePath(QStringLiteral("System.elg"))};
     SocketServer server;
     SocketClient client;
 };
@@ -362,6 +418,155 @@ TEST_F(SocketLinkTest, FramesThatDoNotOpenEndTheSessionUnapplied)
     const QByteArray key = SealKey(kSecret, kSocketProtocolTag, MakeNonce(), MakeNonce(), true);
     seal.startSending(key);
     EXPECT_FALSE(seal.seal("SysDB.mdb password hash").contains("SysDB"));
+}
+
+// A flood of connections that are refused or dropped leaves a few log lines
+// that say so, not one per connection.
+TEST_F(SocketLinkTest, FloodOfRefusedConnectionsWritesABoundedLog)
+{
+    Clock::useFake(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    // Connections in batches the server's queue takes, each dropped by the peer.
+    auto flood = [&](int n, bool handshake) {
+        for (int done = 0; done < n; done += 20) {
+            std::vector<std::unique_ptr<QTcpSocket>> socks;
+            for (int i = 0; i < 20; ++i) {
+                socks.push_back(std::make_unique<QTcpSocket>());
+                socks.back()->connectToHost(QHostAddress::LocalHost, server.ListenPort());
+            }
+            // Connected and, when it comes that far, greeted by the server; or already turned away.
+            WaitUntil([&] {
+                return std::all_of(socks.begin(), socks.end(), [&](const auto& sk) {
+                    return sk->state() == QAbstractSocket::UnconnectedState ||
+                           (sk->state() == QAbstractSocket::ConnectedState && (!handshake || sk->bytesAvailable() > 0));
+                });
+            }, 5000);
+            for (auto& sk : socks)
+                sk->abort();
+        }
+        QTest::qWait(50);
+    };
+    // Not from the configured address: refused at once.
+    server.SetAllowedPeer(QStringLiteral("127.0.0.2"));
+    flood(300, false);
+    ASSERT_TRUE(WaitUntil([&] { return logHas(QStringLiteral("拒绝来自 127.0.0.1 的连接")); }));
+    // From the right address, dropped before or during the handshake.
+    server.SetAllowedPeer(QStringLiteral("127.0.0.1"));
+    flood(300, true);
+    ASSERT_TRUE(WaitUntil([&] { return logHas(QStringLiteral("与 127.0.0.1 的连接已断开")); }));
+    QTest::qWait(200);
+    const QStringList lines = logLines();
+    EXPECT_LE(lines.size(), 8) << lines.join(QLatin1Char('\n')).toStdString();
+    // The counts of what was held back are written, so nothing goes unsaid.
+    FlushLogRepeats();
+    EXPECT_TRUE(logHas(QStringLiteral("又重复了")));
+}
+
+TEST_F(SocketLinkTest, RefusedFileOffersAreLoggedAndAnswered)
+{
+    QSignalSpy shown(&server, &SocketServer::ReceiveCmd);
+    QSignalSpy state(&server, &SocketServer::ConnectState);
+    auto raw = rawAuthed();
+    ASSERT_TRUE(raw);
+    ASSERT_TRUE(WaitUntil([&] { return state.size() == 1; }));
+    struct Case {
+        QByteArray path, size, time, param;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"big.mdb", QByteArray::number(kMaxSocketFileBytes + 1), "0", "0", "文件超过512MB"},
+        {"neg.mdb", "-1", "0", "0", "文件大小无效"},
+        {"text.mdb", "12abc", "0", "0", "文件大小无效"},
+        {"a*b.mdb", "10", "0", "1", "含有“*”"},
+        {"p.jpg", "10", "0", "2|1*x", "含有“*”"},
+        {"time.mdb", "10", "yesterday", "0", "修改时间无效"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        raw->send(FrameType::FileOffer, {c.path, c.size, c.time, "2026-01-01 00:00:00", c.param});
+        FrameType t;
+        QList<QByteArray> f;
+        ASSERT_TRUE(raw->receive(t, f));
+        EXPECT_EQ(t, FrameType::FileRefuse);
+        ASSERT_EQ(f.size(), 2);
+        EXPECT_EQ(f[0], c.path);
+        EXPECT_TRUE(QString::fromUtf8(f[1]).contains(QString::fromUtf8(c.why))) << f[1].toStdString();
+        EXPECT_TRUE(logHas(QStringLiteral("拒绝接收 127.0.0.1 的文件 ") + QString::fromUtf8(c.path)));
+    }
+    // None was shown, and the link stays for what is in order.
+    raw->send(FrameType::Message, {"9", "9", "9", "after"});
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() == 1; }));
+    EXPECT_EQ(shown[0][1].toInt(), 9);
+
+    // A transfer that ends short is dropped, logged and answered.
+    const QString dest = dir.filePath(QStringLiteral("keep.mdb"));
+    ASSERT_TRUE(WriteFile(dest, "keep me"));
+    QSignalSpy received(&server, &SocketServer::ReceiveFile);
+    raw->send(FrameType::FileOffer, {"half.mdb", "10", "0", "2026-01-01 00:00:00", "0"});
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() == 2; }));
+    ASSERT_EQ(server.AcceptFile(QStringLiteral("127.0.0.1"), QStringLiteral("half.mdb"), 10, dest, {}, {}), 0);
+    FrameType t;
+    QList<QByteArray> f;
+    ASSERT_TRUE(raw->receive(t, f));
+    EXPECT_EQ(t, FrameType::FileAccept);
+    raw->send(FrameType::FileData, {"half.mdb", "1234"});
+    raw->send(FrameType::FileEnd, {"half.mdb"});
+    ASSERT_TRUE(raw->receive(t, f));
+    EXPECT_EQ(t, FrameType::FileRefuse);
+    EXPECT_TRUE(QString::fromUtf8(f.value(1)).contains(QStringLiteral("未收完"))) << f.value(1).toStdString();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0][2].toInt(), 0);
+    EXPECT_EQ(ReadFile(dest), QByteArray("keep me"));
+
+    // Our own client hears the refusal and says so in its log.
+    ASSERT_TRUE(connectClient());
+    const QString src = dir.filePath(QStringLiteral("a*b.QMF"));
+    ASSERT_TRUE(WriteFile(src, "meeting"));
+    EXPECT_EQ(client.SendFile(src, QStringLiteral("1"), 0), 0);
+    EXPECT_TRUE(WaitUntil([&] { return logHas(QStringLiteral("对方未接收文件 ") + src); }));
+}
+
+// A peer that stops in the middle of a frame loses its session after ten
+// seconds; one that simply has nothing to say keeps it.
+TEST_F(SocketLinkTest, StalledPeerLosesItsSessionAndIdleOneKeepsIt)
+{
+    Clock::useFake(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    QSignalSpy state(&server, &SocketServer::ConnectState);
+    QSignalSpy got(&server, &SocketServer::ReceiveCmd);
+    auto idle = rawAuthed();
+    ASSERT_TRUE(idle);
+    auto stalled = rawAuthed();
+    ASSERT_TRUE(stalled);
+    ASSERT_TRUE(WaitUntil([&] { return state.size() == 2; }));
+    // A whole frame first, then the start of one that never ends, sent bit by bit.
+    const QByteArray frame =
+        EncodeFrame(FrameType::Sealed, {stalled->seal.seal(EncodeFrame(FrameType::Message, {"1", "2", "3", "x"}))});
+    stalled->sock->write(frame + frame.left(10));
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
+    QTest::qWait(50);
+    auto runTimers = [&] {
+        for (SocketSession* ss : sessions())
+            ss->checkFrameDeadline();
+        QCoreApplication::processEvents();
+    };
+    Clock::advance(6000);
+    stalled->sock->write(frame.mid(10, 5)); // more of it does not start the time again
+    QTest::qWait(50);
+    runTimers();
+    Clock::advance(3999);
+    runTimers();
+    EXPECT_EQ(state.size(), 2);
+    Clock::advance(1);
+    runTimers();
+    ASSERT_TRUE(WaitUntil([&] { return state.size() == 3; }));
+    EXPECT_EQ(state[2][1].toInt(), 0);
+    EXPECT_TRUE(logHas(QStringLiteral("在10秒内没有发完一帧数据")));
+    // The idle link is still there, long after.
+    Clock::advance(60000);
+    runTimers();
+    EXPECT_EQ(state.size(), 3);
+    idle->send(FrameType::Message, {"4", "5", "6", "still here"});
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 2; }));
+    EXPECT_EQ(got[1][4].toString(), QStringLiteral("still here"));
 }
 
 } // namespace

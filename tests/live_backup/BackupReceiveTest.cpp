@@ -222,20 +222,30 @@ TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
     QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
     QTemporaryDir src;
 
-    // A copy of our system database whose operator password is in clear.
-    const QString clearPwd = src.filePath("clear/SysDB.mdb");
-    QDir().mkpath(src.filePath("clear"));
-    ASSERT_TRUE(QFile::copy(gSysPath.SysDB, clearPwd));
-    {
+    // A database changed by one statement.
+    auto changed = [](const QString& f, const char* sql) {
         SqliteDb db;
-        ASSERT_TRUE(db.open(clearPwd, SqliteDb::Mode::System));
-        ASSERT_EQ(db.execute("Insert Into T_YF(yf_name, yf_pwd) Values('op', '123456')"), 1);
-    }
-    for (const QString& f : {clearPwd, gSysPath.SysDB}) {
+        EXPECT_TRUE(db.open(f, SqliteDb::Mode::System));
+        EXPECT_GE(db.execute(QString::fromUtf8(sql)), 0) << db.error().toStdString();
+        return f;
+    };
+    // Copies of our system database, each in a folder of its own.
+    auto sysCopy = [&](const char* folder) {
+        const QString f = src.filePath(QString::fromUtf8(folder) + "/SysDB.mdb");
+        QDir().mkpath(src.filePath(QString::fromUtf8(folder)));
+        EXPECT_TRUE(QFile::copy(gSysPath.SysDB, f));
+        return f;
+    };
+    // An operator password in clear; a trigger that empties the operators at the next template save.
+    const QString clearPwd = changed(sysCopy("clear"), "Insert Into T_YF(yf_name, yf_pwd) Values('op', '123456')");
+    const QString sysTrigger =
+        changed(sysCopy("systrig"), "Create Trigger t_op After Insert On T_MB Begin Delete From T_YF; End");
+    int day = 0;
+    for (const QString& f : {gSysPath.SysDB, clearPwd, sysTrigger}) {
         // Told apart from the live file by time, not only by size.
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.setFileTime(QDateTime(QDate(2020, 1, f == clearPwd ? 2 : 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+        file.setFileTime(QDateTime(QDate(2020, 1, ++day), QTime(8, 0)), QFileDevice::FileModificationTime);
     }
     const QString garbage = src.filePath("SysDB.mdb");
     ASSERT_TRUE(WriteBytes(garbage, QByteArray(4096, 'g')));
@@ -247,6 +257,16 @@ TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
         ASSERT_TRUE(db.open(empty, SqliteDb::Mode::System));
         db.execute("Create Table T_X(a)");
     }
+    // Meeting files that carry SQL of their own: a trigger that empties the
+    // delegates at the next result save, a view shown as a table.
+    auto meetCopy = [&](const char* name) {
+        const QString f = src.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(gAdoConn->backupTo(f));
+        return f;
+    };
+    const QString trigger =
+        changed(meetCopy("trigger.QMF"), "Create Trigger t_wipe After Update On T_YA Begin Delete From T_RY; End");
+    const QString view = changed(meetCopy("view.QMF"), "Create View T_SHOW As Select * From T_RY");
     struct Case {
         const char* name;
         QString file;
@@ -257,6 +277,10 @@ TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
         {"not a database", garbage, "0", QStringLiteral("拒绝接收数据库 SysDB.mdb")},
         {"password in clear", clearPwd, "0", QStringLiteral("拒绝接收数据库 SysDB.mdb：T_YF.yf_pwd含有不允许的值")},
         {"no meeting tables", empty, "1", QStringLiteral("拒绝接收数据库 empty.QMF")},
+        {"meeting file with a trigger", trigger, "1", QStringLiteral("拒绝接收数据库 trigger.QMF：数据库文件已损坏")},
+        {"meeting file with a view", view, "1", QStringLiteral("拒绝接收数据库 view.QMF：数据库文件已损坏")},
+        {"system database with a trigger", sysTrigger, "0",
+         QStringLiteral("拒绝接收数据库 SysDB.mdb：数据库文件已损坏")},
     };
     const QByteArray sysBefore = ReadBytes(gSysPath.SysDB);
     for (const Case& c : cases) {

@@ -151,6 +151,23 @@ TEST_F(MainWindowMeetFiles, StartRemovesStalePartialFilesOfKilledSaves)
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
 }
 
+// A folder where the last meeting file should be is named, not passed over.
+TEST_F(MainWindowMeetFiles, StartNamesAFolderInTheMeetingFilesPlace)
+{
+    const QString folder = gSysPath.MeetFile + QStringLiteral("上次.QMF");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    gSysPar.meetfile = folder;
+    Boxes().clear();
+
+    ASSERT_TRUE(main()->LoadAndShow());
+
+    ASSERT_FALSE(Boxes().boxes.empty());
+    const QString text = Boxes().boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("会议文件") + folder + QStringLiteral("是一个文件夹，不是文件"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。")));
+    EXPECT_FALSE(meetingCommandsOn());
+}
+
 TEST_F(MainWindowMeetFiles, AboutShowsTheNeutralBox)
 {
     gSysPar.meetfile = NewMeetingFile(QStringLiteral("m.QMF"));

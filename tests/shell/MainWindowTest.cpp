@@ -166,10 +166,14 @@ TEST_F(MainWindow, AFailedOpeningLeavesNoMeetingOpen)
     ASSERT_TRUE(main()->OpenMeetFile(good, false, 0));
     const QString other = NewMeetingFile(QStringLiteral("other.QMF"));
     {
-        // Every read of the meeting parameters fails: the computed column is no JSON.
+        // Every read of the meeting parameters fails: the computed column overflows.
+        // (A function that is not innocuous would not even be added: the file's schema is never trusted.)
         SqliteDb db;
         ASSERT_TRUE(db.open(other, SqliteDb::Mode::Meeting));
-        ASSERT_EQ(db.execute(QStringLiteral("Alter Table T_HY Add Column bad As (json('x' || hy_name))")), 0);
+        ASSERT_EQ(db.execute(QStringLiteral(
+                      "Alter Table T_HY Add Column bad As (abs(-9223372036854775807 - 1 - length(hy_name) * 0))")),
+                  0)
+            << db.error().toStdString();
     }
     Boxes().clear();
     EXPECT_FALSE(main()->OpenMeetFile(other, false, 0));

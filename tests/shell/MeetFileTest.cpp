@@ -478,6 +478,67 @@ TEST_F(MeetFileTest, DamagedMeetingFileIsRefusedAndNotWritten)
     }
 }
 
+// Files that were meeting files once, or that carry SQL of their own, are
+// called damaged in the program's own words; one that cannot be written says
+// so in Chinese. The open meeting stays in every case.
+TEST_F(MeetFileTest, DamagedOrUnwritableFilesAreReportedInPlainWords)
+{
+    const QString folder = gSysPath.MeetFile;
+    const auto copyOfOld = [&](const char* name) {
+        const QString f = folder + QString::fromUtf8(name);
+        EXPECT_TRUE(QFile::copy(old_, f));
+        QFile::setPermissions(f, QFile::permissions(f) | QFileDevice::WriteOwner);
+        return f;
+    };
+    const auto withSql = [&](const char* name, const char* sql) {
+        const QString f = copyOfOld(name);
+        SqliteDb db;
+        EXPECT_TRUE(db.open(f, SqliteDb::Mode::System));
+        EXPECT_GE(db.execute(QString::fromUtf8(sql)), 0) << db.error().toStdString();
+        return f;
+    };
+    const QString empty = folder + QStringLiteral("空.QMF");
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString half = copyOfOld("一半.QMF");
+    {
+        QFile f(half);
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    const QString changed = withSql("改动.QMF", "Insert Into T_RY(ry_no, ry_name) Values('1', '代表')");
+    ASSERT_TRUE(DamageTablePage(changed, QStringLiteral("T_RY"), 8));
+    const QString trigger = withSql("触发器.QMF", "Create Trigger t_wipe After Update On T_YA Begin Delete From T_RY; End");
+    const QString view = withSql("视图.QMF", "Create View T_SHOW As Select * From T_RY");
+    for (const QString& file : {empty, half, changed, trigger, view}) {
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        const QByteArray before = Bytes(file);
+        Boxes().clear();
+        calls.clear();
+        EXPECT_FALSE(OpenMeetFile(file, false, moOpen));
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("文件") + file + QStringLiteral("已损坏，无法打开。")))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开会议文件"));
+        ExpectOldMeetingUsable();
+        EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+        EXPECT_EQ(Bytes(file), before);
+    }
+
+    const QString locked = copyOfOld("只读.QMF");
+    UnwritableFile guard(locked);
+    if (!guard.ok())
+        GTEST_SKIP() << "this file system lets the file be written";
+    Boxes().clear();
+    EXPECT_FALSE(OpenMeetFile(locked, false, moOpen));
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    const QString text = Boxes().boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("文件") + locked + QStringLiteral("是只读的，不能写入"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("readonly"))) << text.toStdString();
+    ExpectOldMeetingUsable();
+}
+
 // A save killed midway left hidden partial copies and journals beside the
 // meeting file; the next new meeting in that folder removes them.
 TEST_F(MeetFileTest, StaleTemporaryFilesBesideAMeetingFileAreRemovedByTheNextSave)

@@ -44,6 +44,7 @@ enum class FrameType : quint8 {
     Picture = 11,
     // After the handshake every frame travels inside one of these (FrameSeal.h).
     Sealed = 12,
+    FileRefuse = 13,
 };
 
 QByteArray EncodeFrame(FrameType type, const QList<QByteArray>& fields);
@@ -61,6 +62,8 @@ public:
         last_ = quint8(last);
     }
     void append(const QByteArray& bytes) { buf_.append(bytes); }
+    // True while part of a frame has come and the rest has not.
+    bool partial() const { return pos_ < buf_.size(); }
     // On Error the stream cannot be trusted any more and error says why.
     Result next(FrameType& type, QList<QByteArray>& fields, QString* error = nullptr);
 

@@ -1,5 +1,6 @@
 #include "links/net/SocketClient.h"
 
+#include "core/mdlGeneralSub.h"
 #include "links/net/SocketSession.h"
 
 #include <QDateTime>
@@ -165,6 +166,17 @@ void SocketClient::onFrame(int type, const QList<QByteArray>& f)
     case FrameType::FileAccept:
         if (f.size() == 1) {
             sendAccepted(QString::fromUtf8(f[0]));
+            return;
+        }
+        break;
+    case FrameType::FileRefuse:
+        if (f.size() == 2) {
+            // The offer is withdrawn; the peer's reason goes to the log only.
+            offers_.remove(QString::fromUtf8(f[0]));
+            ShowErr(QStringLiteral("SocketClient"),
+                    QStringLiteral("对方未接收文件 %1：%2")
+                        .arg(QString::fromUtf8(f[0]).left(260), QString::fromUtf8(f[1]).left(200)),
+                    false, true);
             return;
         }
         break;

@@ -1,6 +1,7 @@
 #include "links/net/SocketServer.h"
 
 #include "core/mdlFile.h"
+#include "core/mdlGeneralSub.h"
 #include "links/net/SocketSession.h"
 
 #include <QDateTime>
@@ -21,7 +22,40 @@ using namespace net;
 namespace
 {
 constexpr int kMaxOffersPerClient = 64;
+
+const QString kWhere = QStringLiteral("SocketServer");
+
+// Every refusal and every lost connection leaves one line in the log; a flood
+// of the same one is counted there rather than repeated.
+void Log(const QString& text)
+{
+    ShowErr(kWhere, text, false, true);
 }
+
+// A name from the peer, cut to a length that fits a log line.
+QString Shown(const QByteArray& name)
+{
+    return QString::fromUtf8(name.left(260));
+}
+
+QString LostText(SocketSession::Lost why, const QString& detail)
+{
+    switch (why) {
+    case SocketSession::Closed:
+        return QStringLiteral("对方已断开连接");
+    case SocketSession::TimedOut:
+        return QStringLiteral("超时");
+    case SocketSession::BadFrame:
+        return QStringLiteral("收到无效的数据");
+    case SocketSession::BadProof:
+        return QStringLiteral("对方未通过链路密钥验证");
+    case SocketSession::SocketError:
+    case SocketSession::Refused:
+        break;
+    }
+    return detail.isEmpty() ? QStringLiteral("连接出错") : detail;
+}
+} // namespace
 
 struct SocketServer::Offer {
     qint64 size = 0;
@@ -110,6 +144,7 @@ void SocketServer::onNewConnection()
 {
     while (QTcpSocket* sock = server_->nextPendingConnection()) {
         if (!sock->peerAddress().isEqual(allowed_, QHostAddress::ConvertV4MappedToIPv4)) {
+            Log(QStringLiteral("拒绝来自 %1 的连接：不是设定的对方地址").arg(sock->peerAddress().toString()));
             sock->abort();
             sock->deleteLater();
             continue;
@@ -124,7 +159,10 @@ void SocketServer::onNewConnection()
             emit ConnectState(cp->ip, 1);
         };
         s->onFrame = [this, cp](FrameType t, const QList<QByteArray>& f) { onFrame(cp, int(t), f); };
-        s->onLost = [this, cp](SocketSession::Lost, const QString&) { lose(cp); };
+        s->onLost = [this, cp](SocketSession::Lost why, const QString& detail) {
+            Log(QStringLiteral("与 %1 的连接已断开：%2").arg(cp->ip, LostText(why, detail)));
+            lose(cp);
+        };
         clients_.push_back(std::move(c));
         s->start();
     }
@@ -144,6 +182,10 @@ void SocketServer::lose(Client* c)
     }
     // Unfinished files are dropped; what was there before stays.
     for (auto& [path, t] : gone->transfers) {
+        Log(QStringLiteral("文件 %1 未收完（收到%2字节，应为%3字节），已丢弃")
+                .arg(path.left(260))
+                .arg(t.received)
+                .arg(t.size));
         t.file->cancelWriting();
         emit ReceiveFile(gone->ip, path, 0);
     }
@@ -229,7 +271,14 @@ void SocketServer::onFrame(Client* c, int type, const QList<QByteArray>& f)
         break;
     }
     if (c->session)
-        c->session->fail(QStringLiteral("unexpected frame"));
+        c->session->fail(QStringLiteral("收到不应有的数据帧（类型%1，%2个字段）").arg(type).arg(f.size()));
+}
+
+void SocketServer::refuseFile(Client* c, const QByteArray& path, const QString& why)
+{
+    Log(QStringLiteral("拒绝接收 %1 的文件 %2：%3").arg(c->ip, Shown(path), why));
+    if (c->session)
+        c->session->send(FrameType::FileRefuse, {path, why.toUtf8()});
 }
 
 void SocketServer::onOffer(Client* c, const QList<QByteArray>& f)
@@ -239,8 +288,20 @@ void SocketServer::onOffer(Client* c, const QList<QByteArray>& f)
     o.size = f[1].toLongLong(&okSize);
     o.modifiedMs = f[2].toLongLong(&okTime);
     // A file past the limit is never asked for; the offer is not even shown.
-    if (!okSize || !okTime || o.size < 0 || o.size > kMaxSocketFileBytes || c->offers.size() >= kMaxOffersPerClient)
-        return;
+    QString why;
+    if (!okSize || o.size < 0)
+        why = QStringLiteral("文件大小无效");
+    else if (o.size > kMaxSocketFileBytes)
+        why = QStringLiteral("文件超过%1MB").arg(kMaxSocketFileBytes / (1024 * 1024));
+    else if (!okTime)
+        why = QStringLiteral("修改时间无效");
+    else if (std::any_of(f.begin(), f.end(), [](const QByteArray& x) { return x.contains('*'); }))
+        // The offer is handed on as one text split at "*".
+        why = QStringLiteral("文件名或参数含有“*”");
+    else if (c->offers.size() >= kMaxOffersPerClient)
+        why = QStringLiteral("未处理的文件太多");
+    if (!why.isEmpty())
+        return refuseFile(c, f[0], why);
     const QString path = QString::fromUtf8(f[0]);
     c->offers.insert(path, o);
     QStringList parts;
@@ -254,15 +315,18 @@ void SocketServer::onFileData(Client* c, const QList<QByteArray>& f)
     const QString path = QString::fromUtf8(f[0]);
     auto it = c->transfers.find(path);
     if (it == c->transfers.end()) {
-        c->session->fail(QStringLiteral("data for a file not asked for"));
+        c->session->fail(QStringLiteral("收到未请求的文件数据"));
         return;
     }
     Transfer& t = it->second;
-    if (t.received + f[1].size() > t.size || t.file->write(f[1]) != f[1].size()) {
+    const bool tooLong = t.received + f[1].size() > t.size;
+    if (tooLong || t.file->write(f[1]) != f[1].size()) {
+        Log(QStringLiteral("文件 %1 %2，已丢弃")
+                .arg(path.left(260), tooLong ? QStringLiteral("比对方所说的长") : QStringLiteral("无法写入")));
         t.file->cancelWriting();
         c->transfers.erase(it);
         emit ReceiveFile(c->ip, path, 0);
-        c->session->fail(QStringLiteral("file longer than offered"));
+        c->session->fail(tooLong ? QStringLiteral("文件比所说的长") : QStringLiteral("无法写入文件"));
         return;
     }
     t.received += f[1].size();
@@ -276,9 +340,13 @@ void SocketServer::onFileEnd(Client* c, const QList<QByteArray>& f)
         return;
     Transfer t = std::move(it->second);
     c->transfers.erase(it);
-    bool stored = t.received == t.size && t.file->commit();
+    const bool whole = t.received == t.size;
+    bool stored = whole && t.file->commit();
     if (!stored) {
         t.file->cancelWriting();
+        refuseFile(c, f[0],
+                   whole ? QStringLiteral("无法写入文件")
+                         : QStringLiteral("文件未收完（收到%1字节，应为%2字节）").arg(t.received).arg(t.size));
     } else {
         // The same-file test on the next offer compares modification times.
         QFile done(t.file->fileName());
@@ -298,6 +366,8 @@ void SocketServer::onPicture(Client* c, const QList<QByteArray>& f)
         QSaveFile out(QDir(pictureFolder_).filePath(name));
         stored = out.open(QIODevice::WriteOnly) && out.write(f[1]) == f[1].size() && out.commit();
     }
+    if (!stored)
+        Log(QStringLiteral("未保存 %1 发来的图片 %2").arg(c->ip, Shown(f[0])));
     emit ReceiveFile(c->ip, path, stored ? 1 : 0);
 }
 

@@ -67,6 +67,8 @@ private:
     void onFileData(Client* c, const QList<QByteArray>& f);
     void onFileEnd(Client* c, const QList<QByteArray>& f);
     void onPicture(Client* c, const QList<QByteArray>& f);
+    // Logs the refusal of an offered file and tells the peer.
+    void refuseFile(Client* c, const QByteArray& path, const QString& why);
     void lose(Client* c);
     Client* findClient(const QString& ip) const;
 

@@ -1,5 +1,6 @@
 #include "links/net/SocketSession.h"
 
+#include "core/Clock.h"
 #include "core/mdlGeneralSub.h"
 
 #include <QTcpSocket>
@@ -44,6 +45,8 @@ SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& se
     reader_.setLimit(kMaxHandshakeFrameBytes);
     handshakeTimer_.setSingleShot(true);
     connect(&handshakeTimer_, &QTimer::timeout, this, [this] { fail(QString(), TimedOut); });
+    frameTimer_.setSingleShot(true);
+    connect(&frameTimer_, &QTimer::timeout, this, &SocketSession::checkFrameDeadline);
     connect(socket, &QTcpSocket::readyRead, this, &SocketSession::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, [this] { fail(QString(), Closed); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -92,16 +95,43 @@ void SocketSession::onReadyRead()
     while (!dead_) {
         const auto r = reader_.next(type, fields, &why);
         if (r == FrameReader::NeedMore)
-            return;
+            break;
         if (r == FrameReader::Error) {
             fail(why, BadFrame);
             return;
         }
+        // A whole frame came: the time of any next one counts from now.
+        framePending_ = false;
         if (!ready_)
             handshake(type, fields);
         else if (!openSealed(type, fields))
             return;
     }
+    if (dead_ || !ready_)
+        return; // before the handshake its own timer watches
+    if (!reader_.partial()) {
+        framePending_ = false;
+        frameTimer_.stop();
+    } else if (!framePending_) {
+        framePending_ = true;
+        frameSince_ = Clock::tickCount();
+        frameTimer_.start(kFrameTimeoutMs);
+    }
+}
+
+void SocketSession::checkFrameDeadline()
+{
+    if (dead_ || !framePending_)
+        return;
+    const quint32 waited = Clock::tickCount() - frameSince_;
+    if (waited < quint32(kFrameTimeoutMs)) {
+        frameTimer_.start(int(kFrameTimeoutMs - waited));
+        return;
+    }
+    ShowErr(QStringLiteral("SocketSession"),
+            QStringLiteral("对方 %1 在%2秒内没有发完一帧数据，连接已断开").arg(peerIp()).arg(kFrameTimeoutMs / 1000),
+            false, true);
+    fail(QStringLiteral("frame not completed in time"), TimedOut);
 }
 
 void SocketSession::handshake(FrameType type, const QList<QByteArray>& f)
@@ -190,6 +220,7 @@ bool SocketSession::shut(bool abort)
     dead_ = true;
     ready_ = false;
     handshakeTimer_.stop();
+    frameTimer_.stop();
     if (sock_) {
         sock_->disconnect(this);
         if (abort) {

@@ -16,6 +16,7 @@
 //   FileData  [ path, bytes ]             in order, at most kSocketChunkBytes each
 //   FileEnd   [ path ]
 //   Picture   [ path, bytes ]             a whole picture in one frame
+//   FileRefuse[ path, reason ]            the receiver will not take (or did not get whole) the offered file
 #include "links/net/FrameCodec.h"
 #include "links/net/FrameSeal.h"
 
@@ -41,9 +42,12 @@ inline const LinkProtocol kBaseLink{kProtocolTag, QByteArrayLiteral("client"), Q
                                     FrameType::Event};
 inline const QByteArray kSocketProtocolTag = QByteArrayLiteral("VTSOCK1");
 inline const LinkProtocol kSocketLink{kSocketProtocolTag, QByteArrayLiteral("dial"), QByteArrayLiteral("accept"),
-                                      FrameType::Picture};
+                                      FrameType::FileRefuse};
 inline constexpr qint64 kMaxSocketFileBytes = 512LL * 1024 * 1024;
 inline constexpr qint64 kSocketChunkBytes = 1024 * 1024;
+// After the handshake, a frame begun must be complete within this time; a
+// link with nothing to send waits as long as it likes.
+inline constexpr int kFrameTimeoutMs = 10000;
 
 // What a socket error means, in the words shown to the operator.
 QString SocketErrorText(QAbstractSocket::SocketError error);
@@ -77,6 +81,9 @@ public:
     void close();
     // Ends the connection as a failure (onLost is called).
     void fail(const QString& why, Lost reason = Refused);
+    // Ends the session (logged, TimedOut) when a frame begun has not been
+    // completed within kFrameTimeoutMs by the Clock; the frame timer calls it.
+    void checkFrameDeadline();
 
 private:
     // Stops everything; false when it had stopped already.
@@ -97,6 +104,9 @@ private:
     bool ready_ = false;
     bool dead_ = false;
     QTimer handshakeTimer_;
+    QTimer frameTimer_;
+    bool framePending_ = false;
+    quint32 frameSince_ = 0; // Clock tick when the unfinished frame began
 };
 
 } // namespace vt::net
