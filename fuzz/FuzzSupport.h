@@ -36,8 +36,10 @@ inline void Init(int* argc, char*** argv, App app = App::None)
     });
     if (app != App::None) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        static std::unique_ptr<QGuiApplication> instance(app == App::Widgets ? new QApplication(*argc, *argv)
-                                                                             : new QGuiApplication(*argc, *argv));
+        // Never destroyed: at exit Qt's own globals may be gone before it.
+        static QGuiApplication* instance =
+            app == App::Widgets ? new QApplication(*argc, *argv) : new QGuiApplication(*argc, *argv);
+        (void)instance;
     }
 }
 

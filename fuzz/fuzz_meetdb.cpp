@@ -11,17 +11,9 @@
 #include "data/mdlFlowPar.h"
 
 #include <QFile>
-#include <sqlite3.h>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    vt::fuzz::Init(argc, argv);
-    // Each connection would otherwise take a fresh 120 KB lookaside buffer,
-    // which under the address sanitizer costs more than the checks themselves.
-    sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
-    return 0;
-}
+VT_FUZZ_INIT(false)
 
 namespace
 {
