@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,9 +21,11 @@ inline void QuietMessages(QtMsgType type, const QMessageLogContext&, const QStri
         abort();
 }
 
-// Called from LLVMFuzzerInitialize; `gui` makes the application object that
-// text documents and fonts need.
-inline void Init(int* argc, char*** argv, bool gui = false)
+enum class App { None, Gui, Widgets };
+
+// Called from LLVMFuzzerInitialize; App::Gui makes the application object that
+// text documents and fonts need, App::Widgets the one that widgets need.
+inline void Init(int* argc, char*** argv, App app = App::None)
 {
     qInstallMessageHandler(QuietMessages);
     SetMsgBoxHandler([](const MsgBoxRequest&) { return int(vbOK); });
@@ -31,9 +34,12 @@ inline void Init(int* argc, char*** argv, bool gui = false)
             *ok = false;
         return QString();
     });
-    if (gui) {
+    if (app != App::None) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        static std::unique_ptr<QGuiApplication> app(new QGuiApplication(*argc, *argv));
+        // Never destroyed: at exit Qt's own globals may be gone before it.
+        static QGuiApplication* instance =
+            app == App::Widgets ? new QApplication(*argc, *argv) : new QGuiApplication(*argc, *argv);
+        (void)instance;
     }
 }
 
@@ -59,10 +65,10 @@ inline QString Text(const uint8_t* data, size_t size)
 
 } // namespace vt::fuzz
 
-// The libFuzzer start-up hook of a target; gui as for vt::fuzz::Init.
+// The libFuzzer start-up hook of a target; gui true makes a QGuiApplication.
 #define VT_FUZZ_INIT(gui)                                                                                    \
     extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                             \
     {                                                                                                        \
-        vt::fuzz::Init(argc, argv, gui);                                                                     \
+        vt::fuzz::Init(argc, argv, (gui) ? vt::fuzz::App::Gui : vt::fuzz::App::None);                        \
         return 0;                                                                                            \
     }

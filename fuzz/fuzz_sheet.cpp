@@ -3,7 +3,7 @@
 // the fuzzer works on the XML the reader interprets rather than on the zip.
 // The export side reads the same workbook as a template.
 #include "FuzzSupport.h"
-#include "core/office/OoxmlPackage.h"
+#include "StoredZip.h"
 #include "core/office/XlsxReader.h"
 #include "core/office/XlsxWorkbook.h"
 
@@ -26,25 +26,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         "styles\" Target=\"styles.xml\"/>"
         "<Relationship Id=\"ss\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
         "sharedStrings\" Target=\"strings.xml\"/></Relationships>");
-    OoxmlPackage pkg;
-    pkg.setEntry(QStringLiteral("[Content_Types].xml"),
-                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
-    pkg.setEntry(QStringLiteral("_rels/.rels"),
-                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                 "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                 "relationships/officeDocument\" Target=\"/xl/wb.xml\"/></Relationships>");
-    pkg.setEntry(QStringLiteral("xl/wb.xml"),
-                 "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                 "<workbookPr " +
-                     part(3) + "/><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"s1\"/></sheets></workbook>");
-    pkg.setEntry(QStringLiteral("xl/_rels/wb.xml.rels"), rels);
-    pkg.setEntry(QStringLiteral("xl/sheet.xml"), part(0));
-    pkg.setEntry(QStringLiteral("xl/styles.xml"), part(1));
-    pkg.setEntry(QStringLiteral("xl/strings.xml"), part(2));
+    // Stored, not deflated: the workbook is built anew for every input, and
+    // deflating its parts cost far more than reading them.
+    const QByteArray zip = fuzz::StoredZip({
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Override PartName=\"/xl/wb.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships/officeDocument\" Target=\"/xl/wb.xml\"/></Relationships>"},
+        {"xl/wb.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                      "<workbookPr " +
+                          part(3) + "/><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"s1\"/></sheets></workbook>"},
+        {"xl/_rels/wb.xml.rels", rels},
+        {"xl/sheet.xml", part(0)},
+        {"xl/styles.xml", part(1)},
+        {"xl/strings.xml", part(2)},
+    });
     QString error;
-    const QByteArray zip = pkg.toBytes(&error, 1);
     SheetCells cells;
     ReadFirstSheetXlsx(zip, cells, &error);
     // The same workbook as an export template.
@@ -54,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         XlsxWorkbook book;
         if (book.loadTemplate(file, &error)) {
             book.setValue(2, 2, QStringLiteral("1.5"));
-            book.toBytes(&error, 1);
+            // Writing deflates every part again; one input in sixteen is enough for it.
+            if (size % 16 == 0)
+                book.toBytes(&error, 1);
         }
     }
     return 0;

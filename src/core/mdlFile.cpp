@@ -163,8 +163,10 @@ QString ConfinedFileName(const QString& offered)
     const qsizetype cut =
         std::max(offered.lastIndexOf(QLatin1Char('/')), offered.lastIndexOf(QLatin1Char('\\')));
     const QString name = offered.mid(cut + 1).trimmed();
+    // A leading ":" makes Qt's file classes read the name as a resource path,
+    // which a folder's filePath() hands on as it is, outside the folder.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QChar(0)))
+        name.contains(QChar(0)) || name.startsWith(QLatin1Char(':')))
         return {};
     return name;
 }

@@ -44,8 +44,9 @@ QString GetFileExetention(const QString& path);
 // to the usable form a relative name gets base in front; "" stays "".
 QString GetShowFilePath(const QString& base, const QString& name, bool toUsable);
 // The base name of a received or stored file name (after its last "/" or
-// "\\"); empty when nothing usable is left (empty, "." or ".."), so a name
-// can never reach outside the folder it belongs to.
+// "\\"); empty when nothing usable is left (empty, "." or "..", or a name
+// starting with ":", which Qt reads as a resource path), so a name can never
+// reach outside the folder it belongs to.
 QString ConfinedFileName(const QString& offered);
 // The full path of a delegate's photo from its stored name: the base name
 // inside the photo folder, whatever folder the name itself names; "" for none.

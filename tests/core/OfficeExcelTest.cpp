@@ -520,3 +520,14 @@ wb.save(sys.argv[1]); print("{}")
         for (int c = 0; c < 5; ++c)
             EXPECT_EQ(t.at(r + 1, c), want[size_t(r)][size_t(c)]) << r << "," << c;
 }
+
+TEST_F(ExcelRead, DamagedLegacyWorkbookIsRefused)
+{
+    // A damaged .xls on which the legacy reader library reads past its own
+    // buffers (seen under the address sanitizer): refused with a reason.
+    SheetCells cells;
+    QString error;
+    EXPECT_FALSE(ReadFirstSheet(QStringLiteral(VT_SOURCE_DIR "/tests/core/fixtures/overread.xls"), cells, &error));
+    EXPECT_EQ(error, QStringLiteral("不是有效的Excel 97-2003工作簿"));
+    EXPECT_EQ(cells.maxRow, 0);
+}

@@ -348,6 +348,10 @@ TEST_F(SocketLinkTest, ReceivedPictureNamesStayInTheirFolder)
         {QStringLiteral("..\\..\\win.jpg"), QStringLiteral("win.jpg")},
         {QStringLiteral("/etc/.."), QString()},
         {QStringLiteral("dir/"), QString()},
+        // Qt takes a name that starts with ":" for a resource path, and a
+        // folder's filePath() would hand it on unjoined.
+        {QStringLiteral(":evil.jpg"), QString()},
+        {QStringLiteral("C:\\Vote\\:x.jpg"), QString()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ConfinedFileName(c.offered), c.stored) << c.offered.toStdString();
@@ -366,6 +370,7 @@ TEST_F(SocketLinkTest, ReceivedPictureNamesStayInTheirFolder)
     }
     // Nothing was written outside the picture folder.
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("evil.jpg"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + QStringLiteral("/:evil.jpg")));
     EXPECT_EQ(QDir(pics).entryList(QDir::Files).size(), 4);
     // Our client's own pictures arrive the same way.
     QSignalSpy received(&server, &SocketServer::ReceiveFile);

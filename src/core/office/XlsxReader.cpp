@@ -4,14 +4,20 @@
 #include "core/office/OoxmlPackage.h"
 #include "core/office/XlsxWorkbook.h"
 
+#include <QDataStream>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <freexl.h>
 #include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vt
@@ -273,31 +279,31 @@ bool readXlsx(const QByteArray& bytes, SheetCells& out, QString* error)
     return true;
 }
 
-bool readXls(const QString& path, SheetCells& out, QString* error)
+constexpr int kXlsReadTimeoutMs = 60000;
+
+// The cells of the first sheet as freexl reads them, in a form that crosses
+// a pipe: row, column and UTF-8 text, each cell after the other. The exit
+// code tells which step failed: 1 the file, 2 the sheet, 3 a cell.
+int readXlsCells(const QByteArray& name, QByteArray& cells)
 {
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     const void* handle = nullptr;
-    const QByteArray name = QFile::encodeName(path);
     if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
         if (handle)
             freexl_close(handle);
-        return fail(QStringLiteral("不是有效的Excel 97-2003工作簿"));
+        return 1;
     }
     std::unique_ptr<const void, int (*)(const void*)> guard(handle, &freexl_close);
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
         freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
-        return fail(QStringLiteral("无法读取第一个工作表"));
+        return 2;
+    QDataStream out(&cells, QIODevice::WriteOnly);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue cell;
             if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
-                return fail(QStringLiteral("无法读取单元格"));
+                return 3;
             QString text;
             switch (cell.type) {
             case FREEXL_CELL_INT:
@@ -318,12 +324,97 @@ bool readXls(const QString& path, SheetCells& out, QString* error)
             default:
                 break;
             }
-            if (text.isEmpty())
-                continue;
-            out.rows[int(r) + 1][int(c) + 1] = text;
-            out.maxRow = std::max(out.maxRow, int(r) + 1);
-            out.maxCol = std::max(out.maxCol, int(c) + 1);
+            if (!text.isEmpty())
+                out << quint32(r) << quint16(c) << text;
         }
+    }
+    return 0;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool readXls(const QString& path, SheetCells& out, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // freexl reads past its own buffers on some damaged files. It runs in a
+    // child process, so such a file is refused and can neither bring the
+    // program down nor carry the program's memory into the imported texts.
+    const QByteArray name = QFile::encodeName(path);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return fail(QStringLiteral("无法读取Excel 97-2003工作簿"));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return fail(QStringLiteral("无法读取Excel 97-2003工作簿"));
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray cells;
+        const int code = readXlsCells(name, cells);
+        _exit(code == 0 && !writeAll(fds[1], cells.constData(), cells.size()) ? 4 : code);
+    }
+    ::close(fds[1]);
+    QByteArray cells;
+    char buf[65536];
+    bool stalled = false;
+    for (;;) {
+        // A file that keeps the reader busy this long is given up.
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, kXlsReadTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            stalled = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        cells.append(buf, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int code = !stalled && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 2)
+        return fail(QStringLiteral("无法读取第一个工作表"));
+    if (code == 3)
+        return fail(QStringLiteral("无法读取单元格"));
+    if (code != 0)
+        return fail(QStringLiteral("不是有效的Excel 97-2003工作簿"));
+    QDataStream in(cells);
+    while (!in.atEnd()) {
+        quint32 r = 0;
+        quint16 c = 0;
+        QString text;
+        in >> r >> c >> text;
+        if (in.status() != QDataStream::Ok)
+            return fail(QStringLiteral("不是有效的Excel 97-2003工作簿"));
+        out.rows[int(r) + 1][int(c) + 1] = text;
+        out.maxRow = std::max(out.maxRow, int(r) + 1);
+        out.maxCol = std::max(out.maxCol, int(c) + 1);
     }
     return true;
 }
