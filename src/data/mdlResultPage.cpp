@@ -275,7 +275,11 @@ bool GetDBVoteResult(const QStringList& counts, QString& tallies, QString& table
         double sum = 0;
         for (const QString& c : counts)
             sum += Num(c);
-        base = PercentBase(ItemVoteBase(), GetReadyKeyCount(), gtMeetInfo.hy_manproper, sum);
+        // Percentages of the present count are taken against the 实到 figure
+        // the same text shows: in a meeting that votes without signing in the
+        // signed-in keypads are not those present, and a stored result read
+        // later must not follow today's sign-in.
+        base = PercentBase(ItemVoteBase(), gVoteResult.iPresent, gtMeetInfo.hy_manproper, sum);
     }
 
     QString lines;

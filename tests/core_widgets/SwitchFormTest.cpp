@@ -68,6 +68,19 @@ TEST_F(SwitchFormTest, CallerStaysWhenTheTargetIsItselfOrFails)
     EXPECT_EQ(gCurFormIdx, FormNo::MapEdit);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
+    // A target that gives up while loading (it closes itself, or never shows)
+    // leaves the caller on the screen.
+    RegisterForm(FormNo::MapEdit, [this]() -> QObject* {
+        mapEdit->show();
+        mapEdit->close();
+        return mapEdit.get();
+    });
+    SwitchForm(FormNo::MapEdit, main.get());
+    EXPECT_TRUE(main->isVisible());
+    RegisterForm(FormNo::MapEdit, [this]() -> QObject* { return mapEdit.get(); });
+    SwitchForm(FormNo::MapEdit, main.get());
+    EXPECT_TRUE(main->isVisible());
+
     ClearFormRegistry();
     SwitchForm(FormNo::Main, main.get());
     EXPECT_TRUE(main->isVisible());

@@ -148,6 +148,36 @@ TEST_F(CountingTest, CountTableOfAVoteWithTheNoKeyRow)
     EXPECT_EQ(gtKey[1].sKeyValue, "|1");
 }
 
+TEST_F(CountingTest, PercentagesOfThePresentCountAddUpWhateverTheSignIn)
+{
+    // A meeting that votes without signing in: all ten are present, while
+    // only some keypads (or none) went through sign-in. Every percentage is
+    // of the present count the text shows, live and from the stored tallies.
+    struct Case {
+        int signedIn;
+        bool live;
+    };
+    for (const Case c : {Case{2, true}, Case{0, true}, Case{2, false}, Case{0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.signedIn << " signed in, live " << c.live);
+        Attendance(10, 10);
+        Answers(Votes(4, 1, 5));
+        for (int i = 1; i <= 10; ++i)
+            gtKey[i].bytState = i <= c.signedIn ? ksSigned : ksNone;
+        gtFVYA.ya_result = c.live ? QString() : Par({"", "10", "10", "5", "5", "5/4/1/0", "", ""});
+        Prepare(0, 1, VotePar(1, 0, 0, "50", 0, 0));
+        gVoteResult.iPresent = 10;
+        gVoteResult.iNoPress = 5;
+        ASSERT_TRUE(gbShowPercent);
+        const auto [state, text, tallies] = Stat(c.live);
+        EXPECT_EQ(tallies, "5/4/1/0");
+        EXPECT_EQ(gtVoteItem[1].sPercent, "40.00%");
+        if (c.live)
+            EXPECT_EQ(text, QStringLiteral("应到人数:10\r实到人数:10\r\r"
+                                           "赞成人数:4(40.00%)\r反对人数:1(10.00%)\r弃权人数:0(0%)\r"
+                                           "未按人数:5(50.00%)\r表决结果:未通过"));
+    }
+}
+
 TEST_F(CountingTest, NoKeyOptionTakesTheNoAnswerLineAway)
 {
     Attendance(4, 4);

@@ -12,8 +12,11 @@ void SwitchForm(FormIdx idx, QWidget* caller)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QObject* shown = ShowFormByIdx(idx);
     // Hidden only after the target is up, so the desktop never goes empty;
-    // never when the target is the caller itself (a screen not built yet).
-    if (shown && callerGuard && shown != callerGuard.data())
+    // never when the target is the caller itself (a screen not built yet),
+    // nor when the target closed or stayed hidden while loading.
+    const auto* target = qobject_cast<const QWidget*>(shown);
+    const bool up = shown && (!target || target->isVisible());
+    if (up && callerGuard && shown != callerGuard.data())
         callerGuard->hide();
     QApplication::restoreOverrideCursor();
 }
