@@ -536,7 +536,7 @@ void utlSeatMap::DrawCell(QPainter& p, int row, int col, int32_t fill, bool keep
         }
         p.fillRect(QRect(x, y, w + 1, h + 1), ColorFromVb(colorGrid_));
         p.fillRect(QRect(x + 1, y + 1, w - 1, h - 1), inside);
-        DrawCellCaptions(p, row, col, visibleSeatTxt_, inside);
+        DrawCellCaptions(p, row, col, inside);
         return;
     }
     const QBrush brush(ColorFromVb(fill), style);
@@ -559,7 +559,7 @@ void utlSeatMap::DrawCell(QPainter& p, int row, int col, int32_t fill, bool keep
     default:
         break;
     }
-    DrawCellCaptions(p, row, col, visibleSeatTxt_, cellSytle_ == 2 ? QColor() : ColorFromVb(fill));
+    DrawCellCaptions(p, row, col, cellSytle_ == 2 ? QColor() : ColorFromVb(fill));
 }
 
 void utlSeatMap::DrawNullCellBorder(QPainter& p, int row, int col)
@@ -576,9 +576,9 @@ void utlSeatMap::DrawNullCellBorder(QPainter& p, int row, int col)
     }
 }
 
-void utlSeatMap::DrawCellCaptions(QPainter& p, int row, int col, int32_t mode, const QColor& fill)
+void utlSeatMap::DrawCellCaptions(QPainter& p, int row, int col, const QColor& fill)
 {
-    for (int code : fitCaptions_ && mode == visibleSeatTxt_ ? captionFit().codes : CaptionCodes(mode))
+    for (int code : CaptionCodesShown())
         PrintCellText(p, row, col, code, fill);
 }
 
@@ -717,8 +717,7 @@ void utlSeatMap::PrintCellText(QPainter& p, int row, int col, int code, const QC
     const size_t cell = cellIndex(row, col);
     if (texts_[code][cell].isEmpty())
         return;
-    const QFont font = fitCaptions_ ? (code == 0 ? captionFit().text : captionFit().note)
-                                    : (code == 0 ? fontText_ : fontNote_);
+    const QFont font = CaptionFont(code);
     const FontMeasures& m = measures(font);
     const PreparedCaption& caption = prepared(code, cell, m);
     const int n = int(caption.lines.size());
@@ -966,7 +965,7 @@ void utlSeatMap::SetAvileSeatPic(int16_t iRow, int16_t iCol, const QImage& pictu
     syncSurfaceSize();
     QPainter p(&surface_);
     PaintCellPicture(p, picture, cellLeft_[iCol], cellTop_[rows_ - iRow + 1], cellWidth_, cellHeight_);
-    DrawCellCaptions(p, iRow, iCol, visibleSeatTxt_, QColor());
+    DrawCellCaptions(p, iRow, iCol, QColor());
     update();
 }
 

@@ -237,7 +237,7 @@ private:
     void DrawCell(QPainter& p, int row, int col, int32_t fill, bool keepAisle);
     void DrawNullCellBorder(QPainter& p, int row, int col);
     // fill: the seat's colour, for the caption contrast; invalid when unknown (a picture).
-    void DrawCellCaptions(QPainter& p, int row, int col, int32_t mode, const QColor& fill);
+    void DrawCellCaptions(QPainter& p, int row, int col, const QColor& fill);
     // originY: the surface row that is row 0 of the painter's device.
     void PrintCellText(QPainter& p, int row, int col, int code, const QColor& fill, int originY = 0);
     // The fitted fonts and captions for the present cell size, fonts and mode.

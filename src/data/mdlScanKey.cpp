@@ -342,16 +342,19 @@ QString ListFault(const QStringList& f, bool listElection, int k)
 
 } // namespace
 
+bool IsKeyControlChar(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format;
+}
+
 QString KeyTextFault(const QString& keyText)
 {
     // No key text of a scan comes near this; a longer one is not looked into.
     const qsizetype longest = 32 + 16 * qsizetype(std::max<int>(giRecvCols, 0));
     if (keyText.size() > longest)
         return KeyFault::kLength;
-    for (const QChar c : keyText) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format)
-            return KeyFault::kControl;
-    }
+    if (std::any_of(keyText.cbegin(), keyText.cend(), IsKeyControlChar))
+        return KeyFault::kControl;
     const QStringList f = keyText.split(kComma);
     switch (gScanType) {
     case skSignIn:

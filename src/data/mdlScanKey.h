@@ -163,6 +163,8 @@ inline const QString kRange = QStringLiteral("超出范围");
 inline const QString kShape = QStringLiteral("格式不符");
 } // namespace KeyFault
 QString KeyTextFault(const QString& keyText);
+// A control or invisible formatting character, which no keypad sends.
+bool IsKeyControlChar(QChar c);
 
 // Applies one keypad event (key tag and the key text, fields split at ",") by
 // the rules of gScanType: sign-in states; the first press or the last press for

@@ -252,9 +252,7 @@ void frmSDK::ScanCommand(SdkObject* o, bool started)
         scanOwner_ = o->target();
         return;
     }
-    // The base runs one scan; a vote and an evaluation share it, so stopping either ends it.
-    const auto answers = [](SdkTarget t) { return t == SdkTarget::Vote || t == SdkTarget::Evaluation; };
-    if (o->target() == scanOwner_ || (answers(o->target()) && answers(scanOwner_)))
+    if (SameScan(o->target(), scanOwner_))
         scanOwner_ = SdkTarget::Count;
 }
 

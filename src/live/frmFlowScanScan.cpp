@@ -491,7 +491,7 @@ void frmFlowScan::LogDroppedKey(const QString& keyTag, const QString& fault, con
     droppedLogged_.insert(keyTag + QLatin1Char('\n') + fault);
     QString shown;
     for (const QChar c : keyText.left(24))
-        shown += c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format
+        shown += IsKeyControlChar(c)
                      ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
                      : QString(c);
     if (keyText.size() > 24)

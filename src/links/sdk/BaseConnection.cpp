@@ -32,7 +32,7 @@ BaseConnection::BaseConnection(QObject* parent) : QObject(parent)
 {
     retry_ = new QTimer(this);
     retry_->setSingleShot(true);
-    connect(retry_, &QTimer::timeout, this, &BaseConnection::reconnect);
+    connect(retry_, &QTimer::timeout, this, &BaseConnection::startTcp);
 }
 
 BaseConnection::~BaseConnection()
@@ -123,7 +123,6 @@ void BaseConnection::startTcp()
     }
 }
 
-void BaseConnection::reconnect() { startTcp(); }
 
 void BaseConnection::Close()
 {
@@ -189,9 +188,7 @@ void BaseConnection::noteScan(const SdkCommand& cmd)
     if (cmd.op == SdkOp::StartScan) {
         scan_ = cmd;
     } else if (cmd.op == SdkOp::StopScan && scan_) {
-        // A vote and an evaluation share the base's one answer scan.
-        auto answers = [](SdkTarget t) { return t == SdkTarget::Vote || t == SdkTarget::Evaluation; };
-        if (scan_->target == cmd.target || (answers(scan_->target) && answers(cmd.target)))
+        if (SameScan(scan_->target, cmd.target))
             scan_.reset();
     }
 }

@@ -90,7 +90,6 @@ private:
     TcpBaseClient* takeTcp();
     // Starts a TCP client to the set address, once the previous one has closed.
     void startTcp();
-    void reconnect();
     // Remembers the scan the base runs, so that a reopened link runs it again.
     void noteScan(const SdkCommand& cmd);
 

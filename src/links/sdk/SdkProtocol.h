@@ -79,6 +79,14 @@ struct SdkCommand {
     QByteArray blob;
 };
 
+// Whether stopping one object's scan ends the other's: the base runs one scan,
+// and a vote and an evaluation share it.
+inline bool SameScan(SdkTarget a, SdkTarget b)
+{
+    const auto answers = [](SdkTarget t) { return t == SdkTarget::Vote || t == SdkTarget::Evaluation; };
+    return a == b || (answers(a) && answers(b));
+}
+
 // The position of the "new" flag (1 clears the keypads' earlier answers) among
 // an object's StartScan settings; -1 for an object without one.
 inline int NewFlagArg(SdkTarget target)

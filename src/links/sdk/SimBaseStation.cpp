@@ -303,11 +303,8 @@ QString SimBaseStation::startScan(const SdkCommand& cmd)
         scan_.title = cmd.args.value(vTitle);
     owner_ = t;
 
-    const bool fresh = (t == SdkTarget::Signin)                               ? scan_.a[sNew] == 1
-                       : (t == SdkTarget::Vote || t == SdkTarget::Evaluation) ? scan_.a[vNew] == 1
-                       : (t == SdkTarget::Election)                           ? scan_.a[eNew] == 1
-                       : (t == SdkTarget::BatchVote)                          ? scan_.a[bNew] == 1
-                                                                              : false;
+    const int newFlag = NewFlagArg(t);
+    const bool fresh = newFlag >= 0 && scan_.a[newFlag] == 1;
     for (Keypad& k : keys_) {
         if (t == SdkTarget::Signin) {
             if (fresh)
@@ -343,11 +340,7 @@ void SimBaseStation::stopScan(SdkTarget from)
 {
     if (owner_ == SdkTarget::Count)
         return;
-    // A vote and an evaluation share the one answer scan of the base.
-    const bool answers = [](SdkTarget t) {
-        return t == SdkTarget::Vote || t == SdkTarget::Evaluation;
-    }(from) && (owner_ == SdkTarget::Vote || owner_ == SdkTarget::Evaluation);
-    if (from != owner_ && !answers)
+    if (!SameScan(from, owner_))
         return;
     const SdkTarget was = owner_;
     owner_ = SdkTarget::Count;
