@@ -254,6 +254,9 @@ void utlSeatMap::setCursorText(int code, const QString& text)
         return;
     held = text;
     captionsChanged_[cellIndex(row_, col_)] = 1;
+    // The fitted centre font is sized by the widest name held.
+    if (code == 0)
+        fit_.valid = false;
 }
 
 bool utlSeatMap::CellSelect(int16_t iRow, int16_t iCol) const

@@ -178,3 +178,17 @@ TEST(SeatMapCaptionFit, WhenNotesWouldBeTooSmallTheNameTakesTheSeat)
     EXPECT_EQ(big.CaptionCodesShown(), (QList<int>{0, 3, 4}));
     EXPECT_EQ(QFontInfo(big.CaptionFont(0)).pixelSize(), QFontInfo(big.FontText()).pixelSize());
 }
+
+// A name changed after the map was drawn is fitted too: the centre font follows
+// the widest name the seats hold now, not the names they held at the last layout.
+TEST(SeatMapCaptionFit, ANewLongerNameRefitsTheCentreFont)
+{
+    utlSeatMap map;
+    MakeMap(map, QSize(800, 600), 10, 10, true);
+    const int before = map.CaptionFont(0).pixelSize();
+    map.setRow(2);
+    map.setCol(3);
+    map.setSeatText(QStringLiteral("欧阳建国华明强军东方"));
+    map.DrawMap();
+    EXPECT_LT(map.CaptionFont(0).pixelSize(), before);
+}
