@@ -137,7 +137,7 @@ TEST_F(ExcelBook, ColumnWidthsApplyOnlyWithOneEntryPerColumn)
 TEST_F(ExcelBook, TemplateStartRowTwoKeepsTheHeaderRow)
 {
     const TextTable data = TextTable::fromRows({{"忽略", "x"}, {"1", "张三"}, {"2", "李四"}});
-    // The Part names the old .xls; the shipped template is its .xlsx.
+    // Callers still name the old .xls; the shipped template is its .xlsx.
     ASSERT_TRUE(SetExcelTableData(templet("代表资料表.xls"), data, nullptr, 2, 1, true, "", ""));
     EXPECT_TRUE(QFileInfo(lastOpened()).fileName().startsWith("代表资料表"));
     const QJsonArray rows = RunPython(kXlsxProbe, {lastOpened()}).object()["rows"].toArray();
