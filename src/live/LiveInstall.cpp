@@ -27,6 +27,11 @@ void InstallLive()
         f->ShowFlow(gCurFlowIdx, false);
         return f;
     });
+    RegisterForm(FormNo::FlowScan, []() -> QObject* {
+        frmFlowScan* f = frmFlowScan::instance();
+        f->ShowFlow(gCurFlowIdx, false);
+        return frmFlowScan::exists() ? f : nullptr;
+    });
     gMainHooks.judgeMan = [](bool sign) { return JudgeMan(sign); };
     gMainHooks.judgeYA = [] { return JudgeYA(); };
 }

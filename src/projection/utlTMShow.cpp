@@ -2,6 +2,7 @@
 
 #include "controls/PropertyBag.h"
 #include "core/Clock.h"
+#include "core/CodePage.h"
 #include "core/MsgBox.h"
 #include "core/PicFile.h"
 #include "core/Twips.h"
@@ -16,6 +17,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -161,14 +164,44 @@ bool utlTMShow::rtfLocked() const
     return rtfData_->isReadOnly();
 }
 
+QString utlTMShow::LowerExtension(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : path.mid(dot + 1).toLower();
+}
+
+QString utlTMShow::GetTextFromFile(const QString& path)
+{
+    if (!ExistFile(path))
+        return {};
+    QFile f(path);
+    QByteArray data;
+    if (f.open(QIODevice::ReadOnly))
+        data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        MsgBox(f.errorString(), vbInformation, QStringLiteral("utlTMShow_GetTextFromFile"));
+        return {};
+    }
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (utf8.hasError())
+        text = CodePage::FromGbk(data);
+    // A line ends at CR LF, at a lone LF or at a lone CR; the last line needs no end.
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 int16_t utlTMShow::FileKindOf(const QString& path)
 {
     if (!ExistFile(path))
         return 0;
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
+    const QString ext = LowerExtension(path);
+    if (ext.isEmpty())
         return 0;
-    const QString ext = path.mid(dot + 1).toLower();
     if (ext == QLatin1String("txt"))
         return spText;
     if (ext == QLatin1String("rtf"))
@@ -480,6 +513,9 @@ void utlTMShow::ReadProperties(const PropertyBag& bag)
     const auto flag = [&](const char* key, bool def) {
         return bag.Read(QString::fromLatin1(key), def).toBool();
     };
+    appearance_ = int16_t(num("Appearance", 1));
+    backStyle_ = int16_t(num("BackStyle", 1));
+    borderStyle_ = int16_t(num("BorderStyle", 0));
     SetBack(this, FromVbColor(int32_t(num("BackColor", 0))));
     setEnabled(flag("Enabled", true));
     const QVariant font = bag.Read(QStringLiteral("Font"), QVariant());
@@ -513,6 +549,9 @@ void utlTMShow::WriteProperties(PropertyBag& bag) const
     const auto put = [&](const char* key, const QVariant& v, const QVariant& def) {
         bag.Write(QString::fromLatin1(key), v, def);
     };
+    put("Appearance", appearance_, int16_t(1));
+    put("BackStyle", backStyle_, int16_t(1));
+    put("BorderStyle", borderStyle_, int16_t(0));
     put("BackColor", ToVbColor(palette().color(QPalette::Window)), int32_t(0));
     put("Enabled", isEnabled(), true);
     put("Font", txtData_->font(), QVariant());

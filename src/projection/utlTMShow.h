@@ -80,6 +80,15 @@ public:
     int32_t TextAlignmentY() const { return alignY_; }
     void setTextAlignmentY(int32_t v) { keep(alignY_, v, "TextAlignmentY"); }
 
+    // The control surface's own settings, persisted with the rest. The page is
+    // drawn the same whatever they hold, and the back style stays as loaded.
+    int16_t Appearance() const { return appearance_; }
+    void setAppearance(int16_t v) { keep(appearance_, v, "Appearance"); }
+    int16_t BackStyle() const { return backStyle_; }
+    void setBackStyle(int16_t) {}
+    int16_t BorderStyle() const { return borderStyle_; }
+    void setBorderStyle(int16_t v) { keep(borderStyle_, v, "BorderStyle"); }
+
     // The persisted properties. Reading assigns the fields only: no layer is
     // chosen, no file kind computed and nothing loaded or drawn.
     void ReadProperties(const PropertyBag& bag);
@@ -107,7 +116,19 @@ public:
     // Empties every layer; the properties stay.
     void Clear();
     // Kept for the hosts' calls; a page is never played.
+    void Play() {}
+    void Pause() {}
     void StopPlay() {}
+    // Kept for a host's call; a page never shows a loose text.
+    void ShowText(const QString& sText) { Q_UNUSED(sText); }
+
+    // A text file's lines joined by CR LF (UTF-8, or GBK when it is not valid
+    // UTF-8); "" for a missing file, and "" after an information box titled
+    // "utlTMShow_GetTextFromFile" when it cannot be read.
+    static QString GetTextFromFile(const QString& path);
+    // The text after the path's last ".", lower case; "" when the path has no
+    // "." or only a leading one.
+    static QString LowerExtension(const QString& path);
 
     // The rendered page of the last PreviewRtf set (the page size in pixels).
     QImage renderedPage() const { return page_; }
@@ -199,6 +220,9 @@ private:
     int16_t slideCount_ = 0;
     int32_t alignX_ = 0;
     int32_t alignY_ = 0;
+    int16_t appearance_ = 1;  // 3-D
+    int16_t backStyle_ = 1;   // opaque
+    int16_t borderStyle_ = 0; // none
 };
 
 } // namespace vt

@@ -2,6 +2,7 @@
 
 #include "core/FormSwitch.h"
 #include "core/widgets/ScreenRegistry.h"
+#include "core/widgets/SwitchForm.h"
 #include "reports/frmTJSign.h"
 #include "reports/frmTJVote.h"
 #include "reports/frmTJVoteKey.h"
@@ -9,17 +10,34 @@
 namespace vt
 {
 
+namespace
+{
+
+// By number a report is a plain window. The switcher has hidden its caller,
+// so closing the report brings the main window back as every other screen
+// shown by number does; opened from the main window's commands it is modal
+// and leaves the screen numbers alone.
+QObject* ShowByNumber(ReportForm* f)
+{
+    static constexpr char kByNumber[] = "vtShownByNumber";
+    if (!f->property(kByNumber).toBool()) {
+        f->setProperty(kByNumber, true);
+        QObject::connect(f, &QDialog::finished, f, [] { SwitchForm(FormNo::Main, nullptr); });
+    }
+    f->show();
+    return f;
+}
+
+} // namespace
+
 void InstallReports()
 {
     RegisterScreen(QStringLiteral("frmTJSign"), [](QWidget* caller) { frmTJSign::ShowModal(caller); });
     RegisterScreen(QStringLiteral("frmTJVote"), [](QWidget* caller) { frmTJVote::ShowModal(caller); });
     RegisterScreen(QStringLiteral("frmTJVoteKey"), [](QWidget* caller) { frmTJVoteKey::ShowModal(caller); });
-    // The switcher shows the item results report as a plain window.
-    RegisterForm(FormNo::TJVote, []() -> QObject* {
-        frmTJVote* f = frmTJVote::instance();
-        f->show();
-        return f;
-    });
+    RegisterForm(FormNo::TJSign, [] { return ShowByNumber(frmTJSign::instance()); });
+    RegisterForm(FormNo::TJVote, [] { return ShowByNumber(frmTJVote::instance()); });
+    RegisterForm(FormNo::TJVoteKey, [] { return ShowByNumber(frmTJVoteKey::instance()); });
 }
 
 } // namespace vt

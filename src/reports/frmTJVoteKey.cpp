@@ -124,6 +124,27 @@ void frmTJVoteKey::ShowModal(QWidget* caller)
     instance()->exec();
 }
 
+bool frmTJVoteKey::SetShowAryLevel(const QString& text)
+{
+    showAryLevel_.assign(5, QStringList(7, QString()));
+    for (const QString& level : text.split(QLatin1Char('<'))) {
+        const QStringList fields = level.split(QLatin1Char('/'));
+        Q_UNUSED(fields); // the entries stay empty
+    }
+    return false;
+}
+
+void frmTJVoteKey::SetShowLevel(const QString& text)
+{
+    const double level = RoundHalfEven(LeadingNumber(text.section(QLatin1Char('/'), 0, 0)) + 1);
+    if (!(level >= -32768 && level <= 32767)) {
+        SetLastError(6, QStringLiteral("溢出"));
+        ShowErr(QStringLiteral("frmTJVoteKey_SetShowLevel"), QString());
+        return;
+    }
+    showLevel_ = int16_t(level);
+}
+
 frmTJVoteKey::frmTJVoteKey()
     : ReportForm(QStringLiteral("frmTJVoteKey"), QStringLiteral("投票明细"), 15240, 10950)
 {

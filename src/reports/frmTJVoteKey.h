@@ -5,6 +5,7 @@
 #include "reports/ReportForm.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <vector>
 
 class QComboBox;
@@ -20,6 +21,16 @@ public:
     static bool exists() { return !self_.isNull(); }
     static void ShowModal(QWidget* caller);
 
+    // Answer levels of the report, not yet shown anywhere; nothing calls these.
+    // Sizes the 5 x 7 table of level texts and splits the text at "<" and then
+    // at "/"; no entry is filled yet, so the result is always false.
+    bool SetShowAryLevel(const QString& text);
+    const std::vector<QStringList>& showAryLevel() const { return showAryLevel_; }
+    // The level: the leading number of the text's first "/" field plus 1. A
+    // value beyond the 16-bit range is reported and keeps the level.
+    void SetShowLevel(const QString& text);
+    int16_t showLevel() const { return showLevel_; }
+
 private:
     frmTJVoteKey();
     void Form_Load();
@@ -32,6 +43,8 @@ private:
     static inline QPointer<frmTJVoteKey> self_;
     std::vector<int32_t> ids_{0}; // entry k + 1: the item at list position k
     QComboBox* cboVoteStyle_ = nullptr;
+    std::vector<QStringList> showAryLevel_;
+    int16_t showLevel_ = 0;
 };
 
 // The stored answer of one delegate as the report shows it, by item type,

@@ -18,6 +18,11 @@ void InstallSeating()
                    [](QWidget* caller) { frmReplaceKeypad::ShowDialog(caller); });
     RegisterForm(FormNo::MapEdit, []() -> QObject* { return frmMapEdit::ShowScreen(); });
     RegisterForm(FormNo::Flash, []() -> QObject* { return frmFlash::ShowScreen(); });
+    // By number no caller is disabled: the switcher hides it instead.
+    RegisterForm(FormNo::MeetMan, []() -> QObject* {
+        frmMeetMan::ShowScreen(nullptr);
+        return frmMeetMan::exists() ? frmMeetMan::instance() : nullptr;
+    });
     gFlashForAgenda.ShowFlash = [](int16_t eType, const QString& sTip) {
         frmFlashProcess::ShowFlash(eType, sTip);
     };

@@ -46,6 +46,12 @@ void InstallShell()
     RegisterScreen(QStringLiteral("frmOperator"), [](QWidget* caller) { frmOperator::ShowDialog(caller); });
     RegisterScreen(QStringLiteral("frmSysSet"), [](QWidget* caller) { frmSysSet::ShowDialog(caller); });
     RegisterScreen(QStringLiteral("frmMeetInfo"), [](QWidget* caller) { frmMeetInfo::ShowDialog(caller); });
+    // By number it is a plain window; it brings the main window back when it closes.
+    RegisterForm(FormNo::MeetInfo, []() -> QObject* {
+        frmMeetInfo* f = frmMeetInfo::instance();
+        f->show();
+        return f;
+    });
     gMainHooks.setKeyboardType = [](int32_t model) { SetKeyboardType(model); };
 }
 

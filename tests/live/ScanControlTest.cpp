@@ -1,6 +1,7 @@
 // Starting and stopping sign-in and item scans on the live console, with the
 // device host on a simulated base.
 #include "LiveFixture.h"
+#include "core/widgets/SwitchForm.h"
 #include "data/mdlScanList.h"
 #include "live/LiveInstall.h"
 #include "shell/frmMain.h"
@@ -370,6 +371,59 @@ TEST_F(ScanControlTest, MainWindowChecksComeFromTheLiveLayer)
     ShowFormByIdx(FormNo::Sign);
     EXPECT_EQ(frmFlowScan::instance()->FlowScanMode(), fsmSignIn);
     EXPECT_EQ(gtFVYA.ya_style, 99);
+    gMainHooks = {};
+}
+
+TEST_F(ScanControlTest, NumberNinetyOpensTheConsoleOnTheCurrentItem)
+{
+    InstallLive();
+    Hall(2);
+    Item(QStringLiteral("表决一"), 0, VoteParText());
+    const int32_t second = Item(QStringLiteral("表决二"), 0, VoteParText());
+    Host();
+    QWidget caller;
+    RegisterForm(FormNo::Main, [&]() -> QObject* {
+        caller.show();
+        return &caller;
+    });
+    caller.show();
+    gCurFlowIdx = 2;
+    gCurFormIdx = FormNo::Main;
+    struct Watch : QObject {
+        bool consoleUp = false; // when the caller went away
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide)
+                consoleUp = frmFlowScan::exists() && frmFlowScan::instance()->isVisible();
+            return false;
+        }
+    } watch;
+    caller.installEventFilter(&watch);
+    SwitchForm(FormNo::FlowScan, &caller);
+    caller.removeEventFilter(&watch);
+    ASSERT_TRUE(frmFlowScan::exists());
+    frmFlowScan* f = frmFlowScan::instance();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(caller.isVisible());
+    EXPECT_TRUE(watch.consoleUp);
+    EXPECT_EQ(f->FlowScanMode(), fsmAgenda);
+    EXPECT_EQ(gtFVYA.ya_id, second);
+    EXPECT_EQ(gCurFormIdx, FormNo::FlowScan);
+    EXPECT_EQ(gPrevFormIdx, FormNo::Main);
+    EXPECT_TRUE(BoxTexts().isEmpty());
+
+    // Closing goes back through 0; -1 then opens the console again.
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmFlowScan::exists());
+    EXPECT_TRUE(caller.isVisible());
+    EXPECT_EQ(gPrevFormIdx, FormNo::FlowScan);
+    SwitchForm(FormNo::Previous, &caller);
+    ASSERT_TRUE(frmFlowScan::exists());
+    EXPECT_TRUE(frmFlowScan::instance()->isVisible());
+    EXPECT_FALSE(caller.isVisible());
+    EXPECT_EQ(gtFVYA.ya_id, second);
+    ClearFormRegistry(); // the stand-in main window goes with this test
     gMainHooks = {};
 }
 

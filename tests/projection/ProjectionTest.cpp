@@ -1,8 +1,11 @@
 #include "common/TestSupport.h"
 #include "controls/PropertyBag.h"
 #include "core/Clock.h"
+#include "core/CodePage.h"
 #include "core/FormSwitch.h"
+#include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 #include "core/rtf/Rtf.h"
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -379,6 +383,99 @@ TEST(PageControl, KeptPropertiesPersistWithoutChangingWhatIsShown)
     // the text is never shown in the text layer
     loaded.Refresh();
     EXPECT_TRUE(loaded.findChild<QPlainTextEdit*>(QStringLiteral("txtData"))->toPlainText().isEmpty());
+}
+
+TEST(PageControl, SurfaceSettingsPersistAndLeaveThePageAsDrawn)
+{
+    const QStringList surface{"Appearance", "BackStyle", "BorderStyle"};
+    utlTMShow page;
+    EXPECT_EQ(page.Appearance(), 1); // 3-D
+    EXPECT_EQ(page.BackStyle(), 1);  // opaque
+    EXPECT_EQ(page.BorderStyle(), 0);
+    PropertyBag empty;
+    page.WriteProperties(empty);
+    for (const QString& key : surface)
+        EXPECT_FALSE(empty.Contains(key)) << key.toStdString();
+
+    page.resize(120, 90);
+    page.setRtfText(RtfOf(QStringLiteral("页")));
+    page.setShowType(2);
+    page.setPreviewRtf(true);
+    const QImage before = page.grab().toImage();
+    QStringList changed;
+    QObject::connect(&page, &utlTMShow::PropertyChanged, [&](const QString& n) { changed << n; });
+    page.setAppearance(0);
+    page.setBackStyle(0); // no effect, and nothing to save
+    page.setBorderStyle(1);
+    EXPECT_EQ(changed, (QStringList{"Appearance", "BorderStyle"}));
+    EXPECT_EQ(page.BackStyle(), 1);
+    EXPECT_EQ(page.grab().toImage(), before);
+
+    // Stored ahead of the control's other settings; a stored back style is loaded and kept.
+    PropertyBag bag;
+    page.WriteProperties(bag);
+    bag.Write(QStringLiteral("BackStyle"), int16_t(0), int16_t(1));
+    utlTMShow loaded;
+    loaded.ReadProperties(bag);
+    EXPECT_EQ(loaded.Appearance(), 0);
+    EXPECT_EQ(loaded.BackStyle(), 0);
+    EXPECT_EQ(loaded.BorderStyle(), 1);
+    PropertyBag again;
+    loaded.WriteProperties(again);
+    EXPECT_EQ(again.Keys().mid(0, 3), surface);
+    EXPECT_EQ(again.Read(QStringLiteral("BackStyle"), 1).toInt(), 0);
+}
+
+TEST(PageControl, GetTextFromFileJoinsTheLinesWithCrLf)
+{
+    Boxes().clear();
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        {"crlf.txt", "第一行\r\n第二行\r\n", "第一行\r\n第二行"},
+        {"lf.txt", "a\nb\n\nc", "a\r\nb\r\n\r\nc"},
+        {"cr.txt", "a\rb", "a\r\nb"},
+        {"bom.txt", "\xEF\xBB\xBF议程", "议程"},
+        {"gbk.txt", CodePage::ToGbk(QStringLiteral("会议\r\n议程")), "会议\r\n议程"},
+        {"empty.txt", "", ""},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_EQ(utlTMShow::GetTextFromFile(path), QString::fromUtf8(c.text)) << c.name;
+    }
+    // A missing file is no error.
+    EXPECT_TRUE(utlTMShow::GetTextFromFile(dir.filePath(QStringLiteral("missing.txt"))).isEmpty());
+    EXPECT_TRUE(utlTMShow::GetTextFromFile(QString()).isEmpty());
+    EXPECT_TRUE(Boxes().boxes.empty());
+
+    // A file that opens but whose first byte cannot be read.
+    const QString unreadable = QStringLiteral("/proc/self/mem");
+    if (!ExistFile(unreadable))
+        GTEST_SKIP() << "no /proc here";
+    EXPECT_TRUE(utlTMShow::GetTextFromFile(unreadable).isEmpty());
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("utlTMShow_GetTextFromFile"));
+    EXPECT_EQ(Boxes().boxes[0].style, vbInformation);
+    EXPECT_FALSE(Boxes().boxes[0].text.isEmpty());
+    Boxes().clear();
+}
+
+TEST(PageControl, LowerExtension)
+{
+    const struct {
+        const char* path;
+        const char* ext;
+    } cases[] = {{"/a/b.JPG", "jpg"}, {"/a/b.tar.Gz", "gz"},     {"/a/noext", ""}, {".hidden", ""},
+                 {"x.", ""},          {"/dir.d/file", "d/file"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(utlTMShow::LowerExtension(QString::fromUtf8(c.path)), QString::fromUtf8(c.ext)) << c.path;
 }
 
 TEST(PageControl, BackPicturePaintPictureSelectTextAndDelay)

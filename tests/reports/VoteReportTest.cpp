@@ -218,6 +218,32 @@ TEST_F(VoteReport, NamedReportListsEachDelegatesAnswer)
     EXPECT_EQ(gtFVYA.ya_id, id);
 }
 
+TEST_F(VoteReport, AnswerLevelsKeepOnlyTheLevelNumber)
+{
+    openMeeting();
+    frmTJVoteKey* f = frmTJVoteKey::instance();
+    EXPECT_FALSE(f->SetShowAryLevel(QStringLiteral("1/满意/绿<2/基本满意/黄")));
+    ASSERT_EQ(f->showAryLevel().size(), 5u);
+    for (const QStringList& row : f->showAryLevel())
+        EXPECT_EQ(row, QStringList(7, QString()));
+
+    // The leading number of the first "/" field plus 1, halves to the even one.
+    const struct {
+        const char* text;
+        int16_t level;
+    } cases[] = {{"3/满意", 4}, {"0", 1}, {"满意/3", 1}, {"", 1}, {"1.5/x", 2}, {"2.5", 4}, {"-4/x", -3}};
+    for (const auto& c : cases) {
+        f->SetShowLevel(QString::fromUtf8(c.text));
+        EXPECT_EQ(f->showLevel(), c.level) << c.text;
+    }
+    EXPECT_TRUE(Boxes().boxes.empty());
+    // Beyond a 16-bit number: reported, and the level stays.
+    f->SetShowLevel(QStringLiteral("40000/x"));
+    EXPECT_EQ(f->showLevel(), -3);
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_TRUE(Boxes().boxes[0].text.contains(QStringLiteral("溢出")));
+}
+
 } // namespace
 
 // Pictures for looking at by eye; run on purpose only, under an X server:
