@@ -637,4 +637,26 @@ QString NumToStrNonNeg(double value)
     return value >= 0 ? NumToStr0(value) : QString();
 }
 
+int32_t FindElectionTable(const QString& title, int toElect, int names)
+{
+    const QString copy = gSysPath.FlashRecordFile + GetFileName(gSysPath.ElectionIni, true);
+    for (const QString& file : {copy, gSysPath.ElectionIni}) {
+        if (!ExistFile(file))
+            continue;
+        auto number = [&file](const QString& section, const QString& key) {
+            return Num(GetIniKey(section, key, file));
+        };
+        const int n =
+            std::min(number(QStringLiteral("Info"), QStringLiteral("ElectionNum")), kMaxFlashTables);
+        for (int i = 1; i <= n; ++i) {
+            const QString section = QStringLiteral("Election") + QString::number(i);
+            if (number(section, QStringLiteral("People")) == names &&
+                number(section, QStringLiteral("Select")) == toElect &&
+                GetIniKey(section, QStringLiteral("Title"), file).trimmed() == title.trimmed())
+                return i;
+        }
+    }
+    return 0;
+}
+
 } // namespace vt

@@ -92,6 +92,12 @@ bool IniFlashMorePack(int32_t kind, FlashPack& pack, int16_t index = 0);
 // kinds leave the outputs unchanged.
 void GetFlashFileInfo(int32_t kind, QString& path, QString& recordPath, QString& kindName);
 
+// The number (1 to n) of the section of the election table file that keypads of
+// model 1 hold for the election titled title, electing toElect of names
+// candidates: searched in the copy last downloaded, then in Election.ini. 0
+// when no section holds it.
+int32_t FindElectionTable(const QString& title, int toElect, int names);
+
 // The keypad's digit code of a number text in n bytes ("12.5" gives 0x12 0xE5
 // then 0xFF); one byte 0 on an error.
 QByteArray GetKeypadNumCode(const QString& text, int n);

@@ -309,23 +309,18 @@ bool NamesOption(const QString& value)
     return v >= 1 && v <= giVoteItemCount;
 }
 
-// The fault of a "commit,code=value,..." list; "" when sound.
-QString ListFault(const QStringList& f, bool listElection, int k)
+// The fault of a "commit,code=value,..." list; "" when sound. A code that
+// names no option of the item is no fault: its pair is skipped when taken in
+// (a keypad may present more names than the item has), the rest counts.
+QString ListFault(const QStringList& f, bool listElection)
 {
     if (f[0] != QLatin1String("0") && f[0] != QLatin1String("1"))
         return KeyFault::kShape;
     // A commit without any choice arrives with one empty list.
     if (f.size() == 2 && f[1].isEmpty())
         return QString();
-    // Codes are the places in the item's own list (a batch's sub-items, the
-    // stored candidates, standing or not); one that is no option is skipped
-    // when taken in, but one beyond the list no keypad sends.
-    int lastCode = k;
-    const int rows = listElection ? std::min<int>(giElectCandidates, giVoteItemCount + 1) : giVoteItemCount + 1;
-    for (int r = 0; r < rows && r < int(gtVoteItem.size()); ++r)
-        lastCode = std::max<int>(lastCode, gtVoteItem[size_t(r)].iCode);
-    if (f.size() - 1 > lastCode)
-        return KeyFault::kRange;
+    if (f.size() - 1 > kMostListPairs)
+        return KeyFault::kLength;
     for (qsizetype p = 1; p < f.size(); ++p) {
         const qsizetype eq = f[p].indexOf(QLatin1Char('='));
         if (eq < 0)
@@ -333,11 +328,21 @@ QString ListFault(const QStringList& f, bool listElection, int k)
         const QString code = f[p].left(eq), value = f[p].mid(eq + 1);
         if (!Digits(code) || !Digits(value))
             return KeyFault::kDigits;
-        const int c = code.size() <= 5 ? code.toInt() : 0;
-        if (c < 1 || c > lastCode || value.size() > 1 || (listElection && value.toInt() > 1))
+        if (code.size() > kListCodeDigits || value.size() > 1 || (listElection && value.toInt() > 1))
             return KeyFault::kRange;
     }
     return QString();
+}
+
+// A key in the one form the keypads give it: "01" is key 1, "00" key 0.
+QString CanonicalKey(const QString& key)
+{
+    if (key.size() < 2 || !Digits(key))
+        return key;
+    qsizetype zeros = 0;
+    while (zeros < key.size() - 1 && key[zeros] == QLatin1Char('0'))
+        ++zeros;
+    return key.mid(zeros);
 }
 
 } // namespace
@@ -350,7 +355,9 @@ bool IsKeyControlChar(QChar c)
 QString KeyTextFault(const QString& keyText)
 {
     // No key text of a scan comes near this; a longer one is not looked into.
-    const qsizetype longest = 32 + 16 * qsizetype(std::max<int>(giRecvCols, 0));
+    const bool list = gScanType == skBatchVote || gScanType == skListElection;
+    const qsizetype longest = list ? 32 + 8 * qsizetype(std::max<int>(giRecvCols, kMostListPairs))
+                                   : 32 + 16 * qsizetype(std::max<int>(giRecvCols, 0));
     if (keyText.size() > longest)
         return KeyFault::kLength;
     if (std::any_of(keyText.cbegin(), keyText.cend(), IsKeyControlChar))
@@ -381,7 +388,7 @@ QString KeyTextFault(const QString& keyText)
                                                                                             : KeyFault::kRange;
     case skBatchVote:
     case skListElection:
-        return ListFault(f, gScanType == skListElection, ArrayCols());
+        return ListFault(f, gScanType == skListElection);
     default:
         return QString();
     }
@@ -409,6 +416,25 @@ void TakePairs(int i, const QStringList& f, bool listElection, const OptionRowFn
 }
 
 } // namespace
+
+QList<int> UnlistedCodes(const QString& keyText, const OptionRowFn& optionRow)
+{
+    QList<int> codes;
+    if (gScanType != skBatchVote && gScanType != skListElection)
+        return codes;
+    const QStringList f = keyText.split(kComma);
+    const int k = ArrayCols();
+    for (qsizetype p = 1; p < f.size(); ++p) {
+        const qsizetype eq = f[p].indexOf(QLatin1Char('='));
+        if (eq < 0)
+            break;
+        const int code = static_cast<int>(RoundHalfEven(LeadingNumber(f[p].left(eq))));
+        const int row = optionRow ? optionRow(code) : -1;
+        if ((row < 0 || row + 1 > k) && !codes.contains(code))
+            codes << code;
+    }
+    return codes;
+}
 
 KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const OptionRowFn& optionRow)
 {
@@ -463,7 +489,7 @@ KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const Opti
     case skEvaluation: {
         if (gbFirstPress && key.bPressed)
             return KeyPress::Ignored;
-        const QString value = f.size() > 1 ? f[1] : QString();
+        const QString value = CanonicalKey(f.size() > 1 ? f[1] : QString());
         if (k >= 1)
             gsRecvKey.at(i, 1) = value;
         commit = NamesOption(value);
@@ -480,7 +506,7 @@ KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const Opti
         if (gbFirstPress && key.bPressed)
             return KeyPress::Ignored;
         if (k >= 1)
-            gsRecvKey.at(i, 1) = f.size() > 1 ? f[1] : QString();
+            gsRecvKey.at(i, 1) = CanonicalKey(f.size() > 1 ? f[1] : QString());
         for (int j = 1; j <= k && !commit; ++j)
             commit = !IsEmptyKey(gsRecvKey.at(i, j));
         break;

@@ -7,6 +7,7 @@
 #include "core/mdlString.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -153,7 +154,7 @@ using OptionRowFn = std::function<int(int code)>;
 // Why a key text cannot be an answer of the running scan (gScanType): these
 // texts, or "" when it has the shape the scan's keypads produce (one key
 // within the key set; a card number of digits; "commit,code=value" lists
-// within the option table).
+// of digits with values the item's keypads give).
 namespace KeyFault
 {
 inline const QString kLength = QStringLiteral("过长");
@@ -163,6 +164,14 @@ inline const QString kRange = QStringLiteral("超出范围");
 inline const QString kShape = QStringLiteral("格式不符");
 } // namespace KeyFault
 QString KeyTextFault(const QString& keyText);
+// Most "code=value" pairs of a list answer (a keypad presents at most the names
+// of one download table) and most digits of a code.
+constexpr int kMostListPairs = 200;
+constexpr int kListCodeDigits = 4;
+// The codes of a list answer's pairs (batch votes, list elections) that name
+// no option of the item, each once in the order given; such pairs are skipped
+// when the answer is taken in. Empty for other scans.
+QList<int> UnlistedCodes(const QString& keyText, const OptionRowFn& optionRow);
 // A control or invisible formatting character, which no keypad sends.
 bool IsKeyControlChar(QChar c);
 

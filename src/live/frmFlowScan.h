@@ -164,6 +164,8 @@ private:
     void RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
     // Logs a key text that the running scan cannot take, once per keypad and fault.
     void LogDroppedKey(const QString& keyTag, const QString& fault, const QString& keyText);
+    // Logs the codes of a list answer that name no option of the item, once per keypad.
+    void LogSkippedCodes(const QString& keyTag, const QList<int>& codes);
 
     static inline QPointer<frmFlowScan> self_;
 

@@ -12,6 +12,7 @@
 #include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
+#include "data/mdlFlashTable.h"
 #include "data/mdlFlowEdit.h"
 #include "data/mdlKeyTable.h"
 #include "data/mdlMeetMap.h"
@@ -334,6 +335,7 @@ QString frmFlowScan::StartKeypadScan(bool bNew)
     case isListElection: {
         Election* e = host->election();
         const ElectParType& ep = gtFlowPar.ElectPar;
+        int table = 0;
         if (gSysPar.keyboardtype == 1) {
             QStringList flash;
             SplitEsc(flash, ya.ya_flash, QLatin1Char('|'));
@@ -341,10 +343,16 @@ QString frmFlowScan::StartKeypadScan(bool bNew)
             e->SetListMode(1);
             e->SetFileElectCount(toElect);
             e->SetFileSelectMax(toElect);
+            // The keypads hold every election of the table file: name the
+            // section of this one, so they present its candidates only.
+            QStringList names;
+            if (flash.size() > 1)
+                SplitEsc(names, flash[1], QLatin1Char('/'));
+            table = FindElectionTable(ya.ya_name, toElect, int(names.size()));
         } else {
             e->SetListMode(0);
         }
-        e->SetTableIndex(0);
+        e->SetTableIndex(table);
         e->SetElectCount(ep.iToElect);
         e->SetWriteIn(ep.iOtherName);
         e->SetMustFull(1 - ep.iLessSel);
@@ -469,9 +477,13 @@ void frmFlowScan::ShowPress(const QString& sKeyTag, const QString& sKey)
             LogDroppedKey(sKeyTag, fault, sKey);
             return;
         }
-        const KeyPress r = ApplyKeyPress(sKeyTag, sKey, [](int code) { return int(GetVoteItemIndex(int16_t(code))); });
+        const OptionRowFn optionRow = [](int code) { return int(GetVoteItemIndex(int16_t(code))); };
+        const KeyPress r = ApplyKeyPress(sKeyTag, sKey, optionRow);
         if (r == KeyPress::Ignored)
             return;
+        const QList<int> skipped = UnlistedCodes(sKey, optionRow);
+        if (!skipped.isEmpty())
+            LogSkippedCodes(sKeyTag, skipped);
         if (gScanType == skSignIn) {
             if (r != KeyPress::SignedIn)
                 return;
@@ -500,6 +512,26 @@ void frmFlowScan::LogDroppedKey(const QString& keyTag, const QString& fault, con
             QStringLiteral("键盘%1的按键值%2，已丢弃：\"%3\"（%4个字符）")
                 .arg(keyTag, fault, shown)
                 .arg(keyText.size()),
+            false, true);
+}
+
+void frmFlowScan::LogSkippedCodes(const QString& keyTag, const QList<int>& codes)
+{
+    // Once per keypad in a scan: its keypad presents these names in every answer.
+    const QString seen = keyTag + QStringLiteral("\nskipped");
+    if (droppedLogged_.contains(seen))
+        return;
+    droppedLogged_.insert(seen);
+    QStringList shown;
+    for (int c : codes.mid(0, 10))
+        shown << QString::number(c);
+    if (codes.size() > 10)
+        shown << QStringLiteral("…");
+    const QString what =
+        gScanType == skBatchVote ? QStringLiteral("本项的子项") : QStringLiteral("本项在选的候选人");
+    ShowErr(QStringLiteral("frmFlowScan_ShowPress"),
+            QStringLiteral("键盘%1的答案中代码%2不是%3，这些选择已跳过，其余照计")
+                .arg(keyTag, shown.join(QStringLiteral("、")), what),
             false, true);
 }
 

@@ -181,6 +181,7 @@ TEST_F(AnswersTest, KeyTextShapesByScanKind)
         {skVote, "1,", none},
         {skVote, "1,4", KeyFault::kRange},
         {skVote, "1,03", none},
+        {skVote, "1,003", KeyFault::kRange},
         {skVote, "1,-1", KeyFault::kDigits},
         {skVote, "1,2147483648", KeyFault::kRange},
         {skVote, "1,99999999999999999999", KeyFault::kRange},
@@ -190,15 +191,23 @@ TEST_F(AnswersTest, KeyTextShapesByScanKind)
         {skBatchVote, "1,1=2,2=9", none},
         {skBatchVote, "0,", none},
         {skBatchVote, "1,1=10", KeyFault::kRange},
-        {skBatchVote, "1,3=1", KeyFault::kRange},
-        {skBatchVote, "1,1=1,1=1,1=1", KeyFault::kRange},
+        // A code that names no sub-item is no fault: its pair is skipped when taken in.
+        {skBatchVote, "1,3=1", none},
+        {skBatchVote, "1,1=1,1=1,1=1", none},
         {skBatchVote, "1,1", KeyFault::kShape},
         {skBatchVote, "1,1=+1", KeyFault::kDigits},
         {skListElection, "1,1=1,2=0", none},
+        {skListElection, "0,1=0,2=1,3=0,4=0,5=0,6=0", none},
+        {skListElection, "1,0=1", none},
+        {skListElection, "1,9999=1", none},
         {skListElection, "1,2=2", KeyFault::kRange},
-        {skListElection, "1,0=1", KeyFault::kRange},
+        {skListElection, "1,10000=1", KeyFault::kRange},
         {skListElection, "1,99999999=1", KeyFault::kRange},
+        {skListElection, "1,65537=1", KeyFault::kRange},
         {skListElection, "1,x=1", KeyFault::kDigits},
+        {skListElection, "1,2=1,=1", KeyFault::kDigits},
+        {skListElection, "1,2=1,3", KeyFault::kShape},
+        {skListElection, "1,2=1,3=\x01", KeyFault::kControl},
     };
     Table(2, 2);
     ClearVoteItems();
@@ -211,6 +220,14 @@ TEST_F(AnswersTest, KeyTextShapesByScanKind)
         EXPECT_EQ(KeyTextFault(c.text), c.fault) << c.scanType << " " << c.text.toStdString();
     }
     EXPECT_EQ(KeyTextFault(QString(100000, QLatin1Char('1'))), KeyFault::kLength);
+    // A list names at most the entries of one download table.
+    QStringList most{"1"}, more{"1"};
+    for (int c = 1; c <= kMostListPairs + 1; ++c)
+        (c <= kMostListPairs ? most : more) << QStringLiteral("%1=0").arg(c);
+    more = most + more.mid(1);
+    gScanType = skListElection;
+    EXPECT_EQ(KeyTextFault(most.join(QLatin1Char(','))), QString());
+    EXPECT_EQ(KeyTextFault(more.join(QLatin1Char(','))), KeyFault::kLength);
     ClearVoteItems();
     giElectCandidates = 0;
 }

@@ -7,6 +7,7 @@
 #include "data/mdlFlashTable.h"
 #include "data/mdlVote.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -397,6 +398,31 @@ TEST_F(FlashTable, FewerTablesRemoveOldSections)
     ASSERT_TRUE(UpdateFlashItem(a));
     EXPECT_EQ(election("Info", "ElectionNum"), "1");
     EXPECT_EQ(IniFile::sections(gSysPath.ElectionIni), (QStringList{"Info", "Election1"}));
+}
+
+// The election scan names the section of the running election in the file
+// keypads of model 1 hold: the copy last downloaded when there is one.
+TEST_F(FlashTable, TheRunningElectionsSectionIsFoundByTitleCountAndNames)
+{
+    addItem(1, 34, QStringLiteral("主任"), "1||甲//乙//丙||1//1//1||0||0");
+    addItem(2, 34, QStringLiteral("副主任"), "1||丁//戊//己||1//1//1||0||0");
+    addItem(3, 34, QStringLiteral("委员"), "2||庚//辛||1//1||0||1");
+    ASSERT_TRUE(UpdateFlashItem(0));
+    EXPECT_EQ(FindElectionTable(QStringLiteral("主任"), 1, 3), 1);
+    EXPECT_EQ(FindElectionTable(QStringLiteral("副主任"), 1, 3), 2);
+    EXPECT_EQ(FindElectionTable(QStringLiteral("委员"), 2, 2), 3);
+    EXPECT_EQ(FindElectionTable(QStringLiteral("副主任"), 2, 3), 0);
+    EXPECT_EQ(FindElectionTable(QStringLiteral("副主任"), 1, 4), 0);
+    EXPECT_EQ(FindElectionTable(QStringLiteral("秘书长"), 1, 3), 0);
+    // The keypads hold an earlier download where 副主任 came first.
+    QDir().mkpath(gSysPath.FlashRecordFile);
+    const QString copy = gSysPath.FlashRecordFile + QStringLiteral("Election.ini");
+    ASSERT_TRUE(IniFile::write(copy, QStringLiteral("Info"), QStringLiteral("ElectionNum"), QStringLiteral("1")));
+    for (const auto& [key, value] : {std::pair{"People", "3"}, {"Select", "1"}, {"Title", "副主任"}})
+        ASSERT_TRUE(IniFile::write(copy, QStringLiteral("Election1"), QString::fromUtf8(key), QString::fromUtf8(value)));
+    EXPECT_EQ(FindElectionTable(QStringLiteral("副主任"), 1, 3), 1);
+    EXPECT_EQ(FindElectionTable(QStringLiteral("主任"), 1, 3), 1);
+    EXPECT_EQ(FindElectionTable(QStringLiteral("委员"), 2, 2), 3);
 }
 
 // Nothing to download or a malformed item: False, and the files stay exactly as they were.

@@ -498,6 +498,100 @@ TEST(DownloadTest, FileDownloadSendsTheFileAndRefusesBadOnes)
     EXPECT_EQ(log.last().value, QStringLiteral("1=0,2=1"));
 }
 
+// A keypad holding a table file of several elections presents the candidates
+// of the election that runs: the section the scan names, else the one whose
+// number to elect the scan passed, else the first.
+TEST(DownloadTest, AnElectionFileOfSeveralTablesPresentsTheRunningOne)
+{
+    SdkRig rig(2);
+    ASSERT_TRUE(rig.open());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Election.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF[Info]\r\nElectionNum=3\r\n"
+            "[Election1]\r\nPeople=4\r\nSelect=1\r\nTitle=A\r\nName1=a\r\nName2=b\r\nName3=c\r\nName4=d\r\n"
+            "[Election2]\r\nPeople=3\r\nSelect=2\r\nTitle=B\r\nName1=e\r\nName2=f\r\nName3=g\r\n"
+            "[Election3]\r\nPeople=2\r\nSelect=1\r\nTitle=C\r\nName1=h\r\nName2=i\r\n");
+    f.close();
+    QSignalSpy done(&rig.sim, &SimBaseStation::downloadFinished);
+    ASSERT_TRUE(rig.fileDownload.DownloadFile(QStringLiteral("1,2"), path).isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return done.size() == 1; }));
+    struct Case {
+        const char* name;
+        int table;
+        int toElect;
+        int shown;
+    };
+    const Case cases[] = {
+        {"the section named", 3, 1, 2},
+        {"the second section named", 2, 2, 3},
+        {"no section named: the one electing as many", 0, 2, 3},
+        {"no section named, none electing as many: the first", 0, 5, 4},
+        {"a section the file lacks", 7, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.election.SetListMode(1);
+        rig.election.SetFileElectCount(c.toElect);
+        rig.election.SetFileSelectMax(c.toElect);
+        rig.election.SetTableIndex(c.table);
+        rig.election.SetElectCount(1);
+        rig.election.SetNewVote(1);
+        ASSERT_TRUE(rig.election.Start().isEmpty());
+        EXPECT_EQ(rig.sim.candidatesShown(1), c.shown);
+        KeyLog<Election> log(rig.election);
+        EXPECT_FALSE(rig.sim.select(1, {c.shown + 1}));
+        EXPECT_TRUE(rig.sim.select(1, {c.shown}));
+        ASSERT_TRUE(log.waitFor(1));
+        QStringList pairs;
+        for (int code = 1; code <= c.shown; ++code)
+            pairs << QStringLiteral("%1=%2").arg(code).arg(code == c.shown ? 1 : 0);
+        EXPECT_EQ(log.last().value, pairs.join(QLatin1Char(',')));
+    }
+}
+
+// A vote or evaluation keypad offers the options of the item's key set: the
+// key mode and option count are codes the sim reads with the key sets.
+TEST(KeySetTest, KeypadsOfferTheKeySetsOptions)
+{
+    struct Case {
+        const char* name;
+        QStringList args; // key mode, option count, title, anonymous, last press, new
+        int keys;
+    };
+    const Case cases[] = {
+        {"vote, key set 0", {"1", "1", ""}, 2},
+        {"vote, key set 1", {"0", "2", ""}, 3},
+        {"vote, key set 2", {"-1", "3", ""}, 5},
+        {"vote with its title, key set 1", {"2", "2", "请表决"}, 3},
+        {"evaluation, key set 0", {"2", "4", ""}, 3},
+        {"evaluation, key set 1", {"2", "5", ""}, 4},
+        {"evaluation, custom set", {"2", "6", ""}, 6},
+    };
+    SdkRig rig(2);
+    rig.sim.setKeySets({2, 3, 5}, {3, 4, 6});
+    ASSERT_TRUE(rig.open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(
+            rig.sim.apply({SdkOp::StartScan, SdkTarget::Vote, c.args + QStringList{"1", "1", "1"}, {}})
+                .isEmpty());
+        EXPECT_EQ(rig.sim.voteMaxKey(), c.keys);
+        EXPECT_TRUE(rig.sim.pressKey(1, QString::number(c.keys)));
+        EXPECT_FALSE(rig.sim.pressKey(1, QString::number(c.keys + 1)));
+    }
+    // Without key sets a vote offers the keys of its key mode, or the option count it passed.
+    SdkRig bare(1);
+    ASSERT_TRUE(bare.open());
+    ASSERT_TRUE(
+        bare.sim.apply({SdkOp::StartScan, SdkTarget::Vote, {"0", "2", "", "1", "1", "1"}, {}}).isEmpty());
+    EXPECT_EQ(bare.sim.voteMaxKey(), 3);
+    ASSERT_TRUE(
+        bare.sim.apply({SdkOp::StartScan, SdkTarget::Vote, {"2", "4", "", "1", "1", "1"}, {}}).isEmpty());
+    EXPECT_EQ(bare.sim.voteMaxKey(), 4);
+}
+
 TEST_P(ByMatchMode, HardwareTestReportsEveryKeypadThatIsOn)
 {
     SdkRig rig(4, GetParam());

@@ -145,27 +145,97 @@ TEST_F(AnswerIntakeTest, AnotherObjectsEventsDoNotChangeARunningVote)
     EXPECT_EQ(gVoteResult.iPressed, 1);
 }
 
-// The shapes of list answers: commit flag, then code=value pairs within the
-// item's own list and values its keypads give.
-TEST_F(AnswerIntakeTest, ListAnswersOutsideTheListAreDropped)
+// A list answer is the commit flag, then code=value pairs. A pair whose code
+// names no standing candidate or sub-item is skipped and the rest counts (a
+// keypad may present more names than the item has), logged once per keypad;
+// a text that is malformed is refused whole.
+TEST_F(AnswerIntakeTest, ListAnswersSkipCodesOfNoOptionAndRefuseMalformedTexts)
 {
-    Hall(2);
-    Item(QStringLiteral("选举"), 34, Par({"", "0", "3", "2", "1", "1", "0"}), 0, 0, 0, 0,
-         Par({"2", "甲//乙//丙", "0//1//1", "0", "0"}));
+    Hall(4);
+    const int32_t id = Item(QStringLiteral("选举"), 34, Par({"", "0", "3", "2", "1", "1", "0"}), 0, 0, 1, 0,
+                            Par({"2", "甲//乙//丙", "0//1//1", "0", "0"}));
     frmFlowScan* f = Started();
     f->ShowPress(QStringLiteral("1"), QStringLiteral("1,2=1,3=0"));
-    for (const char* key : {"1,4=1", "1,0=1", "1,2=2", "2,2=1", "1,2=1,3=0,2=1,3=0", "1,2", "1,x=1", "1,2=-1",
-                            "1,99999999=1"})
+    // Malformed: a value no keypad of the item gives, a commit flag other than 0 or 1, a pair
+    // without "=", codes or values that are not digits, an overlong code, a control character.
+    for (const char* key :
+         {"1,2=2", "2,2=1", "1,2", "1,x=1", "1,2=-1", "1,99999999=1", "1,2=1,3=0,4", "1,2=1,3=\x1b"})
         f->ShowPress(QStringLiteral("2"), QString::fromUtf8(key));
-    EXPECT_EQ(Valid(1, 1), QStringLiteral("1"));
-    EXPECT_EQ(Valid(1, 2), QStringLiteral("0"));
     EXPECT_FALSE(gtKey[2].bPressed);
     EXPECT_EQ(gsRecvKey.at(2, 1), QString());
     EXPECT_EQ(gsRecvKey.at(2, 2), QString());
-    // 甲 is listed though not standing: its code is skipped, the rest is taken.
-    f->ShowPress(QStringLiteral("2"), QStringLiteral("1,1=1,2=0,3=1"));
-    EXPECT_TRUE(gtKey[2].bPressed);
-    EXPECT_EQ(Valid(2, 2), QStringLiteral("1"));
+    // A keypad presenting six names for the two standing (and 甲, listed but not standing).
+    f->ShowPress(QStringLiteral("3"), QStringLiteral("0,1=0,2=1,3=0,4=0,5=0,6=0"));
+    EXPECT_EQ(gsRecvKey.at(3, 1), QStringLiteral("1"));
+    EXPECT_FALSE(gtKey[3].bPressed);
+    f->ShowPress(QStringLiteral("3"), QStringLiteral("1,1=1,2=1,3=1,4=1,0=1"));
+    EXPECT_TRUE(gtKey[3].bPressed);
+    f->ShowPress(QStringLiteral("3"), QStringLiteral("1,1=0,2=0,3=1,4=0,5=0,6=1"));
+    EXPECT_EQ(Valid(3, 1), QStringLiteral("0"));
+    EXPECT_EQ(Valid(3, 2), QStringLiteral("1"));
+    // A commit whose only pair names nobody is a ballot without a choice.
+    f->ShowPress(QStringLiteral("4"), QStringLiteral("1,9=1"));
+    EXPECT_TRUE(gtKey[4].bPressed);
+    f->cmdScan_Click(0);
+
+    EXPECT_EQ(gVoteResult.iPressed, 3);
+    QStringList stored;
+    SplitEsc(stored, YaRow(id).value(1), QLatin1Char('|'));
+    ASSERT_EQ(stored.size(), 8);
+    EXPECT_EQ(stored[5], QStringLiteral("1/1"));
+    EXPECT_EQ(AjRows(id), (QStringList{"1:|1|0|", "2:|||", "3:|0|1|", "4:|||"}));
+    const QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QStringLiteral("已跳过")).size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("键盘3的答案中代码1、4、5、6不是本项在选的候选人")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("键盘4的答案中代码9不是本项在选的候选人")).size(), 1);
+    for (const char* fault : {"超出范围", "格式不符", "不是数字", "含控制字符"})
+        EXPECT_EQ(lines.filter(QStringLiteral("键盘2的按键值") + QString::fromUtf8(fault)).size(), 1)
+            << fault;
+    EXPECT_TRUE(lines.filter(QStringLiteral("键盘1的")).isEmpty());
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+TEST_F(AnswerIntakeTest, BatchAnswersSkipCodesOfNoSubItem)
+{
+    Hall(2);
+    Item(QStringLiteral("批量"), 30, Par({"一//二", "0", "0", "0", "50", "0", "0", "0", "0"}), 0, 0, 0, 0,
+         Par({"0", "1//1", "一//二", "1//1", "0", "0"}));
+    frmFlowScan* f = Started();
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1,1=2,2=3,3=1,4=1"));
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1,1=1,2=3,3=2"));
+    EXPECT_TRUE(gtKey[1].bPressed);
+    EXPECT_EQ(Valid(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(Valid(1, 2), QStringLiteral("3"));
+    f->ShowPress(QStringLiteral("2"), QStringLiteral("1,1=1,2=10"));
+    EXPECT_FALSE(gtKey[2].bPressed);
+    f->cmdScan_Click(0);
+    EXPECT_EQ(gVoteResult.iPressed, 1);
+    const QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QStringLiteral("键盘1的答案中代码3、4不是本项的子项")).size(), 1)
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("键盘2的按键值超出范围")).size(), 1);
+}
+
+// A key given with a leading zero is the key itself: the named answer stored
+// and the tallies hold it in the one form the keypads give it.
+TEST_F(AnswerIntakeTest, AKeyWithALeadingZeroIsStoredAsTheKey)
+{
+    Hall(3);
+    const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 1, 0, 1);
+    frmFlowScan* f = Started();
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1,01"));
+    f->ShowPress(QStringLiteral("2"), QStringLiteral("1,3"));
+    f->ShowPress(QStringLiteral("2"), QStringLiteral("1,00"));
+    f->ShowPress(QStringLiteral("3"), QStringLiteral("1,03"));
+    EXPECT_EQ(Valid(1), QStringLiteral("1"));
+    EXPECT_EQ(gsRecvKey.at(2, 1), QStringLiteral("0"));
+    EXPECT_FALSE(gtKey[2].bPressed);
+    f->cmdScan_Click(0);
+    QStringList stored;
+    SplitEsc(stored, YaRow(id).value(1), QLatin1Char('|'));
+    ASSERT_EQ(stored.size(), 8);
+    EXPECT_EQ(stored.mid(3, 3), (QStringList{"2", "1", "1/1/0/1"}));
+    EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|", "3:|3"}));
 }
 
 TEST_F(AnswerIntakeTest, OnlySignedInKeypadsAnswerWhenTheMeetingSaysSo)

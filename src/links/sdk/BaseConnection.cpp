@@ -56,6 +56,7 @@ SimBaseStation* BaseConnection::Simulator()
 {
     if (!sim_) {
         ownSim_ = std::make_unique<SimBaseStation>(kDefaultSimKeypads);
+        ownSim_->useShowPar();
         sim_ = ownSim_.get();
     }
     return sim_;

@@ -1,6 +1,8 @@
 #include "links/sdk/SimBaseStation.h"
 
 #include "core/Clock.h"
+#include "core/mdlShowPar.h"
+#include "core/mdlString.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -28,6 +30,43 @@ enum ElectArg {
 enum BatchArg { bMode, bItems, bTable, bMustFull, bAnonymous, bLastPress, bNew };
 enum SignArg { sMode, sNew, sOnce };
 enum TestArg { tMode, tRounds, tBattery };
+
+// The election tables of a table file, by their section number ("Election" and
+// 1 to n, as the file numbers them): how many to elect and how many names each
+// presents. A section missing from the file presents nothing.
+QList<SimBaseStation::Keypad::FileTable> ReadElectionTables(QByteArray file)
+{
+    constexpr int kMostTables = 1000;
+    if (file.startsWith("\xEF\xBB\xBF"))
+        file.remove(0, 3);
+    QList<SimBaseStation::Keypad::FileTable> tables;
+    int current = 0;
+    for (const QByteArray& raw : file.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            const QByteArray name = line.mid(1, close < 0 ? -1 : close - 1).trimmed().toLower();
+            bool ok = false;
+            current = name.startsWith("election") ? name.mid(8).toInt(&ok) : 0;
+            if (!ok || current < 1 || current > kMostTables)
+                current = 0;
+            else if (tables.size() < current)
+                tables.resize(current);
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (current == 0 || eq < 0)
+            continue;
+        const QByteArray key = line.left(eq).trimmed().toLower();
+        SimBaseStation::Keypad::FileTable& t = tables[current - 1];
+        bool ok = false;
+        if (key == "select")
+            t.select = line.mid(eq + 1).trimmed().toInt();
+        else if (key.startsWith("name") && key.mid(4).toInt(&ok) > 0 && ok)
+            ++t.names;
+    }
+    return tables;
+}
 } // namespace
 
 SimBaseStation::SimBaseStation(int keypadCount, QObject* parent) : QObject(parent)
@@ -374,6 +413,7 @@ QString SimBaseStation::download(const SdkCommand& cmd)
         bySNRun = bySN();
         pendingFileName_ = a[1];
         pendingFile_ = cmd.blob;
+        pendingTables_ = ReadElectionTables(cmd.blob);
     } else {
         if (cmd.target != SdkTarget::Election && cmd.target != SdkTarget::BatchVote)
             return QStringLiteral("对象不能下载列表");
@@ -450,6 +490,7 @@ void SimBaseStation::downloadStep(int gen, SdkTarget target, bool bySNRun, const
         if (fileRun) {
             k->fileName = pendingFileName_;
             k->file = pendingFile_;
+            k->fileTables = pendingTables_;
         } else if (target == SdkTarget::Election) {
             k->electionTable.clear();
             for (const QStringList& row : pendingTable_)
@@ -463,15 +504,54 @@ void SimBaseStation::downloadStep(int gen, SdkTarget target, bool bySNRun, const
 
 // Driver ------------------------------------------------------------------
 
+void SimBaseStation::setKeySets(const QList<int>& voteOptions, const QList<int>& evalOptions)
+{
+    voteSets_ = voteOptions;
+    evalSets_ = evalOptions;
+}
+
+void SimBaseStation::useShowPar()
+{
+    // Each set's options less the first one, the no-answer option; a custom
+    // evaluation set has colours only.
+    auto options = [](const QList<KeySetType>& sets) {
+        QList<int> out;
+        for (const KeySetType& set : sets) {
+            QStringList list;
+            const int ub = set.Name.isEmpty() ? SplitEsc(list, set.Color, QLatin1Char(','), true)
+                                              : SplitEsc(list, set.Name, QLatin1Char('|'));
+            out << std::max(0, ub);
+        }
+        return out;
+    };
+    setKeySets(options(gShowPar.VoteKeySets), options(gShowPar.EvalKeySets));
+}
+
 int SimBaseStation::voteMaxKey() const
 {
-    switch (scan_.a[vKeyMode]) {
+    const int mode = scan_.a[vKeyMode];
+    const int count = scan_.a[vOptions];
+    const int asked = count > 0 ? count : 9;
+    auto voteSet = [this](int set, int otherwise) {
+        return set >= 0 && set < voteSets_.size() && voteSets_[set] > 0 ? voteSets_[set] : otherwise;
+    };
+    switch (mode) {
     case 0:
-        return 3;
+        return voteSet(1, 3);
     case 1:
-        return 2;
+        return voteSet(0, 2);
+    case 2:
+        // The option count is a code: a vote showing its title passes its key
+        // set + 1, an evaluation (no title) its evaluation key set + 4.
+        if (scan_.title.isEmpty()) {
+            const int set = count - 4;
+            if (set >= 0 && set < evalSets_.size() && evalSets_[set] > 0)
+                return evalSets_[set];
+        }
+        return voteSet(count - 1, asked);
     default:
-        return scan_.a[vOptions] > 0 ? scan_.a[vOptions] : 9;
+        // Key mode 1 - K of a vote of key set K.
+        return mode < 0 ? voteSet(1 - mode, asked) : asked;
     }
 }
 
@@ -533,17 +613,43 @@ bool SimBaseStation::insertCard(int keyId, const QString& ic)
     return true;
 }
 
+int SimBaseStation::runningTable(const Keypad& k) const
+{
+    const int n = int(k.fileTables.size());
+    if (n == 0)
+        return -1;
+    // The table setting names the running election's section; without it (0,
+    // or a section the keypad's file lacks) a file of one election runs that
+    // one, and a file of several the first whose number to elect is the one
+    // the scan passed.
+    const int t = scan_.a[eTable];
+    if (t >= 1 && t <= n && k.fileTables[t - 1].names > 0)
+        return t - 1;
+    if (n == 1)
+        return 0;
+    for (int i = 0; i < n; ++i)
+        if (k.fileTables[i].names > 0 && k.fileTables[i].select == scan_.a[eFileElect])
+            return i;
+    for (int i = 0; i < n; ++i)
+        if (k.fileTables[i].names > 0)
+            return i;
+    return 0;
+}
+
 int SimBaseStation::candidateCount(const Keypad& k) const
 {
     if (scan_.a[eListMode] == 1) {
-        // The table file lists its candidates as Name1=..., Name2=...
-        int n = 0;
-        for (const QByteArray& line : k.file.split('\n'))
-            if (line.trimmed().startsWith("Name"))
-                ++n;
-        return n;
+        // The keypad presents the names of the running election of its table file only.
+        const int t = runningTable(k);
+        return t < 0 ? 0 : k.fileTables[t].names;
     }
     return int(k.electionTable.size());
+}
+
+int SimBaseStation::candidatesShown(int keyId) const
+{
+    auto it = byId_.constFind(keyId);
+    return it == byId_.cend() ? 0 : candidateCount(keys_[*it]);
 }
 
 QString SimBaseStation::pairs(const Keypad& k) const

@@ -39,6 +39,12 @@ public:
         QList<QStringList> batchTable; // downloaded rows: key-set code, item text
         QString fileName;
         QByteArray file;
+        // The election tables of a downloaded table file, in file order.
+        struct FileTable {
+            int select = 0;
+            int names = 0;
+        };
+        QList<FileTable> fileTables;
         // State of the running scan.
         bool signedIn = false;
         bool locked = false; // answered under the first-press rule
@@ -72,6 +78,16 @@ public:
     void setOnline(bool on);
     // A base that leaves matching-mode queries unanswered.
     void setIgnoreMatchQuery(bool on) { ignoreQuery_ = on; }
+    // The options of each vote and evaluation key set (by set number, not counting the
+    // no-answer option), so that keypads offer exactly the running item's keys. Without
+    // them a vote offers the keys of its key mode and option count.
+    void setKeySets(const QList<int>& voteOptions, const QList<int>& evalOptions);
+    // The key sets the program reads from Portray.ini (gShowPar).
+    void useShowPar();
+    // The keys a vote or evaluation keypad offers now: 1 to this.
+    int voteMaxKey() const;
+    // The candidates keypad keyId presents in the running election; 0 when it holds no list.
+    int candidatesShown(int keyId) const;
     // Pause between the steps of a download run or a test round.
     void setStepMs(int ms) { stepMs_ = std::max(0, ms); }
     SdkTarget scanOwner() const { return owner_; }
@@ -129,8 +145,8 @@ private:
     QString download(const SdkCommand& cmd);
     void downloadStep(int gen, SdkTarget target, bool bySN, const QString& tag, bool fileRun, int row0);
     void hardwareReport(const Keypad& k);
-    int voteMaxKey() const;
     int candidateCount(const Keypad& k) const;
+    int runningTable(const Keypad& k) const;
     QString pairs(const Keypad& k) const;
     void randomAnswer(Keypad& k, quint32 r);
     void after(int ms, std::function<void()> fn);
@@ -164,6 +180,8 @@ private:
     QElapsedTimer clock_;
     // Download run bookkeeping.
     QList<QStringList> pendingTable_;
+    QList<Keypad::FileTable> pendingTables_;
+    QList<int> voteSets_, evalSets_;
     QByteArray pendingFile_;
     QString pendingFileName_;
     int runOk_ = 0, runFail_ = 0;

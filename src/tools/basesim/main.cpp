@@ -4,6 +4,7 @@
 // End of input ends the program.
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlShowPar.h"
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/TcpBaseServer.h"
 #include "links/sdk/SimBaseStation.h"
@@ -21,7 +22,8 @@ namespace
 {
 
 const char* kHelp = R"(commands (K is a keypad number, or "all" where it makes sense):
-  press K KEY        keypad K presses KEY (sign-in, vote, evaluation; election: toggles candidate KEY)
+  press K KEY        keypad K presses KEY (sign-in, vote, evaluation; election: toggles candidate KEY);
+                     a vote or evaluation keypad offers the keys of the item's key set (--portray)
   card K IC          keypad K reads IC card IC (sign-in)
   select K C1,C2     election: keypad K chooses these candidates (not committed)
   answer K I=V,...   batch vote: keypad K answers item I with key V (not committed)
@@ -220,8 +222,17 @@ int main(int argc, char** argv)
     QCommandLineOption log(QStringLiteral("log"),
                            QStringLiteral("Error log file; without it the sim keeps no log."),
                            QStringLiteral("FILE"));
-    p.addOptions({keys, port, listen, keyFile, baseId, match, step, log});
+    QCommandLineOption portray(
+        QStringLiteral("portray"),
+        QStringLiteral("Portray.ini whose vote and evaluation key sets the keypads offer."),
+        QStringLiteral("FILE"));
+    p.addOptions({keys, port, listen, keyFile, baseId, match, step, log, portray});
     p.process(app);
+
+    // The key sets come from the program's own Portray.ini beside the sim unless one is named.
+    BuildSysPath(QCoreApplication::applicationDirPath());
+    if (p.isSet(portray))
+        gSysPath.PortrayIni = p.value(portray);
 
     // Errors of the link (a client that fails its proof, a lost socket) go to the log when one is
     // given; without one the sim keeps none and does not complain of a missing log path.
@@ -246,6 +257,11 @@ int main(int argc, char** argv)
         return 2;
     }
     SimBaseStation base(n);
+    LoadShowPar();
+    if (gShowPar.VoteKeySets.isEmpty() && gShowPar.EvalKeySets.isEmpty())
+        err << "no key sets in " << gSysPath.PortrayIni << ": votes offer the keys of their key mode"
+            << Qt::endl;
+    base.useShowPar();
     base.setBaseId(p.value(baseId).toInt());
     base.setMatchMode(p.value(match).toInt());
     base.setStepMs(p.value(step).toInt());

@@ -1,0 +1,166 @@
+// Items run from the live console while every answer comes from
+// vantrelle-basesim running as its own process over the program's real TCP
+// base link: the keypads offer what the running item has, and every press of
+// them counts.
+#include "LiveFixture.h"
+
+#include "core/IniFile.h"
+#include "data/mdlFlashTable.h"
+#include "links/BaseSimProcess.h"
+#include "links/net/BaseLinkSettings.h"
+
+namespace vt::test {
+namespace {
+
+class ScansOverTcpTest : public LiveFixture {
+protected:
+    void SetUp() override
+    {
+        LiveFixture::SetUp();
+        ASSERT_TRUE(base.start(DefaultBaseKeyFile(gSysPath.AppPath), "scans-over-tcp-secret-0123456789",
+                               {"--keys", "300", "--step-ms", "0", "--portray", gSysPath.PortrayIni}));
+        gSysPar.ConnectType = 1;
+        gSysPar.BaseIP = QStringLiteral("127.0.0.1");
+        ASSERT_TRUE(IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
+                                   QString::number(base.port())));
+    }
+    void TearDown() override
+    {
+        if (frmFlowScan::exists())
+            delete frmFlowScan::instance();
+        frmSDK::Unload();
+        base.kill();
+        LiveFixture::TearDown();
+    }
+    // The console on item n, the device host online over TCP.
+    frmFlowScan* Console(int n)
+    {
+        gCurFlowIdx = int16_t(n);
+        frmFlowScan* f = LiveFixture::Console(false);
+        EXPECT_TRUE(WaitUntil([] { return gBaseState == 1; }, BaseSimProcess::kLongWaitMs));
+        f->PreviewFlow(int16_t(n), false);
+        EXPECT_EQ(gCurFlowIdx, n);
+        return f;
+    }
+    static int Pressed()
+    {
+        int n = 0;
+        for (int i = 1; i <= giKeyCount; ++i)
+            n += gtKey[size_t(i)].bPressed ? 1 : 0;
+        return n;
+    }
+    bool PressedReach(int n)
+    {
+        return WaitUntil([n] { return Pressed() >= n; }, BaseSimProcess::kLongWaitMs);
+    }
+    // The eight fields of the stored result.
+    QStringList StoredResult(int32_t id) const
+    {
+        QStringList fields;
+        SplitEsc(fields, YaRow(id).value(1), QLatin1Char('|'));
+        return fields;
+    }
+
+    BaseSimProcess base;
+};
+
+// Keypad model 1 holds the whole election file: both elections elect one, so
+// only the section the scan names tells the keypads which list runs.
+TEST_F(ScansOverTcpTest, TheSecondOfTwoElectionsInTheFileCountsEveryPress)
+{
+    gSysPar.keyboardtype = 1;
+    SetKeyboardType(1);
+    Hall(7);
+    Item(QStringLiteral("选举主任"), 34, Par({"", "0", "4", "1", "1", "0", "0"}), 0, 0, 1, 0,
+         Par({"1", "甲//乙//丙//丁", "1//1//1//1", "1", "0"}));
+    const int32_t second = Item(QStringLiteral("选举副主任"), 34, Par({"", "0", "3", "1", "1", "0", "0"}), 0,
+                                0, 1, 0, Par({"1", "赵//钱//孙", "1//1//1", "1", "0"}));
+    ASSERT_TRUE(UpdateFlashItem(0));
+    ASSERT_EQ(IniFile::read(gSysPath.ElectionIni, QStringLiteral("Info"), QStringLiteral("ElectionNum")),
+              QStringLiteral("2"));
+
+    frmFlowScan* f = Console(2);
+    ASSERT_TRUE(frmSDK::instance()
+                    ->fileDownload()
+                    ->DownloadFile(QStringLiteral("1,2,3,4,5,6,7"), gSysPath.ElectionIni)
+                    .isEmpty());
+    ASSERT_TRUE(base.waitLine(QStringLiteral("download done ok 7 failed 0")).hasMatch());
+
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan election started")).hasMatch());
+    // The keypads present 赵, 钱 and 孙 only, not the four names of the first election.
+    EXPECT_EQ(base.say("select 1 4"), QStringLiteral("error: not taken"));
+    // Sixteen presses: everybody chooses and commits, three change their mind.
+    const int choice[] = {1, 2, 3, 1, 2, 3, 1};
+    int presses = 0;
+    for (int k = 1; k <= 7; ++k) {
+        const QByteArray key = QByteArray::number(k);
+        ASSERT_EQ(base.say("select " + key + ' ' + QByteArray::number(choice[k - 1])), QStringLiteral("ok"));
+        ASSERT_EQ(base.say("commit " + key), QStringLiteral("ok"));
+        presses += 2;
+    }
+    for (int k : {1, 2})
+        ASSERT_EQ(base.say("select " + QByteArray::number(k) + " 3"), QStringLiteral("ok"));
+    ASSERT_EQ(base.say("commit 1"), QStringLiteral("ok"));
+    presses += 3;
+    ASSERT_EQ(presses, 17);
+    ASSERT_TRUE(PressedReach(7));
+    // Keypad 2's last choice was never committed: its committed 钱 counts.
+    ASSERT_TRUE(
+        WaitUntil([] { return gsRecvKey.at(2, 3) == QLatin1String("1"); }, BaseSimProcess::kLongWaitMs));
+    f->cmdScan_Click(0);
+
+    EXPECT_EQ(gVoteResult.iPressed, 7);
+    const QStringList stored = StoredResult(second);
+    ASSERT_EQ(stored.size(), 8);
+    EXPECT_EQ(stored.mid(3, 2), (QStringList{"7", "0"}));
+    // 赵 from keypads 4 and 7, 钱 from 2 and 5, 孙 from 1 (changed), 3 and 6.
+    EXPECT_EQ(stored[5], QStringLiteral("2/2/3"));
+    EXPECT_EQ(AjRows(second), (QStringList{"1:|0|0|1", "2:|0|1|0", "3:|0|0|1", "4:|1|0|0", "5:|0|1|0",
+                                           "6:|0|0|1", "7:|1|0|0"}));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("已丢弃"))) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains(QStringLiteral("已跳过"))) << LogText().toStdString();
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join(' ').toStdString();
+}
+
+// The evaluation's option count is a code (its key set + 4), not a number of
+// keys: keypads answering at random press only the set's own options.
+TEST_F(ScansOverTcpTest, AnEvaluationAnsweredAtRandomCountsEveryKeypad)
+{
+    struct Case {
+        const char* name;
+        int16_t keySet;
+        int options;
+    };
+    const Case cases[] = {{"满意 / 基本满意 / 不满意", 0, 3}, {"优秀 / 良好 / 一般 / 较差", 1, 4}};
+    Hall(300);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = Item(QStringLiteral("测评"), 1, Par({"1", "0", "0"}), c.keySet);
+        frmFlowScan* f = Console(++n);
+        ASSERT_EQ(giVoteItemCount, c.options);
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(base.waitLine(QStringLiteral("scan vote started")).hasMatch());
+        ASSERT_EQ(base.say("random 0"), QStringLiteral("ok 300"));
+        ASSERT_TRUE(base.waitLine(QStringLiteral("random done 300")).hasMatch());
+        ASSERT_TRUE(PressedReach(300)) << Pressed();
+        f->cmdScan_Click(0);
+        EXPECT_EQ(gVoteResult.iPressed, 300);
+        EXPECT_EQ(gVoteResult.iNoPress, 0);
+        const QStringList stored = StoredResult(id);
+        ASSERT_EQ(stored.size(), 8);
+        QStringList tallies = stored[5].split(QLatin1Char('/'));
+        ASSERT_EQ(tallies.size(), c.options + 1) << stored[5].toStdString();
+        EXPECT_EQ(tallies.takeFirst(), QStringLiteral("0"));
+        int sum = 0;
+        for (const QString& t : tallies)
+            sum += t.toInt();
+        EXPECT_EQ(sum, 300);
+        EXPECT_FALSE(LogText().contains(QStringLiteral("已丢弃"))) << LogText().toStdString();
+        delete f;
+    }
+}
+
+} // namespace
+} // namespace vt::test
