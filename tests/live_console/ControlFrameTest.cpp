@@ -16,10 +16,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-namespace vt::test {
-namespace {
+namespace vt::test
+{
+namespace
+{
 
-class ControlFrameTest : public ConsoleFixture {};
+class ControlFrameTest : public ConsoleFixture
+{
+};
 
 TEST_F(ControlFrameTest, SignInOpensTheConsoleOverTheDisplayScreens)
 {
