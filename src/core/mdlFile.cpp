@@ -62,8 +62,13 @@ void KillFolderFiles(const QString& folder)
 {
     QDir d(folder);
     const QStringList files = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& f : files)
+    for (const QString& f : files) {
+        // An open database that lies here (a meeting opened from the temporary
+        // folder) stays, with its journals.
+        if (UseOfOpenDatabase(d.filePath(f)) != OpenDatabaseUse::None)
+            continue;
         d.remove(f);
+    }
 }
 
 int32_t DelFile(const QString& path)

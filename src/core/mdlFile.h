@@ -22,7 +22,8 @@ QString AddBackslash(const QString& path);
 // Creates every missing folder of the path up to its last "/" (the part after
 // it is not created).
 bool SetupDir(const QString& path);
-// Deletes the normal files of a folder, not its sub-folders.
+// Deletes the normal files of a folder, not its sub-folders, nor the files
+// of an open database (see UseOfOpenDatabase).
 void KillFolderFiles(const QString& folder);
 // 1 when the file does not exist; otherwise non-zero on success, 0 on failure.
 int32_t DelFile(const QString& path);
