@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/stat.h>
+#include <vector>
 
 namespace vt {
 
@@ -60,8 +62,13 @@ void KillFolderFiles(const QString& folder)
 {
     QDir d(folder);
     const QStringList files = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& f : files)
+    for (const QString& f : files) {
+        // An open database that lies here (a meeting opened from the temporary
+        // folder) stays, with its journals.
+        if (UseOfOpenDatabase(d.filePath(f)) != OpenDatabaseUse::None)
+            continue;
         d.remove(f);
+    }
 }
 
 int32_t DelFile(const QString& path)
@@ -184,6 +191,69 @@ QString GetAvailAppPath(bool toUsable, const QString& name, const QString& base)
     if (!ExistFolder(base))
         return name;
     return GetShowFilePath(base, name, toUsable);
+}
+
+namespace {
+
+struct OpenDatabase {
+    const void* owner;
+    QString path;
+    bool meeting;
+};
+
+std::vector<OpenDatabase>& openDatabases()
+{
+    static std::vector<OpenDatabase> list;
+    return list;
+}
+
+// Two names of one file: the same absolute name, or (both existing) the same
+// device and inode, which also catches links and other spellings.
+bool SameFileNoOpen(const QString& a, const QString& b)
+{
+    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
+        return true;
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+void RegisterOpenDatabase(const void* owner, const QString& path, bool meeting)
+{
+    UnregisterOpenDatabase(owner);
+    if (!path.isEmpty())
+        openDatabases().push_back({owner, QDir::cleanPath(QFileInfo(path).absoluteFilePath()), meeting});
+}
+
+void UnregisterOpenDatabase(const void* owner)
+{
+    auto& list = openDatabases();
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [owner](const OpenDatabase& d) { return d.owner == owner; }),
+        list.end());
+}
+
+OpenDatabaseUse UseOfOpenDatabase(const QString& path)
+{
+    if (path.isEmpty())
+        return OpenDatabaseUse::None;
+    OpenDatabaseUse use = OpenDatabaseUse::None;
+    for (const OpenDatabase& d : openDatabases()) {
+        if (SameFileNoOpen(path, d.path)) {
+            if (!d.meeting)
+                return OpenDatabaseUse::Other;
+            use = OpenDatabaseUse::MeetingFile;
+            continue;
+        }
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            if (SameFileNoOpen(path, d.path + QLatin1String(suffix)))
+                return OpenDatabaseUse::Other;
+    }
+    return use;
 }
 
 } // namespace vt

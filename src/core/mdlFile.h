@@ -22,7 +22,8 @@ QString AddBackslash(const QString& path);
 // Creates every missing folder of the path up to its last "/" (the part after
 // it is not created).
 bool SetupDir(const QString& path);
-// Deletes the normal files of a folder, not its sub-folders.
+// Deletes the normal files of a folder, not its sub-folders, nor the files
+// of an open database (see UseOfOpenDatabase).
 void KillFolderFiles(const QString& folder);
 // 1 when the file does not exist; otherwise non-zero on success, 0 on failure.
 int32_t DelFile(const QString& path);
@@ -53,5 +54,22 @@ QString ConfinedFileName(const QString& offered);
 QString PhotoFilePath(const QString& stored);
 // The same for the last meeting file; acts only when the base folder exists.
 QString GetAvailAppPath(bool toUsable, const QString& name, const QString& base);
+
+// Database files the program holds open through SQLite. SQLite's locks are
+// POSIX record locks, which the close of ANY other handle of the same file in
+// this process releases; another program would then take the file for
+// unused, fold its write-ahead log in and delete it under us. So while a
+// database is open nothing but its connection may open it, its -wal, -shm or
+// -journal. The connections register themselves (owner: the connection).
+void RegisterOpenDatabase(const void* owner, const QString& path, bool meeting);
+void UnregisterOpenDatabase(const void* owner);
+enum class OpenDatabaseUse {
+    None,        // not a file of an open database
+    MeetingFile, // the main file of an open meeting database
+    Other,       // a journal or memory file of one, or another open database
+};
+// What the path is to the open databases. Looks only at names and at stat(),
+// never opens the file.
+OpenDatabaseUse UseOfOpenDatabase(const QString& path);
 
 } // namespace vt

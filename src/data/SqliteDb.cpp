@@ -1,5 +1,6 @@
 #include "data/SqliteDb.h"
 
+#include "core/mdlFile.h"
 #include "data/SchemaScripts.h"
 
 #include <QDir>
@@ -359,6 +360,10 @@ QString SqliteDb::describeError(int code)
 
 bool SqliteDb::hasDatabaseHeader(const QString& path)
 {
+    // One of our open databases: reading it through a handle of its own would
+    // release the connection's locks.
+    if (UseOfOpenDatabase(path) != OpenDatabaseUse::None)
+        return true;
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
 }
@@ -558,6 +563,7 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
             setError(SQLITE_CORRUPT, QStringLiteral("数据库文件已损坏：文件是空的"));
         return false;
     }
+    RegisterOpenDatabase(this, path_, mode == Mode::Meeting);
     return true;
 }
 
@@ -584,6 +590,7 @@ bool SqliteDb::close()
 {
     if (!db_)
         return true;
+    UnregisterOpenDatabase(this);
     const int rc = sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
@@ -754,6 +761,12 @@ bool SqliteDb::backupTo(const QString& file)
 {
     if (!db_) {
         setError(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+        return false;
+    }
+    // The copy would replace the open file (or its journal) under its own
+    // connection, or under another one of ours.
+    if (UseOfOpenDatabase(file) != OpenDatabaseUse::None) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("不能复制到正在使用的数据库文件"));
         return false;
     }
     // Written beside the target first, so a failed copy never leaves a broken file.

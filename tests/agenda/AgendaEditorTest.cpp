@@ -1,6 +1,9 @@
 #include "agenda/AgendaFixture.h"
 
 #include "agenda/dialogs/FlowParDialog.h"
+#include "agenda/editor/frmVoteEditShow.h"
+#include "controls/VoteSurface.h"
+#include "data/mdlDbPrivate.h"
 #include "data/mdlVote.h"
 
 #include <QAction>
@@ -116,6 +119,43 @@ TEST_F(AgendaEditor, UnsavedNewItemAsksOnAnotherRow)
     EXPECT_EQ(ed->editMode(), emBrowse);
     EXPECT_EQ(ed->currentIndex(), 2);
     EXPECT_TRUE(cmd(3)->isEnabled());
+}
+
+// A new item has never been counted: its preview shows its own empty counts,
+// neither those of the last live scan nor those of the voted item it copies.
+TEST_F(AgendaEditor, ANewItemsPreviewShowsItsOwnCounts)
+{
+    auto pressedNow = [] {
+        auto* v = static_cast<VoteSurface*>(frmFlowEdit::instance()->preview()->surface());
+        return v->BoxPic(4)->tag() + QLatin1Char(' ') + v->BoxPic(3)->tag();
+    };
+    // None pressed, all present not pressed, as the program counts the present now.
+    auto fresh = [] { return QStringLiteral("已按人数:0 未按人数:%1").arg(gtMeetInfo.iPresentCount); };
+    // The last scan of the live console left its counts behind; the agenda is empty.
+    gVoteResult.iPresent = 300;
+    gVoteResult.iPressed = 27;
+    gVoteResult.iNoPress = 273;
+    frmFlowEdit* ed = open();
+    addThroughPicker(0);
+    ASSERT_EQ(ed->editMode(), emNew);
+    EXPECT_EQ(gVoteResult.iPressed, 0);
+    EXPECT_EQ(pressedNow(), fresh());
+    delete ed;
+
+    // A voted item whose stored counts are 27 of 300, copied by the next new vote.
+    gVoteResult = VoteResultType();
+    gVoteResult.iExpect = gVoteResult.iPresent = 300;
+    gVoteResult.iPressed = 27;
+    gVoteResult.iNoPress = 273;
+    const QString stored = JoinVoteResult(QStringLiteral("通过"), QStringLiteral("27/0/0"), QString());
+    const int32_t voted = addVote(QStringLiteral("已表决"), 2);
+    ASSERT_EQ(AdoConnExecute("Update T_YA Set ya_result=? Where ya_id=?", {stored, voted}), 1);
+    ed = open(1);
+    ASSERT_EQ(gVoteResult.iPressed, 27);
+    EXPECT_EQ(pressedNow(), QStringLiteral("已按人数:27 未按人数:273"));
+    addThroughPicker(0);
+    ASSERT_EQ(ed->editMode(), emNew);
+    EXPECT_EQ(pressedNow(), fresh());
 }
 
 TEST_F(AgendaEditor, NewItemsNeedTitleAndParametersAndAreNumberedLast)

@@ -108,6 +108,38 @@ TEST(FileHelpers, ExistenceAndFolders)
     EXPECT_FALSE(ExistFile(d + "/f.txt"));
 }
 
+// The files of an open database are known by name and by inode, never by
+// opening them; emptying their folder leaves them.
+TEST(FileHelpers, OpenDatabaseFilesAreKnownAndKept)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (const char* n : {"/m.QMF", "/m.QMF-wal", "/m.QMF-shm", "/s.mdb", "/s.mdb-journal", "/other.txt"})
+        makeFile(d + n, "x");
+    ASSERT_TRUE(QFile::link(d + "/m.QMF", d + "/link.QMF"));
+    int meeting = 0, system = 0;
+    RegisterOpenDatabase(&meeting, d + "/m.QMF", true);
+    RegisterOpenDatabase(&system, d + "/sub/../s.mdb", false);
+    struct Case {
+        const char* name;
+        OpenDatabaseUse use;
+    } cases[] = {{"/m.QMF", OpenDatabaseUse::MeetingFile},   {"/link.QMF", OpenDatabaseUse::MeetingFile},
+                 {"/./m.QMF", OpenDatabaseUse::MeetingFile}, {"/m.QMF-wal", OpenDatabaseUse::Other},
+                 {"/m.QMF-shm", OpenDatabaseUse::Other},     {"/m.QMF-journal", OpenDatabaseUse::Other},
+                 {"/s.mdb", OpenDatabaseUse::Other},         {"/s.mdb-journal", OpenDatabaseUse::Other},
+                 {"/other.txt", OpenDatabaseUse::None},      {"/m.QMF2", OpenDatabaseUse::None}};
+    for (const Case& c : cases)
+        EXPECT_EQ(UseOfOpenDatabase(d + c.name), c.use) << c.name;
+    KillFolderFiles(d);
+    EXPECT_EQ(QDir(d).entryList(QDir::Files, QDir::Name),
+              (QStringList{"link.QMF", "m.QMF", "m.QMF-shm", "m.QMF-wal", "s.mdb", "s.mdb-journal"}));
+    UnregisterOpenDatabase(&meeting);
+    UnregisterOpenDatabase(&system);
+    EXPECT_EQ(UseOfOpenDatabase(d + "/m.QMF"), OpenDatabaseUse::None);
+    KillFolderFiles(d);
+    EXPECT_TRUE(QDir(d).entryList(QDir::Files).isEmpty());
+}
+
 TEST(FileHelpers, CopyCompareAndInfo)
 {
     QTemporaryDir dir;

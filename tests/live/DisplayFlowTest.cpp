@@ -178,6 +178,54 @@ TEST_F(DisplayFlow, ResultPagesAndItemWalkingByF11F12)
     EXPECT_TRUE(f->cmdScan(1)->isEnabled());
 }
 
+// The item shown next is the new one with its own counts, whichever way the
+// operator gets to it: none of the last item's live counts stays on the
+// console's counters or on the vote screen until it starts.
+TEST_F(DisplayFlow, ANewItemShowsItsOwnCountsBeforeItStarts)
+{
+    constexpr int kHall = 300;
+    Hall(kHall);
+    Item(QStringLiteral("议案一"), 0, VoteParText(), 1);
+    Item(QStringLiteral("议案二"), 0, VoteParText(), 1);
+    Item(QStringLiteral("议案三"), 0, VoteParText(), 1);
+    frmFlowScan* f = Console(false);
+    QLabel* revKey = f->findChild<QLabel*>(QStringLiteral("labRevKey"));
+    ASSERT_NE(revKey, nullptr);
+    auto expectFresh = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(gVoteResult.iPressed, 0);
+        EXPECT_EQ(gVoteResult.iNoPress, gVoteResult.iPresent);
+        EXPECT_EQ(revKey->text(), QStringLiteral("0/%1").arg(gtMeetInfo.iPresentCount));
+        EXPECT_TRUE(Tag(4).endsWith(QStringLiteral(":0"))) << Tag(4).toStdString();
+        EXPECT_TRUE(Tag(3).endsWith(QStringLiteral(":%1").arg(gVoteResult.iPresent))) << Tag(3).toStdString();
+    };
+    // 27 of the hall press item 1; the operator stops it and walks on.
+    Vote(f, 27, ThreeKeys);
+    ASSERT_EQ(gVoteResult.iPressed, 27);
+    f->KeyDown(Qt::Key_F12, 0);
+    ASSERT_EQ(gCurFlowIdx, 2);
+    expectFresh("F12 after a stop");
+    // Item 2 runs; while 27 have pressed the operator stops and picks item 3
+    // from the agenda list.
+    f->cmdScan_Click(1);
+    Deliver();
+    for (int k = 1; k <= 27; ++k)
+        sim.pressKey(k, QStringLiteral("1"));
+    Deliver();
+    Second(f);
+    ASSERT_EQ(gVoteResult.iPressed, 27);
+    f->cmdScan_Click(0);
+    Deliver();
+    f->PreviewFlow(3, false);
+    expectFresh("picked from the list");
+    // Back to a voted item shows its stored counts.
+    f->PreviewFlow(1, false);
+    EXPECT_EQ(gVoteResult.iPressed, 27);
+    EXPECT_EQ(revKey->text(), QStringLiteral("27/%1").arg(gtMeetInfo.iPresentCount));
+    f->PreviewFlow(3, false);
+    expectFresh("back to a new one");
+}
+
 TEST_F(DisplayFlow, AgendaKeysAreInertWhileScanning)
 {
     Hall(20);

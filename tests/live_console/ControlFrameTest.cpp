@@ -3,10 +3,12 @@
 // the display-change re-placement and the chairman-screen state.
 #include "ConsoleFixture.h"
 
+#include "controls/VoteSurface.h"
 #include "core/mdlMain.h"
 #include "links/ChairmanScreenLink.h"
 #include "links/SdkTestSupport.h"
 #include "links/net/SocketServer.h"
+#include "live/frmVote.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -260,6 +262,41 @@ TEST_F(ControlFrameTest, KeypadReplacementPushesTheMeetingOnlyFromAMainMachineWh
         delete c;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(gControlForReplace.UpdateBackupMeetDB);
+    }
+}
+
+// Picking the next item on the operator console after a vote: the counters
+// and the display show the new item's own counts, not the last one's.
+TEST_F(ControlFrameTest, ANewItemShowsItsOwnCountsNotTheLastLiveOnes)
+{
+    frmControl* c = VoteRunning(300, 300, {QStringLiteral("议案一"), QStringLiteral("议案二")});
+    ASSERT_TRUE(c && gbKeyScanning);
+    frmFlowScan* f = frmFlowScan::instance();
+    for (int k = 1; k <= 27; ++k)
+        sim.pressKey(k, QStringLiteral("1"));
+    Deliver();
+    Second(f);
+    ASSERT_EQ(Cell(c->mshVote(), 2, 1), QStringLiteral("27"));
+    ASSERT_EQ(Cell(c->mshVote(), 3, 1), QStringLiteral("273"));
+    f->cmdScan_Click(0);
+    Deliver();
+    ASSERT_FALSE(gbKeyScanning);
+    for (const char* how : {"list", "F12"}) {
+        SCOPED_TRACE(how);
+        if (QByteArray(how) == "list")
+            c->lvYA_Click(2);
+        else {
+            c->lvYA_Click(1);
+            f->KeyDown(Qt::Key_F12, 0);
+        }
+        ASSERT_EQ(gCurFlowIdx, 2);
+        EXPECT_EQ(Cell(c->mshVote(), 1, 1), QStringLiteral("300"));
+        EXPECT_EQ(Cell(c->mshVote(), 2, 1), QStringLiteral("0"));
+        EXPECT_EQ(Cell(c->mshVote(), 3, 1), QStringLiteral("300"));
+        VoteSurface* v = frmVote::instance()->vote();
+        EXPECT_TRUE(v->BoxPic(4)->tag().endsWith(QStringLiteral(":0"))) << v->BoxPic(4)->tag().toStdString();
+        EXPECT_TRUE(v->BoxPic(3)->tag().endsWith(QStringLiteral(":300")))
+            << v->BoxPic(3)->tag().toStdString();
     }
 }
 

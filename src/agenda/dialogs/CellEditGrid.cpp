@@ -95,6 +95,8 @@ void CellEditGrid::startEdit()
                                  : QRect(grid_->columnViewportPosition(c), grid_->rowViewportPosition(r),
                                          grid_->columnWidth(c), grid_->rowHeight(r));
     txtInputValue_->setGeometry(place.adjusted(0, 0, -1, -1));
+    editRow_ = r;
+    editCol_ = c;
     busy_ = true;
     txtInputValue_->setText(text(r, c));
     busy_ = false;
@@ -103,15 +105,26 @@ void CellEditGrid::startEdit()
     txtInputValue_->setFocus();
 }
 
-void CellEditGrid::hideEditor() { txtInputValue_->hide(); }
+void CellEditGrid::hideEditor()
+{
+    editRow_ = editCol_ = -1;
+    if (txtInputValue_->isHidden())
+        return;
+    // Hiding the focused editor would hand the focus on as the Tab key does,
+    // which the table takes as a move to the next cell while the hidden
+    // editor keeps the keyboard. The table takes the focus first.
+    if (txtInputValue_->hasFocus())
+        grid_->setFocus(Qt::OtherFocusReason);
+    txtInputValue_->hide();
+}
 
 void CellEditGrid::editorChanged()
 {
     if (busy_)
         return;
-    const int r = grid_->currentRow();
-    const int c = grid_->currentColumn();
-    if (r < 0 || c < 0)
+    const int r = editRow_;
+    const int c = editCol_;
+    if (r < 0 || c < 1 || r >= grid_->rowCount() || c >= grid_->columnCount() || txtInputValue_->isHidden())
         return;
     busy_ = true;
     if (stripBreaks) {
@@ -146,15 +159,21 @@ bool CellEditGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto* ke = static_cast<QKeyEvent*>(event);
+    const int key = ke->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (watched == grid_ && enter) {
         startEdit();
         return true;
     }
-    if (watched == txtInputValue_ && arrowKeys) {
-        const int r = grid_->currentRow();
-        const int c = grid_->currentColumn();
+    // Typing on the table itself is no search that jumps to a row whose
+    // number starts with the digit typed.
+    if (watched == grid_ && !ke->text().isEmpty() && ke->text().at(0).isPrint() &&
+        !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return true;
+    if (watched == txtInputValue_ && arrowKeys && editRow_ >= 0) {
+        const int r = editRow_;
+        const int c = editCol_;
         if (enter) {
             hideEditor();
             grid_->setFocus();

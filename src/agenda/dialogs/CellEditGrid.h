@@ -57,6 +57,9 @@ private:
     QTableWidget* grid_;
     QLineEdit* txtInputValue_;
     bool busy_ = false;
+    // The cell the editor was opened on: what is typed goes there and nowhere else.
+    int editRow_ = -1;
+    int editCol_ = -1;
 };
 
 } // namespace vt

@@ -22,10 +22,10 @@
 #include "data/mdlResultPage.h"
 #include "data/mdlScanKey.h"
 #include "data/mdlScanList.h"
+#include "data/mdlSysDB.h"
 #include "data/mdlVote.h"
 #include "data/mdlVoteItem.h"
 #include "shell/AgendaLinks.h"
-#include "data/mdlSysDB.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -303,6 +303,7 @@ void frmFlowEdit::Form_Load()
             gtFVYA.ya_memo.clear();
             gtFVYA.ya_style = 0;
             gtFVYA.ya_type2 = 1;
+            SplitVoteResult(QString()); // no item: no counts of the last scan either
             IniCurFlowItem();
             IniFlowShow();
             EnableEditCmd(false);
@@ -753,6 +754,9 @@ void frmFlowEdit::EditFlow(int16_t mode, int16_t iStyle)
                 return;
             gsActionName = GetItemKeyName(iStyle);
             GetFlowItem(true);
+            // Never counted: the new item shows its own empty counts, not those
+            // of the item shown before it (which it may copy) or of the last scan.
+            SplitVoteResult(QString());
             const int n = lvRecord_->topLevelItemCount();
             const int row = AddVoteItem(n + 1, QString(), QString(), iStyle, 0);
             if (row <= 0)
@@ -786,6 +790,8 @@ void frmFlowEdit::EditFlow(int16_t mode, int16_t iStyle)
             EnableEditCmd(true);
             EnableResultCmd(false);
             mEditMode_ = emNew;
+            if (!reset)
+                DrawWithPrompts([this] { SendPreviewCmd(rcPrepare, true); });
         } else if (mode == emModify) {
             QTreeWidgetItem* it = LVRow(lvRecord_, selectedRow());
             if (it) {

@@ -2,11 +2,14 @@
 
 #include "core/MsgBox.h"
 #include "core/VbColor.h"
+#include "core/mdlFile.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QLibraryInfo>
@@ -32,9 +35,35 @@ Handlers& handlers()
     return h;
 }
 
+// Icons and type names by the file's name alone. Qt's own provider reads the
+// start of every listed file to learn its type; opening and closing the open
+// meeting file that way would release its database locks.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
 QStringList qtFileDialog(const FileDialogRequest& r)
 {
+    static NameOnlyIconProvider icons;
     QFileDialog dlg(QApplication::activeWindow(), r.title);
+    // The platform's own dialog would list the files with its own readers.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
+    dlg.setIconProvider(&icons);
     dlg.setNameFilter(QtFileFilter(r.filter));
     // Overwrite questions and default extensions are ours (ConfirmSaveName).
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -119,7 +148,17 @@ FontDialogHandler SetFontDialogHandler(FontDialogHandler handler)
 
 QStringList RunFileDialog(const FileDialogRequest& request)
 {
-    return handlers().file ? handlers().file(request) : QStringList();
+    const QStringList files = handlers().file ? handlers().file(request) : QStringList();
+    for (const QString& f : files) {
+        const OpenDatabaseUse use = UseOfOpenDatabase(f);
+        if (use == OpenDatabaseUse::None || (use == OpenDatabaseUse::MeetingFile && request.meetingFile))
+            continue;
+        MsgBox(QStringLiteral("文件") + QDir::toNativeSeparators(f) +
+                   QStringLiteral("正被本程序作为数据库打开，不能在这里选用。"),
+               vbExclamation, request.title.isEmpty() ? QStringLiteral("提示") : request.title);
+        return {};
+    }
+    return files;
 }
 
 std::optional<int32_t> RunColorDialog(const ColorDialogRequest& request)

@@ -18,6 +18,10 @@ struct FileDialogRequest {
     QString filter;   // "description|patterns|..." pairs, patterns split by ";"
     QString folder;   // starting folder, may be empty
     QString fileName; // offered name or a file to preselect, may be empty
+    // The meeting-file dialogs may name the open meeting file itself (to open
+    // it again, or as its own copy). No dialog may name any other file of an
+    // open database (see UseOfOpenDatabase).
+    bool meetingFile = false;
 };
 // The chosen files as full paths, exactly as picked; empty when cancelled.
 using FileDialogHandler = std::function<QStringList(const FileDialogRequest&)>;
@@ -44,11 +48,14 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 ColorDialogHandler SetColorDialogHandler(ColorDialogHandler handler);
 FontDialogHandler SetFontDialogHandler(FontDialogHandler handler);
 
+// The installed dialog. A choice naming a file of an open database that the
+// request may not name is refused with a message and comes back as a cancel.
 QStringList RunFileDialog(const FileDialogRequest& request);
 std::optional<int32_t> RunColorDialog(const ColorDialogRequest& request);
 std::optional<FontDialogResult> RunFontDialog(const FontDialogRequest& request);
 
-// Installs the Qt dialogs.
+// Installs the Qt dialogs. Their file lists never open a listed file: they
+// show icons and types by name only (see UseOfOpenDatabase for why).
 void InstallWidgetDialogs();
 // Loads Qt's own Chinese texts (qtbase_zh_CN: file dialogs, standard buttons)
 // into the running application; false when the translation is not installed.

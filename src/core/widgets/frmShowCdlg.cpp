@@ -57,6 +57,7 @@ QString frmShowCdlg::EditMeetFile(int32_t iOpen, const QString& sFileName)
         FileDialogRequest req;
         req.folder = gSysPath.MeetFile;
         req.filter = kMeetFilter;
+        req.meetingFile = true;
         switch (iOpen) {
         case mfOpen:
             req.kind = FileDialogRequest::Kind::Open;
