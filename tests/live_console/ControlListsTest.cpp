@@ -81,6 +81,8 @@ TEST_F(ControlListsTest, DelegateColumnsFollowSignInModeAndKeypadModel)
 // delegation still read whole on one line; the unit column gives up the room.
 TEST_F(ControlListsTest, SignTimeAndDelegationAreNeverCut)
 {
+    // The smallest screens the program runs on.
+    SetMonitorsProbe([] { return MonitorSet{QRect(0, 0, 1024, 768), QRect(1024, 0, 1024, 768)}; });
     Hall(3);
     ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_group=?, ry_unit=?, ry_signtime='2026-12-13  08:59:59'",
                                 {QStringLiteral("新疆维吾尔自治区代表团"), QStringLiteral("某单位")}),

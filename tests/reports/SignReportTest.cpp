@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTest>
 
@@ -246,6 +247,10 @@ TEST_F(SignReport, DelegationAndSignInTimeReadWholeOnOneLine)
         f->show();
         QTest::qWait(300);
         f->grab().save(dir + QStringLiteral("/41-sign-report.png"));
+        // and the sign-in time at the right end of the table
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        QTest::qWait(300);
+        f->grab().save(dir + QStringLiteral("/41-sign-report-right.png"));
     }
 }
 
