@@ -25,10 +25,8 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 const char* const kRoleEnv = "VT_TAKEOVER_ROLE";
 const char* const kDirEnv = "VT_TAKEOVER_DIR";
@@ -44,8 +42,7 @@ QString FreePort()
 }
 
 // One machine: this program run again in a role, read line by line.
-class Machine
-{
+class Machine {
 public:
     bool start(const QString& role, const QString& dir, const QString& basePort, const QString& linkPort)
     {
@@ -65,14 +62,14 @@ public:
     bool waitFor(const QString& start, int ms = kWaitMs)
     {
         return WaitUntil(
-            [&] {
-                out += QString::fromUtf8(proc.readAll());
-                for (const QString& line : out.split(QLatin1Char('\n')))
-                    if (line.startsWith(start))
-                        return true;
-                return proc.state() == QProcess::NotRunning;
-            },
-            ms) &&
+                   [&] {
+                       out += QString::fromUtf8(proc.readAll());
+                       for (const QString& line : out.split(QLatin1Char('\n')))
+                           if (line.startsWith(start))
+                               return true;
+                       return proc.state() == QProcess::NotRunning;
+                   },
+                   ms) &&
                lineStarting(start).has_value();
     }
     std::optional<QString> lineStarting(const QString& start) const
@@ -154,8 +151,7 @@ TEST(BackupTakeoverProcess, BackupLeavesTheBaseAloneThenTakesOverAndCountsThePre
 
 // ---- the two machines, run in the children ----
 
-class BackupTakeoverRole : public LiveFixture
-{
+class BackupTakeoverRole : public LiveFixture {
 protected:
     void SetUp() override
     {
@@ -210,10 +206,7 @@ protected:
         frmLogin::instance();
         delete frmLogin::instance();
     }
-    static bool BaseOpen()
-    {
-        return frmSDK::exists() && frmSDK::instance()->baseConnection()->IsOpen();
-    }
+    static bool BaseOpen() { return frmSDK::exists() && frmSDK::instance()->baseConnection()->IsOpen(); }
 
     QString role_, dir_;
     bool ready_ = false;
@@ -326,7 +319,8 @@ TEST_F(BackupTakeoverRole, Backup)
     f->cmdScan_Click(0);
     const QStringList row = YaRow(id);
     Say(QStringLiteral("RESULT %1 %2")
-            .arg(row.value(0).toInt() > 0 ? QStringLiteral("voted") : QStringLiteral("not voted"), row.value(1)));
+            .arg(row.value(0).toInt() > 0 ? QStringLiteral("voted") : QStringLiteral("not voted"),
+                 row.value(1)));
 }
 
 } // namespace

@@ -12,13 +12,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace vt;
 using vt::test::Boxes;

@@ -88,8 +88,9 @@ TEST_F(ReplaceKeypad, OpensCentredOnItsCaller)
         if (area.contains(centred))
             EXPECT_LE((r.center() - caller.frameGeometry().center()).manhattanLength(), 4);
         // (a window frame the platform adds after placing may stick out by its width)
-        EXPECT_TRUE(area.adjusted(-8, -8, 8, 8).contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in "
-                                      << area.width() << "x" << area.height();
+        EXPECT_TRUE(area.adjusted(-8, -8, 8, 8).contains(r))
+            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in " << area.width() << "x"
+            << area.height();
         f->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -247,7 +247,7 @@ TEST_F(Settings, OkOnABackupMachineLeavesTheBaseToTheMainMachine)
         gSysPar.MainIP = QStringLiteral("10.0.0.8");
         Open();
         f()->findChild<QRadioButton*>(c.backupOption ? QStringLiteral("optOperateMode_1")
-                                                      : QStringLiteral("optOperateMode_0"))
+                                                     : QStringLiteral("optOperateMode_0"))
             ->setChecked(true);
         ASSERT_TRUE(PressOK()) << BoxTexts().join('|').toStdString();
         EXPECT_EQ(gSysPar.OperateMode, c.backupOption ? 1 : 0);
