@@ -55,6 +55,12 @@ bool BaseLinkDown()
     return !c || !c->IsOpen() || (c->ConnectType() == BaseConnection::Tcp && !c->LinkUp());
 }
 
+bool BaseLinkClosed()
+{
+    return !frmSDK::exists() || !frmSDK::instance()->baseConnection() ||
+           !frmSDK::instance()->baseConnection()->IsOpen();
+}
+
 QString BaseLinkAdvice()
 {
     return QStringLiteral("请检查基站连接：系统设置 → 基站连接 中的连接方式、基站编号和基站IP地址，"
@@ -121,6 +127,11 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                        vbInformation, kHint);
                 return;
             }
+            // A closed link hears nothing: nobody is signed out for a sign-in that cannot run.
+            if (BaseLinkClosed()) {
+                WarnBaseDown(false);
+                return;
+            }
             tickCount_ = 0;
             if (gtMeetInfo.iPresentCount > 0 &&
                 MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
@@ -128,6 +139,7 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 return;
             CleanSignData();
             droppedLogged_.clear();
+            const QString stateBefore = gsActionState;
             gsActionState = QStringLiteral("请签到...");
             PlayCue(SoundSignStart);
             gScanType = skSignIn;
@@ -138,6 +150,7 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
             s->SetNewSignin(1);
             s->SetReportOnce(0);
             if (const QString failure = s->Start(); !failure.isEmpty()) {
+                gsActionState = stateBefore;
                 if (!WarnBaseDown(false))
                     MsgBox(QStringLiteral("无法开始签到：") + failure, vbExclamation, kHint);
                 return;

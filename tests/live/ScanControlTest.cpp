@@ -231,6 +231,9 @@ TEST_F(ScanControlTest, AStartWithTheBaseLinkDownSaysSoAndRunsNoScan)
     for (const bool sign : {false, true}) {
         SCOPED_TRACE(sign ? "sign-in" : "item");
         if (sign) {
+            // Delegates signed in already: a sign-in that cannot run clears nobody (and asks nothing).
+            gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:00:00'");
+            LoadVoteMan();
             delete f;
             f = Console(true);
         }
@@ -249,6 +252,8 @@ TEST_F(ScanControlTest, AStartWithTheBaseLinkDownSaysSoAndRunsNoScan)
         // The count label shows the base offline.
         EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("labRevKey"))->palette().color(QPalette::Window),
                   QColor(255, 0, 0));
+        if (sign)
+            EXPECT_EQ(SignedInRows(), 2);
     }
     EXPECT_EQ(YaRow(id), before);
 }
