@@ -17,6 +17,8 @@
 #include "links/sdk/SdkObjects.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <exception>
 
@@ -213,6 +215,7 @@ bool frmSDK::OpenConnect()
         why = QStringLiteral("未知错误");
     }
     opening_ = false;
+    lastOpenError_ = why;
     if (why.isEmpty())
         return true;
     SetLastError(-1, why, QStringLiteral("frmSDK_OpenConnect"));
@@ -220,6 +223,39 @@ bool frmSDK::OpenConnect()
     if (gBaseState == 1)
         DispatchBaseOnline(gBaseID, 0);
     return false;
+}
+
+void frmSDK::CloseConnect()
+{
+    baseConnection_->Close();
+    if (gBaseState == 1)
+        DispatchBaseOnline(gBaseID, 0);
+}
+
+QString frmSDK::OpenConnectAndWait(int timeoutMs)
+{
+    awaiting_ = true;
+    awaitedOnline_ = false;
+    awaitedError_.clear();
+    if (!OpenConnect()) {
+        awaiting_ = false;
+        return lastOpenError_;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    QPointer<frmSDK> alive(this);
+    while (alive && !awaitedOnline_ && awaitedError_.isEmpty() && !waited.hasExpired(timeoutMs))
+        // The operator waits for the answer; clicks meanwhile would act on a half-open link.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
+                                        50);
+    if (!alive)
+        return QStringLiteral("程序正在退出");
+    awaiting_ = false;
+    if (awaitedOnline_)
+        return {};
+    if (!awaitedError_.isEmpty())
+        return awaitedError_;
+    return QStringLiteral("基站在 %1 秒内没有应答").arg(timeoutMs / 1000);
 }
 
 void frmSDK::StopScan(bool bSetScanState)
@@ -304,6 +340,14 @@ void frmSDK::BaseConnection_LinkError(const QString& message)
     // During OpenConnect the failure is its result, reported by the caller.
     if (opening_)
         return;
+    if (awaiting_) {
+        // The caller waiting for the link says what failed, with what to check.
+        if (awaitedError_.isEmpty())
+            awaitedError_ = message;
+        linkBoxDue_ = false;
+        ShowErr(QStringLiteral("frmSDK_BaseConnection_LinkError"), message, false, true);
+        return;
+    }
     // The operator hears once that an opened link does not come up; a link that
     // drops shows offline on the screens and reopens itself, so its failures
     // and the failed attempts to reopen it only go to the log.
@@ -334,8 +378,10 @@ void frmSDK::BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& 
 
 void frmSDK::DispatchBaseOnline(int BaseID, int BaseState)
 {
-    if (BaseState == 1)
+    if (BaseState == 1) {
         linkBoxDue_ = false;
+        awaitedOnline_ = awaitedOnline_ || awaiting_;
+    }
     gBaseID = BaseID;
     gBaseState = BaseState;
     KeypadEventRouting::BaseOnline(BaseID, BaseState);

@@ -57,6 +57,16 @@ public:
     // set as the last error for the caller to report; a link that fails later
     // is reported by the host itself and shown offline.
     bool OpenConnect();
+    // Why the last OpenConnect failed at once; empty after one that did not.
+    QString lastOpenError() const { return lastOpenError_; }
+    // Closes the base connection and shows the base offline: a backup machine
+    // leaves the base to the main machine.
+    void CloseConnect();
+    // OpenConnect, then waits at most timeoutMs for the base to come online or
+    // for the link to fail, without a box of its own. Empty when the base is
+    // online, else what went wrong (a timeout included); the link goes on
+    // reconnecting by itself after a failure.
+    QString OpenConnectAndWait(int timeoutMs);
     // Stops the SDK object of the current item's type; with bSetScanState also
     // marks the keypad scan as ended.
     void StopScan(bool bSetScanState);
@@ -185,6 +195,11 @@ private:
     bool opening_ = false; // a failure during OpenConnect is its result, not a report
     bool linkBoxDue_ = true; // the next link failure is the first since OpenConnect and is shown
     bool unloaded_ = false;
+    QString lastOpenError_;
+    // While OpenConnectAndWait waits: the first link failure and whether the base came online.
+    bool awaiting_ = false;
+    bool awaitedOnline_ = false;
+    QString awaitedError_;
 };
 
 } // namespace vt

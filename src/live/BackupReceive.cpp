@@ -15,6 +15,7 @@
 #include "links/net/SocketServer.h"
 #include "shell/mdlMeetFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,7 +98,125 @@ bool ReplaceFile(const QString& from, const QString& to, QString* why)
         *why = QString::fromLocal8Bit(ec.message().c_str());
     return !ec;
 }
+
+bool SameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kChunk = 1 << 16;
+    while (!fa.atEnd())
+        if (fa.read(kChunk) != fb.read(kChunk))
+            return false;
+    return true;
+}
+
+// Moves the meeting file that a received one is about to replace aside, beside
+// it under a dated name (with its write-ahead log, which holds committed
+// results). The name it got; empty when there was nothing to keep (no file, or
+// the same bytes as the received one); nullopt, with why, when it could not be moved.
+std::optional<QString> SetAsideReplaced(const QString& place, const QString& received, QString* why)
+{
+    const QFileInfo fi(place);
+    const QString wal = place + QStringLiteral("-wal");
+    if (!fi.exists())
+        return QString();
+    if (!QFile::exists(wal) && SameBytes(place, received))
+        return QString();
+    const QString stem = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".被替换-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    QString aside = stem + ext;
+    for (int n = 2; QFile::exists(aside) || QFile::exists(aside + QStringLiteral("-wal")); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n) + ext;
+    if (!ReplaceFile(place, aside, why))
+        return std::nullopt;
+    if (QFile::exists(wal) && !ReplaceFile(wal, aside + QStringLiteral("-wal"), why)) {
+        ReplaceFile(aside, place, nullptr);
+        return std::nullopt;
+    }
+    // The shared-memory index is rebuilt from the log when the file is next opened.
+    QFile::remove(place + QStringLiteral("-shm"));
+    return aside;
+}
+
+void PutBack(const QString& aside, const QString& place)
+{
+    ReplaceFile(aside, place, nullptr);
+    if (QFile::exists(aside + QStringLiteral("-wal")))
+        ReplaceFile(aside + QStringLiteral("-wal"), place + QStringLiteral("-wal"), nullptr);
+}
+
+bool IsOpenMeeting(const QString& place)
+{
+    return !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath() &&
+           gAdoConn && gAdoConn->isOpen();
+}
+
+// The file a projection item names: a text page's background, any other item's whole path.
+QString ShowItemFile(int type, const QString& path)
+{
+    if (type != 0)
+        return path;
+    const QStringList parts = path.split(QLatin1Char(','));
+    return parts.size() >= 3 ? parts[2] : QString();
+}
 } // namespace
+
+bool PointShowItemAt(int no, const QString& place)
+{
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return false;
+    // Relative to the projection folder, where every received copy lies.
+    const QString stored = GetShowFilePath(gSysPath.ShowFile, place, false);
+    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ty_Type, ty_path From T_TY Where ty_no=?"));
+    if (!st.isValid() || !st.bind(1, no))
+        return false;
+    bool changed = false;
+    std::vector<std::pair<QString, QString>> updates;
+    while (st.next()) {
+        const int type = int(st.int64(0));
+        const QString path = st.text(1);
+        QString now = stored;
+        if (type == 0) {
+            QStringList parts = path.split(QLatin1Char(','));
+            if (parts.size() < 3)
+                continue;
+            parts[2] = stored;
+            now = parts.join(QLatin1Char(','));
+        }
+        if (now != path)
+            updates.emplace_back(path, now);
+    }
+    for (const auto& [before, after] : updates)
+        changed = gAdoConn->execute(QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path=?"),
+                                    {after, no, before}) > 0 ||
+                  changed;
+    return changed;
+}
+
+int PointShowItemsAtOwnCopies()
+{
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return 0;
+    std::vector<std::pair<int, QString>> found;
+    {
+        SqlStatement st =
+            gAdoConn->prepare(QStringLiteral("Select ty_no, ty_Type, ty_path From T_TY Where ty_play<>0"));
+        while (st.isValid() && st.next()) {
+            const QString name = ConfinedFileName(ShowItemFile(int(st.int64(1)), st.text(2)));
+            if (name.isEmpty() || !IsSafeRecvName(name))
+                continue;
+            const QString own = gSysPath.ShowFile + name;
+            if (QFileInfo(own).isFile())
+                found.emplace_back(int(st.int64(0)), own);
+        }
+    }
+    int changed = 0;
+    for (const auto& [no, own] : found)
+        changed += PointShowItemAt(no, own) ? 1 : 0;
+    return changed;
+}
 
 BackupReceiver::BackupReceiver(QObject* parent) : QObject(parent) {}
 
@@ -176,12 +295,22 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
         return -1;
     }
     try {
-        if (local.isFile() && IsSameRecvFile(local.lastModified(), local.size(), offer->modified, offer->size)) {
-            const int r = server_ ? server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateSame, offer->path) : -1;
-            if (param->kind == FileKindMeetDb && local.fileName() != QFileInfo(sPath).fileName())
-                OpenMeetFile(place, false, 0);
-            else if (param->kind == FileKindBackPic)
+        if (local.isFile() &&
+            IsSameRecvFile(local.lastModified(), local.size(), offer->modified, offer->size)) {
+            const int r =
+                server_ ? server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateSame, offer->path) : -1;
+            if (param->kind == FileKindMeetDb) {
+                if (local.fileName() != QFileInfo(sPath).fileName())
+                    OpenMeetFile(place, false, 0);
+                if (IsOpenMeeting(place))
+                    PointShowItemsAtOwnCopies();
+            } else if (param->kind == FileKindBackPic) {
                 ApplyBackupBackPic(place, param->id == QLatin1String("1"));
+            } else if (param->kind == FileKindShowFile) {
+                // The meeting file may have come again since this copy did.
+                if (const auto no = StrictInt(param->id, 0, INT16_MAX))
+                    PointShowItemAt(*no, place);
+            }
             return int16_t(r);
         }
         Offer o;
@@ -234,14 +363,32 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
     if (isOpen)
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
-    // A log of the old file must never be replayed into the new one.
+    // What the received file replaces may hold results stored here (after a
+    // takeover): it is kept, never overwritten.
+    const auto aside = SetAsideReplaced(place, received, &why);
+    if (!aside) {
+        if (isOpen)
+            OpenADOConn();
+        return Refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
+    }
+    // Nothing of the old file's log may be replayed into the new one.
     QFile::remove(place + QStringLiteral("-wal"));
     QFile::remove(place + QStringLiteral("-shm"));
     const bool moved = ReplaceFile(received, place, &why);
     if (!moved) {
+        if (!aside->isEmpty())
+            PutBack(*aside, place);
         if (isOpen)
             OpenADOConn();
         return Refuse(QStringLiteral("无法替换会议文件"), why);
+    }
+    if (!aside->isEmpty()) {
+        const QString kept = QFileInfo(*aside).fileName();
+        Log(QStringLiteral("原会议文件已保留为 ") + kept);
+        ShowErr(QStringLiteral("DoRecvSendFile"),
+                QStringLiteral("收到的会议文件替换了 ") + QFileInfo(place).fileName() +
+                    QStringLiteral("，原文件已保留为 ") + kept,
+                false, true);
     }
     return true;
 }
@@ -268,7 +415,9 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             IniDefMB();
             break;
         case FileKindMeetDb:
-            OpenMeetFile(o.place, false, 0);
+            // Its projection items name the main machine's files; the copies already here take their place.
+            if (OpenMeetFile(o.place, false, 0) && IsOpenMeeting(o.place))
+                PointShowItemsAtOwnCopies();
             break;
         case FileKindTemplatePic: {
             const auto id = StrictInt(o.id, 0, INT32_MAX);
@@ -301,10 +450,8 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             break;
         }
         case FileKindShowFile: {
-            const auto no = StrictInt(o.id, 0, INT16_MAX);
-            if (no && gAdoConn)
-                AdoConnExecute(QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path<>?"),
-                               {o.place, *no, o.place});
+            if (const auto no = StrictInt(o.id, 0, INT16_MAX))
+                PointShowItemAt(*no, o.place);
             break;
         }
         default:

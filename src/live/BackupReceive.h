@@ -17,6 +17,14 @@ namespace vt
 
 class SocketServer;
 
+// Points the projection item numbered no at the received copy place (relative
+// to the projection folder): a text page's background, any other item's whole
+// path. True when a row changed.
+bool PointShowItemAt(int no, const QString& place);
+// After a meeting file arrived: every played item whose file has a received
+// copy here names that copy. The number of items changed.
+int PointShowItemsAtOwnCopies();
+
 class BackupReceiver : public QObject
 {
 public:

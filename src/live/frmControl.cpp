@@ -53,6 +53,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -60,6 +61,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include <cmath>
 
@@ -801,6 +803,7 @@ void frmControl::IniLv()
                 auto* item = new QTreeWidgetItem(lvSign_, cells);
                 SetLVTag(item, Num(m.ry_id));
             }
+            FitSignColumns(w);
             if (giVoteManCount > 0)
                 lvSign_Click(1);
         }
@@ -825,6 +828,37 @@ void frmControl::IniLv()
             [this](QTreeWidgetItem* it) { lvYA_Click(lvYA_->indexOfTopLevelItem(it) + 1); });
     connect(lvSign_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* it) { lvSign_Click(lvSign_->indexOfTopLevelItem(it) + 1); });
+}
+
+void frmControl::FitSignColumns(double unit)
+{
+    // The delegation and the sign-in time are never cut or wrapped: their
+    // columns are at least as wide as their texts (a time that is still empty
+    // takes the width of a full one); the unit column gives up what it can spare.
+    constexpr int kGroupCol = 2;
+    constexpr int kUnitCol = 3;
+    const int margin = 2 * lvSign_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvSign_) + 12;
+    const int timeWidth =
+        lvSign_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00  00:00:00")) + margin;
+    auto fit = [&](int c, int least) {
+        const int designed = lvSign_->columnWidth(c);
+        lvSign_->resizeColumnToContents(c);
+        lvSign_->setColumnWidth(c, std::max({designed, least, lvSign_->columnWidth(c)}));
+    };
+    fit(kGroupCol, 0);
+    fit(iSignTimeCol_, timeWidth);
+    int total = 0;
+    for (int c = 0; c < lvSign_->columnCount(); ++c)
+        if (!lvSign_->isColumnHidden(c))
+            total += lvSign_->columnWidth(c);
+    // The room the list's columns share, as the last column was sized by.
+    const int over = total - (lvSign_->width() - 20);
+    if (over > 0) {
+        const int unitNow = lvSign_->columnWidth(kUnitCol);
+        lvSign_->resizeColumnToContents(kUnitCol);
+        const int least = std::max(lvSign_->columnWidth(kUnitCol), int(0.6 * unit));
+        lvSign_->setColumnWidth(kUnitCol, std::max(least, unitNow - over));
+    }
 }
 
 void frmControl::IniMsh()

@@ -137,6 +137,8 @@ private:
     void Layout();
     void IniLv();
     void IniMsh();
+    // Widens the delegation and sign-in time columns of the sign-in list to their texts.
+    void FitSignColumns(double unit);
     void stabContorl_Click();
     void SelectTab(int tab);
     void ShowManPhoto(const QString& index);

@@ -199,6 +199,9 @@ private:
     int16_t lastSignSeat_ = 0;
     QString signerText_, signerPhoto_, signerName_;
     QString actionName_;
+    // Tells the operator that no key press can arrive (the base link is down)
+    // after a scan started, or instead of the failure of a start; false when the link is up.
+    bool WarnBaseDown(bool started);
     QString percentText_;
     QString rateLabel_;
     QString blinkTag_ = QStringLiteral("1");

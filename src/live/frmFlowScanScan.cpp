@@ -46,7 +46,48 @@ const QString kSignLocation = QStringLiteral("frmFlowScan_ScanSignBoxKey");
 const QString kItemLocation = QStringLiteral("frmFlowScan_ScanBoxKey");
 
 QString Now9() { return FormatDateStyle(Clock::now(), 9); }
+
+// No key press can reach us: the link is closed, or a TCP link has not proved itself (yet or again).
+bool BaseLinkDown()
+{
+    if (!frmSDK::exists())
+        return true;
+    const BaseConnection* c = frmSDK::instance()->baseConnection();
+    return !c || !c->IsOpen() || (c->ConnectType() == BaseConnection::Tcp && !c->LinkUp());
+}
+
+bool BaseLinkClosed()
+{
+    return !frmSDK::exists() || !frmSDK::instance()->baseConnection() ||
+           !frmSDK::instance()->baseConnection()->IsOpen();
+}
+
+QString BaseLinkAdvice()
+{
+    return QStringLiteral("请检查基站连接：系统设置 → 基站连接 中的连接方式、基站编号和基站IP地址，"
+                          "Vote.ini [Connect] BasePort，以及连接密钥文件 BaseLink.key。");
+}
 } // namespace
+
+bool frmFlowScan::WarnBaseDown(bool started)
+{
+    if (!BaseLinkDown())
+        return false;
+    // The count label shows the base offline, as it does when the link goes during a scan.
+    BaseOnline(int16_t(gBaseID), 0);
+    const bool sign = gtFVYA.ya_style == 99;
+    const QString what = sign ? QStringLiteral("签到") : actionName_;
+    ShowErr(sign ? kSignLocation : kItemLocation,
+            QStringLiteral("基站未连接，") + what +
+                (started ? QStringLiteral("已开始") : QStringLiteral("未开始")),
+            false, true);
+    MsgBox(started ? QStringLiteral("基站未连接（离线）：按键暂时无法送达。\n") + what +
+                         QStringLiteral("已开始，基站连接恢复后继续接收按键。\n\n") + BaseLinkAdvice()
+                   : QStringLiteral("基站未连接（离线），未开始") + what + QStringLiteral("。\n\n") +
+                         BaseLinkAdvice(),
+           vbExclamation, kHint);
+    return true;
+}
 
 void frmFlowScan::PlayCue(int32_t slot)
 {
@@ -87,6 +128,11 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                        vbInformation, kHint);
                 return;
             }
+            // A closed link hears nothing: nobody is signed out for a sign-in that cannot run.
+            if (BaseLinkClosed()) {
+                WarnBaseDown(false);
+                return;
+            }
             tickCount_ = 0;
             if (gtMeetInfo.iPresentCount > 0 &&
                 MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
@@ -94,6 +140,7 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 return;
             CleanSignData();
             droppedLogged_.clear();
+            const QString stateBefore = gsActionState;
             gsActionState = QStringLiteral("请签到...");
             PlayCue(SoundSignStart);
             gScanType = skSignIn;
@@ -103,7 +150,12 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
             s->SetSignMode(0);
             s->SetNewSignin(1);
             s->SetReportOnce(0);
-            s->Start();
+            if (const QString failure = s->Start(); !failure.isEmpty()) {
+                gsActionState = stateBefore;
+                if (!WarnBaseDown(false))
+                    MsgBox(QStringLiteral("无法开始签到：") + failure, vbExclamation, kHint);
+                return;
+            }
             cmdScan_[1]->setEnabled(false);
             cmdScan_[2]->setEnabled(false);
             DrawSign(0, true);
@@ -112,6 +164,7 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
             tmrFlash_->start();
             running_ = true;
             PlayScanSound(true);
+            WarnBaseDown(true);
         } else {
             tmrFlash_->stop();
             gbKeyScanning = false;
@@ -248,10 +301,13 @@ void frmFlowScan::StartItem()
             Control(gControlForFlowScan.SetVoteSign, idx, before.ya_state > 0);
         PreviewFlow(idx, false);
         ItemEnd();
+        if (WarnBaseDown(false))
+            return;
         throw std::runtime_error(failure.toStdString());
     }
     DrawSeat(true);
     ItemEnd();
+    WarnBaseDown(true);
 }
 
 void frmFlowScan::StopItem()

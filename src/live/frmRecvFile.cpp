@@ -9,11 +9,14 @@
 #include "core/widgets/mdlForm.h"
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
+#include "links/net/BaseLinkSettings.h"
 #include "links/net/SocketServer.h"
+#include "links/sdk/BaseConnection.h"
 #include "live/BackupReceive.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -168,9 +171,50 @@ void frmRecvFile::cmdControl_Click()
     gSysPar.OperateMode = 0;
     SetIniKey(QStringLiteral("BackupOperate"), QStringLiteral("OperateMode"), QStringLiteral("0"), gSysPath.VoteIni);
     switching_ = true;
-    if (frmSDK::exists())
-        frmSDK::instance()->sckBackupServer()->Stop();
+    frmSDK* host = frmSDK::instance();
+    host->sckBackupServer()->Stop();
+    TakeOverBase(host);
     close();
+}
+
+void frmRecvFile::TakeOverBase(frmSDK* host)
+{
+    // The base was left to the main machine; it is ours now, with the settings
+    // the main machine pushed (what 系统设置 → 确定 does with them).
+    const BaseLinkSettings link = ReadBaseLinkSettings();
+    const QString where =
+        (gSysPar.ConnectType == 1 ? gSysPar.BaseIP : QStringLiteral("USB")) +
+        (gSysPar.ConnectType == 1 ? QStringLiteral(":") + QString::number(link.port) : QString());
+    lblTitle_->setText(QStringLiteral("正在连接基站..."));
+    AddRecord(QStringLiteral("切换为主控机，正在连接基站 ") + where);
+    const QString why = host->OpenConnectAndWait(kBaseWaitMs);
+    if (why.isEmpty()) {
+        const QString state = QStringLiteral("基站 ") + QString::number(gBaseID) +
+                              QStringLiteral(" 已连接 (") + where + QStringLiteral(")");
+        AddRecord(state);
+        ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), state, false, true);
+        MsgBox(QStringLiteral("已切换为主控机。\n") + state + QStringLiteral("。"), vbInformation,
+               QStringLiteral("提示"));
+        return;
+    }
+    AddRecord(QStringLiteral("基站未连接：") + why);
+    ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"),
+            QStringLiteral("切换为主控机后基站未连接：") + why, false, true);
+    QString text =
+        QStringLiteral("已切换为主控机，但基站未连接：\n") + why + QStringLiteral("\n\n请检查：\n");
+    if (gSysPar.ConnectType == 1)
+        text += QStringLiteral("1. 基站IP地址 %1 和端口 %2 与原主控机相同（系统设置 → 基站连接；"
+                               "Vote.ini [Connect] BaseIP、BasePort）；\n"
+                               "2. 本机的连接密钥文件 %3 与原主控机的相同；\n"
+                               "3. 基站已通电并接入网络，原主控机已断开基站。\n")
+                    .arg(gSysPar.BaseIP, QString::number(link.port), QDir::toNativeSeparators(link.keyFile));
+    else
+        text +=
+            QStringLiteral("基站已接到本机，系统设置 → 基站连接 中的连接方式和基站编号与原主控机相同。\n");
+    text += host->baseConnection()->IsOpen()
+                ? QStringLiteral("连接恢复前按键无法送达；本机会继续自动重连基站。")
+                : QStringLiteral("改正后在 系统设置 中点 确定，重新连接基站。");
+    MsgBox(text, vbExclamation, QStringLiteral("提示"));
 }
 
 frmSendFile::frmSendFile()

@@ -15,6 +15,8 @@ class QTreeWidget;
 namespace vt
 {
 
+class frmSDK;
+
 class frmRecvFile : public QDialog
 {
     Q_OBJECT
@@ -43,6 +45,9 @@ private:
     ~frmRecvFile() override;
     void Form_Load();
     void applyState();
+    // Opens the base link at the switch and tells the operator how it went.
+    void TakeOverBase(frmSDK* host);
+    static constexpr int kBaseWaitMs = 10000;
 
     static inline QPointer<frmRecvFile> self_;
     // The state text and colour, kept also while the window is closed.

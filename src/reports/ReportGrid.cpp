@@ -129,6 +129,16 @@ void ReportGrid::setColWidth(int col, int twips)
     resizeWidths();
 }
 
+void ReportGrid::fitColToContents(int col, int leastPx)
+{
+    if (col < 0 || col >= int(widths_.size()) || widths_[size_t(col)] <= 0)
+        return;
+    // Cells wrap; their one-line width is what the column needs.
+    const int text = std::max({sizeHintForColumn(col), horizontalHeader()->sectionSizeHint(col), leastPx});
+    if (text > TwipsToPx(widths_[size_t(col)]))
+        setColWidth(col, PxToTwips(text) + 15);
+}
+
 void ReportGrid::resizeWidths()
 {
     sizing_ = true;

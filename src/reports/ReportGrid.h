@@ -28,6 +28,9 @@ public:
     void clearCells();
     int colWidth(int col) const;
     void setColWidth(int col, int twips);
+    // Widens a shown column to its header and texts on one line (never narrows it);
+    // least (in pixels) is the width it gets at the least.
+    void fitColToContents(int col, int leastPx = 0);
     // The grid's row and column of the current cell (row 0 when none).
     int rowSel() const { return currentRow() + 1; }
     int colSel() const { return currentColumn(); }

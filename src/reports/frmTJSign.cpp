@@ -62,6 +62,11 @@ frmTJSign::frmTJSign() : ReportForm(QStringLiteral("frmTJSign"), QStringLiteral(
     ProgressBar1_->show();
 }
 
+namespace {
+constexpr int kGroupCol = 4;     // 代表团
+constexpr int kSignTimeCol = 17; // 签到时间
+} // namespace
+
 void frmTJSign::Form_Load()
 {
     loaded_ = false;
@@ -121,12 +126,18 @@ void frmTJSign::RefreshTJ()
     const int f = SplitEsc(flags, gSysPar.StatSign, QLatin1Char(','), true);
     const int w = SplitEsc(widths, gSysPar.StatSignW, QLatin1Char(','), true);
     const int e = mshTable_->cols() - 1;
-    if (f != e - 2 || w != e)
-        return;
-    for (int i = 0; i <= f; ++i)
-        mshTable_->setColWidth(i, LeadingNumber(flags[i]) == 0 ? 0 : int(Nearest(LeadingNumber(widths[i]))));
-    for (int i = f + 1; i <= e; ++i)
-        mshTable_->setColWidth(i, int(Nearest(LeadingNumber(widths[i]))));
+    if (f == e - 2 && w == e) {
+        for (int i = 0; i <= f; ++i)
+            mshTable_->setColWidth(i,
+                                   LeadingNumber(flags[i]) == 0 ? 0 : int(Nearest(LeadingNumber(widths[i]))));
+        for (int i = f + 1; i <= e; ++i)
+            mshTable_->setColWidth(i, int(Nearest(LeadingNumber(widths[i]))));
+    }
+    // The delegation and the sign-in time are never cut or wrapped.
+    mshTable_->fitColToContents(kGroupCol);
+    mshTable_->fitColToContents(
+        kSignTimeCol,
+        mshTable_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00  00:00:00")) + 12);
 }
 
 void frmTJSign::SaveColWidth()

@@ -5,6 +5,7 @@
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlMain.h"
+#include "core/mdlSys.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlSysDB.h"
 #include "links/frmSDK.h"
@@ -97,9 +98,17 @@ frmLogin::frmLogin()
 void frmLogin::Form_Load()
 {
     // A base station that cannot be opened is reported, and the operator
-    // list and the field sizes are loaded all the same.
-    if (!frmSDK::instance()->OpenConnect())
+    // list and the field sizes are loaded all the same. A backup machine
+    // leaves the base to the main machine (a second host would take it away
+    // from the meeting) and opens it when it becomes the main machine.
+    frmSDK* host = frmSDK::instance();
+    if (IsBackupMachine()) {
+        frmMain::ShowMsg(QString());
+        ShowErr(QStringLiteral("frmLogin_Form_Load"),
+                QStringLiteral("本机为备份机，基站由主控机连接；切换为主控机时本机再连接基站"), false, true);
+    } else if (!host->OpenConnect()) {
         ShowErr(QStringLiteral("frmLogin_Form_Load"), QString(), true, true);
+    }
     setWindowTitle(QStringLiteral("登录"));
     const bool neutral = gBrandMode != 0 && gBrandMode != 2;
     if (neutral) {

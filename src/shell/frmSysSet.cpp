@@ -402,6 +402,15 @@ void frmSysSet::cmdMenu_Click(int index)
             // [Connect] values; a failure there keeps the dialog open with
             // the settings saved.
             frmMain::ShowMsg(QString());
+            // A backup machine leaves the base to the main machine until it switches.
+            if (IsBackupMachine()) {
+                if (gSysSetLinks.leaveBase)
+                    gSysSetLinks.leaveBase();
+                else
+                    frmSDK::instance()->CloseConnect();
+                close();
+                return;
+            }
             const bool opened =
                 gSysSetLinks.reconnect ? gSysSetLinks.reconnect() : frmSDK::instance()->OpenConnect();
             if (!opened) {

@@ -27,6 +27,7 @@ namespace vt {
 // Tests put fakes here.
 struct SysSetLinks {
     std::function<bool()> reconnect;
+    std::function<void()> leaveBase;
     std::function<QString()> localIP;
 };
 inline SysSetLinks gSysSetLinks;

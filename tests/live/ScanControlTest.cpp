@@ -220,8 +220,46 @@ TEST_F(ScanControlTest, FailedKeypadStartPutsTheStoredResultBack)
     EXPECT_TRUE(LogText().contains(QStringLiteral("frmFlowScan_ScanBoxKey")));
 }
 
-class NamedStopTest : public ScanControlTest
+// With the base link down nothing can be heard: the console says so and does
+// not pretend to run a scan; the stored result stays.
+TEST_F(ScanControlTest, AStartWithTheBaseLinkDownSaysSoAndRunsNoScan)
 {
+    Hall(2);
+    const int32_t id = Item(QStringLiteral("表决一"), 0, VoteParText());
+    frmFlowScan* f = Console(false);
+    frmSDK::instance()->CloseConnect();
+    const QStringList before = YaRow(id);
+    for (const bool sign : {false, true}) {
+        SCOPED_TRACE(sign ? "sign-in" : "item");
+        if (sign) {
+            // Delegates signed in already: a sign-in that cannot run clears nobody (and asks nothing).
+            gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:00:00'");
+            LoadVoteMan();
+            delete f;
+            f = Console(true);
+        }
+        Boxes().clear();
+        f->cmdScan_Click(1);
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        const QString text = Boxes().boxes[0].text;
+        EXPECT_TRUE(text.startsWith(sign ? QStringLiteral("基站未连接（离线），未开始签到")
+                                         : QStringLiteral("基站未连接（离线），未开始表决")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("BaseLink.key")));
+        EXPECT_FALSE(gbKeyScanning);
+        EXPECT_FALSE(f->running());
+        EXPECT_FALSE(f->flashTimerOn());
+        EXPECT_TRUE(f->cmdScan(1)->isEnabled());
+        // The count label shows the base offline.
+        EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("labRevKey"))->palette().color(QPalette::Window),
+                  QColor(255, 0, 0));
+        if (sign)
+            EXPECT_EQ(SignedInRows(), 2);
+    }
+    EXPECT_EQ(YaRow(id), before);
+}
+
+class NamedStopTest : public ScanControlTest {
 protected:
     // A named vote of three keypads, voted once: all pressed 1.
     frmFlowScan* Voted()

@@ -5,6 +5,8 @@
 #include "core/mdlString.h"
 
 #include <QDir>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -349,6 +351,187 @@ TEST_F(BackupReceiveTest, OnlyTheConfiguredMainMachineWithTheSecretGetsIn)
         h->StopBackupServer();
         EXPECT_TRUE(h->backupServerClient().isEmpty());
     }
+}
+
+// A meeting file written by hand: a copy of the open one changed by statements.
+QString MeetingCopy(const QString& path, const QStringList& statements, const QDateTime& modified)
+{
+    QFile::remove(path);
+    EXPECT_TRUE(gAdoConn->backupTo(path));
+    {
+        SqliteDb db;
+        EXPECT_TRUE(db.open(path, SqliteDb::Mode::Meeting));
+        for (const QString& sql : statements)
+            EXPECT_GE(db.execute(sql), 0) << db.error().toStdString();
+    }
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(modified, QFileDevice::FileModificationTime);
+    return path;
+}
+
+QStringList Rows(const QString& file, const QString& sql)
+{
+    SqliteDb db;
+    QStringList out;
+    if (!db.open(file, SqliteDb::Mode::Meeting))
+        return {QStringLiteral("<cannot open>")};
+    SqlStatement st = db.prepare(sql);
+    while (st.isValid() && st.next())
+        out << st.text(0);
+    return out;
+}
+
+QStringList ShowPaths()
+{
+    QStringList out;
+    SqlStatement st = gAdoConn->prepare("Select ty_path From T_TY Order By ty_no");
+    while (st.next())
+        out << st.text(0);
+    return out;
+}
+
+TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    // The main machine's meeting of the same name, without what the backup stored since.
+    const QString mains =
+        MeetingCopy(src.filePath(QStringLiteral("测试会议.QMF")),
+                    {QStringLiteral("Insert Into T_YA(ya_no, ya_name) Values(1, '主控机议案')")},
+                    QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+    // The backup took over and stored a result in its own copy.
+    ASSERT_EQ(
+        gAdoConn->execute("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result) Values(1, ?, 2, '3|0|0')",
+                          {QStringLiteral("接管后表决")}),
+        1);
+    auto kept = [] {
+        return QDir(gSysPath.MeetFile).entryList({QStringLiteral("测试会议.被替换-*.QMF")}, QDir::Files);
+    };
+
+    h->BackupClientSendFile(mains, "1");
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
+    // The received file is the meeting now.
+    EXPECT_EQ(sPath, meeting_);
+    ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+    EXPECT_EQ(Rows(meeting_, "Select ya_name From T_YA"), QStringList{QStringLiteral("主控机议案")});
+    // The one it replaced lies beside it, with the result stored here.
+    ASSERT_EQ(kept().size(), 1) << kept().join(' ').toStdString();
+    const QString aside = gSysPath.MeetFile + kept()[0];
+    EXPECT_EQ(Rows(aside, "Select ya_name || ' ' || ya_result From T_YA"),
+              QStringList{QStringLiteral("接管后表决 3|0|0")});
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^测试会议\\.被替换-\\d{14}\\.QMF$")).match(kept()[0]).hasMatch())
+        << kept()[0].toStdString();
+    // The backup window and the program's log say where it went.
+    EXPECT_TRUE(log.contains(QStringLiteral("原会议文件已保留为 ") + kept()[0]))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog))
+                    .contains(QStringLiteral("原文件已保留为 ") + kept()[0]));
+
+    // The same file offered again is already present: nothing is replaced or kept again.
+    replies.clear();
+    h->BackupClientSendFile(mains, "1");
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateSame));
+    EXPECT_EQ(kept().size(), 1);
+
+    // A meeting file that is not the open one is kept just the same, with what its log still held.
+    const QString other = gSysPath.MeetFile + QStringLiteral("另一会议.QMF");
+    MeetingCopy(other, {QStringLiteral("Insert Into T_YA(ya_no, ya_name) Values(7, '本机结果')")},
+                QDateTime(QDate(2021, 1, 1), QTime(8, 0)));
+    {
+        // Written in WAL mode and left with its log, as after a crash.
+        SqliteDb db;
+        ASSERT_TRUE(db.open(other, SqliteDb::Mode::Meeting));
+        db.execute("PRAGMA wal_autocheckpoint=0");
+        ASSERT_EQ(db.execute("Update T_YA Set ya_result='5|1|0' Where ya_no=7"), 1);
+        ASSERT_TRUE(QFile::copy(other + "-wal", src.filePath("held-wal")));
+        ASSERT_TRUE(QFile::copy(other, src.filePath("held")));
+    }
+    QFile::remove(other);
+    QFile::remove(other + "-wal");
+    ASSERT_TRUE(QFile::copy(src.filePath("held"), other));
+    ASSERT_TRUE(QFile::copy(src.filePath("held-wal"), other + "-wal"));
+    const QString mainsOther = MeetingCopy(src.filePath(QStringLiteral("另一会议.QMF")), {},
+                                           QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+    replies.clear();
+    log.clear();
+    h->BackupClientSendFile(mainsOther, "1");
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
+    const QStringList otherKept =
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("另一会议.被替换-*.QMF")}, QDir::Files);
+    ASSERT_EQ(otherKept.size(), 1);
+    EXPECT_EQ(Rows(gSysPath.MeetFile + otherKept[0], "Select ya_result From T_YA Where ya_no=7"),
+              QStringList{QStringLiteral("5|1|0")});
+    EXPECT_EQ(sPath, other);
+}
+
+TEST_F(BackupReceiveTest, ProjectionItemsNameTheBackupsOwnCopyWhateverTheOrder)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    // The main machine's pictures lie outside its projection folder, so it stores them by their full path.
+    QDir().mkpath(src.filePath("pics"));
+    const QString slide = src.filePath("pics/slide.png");
+    const QString back = src.filePath("pics/back.png");
+    QImage(8, 8, QImage::Format_RGB32).save(slide);
+    QImage(8, 8, QImage::Format_RGB32).save(back);
+    const QStringList rows{
+        QStringLiteral(
+            "Insert Into T_TY(ty_no, ty_name, ty_Type, ty_play, ty_path) Values(1, '图', 1, 1, '%1')")
+            .arg(slide),
+        QStringLiteral("Insert Into T_TY(ty_no, ty_name, ty_Type, ty_play, ty_path) Values(2, '文', 0, 1, "
+                       "'15360,11520,%1')")
+            .arg(back),
+    };
+    const QString mains = MeetingCopy(src.filePath(QStringLiteral("投影会议.QMF")), rows,
+                                      QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+    auto send = [&](const QString& file, const QString& param, int state) {
+        replies.clear();
+        h->BackupClientSendFile(file, param);
+        EXPECT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+        EXPECT_EQ(replies.value(0).value(2).toInt(), state) << file.toStdString();
+    };
+    const QStringList own{QStringLiteral("slide.png"), QStringLiteral("15360,11520,back.png")};
+
+    // The meeting first, then its pictures: each names the copy here, relative to the projection folder.
+    send(mains, "1", FileStateStored);
+    ASSERT_EQ(sPath, gSysPath.MeetFile + QStringLiteral("投影会议.QMF"));
+    EXPECT_EQ(ShowPaths(), (QStringList{slide, QStringLiteral("15360,11520,") + back}));
+    send(slide, "5|1", FileStateStored);
+    send(back, "5|2", FileStateStored);
+    EXPECT_TRUE(QFileInfo(gSysPath.ShowFile + "slide.png").isFile());
+    EXPECT_EQ(ShowPaths(), own);
+
+    // The meeting pushed again after its pictures: it comes with the main machine's paths,
+    // and the copies already here take their place at once.
+    {
+        QFile f(mains);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime(QDate(2020, 2, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+    }
+    send(mains, "1", FileStateStored);
+    EXPECT_EQ(ShowPaths(), own);
+    // The pictures are already present: the answer leaves the paths on the copies.
+    send(slide, "5|1", FileStateSame);
+    EXPECT_EQ(ShowPaths(), own);
+
+    // A path that points elsewhere (an older copy of the meeting) is mended by the "already present" answer.
+    ASSERT_EQ(gAdoConn->execute("Update T_TY Set ty_path=? Where ty_no=1", {slide}), 1);
+    ASSERT_EQ(gAdoConn->execute("Update T_TY Set ty_path=? Where ty_no=2", {QStringLiteral("1,2,") + back}),
+              1);
+    send(slide, "5|1", FileStateSame);
+    send(back, "5|2", FileStateSame);
+    EXPECT_EQ(ShowPaths(), (QStringList{QStringLiteral("slide.png"), QStringLiteral("1,2,back.png")}));
 }
 
 } // namespace

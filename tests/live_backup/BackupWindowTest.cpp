@@ -2,6 +2,7 @@
 // close box, and the switch to the main role.
 #include "BackupFixture.h"
 
+#include "core/IniFile.h"
 #include "live/frmRecvFile.h"
 
 #include <QLabel>
@@ -21,6 +22,10 @@ protected:
     {
         BackupFixture::SetUp();
         gSysPar.OperateMode = 1;
+        // The built-in base: a switch opens the base, and only ever on this machine.
+        gSysPar.ConnectType = 0;
+        gSysPar.BaseIP = QStringLiteral("127.0.0.1");
+        gSysPar.BaseID = 1;
         QTcpServer s;
         s.listen(QHostAddress::LocalHost, 0);
         gSysPar.LocalPort = QString::number(s.serverPort());
@@ -115,13 +120,64 @@ TEST_F(BackupWindowTest, SwitchingMakesThisTheMainMachineWithoutAskingToLeave)
     Boxes().answers = {vbYes};
     w->cmdControl()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    ASSERT_EQ(Boxes().boxes.size(), 2u);
     EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("确认切换为主控机?"));
     EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("提示："));
+    // The base is ours now: opened with the running settings (here the built-in one), and its state told.
+    EXPECT_TRUE(Boxes().boxes[1].text.startsWith(QStringLiteral("已切换为主控机。\n基站 1 已连接")))
+        << Boxes().boxes[1].text.toStdString();
+    EXPECT_EQ(gBaseState, 1);
     EXPECT_EQ(gSysPar.OperateMode, 0);
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.VoteIni)).contains(QStringLiteral("OperateMode=0")));
     EXPECT_FALSE(frmRecvFile::exists());
     EXPECT_FALSE(listening());
+}
+
+TEST_F(BackupWindowTest, ASwitchThatCannotReachTheBaseSaysWhatToCheck)
+{
+    struct Case {
+        const char* name;
+        QString baseIp;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"nothing listens on the base's port", QStringLiteral("127.0.0.1"), "基站连接失败"},
+        {"no base address", QString(), "基站IP地址无效"},
+    };
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    ASSERT_TRUE(
+        IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"), port));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSysPar.OperateMode = 1;
+        gSysPar.ConnectType = 1;
+        gSysPar.BaseIP = c.baseIp;
+        gBaseState = 0;
+        frmRecvFile* w = frmRecvFile::instance();
+        w->show();
+        Boxes().clear();
+        Boxes().answers = {vbYes};
+        w->cmdControl()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(Boxes().boxes.size(), 2u);
+        const QString text = Boxes().boxes[1].text;
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("已切换为主控机，但基站未连接：\n") + QString::fromUtf8(c.reason)))
+            << text.toStdString();
+        for (const QString& what : {QStringLiteral("端口 ") + port, QStringLiteral("BaseLink.key"),
+                                    QStringLiteral("与原主控机相同")})
+            EXPECT_TRUE(text.contains(what)) << what.toStdString() << "\n" << text.toStdString();
+        EXPECT_NE(gBaseState, 1);
+        EXPECT_EQ(gSysPar.OperateMode, 0);
+        EXPECT_FALSE(frmRecvFile::exists());
+        // Its log says so too.
+        EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog))
+                        .contains(QStringLiteral("切换为主控机后基站未连接")));
+        frmSDK::instance()->CloseConnect();
+    }
 }
 
 } // namespace

@@ -77,6 +77,44 @@ TEST_F(ControlListsTest, DelegateColumnsFollowSignInModeAndKeypadModel)
     }
 }
 
+// With the microphone column of keypad model Ovmel the sign-in time and a long
+// delegation still read whole on one line; the unit column gives up the room.
+TEST_F(ControlListsTest, SignTimeAndDelegationAreNeverCut)
+{
+    // The smallest screens the program runs on.
+    SetMonitorsProbe([] { return MonitorSet{QRect(0, 0, 1024, 768), QRect(1024, 0, 1024, 768)}; });
+    Hall(3);
+    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_group=?, ry_unit=?, ry_signtime='2026-12-13  08:59:59'",
+                                {QStringLiteral("新疆维吾尔自治区代表团"), QStringLiteral("某单位")}),
+              3);
+    LoadVoteMan();
+    for (const int32_t model : {0, 1}) {
+        SCOPED_TRACE(model);
+        gSysPar.keyboardtype = model;
+        Reopen(1);
+        frmControl* c = frmControl::instance();
+        QTreeWidget* lv = c->lvSign();
+        const QFontMetrics fm = lv->fontMetrics();
+        EXPECT_GE(lv->columnWidth(c->signTimeCol()),
+                  fm.horizontalAdvance(QStringLiteral("2026-12-13  08:59:59")));
+        EXPECT_GE(lv->columnWidth(2), fm.horizontalAdvance(QStringLiteral("新疆维吾尔自治区代表团")));
+        int sum = 0;
+        for (int col = 0; col < lv->columnCount(); ++col)
+            sum += lv->isColumnHidden(col) ? 0 : lv->columnWidth(col);
+        EXPECT_LE(sum, lv->width() - 20);
+        const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
+        if (!dir.isEmpty() && model == 0) {
+            c->show();
+            c->raise();
+            for (int i = 0; i < 20; ++i) {
+                QCoreApplication::processEvents();
+                QTest::qWait(20);
+            }
+            lv->window()->grab().save(dir + QStringLiteral("/41-console-sign-ovmel.png"));
+        }
+    }
+}
+
 TEST_F(ControlListsTest, SignInCountsRewriteOnlyChangedCellsAndClampTheAbsent)
 {
     Hall(3);

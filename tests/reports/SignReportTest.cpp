@@ -12,12 +12,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace vt;
 using vt::test::Boxes;
@@ -219,6 +220,38 @@ TEST_F(SignReport, ChooserPreselectsFromStoredFlagsAndEscStoresLikeOk)
     });
     frmTJFieldSet::ShowForm(0);
     EXPECT_EQ(Ini("sign"), cases[2].written);
+}
+
+TEST_F(SignReport, DelegationAndSignInTimeReadWholeOnOneLine)
+{
+    ASSERT_EQ(exec("Update T_RY Set ry_group=?", {QStringLiteral("新疆维吾尔自治区代表团")}), 3);
+    // Stored widths far too narrow for either, as an older run left them.
+    gSysPar.StatSign = QStringLiteral("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+    gSysPar.StatSignW =
+        QStringLiteral("400,800,800,800,600,800,800,800,800,800,800,800,800,800,800,800,800,900,600");
+    openMeeting();
+    frmTJSign* f = frmTJSign::instance();
+    ReportGrid* g = f->grid();
+    const QFontMetrics fm = g->fontMetrics();
+    EXPECT_GE(g->columnWidth(4), fm.horizontalAdvance(QStringLiteral("新疆维吾尔自治区代表团")));
+    EXPECT_GE(g->columnWidth(17), fm.horizontalAdvance(QStringLiteral("2026-03-01  08:01:00")));
+    // A column the operator hid stays hidden.
+    gSysPar.StatSign = QStringLiteral("1,1,1,1,0,1,1,1,1,1,1,1,1,1,1,1,1");
+    f->RefreshTJ();
+    EXPECT_TRUE(g->isColumnHidden(4));
+    EXPECT_FALSE(g->isColumnHidden(17));
+    const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        gSysPar.StatSign = QStringLiteral("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+        f->RefreshTJ();
+        f->show();
+        QTest::qWait(300);
+        f->grab().save(dir + QStringLiteral("/41-sign-report.png"));
+        // and the sign-in time at the right end of the table
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        QTest::qWait(300);
+        f->grab().save(dir + QStringLiteral("/41-sign-report-right.png"));
+    }
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "seating/devices/frmReplaceKeypad.h"
 #include "shell/KeypadReplaceLinks.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace vt::test {
 namespace {
 
@@ -62,6 +65,36 @@ protected:
     std::vector<QString> monitor;
     QString stored0;
 };
+
+// The dialog opens over the screen that called it, as the other dialogs do, not at the
+// corner of the monitor; a caller near the monitor's edge keeps it whole on the monitor.
+TEST_F(ReplaceKeypad, OpensCentredOnItsCaller)
+{
+    Hall10(0);
+    RegisterScreen(QStringLiteral("frmReplaceKeypad"),
+                   [](QWidget* caller) { frmReplaceKeypad::ShowDialog(caller); });
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget caller;
+    caller.setObjectName(QStringLiteral("caller"));
+    for (const QRect& place : {QRect(area.left() + 200, area.top() + 150, 600, 400),
+                               QRect(area.right() - 300, area.bottom() - 200, 600, 400)}) {
+        caller.setGeometry(place);
+        caller.show();
+        ASSERT_TRUE(OpenScreen(QStringLiteral("frmReplaceKeypad"), &caller));
+        frmReplaceKeypad* f = frmReplaceKeypad::instance();
+        const QRect r = f->frameGeometry();
+        QRect centred = r;
+        centred.moveCenter(caller.frameGeometry().center());
+        if (area.contains(centred))
+            EXPECT_LE((r.center() - caller.frameGeometry().center()).manhattanLength(), 4);
+        // (a window frame the platform adds after placing may stick out by its width)
+        EXPECT_TRUE(area.adjusted(-8, -8, 8, 8).contains(r))
+            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in " << area.width() << "x"
+            << area.height();
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 TEST_F(ReplaceKeypad, RefusalsChangeNothing)
 {

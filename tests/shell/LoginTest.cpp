@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "core/IniFile.h"
+#include "links/sdk/BaseConnection.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -143,6 +144,54 @@ TEST_F(Login, ListsEnabledOperatorsEvenWhenTheBaseStationFails)
         delete frmLogin::instance();
         gsYfNameMaxLen = QStringLiteral("-1");
     }
+}
+
+TEST_F(Login, ABackupMachineLeavesTheBaseToTheMainMachine)
+{
+    // A base that would refuse at once: the main machine hears why, the backup never tries.
+    struct Case {
+        const char* name;
+        bool backupEnabled;
+        int32_t mode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"backup machine", true, 1, false},
+        {"main machine", true, 0, true},
+        {"link off, backup mode kept", false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes().clear();
+        gSysPar.BackupEnabled = c.backupEnabled;
+        gSysPar.OperateMode = c.mode;
+        gSysPar.ConnectType = 1;
+        gSysPar.BaseIP.clear();
+        login();
+        EXPECT_EQ(Boxes().boxes.size(), c.opens ? 1u : 0u);
+        EXPECT_FALSE(frmSDK::instance()->baseConnection()->IsOpen());
+        const QString log = QString::fromUtf8([] {
+            QFile f(gSysPath.ErrLog);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }());
+        EXPECT_EQ(log.contains(QStringLiteral("本机为备份机，基站由主控机连接")), !c.opens)
+            << log.toStdString();
+        delete frmLogin::instance();
+        frmSDK::Unload();
+        QFile::remove(gSysPath.ErrLog);
+    }
+    // The built-in base opens on a main machine and stays closed on a backup.
+    for (const int32_t mode : {1, 0}) {
+        gSysPar.BackupEnabled = true;
+        gSysPar.OperateMode = mode;
+        gSysPar.ConnectType = 0;
+        login();
+        EXPECT_EQ(frmSDK::instance()->baseConnection()->IsOpen(), mode == 0) << mode;
+        delete frmLogin::instance();
+        frmSDK::Unload();
+    }
+    gSysPar.BackupEnabled = false;
+    gSysPar.OperateMode = 0;
 }
 
 TEST_F(Login, CancelBeforeLoginEndsThroughExitSystem)

@@ -223,6 +223,41 @@ TEST_F(Settings, OkWithoutChangesWritesOnlyTheAlwaysWrittenKeys)
     EXPECT_EQ(models, QList<int32_t>{2});
 }
 
+// A backup machine leaves the base to the main machine: OK closes its link
+// instead of reopening it; choosing either role on the page decides.
+TEST_F(Settings, OkOnABackupMachineLeavesTheBaseToTheMainMachine)
+{
+    const struct {
+        const char* name;
+        bool backupOption; // "备份机" chosen on the page
+        int connects;
+        int leaves;
+    } cases[] = {
+        {"backup machine", true, 0, 1},
+        {"main machine", false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int leaves = 0;
+        connects = 0;
+        models.clear();
+        gSysSetLinks.leaveBase = [&leaves] { ++leaves; };
+        gSysPar.BackupEnabled = true;
+        gSysPar.OperateMode = c.backupOption ? 0 : 1;
+        gSysPar.MainIP = QStringLiteral("10.0.0.8");
+        Open();
+        f()->findChild<QRadioButton*>(c.backupOption ? QStringLiteral("optOperateMode_1")
+                                                     : QStringLiteral("optOperateMode_0"))
+            ->setChecked(true);
+        ASSERT_TRUE(PressOK()) << BoxTexts().join('|').toStdString();
+        EXPECT_EQ(gSysPar.OperateMode, c.backupOption ? 1 : 0);
+        EXPECT_EQ(connects, c.connects);
+        EXPECT_EQ(leaves, c.leaves);
+        // The keypad model is applied either way.
+        EXPECT_EQ(models, QList<int32_t>{2});
+    }
+}
+
 TEST_F(Settings, ChangedEntriesReachTheSettingsAndTheFile)
 {
     gtMeetInfo.hy_keyshowresult = 1;

@@ -2,8 +2,11 @@
 
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace vt {
 
@@ -50,6 +53,25 @@ void runLocalLoop(QWidget* screen, QWidget*)
 }
 
 } // namespace
+
+void CentreOnCaller(QWidget* screen, QWidget* caller)
+{
+    if (!screen)
+        return;
+    QWidget* owner = caller ? caller->window() : nullptr;
+    QScreen* monitor = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = monitor ? monitor->availableGeometry() : QRect();
+    const QPoint centre = owner && owner->isVisible() ? owner->frameGeometry().center() : area.center();
+    QRect r(QPoint(0, 0), screen->frameGeometry().size());
+    r.moveCenter(centre);
+    if (area.isValid()) {
+        r.moveRight(std::min(r.right(), area.right()));
+        r.moveBottom(std::min(r.bottom(), area.bottom()));
+        r.moveLeft(std::max(r.left(), area.left()));
+        r.moveTop(std::max(r.top(), area.top()));
+    }
+    screen->move(r.topLeft());
+}
 
 void ShowModal(QWidget* screen, QWidget* owner)
 {

@@ -13,6 +13,10 @@ namespace vt {
 // destroyed. owner is the calling screen (may be null).
 void ShowModal(QWidget* screen, QWidget* owner);
 
+// Centres the screen on its caller's window, kept within the caller's
+// monitor; on the primary monitor without a caller.
+void CentreOnCaller(QWidget* screen, QWidget* caller);
+
 using ModalRunner = std::function<void(QWidget* screen, QWidget* owner)>;
 // Replaces how ShowModal waits; an empty runner restores the local event
 // loop. Returns the one it replaces.

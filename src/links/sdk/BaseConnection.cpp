@@ -180,8 +180,12 @@ QString BaseConnection::send(const SdkCommand& cmd)
         return QStringLiteral("基站未连接");
     if (type_ == Usb)
         return sim_ ? sim_->apply(cmd) : QStringLiteral("基站未连接");
-    noteScan(cmd);
-    return tcp_ ? tcp_->send(cmd) : QStringLiteral("基站未连接");
+    // Only a scan the base was sent is run again on a reopened link: a start
+    // refused here has failed for the caller too.
+    const QString failure = tcp_ ? tcp_->send(cmd) : QStringLiteral("基站未连接");
+    if (failure.isEmpty() || cmd.op == SdkOp::StopScan)
+        noteScan(cmd);
+    return failure;
 }
 
 void BaseConnection::noteScan(const SdkCommand& cmd)

@@ -50,7 +50,12 @@ frmReplaceKeypad* frmReplaceKeypad::instance()
     return self_;
 }
 
-void frmReplaceKeypad::ShowDialog(QWidget* caller) { ShowModal(instance(), caller); }
+void frmReplaceKeypad::ShowDialog(QWidget* caller)
+{
+    frmReplaceKeypad* f = instance();
+    CentreOnCaller(f, caller);
+    ShowModal(f, caller);
+}
 
 frmReplaceKeypad::frmReplaceKeypad()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
