@@ -31,8 +31,13 @@ public:
     SqlStatement& operator=(const SqlStatement&) = delete;
 
     bool isValid() const { return stmt_ != nullptr; }
+    // What went wrong, in the operator's words where SQLite's cause is one
+    // they can act on (see SqliteDb::describeError).
     QString error() const { return error_; }
     int errorCode() const { return errorCode_; }
+    // SQLite's own text of the failure when error() put it in other words,
+    // for the log; empty otherwise.
+    QString errorDetail() const { return detail_; }
 
     // Binds null, bool, whole numbers, reals, texts and byte arrays.
     bool bind(int index, const QVariant& value);
@@ -68,6 +73,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     QString error_;
+    QString detail_;
     int errorCode_ = 0;
     bool failed_ = false;
     std::vector<QByteArray> texts_; // by parameter, for bindText
@@ -109,8 +115,13 @@ public:
     enum class OpenFailure { None, NoFile, Folder, NotOurs, Damaged, ReadOnly, Other };
     OpenFailure openFailure() const { return openFailure_; }
     QString path() const { return path_; }
+    // What went wrong, in the operator's words where SQLite's cause is one
+    // they can act on (see describeError).
     QString error() const { return error_; }
     int errorCode() const { return errorCode_; }
+    // SQLite's own text of the failure when error() put it in other words,
+    // for the log; empty otherwise.
+    QString errorDetail() const { return errorDetail_; }
 
     SqlStatement prepare(const QString& sql);
     // Runs one statement with bound values: the number of rows it changed,
@@ -164,8 +175,14 @@ public:
                                  const QString& checkColumn = {}, const QString& valuePattern = {},
                                  Schema schema = Schema::Any);
 
-    // What an SQLite result code means, in the words shown to the operator.
+    // What an SQLite result code means, in the words shown to the operator:
+    // the cause and what to do about it.
     static QString describeError(int code);
+    // The operator's text of a failure SQLite reported with code and text: the
+    // plain words of describeError for a cause the operator can act on (a full
+    // disk, a disk that cannot be written, a read-only file, a file in use, a
+    // damaged file...), else SQLite's own text (a refused value, say).
+    static QString operatorText(int code, const QString& sqliteText);
     // True when the file starts as an SQLite database does: one that then
     // fails to open is a damaged database, not some other kind of file.
     static bool hasDatabaseHeader(const QString& path);
@@ -187,7 +204,9 @@ private:
     QString quickCheck();
     // "" when every object of the file's schema is one of ours, else the first that is not.
     static QString foreignObject(sqlite3* db, Schema schema);
-    void setError(int code, const QString& text);
+    void setError(int code, const QString& text, const QString& detail = {});
+    // A failure in SQLite's own words, kept for the log behind operatorText().
+    void setSqliteError(int code, const QString& sqliteText);
     void setErrorFromDb();
 
     sqlite3* db_ = nullptr;
@@ -195,6 +214,7 @@ private:
     int savepoints_ = 0;
     QString path_;
     QString error_;
+    QString errorDetail_;
     int errorCode_ = 0;
 };
 
