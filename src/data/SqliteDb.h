@@ -92,8 +92,10 @@ public:
     };
 
     // The program's own schema a file is held to: any object it does not
-    // create (a trigger, a view, a virtual table, an unknown table or index)
-    // makes the file count as damaged. Any checks nothing.
+    // create (a trigger, a view, a virtual table, an unknown table or index),
+    // and any of its tables or indexes defined otherwise (columns, types,
+    // defaults, keys and their conflict clauses, constraints, indexed columns,
+    // uniqueness), makes the file count as damaged. Any checks nothing.
     enum class Schema { Any, Meeting, System };
 
     SqliteDb() = default;
@@ -104,9 +106,10 @@ public:
     // Opens an existing database file; never creates one. False with error()
     // set (in Chinese) when the file is missing, unreadable, read-only, no
     // database, lacks one of the required tables, holds an object outside the
-    // schema or fails SQLite's quick check (all checked before the file is
-    // changed in any way). Every connection runs with trusted_schema off, so
-    // nothing stored in a file can call the program's functions.
+    // schema or one defined otherwise, or fails SQLite's quick check (all
+    // checked before the file is changed in any way). Every connection runs
+    // with trusted_schema off, so nothing stored in a file can call the
+    // program's functions.
     bool open(const QString& path, Mode mode, const QStringList& requiredTables = {}, Schema schema = Schema::Any);
     // False when the file could not be closed cleanly.
     bool close();
@@ -170,7 +173,8 @@ public:
     // integrity_check and hold every required table. The text column of the
     // optional check must hold only values matching valuePattern (for example
     // "T_YF.yf_pwd" holding only password hashes). Given a schema, the file
-    // may hold nothing outside it. False with why set.
+    // may hold nothing outside it nor anything defined otherwise (checked
+    // before its pages are). False with why set.
     static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
                                  const QString& checkColumn = {}, const QString& valuePattern = {},
                                  Schema schema = Schema::Any);
@@ -202,7 +206,9 @@ public:
 private:
     // "" when PRAGMA quick_check finds nothing wrong, else what it found.
     QString quickCheck();
-    // "" when every object of the file's schema is one of ours, else the first that is not.
+    // "" when every object of the file's schema is one of ours and defined as
+    // ours, else which is not. Reads the schema table and what SQLite reports
+    // of each object; writes nothing and loads no module of a virtual table.
     static QString foreignObject(sqlite3* db, Schema schema);
     void setError(int code, const QString& text, const QString& detail = {});
     // A failure in SQLite's own words, kept for the log behind operatorText().
