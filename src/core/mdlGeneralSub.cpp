@@ -17,6 +17,7 @@ struct LastError {
     int number = 0;
     QString description;
     QString source;
+    QString detail;
 };
 LastError& lastErr()
 {
@@ -25,9 +26,9 @@ LastError& lastErr()
 }
 } // namespace
 
-void SetLastError(int number, const QString& description, const QString& source)
+void SetLastError(int number, const QString& description, const QString& source, const QString& detail)
 {
-    lastErr() = {number, description, source};
+    lastErr() = {number, description, source, detail};
 }
 
 void ClearLastError() { lastErr() = {}; }
@@ -131,16 +132,25 @@ QString FlushLogRepeats()
 void ShowErr(const QString& location, const QString& message, bool showBox, bool writeLog)
 {
     QString msg = message;
+    QString logged;
     QString where = location;
-    if (msg.isEmpty())
-        msg = QStringLiteral("错误") + QString::number(lastErr().number) + QStringLiteral("，") +
-              lastErr().description;
+    if (msg.isEmpty()) {
+        const LastError& e = lastErr();
+        const QString numbered =
+            QStringLiteral("错误") + QString::number(e.number) + QStringLiteral("，") + e.description;
+        msg = e.detail.isEmpty() ? numbered : e.description;
+        logged =
+            e.detail.isEmpty() ? numbered : numbered + QStringLiteral("（") + e.detail + QStringLiteral("）");
+    }
     if (where.isEmpty())
         where = lastErr().source;
 
     if (writeLog) {
         msg.replace(QStringLiteral("\r\n"), QStringLiteral("。 "));
-        const QString why = LogEntry(msg + QStringLiteral("  ") + where);
+        if (logged.isEmpty())
+            logged = msg;
+        logged.replace(QStringLiteral("\r\n"), QStringLiteral("。 "));
+        const QString why = LogEntry(logged + QStringLiteral("  ") + where);
         if (!why.isEmpty()) {
             MsgBox(why, vbInformation, QStringLiteral("mdlGeneralSub_ShowErr"));
             // The caller's own message is not lost: it still reaches the operator.

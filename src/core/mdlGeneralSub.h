@@ -11,8 +11,13 @@ namespace vt {
 // caller's own box is still shown.
 void ShowErr(const QString& location, const QString& message, bool showBox = true, bool writeLog = true);
 
-// The "current error" an empty ShowErr message is built from.
-void SetLastError(int number, const QString& description, const QString& source = QString());
+// The "current error" an empty ShowErr message is built from: "错误<number>，
+// <description>". A failure whose description already tells the operator the
+// cause and what to do (a database error in plain words) gives its technical
+// detail: the box then shows the description alone, and the number and the
+// detail go to the log only.
+void SetLastError(int number, const QString& description, const QString& source = QString(),
+                  const QString& detail = QString());
 void ClearLastError();
 
 } // namespace vt

@@ -2,6 +2,7 @@
 
 #include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
+#include "core/mdlGeneralSub.h"
 #include "data/SqliteDb.h"
 
 namespace vt
@@ -51,13 +52,16 @@ double Recordset::number(int row, const QString& name) const
     }
 }
 
-bool Recordset::load(SqliteDb& db, const QString& sql, const QVariantList& values, QString* error, int* code)
+bool Recordset::load(SqliteDb& db, const QString& sql, const QVariantList& values, QString* error, int* code,
+                     QString* detail)
 {
     clear();
     SqlStatement st = db.prepare(sql);
     if (!st.isValid() || !st.bindAll(values)) {
         *error = st.error();
         *code = st.errorCode();
+        if (detail)
+            *detail = st.errorDetail();
         return false;
     }
     const int n = st.columnCount();
@@ -73,6 +77,8 @@ bool Recordset::load(SqliteDb& db, const QString& sql, const QVariantList& value
     if (st.failed()) {
         *error = st.error();
         *code = st.errorCode();
+        if (detail)
+            *detail = st.errorDetail();
         clear();
         return false;
     }
@@ -82,10 +88,18 @@ bool Recordset::load(SqliteDb& db, const QString& sql, const QVariantList& value
 bool OpenRecordset(SqliteDb& db, Recordset& rst, int32_t& count, const QString& sql,
                    const QVariantList& values, const QString& location)
 {
-    QString err;
+    QString err, detail;
     int code = 0;
-    if (!rst.load(db, sql, values, &err, &code)) {
+    if (!rst.load(db, sql, values, &err, &code, &detail)) {
         count = -1;
+        rst.clear();
+        // A cause the operator can act on is told in plain words; the number
+        // and SQLite's text go to the log.
+        if (!detail.isEmpty()) {
+            SetLastError(code, err, location, detail);
+            ShowErr(location, QString());
+            return false;
+        }
         MsgBox(QStringLiteral("错误") + QString::number(code) + QStringLiteral("，") + err +
                    QStringLiteral("\n") + QStringLiteral("SQL语句：\"") + sql + QStringLiteral("\""),
                vbInformation, location);

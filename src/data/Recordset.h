@@ -31,7 +31,8 @@ struct Recordset {
 
     // Runs a query with bound values on db and keeps every row. False with
     // *error (and *code) set when it cannot be prepared or read.
-    bool load(SqliteDb& db, const QString& sql, const QVariantList& values, QString* error, int* code);
+    bool load(SqliteDb& db, const QString& sql, const QVariantList& values, QString* error, int* code,
+              QString* detail = nullptr);
 };
 
 // The shared-recordset open of both databases: runs the query into rst and

@@ -26,8 +26,8 @@ SqlStatement::~SqlStatement()
 
 SqlStatement::SqlStatement(SqlStatement&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)),
-      error_(std::move(other.error_)), errorCode_(other.errorCode_), failed_(other.failed_),
-      texts_(std::move(other.texts_))
+      error_(std::move(other.error_)), detail_(std::move(other.detail_)), errorCode_(other.errorCode_),
+      failed_(other.failed_), texts_(std::move(other.texts_))
 {
 }
 
@@ -39,6 +39,7 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
         db_ = std::exchange(other.db_, nullptr);
         stmt_ = std::exchange(other.stmt_, nullptr);
         error_ = std::move(other.error_);
+        detail_ = std::move(other.detail_);
         errorCode_ = other.errorCode_;
         failed_ = other.failed_;
         texts_ = std::move(other.texts_);
@@ -49,8 +50,10 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
 void SqlStatement::setError()
 {
     failed_ = true;
-    error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句");
     errorCode_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
+    const QString sqliteText = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句");
+    error_ = SqliteDb::operatorText(errorCode_, sqliteText);
+    detail_ = error_ == sqliteText ? QString() : sqliteText;
 }
 
 bool SqlStatement::bind(int index, const QVariant& value)
@@ -193,6 +196,7 @@ bool SqlStatement::reset()
         return false;
     failed_ = false;
     error_.clear();
+    detail_.clear();
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     return true;
@@ -268,20 +272,150 @@ double SqlStatement::real(int column) const
 namespace
 {
 
-// "type name" of every object a schema script creates, SQLite's own
-// (sqlite_sequence, automatic indexes) included, the name in lower case.
-QSet<QString> ObjectsOf(const char* script)
+// A statement's words as SQLite reads them: comments and spacing dropped,
+// names unquoted and in lower case (SQLite matches names without regard to
+// case), string literals kept as written. Two texts with the same words
+// define the same object.
+QStringList SqlWords(const QString& sql)
 {
-    QSet<QString> out;
+    QStringList words;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    const auto isWordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80;
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+                   c == QLatin1Char('[')) {
+            // A quoted text runs to its closing quote; a doubled quote stands for one.
+            const QChar endQuote = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            QString text;
+            ++i;
+            while (i < n) {
+                if (sql.at(i) == endQuote) {
+                    if (endQuote != QLatin1Char(']') && i + 1 < n && sql.at(i + 1) == endQuote) {
+                        text += endQuote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                text += sql.at(i++);
+            }
+            words << (c == QLatin1Char('\'') ? QLatin1Char('\'') + text + QLatin1Char('\'') : text.toLower());
+        } else if (isWordChar(c)) {
+            const qsizetype from = i;
+            while (i < n && isWordChar(sql.at(i)))
+                ++i;
+            words << sql.mid(from, i - from).toLower();
+        } else {
+            words << QString(c);
+            ++i;
+        }
+    }
+    return words;
+}
+
+// One row of a query's results as a text, the values apart by a unit separator.
+QString RowText(sqlite3_stmt* st)
+{
+    QString row;
+    const int n = sqlite3_column_count(st);
+    for (int c = 0; c < n; ++c) {
+        if (c > 0)
+            row += QChar(0x1f);
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        row += t ? QString::fromUtf8(t) : QStringLiteral("<null>");
+    }
+    return row;
+}
+
+// What SQLite reports of a table or an index it has read from the schema:
+// columns with types, defaults, not-null and key, hidden columns, the kind of
+// table (rowid, strict); for a table its indexes (unique, partial, how they
+// came) and foreign keys; for an index its columns, order, collation and key
+// columns. Empty when a report cannot be read.
+QString ShapeOf(sqlite3* db, const QString& type, const QString& name)
+{
+    static const char* const kTable[] = {
+        "SELECT cid, lower(name), lower(type), \"notnull\", dflt_value, pk, hidden FROM "
+        "pragma_table_xinfo(?1)",
+        "SELECT lower(name), \"unique\", origin, partial FROM pragma_index_list(?1) ORDER BY lower(name)",
+        "SELECT id, seq, lower(\"table\"), lower(\"from\"), lower(\"to\"), on_update, on_delete, match "
+        "FROM pragma_foreign_key_list(?1)",
+        "SELECT type, ncol, wr, strict FROM pragma_table_list(?1) WHERE schema='main'",
+    };
+    static const char* const kIndex[] = {
+        "SELECT seqno, cid, lower(name), \"desc\", lower(coll), key FROM pragma_index_xinfo(?1)",
+    };
+    const QByteArray bound = name.toUtf8();
+    QString shape;
+    const bool table = type == QLatin1String("table");
+    const auto run = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return false;
+        }
+        sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            shape += RowText(st) + QChar(0x1e);
+        sqlite3_finalize(st);
+        shape += QChar(0x1d);
+        return rc == SQLITE_DONE;
+    };
+    if (table) {
+        for (const char* sql : kTable)
+            if (!run(sql))
+                return {};
+    } else if (type == QLatin1String("index")) {
+        for (const char* sql : kIndex)
+            if (!run(sql))
+                return {};
+    }
+    return shape;
+}
+
+// An object of a schema as it is defined.
+struct ObjectDef {
+    QString type;  // as the schema table names it: table, index
+    QString table; // the table it belongs to, in lower case
+    QStringList words;
+    QString shape;
+};
+
+// Every object a schema script creates, SQLite's own (sqlite_sequence,
+// automatic indexes, the statistics tables of ANALYZE) included, by its name
+// in lower case.
+QHash<QString, ObjectDef> ObjectsOf(const char* script)
+{
+    QHash<QString, ObjectDef> out;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, script, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, script, nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &st, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) +
-                           QLatin1Char(' ') +
-                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toLower());
+        if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto text = [st](int c) {
+                    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+                };
+                ObjectDef def{text(0), text(2).toLower(), SqlWords(text(3)), {}};
+                def.shape = ShapeOf(db, def.type, text(1));
+                out.insert(text(1).toLower(), def);
+            }
         }
         sqlite3_finalize(st);
     }
@@ -289,11 +423,25 @@ QSet<QString> ObjectsOf(const char* script)
     return out;
 }
 
-const QSet<QString>& OwnObjects(SqliteDb::Schema schema)
+const QHash<QString, ObjectDef>& OwnObjects(SqliteDb::Schema schema)
 {
-    static const QSet<QString> meeting = ObjectsOf(schema_scripts::kMeeting);
-    static const QSet<QString> system = ObjectsOf(schema_scripts::kSystem);
+    static const QHash<QString, ObjectDef> meeting = ObjectsOf(schema_scripts::kMeeting);
+    static const QHash<QString, ObjectDef> system = ObjectsOf(schema_scripts::kSystem);
     return schema == SqliteDb::Schema::Meeting ? meeting : system;
+}
+
+// The operator's word for a kind of schema object.
+QString KindName(const QString& type)
+{
+    if (type == QLatin1String("table"))
+        return QStringLiteral("数据表");
+    if (type == QLatin1String("index"))
+        return QStringLiteral("索引");
+    if (type == QLatin1String("view"))
+        return QStringLiteral("视图");
+    if (type == QLatin1String("trigger"))
+        return QStringLiteral("触发器");
+    return QStringLiteral("对象");
 }
 
 // Nothing stored in a file may call the program's functions.
@@ -308,53 +456,103 @@ QString SqliteDb::foreignObject(sqlite3* db, Schema schema)
 {
     if (schema == Schema::Any)
         return {};
-    const QSet<QString>& own = OwnObjects(schema);
+    const QHash<QString, ObjectDef>& own = OwnObjects(schema);
+    // First what the schema table holds, read as stored: nothing is asked of
+    // an object before its definition is known to be one of ours, so no
+    // module of a virtual table is ever loaded.
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master", -1, &st,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
         return QString::fromUtf8(sqlite3_errmsg(db));
-    QString found;
-    int rc;
-    while (found.isEmpty() && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-        // Statistics tables of ANALYZE hold numbers only.
-        const bool stats = type == QLatin1String("table") && name.startsWith(QLatin1String("sqlite_stat"));
-        const bool virtualTable = sql.simplified().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
-        if (virtualTable || (!stats && !own.contains(type + QLatin1Char(' ') + name.toLower())))
-            found = type + QLatin1Char(' ') + name;
     }
-    if (found.isEmpty() && rc != SQLITE_DONE)
-        found = QString::fromUtf8(sqlite3_errmsg(db));
+    QString foreign, changed;
+    QList<std::pair<QString, QString>> found; // (type, name) of every object
+    QSet<QString> seen;
+    int rc = SQLITE_DONE;
+    while (foreign.isEmpty() && changed.isEmpty() && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto text = [st](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        };
+        const QString type = text(0), name = text(1), key = name.toLower();
+        const QStringList words = SqlWords(text(4));
+        // A table without pages of its own, or whose text declares one, is a
+        // virtual table, however its text is spelled.
+        const bool virtualTable = (type == QLatin1String("table") && sqlite3_column_int64(st, 3) == 0) ||
+                                  (words.size() > 1 && words.at(1) == QLatin1String("virtual"));
+        const auto it = own.constFind(key);
+        if (virtualTable)
+            foreign = QStringLiteral("虚拟表") + name;
+        else if (it == own.constEnd() || it->type != type || seen.contains(key))
+            foreign = KindName(type) + name;
+        else if (it->table != text(2).toLower() || it->words != words)
+            changed = KindName(type) + name;
+        seen.insert(key);
+        found.append({type, name});
+    }
+    if (foreign.isEmpty() && changed.isEmpty() && rc != SQLITE_DONE)
+        foreign = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(st);
-    return found.isEmpty() ? QString() : QStringLiteral("含有本系统数据库以外的对象（%1）").arg(found);
+    if (!foreign.isEmpty())
+        return QStringLiteral("含有本系统数据库以外的对象（%1）").arg(foreign);
+    // Then what SQLite reports of each object it has read: columns, keys,
+    // defaults, indexes, each as the program's own schema has them.
+    for (const auto& [type, name] : found) {
+        if (!changed.isEmpty())
+            break;
+        if (ShapeOf(db, type, name) != own.value(name.toLower()).shape)
+            changed = KindName(type) + name;
+    }
+    return changed.isEmpty() ? QString() : QStringLiteral("%1的定义与本系统的不同").arg(changed);
 }
 
 QString SqliteDb::describeError(int code)
 {
     switch (code & 0xff) {
     case SQLITE_READONLY:
-        return QStringLiteral("文件是只读的，不能写入");
+        return QStringLiteral(
+            "文件是只读的，不能写入。请去掉文件的只读属性，或把它复制到可以写入的文件夹后再打开。");
     case SQLITE_CANTOPEN:
-        return QStringLiteral("无法打开文件，或不能在它的文件夹中写入");
+        return QStringLiteral("无法打开文件，或不能在它的文件夹中写入。请确认文件还在，它的文件夹允许写入。");
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        return QStringLiteral("没有访问文件的权限");
+        return QStringLiteral("没有访问文件的权限。请让管理员给文件和它的文件夹读写权限。");
     case SQLITE_CORRUPT:
-        return QStringLiteral("数据库文件已损坏");
+        return QStringLiteral("数据库文件已损坏。请改用这个文件的备份。");
     case SQLITE_NOTADB:
-        return QStringLiteral("数据库文件已损坏或不是数据库文件");
+        return QStringLiteral("数据库文件已损坏或不是数据库文件。");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("文件正被其他程序使用");
+        return QStringLiteral("文件正被其他程序使用。请关闭正在使用它的程序后再试。");
     case SQLITE_FULL:
-        return QStringLiteral("磁盘已满");
+        return QStringLiteral("磁盘已满，数据无法写入。请删除不用的文件、腾出磁盘空间后再试。");
     case SQLITE_IOERR:
-        return QStringLiteral("读写文件出错");
+        return QStringLiteral(
+            "磁盘无法写入（读写文件出错）。请检查磁盘、U盘或网络盘是否仍然连接并且完好，然后再试。");
     case SQLITE_NOMEM:
-        return QStringLiteral("内存不足");
+        return QStringLiteral("内存不足。请关闭其他程序后再试。");
     default:
         return QStringLiteral("数据库出错（代码%1）").arg(code);
+    }
+}
+
+QString SqliteDb::operatorText(int code, const QString& sqliteText)
+{
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+        return describeError(code);
+    default:
+        return sqliteText;
     }
 }
 
@@ -373,16 +571,23 @@ SqliteDb::~SqliteDb()
     close();
 }
 
-void SqliteDb::setError(int code, const QString& text)
+void SqliteDb::setError(int code, const QString& text, const QString& detail)
 {
     errorCode_ = code;
     error_ = text;
+    errorDetail_ = detail;
+}
+
+void SqliteDb::setSqliteError(int code, const QString& sqliteText)
+{
+    const QString text = operatorText(code, sqliteText);
+    setError(code, text, text == sqliteText ? QString() : sqliteText);
 }
 
 void SqliteDb::setErrorFromDb()
 {
     if (db_)
-        setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+        setSqliteError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
 }
 
 bool SqliteDb::checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
@@ -417,12 +622,12 @@ bool SqliteDb::checkForeignFile(const QString& path, const QStringList& required
         sqlite3_finalize(st);
         return rc == SQLITE_DONE;
     };
+    // The schema first, read as stored: nothing in it is used before it is
+    // known to be ours. Then every page.
     QStringList rows;
-    if (!scalarRows("PRAGMA integrity_check", rows) || rows != QStringList{QStringLiteral("ok")}) {
+    if (!scalarRows("SELECT name FROM sqlite_master WHERE type='table'", rows)) {
         bad = QStringLiteral("数据库文件已损坏或不是数据库文件");
     } else {
-        rows.clear();
-        scalarRows("SELECT name FROM sqlite_master WHERE type='table'", rows);
         for (const QString& t : requiredTables)
             if (!rows.contains(t, Qt::CaseInsensitive)) {
                 bad = QStringLiteral("缺少数据表") + t;
@@ -434,6 +639,10 @@ bool SqliteDb::checkForeignFile(const QString& path, const QStringList& required
                 bad = QStringLiteral("数据库文件已损坏：") + foreign;
         }
     }
+    rows.clear();
+    if (bad.isEmpty() &&
+        (!scalarRows("PRAGMA integrity_check", rows) || rows != QStringList{QStringLiteral("ok")}))
+        bad = QStringLiteral("数据库文件已损坏或不是数据库文件");
     if (bad.isEmpty() && !checkColumn.isEmpty()) {
         const QStringList tf = checkColumn.split(QLatin1Char('.'));
         if (tf.size() != 2 || !isIdentifier(tf[0]) || !isIdentifier(tf[1])) {
@@ -595,7 +804,7 @@ bool SqliteDb::close()
     db_ = nullptr;
     path_.clear();
     if (rc != SQLITE_OK) {
-        setError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        setSqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
         return false;
     }
     return true;
@@ -608,6 +817,7 @@ SqlStatement SqliteDb::prepare(const QString& sql)
         SqlStatement s;
         s.failed_ = true;
         s.error_ = error_;
+        s.detail_ = errorDetail_;
         s.errorCode_ = errorCode_;
         return s;
     }
@@ -622,6 +832,7 @@ SqlStatement SqliteDb::prepare(const QString& sql)
         SqlStatement s;
         s.failed_ = true;
         s.error_ = error_;
+        s.detail_ = errorDetail_;
         s.errorCode_ = errorCode_;
         return s;
     }
@@ -637,7 +848,7 @@ int SqliteDb::execute(const QString& sql, const QVariantList& values)
     // wrote nothing (DDL, a select) must not report it again.
     const int64_t before = sqlite3_total_changes64(db_);
     if (!st.bindAll(values) || !st.exec()) {
-        setError(st.errorCode(), st.error());
+        setError(st.errorCode(), st.error(), st.errorDetail());
         return -1;
     }
     return sqlite3_total_changes64(db_) == before ? 0 : changes();
@@ -686,6 +897,7 @@ SqliteDb::Transaction::~Transaction()
 {
     if (started_ && !done_) {
         const QString keep = db_.error_;
+        const QString keepDetail = db_.errorDetail_;
         const int keepCode = db_.errorCode_;
         if (savepoint_.isEmpty()) {
             db_.rollback();
@@ -695,6 +907,7 @@ SqliteDb::Transaction::~Transaction()
         }
         // The reason for the roll-back is the interesting error, not the roll-back.
         db_.error_ = keep;
+        db_.errorDetail_ = keepDetail;
         db_.errorCode_ = keepCode;
     }
 }
@@ -779,14 +992,15 @@ bool SqliteDb::backupTo(const QString& file)
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DistrustSchema(dst);
     if (rc != SQLITE_OK) {
-        setError(rc, dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        setSqliteError(rc,
+                       dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(dst);
         QFile::remove(tmp);
         return false;
     }
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", db_, "main");
     if (!b) {
-        setError(sqlite3_errcode(dst), QString::fromUtf8(sqlite3_errmsg(dst)));
+        setSqliteError(sqlite3_errcode(dst), QString::fromUtf8(sqlite3_errmsg(dst)));
         sqlite3_close_v2(dst);
         QFile::remove(tmp);
         return false;
@@ -799,8 +1013,8 @@ bool SqliteDb::backupTo(const QString& file)
     sqlite3_backup_finish(b);
     const int closeRc = sqlite3_close_v2(dst);
     if (rc != SQLITE_DONE || closeRc != SQLITE_OK) {
-        setError(rc != SQLITE_DONE ? rc : closeRc,
-                 QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : closeRc)));
+        setSqliteError(rc != SQLITE_DONE ? rc : closeRc,
+                       QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : closeRc)));
         QFile::remove(tmp);
         return false;
     }

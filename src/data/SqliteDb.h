@@ -31,8 +31,13 @@ public:
     SqlStatement& operator=(const SqlStatement&) = delete;
 
     bool isValid() const { return stmt_ != nullptr; }
+    // What went wrong, in the operator's words where SQLite's cause is one
+    // they can act on (see SqliteDb::describeError).
     QString error() const { return error_; }
     int errorCode() const { return errorCode_; }
+    // SQLite's own text of the failure when error() put it in other words,
+    // for the log; empty otherwise.
+    QString errorDetail() const { return detail_; }
 
     // Binds null, bool, whole numbers, reals, texts and byte arrays.
     bool bind(int index, const QVariant& value);
@@ -68,6 +73,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     QString error_;
+    QString detail_;
     int errorCode_ = 0;
     bool failed_ = false;
     std::vector<QByteArray> texts_; // by parameter, for bindText
@@ -86,8 +92,10 @@ public:
     };
 
     // The program's own schema a file is held to: any object it does not
-    // create (a trigger, a view, a virtual table, an unknown table or index)
-    // makes the file count as damaged. Any checks nothing.
+    // create (a trigger, a view, a virtual table, an unknown table or index),
+    // and any of its tables or indexes defined otherwise (columns, types,
+    // defaults, keys and their conflict clauses, constraints, indexed columns,
+    // uniqueness), makes the file count as damaged. Any checks nothing.
     enum class Schema { Any, Meeting, System };
 
     SqliteDb() = default;
@@ -98,9 +106,10 @@ public:
     // Opens an existing database file; never creates one. False with error()
     // set (in Chinese) when the file is missing, unreadable, read-only, no
     // database, lacks one of the required tables, holds an object outside the
-    // schema or fails SQLite's quick check (all checked before the file is
-    // changed in any way). Every connection runs with trusted_schema off, so
-    // nothing stored in a file can call the program's functions.
+    // schema or one defined otherwise, or fails SQLite's quick check (all
+    // checked before the file is changed in any way). Every connection runs
+    // with trusted_schema off, so nothing stored in a file can call the
+    // program's functions.
     bool open(const QString& path, Mode mode, const QStringList& requiredTables = {}, Schema schema = Schema::Any);
     // False when the file could not be closed cleanly.
     bool close();
@@ -109,8 +118,13 @@ public:
     enum class OpenFailure { None, NoFile, Folder, NotOurs, Damaged, ReadOnly, Other };
     OpenFailure openFailure() const { return openFailure_; }
     QString path() const { return path_; }
+    // What went wrong, in the operator's words where SQLite's cause is one
+    // they can act on (see describeError).
     QString error() const { return error_; }
     int errorCode() const { return errorCode_; }
+    // SQLite's own text of the failure when error() put it in other words,
+    // for the log; empty otherwise.
+    QString errorDetail() const { return errorDetail_; }
 
     SqlStatement prepare(const QString& sql);
     // Runs one statement with bound values: the number of rows it changed,
@@ -159,13 +173,20 @@ public:
     // integrity_check and hold every required table. The text column of the
     // optional check must hold only values matching valuePattern (for example
     // "T_YF.yf_pwd" holding only password hashes). Given a schema, the file
-    // may hold nothing outside it. False with why set.
+    // may hold nothing outside it nor anything defined otherwise (checked
+    // before its pages are). False with why set.
     static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
                                  const QString& checkColumn = {}, const QString& valuePattern = {},
                                  Schema schema = Schema::Any);
 
-    // What an SQLite result code means, in the words shown to the operator.
+    // What an SQLite result code means, in the words shown to the operator:
+    // the cause and what to do about it.
     static QString describeError(int code);
+    // The operator's text of a failure SQLite reported with code and text: the
+    // plain words of describeError for a cause the operator can act on (a full
+    // disk, a disk that cannot be written, a read-only file, a file in use, a
+    // damaged file...), else SQLite's own text (a refused value, say).
+    static QString operatorText(int code, const QString& sqliteText);
     // True when the file starts as an SQLite database does: one that then
     // fails to open is a damaged database, not some other kind of file.
     static bool hasDatabaseHeader(const QString& path);
@@ -185,9 +206,13 @@ public:
 private:
     // "" when PRAGMA quick_check finds nothing wrong, else what it found.
     QString quickCheck();
-    // "" when every object of the file's schema is one of ours, else the first that is not.
+    // "" when every object of the file's schema is one of ours and defined as
+    // ours, else which is not. Reads the schema table and what SQLite reports
+    // of each object; writes nothing and loads no module of a virtual table.
     static QString foreignObject(sqlite3* db, Schema schema);
-    void setError(int code, const QString& text);
+    void setError(int code, const QString& text, const QString& detail = {});
+    // A failure in SQLite's own words, kept for the log behind operatorText().
+    void setSqliteError(int code, const QString& sqliteText);
     void setErrorFromDb();
 
     sqlite3* db_ = nullptr;
@@ -195,6 +220,7 @@ private:
     int savepoints_ = 0;
     QString path_;
     QString error_;
+    QString errorDetail_;
     int errorCode_ = 0;
 };
 

@@ -22,7 +22,8 @@ bool Ready(const QString& where)
 
 bool Fail(const QString& where)
 {
-    SetLastError(gAdoConn ? gAdoConn->errorCode() : -1, gAdoConn ? gAdoConn->error() : QString(), where);
+    SetLastError(gAdoConn ? gAdoConn->errorCode() : -1, gAdoConn ? gAdoConn->error() : QString(), where,
+                 gAdoConn ? gAdoConn->errorDetail() : QString());
     ShowErr(where, QString(), true, true);
     return false;
 }

@@ -155,6 +155,14 @@ int32_t AdoConnExecute(const QString& sql, const QVariantList& values)
     const int n = gAdoConn && gAdoConn->isOpen() ? gAdoConn->execute(sql, values) : -1;
     if (n < 0) {
         const QString why = gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开");
+        // A cause the operator can act on is told in plain words; the number
+        // and SQLite's text go to the log.
+        if (gAdoConn && !gAdoConn->errorDetail().isEmpty()) {
+            SetLastError(gAdoConn->errorCode(), why, QStringLiteral("mdlDB_AdoConnExecute"),
+                         gAdoConn->errorDetail());
+            ShowErr(QString(), QString());
+            return -1;
+        }
         MsgBox(why + kNl + QStringLiteral("SQL语句：") + sql, vbInformation,
                QStringLiteral("mdlDB_AdoConnExecute"));
         return -1;

@@ -50,7 +50,8 @@ bool ConnOpen()
 void ReportDbError(const QString& location)
 {
     SetLastError(gAdoConn ? gAdoConn->errorCode() : -1,
-                 gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开"));
+                 gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开"), QString(),
+                 gAdoConn ? gAdoConn->errorDetail() : QString());
     ShowErr(location, QString());
 }
 
@@ -66,7 +67,7 @@ bool WriteRows(const QString& where, SqliteDb::Transaction& tx, const QString& s
     }
     for (const QVariantList& values : rows) {
         if (!st.reset() || !st.bindAll(values) || !st.exec()) {
-            SetLastError(st.errorCode(), st.error());
+            SetLastError(st.errorCode(), st.error(), QString(), st.errorDetail());
             ShowErr(where, QString());
             return false;
         }

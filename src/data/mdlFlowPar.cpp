@@ -200,11 +200,12 @@ bool HasRows(const QString& sql, const QString& location, bool logged)
         if (st.isValid() && !st.failed())
             return false;
         const QString why = st.isValid() ? st.error() : gAdoConn->error();
+        const QString detail = st.isValid() ? st.errorDetail() : gAdoConn->errorDetail();
         if (!logged) {
             MsgBox(why, vbInformation, location);
             return false;
         }
-        SetLastError(st.errorCode(), why, location);
+        SetLastError(st.errorCode(), why, location, detail);
         ShowErr(location, QString(), true, true);
         return false;
     }

@@ -14,7 +14,8 @@ namespace {
 
 void TakeError(const SqliteDb* db, const QString& what)
 {
-    SetLastError(db ? db->errorCode() : -1, db ? what + db->error() : what);
+    SetLastError(db ? db->errorCode() : -1, db ? what + db->error() : what, QString(),
+                 db ? db->errorDetail() : QString());
 }
 
 // The zx_par of the first T_ZX row ("" without a row); nothing when it cannot be read.

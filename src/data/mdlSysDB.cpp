@@ -83,6 +83,12 @@ int32_t AdoConnExecuteSys(const QString& sql, const QVariantList& values)
         return -1;
     const int n = gAdoConnSys->execute(sql, values);
     if (n < 0) {
+        if (!gAdoConnSys->errorDetail().isEmpty()) {
+            SetLastError(gAdoConnSys->errorCode(), gAdoConnSys->error(),
+                         QStringLiteral("mdlSysDB_AdoConnExecuteSys"), gAdoConnSys->errorDetail());
+            ShowErr(QString(), QString());
+            return -1;
+        }
         MsgBox(gAdoConnSys->error() + QStringLiteral("\n") + sql, vbInformation,
                QStringLiteral("mdlSysDB_AdoConnExecuteSys"));
         return -1;
@@ -216,7 +222,8 @@ bool SaveMB(MBType& rec)
             {rec.mb_type, rec.mb_type2, rec.mb_showpar});
     }
     if (n != 1) {
-        SetLastError(gAdoConnSys->errorCode(), gAdoConnSys->error(), QStringLiteral("mdlSysDB_SaveMB"));
+        SetLastError(gAdoConnSys->errorCode(), gAdoConnSys->error(), QStringLiteral("mdlSysDB_SaveMB"),
+                     gAdoConnSys->errorDetail());
         return false;
     }
     if (!exists)

@@ -88,7 +88,8 @@ void ResetPositions()
 void TakeDbError()
 {
     SetLastError(gAdoConn ? gAdoConn->errorCode() : -1,
-                 gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开"));
+                 gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开"), QString(),
+                 gAdoConn ? gAdoConn->errorDetail() : QString());
 }
 
 QString CleanPath(const QString& file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()); }

@@ -160,4 +160,80 @@ bool SaveScreenShot(const QString& name)
     return screen && screen->grabWindow(0).save(folder + QLatin1Char('/') + name);
 }
 
+const std::vector<SchemaChange>& MeetingSchemaChanges()
+{
+    static const std::vector<SchemaChange> changes = {
+        // The next named vote would replace every answer of the delegate.
+        {"T_AJ redefined with a replacing key",
+         {"Drop Table T_AJ",
+          "Create Table T_AJ (ya_id INTEGER DEFAULT 0, ry_id INTEGER PRIMARY KEY ON CONFLICT REPLACE, "
+          "aj_key TEXT DEFAULT '', aj_time VARCHAR(30) DEFAULT '')",
+          "Create Index T_AJ_ya_id On T_AJ(ya_id)"}},
+        // Only the words of the definition tell this one: SQLite reports no conflict clause.
+        {"conflict clause on the delegates' key",
+         {"Update sqlite_master Set sql=replace(sql, 'PRIMARY KEY AUTOINCREMENT', "
+          "'PRIMARY KEY ON CONFLICT REPLACE AUTOINCREMENT') Where name='T_RY'"}},
+        {"changed column default",
+         {"Update sqlite_master Set sql=replace(sql, 'DEFAULT ''1,1''', 'DEFAULT ''0,0''') Where "
+          "name='T_RY'"}},
+        {"index made unique",
+         {"Drop Index T_AJ_ya_id", "Create Unique Index T_AJ_ya_id On T_AJ(ya_id, ry_id)"}},
+        {"disguised virtual table",
+         {"Drop Table T_ZX",
+          "Insert Into sqlite_master(type, name, tbl_name, rootpage, sql) "
+          "Values('table', 'T_ZX', 'T_ZX', 0, 'CREATE/**/VIRTUAL TABLE T_ZX USING fts5(zx_par)')"}},
+    };
+    return changes;
+}
+
+const std::vector<SchemaChange>& SystemSchemaChanges()
+{
+    static const std::vector<SchemaChange> changes = {
+        // An operator added under a taken name would silently replace that operator.
+        {"T_YF redefined with a replacing name",
+         {"Drop Table T_YF",
+          "Create Table T_YF (yf_name VARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE ON CONFLICT REPLACE, "
+          "yf_pwd VARCHAR(128) DEFAULT '', yf_level INTEGER DEFAULT 1, yf_forbid INTEGER DEFAULT 0)"}},
+        // Every new operator would be an administrator.
+        {"changed column default",
+         {"Drop Table T_YF", "Create Table T_YF (yf_name VARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, yf_pwd "
+                             "VARCHAR(128) DEFAULT '', "
+                             "yf_level INTEGER DEFAULT 3, yf_forbid INTEGER DEFAULT 0)"}},
+        {"disguised virtual table",
+         {"Drop Table T_ZX",
+          "Insert Into sqlite_master(type, name, tbl_name, rootpage, sql) "
+          "Values('table', 'T_ZX', 'T_ZX', 0, 'CREATE/**/VIRTUAL TABLE T_ZX USING fts5(zx_par)')"}},
+    };
+    return changes;
+}
+
+bool ChangeSchema(const QString& file, const SchemaChange& change, QString* why)
+{
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const auto schemaText = [](SqliteDb& db) {
+        QString all;
+        SqlStatement st =
+            db.prepare(QStringLiteral("Select type, name, rootpage, sql From sqlite_master Order By name"));
+        while (st.next())
+            all += st.text(0) + st.text(1) + st.text(2) + st.text(3) + QLatin1Char('\n');
+        return all;
+    };
+    SqliteDb db;
+    if (!db.open(file, SqliteDb::Mode::System))
+        return fail(db.error());
+    const QString before = schemaText(db);
+    if (db.execute(QStringLiteral("PRAGMA writable_schema=ON")) < 0)
+        return fail(db.error());
+    for (const char* sql : change.sql)
+        if (db.execute(QString::fromUtf8(sql)) < 0)
+            return fail(QString::fromUtf8(sql) + QStringLiteral(": ") + db.error());
+    if (schemaText(db) == before)
+        return fail(QStringLiteral("the schema did not change"));
+    return db.close() || fail(db.error());
+}
+
 } // namespace vt::test

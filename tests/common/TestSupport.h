@@ -71,4 +71,19 @@ private:
 // Copies a folder tree; false on any failure.
 bool CopyTree(const QString& from, const QString& to);
 
+// A change to a database file's definitions that SQLite itself accepts: the
+// file reads, passes its integrity check and holds every table by its name,
+// but a table, a column or an index is not what the program created. The
+// statements run with the schema table writable.
+struct SchemaChange {
+    const char* name;
+    std::vector<const char*> sql;
+};
+// Such changes of a meeting file and of the system database.
+const std::vector<SchemaChange>& MeetingSchemaChanges();
+const std::vector<SchemaChange>& SystemSchemaChanges();
+// Makes the change in the file; false (with the reason in *why) when a
+// statement fails or the stored schema did not change.
+bool ChangeSchema(const QString& file, const SchemaChange& change, QString* why = nullptr);
+
 } // namespace vt::test

@@ -311,6 +311,80 @@ TEST(SqliteDb, ObjectsOutsideTheProgramsSchemaMakeAFileDamaged)
     EXPECT_FALSE(wrong.open(dir.filePath("ok.QMF"), SqliteDb::Mode::System, {}, SqliteDb::Schema::System));
 }
 
+// A table, a column or an index redefined under its own name, or a virtual
+// table dressed as one of ours: the file reads and passes SQLite's checks, and
+// is refused all the same before anything is written to it.
+TEST(SqliteDb, ObjectsDefinedOtherwiseThanOursMakeAFileDamaged)
+{
+    QTemporaryDir dir;
+    const QString sysTemplate = QStringLiteral(VT_BUILD_SYSRES "/SysData/SysDB.mdb");
+    struct Kind {
+        const char* name;
+        QString from;
+        SqliteDb::Schema schema;
+        QStringList tables;
+        const std::vector<SchemaChange>& changes;
+    };
+    const Kind kinds[] = {
+        {"meeting file",
+         QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb"),
+         SqliteDb::Schema::Meeting,
+         {"T_HY", "T_RY", "T_YA", "T_AJ", "T_TY", "T_ZX"},
+         MeetingSchemaChanges()},
+        {"system database",
+         sysTemplate,
+         SqliteDb::Schema::System,
+         {"T_YF", "T_MB", "T_ZX"},
+         SystemSchemaChanges()},
+    };
+    int n = 0;
+    for (const Kind& k : kinds) {
+        for (const SchemaChange& c : k.changes) {
+            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
+            const QString file = dir.filePath(QStringLiteral("f%1.db").arg(++n));
+            ASSERT_TRUE(QFile::copy(k.from, file));
+            QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
+            QString why;
+            ASSERT_TRUE(ChangeSchema(file, c, &why)) << why.toStdString();
+            const QByteArray before = FileBytes(file);
+            for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+                SqliteDb db;
+                EXPECT_FALSE(db.open(file, mode, k.tables, k.schema));
+                EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged);
+                EXPECT_TRUE(db.error().startsWith(QStringLiteral("数据库文件已损坏：")))
+                    << db.error().toStdString();
+                // Refused for its definitions, not for damage SQLite would find.
+                EXPECT_TRUE(db.error().contains(QStringLiteral("的定义与本系统的不同")) ||
+                            db.error().contains(QStringLiteral("（虚拟表T_ZX）")))
+                    << db.error().toStdString();
+            }
+            EXPECT_FALSE(SqliteDb::checkForeignFile(file, k.tables, &why, {}, {}, k.schema));
+            EXPECT_TRUE(why.startsWith(QStringLiteral("数据库文件已损坏："))) << why.toStdString();
+            EXPECT_EQ(FileBytes(file), before);
+            for (const char* beside : {"-wal", "-shm", "-journal"})
+                EXPECT_FALSE(QFile::exists(file + beside)) << beside;
+        }
+    }
+}
+
+// The same definitions in other spelling (case, quotes, comments, spacing) are ours.
+TEST(SqliteDb, OurDefinitionsInOtherSpellingAreAccepted)
+{
+    QTemporaryDir dir;
+    const QString file = CopyOfTemplate(dir, "spelled.QMF");
+    const SchemaChange respelled = {
+        "respelled",
+        {"Update sqlite_master Set sql=replace(replace(sql, 'CREATE TABLE T_AJ (', "
+         "'create   table [t_aj] /* answers */ ('), 'aj_key  TEXT', '\"AJ_KEY\" text') Where name='T_AJ'",
+         "Update sqlite_master Set sql='CREATE INDEX \"T_AJ_ya_id\" -- by item\n ON `T_AJ`( ya_id )' "
+         "Where name='T_AJ_ya_id'"}};
+    QString why;
+    ASSERT_TRUE(ChangeSchema(file, respelled, &why)) << why.toStdString();
+    SqliteDb db;
+    EXPECT_TRUE(db.open(file, SqliteDb::Mode::Meeting, {"T_AJ"}, SqliteDb::Schema::Meeting))
+        << db.error().toStdString();
+}
+
 TEST(SqliteDb, EveryConnectionDistrustsTheFilesSchema)
 {
     QTemporaryDir dir;
@@ -386,7 +460,7 @@ TEST(SqliteDb, OpenFailuresAreToldApartInChinese)
     SqliteDb db;
     EXPECT_FALSE(db.open(locked, SqliteDb::Mode::Meeting, {"T_HY"}, SqliteDb::Schema::Meeting));
     EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::ReadOnly);
-    EXPECT_EQ(db.error(), QStringLiteral("文件是只读的，不能写入"));
+    EXPECT_TRUE(db.error().startsWith(QStringLiteral("文件是只读的，不能写入"))) << db.error().toStdString();
 }
 
 } // namespace

@@ -312,6 +312,68 @@ TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
     EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
 }
 
+// Databases whose tables are defined otherwise than the program's own (a key
+// that replaces rows, another default, a virtual table under one of our
+// names) are refused like damaged ones: nothing live changes, nothing is left.
+TEST_F(BackupReceiveTest, DatabasesWithRedefinedTablesAreRefused)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    ASSERT_TRUE(OpenADOConnSys());
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    struct Case {
+        std::string name;
+        QString file;
+        const char* param;
+    };
+    std::vector<Case> cases;
+    int n = 0;
+    for (const SchemaChange& c : MeetingSchemaChanges()) {
+        const QString f = src.filePath(QStringLiteral("m%1.QMF").arg(++n));
+        ASSERT_TRUE(gAdoConn->backupTo(f));
+        QString why;
+        ASSERT_TRUE(ChangeSchema(f, c, &why)) << c.name << ": " << why.toStdString();
+        cases.push_back({std::string("meeting file, ") + c.name, f, "1"});
+    }
+    for (const SchemaChange& c : SystemSchemaChanges()) {
+        const QString folder = src.filePath(QStringLiteral("s%1").arg(++n));
+        QDir().mkpath(folder);
+        const QString f = folder + QStringLiteral("/SysDB.mdb");
+        ASSERT_TRUE(QFile::copy(gSysPath.SysDB, f));
+        QFile::setPermissions(f, QFile::permissions(f) | QFileDevice::WriteOwner);
+        QString why;
+        ASSERT_TRUE(ChangeSchema(f, c, &why)) << c.name << ": " << why.toStdString();
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime(QDate(2020, 2, n), QTime(8, 0)), QFileDevice::FileModificationTime);
+        cases.push_back({std::string("system database, ") + c.name, f, "0"});
+    }
+    const QByteArray sysBefore = ReadBytes(gSysPath.SysDB);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray sent = ReadBytes(c.file);
+        replies.clear();
+        log.clear();
+        h->BackupClientSendFile(c.file, QString::fromLatin1(c.param));
+        ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty(); }));
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("拒绝接收数据库 ") + QFileInfo(c.file).fileName() +
+                                      QStringLiteral("：数据库文件已损坏：")))
+            << log[0].toStdString();
+        QTest::qWait(50);
+        EXPECT_TRUE(replies.isEmpty());
+        EXPECT_EQ(ReadBytes(gSysPath.SysDB), sysBefore);
+        EXPECT_EQ(ReadBytes(c.file), sent);
+        EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
+        EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_EQ(sPath, meeting_);
+        // Nothing of the received file stays, no log of it either.
+        EXPECT_TRUE(QDir(gSysPath.Temp).entryList({"recv-*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(gSysPath.Temp).entryList({"recv-*"}, QDir::Files | QDir::Hidden).join(' ').toStdString();
+    }
+}
+
 TEST_F(BackupReceiveTest, OnlyTheConfiguredMainMachineWithTheSecretGetsIn)
 {
     struct Case {

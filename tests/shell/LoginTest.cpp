@@ -194,6 +194,41 @@ TEST_F(Login, ABackupMachineLeavesTheBaseToTheMainMachine)
     gSysPar.OperateMode = 0;
 }
 
+// The system database the login screen opens is held to the program's own
+// schema: one whose tables are defined otherwise is refused unwritten and
+// lists no operator.
+TEST_F(Login, ASystemDatabaseWithRedefinedTablesIsRefusedUnwritten)
+{
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    CloseADOConnSys();
+    const QString pristine = app_->root() + QStringLiteral("/pristine.mdb");
+    ASSERT_TRUE(QFile::copy(gSysPath.SysDB, pristine));
+    for (const SchemaChange& c : SystemSchemaChanges()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(gSysPath.SysDB));
+        ASSERT_TRUE(QFile::copy(pristine, gSysPath.SysDB));
+        QString why;
+        ASSERT_TRUE(ChangeSchema(gSysPath.SysDB, c, &why)) << why.toStdString();
+        const QByteArray before = bytes(gSysPath.SysDB);
+        Boxes().clear();
+
+        QComboBox* names = cboName();
+
+        ASSERT_FALSE(Boxes().boxes.empty());
+        EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("数据库文件已损坏：")))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_EQ(names->count(), 0);
+        EXPECT_FALSE(gAdoConnSys && gAdoConnSys->isOpen());
+        EXPECT_EQ(bytes(gSysPath.SysDB), before);
+        for (const char* beside : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFile::exists(gSysPath.SysDB + beside)) << beside;
+        delete frmLogin::instance();
+    }
+}
+
 TEST_F(Login, CancelBeforeLoginEndsThroughExitSystem)
 {
     for (bool byEscape : {false, true}) {

@@ -168,6 +168,38 @@ TEST_F(MainWindowMeetFiles, StartNamesAFolderInTheMeetingFilesPlace)
     EXPECT_FALSE(meetingCommandsOn());
 }
 
+// The last meeting, reopened at start-up, is held to the program's own schema
+// too: one redefined since is refused unwritten and no meeting is open.
+TEST_F(MainWindowMeetFiles, StartRefusesALastMeetingWithRedefinedTables)
+{
+    const auto ReadFile = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const SchemaChange& c : MeetingSchemaChanges()) {
+        SCOPED_TRACE(c.name);
+        const QString last = NewMeetingFile(QStringLiteral("上次.QMF"));
+        QString why;
+        ASSERT_TRUE(ChangeSchema(last, c, &why)) << why.toStdString();
+        const QByteArray before = ReadFile(last);
+        gSysPar.meetfile = last;
+        Boxes().clear();
+
+        ASSERT_TRUE(main()->LoadAndShow());
+
+        ASSERT_FALSE(Boxes().boxes.empty());
+        EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("文件") + last +
+                                                     QStringLiteral("已损坏，无法打开。")))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_FALSE(meetingCommandsOn());
+        EXPECT_EQ(ReadFile(last), before);
+        EXPECT_FALSE(QFile::exists(last + "-wal"));
+        EXPECT_FALSE(QFile::exists(last + "-shm"));
+        delete frmMain::instance();
+    }
+}
+
 TEST_F(MainWindowMeetFiles, AboutShowsTheNeutralBox)
 {
     gSysPar.meetfile = NewMeetingFile(QStringLiteral("m.QMF"));

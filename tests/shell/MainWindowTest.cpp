@@ -166,13 +166,10 @@ TEST_F(MainWindow, AFailedOpeningLeavesNoMeetingOpen)
     ASSERT_TRUE(main()->OpenMeetFile(good, false, 0));
     const QString other = NewMeetingFile(QStringLiteral("other.QMF"));
     {
-        // Every read of the meeting parameters fails: the computed column overflows.
-        // (A function that is not innocuous would not even be added: the file's schema is never trusted.)
+        // A meeting file of ours whose seat map does not read.
         SqliteDb db;
         ASSERT_TRUE(db.open(other, SqliteDb::Mode::Meeting));
-        ASSERT_EQ(db.execute(QStringLiteral(
-                      "Alter Table T_HY Add Column bad As (abs(-9223372036854775807 - 1 - length(hy_name) * 0))")),
-                  0)
+        ASSERT_EQ(db.execute(QStringLiteral("Insert Into T_ZX(zx_par) Values('2,3')")), 1)
             << db.error().toStdString();
     }
     Boxes().clear();

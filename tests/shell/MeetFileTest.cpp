@@ -447,8 +447,8 @@ TEST_F(MeetFileTest, DamagedMeetingFileIsRefusedAndNotWritten)
     const Case cases[] = {
         // Refused up front like any other file that is not a sound meeting file.
         {"damaged page", "", "打开会议文件"},
+        {"delegates without their seat", "Alter Table T_RY Drop Column ry_seat", "打开会议文件"},
         {"broken seat map", "Insert Into T_ZX(zx_par) Values('2,3')", "mdlMeetMap_GetSeatMap"},
-        {"unreadable delegates", "Alter Table T_RY Drop Column ry_seat", "mdlDB_OpenAdoRst"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,7 +471,7 @@ TEST_F(MeetFileTest, DamagedMeetingFileIsRefusedAndNotWritten)
             << BoxTexts().join('\n').toStdString();
         // Whatever stays open afterwards, it is not the refused file.
         EXPECT_FALSE(gAdoConn && gAdoConn->isOpen() && gAdoConn->path() == file);
-        if (!*c.damage)
+        if (QString::fromUtf8(c.boxTitle) == QStringLiteral("打开会议文件"))
             EXPECT_EQ(Bytes(file), before);
         Boxes().clear();
         ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
@@ -537,6 +537,35 @@ TEST_F(MeetFileTest, DamagedOrUnwritableFilesAreReportedInPlainWords)
     EXPECT_TRUE(text.startsWith(QStringLiteral("文件") + locked + QStringLiteral("是只读的，不能写入"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("readonly"))) << text.toStdString();
     ExpectOldMeetingUsable();
+}
+
+// A meeting file whose tables or indexes are defined otherwise than ours (a
+// key that replaces rows, another default, a virtual table under a meeting
+// table's name) is refused as damaged before anything is written to it.
+TEST_F(MeetFileTest, MeetingFilesWithRedefinedTablesAreRefusedUnwritten)
+{
+    for (const SchemaChange& c : MeetingSchemaChanges()) {
+        SCOPED_TRACE(c.name);
+        const QString file = gSysPath.MeetFile + QStringLiteral("改定义.QMF");
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(old_, file));
+        QString why;
+        ASSERT_TRUE(ChangeSchema(file, c, &why)) << why.toStdString();
+        const QByteArray before = Bytes(file);
+        Boxes().clear();
+
+        EXPECT_FALSE(OpenMeetFile(file, false, moOpen));
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_TRUE(Boxes().boxes[0].text.startsWith(
+            QStringLiteral("文件") + file + QStringLiteral("已损坏，无法打开。\n数据库文件已损坏：")))
+            << Boxes().boxes[0].text.toStdString();
+        ExpectOldMeetingUsable();
+        EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+        EXPECT_EQ(Bytes(file), before);
+        EXPECT_FALSE(QFile::exists(file + "-wal"));
+        EXPECT_FALSE(QFile::exists(file + "-shm"));
+    }
 }
 
 // A save killed midway left hidden partial copies and journals beside the
