@@ -207,8 +207,8 @@ std::vector<OpenDatabase>& openDatabases()
     return list;
 }
 
-// Two names of one file: the same absolute name, or (both existing) the same
-// device and inode, which also catches links and other spellings.
+} // namespace
+
 bool SameFileNoOpen(const QString& a, const QString& b)
 {
     if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
@@ -219,8 +219,6 @@ bool SameFileNoOpen(const QString& a, const QString& b)
            ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
-
-} // namespace
 
 void RegisterOpenDatabase(const void* owner, const QString& path, bool meeting)
 {

@@ -61,6 +61,10 @@ QString GetAvailAppPath(bool toUsable, const QString& name, const QString& base)
 // unused, fold its write-ahead log in and delete it under us. So while a
 // database is open nothing but its connection may open it, its -wal, -shm or
 // -journal. The connections register themselves (owner: the connection).
+// Two names of one file: the same absolute name, or (both existing) the same
+// device and inode. Neither file is opened.
+bool SameFileNoOpen(const QString& a, const QString& b);
+
 void RegisterOpenDatabase(const void* owner, const QString& path, bool meeting);
 void UnregisterOpenDatabase(const void* owner);
 enum class OpenDatabaseUse {

@@ -397,22 +397,32 @@ QString KeyTextFault(const QString& keyText)
 namespace
 {
 
-// Pairs "code=value" from field 1 on into the received answers; the first
-// field without "=" ends the list.
-void TakePairs(int i, const QStringList& f, bool listElection, const OptionRowFn& optionRow, int k)
+// Each pair "code=value" from field 1 on, with the option row its code names
+// (-1 when it names none of the k options); the first field without "=" ends the list.
+template <typename Fn>
+void ForEachPair(const QStringList& f, const OptionRowFn& optionRow, int k, Fn&& fn)
 {
     for (qsizetype p = 1; p < f.size(); ++p) {
         const qsizetype eq = f[p].indexOf(QLatin1Char('='));
         if (eq < 0)
             break;
         const int code = static_cast<int>(RoundHalfEven(LeadingNumber(f[p].left(eq))));
-        const int row = optionRow ? optionRow(code) : -1;
-        if (row < 0 || row + 1 > k)
-            continue;
-        const QString value = f[p].mid(eq + 1);
+        int row = optionRow ? optionRow(code) : -1;
+        if (row + 1 > k)
+            row = -1;
+        fn(code, row, f[p].mid(eq + 1));
+    }
+}
+
+// The pairs into the received answers.
+void TakePairs(int i, const QStringList& f, bool listElection, const OptionRowFn& optionRow, int k)
+{
+    ForEachPair(f, optionRow, k, [&](int, int row, const QString& value) {
+        if (row < 0)
+            return;
         gsRecvKey.at(i, row + 1) =
             listElection ? (value == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0")) : value;
-    }
+    });
 }
 
 } // namespace
@@ -422,17 +432,10 @@ QList<int> UnlistedCodes(const QString& keyText, const OptionRowFn& optionRow)
     QList<int> codes;
     if (gScanType != skBatchVote && gScanType != skListElection)
         return codes;
-    const QStringList f = keyText.split(kComma);
-    const int k = ArrayCols();
-    for (qsizetype p = 1; p < f.size(); ++p) {
-        const qsizetype eq = f[p].indexOf(QLatin1Char('='));
-        if (eq < 0)
-            break;
-        const int code = static_cast<int>(RoundHalfEven(LeadingNumber(f[p].left(eq))));
-        const int row = optionRow ? optionRow(code) : -1;
-        if ((row < 0 || row + 1 > k) && !codes.contains(code))
+    ForEachPair(keyText.split(kComma), optionRow, ArrayCols(), [&](int code, int row, const QString&) {
+        if (row < 0 && !codes.contains(code))
             codes << code;
-    }
+    });
     return codes;
 }
 

@@ -21,7 +21,6 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <exception>
-#include <sys/stat.h>
 
 namespace vt {
 
@@ -209,16 +208,7 @@ bool FillNewMeeting()
 
 bool IsSameFile(const QString& a, const QString& b)
 {
-    const QFileInfo fa(a), fb(b);
-    if (!fa.exists() || !fb.exists())
-        return false;
-    if (fa.canonicalFilePath() == fb.canonicalFilePath())
-        return true;
-    struct stat sa {
-    }, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return QFileInfo::exists(a) && QFileInfo::exists(b) && SameFileNoOpen(a, b);
 }
 
 bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
