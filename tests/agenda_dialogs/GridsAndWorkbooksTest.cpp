@@ -34,6 +34,8 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     }
+    // A sheet as an array of row arrays. Rows({{...}}) always nests, where a
+    // brace-initialised QJsonArray{QJsonArray{...}} is a copy under some compilers.
     static QJsonArray Rows(std::initializer_list<QJsonArray> rows)
     {
         QJsonArray out;
@@ -201,7 +203,7 @@ TEST_F(Grids, CandidateWorkbookImport)
         bool ok;
         QStringList names;
     };
-    QJsonArray many{QJsonArray{"姓名"}};
+    QJsonArray many = Rows({{"姓名"}});
     for (int i = 1; i <= 250; ++i)
         many.append(QJsonArray{QStringLiteral("候选人%1").arg(i)});
     const Case cases[] = {
@@ -337,7 +339,7 @@ TEST_F(Grids, BatchWorkbookImportCases)
     b->close();
 
     SetKeyboardType(5);
-    QJsonArray hundred{QJsonArray{"序号", "名称", "显示"}};
+    QJsonArray hundred = Rows({{"序号", "名称", "显示"}});
     for (int i = 1; i <= 100; ++i)
         hundred.append(QJsonArray{i, QStringLiteral("议案%1").arg(i), QStringLiteral("显示%1").arg(i)});
     b = batch();

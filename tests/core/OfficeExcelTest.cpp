@@ -1,6 +1,7 @@
 #include "core/OfficeTestSupport.h"
 #include "core/office/OoxmlPackage.h"
 #include "core/office/XlsxReader.h"
+#include "core/office/XlsxWorkbook.h"
 #include "core/office/mdlMSExcel.h"
 
 #include <QDir>
@@ -44,6 +45,33 @@ void AddPackageBase(OoxmlPackage& pkg)
     pkg.setEntry(
         "_rels/.rels",
         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/wb.xml"/></Relationships>)");
+}
+
+// A workbook of one sheet whose sheetData holds the given rows, with a date
+// style (index 1).
+OoxmlPackage SheetBook(const QString& sheetData)
+{
+    OoxmlPackage pkg;
+    AddPackageBase(pkg);
+    pkg.setEntry(
+        "xl/wb.xml",
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="s1"/></sheets></workbook>)");
+    pkg.setOverride("xl/wb.xml",
+                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    pkg.setEntry(
+        "xl/_rels/wb.xml.rels",
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="s1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheet.xml"/>)"
+        R"(<Relationship Id="st" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+        R"(</Relationships>)");
+    pkg.setEntry(
+        "xl/styles.xml",
+        R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)");
+    pkg.setEntry(
+        "xl/sheet.xml",
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+            sheetData.toUtf8() + "</sheetData></worksheet>");
+    return pkg;
 }
 
 QString Str(const QJsonValue& v)
@@ -184,6 +212,57 @@ TEST_F(ExcelBook, FailuresAreReported)
     EXPECT_EQ(Boxes().boxes[1].text, "请确认系统安装了 Microsoft Office 中的 Word,并能正常运行!");
     EXPECT_FALSE(SetExcelTableData("", Sample(), nullptr, 1, 1, false, "", ""));
     EXPECT_TRUE(Boxes().boxes.back().text.startsWith("无法创建Excel对象。\r\n"));
+}
+
+TEST_F(ExcelBook, TemplateWithARowOrCellBeyondTheSheetIsDamaged)
+{
+    // A row number or a cell name no sheet can hold (rows 1..1048576, columns
+    // A..XFD), however long its digits, makes the template a damaged workbook:
+    // refused with the reason the reader gives for the same file.
+    struct Case {
+        const char* rows;
+        const char* reason;
+    } cases[] = {
+        {R"(<row r="214748377777777777777777777647"><c r="A1"><v>1</v></c></row>)",
+         "工作表的行号无效：214748377777777777777777777647"},
+        {R"(<row r="9223372036854775807"/>)", "工作表的行号无效：9223372036854775807"},
+        {R"(<row r="2147483647"/>)", "工作表的行号无效：2147483647"},
+        {R"(<row r="1048577"/>)", "工作表的行号无效：1048577"},
+        {R"(<row r="1048576"/><row><c><v>1</v></c></row>)", "工作表的行号无效：1048577"},
+        {R"(<row r="0"/>)", "工作表的行号无效：0"},
+        {R"(<row r="-3"/>)", "工作表的行号无效：-3"},
+        {R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", "工作表的单元格地址无效：XFE1"},
+        {R"(<row r="1"><c r="AAAAAAAAAAAAAAAAAAAAAAA1"><v>1</v></c></row>)",
+         "工作表的单元格地址无效：AAAAAAAAAAAAAAAAAAAAAAA1"},
+    };
+    const QString file = app.root() + "/beyond.xlsx";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ASSERT_TRUE(SheetBook(c.rows).save(file, nullptr));
+        QString error;
+        XlsxWorkbook book;
+        EXPECT_FALSE(book.loadTemplate(file, &error));
+        EXPECT_EQ(error, QString::fromUtf8(c.reason));
+        SheetCells cells;
+        QString readError;
+        EXPECT_FALSE(ReadFirstSheet(file, cells, &readError));
+        EXPECT_EQ(readError, error);
+
+        Boxes().clear();
+        EXPECT_FALSE(SetExcelTableData(file, Sample(), nullptr, 1, 1, true, "", ""));
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_EQ(Boxes().boxes[0].text, "无法用模板生成工作簿：" + QDir::toNativeSeparators(file) + "\r\n" +
+                                             QString::fromUtf8(c.reason));
+        EXPECT_EQ(Boxes().boxes[0].title, "mdlExcel_SetExcelTableData");
+        EXPECT_TRUE(opened.empty());
+    }
+
+    // The last row and column of a sheet are its own.
+    ASSERT_TRUE(SheetBook(R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)").save(file, nullptr));
+    XlsxWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.loadTemplate(file, &error)) << error.toStdString();
+    EXPECT_EQ(book.cellText(1048576, 16384), "7");
 }
 
 TEST_F(ExcelBook, ListViewExportKeepsTextAndLeadingZeros)
@@ -401,27 +480,6 @@ TEST_F(ExcelRead, ExtremeCellsAreRefusedNamingTheCell)
 {
     // A date cell far outside the calendar or not a number, and a row number
     // near 2^31, are refused with the cell in the message; in-range values read.
-    auto workbook = [](const QString& sheetData) {
-        OoxmlPackage pkg;
-        AddPackageBase(pkg);
-        pkg.setEntry(
-            "xl/wb.xml",
-            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="s1"/></sheets></workbook>)");
-        pkg.setEntry(
-            "xl/_rels/wb.xml.rels",
-            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-            R"(<Relationship Id="s1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheet.xml"/>)"
-            R"(<Relationship Id="st" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
-            R"(</Relationships>)");
-        pkg.setEntry(
-            "xl/styles.xml",
-            R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)");
-        pkg.setEntry(
-            "xl/sheet.xml",
-            R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
-                sheetData.toUtf8() + "</sheetData></worksheet>");
-        return pkg;
-    };
     struct Case {
         const char* rows;
         const char* inMessage; // empty: the sheet reads
@@ -434,13 +492,15 @@ TEST_F(ExcelRead, ExtremeCellsAreRefusedNamingTheCell)
         {R"(<row r="2"><c r="B2"><v>1e999</v></c></row>)", "B2", ""},
         {R"(<row r="2147483647"><c r="B1"><v>1</v></c></row>)", "2147483647", ""},
         {R"(<row r="2147483648"><c r="B1"><v>1</v></c></row>)", "2147483648", ""},
+        {R"(<row r="214748377777777777777777777647"><c r="B1"><v>1</v></c></row>)",
+         "214748377777777777777777777647", ""},
         {R"(<row r="1048576"/><row><c r="B1"><v>1</v></c></row>)", "1048577", ""},
         {R"(<row r="2"><c r="B2" s="1"><v>2958465</v></c></row>)", "", "9999/12/31"},
         {R"(<row r="2"><c r="B2" s="1"><v>45356.5</v></c></row>)", "", "2024/3/5 12:00:00"},
     };
     for (const Case& c : cases) {
         const QString file = app.root() + "/extreme.xlsx";
-        ASSERT_TRUE(workbook(c.rows).save(file, nullptr));
+        ASSERT_TRUE(SheetBook(c.rows).save(file, nullptr));
         SheetCells cells;
         QString error;
         const bool ok = ReadFirstSheet(file, cells, &error);
@@ -454,7 +514,7 @@ TEST_F(ExcelRead, ExtremeCellsAreRefusedNamingTheCell)
     }
 
     Boxes().clear();
-    ASSERT_TRUE(workbook(cases[0].rows).save(app.root() + "/extreme.xlsx", nullptr));
+    ASSERT_TRUE(SheetBook(cases[0].rows).save(app.root() + "/extreme.xlsx", nullptr));
     EXPECT_TRUE(ReadExcelToAry(app.root() + "/extreme.xlsx").isEmpty());
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_TRUE(Boxes().boxes[0].text.contains("B2")) << Boxes().boxes[0].text.toStdString();

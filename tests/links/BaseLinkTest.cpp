@@ -284,7 +284,9 @@ TEST(ListDownloadTest, OverlongListsAreRefusedBeforeSending)
     for (int i = 0; i <= kMaxDownloadRows; ++i)
         rows << QStringLiteral("name");
     EXPECT_FALSE(rig.election.DownloadList(QStringLiteral("1"), rows).isEmpty());
-    QVariantList wide{QVariantList(kMaxDownloadColumns + 1, QStringLiteral("x"))};
+    // One row of one column too many (the row wrapped in a QVariant: a list
+    // braced from a single list is a copy of it under some compilers).
+    const QVariantList wide{QVariant(QVariantList(kMaxDownloadColumns + 1, QStringLiteral("x")))};
     EXPECT_FALSE(rig.batchVote.DownloadList(QStringLiteral("1"), wide).isEmpty());
     rows.removeLast();
     EXPECT_TRUE(rig.election.DownloadList(QStringLiteral("1"), rows).isEmpty());

@@ -448,14 +448,14 @@ TEST(DownloadTest, StopDownloadEndsTheRunSilently)
     ASSERT_TRUE(rig.open());
     rig.sim.setStepMs(200);
     QSignalSpy events(&rig.batchVote, &BatchVote::DataDownload);
-    rig.batchVote.DownloadList(QStringLiteral("1,2,3"), {QVariantList{"1", "a"}});
+    rig.batchVote.DownloadList(QStringLiteral("1,2,3"), QVariantList{QVariant(QVariantList{"1", "a"})});
     ASSERT_TRUE(WaitUntil([&] { return !events.isEmpty(); }));
     rig.batchVote.StopDownload();
     const qsizetype heard = events.size();
     // A second run afterwards is heard through to its end; nothing of the first one follows.
     rig.sim.setStepMs(0);
     QSignalSpy done(&rig.sim, &SimBaseStation::downloadFinished);
-    rig.batchVote.DownloadList(QStringLiteral("3"), {QVariantList{"1", "b"}});
+    rig.batchVote.DownloadList(QStringLiteral("3"), QVariantList{QVariant(QVariantList{"1", "b"})});
     ASSERT_TRUE(WaitUntil([&] { return done.size() == 1; }));
     QTest::qWait(700); // past when the stopped run would have gone on
     EXPECT_EQ(done.size(), 1);

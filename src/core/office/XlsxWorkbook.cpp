@@ -28,6 +28,9 @@ const char* kStylesType = "application/vnd.openxmlformats-officedocument.spreads
 const char* kStringsType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 const int kTextFormat = 49;    // the built-in "@" number format
 const double kDigitPixels = 7; // maximum digit width of the default font, in pixels
+// The rows and columns one sheet can hold.
+const int kSheetRows = 1048576;
+const int kSheetCols = 16384;
 
 const std::vector<const char*> kSheetOrder = {"sheetPr",
                                               "dimension",
@@ -268,19 +271,21 @@ QString itemText(pugi::xml_node si)
     return out;
 }
 
+// A cell name such as "B7" within the sheet (columns A..XFD, rows
+// 1..1048576); false for anything else.
 bool parseRef(const char* ref, int& row, int& col)
 {
     row = col = 0;
     const char* p = ref;
     while (*p >= 'A' && *p <= 'Z') {
         col = col * 26 + (*p - 'A' + 1);
-        if (col > 16384)
+        if (col > kSheetCols)
             return false;
         ++p;
     }
     while (*p >= '0' && *p <= '9') {
         row = row * 10 + (*p - '0');
-        if (row > 1048576)
+        if (row > kSheetRows)
             return false;
         ++p;
     }
@@ -406,11 +411,10 @@ bool XlsxWorkbook::setUpParts(QString* error)
         for (auto si : sst.child("sst").children("si"))
             templateStrings_.push_back(xmlOf(si));
     }
-    loadSheetData();
-    return true;
+    return loadSheetData(error);
 }
 
-void XlsxWorkbook::loadSheetData()
+bool XlsxWorkbook::loadSheetData(QString* error)
 {
     pugi::xml_node ws = sheet_.child("worksheet");
     // Texts of the template's shared strings, for fitting widths.
@@ -422,14 +426,23 @@ void XlsxWorkbook::loadSheetData()
             sharedText.push_back(itemText(si));
     }
     pugi::xml_node sd = ws.child("sheetData");
-    int nextRow = 1;
+    // A row number or a cell name the sheet cannot hold makes the workbook a
+    // damaged one, named as the reader names it.
+    auto damaged = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    long long nextRow = 1;
     for (auto r : sd.children("row")) {
-        // In 64 bits: a row number near 2^31 is skipped, not wrapped.
+        // Read in 64 bits (a longer number reads as the largest one), checked
+        // before any arithmetic on it.
         const long long rn64 = r.attribute("r").as_llong(nextRow);
-        nextRow = int(std::clamp(rn64 + 1, 1LL, 1048577LL));
-        if (rn64 < 1 || rn64 > 1048576)
-            continue;
+        if (rn64 < 1 || rn64 > kSheetRows)
+            return damaged(QStringLiteral("工作表的行号无效：") +
+                           QString::fromUtf8(r.attribute("r").as_string(std::to_string(rn64).c_str())));
         const int rn = int(rn64);
+        nextRow = rn64 + 1;
         Row& row = rows_[rn];
         for (auto a : r.attributes()) {
             const char* n = a.name();
@@ -446,7 +459,10 @@ void XlsxWorkbook::loadSheetData()
         for (auto c : r.children("c")) {
             int rr = rn, cc = nextCol;
             if (c.attribute("r") && !parseRef(c.attribute("r").value(), rr, cc))
-                continue;
+                return damaged(QStringLiteral("工作表的单元格地址无效：") +
+                               QString::fromUtf8(c.attribute("r").value()));
+            if (cc > kSheetCols)
+                return damaged(QStringLiteral("工作表的单元格地址无效：") + CellName(rn, cc));
             nextCol = cc + 1;
             Cell cell;
             cell.kind = Kind::Raw;
@@ -471,7 +487,7 @@ void XlsxWorkbook::loadSheetData()
     if (pugi::xml_node cols = ws.child("cols")) {
         for (auto col : cols.children("col")) {
             const int lo = std::max(1, col.attribute("min").as_int());
-            const int hi = std::min(16384, col.attribute("max").as_int(lo));
+            const int hi = std::min(kSheetCols, col.attribute("max").as_int(lo));
             for (int c = lo; c <= hi; ++c) {
                 Col& k = cols_[c];
                 for (auto a : col.attributes()) {
@@ -496,6 +512,7 @@ void XlsxWorkbook::loadSheetData()
             merges_.push_back(m.attribute("ref").value());
         ws.remove_child(mc);
     }
+    return true;
 }
 
 XlsxWorkbook::Cell& XlsxWorkbook::cell(int row, int col)
@@ -622,7 +639,7 @@ int XlsxWorkbook::stringIndex(const QString& s)
 
 void XlsxWorkbook::setColumnWidth(int col, double chars)
 {
-    if (col < 1 || col > 16384)
+    if (col < 1 || col > kSheetCols)
         return;
     chars = std::clamp(chars, 0.0, kMaxColumnWidth);
     // The file holds the width with the cell padding of 5 pixels added.
@@ -642,7 +659,7 @@ double XlsxWorkbook::columnWidth(int col) const
 
 void XlsxWorkbook::setColumnTextFormat(int col)
 {
-    if (col < 1 || col > 16384)
+    if (col < 1 || col > kSheetCols)
         return;
     Col& k = cols_[col];
     k.style = derivedStyle(k.style, false, true);

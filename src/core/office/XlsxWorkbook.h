@@ -77,7 +77,7 @@ private:
     };
 
     bool setUpParts(QString* error);
-    void loadSheetData();
+    bool loadSheetData(QString* error);
     Cell& cell(int row, int col);
     int styleOf(int row, int col) const;
     int derivedStyle(int base, bool wrap, bool text);
