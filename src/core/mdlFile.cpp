@@ -201,10 +201,12 @@ struct OpenDatabase {
     bool meeting;
 };
 
+// Never destroyed: connections held by globals unregister while the program
+// exits, after function statics made later than them are gone.
 std::vector<OpenDatabase>& openDatabases()
 {
-    static std::vector<OpenDatabase> list;
-    return list;
+    static auto* list = new std::vector<OpenDatabase>;
+    return *list;
 }
 
 } // namespace
