@@ -10,6 +10,8 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <tuple>
 #include <sqlite3.h>
 #include <utility>
 
@@ -17,6 +19,51 @@ namespace vt
 {
 
 // ---- SqlStatement --------------------------------------------------------
+
+namespace
+{
+
+// The cause and what to do about it, for the failures an operator can act on.
+std::optional<QString> CauseWords(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+        return QStringLiteral(
+            "文件是只读的，不能写入。请去掉文件的只读属性，或把它复制到可以写入的文件夹后再打开。");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开文件，或不能在它的文件夹中写入。请确认文件还在，它的文件夹允许写入。");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有访问文件的权限。请让管理员给文件和它的文件夹读写权限。");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("数据库文件已损坏。请改用这个文件的备份。");
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据库文件已损坏或不是数据库文件。");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("文件正被其他程序使用。请关闭正在使用它的程序后再试。");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满，数据无法写入。请删除不用的文件、腾出磁盘空间后再试。");
+    case SQLITE_IOERR:
+        return QStringLiteral(
+            "磁盘无法写入（读写文件出错）。请检查磁盘、U盘或网络盘是否仍然连接并且完好，然后再试。");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足。请关闭其他程序后再试。");
+    default:
+        return std::nullopt;
+    }
+}
+
+// A failure SQLite reported: the operator's text, and SQLite's own text for
+// the log when the two differ (empty otherwise).
+std::pair<QString, QString> FailureTexts(int code, const QString& sqliteText)
+{
+    QString text = SqliteDb::operatorText(code, sqliteText);
+    QString detail = text == sqliteText ? QString() : sqliteText;
+    return {std::move(text), std::move(detail)};
+}
+
+} // namespace
 
 SqlStatement::~SqlStatement()
 {
@@ -51,9 +98,8 @@ void SqlStatement::setError()
 {
     failed_ = true;
     errorCode_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
-    const QString sqliteText = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句");
-    error_ = SqliteDb::operatorText(errorCode_, sqliteText);
-    detail_ = error_ == sqliteText ? QString() : sqliteText;
+    std::tie(error_, detail_) =
+        FailureTexts(errorCode_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句"));
 }
 
 bool SqlStatement::bind(int index, const QVariant& value)
@@ -508,52 +554,12 @@ QString SqliteDb::foreignObject(sqlite3* db, Schema schema)
 
 QString SqliteDb::describeError(int code)
 {
-    switch (code & 0xff) {
-    case SQLITE_READONLY:
-        return QStringLiteral(
-            "文件是只读的，不能写入。请去掉文件的只读属性，或把它复制到可以写入的文件夹后再打开。");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("无法打开文件，或不能在它的文件夹中写入。请确认文件还在，它的文件夹允许写入。");
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return QStringLiteral("没有访问文件的权限。请让管理员给文件和它的文件夹读写权限。");
-    case SQLITE_CORRUPT:
-        return QStringLiteral("数据库文件已损坏。请改用这个文件的备份。");
-    case SQLITE_NOTADB:
-        return QStringLiteral("数据库文件已损坏或不是数据库文件。");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("文件正被其他程序使用。请关闭正在使用它的程序后再试。");
-    case SQLITE_FULL:
-        return QStringLiteral("磁盘已满，数据无法写入。请删除不用的文件、腾出磁盘空间后再试。");
-    case SQLITE_IOERR:
-        return QStringLiteral(
-            "磁盘无法写入（读写文件出错）。请检查磁盘、U盘或网络盘是否仍然连接并且完好，然后再试。");
-    case SQLITE_NOMEM:
-        return QStringLiteral("内存不足。请关闭其他程序后再试。");
-    default:
-        return QStringLiteral("数据库出错（代码%1）").arg(code);
-    }
+    return CauseWords(code).value_or(QStringLiteral("数据库出错（代码%1）").arg(code));
 }
 
 QString SqliteDb::operatorText(int code, const QString& sqliteText)
 {
-    switch (code & 0xff) {
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_FULL:
-    case SQLITE_IOERR:
-    case SQLITE_NOMEM:
-        return describeError(code);
-    default:
-        return sqliteText;
-    }
+    return CauseWords(code).value_or(sqliteText);
 }
 
 bool SqliteDb::hasDatabaseHeader(const QString& path)
@@ -580,8 +586,8 @@ void SqliteDb::setError(int code, const QString& text, const QString& detail)
 
 void SqliteDb::setSqliteError(int code, const QString& sqliteText)
 {
-    const QString text = operatorText(code, sqliteText);
-    setError(code, text, text == sqliteText ? QString() : sqliteText);
+    const auto [text, detail] = FailureTexts(code, sqliteText);
+    setError(code, text, detail);
 }
 
 void SqliteDb::setErrorFromDb()

@@ -47,19 +47,19 @@ const QString kItemLocation = QStringLiteral("frmFlowScan_ScanBoxKey");
 
 QString Now9() { return FormatDateStyle(Clock::now(), 9); }
 
-// No key press can reach us: the link is closed, or a TCP link has not proved itself (yet or again).
-bool BaseLinkDown()
-{
-    if (!frmSDK::exists())
-        return true;
-    const BaseConnection* c = frmSDK::instance()->baseConnection();
-    return !c || !c->IsOpen() || (c->ConnectType() == BaseConnection::Tcp && !c->LinkUp());
-}
-
 bool BaseLinkClosed()
 {
     return !frmSDK::exists() || !frmSDK::instance()->baseConnection() ||
            !frmSDK::instance()->baseConnection()->IsOpen();
+}
+
+// No key press can reach us: the link is closed, or a TCP link has not proved itself (yet or again).
+bool BaseLinkDown()
+{
+    if (BaseLinkClosed())
+        return true;
+    const BaseConnection* c = frmSDK::instance()->baseConnection();
+    return c->ConnectType() == BaseConnection::Tcp && !c->LinkUp();
 }
 
 QString BaseLinkAdvice()
