@@ -3,6 +3,7 @@
 #include "core/GeneralHelpers.h"
 #include "core/Twips.h"
 #include "core/mdlPicEffect.h"
+#include "core/widgets/ModalScreen.h"
 #include "core/widgets/TextElement.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlGeneralCtl.h"
@@ -226,26 +227,11 @@ void frmEditTxt::EditTxt(int32_t eRunfrm, const QString& sCaption, TextElement* 
     SetOptionIndex(optAlignment_, option);
     SetAlignment(option);
     txtText_->setReadOnly(bLock);
-    centreOn(objPic);
+    // Over the window whose block is edited, kept on that window's screen.
+    CentreOnCaller(this, objPic);
     show();
     raise();
     activateWindow();
-}
-
-void frmEditTxt::centreOn(const QWidget* caller)
-{
-    // Over the window whose block is edited, kept on that window's screen.
-    const QWidget* top = caller ? caller->window() : nullptr;
-    QScreen* screen = top && top->screen() ? top->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
-    const QRect over = top && top->isVisible() ? top->frameGeometry() : area;
-    QRect r(QPoint(0, 0), frameGeometry().size());
-    r.moveCenter(over.center());
-    if (!area.isEmpty()) {
-        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
-        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
-    }
-    move(r.topLeft());
 }
 
 void frmEditTxt::FontSizeChanged(const QString& text)

@@ -43,7 +43,6 @@ protected:
 private:
     frmEditTxt();
     void Load();
-    void centreOn(const QWidget* caller);
     void Preview(int32_t backColour);
     void SetAlignment(int index);
     void FontSizeChanged(const QString& text);

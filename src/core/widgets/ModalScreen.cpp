@@ -54,11 +54,11 @@ void runLocalLoop(QWidget* screen, QWidget*)
 
 } // namespace
 
-void CentreOnCaller(QWidget* screen, QWidget* caller)
+void CentreOnCaller(QWidget* screen, const QWidget* caller)
 {
     if (!screen)
         return;
-    QWidget* owner = caller ? caller->window() : nullptr;
+    const QWidget* owner = caller ? caller->window() : nullptr;
     QScreen* monitor = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect area = monitor ? monitor->availableGeometry() : QRect();
     const QPoint centre = owner && owner->isVisible() ? owner->frameGeometry().center() : area.center();

@@ -15,7 +15,7 @@ void ShowModal(QWidget* screen, QWidget* owner);
 
 // Centres the screen on its caller's window, kept within the caller's
 // monitor; on the primary monitor without a caller.
-void CentreOnCaller(QWidget* screen, QWidget* caller);
+void CentreOnCaller(QWidget* screen, const QWidget* caller);
 
 using ModalRunner = std::function<void(QWidget* screen, QWidget* owner)>;
 // Replaces how ShowModal waits; an empty runner restores the local event
