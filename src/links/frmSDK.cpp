@@ -326,6 +326,23 @@ bool frmSDK::delayPending() const
 
 void frmSDK::BaseConnection_BaseOnLine(int BaseID, int BaseState)
 {
+    // The base itself says it is off line while the link stays up (a lost link
+    // reports itself): the log tells when keys could not arrive, and since when again.
+    const QString where = QStringLiteral("frmSDK_BaseConnection_BaseOnLine");
+    const bool scan = baseConnection_->ScanRunning();
+    if (BaseState != 1 && baseConnection_->BaseOffline()) {
+        baseOfflineLogged_ = true;
+        ShowErr(where,
+                QStringLiteral("基站 %1 离线（连接正常，但基站报告不在线）：按键暂时无法送达").arg(BaseID) +
+                    (scan ? QStringLiteral("，正在进行的扫描在基站恢复在线后重新开始") : QString()),
+                false, true);
+    } else if (BaseState == 1 && baseOfflineLogged_) {
+        baseOfflineLogged_ = false;
+        ShowErr(where,
+                QStringLiteral("基站 %1 恢复在线").arg(BaseID) +
+                    (scan ? QStringLiteral("，正在进行的扫描已在基站上重新开始") : QString()),
+                false, true);
+    }
     if (BaseState == 1) {
         // The base is reported online once its matching mode fits the key tags.
         queryBaseId_ = BaseID;

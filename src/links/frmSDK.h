@@ -192,6 +192,7 @@ private:
     SdkTarget scanOwner_ = SdkTarget::Count;
     int queryBaseId_ = 0;  // base of the pending matching-mode query
     bool modeCorrected_ = false;
+    bool baseOfflineLogged_ = false; // the log holds the base's off-line report, not yet its return
     bool opening_ = false; // a failure during OpenConnect is its result, not a report
     bool linkBoxDue_ = true; // the next link failure is the first since OpenConnect and is shown
     bool unloaded_ = false;

@@ -74,7 +74,9 @@ public:
     void ScanSignBoxKey(int iIndex, bool bManual);
     void ScanBoxKey(int index);
     void SetVoteResult(bool bSave);
-    void CleanSignData();
+    // Clears every sign-in time, in the meeting file and then on the screen;
+    // false (and nothing cleared) when the file refused.
+    bool CleanSignData();
     void SendVoteResult(int16_t iPage);
     void chkResult_Click();
     // Shows the sign-in (99) or vote result on keypads that can show it, or
@@ -199,8 +201,9 @@ private:
     int16_t lastSignSeat_ = 0;
     QString signerText_, signerPhoto_, signerName_;
     QString actionName_;
-    // Tells the operator that no key press can arrive (the base link is down)
-    // after a scan started, or instead of the failure of a start; false when the link is up.
+    // Tells the operator that no key press can arrive (the base link is down,
+    // or, for a start that did not happen, the base is off line) after a scan
+    // started, or instead of the failure of a start; false when the base is there.
     bool WarnBaseDown(bool started);
     QString percentText_;
     QString rateLabel_;

@@ -62,6 +62,18 @@ bool BaseLinkDown()
     return c->ConnectType() == BaseConnection::Tcp && !c->LinkUp();
 }
 
+// The link is up but the base says it is off line: it takes no start.
+bool BaseReportsOffline()
+{
+    return !BaseLinkDown() && frmSDK::instance()->baseConnection()->BaseOffline();
+}
+
+QString BaseOfflineAdvice()
+{
+    return QStringLiteral("请检查基站：是否通电并处于工作状态，系统设置 → 基站连接 中的基站编号是否与基站相符。"
+                          "基站恢复在线后（计数标签变为绿色）再开始。");
+}
+
 QString BaseLinkAdvice()
 {
     return QStringLiteral("请检查基站连接：系统设置 → 基站连接 中的连接方式、基站编号和基站IP地址，"
@@ -71,12 +83,21 @@ QString BaseLinkAdvice()
 
 bool frmFlowScan::WarnBaseDown(bool started)
 {
-    if (!BaseLinkDown())
+    const bool offline = !started && BaseReportsOffline();
+    if (!offline && !BaseLinkDown())
         return false;
     // The count label shows the base offline, as it does when the link goes during a scan.
     BaseOnline(int16_t(gBaseID), 0);
     const bool sign = gtFVYA.ya_style == 99;
     const QString what = sign ? QStringLiteral("签到") : actionName_;
+    if (offline) {
+        ShowErr(sign ? kSignLocation : kItemLocation, QStringLiteral("基站离线，") + what + QStringLiteral("未开始"),
+                false, true);
+        MsgBox(QStringLiteral("基站离线（已连接，但基站报告不在线），未开始") + what + QStringLiteral("。\n\n") +
+                   BaseOfflineAdvice(),
+               vbExclamation, kHint);
+        return true;
+    }
     ShowErr(sign ? kSignLocation : kItemLocation,
             QStringLiteral("基站未连接，") + what +
                 (started ? QStringLiteral("已开始") : QStringLiteral("未开始")),
@@ -128,21 +149,19 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                        vbInformation, kHint);
                 return;
             }
-            // A closed link hears nothing: nobody is signed out for a sign-in that cannot run.
-            if (BaseLinkClosed()) {
+            // A closed link or a base off line hears nothing: nobody is signed
+            // out for a sign-in that cannot run.
+            if (BaseLinkClosed() || BaseReportsOffline()) {
                 WarnBaseDown(false);
                 return;
             }
             tickCount_ = 0;
-            if (gtMeetInfo.iPresentCount > 0 &&
-                MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
-                       kHint) != vbYes)
+            const bool clear = gtMeetInfo.iPresentCount > 0;
+            if (clear && MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"),
+                                vbYesNo | vbQuestion | vbDefaultButton2, kHint) != vbYes)
                 return;
-            CleanSignData();
-            droppedLogged_.clear();
-            const QString stateBefore = gsActionState;
-            gsActionState = QStringLiteral("请签到...");
-            PlayCue(SoundSignStart);
+            const int32_t scanTypeBefore = gScanType;
+            const int16_t scanParBefore = giScanPar;
             gScanType = skSignIn;
             giScanPar = 1;
             SetSingleScanMode(skSignIn);
@@ -150,12 +169,24 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
             s->SetSignMode(0);
             s->SetNewSignin(1);
             s->SetReportOnce(0);
-            if (const QString failure = s->Start(); !failure.isEmpty()) {
-                gsActionState = stateBefore;
+            // The sign-in data are cleared only once the base has taken the
+            // start: a start that fails leaves the file and the screen as they were.
+            QString failure = s->Start();
+            if (failure.isEmpty() && !CleanSignData()) {
+                s->Stop();
+                failure = QStringLiteral("无法清空已签到数据");
+            }
+            if (!failure.isEmpty()) {
+                gScanType = scanTypeBefore;
+                giScanPar = scanParBefore;
                 if (!WarnBaseDown(false))
-                    MsgBox(QStringLiteral("无法开始签到：") + failure, vbExclamation, kHint);
+                    MsgBox(QStringLiteral("无法开始签到：") + failure + QStringLiteral("，未开始签到。"),
+                           vbExclamation, kHint);
                 return;
             }
+            droppedLogged_.clear();
+            gsActionState = QStringLiteral("请签到...");
+            PlayCue(SoundSignStart);
             cmdScan_[1]->setEnabled(false);
             cmdScan_[2]->setEnabled(false);
             DrawSign(0, true);
@@ -198,12 +229,15 @@ void frmFlowScan::SignEnd()
         Control(gControlForFlowScan.SetScanSign, running_);
 }
 
-void frmFlowScan::CleanSignData()
+bool frmFlowScan::CleanSignData()
 {
-    AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime=") + SqlStr(QString()));
+    // The screen is cleared only with the file, so that both show the same.
+    if (AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime=") + SqlStr(QString())) < 0)
+        return false;
     ClearKeySignState();
     gtMeetInfo.iPresentCount = 0;
     CleanDBSign();
+    return true;
 }
 
 // ---- item scans ------------------------------------------------------------
@@ -243,6 +277,11 @@ void frmFlowScan::StartItem()
     }
     if (gtFVYA.ya_style == isEvaluation && gtFlowPar.EvalPar.iVoteBase == 0 && GetReadyKeyCount() == 0) {
         MsgBox(QStringLiteral("该议案启用按签到人数计算百分比，请先签到"), vbInformation, kHint);
+        return;
+    }
+    // A base off line takes no start; over TCP its refusal would not even reach us.
+    if (BaseReportsOffline()) {
+        WarnBaseDown(false);
         return;
     }
     if (gVoteResult.iPressed > 0 &&

@@ -42,6 +42,34 @@ protected:
         EXPECT_EQ(gCurFlowIdx, n);
         return f;
     }
+    // The console in sign-in mode, the device host online over TCP.
+    frmFlowScan* SignConsole()
+    {
+        frmFlowScan* f = LiveFixture::Console(true);
+        EXPECT_TRUE(WaitUntil([] { return gBaseState == 1; }, BaseSimProcess::kLongWaitMs));
+        return f;
+    }
+    // Takes the base off line (0) or back (1) and waits until the console shows it.
+    void Online(int on)
+    {
+        ASSERT_EQ(base.say("online " + QByteArray::number(on)), QStringLiteral("ok"));
+        ASSERT_TRUE(WaitUntil([on] { return gBaseState == on; }, BaseSimProcess::kLongWaitMs));
+    }
+    // The scan the base runs, as its status line tells ("none" for none).
+    QString BaseScan()
+    {
+        base.write("status");
+        return base.waitLine(QStringLiteral("base .* online \\d opened \\d scan (\\w+)")).captured(1);
+    }
+    static QColor CountColour(frmFlowScan* f) { return f->labRevKey()->palette().color(QPalette::Window); }
+    static QStringList SignTimes()
+    {
+        SqlStatement st = gAdoConn->prepare("Select ry_signtime From T_RY Order By ry_id");
+        QStringList times;
+        while (st.next())
+            times << st.text(0);
+        return times;
+    }
     static int Pressed()
     {
         int n = 0;
@@ -160,6 +188,137 @@ TEST_F(ScansOverTcpTest, AnEvaluationAnsweredAtRandomCountsEveryKeypad)
         EXPECT_FALSE(LogText().contains(QStringLiteral("已丢弃"))) << LogText().toStdString();
         delete f;
     }
+}
+
+// A base that is connected but off line takes no start, and over TCP its
+// refusal never comes back: the sign-in is refused before anything is
+// cleared, so the meeting file and the screen keep every sign-in.
+TEST_F(ScansOverTcpTest, ASignInStartWhileTheBaseIsOfflineClearsNothing)
+{
+    Hall(4);
+    gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:30:00' Where ry_seat<=2");
+    LoadVoteMan();
+    frmFlowScan* f = SignConsole();
+    const QStringList times = SignTimes();
+    ASSERT_EQ(SignedInRows(), 2);
+    ASSERT_EQ(gtMeetInfo.iPresentCount, 2);
+    const QString counted = f->labRevKey()->text();
+    ASSERT_EQ(counted, QStringLiteral("2/4"));
+
+    Online(0);
+    EXPECT_EQ(CountColour(f), QColor(255, 0, 0));
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_FALSE(Boxes().boxes.empty());
+    const QString text = Boxes().boxes.back().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("基站离线（已连接，但基站报告不在线），未开始签到。")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("基站编号"))) << text.toStdString();
+    EXPECT_EQ(SignTimes(), times);
+    EXPECT_EQ(gtMeetInfo.iPresentCount, 2);
+    EXPECT_EQ(gtVoteMan[1].ry_signTime, QStringLiteral("2026-12-12  08:30:00"));
+    EXPECT_EQ(gtVoteMan[2].ry_signTime, QStringLiteral("2026-12-12  08:30:00"));
+    EXPECT_EQ(f->labRevKey()->text(), counted);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_FALSE(f->running());
+    EXPECT_TRUE(f->cmdScan(1)->isEnabled());
+    EXPECT_EQ(BaseScan(), QStringLiteral("none"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("基站离线，签到未开始"))) << LogText().toStdString();
+
+    // Back on line the same start asks, and clears once the base has taken it.
+    Online(1);
+    EXPECT_EQ(CountColour(f), QColor(0, 255, 0));
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("此操作会清空已签到数据，是否继续")});
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan signin started")).hasMatch());
+    EXPECT_TRUE(gbKeyScanning);
+    EXPECT_EQ(SignedInRows(), 0);
+    EXPECT_EQ(gtMeetInfo.iPresentCount, 0);
+    ASSERT_EQ(base.say("press 3 1"), QStringLiteral("ok"));
+    ASSERT_TRUE(WaitUntil([] { return !gtVoteMan[3].ry_signTime.isEmpty(); }, BaseSimProcess::kLongWaitMs));
+    f->cmdScan_Click(0);
+    EXPECT_EQ(SignedInRows(), 1);
+}
+
+// A vote start while the base is off line says so and what to check; the
+// stored result and the named answers of the earlier vote stay.
+TEST_F(ScansOverTcpTest, AVoteStartWhileTheBaseIsOfflineSaysSoAndChangesNothing)
+{
+    Hall(3);
+    const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    frmFlowScan* f = Console(1);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan vote started")).hasMatch());
+    for (const char* press : {"press 1 1", "press 2 1", "press 3 2"})
+        ASSERT_EQ(base.say(press), QStringLiteral("ok")) << press;
+    ASSERT_TRUE(PressedReach(3));
+    f->cmdScan_Click(0);
+    const QStringList voted = YaRow(id);
+    ASSERT_EQ(voted.value(0), QStringLiteral("2"));
+    const QStringList named = AjRows(id);
+    ASSERT_EQ(named.size(), 3);
+
+    Online(0);
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join(' ').toStdString();
+    const QString text = Boxes().boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("基站离线（已连接，但基站报告不在线），未开始表决。")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("基站编号"))) << text.toStdString();
+    EXPECT_EQ(YaRow(id), voted);
+    EXPECT_EQ(AjRows(id), named);
+    EXPECT_EQ(gtFVYA.ya_state, 2);
+    EXPECT_EQ(gVoteResult.iPressed, 3);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_FALSE(f->running());
+    EXPECT_FALSE(f->flashTimerOn());
+    EXPECT_TRUE(f->cmdScan(1)->isEnabled());
+    EXPECT_EQ(CountColour(f), QColor(255, 0, 0));
+    EXPECT_EQ(BaseScan(), QStringLiteral("none"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("基站离线，表决未开始"))) << LogText().toStdString();
+}
+
+// The base drops its scan when it goes off line; back on line it runs the
+// vote again without clearing the answers given, and the presses made after
+// its return count. Meanwhile the count label is red and the log says why.
+TEST_F(ScansOverTcpTest, AVoteRunningThroughTheBaseGoingOfflineCountsThePressesAfterItsReturn)
+{
+    Hall(5);
+    // Key set 1: 赞成, 反对 and 弃权.
+    const int32_t id = Item(QStringLiteral("表决"), 0, VoteParText(), 1);
+    frmFlowScan* f = Console(1);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan vote started")).hasMatch());
+    ASSERT_EQ(base.say("press 1 1"), QStringLiteral("ok"));
+    ASSERT_TRUE(PressedReach(1));
+
+    Online(0);
+    EXPECT_EQ(CountColour(f), QColor(255, 0, 0));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("基站 1 离线"))) << LogText().toStdString();
+    EXPECT_EQ(base.say("press 2 1"), QStringLiteral("error: not taken"));
+    EXPECT_TRUE(gbKeyScanning);
+    EXPECT_TRUE(f->running());
+
+    Online(1);
+    EXPECT_EQ(CountColour(f), QColor(0, 255, 0));
+    EXPECT_EQ(BaseScan(), QStringLiteral("vote"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("基站 1 恢复在线，正在进行的扫描已在基站上重新开始")))
+        << LogText().toStdString();
+    for (const char* press : {"press 2 1", "press 3 2", "press 4 3"})
+        ASSERT_EQ(base.say(press), QStringLiteral("ok")) << press;
+    ASSERT_TRUE(PressedReach(4)) << Pressed();
+    f->cmdScan_Click(0);
+
+    EXPECT_EQ(gVoteResult.iPressed, 4);
+    const QStringList stored = StoredResult(id);
+    ASSERT_EQ(stored.size(), 8);
+    // No press for keypad 5; keypads 1 and 2 pressed 1, 3 pressed 2, 4 pressed 3.
+    EXPECT_EQ(stored[5], QStringLiteral("1/2/1/1"));
 }
 
 } // namespace

@@ -114,14 +114,21 @@ void BaseConnection::startTcp()
     tcp_->start();
     // Both wait in the client until the base has proved itself.
     tcp_->send(SdkCommand{SdkOp::Open, SdkTarget::Connection, {QString::number(baseId_)}, {}});
-    if (scan_) {
-        // The scan the base ran before the link went goes on; it must not clear the answers given.
-        SdkCommand resume = *scan_;
-        const int flag = NewFlagArg(resume.target);
-        if (flag >= 0 && flag < resume.args.size())
-            resume.args[flag] = QStringLiteral("0");
-        tcp_->send(resume);
-    }
+    // A new session: the base's state is what it answers to the open.
+    baseOffline_ = false;
+    if (scan_)
+        // The scan the base ran before the link went goes on.
+        tcp_->send(resumeCommand());
+}
+
+SdkCommand BaseConnection::resumeCommand() const
+{
+    // It must not clear the answers given.
+    SdkCommand resume = *scan_;
+    const int flag = NewFlagArg(resume.target);
+    if (flag >= 0 && flag < resume.args.size())
+        resume.args[flag] = QStringLiteral("0");
+    return resume;
 }
 
 
@@ -133,6 +140,7 @@ void BaseConnection::Close()
         return;
     open_ = false;
     linkUp_ = false;
+    baseOffline_ = false;
     if (type_ == Usb && sim_) {
         sim_->apply(SdkCommand{SdkOp::Close, SdkTarget::Connection, {}, {}});
         sim_->setSink(nullptr);
@@ -178,11 +186,13 @@ QString BaseConnection::send(const SdkCommand& cmd)
 {
     if (!open_)
         return QStringLiteral("基站未连接");
+    // Only a scan the base was sent is run again on a reopened link or a base
+    // back on line: a start refused here has failed for the caller too.
+    QString failure;
     if (type_ == Usb)
-        return sim_ ? sim_->apply(cmd) : QStringLiteral("基站未连接");
-    // Only a scan the base was sent is run again on a reopened link: a start
-    // refused here has failed for the caller too.
-    const QString failure = tcp_ ? tcp_->send(cmd) : QStringLiteral("基站未连接");
+        failure = sim_ ? sim_->apply(cmd) : QStringLiteral("基站未连接");
+    else
+        failure = tcp_ ? tcp_->send(cmd) : QStringLiteral("基站未连接");
     if (failure.isEmpty() || cmd.op == SdkOp::StopScan)
         noteScan(cmd);
     return failure;
@@ -239,6 +249,12 @@ void BaseConnection::flush()
 void BaseConnection::dispatch(const SdkEvent& ev)
 {
     if (ev.kind == SdkEventKind::BaseOnLine) {
+        // A base off line has dropped the scan it ran: back on line, it runs it again.
+        const bool online = ev.n[0] == 1;
+        const bool back = online && baseOffline_;
+        baseOffline_ = !online;
+        if (back && scan_)
+            send(resumeCommand());
         emit BaseOnLine(ev.keyId, ev.n[0]);
         return;
     }
@@ -262,6 +278,8 @@ void BaseConnection::onTcpReady()
 void BaseConnection::onTcpFailed(const QString& message)
 {
     linkUp_ = false;
+    // Nothing is known of the base until the link is back.
+    baseOffline_ = false;
     // The failed client is dead already; nothing of it waits to close.
     if (TcpBaseClient* old = takeTcp())
         old->deleteLater();

@@ -61,6 +61,12 @@ public:
     int ReconnectAttempts() const { return attempt_; }
     // TCP: a reopen is waiting for its pause to end.
     bool ReconnectPending() const;
+    // The link is up but the base's own last report says it is off line: it
+    // takes no command and hears no keypad until it reports itself on line.
+    bool BaseOffline() const { return open_ && baseOffline_; }
+    // A scan the base was sent and not told to stop; it is started again on the
+    // base when the base comes back (a reopened link, or back on line).
+    bool ScanRunning() const { return scan_.has_value(); }
 
     // The in-process base of connection type 1. Without one set, the first
     // USB open creates a base with default keypads owned by the connection.
@@ -92,6 +98,8 @@ private:
     void startTcp();
     // Remembers the scan the base runs, so that a reopened link runs it again.
     void noteScan(const SdkCommand& cmd);
+    // The remembered scan, to go on without clearing the answers given.
+    SdkCommand resumeCommand() const;
 
     QString ip_;
     quint16 port_ = kDefaultPort;
@@ -115,6 +123,7 @@ private:
     int attempt_ = 0;
     bool linkUp_ = false;
     bool offlineSent_ = false;
+    bool baseOffline_ = false; // the base's last report on this link was off line
     std::optional<SdkCommand> scan_;
 };
 

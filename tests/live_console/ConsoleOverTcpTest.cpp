@@ -1,0 +1,106 @@
+// The operator console with its base reached over TCP: vantrelle-basesim runs
+// as its own process, and a base that is connected but off line takes no
+// start from the console's strip.
+#include "ConsoleFixture.h"
+
+#include "core/IniFile.h"
+#include "links/BaseSimProcess.h"
+#include "links/net/BaseLinkSettings.h"
+
+namespace vt::test
+{
+namespace
+{
+
+class ConsoleOverTcpTest : public ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        ASSERT_TRUE(base.start(DefaultBaseKeyFile(gSysPath.AppPath), "console-over-tcp-secret-0123456789",
+                               {"--keys", "10", "--step-ms", "0", "--portray", gSysPath.PortrayIni}));
+        gSysPar.ConnectType = 1;
+        gSysPar.BaseIP = QStringLiteral("127.0.0.1");
+        ASSERT_TRUE(IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
+                                   QString::number(base.port())));
+    }
+    void TearDown() override
+    {
+        if (frmControl::exists())
+            delete frmControl::instance();
+        frmSDK::Unload();
+        base.kill();
+        ConsoleFixture::TearDown();
+    }
+    void Online(int on)
+    {
+        ASSERT_EQ(base.say("online " + QByteArray::number(on)), QStringLiteral("ok"));
+        ASSERT_TRUE(WaitUntil([on] { return gBaseState == on; }, BaseSimProcess::kLongWaitMs));
+    }
+    // The sign-in time column of the console's delegate list, row by row.
+    static QStringList ListedTimes(frmControl* c)
+    {
+        QStringList times;
+        QTreeWidget* lv = c->lvSign();
+        for (int r = 0; r < lv->topLevelItemCount(); ++r)
+            for (int col = 0; col < lv->columnCount(); ++col)
+                if (lv->topLevelItem(r)->text(col).startsWith(QStringLiteral("2026-")))
+                    times << QStringLiteral("%1:%2").arg(r + 1).arg(lv->topLevelItem(r)->text(col));
+        return times;
+    }
+
+    BaseSimProcess base;
+};
+
+// Sign-in and a re-vote started from the console's strip while the base is
+// off line: nothing is cleared in the meeting file or on the console.
+TEST_F(ConsoleOverTcpTest, StartsWhileTheBaseIsOfflineClearNothing)
+{
+    Hall(4);
+    gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:30:00' Where ry_seat<=3");
+    const int32_t id = Item(QStringLiteral("表决一"), 0, VoteParText());
+    gAdoConn->execute("Update T_YA Set ya_state=2, ya_result=?, ya_date=? Where ya_id=?",
+                      {Par({"", "4", "3", "3", "1", "1/3/0/0", "", ""}), "2026-12-12  08:40:00", id});
+    LoadVoteMan();
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(WaitUntil([] { return gBaseState == 1; }, BaseSimProcess::kLongWaitMs));
+    frmFlowScan* f = frmFlowScan::instance();
+    const QStringList listed = ListedTimes(c);
+    ASSERT_EQ(listed.size(), 3);
+    ASSERT_EQ(Cell(c->mshSign(), 1, 1), QStringLiteral("3"));
+
+    Online(0);
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    f->cmdScan(1)->click();
+    ASSERT_FALSE(Boxes().boxes.empty());
+    EXPECT_TRUE(Boxes().boxes.back().text.startsWith(QStringLiteral("基站离线（已连接，但基站报告不在线），未开始签到")))
+        << Boxes().boxes.back().text.toStdString();
+    EXPECT_EQ(SignedInRows(), 3);
+    EXPECT_EQ(ListedTimes(c), listed);
+    EXPECT_EQ(Cell(c->mshSign(), 1, 1), QStringLiteral("3"));
+    EXPECT_EQ(gtMeetInfo.iPresentCount, 3);
+    EXPECT_FALSE(gbKeyScanning);
+
+    c->optNetState_Click(nsVote);
+    ASSERT_EQ(c->CurrentShow(), nsVote);
+    c->lvYA_Click(1);
+    ASSERT_EQ(gCurFlowIdx, 1);
+    const QStringList voted = YaRow(id);
+    ASSERT_EQ(Row(c->lvYA(), 1, 2), QStringLiteral("√"));
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    f->cmdScan(1)->click();
+    ASSERT_FALSE(Boxes().boxes.empty());
+    EXPECT_TRUE(Boxes().boxes.back().text.startsWith(QStringLiteral("基站离线（已连接，但基站报告不在线），未开始表决")))
+        << Boxes().boxes.back().text.toStdString();
+    EXPECT_EQ(YaRow(id), voted);
+    EXPECT_EQ(Row(c->lvYA(), 1, 2), QStringLiteral("√"));
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_TRUE(c->optNetState(nsSign)->isEnabled());
+}
+
+} // namespace
+} // namespace vt::test
