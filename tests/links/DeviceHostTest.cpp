@@ -184,6 +184,59 @@ TEST_F(DeviceHost, OneCorrectionPerQueryAndOfflineIsHandedOnAtOnce)
     EXPECT_EQ(calls, QStringList{QStringLiteral("flow.BaseOnline 1|0")});
 }
 
+// The base drops its scan when it goes off line. Back on line it runs the
+// scan that is still running here again, keeping the answers given; one
+// stopped meanwhile stays stopped. The log tells both changes.
+TEST_F(DeviceHost, ABaseBackOnLineRunsTheScanStillRunningAgain)
+{
+    ASSERT_TRUE(openOnline());
+    frmSDK* h = host();
+    gbFlowScanOpen = true;
+    gtFVYA.ya_style = 0;
+    for (const bool stopMeanwhile : {false, true}) {
+        SCOPED_TRACE(stopMeanwhile ? "stopped while off line" : "running");
+        Vote* v = h->vote();
+        v->SetKeyMode(0);
+        v->SetNewVote(1);
+        ASSERT_TRUE(v->Start().isEmpty());
+        ASSERT_TRUE(sim.pressKey(1, QStringLiteral("1")));
+        sim.setOnline(false);
+        ASSERT_TRUE(WaitUntil([] { return gBaseState == 0; }));
+        EXPECT_EQ(sim.scanOwner(), SdkTarget::Count);
+        EXPECT_TRUE(h->baseConnection()->BaseOffline());
+        if (stopMeanwhile)
+            h->StopScan(true);
+        calls.clear();
+        sim.setOnline(true);
+        Deliver();
+        EXPECT_FALSE(h->baseConnection()->BaseOffline());
+        if (stopMeanwhile) {
+            EXPECT_EQ(sim.scanOwner(), SdkTarget::Count);
+        } else {
+            ASSERT_EQ(sim.scanOwner(), SdkTarget::Vote);
+            // The new flag is 0: keypad 1's answer stays, it cannot answer anew with the first press.
+            EXPECT_EQ(sim.lastStartArgs().value(5), QStringLiteral("0"));
+            EXPECT_TRUE(sim.pressKey(2, QStringLiteral("2")));
+            Deliver();
+            EXPECT_EQ(calls.filter(QStringLiteral("flow.ShowPress")), QStringList{"flow.ShowPress 2|1,2"});
+            h->StopScan(true);
+        }
+        ASSERT_TRUE(WaitUntil([h] { return h->delayPending(); }));
+        h->tmrDelay_Timer();
+        ASSERT_TRUE(WaitUntil([] { return gBaseState == 1; }));
+    }
+    QFile logFile(gSysPath.ErrLog);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(logFile.readAll());
+    // The log folds a like line soon after the first into it.
+    EXPECT_TRUE(log.contains(QStringLiteral("基站 1 离线（连接正常，但基站报告不在线）：按键暂时无法送达，"
+                                            "正在进行的扫描在基站恢复在线后重新开始")))
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("基站 1 恢复在线，正在进行的扫描已在基站上重新开始")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("基站 1 恢复在线  ")), 1) << log.toStdString();
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
 TEST_F(DeviceHost, StopScanStopsTheObjectOfTheItemType)
 {
     ASSERT_TRUE(openOnline());
