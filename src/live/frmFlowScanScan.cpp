@@ -156,9 +156,9 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 return;
             }
             tickCount_ = 0;
-            const bool clear = gtMeetInfo.iPresentCount > 0;
-            if (clear && MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"),
-                                vbYesNo | vbQuestion | vbDefaultButton2, kHint) != vbYes)
+            if (gtMeetInfo.iPresentCount > 0 &&
+                MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
+                       kHint) != vbYes)
                 return;
             const int32_t scanTypeBefore = gScanType;
             const int16_t scanParBefore = giScanPar;

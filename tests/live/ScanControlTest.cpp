@@ -119,6 +119,30 @@ TEST_F(ScanControlTest, NewSignInClearsSignInTimesOnlyAfterYes)
     EXPECT_TRUE(gbKeyScanning);
 }
 
+// A base that refuses the start (here before the console has heard that it
+// went off line): the sign-in times stay in the file and on the screen.
+TEST_F(ScanControlTest, ASignInStartTheBaseRefusesClearsNothing)
+{
+    Hall(4);
+    gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:00:00' Where ry_seat<=2");
+    LoadVoteMan();
+    frmFlowScan* f = Console(true);
+    const QString counted = f->labRevKey()->text();
+    sim.setOnline(false);
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("此操作会清空已签到数据，是否继续"),
+                                       QStringLiteral("无法开始签到：基站不在线，未开始签到。")}));
+    EXPECT_EQ(SignedInRows(), 2);
+    EXPECT_EQ(gtMeetInfo.iPresentCount, 2);
+    EXPECT_EQ(gtVoteMan[1].ry_signTime, QStringLiteral("2026-12-12  08:00:00"));
+    EXPECT_EQ(f->labRevKey()->text(), counted);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_FALSE(f->running());
+    EXPECT_TRUE(cues.empty());
+}
+
 TEST_F(ScanControlTest, StopWithoutTheRunningFlagStoresNothing)
 {
     Hall(2);
