@@ -57,8 +57,6 @@ public:
     RtfEditBar* editBar() const { return picSetFont_; }
     QListWidget* showList() const { return lstShowList_; }
     QWidget* helpBar() const { return picHelp_; }
-    // The help bar back in the bottom right corner.
-    void PlaceHelpBar();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -79,6 +77,8 @@ private:
     void Layout();
     void toggleList();
     void hideFocus();
+    // The help bar back in the bottom right corner.
+    void PlaceHelpBar();
     // The help bar and the text-edit bar follow the mouse while the left
     // button is held on them; true when the event is consumed.
     bool barMouse(QWidget* bar, QEvent* e);
