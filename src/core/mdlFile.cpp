@@ -178,9 +178,25 @@ QString ConfinedFileName(const QString& offered)
     return name;
 }
 
+QString ConfinedRelativeName(const QString& offered)
+{
+    QString name = offered.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.contains(QChar(0)))
+        return {};
+    // A ":" names a drive or, to Qt, a resource; a leading "/" the root.
+    bool plain = !name.isEmpty() && !name.startsWith(QLatin1Char('/')) && !name.contains(QLatin1Char(':'));
+    if (plain) {
+        for (const QString& part : name.split(QLatin1Char('/')))
+            if (part.trimmed().isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+                plain = false;
+    }
+    return plain ? name : ConfinedFileName(offered);
+}
+
 QString PhotoFilePath(const QString& stored)
 {
-    const QString name = ConfinedFileName(stored);
+    const QString name = ConfinedRelativeName(stored);
     return name.isEmpty() ? QString() : gSysPath.Photo + name;
 }
 

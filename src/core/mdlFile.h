@@ -49,8 +49,13 @@ QString GetShowFilePath(const QString& base, const QString& name, bool toUsable)
 // starting with ":", which Qt reads as a resource path), so a name can never
 // reach outside the folder it belongs to.
 QString ConfinedFileName(const QString& offered);
-// The full path of a delegate's photo from its stored name: the base name
-// inside the photo folder, whatever folder the name itself names; "" for none.
+// A name relative to a folder under SysRes kept with its sub-folders
+// ("2026/zs.jpg"; a "\\" is read as "/"). A name that could lead elsewhere
+// (absolute, with a drive or a ":", a ".." or an empty part) keeps only its
+// base name, as ConfinedFileName gives it.
+QString ConfinedRelativeName(const QString& offered);
+// The full path of a delegate's photo from its stored name: the name inside
+// the photo folder (ConfinedRelativeName); "" for none.
 QString PhotoFilePath(const QString& stored);
 // The same for the last meeting file; acts only when the base folder exists.
 QString GetAvailAppPath(bool toUsable, const QString& name, const QString& base);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -123,18 +124,23 @@ bool RtfEditBar::TypedSizeOk(const QString& text)
 
 void RtfEditBar::fillLists()
 {
-    cboFontName_->clear();
-    QStringList names = GetFontNames();
-    names.sort();
-    cboFontName_->addItems(names);
-    const int i = cboFontName_->findText(QStringLiteral("黑体"));
-    cboFontName_->setCurrentIndex(i);
-    if (i >= 0)
+    // Filling the boxes is no choice of the operator's; the two settings
+    // after it are, and go through the handlers (which do nothing while
+    // the host loads).
+    {
+        const QSignalBlocker names(cboFontName_), sizes(cboFontSize_);
+        cboFontName_->clear();
+        QStringList all = GetFontNames();
+        all.sort();
+        cboFontName_->addItems(all);
+        cboFontName_->setCurrentIndex(cboFontName_->findText(QStringLiteral("黑体")));
+        cboFontSize_->clear();
+        for (int s : FontSizes())
+            cboFontSize_->addItem(QString::number(s));
+        cboFontSize_->setCurrentIndex(cboFontSize_->findText(QStringLiteral("36")));
+    }
+    if (cboFontName_->currentIndex() >= 0)
         cboFontName_Click();
-    cboFontSize_->clear();
-    for (int s : FontSizes())
-        cboFontSize_->addItem(QString::number(s));
-    cboFontSize_->setCurrentIndex(cboFontSize_->findText(QStringLiteral("36")));
     cboFontSize_Click();
 }
 

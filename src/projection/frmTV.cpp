@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QUrl>
@@ -121,6 +122,9 @@ frmTV::frmTV() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
 
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
+    // A move without a button sets the drag's anchor, so the bars see them.
+    picHelp_->setMouseTracking(true);
+    picSetFont_->setMouseTracking(true);
 }
 
 void frmTV::Form_Load()
@@ -138,9 +142,9 @@ void frmTV::Form_Load()
             if (curNo_ > 0)
                 ShowList(curNo_, false);
         }
-        loading_ = true;
+        // Through the bar's own handlers: the caret of the page shown takes
+        // "黑体" and 36 as if the operator had chosen them.
         picSetFont_->fillLists();
-        loading_ = false;
     } catch (...) {
         loading_ = false;
         ShowErr(kName + QStringLiteral("_Form_Load"), QString(), true, true);
@@ -152,7 +156,7 @@ void frmTV::Layout()
     const int w = width(), h = height();
     txtHide_->move(-txtHide_->width() - 10, 0);
     picHelp_->resize(qMin(w, 1024), picHelp_->height());
-    picHelp_->move(w - picHelp_->width(), h - picHelp_->height());
+    PlaceHelpBar();
     lstShowList_->move(w - lstShowList_->width(), h - lstShowList_->height() - picSetFont_->height());
     picSetFont_->resize(qMin(w, 1024), picSetFont_->height());
     picSetFont_->move((w - picSetFont_->width()) / 2, h - picSetFont_->height());
@@ -160,6 +164,11 @@ void frmTV::Layout()
     picHelp_->raise();
     picSetFont_->raise();
     lstShowList_->raise();
+}
+
+void frmTV::PlaceHelpBar()
+{
+    picHelp_->move(width() - picHelp_->width(), height() - picHelp_->height());
 }
 
 void frmTV::resizeEvent(QResizeEvent* e)
@@ -299,9 +308,6 @@ void frmTV::ShowFile(const QString& path, int16_t type, const QString& stored)
 {
     // The button strip stays at hand while a document is shown.
     ShowFileLayer(path, true);
-    // A recording or a document plays in the desktop's own program. A name
-    // that points out of the projection folder is never opened, and a file
-    // the operator picked elsewhere only after asking.
     if (path.isEmpty()) {
         if (!stored.isEmpty())
             MsgBox(QStringLiteral("找不到路径：") + stored, vbInformation, QStringLiteral("提示"));
@@ -312,7 +318,11 @@ void frmTV::ShowFile(const QString& path, int16_t type, const QString& stored)
         MsgBox(QStringLiteral("找不到路径：") + path, vbInformation, QStringLiteral("提示"));
         return;
     }
-    if (type != tvMedia && kind != utlTMShow::spDocument)
+    // A document shows as the bare page: the player opens no other program
+    // for it. A recording plays in the desktop's own program; a name that
+    // points out of the projection folder is never opened, and a file the
+    // operator picked elsewhere only after asking.
+    if (type != tvMedia)
         return;
     if (!IsInShowFolder(path) &&
         MsgBox(QStringLiteral("文件不在投影资料目录中：") + QStringLiteral("\r\n") + path + QStringLiteral("\r\n") +
@@ -453,8 +463,40 @@ bool frmTV::KeyDown(int key)
     }
 }
 
+bool frmTV::barMouse(QWidget* bar, QEvent* e)
+{
+    const auto* me = static_cast<QMouseEvent*>(e);
+    const QPointF at = me->position();
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        // The anchor also when no move without a button came first.
+        if (me->button() == Qt::LeftButton)
+            MoveCtlByMouse(bar, 0, at.x(), at.y());
+        return false;
+    case QEvent::MouseMove: {
+        const Qt::MouseButtons b = me->buttons();
+        const int mode = b == Qt::NoButton ? 0 : b == Qt::LeftButton ? 1 : -1;
+        MoveCtlByMouse(bar, mode, at.x(), at.y());
+        return mode == 1;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (bar == picHelp_ && me->button() == Qt::LeftButton) {
+            PlaceHelpBar();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 bool frmTV::eventFilter(QObject* watched, QEvent* e)
 {
+    if ((watched == picHelp_ || watched == picSetFont_) &&
+        (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove ||
+         e->type() == QEvent::MouseButtonDblClick) &&
+        barMouse(static_cast<QWidget*>(watched), e))
+        return true;
     if (e->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(e);
         if (KeyDown(ke->key()))

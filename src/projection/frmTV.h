@@ -23,8 +23,7 @@ namespace vt
 class RtfEditBar;
 class utlTMShow;
 
-// Opens a multimedia item or a document with the desktop's application;
-// tests replace it.
+// Opens a multimedia item with the desktop's application; tests replace it.
 inline std::function<bool(const QString& file)> gOpenProjectionFile;
 
 class frmTV : public QWidget
@@ -78,6 +77,11 @@ private:
     void Layout();
     void toggleList();
     void hideFocus();
+    // The help bar back in the bottom right corner.
+    void PlaceHelpBar();
+    // The help bar and the text-edit bar follow the mouse while the left
+    // button is held on them; true when the event is consumed.
+    bool barMouse(QWidget* bar, QEvent* e);
 
     static inline QPointer<frmTV> self_;
     // Survives an unload, so the next opening resumes at the same item.

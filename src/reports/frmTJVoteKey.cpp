@@ -216,7 +216,13 @@ void frmTJVoteKey::IniTable()
     }
     mshTable_->clearRow(1);
     const int pos = cboVoteStyle_->currentIndex() + 1;
-    LoadNameVoteKey(pos >= 0 && pos < int(ids_.size()) ? ids_[size_t(pos)] : 0);
+    if (pos < 0 || pos >= int(ids_.size())) {
+        // The item list could not be read: there are no ids to look in.
+        SetLastError(9, QStringLiteral("下标越界"));
+        ShowErr(QStringLiteral("frmTJVoteKey_IniTable"), QString());
+        return;
+    }
+    LoadNameVoteKey(ids_[size_t(pos)]);
     alignDateTitle();
 }
 
@@ -229,10 +235,12 @@ void frmTJVoteKey::LoadNameVoteKey(int32_t yaId)
     labDateTitle_->setText(QStringLiteral("表决日期："));
     labDate_->setText(gtFVYA.ya_date);
     alignDateTitle();
-    // The parameters first, so that the answer arrays get the item's own column count.
+    // The item's stored answers are read into the keypad table before its
+    // parameters; nothing here reads the answer arrays, which the live
+    // screens size again when they take an item up.
+    IniRecvKey();
     if (!GetDBFlowPar(style, gtFVYA.ya_par))
         return;
-    IniRecvKey();
     IniCurFlowItem();
     const bool card = gtMeetInfo.hy_icvote == 1;
     const QString sql = QStringLiteral("SELECT T_AJ.aj_key, T_RY.ry_no, T_RY.ry_name,"

@@ -41,7 +41,8 @@ private:
     bool waitDuringExport() const override { return false; }
 
     static inline QPointer<frmTJVoteKey> self_;
-    std::vector<int32_t> ids_{0}; // entry k + 1: the item at list position k
+    // entry k + 1: the item at list position k; empty until the list is read
+    std::vector<int32_t> ids_;
     QComboBox* cboVoteStyle_ = nullptr;
     std::vector<QStringList> showAryLevel_;
     int16_t showLevel_ = 0;

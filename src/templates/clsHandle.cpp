@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "core/widgets/TextElement.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -174,6 +175,29 @@ void clsHandle::BeginAction(const QPointF& pos)
         g->releaseMouse();
     if (container_->isVisible())
         container_->grabMouse();
+    ConfineCursor();
+}
+
+void clsHandle::ConfineCursor()
+{
+    if (!container_)
+        return;
+    // The platform has no cursor clip: the rectangle is kept here and every
+    // move of the action brings the cursor back into it.
+    clip_ = QRect(container_->mapToGlobal(QPoint(0, 0)), container_->size());
+}
+
+QPointF clsHandle::Confined(const QPointF& pos, const QPointF& globalPos)
+{
+    if (!clip_ || !container_ || clip_->isEmpty())
+        return pos;
+    const QPoint g(int(std::floor(globalPos.x())), int(std::floor(globalPos.y())));
+    const QPoint inside(std::clamp(g.x(), clip_->left(), clip_->right()),
+                        std::clamp(g.y(), clip_->top(), clip_->bottom()));
+    if (inside == g)
+        return pos;
+    QCursor::setPos(container_->screen(), inside);
+    return container_->mapFromGlobal(QPointF(inside));
 }
 
 void clsHandle::TrackBand(const QPointF& pos)
@@ -282,6 +306,7 @@ void clsHandle::EndAction()
     }
     ShowHandles(action_ > 0);
     action_ = 0;
+    clip_.reset();
     if (container_ && QWidget::mouseGrabber() == container_)
         container_->releaseMouse();
 }
@@ -383,8 +408,11 @@ bool clsHandle::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (type == QEvent::MouseMove) {
-            TrackBand(static_cast<QMouseEvent*>(event)->position());
-            return action_ != 0;
+            if (action_ == 0)
+                return false;
+            const auto* me = static_cast<QMouseEvent*>(event);
+            TrackBand(Confined(me->position(), me->globalPosition()));
+            return true;
         }
         if (type == QEvent::MouseButtonRelease) {
             EndAction();

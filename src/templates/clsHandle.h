@@ -5,6 +5,8 @@
 // the grid, and on release the box takes the band within a minimum size and
 // the container. The band and the grid dots are painted by an overlay child of
 // the container, so nothing under them is redrawn while the mouse moves.
+// Throughout an action the mouse is grabbed by the container and the cursor
+// kept inside the container's rectangle on the screen.
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -52,6 +54,9 @@ public:
     QRectF BandShown() const;
     QWidget* Handle(int i) const { return i >= 0 && i < 8 ? handles_[i] : nullptr; }
     QWidget* Overlay() const { return overlay_; }
+    // The screen rectangle the cursor is kept in during an action; empty
+    // while the cursor is free.
+    QRect CursorClip() const { return clip_.value_or(QRect()); }
 
     // A box's place in twips of the container (element boxes keep twips, other
     // widgets are measured in pixels).
@@ -75,6 +80,10 @@ private:
     void ApplyBounds(double l, double t, double w, double h);
     void ShowHandles(bool visible);
     QPointF SnapPoint(const QPointF& p) const;
+    void ConfineCursor();
+    // A mouse position (container pixels, and the same on the screen) brought
+    // back inside the confinement; the cursor itself is put there too.
+    QPointF Confined(const QPointF& pos, const QPointF& globalPos);
     QRectF ordered(const QRectF& r) const;
 
     bool designMode_ = true;
@@ -87,6 +96,7 @@ private:
     // left, top, right, bottom; right may lie left of left during a resize
     double band_[4] = {0, 0, 0, 0};
     std::optional<QRectF> drawn_;
+    std::optional<QRect> clip_;
     bool gridShown_ = false;
     std::array<QWidget*, 8> handles_{};
     QWidget* overlay_ = nullptr;

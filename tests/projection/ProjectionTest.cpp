@@ -11,6 +11,7 @@
 #include "core/widgets/mdlForm.h"
 #include "data/DataFixture.h"
 #include "data/mdlSysDB.h"
+#include "projection/RtfEditBar.h"
 #include "projection/frmTV.h"
 #include "projection/frmTVEdit.h"
 #include "projection/frmTVEditShow.h"
@@ -18,12 +19,16 @@
 #include "projection/utlTMShow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -187,36 +192,54 @@ TEST_F(ProjectionTest, FileNamesAreConfinedToTheProjectionFolder)
     EXPECT_EQ(BuildTextPagePath(1, 2, base + QStringLiteral("bg.jpg")), QStringLiteral("1,2,bg.jpg"));
 }
 
-TEST_F(ProjectionTest, PlayerRefusesAFileItemLeavingTheFolderAndAsksForOneOutside)
+// A document item shows the bare page with the button strip and is never
+// handed to another program, wherever it lies; a recording outside the
+// projection folder is opened only when the operator agrees; a stored name
+// leaving the folder is refused.
+TEST_F(ProjectionTest, PlayerOpensNoDocumentAndAsksBeforeARecordingOutside)
 {
     QDir().mkpath(gSysPath.ShowFile);
     const QString outside = QDir::tempPath() + QStringLiteral("/vt_projection_outside.doc");
-    QFile f(outside);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
-    f.close();
+    const QString clip = QDir::tempPath() + QStringLiteral("/vt_projection_outside.mp4");
+    for (const QString& name : {outside, clip, gSysPath.ShowFile + QStringLiteral("议程.doc")}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
     add(QStringLiteral("逃逸"), tvFile, true, QStringLiteral("../SysData/Vote.ini"));
     add(QStringLiteral("外部"), tvFile, true, outside);
+    add(QStringLiteral("议程"), tvFile, true, QStringLiteral("议程.doc"));
+    add(QStringLiteral("录像"), tvMedia, true, clip);
 
     Boxes().clear();
     frmTV* tv = frmTV::instance(); // shows item 1
     ASSERT_FALSE(Boxes().boxes.empty());
     EXPECT_TRUE(Boxes().boxes.back().text.startsWith(QStringLiteral("找不到路径：")));
+
+    for (int16_t no : {2, 3}) {
+        SCOPED_TRACE(no);
+        Boxes().clear();
+        tv->ShowList(no, false);
+        EXPECT_TRUE(Boxes().boxes.empty()) << "nothing to ask: the document is not opened";
+        EXPECT_EQ(tv->page()->ShowPart(), utlTMShow::spDocument);
+        EXPECT_TRUE(tv->helpBar()->isVisible());
+    }
     EXPECT_TRUE(opened.isEmpty());
 
     Boxes().clear();
     Boxes().answers = {vbNo};
-    tv->ShowList(2, false);
+    tv->ShowList(4, false);
     ASSERT_EQ(Boxes().boxes.size(), 1u);
-    EXPECT_TRUE(Boxes().boxes[0].text.contains(outside));
+    EXPECT_TRUE(Boxes().boxes[0].text.contains(clip));
     EXPECT_TRUE(opened.isEmpty());
 
     Boxes().clear();
     Boxes().answers = {vbYes};
-    tv->ShowList(1, false);
-    tv->ShowList(2, false);
-    EXPECT_EQ(opened, QStringList{outside});
+    tv->ShowList(3, false);
+    tv->ShowList(4, false);
+    EXPECT_EQ(opened, QStringList{clip});
     QFile::remove(outside);
+    QFile::remove(clip);
 }
 
 TEST_F(ProjectionTest, PlayerWrapsRoundAtBothEnds)
@@ -250,6 +273,80 @@ TEST_F(ProjectionTest, PlayerWrapsRoundAtBothEnds)
     tv->ShowList(0, false);
     EXPECT_EQ(giCurTVNo, 3);
     EXPECT_EQ(PlainOf(tv->page()->rtfText()), QStringLiteral("三"));
+}
+
+// The help bar and the text-edit bar follow the mouse while the left button
+// is held on them; a double click puts the help bar back in its corner. The
+// bar's "黑体" and 36 reach the caret of the page shown when the player loads.
+TEST_F(ProjectionTest, PlayerBarsFollowTheMouseAndTheBarsFontReachesThePage)
+{
+    add(QStringLiteral("一"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("原文")));
+    frmTV* tv = frmTV::instance();
+    const auto mouse = [](QEvent::Type type, QWidget* w, QPoint at, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto mouseMove = [&](QWidget* w, QPoint at, Qt::MouseButtons held) {
+        mouse(QEvent::MouseMove, w, at, Qt::NoButton, held);
+    };
+    const auto press = [&](QWidget* w, QPoint at) {
+        mouse(QEvent::MouseButtonPress, w, at, Qt::LeftButton, Qt::LeftButton);
+    };
+    const auto release = [&](QWidget* w, QPoint at) {
+        mouse(QEvent::MouseButtonRelease, w, at, Qt::LeftButton, Qt::NoButton);
+    };
+    const auto doubleClick = [&](QWidget* w, QPoint at) {
+        mouse(QEvent::MouseButtonDblClick, w, at, Qt::LeftButton, Qt::LeftButton);
+        release(w, at);
+    };
+
+    const QTextCharFormat caret = tv->page()->Rtf()->currentCharFormat();
+    EXPECT_EQ(caret.fontPointSize(), 36.0);
+    EXPECT_EQ(tv->editBar()->fontSize()->currentText(), QStringLiteral("36"));
+    if (tv->editBar()->fontName()->findText(QStringLiteral("黑体")) >= 0)
+        EXPECT_EQ(caret.fontFamilies().toStringList().value(0), QStringLiteral("黑体"));
+
+    tv->KeyDown(Qt::Key_F2);
+    QWidget* help = tv->helpBar();
+    ASSERT_TRUE(help->isVisible());
+    const QPoint corner(tv->width() - help->width(), tv->height() - help->height());
+    EXPECT_EQ(help->pos(), corner);
+    // a move without a button sets where the bar is held; the left button drags
+    mouseMove(help, {500, 10}, Qt::NoButton);
+    mouseMove(help, {460, -90}, Qt::LeftButton);
+    EXPECT_EQ(help->pos(), corner + QPoint(-40, -100));
+    mouseMove(help, {520, 0}, Qt::LeftButton); // the bar's own pixels: held at (500, 10)
+    EXPECT_EQ(help->pos(), corner + QPoint(-20, -110));
+    mouseMove(help, {300, 300}, Qt::RightButton);
+    EXPECT_EQ(help->pos(), corner + QPoint(-20, -110));
+    // held on the legend, the bar under it moves
+    QWidget* legend = help->findChild<QWidget*>(QStringLiteral("labHelp"));
+    ASSERT_NE(legend, nullptr);
+    press(legend, {5, 5});
+    mouseMove(legend, {35, 5}, Qt::LeftButton);
+    EXPECT_EQ(help->pos(), corner + QPoint(10, -110));
+    release(legend, {35, 5});
+    doubleClick(legend, {35, 5});
+    EXPECT_EQ(help->pos(), corner);
+
+    // the text-edit bar, open for editing
+    tv->KeyDown(Qt::Key_F4);
+    ASSERT_TRUE(tv->editing());
+    QWidget* bar = tv->editBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QPoint at = bar->pos();
+    press(bar, {900, 10});
+    mouseMove(bar, {850, -190}, Qt::LeftButton);
+    EXPECT_EQ(bar->pos(), at + QPoint(-50, -200));
+    release(bar, {900, 10});
+    doubleClick(bar, {900, 10});
+    EXPECT_EQ(bar->pos(), at + QPoint(-50, -200)) << "only the help bar goes back";
+    // what the operator types now takes the bar's font
+    tv->page()->Rtf()->insertPlainText(QStringLiteral("新"));
+    const QTextCursor typed = tv->page()->Rtf()->document()->find(QStringLiteral("新"));
+    ASSERT_FALSE(typed.isNull());
+    EXPECT_EQ(typed.charFormat().fontPointSize(), 36.0);
 }
 
 TEST_F(ProjectionTest, PlayerWritesAnEditedPageBackWhenLeavingIt)

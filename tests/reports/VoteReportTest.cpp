@@ -1,7 +1,9 @@
 // The item results report and the named-vote detail report on stored results.
 #include "reports/ReportFixture.h"
 
+#include "core/Twips.h"
 #include "data/mdlFlowEdit.h"
+#include "data/mdlScanKey.h"
 #include "reports/ReportGrid.h"
 #include "reports/frmTJVote.h"
 #include "reports/frmTJVoteKey.h"
@@ -9,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <cmath>
 
 using namespace vt;
 using vt::test::Boxes;
@@ -137,6 +140,69 @@ TEST_F(VoteReport, ElectionDetailSplitsCandidateLines)
     EXPECT_EQ(gtFVYA.ya_name, "主任"); // the item shown is the current item
 }
 
+// The batch-vote detail: a column per option of the item's key set, "结果"
+// when the item shows its pass, the counts as stored, and the line of the
+// present and not-pressed counts.
+TEST_F(VoteReport, BatchVoteDetailShowsTheStoredCountsPerSubItem)
+{
+    // three sub-items, the second not enabled; the third has no full name
+    const QString flash = Par({"0", "1", "甲//乙//丙", "1//0//1", "0", "0"});
+    const auto batchPar = [](const char* showPass) {
+        return Par({"第一项//第二项//", showPass, "0", "0", "50", "0", "0", "0", "0"});
+    };
+    const QString text = JoinEsc(QStringList{"批次表决结果", "第一项\r赞成:5", "结束"}, QLatin1Char('\r'));
+    addItem(1, "预算草案", 30, batchPar("1"), Result(8, 7, "1<5<2<通过/0<2<6<未通过", text), "", 0, flash);
+    addItem(2, "决算草案", 30, batchPar("0"), Result(9, 9, "0<4<5/0<9<0", text), "", 0, flash);
+    // tallies of three sub-items where two are enabled: no count fits
+    addItem(3, "人事议案", 30, batchPar("1"), Result(6, 6, "0<1<5<未通过/0<6<0<通过/0<3<3<未通过", text), "", 0,
+            flash);
+    openMeeting();
+    frmTJVote* f = frmTJVote::instance();
+    Choose(f->findChild<QComboBox*>("cboVoteStyle"), GetItemTypeName(30));
+    EXPECT_EQ(f->findChild<QLineEdit*>("txtSessions")->text(), GetItemTypeName(30) + "结果");
+    auto* items = f->findChild<QComboBox*>("cboVote");
+    ASSERT_EQ(items->count(), 3);
+    auto* line = f->findChild<QLabel*>("labTypeAddTitle");
+    ReportGrid* g = f->grid();
+    const int W = PxToTwips(g->width());
+    ASSERT_EQ(W, 14805);
+
+    // shown at once for the first item
+    ASSERT_EQ(g->rows(), 3);
+    ASSERT_EQ(g->cols(), 6);
+    EXPECT_EQ(Row(g, 0), QStringList({"序号", "名称", "赞成", "反对", "结果", "导出"}));
+    EXPECT_EQ(Row(g, 1), QStringList({"1", "第一项", "5", "2", "通过", "√"}));
+    EXPECT_EQ(Row(g, 2), QStringList({"2", "丙", "2", "6", "未通过", "√"})); // the keypad text for want of a name
+    // C = 6 columns of u = W \ 6; the option columns share what "序号" and "名称" leave
+    const int u = W / 6, name = int(std::lround(u * 1.2));
+    EXPECT_EQ(g->colWidth(0), 800);
+    EXPECT_EQ(g->colWidth(1), name);
+    for (int c = 2; c <= 4; ++c)
+        EXPECT_EQ(g->colWidth(c), (W - 800 - name) / 4) << c;
+    EXPECT_EQ(line->text(), "实到人数：8        未按人数：1");
+    EXPECT_EQ(gtFVYA.ya_name, "预算草案");
+
+    // without the pass shown there is no "结果" column
+    items->setCurrentIndex(1);
+    emit items->activated(1);
+    ASSERT_EQ(g->cols(), 5);
+    EXPECT_EQ(Row(g, 0), QStringList({"序号", "名称", "赞成", "反对", "导出"}));
+    EXPECT_EQ(Row(g, 1), QStringList({"1", "第一项", "4", "5", "√"}));
+    EXPECT_EQ(Row(g, 2), QStringList({"2", "丙", "9", "0", "√"}));
+    const int name5 = int(std::lround(W / 5 * 1.2));
+    EXPECT_EQ(g->colWidth(1), name5);
+    EXPECT_EQ(g->colWidth(2), (W - 800 - name5) / 3);
+    EXPECT_EQ(line->text(), "实到人数：9        未按人数：0");
+
+    // stored counts of another number of sub-items: names and marks only
+    items->setCurrentIndex(2);
+    emit items->activated(2);
+    ASSERT_EQ(g->rows(), 3);
+    EXPECT_EQ(Row(g, 1), QStringList({"1", "第一项", "", "", "", "√"}));
+    EXPECT_EQ(Row(g, 2), QStringList({"2", "丙", "", "", "", "√"}));
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
 TEST(SplitResultTxtValue, CutsNameVotesAndPercent)
 {
     struct Case {
@@ -216,6 +282,40 @@ TEST_F(VoteReport, NamedReportListsEachDelegatesAnswer)
     EXPECT_EQ(f->findChild<QLabel*>("labDateTitle")->text(), "表决日期：");
     EXPECT_EQ(f->findChild<QLabel*>("labDate")->text(), "2026-03-01  10:00:00");
     EXPECT_EQ(gtFVYA.ya_id, id);
+}
+
+// An item is taken up with its stored answers first, its parameters after:
+// an item whose parameters do not fit its type still has its answers set up,
+// and shows no answer rows.
+TEST_F(VoteReport, NamedReportSetsTheAnswersUpBeforeTheParameters)
+{
+    addDelegates({{"D1", "张三", 1, 1, "甲单位", ""}});
+    const int id = addItem(1, "参数坏了", 0, QStringLiteral("坏"), Result(1, 1, "1/0", "结果"), "2026-03-01", 1);
+    ASSERT_EQ(exec("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'|1')", {id}), 1);
+    openMeeting();
+    giRecvCols = 7; // as the item shown before left it
+    frmTJVoteKey* f = frmTJVoteKey::instance();
+    EXPECT_EQ(gtFVYA.ya_id, id);
+    EXPECT_EQ(giRecvCols, 1) << "a vote's one answer column";
+    ReportGrid* g = f->grid();
+    ASSERT_EQ(g->rows(), 2);
+    EXPECT_EQ(Row(g, 1), QStringList({"", "", "", "", "", ""}));
+    EXPECT_EQ(f->findChild<QLabel*>("labDate")->text(), "2026-03-01");
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+// An item list that cannot be read leaves the report without items, and the
+// report says so where it looks the item up.
+TEST_F(VoteReport, NamedReportWithoutItsItemListReportsIt)
+{
+    openMeeting();
+    ASSERT_GE(AdoConnExecute(QStringLiteral("Alter Table T_YA Rename Column ya_rule To ya_rule_gone")), 0);
+    frmTJVoteKey* f = frmTJVoteKey::instance();
+    ASSERT_FALSE(Boxes().boxes.empty());
+    EXPECT_EQ(Boxes().boxes.back().title, "frmTJVoteKey_IniTable");
+    EXPECT_EQ(f->findChild<QComboBox*>("cboVoteStyle")->count(), 0);
+    EXPECT_EQ(Row(f->grid(), 0), QStringList({"座位编号", "代表编号", "姓名", "单位", "投票结果", "导出"}));
+    EXPECT_EQ(f->findChild<QLabel*>("labDateTitle")->text(), "签到人数：");
 }
 
 TEST_F(VoteReport, AnswerLevelsKeepOnlyTheLevelNumber)

@@ -3,6 +3,7 @@
 
 #include "core/FormSwitch.h"
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 #include "core/office/OfficeCommon.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/ModalScreen.h"
@@ -289,8 +290,9 @@ TEST_F(DelegatesScreen, PhotosAreCopiedIntoThePhotoFolderAndStoredRelative)
     QImage img(8, 8, QImage::Format_RGB32);
     img.fill(Qt::red);
     ASSERT_TRUE(img.save(outside, "JPG"));
-    QDir().mkpath(gSysPath.Photo);
+    QDir().mkpath(gSysPath.Photo + QStringLiteral("2026"));
     ASSERT_TRUE(img.save(gSysPath.Photo + QStringLiteral("li.jpg"), "JPG"));
+    ASSERT_TRUE(img.save(gSysPath.Photo + QStringLiteral("2026/zs.jpg"), "JPG"));
 
     frmMeetMan* f = Open();
     struct Case {
@@ -298,8 +300,11 @@ TEST_F(DelegatesScreen, PhotosAreCopiedIntoThePhotoFolderAndStoredRelative)
     } cases[] = {
         {outside, "张三.jpg"},
         {gSysPath.Photo + QStringLiteral("li.jpg"), "li.jpg"},
+        // a sub-folder of the photo folder is kept, and nothing is copied
+        {gSysPath.Photo + QStringLiteral("2026/zs.jpg"), "2026/zs.jpg"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
         Click(f, "cmdMenu5");
         picks = {c.pick};
         Click(f, "cmdPhoto0");
@@ -307,7 +312,14 @@ TEST_F(DelegatesScreen, PhotosAreCopiedIntoThePhotoFolderAndStoredRelative)
         Click(f, "cmdMenu1");
         EXPECT_EQ(Stored()[0].photo, c.stored);
         EXPECT_TRUE(QFile::exists(gSysPath.Photo + c.stored));
+        // shown again when the delegate is chosen later
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        f = Open();
+        f->ItemClick(1);
+        EXPECT_FALSE(Ctl<QLabel>(f, "imgPhoto")->pixmap().isNull());
     }
+    EXPECT_FALSE(QFile::exists(gSysPath.Photo + QStringLiteral("zs.jpg")));
     // Removing asks first.
     Click(f, "cmdMenu5");
     Boxes().answers = {vbYes};
@@ -318,9 +330,31 @@ TEST_F(DelegatesScreen, PhotosAreCopiedIntoThePhotoFolderAndStoredRelative)
 }
 
 // A stored or imported photo name that points elsewhere is taken as its base
-// name inside the photo folder, never opened where it points.
+// name inside the photo folder, never opened where it points; a name inside a
+// sub-folder of it keeps its sub-folder.
 TEST_F(DelegatesScreen, PhotoNamesStayInsideThePhotoFolder)
 {
+    const QString base = gSysPath.Photo;
+    const struct {
+        QString stored, full;
+    } names[] = {
+        {"zs.jpg", base + "zs.jpg"},
+        {"2026/zs.jpg", base + "2026/zs.jpg"},
+        {"2026\\三月\\zs.jpg", base + "2026/三月/zs.jpg"},
+        {"../x.jpg", base + "x.jpg"},
+        {"2026/../../x.jpg", base + "x.jpg"},
+        {"./x.jpg", base + "x.jpg"},
+        {"2026//x.jpg", base + "x.jpg"},
+        {"/etc/x.jpg", base + "x.jpg"},
+        {"C:\\照片\\x.jpg", base + "x.jpg"},
+        {":/res/x.jpg", base + "x.jpg"},
+        {"2026/", ""},
+        {"..", ""},
+        {"", ""},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(PhotoFilePath(n.stored), n.full) << n.stored.toStdString();
+
     QImage img(8, 8, QImage::Format_RGB32);
     img.fill(Qt::blue);
     QDir().mkpath(gSysPath.Photo);
@@ -348,12 +382,14 @@ TEST_F(DelegatesScreen, PhotoNamesStayInsideThePhotoFolder)
     picks = {WriteBook(QStringLiteral(
         R"([["编号","姓名","性别","代表团","民族","语言","座位","IC","单位","","","","","","","","照片"],)"
         R"(["7","甲","男","","","","1","1","","","","","","","","","../../x.jpg"],)"
-        R"(["8","乙","男","","","","2","2","","","","","","","","","/etc/y.jpg"]])"))};
+        R"(["8","乙","男","","","","2","2","","","","","","","","","/etc/y.jpg"],)"
+        R"(["9","丙","男","","","","3","3","","","","","","","","","2026/zs.jpg"]])"))};
     Click(f, "cmdMenu6");
     const auto rows = Stored();
-    ASSERT_EQ(rows.size(), 2u) << LastBox().toStdString();
+    ASSERT_EQ(rows.size(), 3u) << LastBox().toStdString();
     EXPECT_EQ(rows[0].photo, "x.jpg");
     EXPECT_EQ(rows[1].photo, "y.jpg");
+    EXPECT_EQ(rows[2].photo, "2026/zs.jpg");
 }
 
 TEST_F(DelegatesScreen, WorkbookImportReplacesDelegatesAndExportReadsBack)

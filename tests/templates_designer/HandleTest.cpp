@@ -3,6 +3,7 @@
 #include "core/widgets/TextElement.h"
 #include "templates/clsHandle.h"
 
+#include <QCursor>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -113,23 +114,73 @@ TEST_F(Handles, ResizeFlipsPastTheOppositeEdgeAndKeepsTheMinimum)
 
 TEST_F(Handles, BoxesStayPartlyInsideTheContainer)
 {
-    // without snapping the minimum is 10 px: that much of the box stays inside
+    // without snapping the minimum is 10 px: that much of the box stays inside;
+    // the cursor cannot leave the container, so a box goes furthest when it is
+    // held by its far corner
     h.SetGridStepX(1);
     h.SetGridStepY(1);
     const struct {
-        QPoint to;
+        QPoint from, to;
         QPoint topLeft;
     } cases[] = {
-        {{-400, -400}, {10 - 50, 10 - 40}},
-        {{2000, 2000}, {1024 - 10, 768 - 10}},
-        {{300, 200}, {290, 190}},
+        {{149, 139}, {-400, -400}, {10 - 50, 10 - 40}},
+        {{100, 100}, {2000, 2000}, {1024 - 10, 768 - 10}},
+        {{110, 110}, {300, 200}, {290, 190}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to.x());
         box->box().move(PxToTwips(100), PxToTwips(100), PxToTwips(50), PxToTwips(40));
-        Drag({110, 110}, {c.to});
+        Drag(c.from, {c.to});
         EXPECT_EQ(Px(), QRect(c.topLeft, QSize(50, 40)));
     }
+}
+
+// A drag keeps the cursor on the container: a move beyond its edge puts the
+// cursor back on the edge and the band follows the cursor, not the hand.
+TEST_F(Handles, TheCursorStaysOnTheContainerWhileABoxIsDragged)
+{
+    h.SetGridStepX(1);
+    h.SetGridStepY(1);
+    back->move(40, 30);
+    const QRect onScreen(back->mapToGlobal(QPoint(0, 0)), back->size());
+    ASSERT_EQ(onScreen.topLeft(), back->mapToGlobal(QPoint(0, 0)));
+    const struct {
+        QPoint to, cursor;
+    } cases[] = {
+        {{-300, 200}, {0, 200}},
+        {{500, 2000}, {500, 767}},
+        {{1500, -50}, {1023, 0}},
+        {{600, 300}, {600, 300}}, // inside: the cursor is left alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to.x());
+        box->box().move(PxToTwips(100), PxToTwips(100), PxToTwips(50), PxToTwips(40));
+        QCursor::setPos(back->mapToGlobal(QPoint(110, 110)));
+        h.DragBegin(box, QPoint(110, 110));
+        EXPECT_EQ(h.CursorClip(), onScreen);
+        QCursor::setPos(back->mapToGlobal(c.to));
+        DragMove(back.get(), c.to);
+        EXPECT_EQ(QCursor::pos(), back->mapToGlobal(c.cursor));
+        // the band took the cursor's offset: 10 px into the box, as pressed
+        EXPECT_EQ(h.BandShown().topLeft(), QPointF(c.cursor - QPoint(10, 10)));
+        QTest::mouseRelease(back.get(), Qt::LeftButton, {}, c.cursor);
+        EXPECT_EQ(Px().topLeft(), c.cursor - QPoint(10, 10));
+        // released: the cursor is free again
+        EXPECT_TRUE(h.CursorClip().isEmpty());
+        QCursor::setPos(back->mapToGlobal(QPoint(-300, -20)));
+        DragMove(back.get(), QPoint(-300, -20));
+        EXPECT_EQ(QCursor::pos(), back->mapToGlobal(QPoint(-300, -20)));
+    }
+    // a resize keeps it there too
+    Drag({110, 110}, {});
+    QWidget* corner = h.Handle(4);
+    ASSERT_TRUE(corner->isVisible());
+    QTest::mousePress(corner, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(h.CursorClip(), onScreen);
+    DragMove(back.get(), QPoint(3000, 3000));
+    EXPECT_EQ(QCursor::pos(), back->mapToGlobal(QPoint(1023, 767)));
+    QTest::mouseRelease(back.get(), Qt::LeftButton, {}, QPoint(1023, 767));
+    EXPECT_TRUE(h.CursorClip().isEmpty());
 }
 
 TEST_F(Handles, PressAndReleaseWithoutMoveOnlyRoundsToWholePixels)

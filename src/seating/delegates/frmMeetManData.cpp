@@ -188,8 +188,8 @@ QString frmMeetMan::StorePhoto(const QString& file)
     if (file.isEmpty())
         return QString();
     const QString rel = GetShowFilePath(gSysPath.Photo, file, false);
-    if (rel != file && ConfinedFileName(rel) == rel)
-        return rel; // already in the photo folder
+    if (rel != file && ConfinedRelativeName(rel) == rel)
+        return rel; // already in the photo folder, maybe in a sub-folder of it
     // A file from elsewhere is copied in under its own base name only, so no
     // name the operator picked can reach outside the photo folder.
     QString base = QFileInfo(file).fileName();
@@ -501,7 +501,7 @@ void frmMeetMan::ImportTable(bool import)
                             vals << static_cast<int>(Lead16(cell, what));
                         } else if (c == 16) {
                             // A photo is a name inside the photo folder, never a path elsewhere.
-                            vals << ConfinedFileName(cell);
+                            vals << ConfinedRelativeName(cell);
                         } else {
                             CheckFits(field, cell, what);
                             vals << cell;
