@@ -21,6 +21,7 @@
 
 int main(int argc, char** argv)
 {
+    vt::UseChineseLocale();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(VT_VERSION));
     // The program ends through its exit routine only, never because the

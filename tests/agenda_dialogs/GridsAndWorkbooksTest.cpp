@@ -106,63 +106,78 @@ TEST_F(Grids, EnterUpAndDownMoveTheCandidateEditor)
 }
 
 // The operator's own keys, sent to whatever widget has the focus, as the
-// keyboard does: a name typed, Down, another name, Up, and so on.
+// keyboard does: a name typed, Down, another name, Up, and so on. The
+// candidate grid and both text columns of the sub-item grid behave alike.
 TEST_F(Grids, TypedNamesLandInTheCellsTypedIntoAndDownMovesOneRow)
 {
-    FlowParDialog* e = election();
-    SetCount(e, 5);
-    e->show();
-    e->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
-    CellEditGrid* g = Grid(e);
-    QTableWidget* grid = g->grid();
-    auto typeHere = [](const QString& text) {
-        QWidget* w = QApplication::focusWidget();
-        ASSERT_NE(w, nullptr);
-        QTest::keyClicks(w, text);
-    };
-    auto key = [](Qt::Key k) {
-        QWidget* w = QApplication::focusWidget();
-        ASSERT_NE(w, nullptr);
-        QTest::keyClick(w, k);
-    };
-    // Row 1's name by a double click, then down the column by the arrow key.
-    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
-    DoubleClick(grid, cell.center());
-    ASSERT_TRUE(g->editor()->isVisible());
-    typeHere("Zhang San");
-    key(Qt::Key_Down);
-    EXPECT_EQ(grid->currentRow(), 1);
-    EXPECT_EQ(grid->currentColumn(), 1);
-    EXPECT_TRUE(g->editor()->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), g->editor());
-    typeHere("Li Si");
-    key(Qt::Key_Down);
-    typeHere("3 Wang");
-    key(Qt::Key_Up);
-    EXPECT_EQ(grid->currentRow(), 1);
-    key(Qt::Key_End);
-    typeHere("2");
-    key(Qt::Key_Return);
-    EXPECT_FALSE(g->editor()->isVisible());
-    // The grid has the focus now: typed digits neither jump to a row by its
-    // number nor write into the number column.
-    typeHere("45");
-    key(Qt::Key_Return); // an edit again, where the grid's cell is
-    typeHere("x");
-    key(Qt::Key_Return);
-    EXPECT_EQ(Column(e, 1), (QStringList{"Zhang San", "x", "3 Wang", "", ""}));
-    EXPECT_EQ(Column(e, 0), (QStringList{"1", "2", "3", "4", "5"}));
-    // A number cell never takes an edit, by Enter or a double click.
-    grid->setCurrentCell(3, 0);
-    grid->setFocus();
-    key(Qt::Key_Return);
-    EXPECT_FALSE(g->editor()->isVisible());
-    DoubleClick(grid, grid->visualRect(grid->model()->index(4, 0)).center());
-    EXPECT_FALSE(g->editor()->isVisible());
-    typeHere("77");
-    EXPECT_EQ(Column(e, 0), (QStringList{"1", "2", "3", "4", "5"}));
-    EXPECT_EQ(grid->currentRow(), 4);
+    const struct {
+        bool election;
+        int column;
+    } cases[] = {{true, 1}, {false, 1}, {false, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.election ? "candidates" : "sub-items") + ", column " +
+                     std::to_string(c.column));
+        FlowParDialog* e = c.election ? election() : batch();
+        SetCount(e, 5);
+        e->show();
+        e->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+        CellEditGrid* g = Grid(e);
+        QTableWidget* grid = g->grid();
+        auto typeHere = [](const QString& text) {
+            QWidget* w = QApplication::focusWidget();
+            ASSERT_NE(w, nullptr);
+            QTest::keyClicks(w, text);
+        };
+        auto key = [](Qt::Key k) {
+            QWidget* w = QApplication::focusWidget();
+            ASSERT_NE(w, nullptr);
+            QTest::keyClick(w, k);
+        };
+        // Row 1's name by a double click, then down the column by the arrow key.
+        const QRect cell = grid->visualRect(grid->model()->index(0, c.column));
+        DoubleClick(grid, cell.center());
+        ASSERT_TRUE(g->editor()->isVisible());
+        typeHere("Zhang San");
+        key(Qt::Key_Down);
+        EXPECT_EQ(grid->currentRow(), 1);
+        EXPECT_EQ(grid->currentColumn(), c.column);
+        EXPECT_TRUE(g->editor()->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), g->editor());
+        typeHere("Li Si");
+        key(Qt::Key_Down);
+        typeHere("3 Wang");
+        key(Qt::Key_Up);
+        EXPECT_EQ(grid->currentRow(), 1);
+        key(Qt::Key_End);
+        typeHere("2");
+        key(Qt::Key_Return);
+        EXPECT_FALSE(g->editor()->isVisible());
+        // The grid has the focus now: typed digits neither jump to a row by its
+        // number nor write into the number column.
+        typeHere("45");
+        key(Qt::Key_Return); // an edit again, where the grid's cell is
+        typeHere("x");
+        key(Qt::Key_Return);
+        EXPECT_EQ(Column(e, c.column), (QStringList{"Zhang San", "x", "3 Wang", "", ""}));
+        EXPECT_EQ(Column(e, 0), (QStringList{"1", "2", "3", "4", "5"}));
+        // The other text column took nothing.
+        if (!c.election) {
+            EXPECT_EQ(Column(e, 3 - c.column), (QStringList{"", "", "", "", ""}));
+        }
+        // A number cell never takes an edit, by Enter or a double click.
+        grid->setCurrentCell(3, 0);
+        grid->setFocus();
+        key(Qt::Key_Return);
+        EXPECT_FALSE(g->editor()->isVisible());
+        DoubleClick(grid, grid->visualRect(grid->model()->index(4, 0)).center());
+        EXPECT_FALSE(g->editor()->isVisible());
+        typeHere("77");
+        EXPECT_EQ(Column(e, 0), (QStringList{"1", "2", "3", "4", "5"}));
+        EXPECT_EQ(grid->currentRow(), 4);
+        e->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Grids, CountChangesKeepOrDropNames)

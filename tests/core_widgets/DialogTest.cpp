@@ -4,13 +4,20 @@
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlDialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 #include <vector>
@@ -270,3 +277,87 @@ TEST(QtTranslationTest, FileDialogLabelsAndButtonsAreChinese)
         delete t;
     }
 }
+
+// The program's file dialog, as the operator meets it: dates and sizes in
+// the Chinese locale the program runs in, and the size, type and date columns
+// wide enough for what they show.
+namespace vt {
+
+TEST(QtFileDialogTest, ListsDatesAndSizesInChineseWithWholeColumns)
+{
+    ASSERT_EQ(QLocale::system().language(), QLocale::Chinese);
+    ASSERT_EQ(QLocale().language(), QLocale::Chinese);
+    QTemporaryDir dir;
+    const QDateTime when(QDate(2024, 12, 13), QTime(9, 5));
+    struct File {
+        const char* name;
+        qsizetype bytes;
+    };
+    for (const File& f : {File{"会议一.QMF", 100}, File{"第二次全体代表大会的会议文件.QMF", 68493}}) {
+        QFile file(dir.filePath(QString::fromUtf8(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(f.bytes, 'x'));
+        file.flush(); // no later write moves the time again
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    const FileDialogHandler before = SetFileDialogHandler(nullptr);
+    InstallWidgetDialogs();
+
+    struct Row {
+        QStringList texts;
+        QList<int> widths;  // the columns' widths
+        QList<int> needed;  // the widths their contents ask for
+    };
+    std::vector<Row> rows;
+    QSize dialogSize;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        auto* view = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isVisible());
+        QAbstractItemModel* model = view->model();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 2; }, 10000));
+        QCoreApplication::processEvents();
+        dialogSize = dlg->size();
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+            Row row;
+            for (int c = 0; c < 4; ++c) {
+                const QModelIndex i = model->index(r, c, view->rootIndex());
+                QStyleOptionViewItem opt;
+                opt.initFrom(view);
+                opt.font = view->font();
+                opt.fontMetrics = view->fontMetrics();
+                opt.features = QStyleOptionViewItem::HasDisplay;
+                row.texts << i.data().toString();
+                row.widths << view->header()->sectionSize(c);
+                row.needed << view->itemDelegateForIndex(i)->sizeHint(opt, i).width();
+            }
+            rows.push_back(row);
+        }
+        dlg->reject();
+    });
+    FileDialogRequest request;
+    request.title = QStringLiteral("打开会议文件");
+    request.filter = QStringLiteral("会议文件 (*.QMF)|*.QMF");
+    request.folder = dir.path();
+    EXPECT_TRUE(RunFileDialog(request).isEmpty());
+    SetFileDialogHandler(before);
+    ASSERT_TRUE(seen);
+
+    ASSERT_EQ(rows.size(), 2u);
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.texts[0] < b.texts[0]; });
+    EXPECT_EQ(rows[0].texts.join('|'), "会议一.QMF|100 字节|QMF 文件|2024/12/13 09:05");
+    EXPECT_EQ(rows[1].texts.mid(2).join('|'), "QMF 文件|2024/12/13 09:05");
+    EXPECT_EQ(rows[1].texts[1], "66.89 KiB");
+    for (const Row& row : rows)
+        for (int c = 1; c < 4; ++c)
+            EXPECT_GE(row.widths[c], row.needed[c]) << row.texts[c].toStdString();
+    // A dialog that fits a 1024 x 768 screen.
+    EXPECT_LE(dialogSize.width(), 1024);
+    EXPECT_LE(dialogSize.height(), 768);
+}
+
+} // namespace vt

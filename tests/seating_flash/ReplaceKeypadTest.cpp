@@ -96,6 +96,9 @@ TEST_F(ReplaceKeypad, OpensCentredOnItsCaller)
     }
 }
 
+// Each refusal is a plain box titled "提示" with the focus on the box to
+// correct. An empty box is refused before any lookup: by number it would
+// otherwise name the keypad of a seat that has no SN.
 TEST_F(ReplaceKeypad, RefusalsChangeNothing)
 {
     const QStringList storedBefore = StoredSeatMaps();
@@ -104,25 +107,41 @@ TEST_F(ReplaceKeypad, RefusalsChangeNothing)
         const char* oldKey;
         const char* newKey;
         const char* box;
+        const char* focus;
     } cases[] = {
-        {1, "3", "SN-X", "需要替换的键盘 3 没有被使用，不需替换！"},
-        {0, "44", "12", "需要替换的键盘 44 没有被使用，不需替换！"},
-        {0, "3", "003", "替换键盘不能相同！"},
-        {0, "3", " 4", "键盘 4 已被占用,请重置！"},
-        {1, "", "", "需要替换的键盘  没有被使用，不需替换！"},
-        {1, "@SN3", "A,B", "新键盘的键盘SN“A,B”含有“,”或“/”，不能保存！"},
+        {1, "3", "SN-X", "需要替换的键盘 3 没有被使用，不需替换！", "txtOldKey"},
+        {0, "44", "12", "需要替换的键盘 44 没有被使用，不需替换！", "txtOldKey"},
+        {0, "3", "003", "替换键盘不能相同！", "txtNewKey"},
+        {0, "3", " 4", "键盘 4 已被占用,请重置！", "txtNewKey"},
+        {1, "@SN3", "A,B", "新键盘的键盘SN“A,B”含有“,”或“/”，不能保存！", "txtNewKey"},
+        {0, "", "", "请输入需要替换的键盘！", "txtOldKey"},
+        {1, "", "", "请输入需要替换的键盘！", "txtOldKey"},
+        {0, "  ", "12", "请输入需要替换的键盘！", "txtOldKey"},
+        {0, "3", "", "请输入替换为的键盘ID！", "txtNewKey"},
+        {0, "44", " ", "请输入替换为的键盘ID！", "txtNewKey"},
+        {1, "@SN3", "", "请输入替换为的键盘SN！", "txtNewKey"},
     };
     for (const auto& c : cases) {
         Hall10(c.bySN);
+        if (!c.bySN) {
+            // Seat 1 has a keypad number but no SN.
+            gtSeatMap(1, 1).sKeySN.clear();
+            stored0 = LetSeatMap();
+        }
         // The SN of seat 3 in the case texts.
         const QString oldKey =
             QString::fromUtf8(c.oldKey).replace(QStringLiteral("@SN3"), SimBaseStation::SnFor(3));
         Open();
         Boxes().clear();
         Replace(oldKey, QString::fromUtf8(c.newKey));
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << c.oldKey << " -> " << c.newKey;
         EXPECT_EQ(LastBox(), QString::fromUtf8(c.box)) << c.oldKey << " -> " << c.newKey;
+        EXPECT_EQ(Boxes().boxes.back().title, QStringLiteral("提示")) << c.oldKey << " -> " << c.newKey;
+        QWidget* focus = frmReplaceKeypad::instance()->focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromUtf8(c.focus)) << c.oldKey;
         EXPECT_EQ(LetSeatMap(), stored0) << c.oldKey;
         EXPECT_EQ(FindKeyIndex(GetSeatKeyTag(1, 3)), 3) << c.oldKey;
+        EXPECT_EQ(FindKeyIndex(GetSeatKeyTag(1, 1)), 1) << c.oldKey;
         EXPECT_FALSE(frmReplaceKeypad::instance()->replaced());
         frmReplaceKeypad::instance()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

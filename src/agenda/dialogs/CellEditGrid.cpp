@@ -171,7 +171,7 @@ bool CellEditGrid::eventFilter(QObject* watched, QEvent* event)
     if (watched == grid_ && !ke->text().isEmpty() && ke->text().at(0).isPrint() &&
         !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return true;
-    if (watched == txtInputValue_ && arrowKeys && editRow_ >= 0) {
+    if (watched == txtInputValue_ && editRow_ >= 0) {
         const int r = editRow_;
         const int c = editCol_;
         if (enter) {

@@ -1,8 +1,9 @@
 #pragma once
 // A grid edited in place: one hidden text box laid over the chosen cell copies
 // every change into the cell at once and is hidden whenever the current cell
-// changes or the grid scrolls. Rows and columns are those of the table (the
-// header row is the table's own header).
+// changes or the grid scrolls. In the text box Enter closes it and Up and Down
+// carry it to the row above or below, in every grid alike. Rows and columns
+// are those of the table (the header row is the table's own header).
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -30,8 +31,6 @@ public:
     std::function<int(int column)> byteLimit;
     // Line breaks are deleted from what is typed or pasted.
     bool stripBreaks = false;
-    // Enter closes the editor, Up and Down move it to the row above or below.
-    bool arrowKeys = false;
     // After a cell took the editor's text.
     std::function<void(int row, int column)> changed;
 

@@ -87,7 +87,6 @@ frmElectionEdit::frmElectionEdit() : FlowParDialog(QStringLiteral("frmElectionEd
     left->addWidget(PBar);
 
     mshEdit->editColumn = [](int c) { return c == 1; };
-    mshEdit->arrowKeys = true;
     connect(untCntEdit, &utlNumText::Change, this, [this] { untCntEdit_Change(); });
 
     RunTrapped(where("Load"), [this] {

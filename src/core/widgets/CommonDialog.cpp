@@ -12,11 +12,13 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -56,6 +58,23 @@ public:
     }
 };
 
+// The list shows every column whole: size, type and date as wide as what
+// they hold, the name taking the rest of a dialog wide enough for all four.
+void fitFileColumns(QFileDialog& dlg)
+{
+    dlg.setViewMode(QFileDialog::Detail);
+    if (auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    QSize size = dlg.sizeHint().expandedTo(QSize(820, 520));
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size());
+    dlg.resize(size);
+}
+
 QStringList qtFileDialog(const FileDialogRequest& r)
 {
     static NameOnlyIconProvider icons;
@@ -64,6 +83,7 @@ QStringList qtFileDialog(const FileDialogRequest& r)
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
     dlg.setIconProvider(&icons);
+    fitFileColumns(dlg);
     dlg.setNameFilter(QtFileFilter(r.filter));
     // Overwrite questions and default extensions are ours (ConfirmSaveName).
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -169,6 +189,14 @@ std::optional<int32_t> RunColorDialog(const ColorDialogRequest& request)
 std::optional<FontDialogResult> RunFontDialog(const FontDialogRequest& request)
 {
     return handlers().font ? handlers().font(request) : std::nullopt;
+}
+
+void UseChineseLocale()
+{
+    // Qt takes the system locale from the environment once, when it is first
+    // asked; the file lists format their dates and sizes in it.
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 bool InstallQtTranslations()

@@ -57,6 +57,10 @@ std::optional<FontDialogResult> RunFontDialog(const FontDialogRequest& request);
 // Installs the Qt dialogs. Their file lists never open a listed file: they
 // show icons and types by name only (see UseOfOpenDatabase for why).
 void InstallWidgetDialogs();
+// The program runs in the Chinese locale whatever the machine's: dates and
+// numbers that Qt formats, in its file lists too, are Chinese. Called before
+// the application object exists.
+void UseChineseLocale();
 // Loads Qt's own Chinese texts (qtbase_zh_CN: file dialogs, standard buttons)
 // into the running application; false when the translation is not installed.
 bool InstallQtTranslations();

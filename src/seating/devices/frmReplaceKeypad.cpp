@@ -116,6 +116,16 @@ void frmReplaceKeypad::cmdReplaceKeypad_Click()
     // Blanks around a typed keypad are never part of it.
     QString oldKey = txtOldKey->text().trimmed();
     QString newKey = txtNewKey->text().trimmed();
+    // An empty box names no keypad: it would match a seat without a keypad SN.
+    if (oldKey.isEmpty()) {
+        Refuse(QStringLiteral("请输入需要替换的键盘！"), txtOldKey);
+        return;
+    }
+    if (newKey.isEmpty()) {
+        Refuse(bySN ? QStringLiteral("请输入替换为的键盘SN！") : QStringLiteral("请输入替换为的键盘ID！"),
+               txtNewKey);
+        return;
+    }
 
     int16_t index = FindKeyIndex(oldKey);
     if (index <= 0 && !bySN) {
@@ -137,9 +147,6 @@ void frmReplaceKeypad::cmdReplaceKeypad_Click()
         // The canonical number, so that the new keypad's answers find it.
         if (const std::optional<int16_t> n = KeypadNumber(newKey))
             newKey = QString::number(*n);
-    } else if (newKey.isEmpty()) {
-        Refuse(QStringLiteral("请输入替换为的键盘SN！"), txtNewKey);
-        return;
     } else if (!CheckKeySNStorable(newKey, QStringLiteral("新键盘"))) {
         txtNewKey->setFocus();
         return;
