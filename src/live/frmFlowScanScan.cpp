@@ -447,10 +447,10 @@ void frmFlowScan::SetVoteResult(bool bSave)
             // Prepared again with the write-in names the keypads gave, not
             // those of an earlier stored result. The scan has ended: the
             // action state stays the end text that goes to the display.
-            const QString state = gsActionState;
+            const QString endText = gsActionState;
             gVoteResult.sOtherName.clear();
             IniCurFlowItem();
-            gsActionState = state;
+            gsActionState = endText;
         }
         int16_t state = 0;
         QString text, tallies;
@@ -655,7 +655,7 @@ void frmFlowScan::ShowElector(int16_t iID, int32_t NameID, const QString& sOther
             // A name counts as a choice: it is not taken when the keypad, by the
             // answer it is giving or by the one that counts, would then choose
             // more than the item elects.
-            const int limit = ChoiceLimit();
+            const int limit = gScanType == skListElection ? ChoiceLimit() : 0;
             const QStringList after = names + QStringList{name};
             if (limit > 0 && (ListChoices(i, true, after) > limit ||
                               (key.bPressed && ListChoices(i, false, after) > limit))) {
