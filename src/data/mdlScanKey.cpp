@@ -9,6 +9,7 @@
 #include "data/mdlVoteKey.h"
 #include "data/mdlVoteItem.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 
@@ -427,6 +428,35 @@ void TakePairs(int i, const QStringList& f, bool listElection, const OptionRowFn
 
 } // namespace
 
+int ChoiceLimit()
+{
+    if (gScanType != skElection && gScanType != skListElection)
+        return 0;
+    return std::max<int>(gtFlowPar.ElectPar.iToElect, 0);
+}
+
+int ListChoices(int i, bool received, const QStringList& writeIns)
+{
+    if (i < 1 || i > ArrayKeyCount())
+        return 0;
+    const int k = ArrayCols();
+    QSet<int> candidates;
+    for (int j = 1; j <= k; ++j) {
+        const QString& cell = received ? gsRecvKey.at(i, j) : std::as_const(gsValidKey).at(i, j);
+        if (LeadingNumber(cell) == 1)
+            candidates.insert(j - 1);
+    }
+    QSet<QString> others;
+    for (const QString& name : writeIns) {
+        const int p = CandidateByName(name);
+        if (p >= 0)
+            candidates.insert(p);
+        else
+            others.insert(name);
+    }
+    return int(candidates.size() + others.size());
+}
+
 QList<int> UnlistedCodes(const QString& keyText, const OptionRowFn& optionRow)
 {
     QList<int> codes;
@@ -471,7 +501,18 @@ KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const Opti
     case skBatchVote:
     case skListElection: {
         commit = LeadingNumber(f[0]) > 0;
+        const int limit = ChoiceLimit();
+        QStringList before;
+        for (int j = 1; limit > 0 && j <= k; ++j)
+            before << gsRecvKey.at(i, j);
         TakePairs(i, f, gScanType == skListElection, optionRow, k);
+        // The write-ins that count with this answer are those of the effective
+        // answer: a commit keeps them until the keypad sends new ones.
+        if (limit > 0 && ListChoices(i, true, SplitWriteIns(std::as_const(gsValidKey).at(i, 0))) > limit) {
+            for (int j = 1; j <= k; ++j)
+                gsRecvKey.at(i, j) = before[j - 1];
+            return KeyPress::TooMany;
+        }
         if (key.bPressed && !commit)
             return KeyPress::Applied;
         if (commit) {
@@ -484,6 +525,8 @@ KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const Opti
     case skElection:
         if (gbFirstPress && key.bPressed)
             return KeyPress::Ignored;
+        if (const int limit = ChoiceLimit(); limit > 0 && f[0].count(QLatin1Char('1')) > limit)
+            return KeyPress::TooMany;
         if (k >= 1)
             gsRecvKey.at(i, 1) = f[0];
         commit = !f[0].isEmpty();

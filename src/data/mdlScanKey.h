@@ -145,7 +145,17 @@ enum class KeyPress {
     Ignored,  // unknown keypad, no right to answer, no fields, or dropped by the first-press rule
     Applied,  // answers changed; the display wants a redraw
     SignedIn, // sign-in: the keypad became signed in; the caller records the delegate's sign-in
+    TooMany,  // election: the answer would choose more candidates than the item elects; nothing changed
 };
+
+// How many candidates one keypad may choose in the running election: the
+// item's number to elect; 0 (no bound) when the item names none.
+int ChoiceLimit();
+// How many candidates keypad i of a list election counts for with these
+// write-in names: the standing candidates whose cells of columns 1..k hold 1
+// (of the received answers, or of the effective ones), and each write-in
+// name, the name of a standing candidate counting for that candidate once.
+int ListChoices(int i, bool received, const QStringList& writeIns);
 
 // The row of an option code in the current item's option table, -1 when none;
 // batch votes and list elections need it to place their answers.
@@ -179,7 +189,10 @@ bool IsKeyControlChar(QChar c);
 // the rules of gScanType: sign-in states; the first press or the last press for
 // votes, evaluations and elections; committing events for batch votes and list
 // elections. Touches that keypad's row only. A vote or evaluation key that
-// names no option withdraws the keypad's answer: it is then not pressed.
+// names no option withdraws the keypad's answer: it is then not pressed. An
+// election answer that would leave the keypad choosing more candidates than
+// the item elects is not taken (TooMany): a list answer names only the codes
+// it changes, so answers could otherwise pile up past the number to elect.
 KeyPress ApplyKeyPress(const QString& keyTag, const QString& keyText, const OptionRowFn& optionRow = {});
 
 } // namespace vt

@@ -168,6 +168,8 @@ private:
     void LogDroppedKey(const QString& keyTag, const QString& fault, const QString& keyText);
     // Logs the codes of a list answer that name no option of the item, once per keypad.
     void LogSkippedCodes(const QString& keyTag, const QList<int>& codes);
+    // Logs an election answer or write-in refused for choosing more than the item elects, once per keypad.
+    void LogTooManyChoices(const QString& keyTag);
 
     static inline QPointer<frmFlowScan> self_;
 

@@ -484,9 +484,12 @@ void frmFlowScan::SetVoteResult(bool bSave)
         QString otherNames;
         if (gtFVYA.ya_style == isListElection) {
             // Prepared again with the write-in names the keypads gave, not
-            // those of an earlier stored result.
+            // those of an earlier stored result. The scan has ended: the
+            // action state stays the end text that goes to the display.
+            const QString endText = gsActionState;
             gVoteResult.sOtherName.clear();
             IniCurFlowItem();
+            gsActionState = endText;
         }
         int16_t state = 0;
         QString text, tallies;
@@ -576,6 +579,10 @@ void frmFlowScan::ShowPress(const QString& sKeyTag, const QString& sKey)
         const KeyPress r = ApplyKeyPress(sKeyTag, sKey, optionRow);
         if (r == KeyPress::Ignored)
             return;
+        if (r == KeyPress::TooMany) {
+            LogTooManyChoices(sKeyTag);
+            return;
+        }
         const QList<int> skipped = UnlistedCodes(sKey, optionRow);
         if (!skipped.isEmpty())
             LogSkippedCodes(sKeyTag, skipped);
@@ -630,6 +637,20 @@ void frmFlowScan::LogSkippedCodes(const QString& keyTag, const QList<int>& codes
             false, true);
 }
 
+void frmFlowScan::LogTooManyChoices(const QString& keyTag)
+{
+    // Once per keypad in a scan: a keypad that piles its answers up sends such answers again and again.
+    const QString seen = keyTag + QStringLiteral("\ntoomany");
+    if (droppedLogged_.contains(seen))
+        return;
+    droppedLogged_.insert(seen);
+    ShowErr(QStringLiteral("frmFlowScan_ShowPress"),
+            QStringLiteral("键盘%1的答案选中的人数多于本项应选的%2人，这个答案未采用，该键盘仍按原来的选择计")
+                .arg(keyTag)
+                .arg(ChoiceLimit()),
+            false, true);
+}
+
 void frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fields)
 {
     const int16_t seat = GetSeatNoByKeyTag(keyTag);
@@ -665,14 +686,27 @@ void frmFlowScan::ShowElector(int16_t iID, int32_t NameID, const QString& sOther
             return;
         QString& list = gsRecvKey.at(i, 0);
         if (NameID > 0) {
-            if (gtKey[size_t(i)].bNewList) {
-                list.clear();
-                gtKey[size_t(i)].bNewList = false;
-            }
+            KeyType& key = gtKey[size_t(i)];
             const QString name = sOtherName.mid(2);
-            QStringList names = SplitWriteIns(list);
+            QStringList names = key.bNewList ? QStringList() : SplitWriteIns(list);
             if (names.contains(name))
                 return;
+            // A name counts as a choice: it is not taken when the keypad, by the
+            // answer it is giving or by the one that counts, would then choose
+            // more than the item elects.
+            const int limit = gScanType == skListElection ? ChoiceLimit() : 0;
+            const QStringList after = names + QStringList{name};
+            if (limit > 0 && (ListChoices(i, true, after) > limit ||
+                              (key.bPressed && ListChoices(i, false, after) > limit))) {
+                LogTooManyChoices(tag);
+                return;
+            }
+            if (key.bNewList) {
+                list.clear();
+                // The old list no longer counts with the choice the name makes below.
+                gsValidKey.at(i, 0).clear();
+                key.bNewList = false;
+            }
             // A name that is a candidate's chooses that candidate by its code.
             // It stays in the list too, which the count takes as that
             // candidate's vote, so the choice is not lost to a commit that came

@@ -35,6 +35,7 @@ protected:
         giRecvCols = 0;
         gScanType = 0;
         gtMeetInfo = MeetInfoType();
+        gtFlowPar = FlowParType();
         gdOtherName.clear();
         app_.reset();
     }
@@ -287,6 +288,75 @@ TEST_F(AnswersTest, ElectionBatchAndListElectionEvents)
     EXPECT_EQ(QStringList({gsValidKey.at(1, 1), gsValidKey.at(1, 2), gsValidKey.at(1, 3)}),
               QStringList({"1", "0", "1"}));
     EXPECT_TRUE(gtKey[1].bNewList);
+}
+
+// An election of three candidates where two may be elected: a keypad never
+// chooses more than two. A list answer names only the codes it changes, so an
+// answer that would leave three chosen is not taken and the keypad keeps the
+// choice it had; write-in names count as choices.
+TEST_F(AnswersTest, AnElectionAnswerNeverChoosesMoreThanTheItemElects)
+{
+    auto row = [](int code) { return code >= 1 && code <= 3 ? code - 1 : -1; };
+    struct Step {
+        const char* text;
+        KeyPress result;
+    };
+    struct Case {
+        const char* name;
+        int32_t scan;
+        bool firstPress;
+        const char* writeIns; // the keypad's effective write-in list before the steps
+        std::vector<Step> steps;
+        QStringList received; // columns 1..3 afterwards
+        QStringList valid;
+        bool pressed;
+    };
+    const KeyPress A = KeyPress::Applied, T = KeyPress::TooMany;
+    const Case cases[] = {
+        {"codes piled up past two, never committed", skListElection, false, "",
+         {{"0,1=1,2=1", A}, {"0,3=1", T}, {"1,3=1", T}}, {"1", "1", ""}, {"", "", ""}, false},
+        {"a committed choice stays when more is piled on", skListElection, false, "",
+         {{"1,1=1,2=1", A}, {"0,3=1", T}, {"1,3=1", T}}, {"1", "1", ""}, {"1", "1", ""}, true},
+        {"a change that drops one for another is taken", skListElection, false, "",
+         {{"1,1=1,2=1", A}, {"1,1=0,3=1", A}}, {"0", "1", "1"}, {"0", "1", "1"}, true},
+        {"the first press rule is not the list election's", skListElection, true, "",
+         {{"1,1=1", A}, {"1,2=1", A}, {"1,1=0,3=1", A}}, {"0", "1", "1"}, {"0", "1", "1"}, true},
+        {"a write-in name is one of the two", skListElection, false, "王五",
+         {{"1,1=1,2=1", T}, {"1,2=1", A}}, {"", "1", ""}, {"", "1", ""}, true},
+        {"two write-in names leave no candidate", skListElection, false, "王五,赵六",
+         {{"0,3=1", T}, {"1,1=0,2=0", A}}, {"0", "0", ""}, {"0", "0", ""}, true},
+        // Batch votes elect nobody: each answer holds its sub-items' keys.
+        {"batch answers pile up by sub-item", skBatchVote, false, "",
+         {{"0,1=1,2=1", A}, {"1,3=1", A}}, {"1", "1", "1"}, {"1", "1", "1"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table(1, 3);
+        gScanType = c.scan;
+        gbFirstPress = c.firstPress;
+        gtFlowPar.ElectPar.iToElect = 2;
+        gsValidKey.at(1, 0) = QString::fromUtf8(c.writeIns);
+        for (const Step& s : c.steps)
+            EXPECT_EQ(ApplyKeyPress("1", s.text, row), s.result) << s.text;
+        EXPECT_EQ(QStringList({gsRecvKey.at(1, 1), gsRecvKey.at(1, 2), gsRecvKey.at(1, 3)}), c.received);
+        EXPECT_EQ(QStringList({gsValidKey.at(1, 1), gsValidKey.at(1, 2), gsValidKey.at(1, 3)}), c.valid);
+        EXPECT_EQ(gtKey[1].bPressed, c.pressed);
+    }
+
+    // An election of item type 2 gives its whole choice as a text of 0 and 1.
+    Table(1, 1);
+    gScanType = skElection;
+    gbFirstPress = true;
+    EXPECT_EQ(ApplyKeyPress("1", "1101"), KeyPress::TooMany);
+    EXPECT_FALSE(gtKey[1].bPressed);
+    EXPECT_EQ(gsRecvKey.at(1, 1), "");
+    EXPECT_EQ(ApplyKeyPress("1", "0101"), KeyPress::Applied);
+    EXPECT_EQ(gsValidKey.at(1, 1), "0101");
+    // An item that names no number to elect bounds nothing.
+    gtFlowPar.ElectPar.iToElect = 0;
+    gbFirstPress = false;
+    EXPECT_EQ(ApplyKeyPress("1", "1111"), KeyPress::Applied);
+    EXPECT_EQ(ChoiceLimit(), 0);
 }
 
 TEST_F(AnswersTest, TalliesOfEachKind)

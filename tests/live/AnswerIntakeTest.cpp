@@ -195,6 +195,63 @@ TEST_F(AnswerIntakeTest, ListAnswersSkipCodesOfNoOptionAndRefuseMalformedTexts)
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
+// Three candidates, two to elect, named: a keypad counts for at most two,
+// however its answers and write-in names arrive; each keypad that tries more
+// is logged once.
+TEST_F(AnswerIntakeTest, AKeypadCountsForAtMostTheNumberToElect)
+{
+    Hall(4);
+    const int32_t id = Item(QStringLiteral("选举"), 34, Par({"", "0", "3", "2", "1", "1", "0"}), 0, 0, 1, 0,
+                            Par({"2", "甲//乙//丙", "1//1//1", "1", "0"}));
+    frmFlowScan* f = Started();
+    const QString k1 = QStringLiteral("1"), k2 = QStringLiteral("2"), k3 = QStringLiteral("3"),
+                  k4 = QStringLiteral("4");
+    // A keypad naming only the codes it changes: 甲 and 乙, then 丙, then a commit of 丙.
+    for (const char* key : {"0,1=1,2=1", "0,3=1", "1,3=1"})
+        f->ShowPress(k1, QString::fromLatin1(key));
+    EXPECT_EQ(QStringList({gsRecvKey.at(1, 1), gsRecvKey.at(1, 2), gsRecvKey.at(1, 3)}),
+              QStringList({"1", "1", ""}));
+    EXPECT_FALSE(gtKey[1].bPressed);
+    // The same after a commit of 甲 and 乙: the committed choice stays.
+    for (const char* key : {"1,1=1,2=1", "0,3=1", "1,3=1"})
+        f->ShowPress(k2, QString::fromLatin1(key));
+    EXPECT_TRUE(gtKey[2].bPressed);
+    EXPECT_EQ(Valid(2, 3), QString());
+    // A write-in name is a choice: two candidates besides it are too many, one is not.
+    f->ShowElector(3, 1, QStringLiteral("01王五"));
+    f->ShowPress(k3, QStringLiteral("1,1=1,2=1"));
+    EXPECT_FALSE(gtKey[3].bPressed);
+    f->ShowPress(k3, QStringLiteral("1,1=1,2=0"));
+    EXPECT_TRUE(gtKey[3].bPressed);
+    // Names after a committed 甲: the second, and a candidate's name, would make three.
+    f->ShowPress(k4, QStringLiteral("1,1=1"));
+    f->ShowElector(4, 1, QStringLiteral("01王五"));
+    f->ShowElector(4, 2, QStringLiteral("02赵六"));
+    f->ShowElector(4, 3, QStringLiteral("03乙"));
+    EXPECT_EQ(SplitWriteIns(Valid(4, 0)), QStringList{QStringLiteral("王五")});
+    EXPECT_EQ(gsRecvKey.at(4, 2), QString());
+    // After a commit the next name starts a new list: the old one does not count against it.
+    f->ShowPress(k4, QStringLiteral("1,1=1"));
+    f->ShowElector(4, 4, QStringLiteral("04乙"));
+    EXPECT_EQ(SplitWriteIns(Valid(4, 0)), QStringList{QStringLiteral("乙")});
+    EXPECT_EQ(gsRecvKey.at(4, 2), QStringLiteral("1"));
+    f->ShowPress(k4, QStringLiteral("1,1=1,2=1"));
+    f->cmdScan_Click(0);
+
+    EXPECT_EQ(gVoteResult.iPressed, 3);
+    QStringList stored;
+    SplitEsc(stored, YaRow(id).value(1), QLatin1Char('|'));
+    ASSERT_EQ(stored.size(), 8);
+    // 甲 from keypads 2, 3 and 4; 乙 from 2 and 4; 王五 from 3.
+    EXPECT_EQ(stored[5], QStringLiteral("3/2/0/1"));
+    EXPECT_EQ(AjRows(id), (QStringList{"1:|||", "2:|1|1|", QStringLiteral("3:王五|1|0|"), QStringLiteral("4:乙|1|1|")}));
+    const QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QStringLiteral("多于本项应选的2人")).size(), 4) << lines.join('\n').toStdString();
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(lines.filter(QStringLiteral("键盘%1的答案选中的人数多于本项应选的2人").arg(k)).size(), 1) << k;
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
 TEST_F(AnswerIntakeTest, BatchAnswersSkipCodesOfNoSubItem)
 {
     Hall(2);
@@ -326,18 +383,20 @@ class WriteInTest : public AnswerIntakeTest
 {
 protected:
     // A list election of three candidates where 甲 is not standing.
-    frmFlowScan* Election()
+    frmFlowScan* Election(int toElect = 2)
     {
         Hall(2);
-        Item(QStringLiteral("选举"), 34, Par({"", "0", "3", "2", "1", "1", "0"}), 0, 0, 0, 0,
-             Par({"2", "甲//乙//丙", "0//1//1", "0", "0"}));
+        const QString n = QString::number(toElect);
+        Item(QStringLiteral("选举"), 34, Par({"", "0", "3", n, "1", "1", "0"}), 0, 0, 0, 0,
+             Par({n, "甲//乙//丙", "0//1//1", "0", "0"}));
         return Started();
     }
 };
 
 TEST_F(WriteInTest, NamesAreListedOnceAndCandidatesChosenByCode)
 {
-    frmFlowScan* f = Election();
+    // Three to elect: two names and a candidate's.
+    frmFlowScan* f = Election(3);
     ASSERT_EQ(giElectCandidates, 2);
     f->ShowElector(1, 1, QStringLiteral("01王,五"));
     f->ShowElector(1, 2, QStringLiteral("02王,五"));

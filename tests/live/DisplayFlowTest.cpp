@@ -127,6 +127,53 @@ TEST_F(DisplayFlow, DualScreenCopiesTemplatePrepareAndStyleAndAsksForPictures)
     EXPECT_TRUE(chairman.contains(QStringLiteral("3/0")));
 }
 
+// Right after a stop the hall screen shows the item's end text, for every kind
+// of item, and the console opened again on the item shows the same.
+TEST_F(DisplayFlow, TheHallScreenShowsTheEndOfEveryKindAsTheConsoleDoes)
+{
+    struct Case {
+        const char* name;
+        int16_t style;
+        QString par, flash;
+        const char* key;
+        QString endText;
+    };
+    const Case cases[] = {
+        {"vote", 0, VoteParText(), QString(), "1,1", QStringLiteral("表决结束")},
+        {"evaluation", 1, Par({"1", "0", "0"}), QString(), "1,1", gShowPar.EvalKindName + QStringLiteral("结束")},
+        {"election", 34, Par({"", "0", "3", "2", "1", "0", "0"}), Par({"2", "甲//乙//丙", "1//1//1", "1", "0"}),
+         "1,1=1,2=1", QStringLiteral("选举结束")},
+        {"batch vote", 30, Par({"一//二", "0", "0", "0", "50", "0", "0", "0", "0"}),
+         Par({"0", "1//1", "一//二", "1//1", "0", "0"}), "1,1=1,2=2", QStringLiteral("表决结束")},
+    };
+    gSysPar.control = 1;
+    gtMeetInfo.hy_resultshow = 0;
+    Hall(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAdoConn->execute("Delete From T_YA");
+        items_ = 0;
+        Item(QString::fromUtf8(c.name), c.style, c.par, 0, 0, 0, 0, c.flash);
+        gCurFlowIdx = 1;
+        frmFlowScan* f = Console(false);
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        f->ShowPress(QStringLiteral("1"), QString::fromLatin1(c.key));
+        Second(f);
+        f->cmdScan_Click(0);
+        Deliver();
+        ASSERT_FALSE(frmVote::instance()->vote()->ResultView());
+        EXPECT_EQ(Tag(0), c.endText);
+        EXPECT_EQ(gVoteResult.iPressed, 1);
+        delete f;
+        Deliver();
+        Console(false);
+        EXPECT_EQ(Tag(0), c.endText);
+        delete frmFlowScan::instance();
+        Deliver();
+    }
+}
+
 TEST_F(DisplayFlow, ResultPagesAndItemWalkingByF11F12)
 {
     Hall(20);

@@ -151,6 +151,45 @@ TEST_F(ScansOverTcpTest, TheSecondOfTwoElectionsInTheFileCountsEveryPress)
     EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join(' ').toStdString();
 }
 
+// Keypads without their election table name only the candidates they choose:
+// an answer that would pile up past the two to elect is not taken, and the
+// keypad counts for the choice it had.
+TEST_F(ScansOverTcpTest, AKeypadNamingOnlyItsChoicesCountsForAtMostTheNumberToElect)
+{
+    Hall(3);
+    const int32_t id = Item(QStringLiteral("选举委员"), 34, Par({"", "0", "3", "2", "1", "0", "0"}), 0, 0, 1, 0,
+                            Par({"2", "甲//乙//丙", "1//1//1", "1", "0"}));
+    frmFlowScan* f = Console(1);
+    // Started once the link has proved itself, so the start warns of nothing.
+    ASSERT_TRUE(WaitUntil([] { return frmSDK::instance()->baseConnection()->LinkUp(); },
+                          BaseSimProcess::kLongWaitMs));
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan election started")).hasMatch());
+    const char* said[] = {// 甲 and 乙, then 丙, then the commit: three where two may be elected
+                          "select 1 1,2", "select 1 3", "commit 1",
+                          // the same after a commit of 甲 and 乙
+                          "select 2 1,2", "commit 2", "select 2 3", "commit 2",
+                          // 丙 alone
+                          "select 3 3", "commit 3"};
+    for (const char* line : said)
+        ASSERT_EQ(base.say(line), QStringLiteral("ok")) << line;
+    // The events arrive in order: once keypad 3 has committed, all have been taken in.
+    ASSERT_TRUE(WaitUntil([] { return gtKey[3].bPressed; }, BaseSimProcess::kLongWaitMs));
+    f->cmdScan_Click(0);
+
+    EXPECT_EQ(gVoteResult.iPressed, 2);
+    const QStringList stored = StoredResult(id);
+    ASSERT_EQ(stored.size(), 8);
+    EXPECT_EQ(stored[5], QStringLiteral("1/1/1"));
+    EXPECT_EQ(AjRows(id), (QStringList{"1:|||", "2:|1|1|", "3:|||1"}));
+    const QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (int k : {1, 2})
+        EXPECT_EQ(lines.filter(QStringLiteral("键盘%1的答案选中的人数多于本项应选的2人").arg(k)).size(), 1)
+            << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("键盘3的")).isEmpty());
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join(' ').toStdString();
+}
+
 // The evaluation's option count is a code (its key set + 4), not a number of
 // keys: keypads answering at random press only the set's own options.
 TEST_F(ScansOverTcpTest, AnEvaluationAnsweredAtRandomCountsEveryKeypad)

@@ -59,6 +59,29 @@ TEST_F(ConsoleShotsTest, ConsoleDuringAVoteAndTheStatusMonitor)
     f->cmdScan_Click(0);
 }
 
+// The hall screen right after an election stops, the result not yet shown.
+TEST_F(ConsoleShotsTest, HallScreenAfterAnElection)
+{
+    const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VT_SHOTS_DIR not set";
+    Hall(24);
+    gtMeetInfo.hy_resultshow = 0;
+    Item(QStringLiteral("选举本届理事会理事"), 34, Par({"", "0", "4", "2", "1", "0", "0"}), 0, 0, 1, 0,
+         Par({"2", "张明//李华//王芳//赵强", "1//1//1//1", "1", "0"}));
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 18; ++k)
+        f->ShowPress(QString::number(k), QStringLiteral("1,%1=1,%2=1").arg(1 + k % 4).arg(1 + (k + 1) % 4));
+    Second(f);
+    f->cmdScan_Click(0);
+    c->raise();
+    Grab(dir, QStringLiteral("22-hall-after-election"));
+}
+
 TEST_F(ConsoleShotsTest, StatusMonitorOfAHallOf3000Seats)
 {
     const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
