@@ -2,6 +2,7 @@
 
 #include "core/GeneralHelpers.h"
 #include "core/Twips.h"
+#include "core/widgets/TextElement.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -41,6 +42,8 @@ bool IsContainer(const QWidget* w)
            qobject_cast<const QTabWidget*>(w);
 }
 
+bool IsClientArea(const QWidget* w) { return w->property("ClientArea").toBool(); }
+
 void Collect(QWidget* parent, QList<QWidget*>& out)
 {
     for (QObject* o : parent->children()) {
@@ -48,9 +51,9 @@ void Collect(QWidget* parent, QList<QWidget*>& out)
         if (!w || w->isWindow())
             continue;
         const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+        if (!IsClientArea(w) && !name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
             out << w;
-        if (IsContainer(w))
+        if (IsClientArea(w) || IsContainer(w))
             Collect(w, out);
     }
 }
@@ -105,6 +108,16 @@ void clsfrmElastic::Init(QWidget* frm, std::optional<int> nWindState)
             r.left = get("X1");
             r.height = get("Y2");
             r.width = get("X2");
+            continue;
+        }
+        if (const auto* e = qobject_cast<const TextElement*>(c)) {
+            const PicBox& b = e->box();
+            r.top = Fit16(b.top());
+            r.left = Fit16(b.left());
+            r.height = Fit16(b.height());
+            r.width = Fit16(b.width());
+            if (b.font().pointSizeF() > 0)
+                r.fontSize = Fit16(b.font().pointSizeF());
             continue;
         }
         r.top = Fit16(PxToTwips(c->y()));
@@ -168,18 +181,29 @@ void clsfrmElastic::FormResize(QWidget* frm)
                 c->setProperty("X2", *width);
             continue;
         }
+        // Font sizes follow the width only and stay even.
+        std::optional<int> fontSize;
+        if (const auto f = scaled(r.fontSize, hRatio, hOk); f && *f + *f % 2 > 0)
+            fontSize = *f + *f % 2;
+        if (auto* e = qobject_cast<TextElement*>(c)) {
+            PicBox& b = e->box();
+            b.move(left ? *left : b.left(), top ? *top : b.top(), width ? std::max(0, *width) : b.width(),
+                   height ? std::max(0, *height) : b.height());
+            if (fontSize) {
+                QFont font = b.font();
+                font.setPointSize(*fontSize);
+                b.setFont(font);
+            }
+            continue;
+        }
         const QRect g = c->geometry();
         c->setGeometry(left ? TwipsToPx(*left) : g.x(), top ? TwipsToPx(*top) : g.y(),
                        width ? std::max(0, TwipsToPx(*width)) : g.width(),
                        height ? std::max(0, TwipsToPx(*height)) : g.height());
-        // Font sizes follow the width only and stay even.
-        if (const auto f = scaled(r.fontSize, hRatio, hOk)) {
-            const int size = *f + *f % 2;
-            if (size > 0) {
-                QFont font = c->font();
-                font.setPointSize(size);
-                c->setFont(font);
-            }
+        if (fontSize) {
+            QFont font = c->font();
+            font.setPointSize(*fontSize);
+            c->setFont(font);
         }
         if (const auto m = scaled(r.rightMargin, vRatio, vOk); m && c->property("RightMargin").isValid())
             c->setProperty("RightMargin", *m);

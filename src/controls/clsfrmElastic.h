@@ -7,9 +7,12 @@
 //
 // The screen's controls are its named child widgets, found depth-first
 // through plain containers (widgets, frames, group boxes, stacked and tab
-// pages); parts of composite widgets are left to their owners. A control with
-// the properties X1, Y1, X2 and Y2 is a line and has its end points scaled.
-// A control with a RightMargin property has that scaled too.
+// pages); parts of composite widgets are left to their owners. A child with
+// the property ClientArea set is the screen's own drawing area: it follows
+// the screen and is no control, while what it holds is. A control with the
+// properties X1, Y1, X2 and Y2 is a line and has its end points scaled. A
+// control with a RightMargin property has that scaled too. A text element
+// is placed and sized through its box, in the twips the box keeps.
 #include <QList>
 #include <QPointer>
 #include <QWidget>

@@ -8,6 +8,7 @@
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
 #include "data/mdlVoteItem.h"
+#include "shell/frmAbout.h"
 #include "shell/frmAbout1.h"
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
@@ -38,6 +39,7 @@ void InstallShell()
             frmMain::instance()->meetingClosed();
     };
     RegisterScreen(QStringLiteral("frmAbout1"), [](QWidget* caller) { frmAbout1::ShowModal(caller); });
+    RegisterScreen(QStringLiteral("frmAbout"), [](QWidget* caller) { frmAbout::ShowModal(caller); });
     RegisterForm(FormNo::Main, []() -> QObject* {
         frmMain* m = frmMain::instance();
         m->show();

@@ -257,11 +257,8 @@ QString frmMeetInfo::memoText() const { return storedText(txtMemo_); }
 
 void frmMeetInfo::utlMeetMan_Change()
 {
-    const int expected = static_cast<int>(std::lround(utlMeetMan_->Value()));
-    untSignMan_->setMax(expected);
-    // A count above the new expected attendance could never be reached.
-    if (untSignMan_->Value() > expected)
-        untSignMan_->setValue(expected);
+    // Only the limit follows: a count typed before stays as it is.
+    untSignMan_->setMax(static_cast<int>(std::lround(utlMeetMan_->Value())));
     utlMeetMan_->setForeColor(utlMeetMan_->Value() > txtCntSeat_->text().toDouble() ? kRed : 0);
 }
 

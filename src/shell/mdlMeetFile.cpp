@@ -14,6 +14,7 @@
 #include "data/mdlSeatMapStore.h"
 #include "data/mdlSysDB.h"
 #include "data/mdlVote.h"
+#include "shell/frmMeetInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,6 +183,7 @@ bool FillNewMeeting()
 {
     if (!OpenADOConn())
         return false;
+    IniFieldMaxLen();    // the meeting window cuts its texts to this file's fields
     if (!LoadMeetInfo()) // the template's parameters are the new meeting's defaults
         return false;
     // Without a system seat map the template's own stays.
@@ -199,7 +201,13 @@ bool FillNewMeeting()
     m.hy_memo.clear();
     m.hy_datebegin.clear();
     m.hy_dateend.clear();
-    if (!WriteMeetInfoRow())
+    // The first row goes through the meeting parameters window, unseen, so
+    // it obeys the window's rules (the sign-in count within the expected
+    // attendance, the keypad display only for the keypads that have one).
+    frmMeetInfo* info = frmMeetInfo::instance();
+    const bool written = info->MeetEdit();
+    delete info;
+    if (!written)
         return false;
     return seats == 0 || AutoCreatDBMan(0);
 }

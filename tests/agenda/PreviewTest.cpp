@@ -3,6 +3,7 @@
 #include "agenda/editor/frmVoteEditShow.h"
 #include "controls/VoteSurface.h"
 #include "controls/utlChart.h"
+#include "core/Twips.h"
 #include "core/mdlString.h"
 #include "data/mdlFlowEdit.h"
 #include "data/mdlRemoteCmd.h"
@@ -10,6 +11,7 @@
 #include "data/mdlVote.h"
 
 #include "data/mdlDbPrivate.h"
+#include "templates/frmEditTxt.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -17,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -244,6 +248,8 @@ class Preview : public AgendaFixture {};
 
 TEST_F(Preview, LayoutComesBackOnTheDesignCanvas)
 {
+    // On a screen of the design size the preview may be as small as half of it.
+    SetMonitorsProbe([] { return MonitorSet{QRect(0, 0, 1024, 768), std::nullopt}; });
     QWidget host;
     host.resize(512, 384); // 7680 x 5760 twips: half the design canvas
     frmVoteEditShow preview(&host);
@@ -265,6 +271,56 @@ TEST_F(Preview, LayoutComesBackOnTheDesignCanvas)
         want = want.mid(0, 11);
         EXPECT_EQ(got, want) << "entry " << i;
     }
+}
+
+// The preview is loaded at the size of the whole primary screen (1280 x 960
+// here, 19200 x 14400 twips) and laid out in proportion when it is put into
+// its host: 400 twips of the heights left out, fonts by the width, made even,
+// and never below half the loaded size.
+TEST_F(Preview, EmbeddingLaysTheControlsOutInProportion)
+{
+    struct Case {
+        QSize host, preview;
+    } cases[] = {{{640, 480}, {640, 480}}, {{400, 300}, {640, 480}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host.width());
+        QWidget host;
+        host.resize(c.host);
+        frmVoteEditShow preview(&host);
+        EXPECT_EQ(preview.size(), QSize(1280, 960));
+        auto* s = static_cast<VoteSurface*>(preview.surface());
+        auto* grid = s->Grid();
+        const QRect gridBefore = grid->geometry();
+        const int gridFont = grid->font().pointSize();
+
+        preview.EditShow(&host);
+
+        EXPECT_TRUE(preview.embedded());
+        EXPECT_EQ(preview.size(), c.preview);
+        EXPECT_EQ(s->geometry(), QRect(QPoint(0, 0), c.preview));
+        const double h = 19200.0 / 9600.0, v = (14400.0 - 400.0) / (7200.0 - 400.0);
+        const PicBox& box = s->Box(0)->box();
+        // Designed at 90, 0, 11685 x 1170 in 24 points.
+        EXPECT_EQ(QRect(box.left(), box.top(), box.width(), box.height()), QRect(45, 0, 5842, 568));
+        EXPECT_EQ(box.font().pointSize(), 12);
+        EXPECT_EQ(s->Box(0)->geometry(), QRect(3, 0, 389, 38));
+        auto px = [](int rec, double ratio) {
+            return TwipsToPx(int32_t(std::floor(PxToTwips(rec) / ratio)));
+        };
+        EXPECT_EQ(grid->geometry(), QRect(px(gridBefore.x(), h), px(gridBefore.y(), v),
+                                          px(gridBefore.width(), h), px(gridBefore.height(), v)));
+        const int f = gridFont / 2;
+        EXPECT_EQ(grid->font().pointSize(), f + f % 2);
+        // The template still lays its elements out on the design canvas.
+        preview.GetRemoteCmd(TemplateCmd(0, 1, kVotePar), true);
+        EXPECT_FLOAT_EQ(s->ScaleX(), 640.0f / 1024.0f);
+    }
+    // In the editor the preview fills its host once the editor has loaded.
+    addVote(QStringLiteral("一"));
+    frmFlowEdit* ed = open(1);
+    EXPECT_TRUE(ed->preview()->embedded());
+    EXPECT_EQ(ed->preview()->size(), ed->previewHost()->size());
+    EXPECT_EQ(ed->preview()->surface()->size(), ed->previewHost()->size());
 }
 
 // The text-block editor as the preview sees it: it gets the element and
@@ -326,6 +382,44 @@ TEST_F(Preview, TitleEditingWritesTheItemAndAnAlignmentChangeCountsAsAChange)
     CloseAdoRst();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_TRUE(stored[0].endsWith(QStringLiteral(",3"))) << stored[0].toStdString();
+}
+
+// The real text-block editor opened from the title: while it is open the
+// agenda editor waits, so a click on another row changes nothing and its OK
+// lands on the item it was opened for.
+TEST_F(Preview, TextEditorKeepsTheAgendaOnItsItemUntilItCloses)
+{
+    const int32_t first = addVote(QStringLiteral("一"));
+    addVote(QStringLiteral("二"));
+    frmFlowEdit* ed = open(1);
+    ed->cmdMenu_Click(5);
+    ASSERT_EQ(ed->editMode(), emModify);
+    gEditTxtForAgenda.EditTxt = [](int32_t caller, const QString& caption, TextElement* pic, int32_t align,
+                                   bool locked) {
+        frmEditTxt::instance()->EditTxt(caller, caption, pic, align, locked);
+    };
+    ed->preview()->ElementDoubleClick(5);
+    ASSERT_TRUE(frmEditTxt::exists() && frmEditTxt::instance()->isVisible());
+    EXPECT_FALSE(ed->isEnabled());
+
+    QTreeWidget* lv = list();
+    const QRect second = lv->visualItemRect(LVRow(lv, 2));
+    ASSERT_FALSE(second.isEmpty());
+    QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(ed->currentIndex(), 1);
+    EXPECT_EQ(gtFVYA.ya_id, first);
+
+    frmEditTxt::instance()->Text()->setPlainText(QStringLiteral("新标题"));
+    QTest::mouseClick(frmEditTxt::instance()->findChild<QPushButton*>(QStringLiteral("cmdMenu_1")),
+                      Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmEditTxt::exists());
+    EXPECT_TRUE(ed->isEnabled());
+    EXPECT_EQ(gtFVYA.ya_id, first);
+    EXPECT_EQ(gtFVYA.ya_name, QStringLiteral("新标题"));
+    ed->cmdMenu_Click(1);
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("1:新标题:0"), QStringLiteral("2:二:0")}));
+    EXPECT_TRUE(Boxes().boxes.empty()) << boxTexts().join(" / ").toStdString();
 }
 
 TEST_F(Preview, PromptIsShownForAnEmptyTitleButNeverStored)

@@ -1,5 +1,6 @@
 // Proportional re-layout of a screen designed at 1024 by 768 pixels.
 #include "controls/clsfrmElastic.h"
+#include "core/widgets/TextElement.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,38 @@ TEST(ElasticLayout, InitSizesTheScreenForTheDisplay)
         EXPECT_EQ(e.LastControlIndex(), 5);
         EXPECT_EQ(huge.size(), QSize(2200, 800));
     }
+}
+
+// A drawing area that fills the screen is no control of its own; what it
+// holds is, and a text element is scaled through its box in twips.
+TEST(ElasticLayout, ClientAreaHoldsTheControlsAndTextElementsScaleThroughTheirBoxes)
+{
+    QWidget frm;
+    frm.resize(1024, 768);
+    auto* area = new QWidget(&frm);
+    area->setObjectName(QStringLiteral("picBack"));
+    area->setProperty("ClientArea", true);
+    area->setGeometry(frm.rect());
+    auto* element = new TextElement(area);
+    element->setObjectName(QStringLiteral("picInfo_0"));
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(24);
+    element->box().setFont(f);
+    element->box().move(-1111, 1000, 11685, 1170);
+    auto* label = new QLabel(area);
+    label->setObjectName(QStringLiteral("lblNote"));
+    label->setGeometry(Px(1500, 600, 6000, 900));
+    EXPECT_EQ(clsfrmElastic::Controls(&frm), (QList<QWidget*>{element, label}));
+
+    clsfrmElastic e;
+    e.Init(&frm);
+    frm.resize(512, 384);
+    area->setGeometry(frm.rect());
+    e.FormResize(&frm);
+    const PicBox& b = element->box();
+    EXPECT_EQ(QRect(b.left(), b.top(), b.width(), b.height()), QRect(-556, 482, 5842, 563));
+    EXPECT_EQ(b.font().pointSize(), 12);
+    EXPECT_EQ(element->geometry(), QRect(-37, 32, 389, 38));
+    EXPECT_EQ(label->geometry(), QRect(50, 19, 200, 29));
+    EXPECT_EQ(area->geometry(), frm.rect());
 }

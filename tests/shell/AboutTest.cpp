@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/MsgBox.h"
+#include "core/SysPar.h"
+#include "shell/frmAbout.h"
 #include "shell/frmAbout1.h"
 
 #include <QCoreApplication>
@@ -26,6 +28,25 @@ TEST(AboutTest, VersionTextHasOneBlankAndDottedNumbers)
         EXPECT_EQ(AboutVersionText(QString::fromUtf8(c.version)), QString::fromUtf8(c.text)) << c.version;
 }
 
+TEST(AboutTest, BrandedVersionTextTakesTheMarkAndThenTheDescription)
+{
+    const struct {
+        const char* version;
+        bool mark;
+        const char* description;
+        const char* text;
+    } cases[] = {
+        {"5.4.1", false, "", "版本 5.4.1"},
+        {"5.4.1", true, "", "版本 5.4.1(OE)"},
+        {"5.4.1", true, "会议表决系统", "版本 5.4.1(OE)-会议表决系统"},
+        {"2.3", false, "会议表决系统", "版本 2.3.0-会议表决系统"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BrandedVersionText(QString::fromUtf8(c.version), c.mark, QString::fromUtf8(c.description)),
+                  QString::fromUtf8(c.text))
+            << c.version << " " << c.mark << " " << c.description;
+}
+
 class AboutBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,6 +60,10 @@ protected:
     {
         if (frmAbout1::exists())
             delete frmAbout1::instance();
+        if (frmAbout::exists())
+            delete frmAbout::instance();
+        gBrandMode = 1;
+        QCoreApplication::instance()->setProperty("FileDescription", QVariant());
         SetAppTitle(title_);
         QCoreApplication::setApplicationVersion(version_);
     }
@@ -87,6 +112,52 @@ TEST_F(AboutBoxTest, OkButtonEndsTheModalBox)
     frmAbout1::ShowModal(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmAbout1::exists());
+}
+
+// The branded box, which the neutral program never shows, opened directly.
+TEST_F(AboutBoxTest, BrandedBoxShowsTheMakersDataAndTheEditionVersion)
+{
+    struct Case {
+        int brandMode;
+        const char* description;
+        const char* version;
+    } cases[] = {
+        {1, "", "版本 5.4.1"},
+        {2, "", "版本 5.4.1(OE)"},
+        {2, "会议表决系统", "版本 5.4.1(OE)-会议表决系统"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        gBrandMode = c.brandMode;
+        QCoreApplication::instance()->setProperty("FileDescription", QString::fromUtf8(c.description));
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            if (!frmAbout::exists())
+                return;
+            frmAbout* box = frmAbout::instance();
+            const auto text = [box](const char* name) {
+                QLabel* l = box->findChild<QLabel*>(QString::fromUtf8(name));
+                return l ? l->text() : QStringLiteral("<none>");
+            };
+            seen << box->windowTitle() << text("lblTitle") << text("lblVersion");
+            seen << text("lblDescription_0").left(3) << text("lblDescription_1").left(3);
+            QLabel* icon = box->findChild<QLabel*>(QStringLiteral("picIcon"));
+            EXPECT_TRUE(icon && !icon->pixmap().isNull() && icon->size() == QSize(160, 58));
+            EXPECT_FALSE(text("Label1").isEmpty());
+            EXPECT_EQ(box->size(), QSize(382, 237));
+            auto* ok = box->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+            EXPECT_TRUE(ok && ok->isDefault() && ok->text() == QStringLiteral("确定"));
+            EXPECT_TRUE(box->isVisible() && box->isModal());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        frmAbout::ShowModal(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The title keeps its design text; only the neutral box names the program.
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("关于 "), QStringLiteral("应用程序标题"),
+                                     QString::fromUtf8(c.version), QStringLiteral("电话:"),
+                                     QStringLiteral("网站:")}));
+        EXPECT_FALSE(frmAbout::exists());
+    }
 }
 
 } // namespace

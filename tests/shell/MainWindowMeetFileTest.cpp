@@ -5,6 +5,7 @@
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlVote.h"
+#include "shell/frmAbout.h"
 #include "shell/frmAbout1.h"
 #include "shell/mdlMeetFile.h"
 
@@ -41,6 +42,9 @@ protected:
         SetFileDialogHandler(previous_);
         if (frmAbout1::exists())
             delete frmAbout1::instance();
+        if (frmAbout::exists())
+            delete frmAbout::instance();
+        gBrandMode = 1;
         gCurFlowIdx = 0;
         ShellFixture::TearDown();
     }
@@ -218,6 +222,30 @@ TEST_F(MainWindowMeetFiles, AboutShowsTheNeutralBox)
     EXPECT_TRUE(version.startsWith(QStringLiteral("版本 "))) << version.toStdString();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmAbout1::exists());
+}
+
+// The name "关于" asks for outside the neutral mode is a registered screen.
+TEST_F(MainWindowMeetFiles, AboutInTheEditionBuildShowsTheBrandedBox)
+{
+    gSysPar.meetfile = NewMeetingFile(QStringLiteral("m.QMF"));
+    gBrandMode = 2;
+    ASSERT_TRUE(main()->LoadAndShow());
+    QString shown, version;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName().startsWith(QStringLiteral("frmAbout"))) {
+                shown = w->objectName();
+                version = w->findChild<QLabel*>(QStringLiteral("lblVersion"))->text();
+                QTest::keyClick(w, Qt::Key_Escape);
+            }
+        }
+    });
+    trigger("munAbout");
+    EXPECT_EQ(shown, QStringLiteral("frmAbout"));
+    EXPECT_TRUE(version.startsWith(QStringLiteral("版本 "))) << version.toStdString();
+    EXPECT_TRUE(version.contains(QStringLiteral("(OE)"))) << version.toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmAbout::exists());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "MeetFileFixture.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlMeetMap.h"
+#include "shell/frmMeetInfo.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -89,6 +90,42 @@ TEST_F(MeetFileTest, NewMeetingTakesSystemSeatMapAndOneDelegatePerSeat)
         EXPECT_TRUE(Leftovers(gSysPath.MeetFile).isEmpty())
             << Leftovers(gSysPath.MeetFile).join(' ').toStdString();
         Boxes().clear();
+    }
+}
+
+// The first row is the meeting window's save: the template's count is held
+// within the expected attendance, the warning rule and the rate type take
+// what the window can show, the keypad display follows the keypad model.
+TEST_F(MeetFileTest, NewMeetingRowIsWrittenAsTheMeetingWindowSavesIt)
+{
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(gSysPath.MeetVoteTemplate, SqliteDb::Mode::System));
+        ASSERT_EQ(db.execute(QStringLiteral("Update T_HY Set hy_passman=500, hy_countpass=7, hy_ratetype=1, "
+                                            "hy_keyshowresult=1, hy_signvote=1")),
+                  1);
+    }
+    ASSERT_EQ(AdoConnExecuteSys(QStringLiteral("Update T_ZX Set zx_par=?"), {SmallHall()}), 1);
+    struct Case {
+        int keyboard;
+        const char* row;
+    } cases[] = {{4, "新建会议|5|5|0|1|1|1"}, {2, "新建会议|5|5|0|1|1|0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyboard);
+        gSysPar.keyboardtype = c.keyboard;
+        const QString target = gSysPath.MeetFile + QStringLiteral("键盘%1.QMF").arg(c.keyboard);
+        dialogAnswers = {target};
+        Boxes().clear();
+
+        NewMeetFile();
+
+        EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Rows(target, QStringLiteral("Select hy_name, hy_manproper, hy_passman, hy_countpass, "
+                                              "hy_ratetype, hy_signvote, hy_keyshowresult From T_HY")),
+                  QStringList{QString::fromUtf8(c.row)});
+        EXPECT_EQ(gtMeetInfo.hy_passman, 5);
+        EXPECT_FALSE(frmMeetInfo::exists());
+        EXPECT_EQ(sPath, target);
     }
 }
 

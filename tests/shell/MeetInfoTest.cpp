@@ -165,7 +165,7 @@ TEST_F(MeetInfo, MainWindowCommandOpensIt)
     EXPECT_TRUE(frmMeetInfo::exists() && frmMeetInfo::instance()->isVisible());
     delete frmMeetInfo::instance();
     ClearFormRegistry();
-    for (const char* n : {"frmMeetInfo", "frmSysSet", "frmOperator", "frmAbout1"})
+    for (const char* n : {"frmMeetInfo", "frmSysSet", "frmOperator", "frmAbout1", "frmAbout"})
         UnregisterScreen(QString::fromUtf8(n));
     gExitSteps = {};
     gMainHooks = {};
@@ -189,7 +189,8 @@ TEST_F(MeetInfo, ExpectedAttendanceAboveTheSeatsShowsRed)
 TEST_F(MeetInfo, RangesAndTextLimits)
 {
     Open();
-    // Numeric boxes hold their ranges; lowering the expected attendance pulls the count down.
+    // Numeric boxes hold their ranges; lowering the expected attendance lowers
+    // only the count's limit, not a count already there.
     Num("untSignRate")->setValue(150);
     EXPECT_EQ(Num("untSignRate")->Value(), 100);
     Num("utlMeetMan")->setValue(0);
@@ -199,6 +200,10 @@ TEST_F(MeetInfo, RangesAndTextLimits)
     Num("untSignMan")->setValue(500);
     EXPECT_EQ(Num("untSignMan")->Value(), 500);
     Num("utlMeetMan")->setValue(40);
+    EXPECT_EQ(Num("untSignMan")->Max(), 40);
+    EXPECT_EQ(Num("untSignMan")->Value(), 500);
+    // A count set afterwards is held within it.
+    Num("untSignMan")->setValue(500);
     EXPECT_EQ(Num("untSignMan")->Value(), 40);
 
     // Texts bound to a field are cut to its size in characters; the dates are free.

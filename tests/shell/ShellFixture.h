@@ -82,8 +82,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetMonitorsProbe({});
         ClearFormRegistry();
-        for (const char* n :
-             {"frmMeetInfo", "frmTJSign", "frmTJVote", "frmSysSet", "frmOperator", "frmAbout1", "frmMeetMan"})
+        for (const char* n : {"frmMeetInfo", "frmTJSign", "frmTJVote", "frmSysSet", "frmOperator",
+                              "frmAbout1", "frmAbout", "frmMeetMan"})
             UnregisterScreen(QString::fromUtf8(n));
         CloseADOConn(QStringLiteral("test"));
         CloseADOConnSys();

@@ -108,7 +108,8 @@ TEST_F(DesignerToAgenda, TheItemPreviewEditsItsTitleInTheTextBlockEditor)
     Settle();
     EXPECT_FALSE(frmEditTxt::exists());
     EXPECT_EQ(gtFVYA.ya_name, QStringLiteral("关于预算的决议"));
-    EXPECT_EQ(enabled, std::vector<bool>{true});
+    // The preview holds the agenda editor before opening it; its closing lets it go.
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
 }
 
 } // namespace

@@ -337,13 +337,17 @@ void frmFlowEdit::LayoutPreview()
     tobEdit_->setGeometry(panel.width() - editW - 7, panel.height() - barH, editW, barH);
     const QRect place = ScreenShapedRect(panel, 10, barH + 10);
     const int w = place.width(), h = place.height();
-    const QSize before = picPreview_->size();
     picPreview_->setGeometry(place);
     shpParent_->setGeometry(picPreview_->x() + 7, 16, w, h);
+    // Until the editor has loaded, the preview keeps the size it was loaded
+    // with, which its proportional layout starts from.
+    if (!preview_->embedded())
+        return;
+    const QSize before = preview_->size();
     preview_->setGeometry(0, 0, w, h);
     // A template keeps the scale it was laid out with: a browsed item is laid
     // out again at the new size (an item being edited keeps its edited styles).
-    if (!mLoading_ && before != picPreview_->size() && mEditMode_ == emBrowse && mCurIndex_ > 0)
+    if (!mLoading_ && before != preview_->size() && mEditMode_ == emBrowse && mCurIndex_ > 0)
         RefreshPreview();
 }
 

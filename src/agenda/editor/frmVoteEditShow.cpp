@@ -1,10 +1,12 @@
 #include "agenda/editor/frmVoteEditShow.h"
 
 #include "controls/VoteSurface.h"
+#include "controls/clsfrmElastic.h"
 #include "core/FormSwitch.h"
 #include "core/mdlPicEffect.h"
 #include "core/mdlString.h"
 #include "core/widgets/TextElement.h"
+#include "core/widgets/mdlForm.h"
 #include "data/mdlFlowEdit.h"
 #include "data/mdlFlowPar.h"
 #include "shell/AgendaLinks.h"
@@ -12,6 +14,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <memory>
 
 namespace vt {
 
@@ -38,6 +41,8 @@ public:
 
 struct frmVoteEditShow::Impl {
     PreviewSurface* surface = nullptr;
+    // Made by the first EditShow, released with the preview.
+    std::unique_ptr<clsfrmElastic> elastic;
 };
 
 frmVoteEditShow::frmVoteEditShow(QWidget* parent) : QWidget(parent), d_(new Impl)
@@ -46,6 +51,12 @@ frmVoteEditShow::frmVoteEditShow(QWidget* parent) : QWidget(parent), d_(new Impl
     d_->surface = new PreviewSurface(this);
     d_->surface->setObjectName(QStringLiteral("picBack"));
     d_->surface->installEventFilter(this);
+    // The surface is the preview's own drawing area: it fills the preview,
+    // and what it holds are the controls the elastic layout scales.
+    d_->surface->setProperty("ClientArea", true);
+    // Loaded at the size of the whole primary screen, as a display screen is.
+    resize(CurrentMonitors().primary.size());
+    d_->surface->setGeometry(0, 0, width(), height());
 }
 
 frmVoteEditShow::~frmVoteEditShow() { delete d_; }
@@ -72,12 +83,22 @@ void frmVoteEditShow::EditShow(QWidget* objPic)
     editing_ = true;
     if (!objPic)
         return;
-    if (parentWidget() != objPic)
-        setParent(objPic);
-    setGeometry(0, 0, objPic->width(), objPic->height());
-    // A hidden host delivers no resize yet; the surface takes the size now.
-    d_->surface->setGeometry(0, 0, width(), height());
-    show();
+    try {
+        if (!d_->elastic)
+            d_->elastic = std::make_unique<clsfrmElastic>();
+        d_->elastic->Init(this);
+        if (parentWidget() != objPic)
+            setParent(objPic);
+        setGeometry(0, 0, objPic->width(), objPic->height());
+        // A hidden host delivers no resize yet; the surface takes the size now.
+        d_->surface->setGeometry(0, 0, width(), height());
+        show();
+        embedded_ = true;
+        d_->elastic->FormResize(this);
+        // Kept at least half its recorded size, the preview may have grown.
+        d_->surface->setGeometry(0, 0, width(), height());
+    } catch (...) {
+    }
 }
 
 void frmVoteEditShow::resizeEvent(QResizeEvent* e)
@@ -124,9 +145,15 @@ void frmVoteEditShow::ElementDoubleClick(int element)
     if (box->box().tag() == Prompt(element))
         box->box().setTag(QString());
     editedElement_ = element;
-    if (gEditTxtForAgenda.EditTxt)
-        gEditTxtForAgenda.EditTxt(FormNo::FlowEdit, QStringLiteral("文字输入"), box,
-                                  d_->surface->Element(element).align, false);
+    if (!gEditTxtForAgenda.EditTxt)
+        return;
+    // As with the parameter dialogs, the agenda editor waits until the
+    // text-block editor has gone (it enables it again then), so its OK lands
+    // on the item it was opened for.
+    if (gAgendaEditor.EnabledForm)
+        gAgendaEditor.EnabledForm(false);
+    gEditTxtForAgenda.EditTxt(FormNo::FlowEdit, QStringLiteral("文字输入"), box,
+                              d_->surface->Element(element).align, false);
 }
 
 void frmVoteEditShow::SetEditTxt(QPlainTextEdit* objTxt, int32_t lBacKColor, int32_t iAlign)

@@ -24,8 +24,11 @@ public:
     void ShowVoteTime(const QString& sTime);
     void ShowScanState(bool bFlash);
     void ShowTimeTip(const QString& sTip, bool bFlash);
-    // Puts the preview into the host and fills it; editing is on.
+    // Puts the preview into the host and fills it, its controls laid out
+    // in proportion from their place on the whole screen; editing is on.
     void EditShow(QWidget* objPic);
+    // True once EditShow has placed the preview in its host.
+    bool embedded() const { return embedded_; }
     // Turns title and description editing on or off.
     void SetEditEnabled(bool bEnabled);
     // The text-block editor's OK: the edited text and its style go into the
@@ -50,6 +53,7 @@ private:
     struct Impl;
     Impl* d_ = nullptr;
     bool editing_ = false;
+    bool embedded_ = false;
     int editedElement_ = -1;
 };
 
