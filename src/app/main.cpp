@@ -5,6 +5,7 @@
 #include "core/mdlRes.h"
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
+#include "core/widgets/mdlBkPicture.h"
 #include "data/mdlFlashTable.h"
 #include "live/ControlInstall.h"
 #include "live/DisplayInstall.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     vt::InstallFontAliases();
     vt::InstallWidgetMsgBox();
     vt::InstallWidgetDialogs();
+    vt::InstallPictureLoader();
     vt::InstallQtTranslations();
     app.setWindowIcon(QIcon(QPixmap::fromImage(vt::GetResPicture(QStringLiteral("1"), 1))));
     if (!vt::Main(QCoreApplication::applicationDirPath()))

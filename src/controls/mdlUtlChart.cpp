@@ -5,6 +5,7 @@
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlString.h"
+#include "core/mdlText.h"
 #include "data/mdlFlowEdit.h"
 
 #include <cmath>
@@ -162,7 +163,7 @@ void SetChartTextFont(utlChart& chart, int16_t iPart, const QFont& font, int32_t
         break;
     }
     if (known) {
-        chart.Font(kind) = font;
+        CopyFont(chart.Font(kind), font);
         chart.SetTextColor(kind, lColor);
         chart.SetShadowColor(kind, lShadow);
     }

@@ -6,6 +6,7 @@
 #include "core/Twips.h"
 #include "core/mdlPicEffect.h"
 #include "core/mdlString.h"
+#include "core/mdlText.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -482,7 +483,7 @@ void utlChart::SetColorScaleLine(int32_t c) { store(colorScaleLine_, c, "ColorSc
 
 void utlChart::SetFont(ChartText kind, const QFont& font)
 {
-    texts_[size_t(kind)].font = font; // a copy: the caller's object stays separate
+    CopyFont(texts_[size_t(kind)].font, font); // the caller's object stays separate
     notify(QLatin1String(kFontKeys[int(kind)]));
 }
 

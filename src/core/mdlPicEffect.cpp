@@ -6,6 +6,7 @@
 #include "core/VbColor.h"
 #include "core/mdlIniFile.h"
 #include "core/mdlString.h"
+#include "core/mdlText.h"
 #include "core/rtf/CjkFonts.h"
 
 #include <QFontMetricsF>
@@ -392,74 +393,18 @@ void PrintAryTable(PicBox& box, const QList<QStringList>& cells, qint16 mode)
         if (!box.image().isNull()) {
             QPainter p(&box.image());
             p.setFont(box.font());
-            const QColor fore = ColorFromVb(box.foreColor());
-            const QColor back = ColorFromVb(box.backColor());
+            PainterSurface surface(p);
             for (int r = 0; r <= R; ++r)
                 for (int c = 0; c <= C; ++c)
                     if (!cell(r, c).isEmpty())
-                        DrawOutlinedText(p, cell(r, c),
-                                         QRectF(left[c], I16(qint64(rowH) * r), width[c], rowH), fore, back,
-                                         2, 2, 0);
+                        PrintText(surface, cell(r, c), left[c], I16(qint64(rowH) * r), width[c], rowH,
+                                  box.foreColor(), box.backColor(), 2, 0, 2, 0);
         }
         box.setTag(header);
         box.changed();
     } catch (const Overflow&) {
         box.changed();
         MsgBox(kOverflow, vbInformation, QStringLiteral("PrintAryTable"));
-    }
-}
-
-void DrawOutlinedText(QPainter& painter, const QString& text, const QRectF& rect, const QColor& fore,
-                      const QColor& outline, int outlineWidth, int alignX, int alignY)
-{
-    if (text.isEmpty())
-        return;
-    const QStringList lines = SplitLines(text);
-    const QFontMetricsF fm(painter.font(), painter.device());
-    const double pitch = fm.lineSpacing();
-    const double blockH = pitch * lines.size();
-    double top = rect.top();
-    if (alignY == 1)
-        top = rect.top() + (rect.height() - blockH) / 2;
-    else if (alignY == 2)
-        top = rect.bottom() - blockH;
-    double blockW = 0;
-    for (const QString& l : lines)
-        blockW = std::max(blockW, fm.horizontalAdvance(l));
-    const double surfaceBottom = painter.device() ? painter.device()->height() : rect.bottom();
-    const QColor main = fore.isValid() ? fore : painter.pen().color();
-    for (int i = 0; i < lines.size(); ++i) {
-        const double y = top + i * pitch;
-        if (y >= surfaceBottom || y + pitch < 0)
-            continue;
-        const double w = fm.horizontalAdvance(lines[i]);
-        double x = rect.left();
-        switch (alignX) {
-        case 1:
-            x = rect.right() - w;
-            break;
-        case 2:
-            x = rect.left() + (rect.width() - w) / 2;
-            break;
-        case 3:
-            x = rect.left() + (rect.width() - blockW) / 2;
-            break;
-        case 4:
-            x = rect.left() + (rect.width() - blockW) / 2 + blockW - w;
-            break;
-        default:
-            break;
-        }
-        const QPointF at(x, y + fm.ascent());
-        if (outlineWidth > 0) {
-            painter.setPen(outline);
-            for (int ox = -outlineWidth; ox <= outlineWidth; ++ox)
-                for (int oy = -outlineWidth; oy <= outlineWidth; ++oy)
-                    if (ox != 0 || oy != 0)
-                        painter.drawText(at + QPointF(ox, oy), lines[i]);
-        }
-        painter.setPen(main);
-        painter.drawText(at, lines[i]);
     }
 }
 

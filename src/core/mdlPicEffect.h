@@ -13,9 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-class QPainter;
-class QRectF;
-
 namespace vt
 {
 
@@ -99,15 +96,8 @@ QString PicLayoutPar(PicBox& box, bool toText, const QString& text, float sx, fl
 // Prints a small table given as a two-dimensional AryText.
 void PrintTableText(PicBox& box, const QString& aryText, qint16 mode = 0);
 // Prints rows of cells, one column width per column in proportion to its
-// widest text, each cell outlined in the back colour; the tag becomes the
-// header row.
+// widest text, each cell with a drop shadow in the back colour; the tag
+// becomes the header row.
 void PrintAryTable(PicBox& box, const QList<QStringList>& cells, qint16 mode = 0);
-
-// Draws text lines into rect with the painter's font: alignX 0 left, 1 right,
-// 2 each line centred, 3 and 4 the block centred with its lines left or right
-// aligned; alignY 0 top, 1 centred, 2 bottom. Each line is first drawn around
-// its place in the outline colour, outline pixels wide.
-void DrawOutlinedText(QPainter& painter, const QString& text, const QRectF& rect, const QColor& fore,
-                      const QColor& outline, int outlineWidth, int alignX, int alignY);
 
 } // namespace vt

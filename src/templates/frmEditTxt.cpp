@@ -7,6 +7,7 @@
 #include "core/widgets/TextElement.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlGeneralCtl.h"
+#include "core/widgets/mdlText.h"
 #include "shell/AgendaLinks.h"
 #include "templates/TwipsRect.h"
 #include "templates/frmVoteTemplet.h"
@@ -216,7 +217,7 @@ void frmEditTxt::EditTxt(int32_t eRunfrm, const QString& sCaption, TextElement* 
         Preview(box.backColor());
         txtAutoSize_->resize(TwipsToPx(box.width()), TwipsToPx(box.height()));
     }
-    txtAutoSize_->setFont(txtText_->font());
+    CopyFont(txtAutoSize_, txtText_->font());
     SetComboText(cboFontName_, txtText_->font().family());
     cboFontSize_->setEditText(QString::number(Nearest(txtText_->font().pointSizeF())));
     FontSizeChanged(cboFontSize_->currentText());
@@ -291,7 +292,7 @@ void frmEditTxt::FontColorClick(int index)
 void frmEditTxt::MenuClick(int index)
 {
     if (index == 1) {
-        txtAutoSize_->setFont(txtText_->font());
+        CopyFont(txtAutoSize_, txtText_->font());
         QPalette pal = txtAutoSize_->palette();
         pal.setColor(QPalette::Text, txtText_->palette().color(QPalette::Text));
         txtAutoSize_->setPalette(pal);

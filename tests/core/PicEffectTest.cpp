@@ -292,9 +292,38 @@ TEST(PrintAryTable, ColumnsShareTheWidthByTheirWidestText)
     const QRect second = Ink(box.image().copy(0, 50, 430, 80));
     EXPECT_NEAR(second.center().x(), 65, 3);
     EXPECT_LT(second.top(), 8);
-    // cells are outlined in the back colour: the ink is the fore colour's
+    // the back colour's shadow vanishes on the plain back colour: the ink is the fore colour's
     EXPECT_FALSE(DarkInk(box.image()).isNull());
     EXPECT_TRUE(test::Boxes().boxes.empty());
+}
+
+TEST(PrintAryTable, CellsCastAShadowTwoPixelsDownRightAndNoRing)
+{
+    // Over a picture the back colour shows: the shadow copies lie at (1, 1)
+    // and (2, 2) from the text, nothing above or left of it.
+    const QStringList texts = {QStringLiteral("H"), QStringLiteral("表决"), QStringLiteral("A\r\nW")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        PicBox box;
+        Prepare(box, 230, 130);
+        QFont f = box.font();
+        f.setPointSizeF(28);
+        f.setStyleStrategy(QFont::NoAntialias);
+        box.setFont(f);
+        box.setBackColor(kRed);
+        QImage under(box.scaleWidth(), box.scaleHeight(), QImage::Format_RGB32);
+        under.fill(Qt::white);
+        box.setPicture(under);
+        PrintAryTable(box, {{text}});
+        const QRect dark = DarkInk(box.image());
+        const QRect red = RedInk(box.image());
+        ASSERT_FALSE(dark.isNull());
+        ASSERT_FALSE(red.isNull());
+        EXPECT_GE(red.left(), dark.left() + 1);
+        EXPECT_GE(red.top(), dark.top() + 1);
+        EXPECT_EQ(red.right(), dark.right() + 2);
+        EXPECT_EQ(red.bottom(), dark.bottom() + 2);
+    }
 }
 
 TEST(PrintAryTable, EmptyTablesBadTextsAndOverflow)

@@ -7,6 +7,9 @@
 
 #include "common/TestSupport.h"
 #include "controls/VoteSurface.h"
+#include "controls/frmSetChart.h"
+#include "controls/mdlUtlChart.h"
+#include "controls/utlChart.h"
 #include "core/FormSwitch.h"
 #include "core/SysPar.h"
 #include "core/mdlString.h"
@@ -169,6 +172,46 @@ TEST_F(DisplayScreens, BackgroundScreenKeepsItsPictureUnlessANewOneLoads)
     }
     s->ShowBackPic(full);
     EXPECT_EQ(s->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(DisplayScreens, ChartDialogOfTheAgendaEditorRecoloursTheVoteScreensChart)
+{
+    InstallDisplayScreens();
+    frmVote* v = frmVote::instance();
+    v->GetRemoteCmd(kTemplet, false);
+    utlChart* shown = v->vote()->Chart();
+    ASSERT_NE(shown, nullptr);
+    // a result of two options in the template's colours
+    IniChart(*shown, L("赞成|反对", '|'), QStringLiteral("65280,255"), false);
+    ASSERT_EQ(shown->ColumnCount(), 2);
+    EXPECT_EQ(GetLetChartSet(*shown, true, 0, QString(), 1), QStringLiteral("65280,255"));
+
+    // The dialog reads its colours from the chart it edits and, opened by the
+    // agenda editor, hands them to the vote screen's chart.
+    utlChart edited;
+    IniChart(edited, L("赞成|反对", '|'), QStringLiteral("16711680,65535"), false);
+    const int32_t caller = gCurFormIdx;
+    gCurFormIdx = FormNo::FlowEdit;
+    frmSetChart::instance()->ShowSet(&edited);
+    frmSetChart::instance()->cmdMenu_Click(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GetLetChartSet(*shown, true, 0, QString(), 1), QStringLiteral("16711680,65535"));
+
+    // Cancel applies nothing.
+    IniChart(edited, L("赞成|反对", '|'), QStringLiteral("255,255"), false);
+    frmSetChart::instance()->ShowSet(&edited);
+    frmSetChart::instance()->cmdMenu_Click(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GetLetChartSet(*shown, true, 0, QString(), 1), QStringLiteral("16711680,65535"));
+
+    // Without an open vote screen there is nothing to recolour.
+    frmVote::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmSetChart::instance()->ShowSet(&edited);
+    frmSetChart::instance()->cmdMenu_Click(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmVote::exists());
+    gCurFormIdx = caller;
 }
 
 TEST_F(DisplayScreens, ActivationHandsTheFocusToTheOperatorConsoleInDualScreenMode)

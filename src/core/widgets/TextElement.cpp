@@ -1,12 +1,11 @@
 #include "core/widgets/TextElement.h"
 
 #include "core/mdlString.h"
+#include "core/widgets/mdlText.h"
 
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextLayout>
 
 namespace vt
 {
@@ -47,7 +46,7 @@ void CopyTextStyle(PicBox& box, QPlainTextEdit* textBox, qint32 backColour, bool
     if (!textBox)
         return;
     if (toTextBox) {
-        textBox->setFont(box.font());
+        CopyFont(textBox, box.font());
         QPalette pal = textBox->palette();
         pal.setColor(QPalette::Text, ColorFromVb(box.foreColor()));
         if (backColour >= 0)
@@ -56,34 +55,15 @@ void CopyTextStyle(PicBox& box, QPlainTextEdit* textBox, qint32 backColour, bool
         textBox->setPlainText(ReplaceLineBreak(box.tag(), QStringLiteral("\n")));
         return;
     }
-    box.setFont(textBox->font());
+    QFont font = box.font();
+    CopyFont(font, textBox->font());
+    box.setFont(font);
     box.setForeColor(VbFromColor(textBox->palette().color(QPalette::Text)));
     box.setTag(rawText ? textBox->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"))
-                       : TextBoxDisplayLines(textBox));
+                       : GetTextBoxLines(textBox));
     if (backColour >= 0)
         box.setBackColor(backColour);
     box.changed();
-}
-
-QString TextBoxDisplayLines(const QPlainTextEdit* textBox)
-{
-    QStringList lines;
-    const QTextDocument* doc = textBox->document();
-    if (doc->isEmpty())
-        return QString();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const QTextLayout* layout = b.layout();
-        const QString text = b.text();
-        if (!layout || layout->lineCount() == 0) {
-            lines << text;
-            continue;
-        }
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            lines << text.mid(line.textStart(), line.textLength());
-        }
-    }
-    return lines.join(QLatin1String("\r\n"));
 }
 
 void SetWindowTransparent(QWidget* widget)

@@ -46,10 +46,6 @@ private:
 // with CR LF.
 void CopyTextStyle(PicBox& box, QPlainTextEdit* textBox, qint32 backColour, bool toTextBox, bool rawText);
 
-// The lines of a text box as it displays them, word-wrap breaks included,
-// joined with CR LF; "" for a text box without text.
-QString TextBoxDisplayLines(const QPlainTextEdit* textBox);
-
 // Lets what lies behind a widget show through it: no background of its own
 // is painted (for a text edit, neither is its viewport's).
 void SetWindowTransparent(QWidget* widget);

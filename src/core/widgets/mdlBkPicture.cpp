@@ -2,6 +2,7 @@
 
 #include "core/MsgBox.h"
 #include "core/VbColor.h"
+#include "core/mdlSys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -186,6 +187,13 @@ bool LoadPictureToCtl(const QString& file, QWidget* control, bool blank)
     else
         SetBoxPicture(control, pic);
     return true;
+}
+
+void InstallPictureLoader()
+{
+    gLoadPictureToCtl = [](const QString& file, QObject* target, bool blank) {
+        return LoadPictureToCtl(file, qobject_cast<QWidget*>(target), blank);
+    };
 }
 
 bool CaptureFormPicture(QWidget* form, QWidget* box, const QString& file)

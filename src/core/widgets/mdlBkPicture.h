@@ -32,6 +32,9 @@ void SetBackground(QWidget* target, int mode, const QString& value);
 // missing file clears the picture when blank is set. True when a picture (or
 // the empty one) was set.
 bool LoadPictureToCtl(const QString& file, QWidget* control, bool blank);
+// Makes LoadPictureToCtl the loader of the system pictures (LoadSysPicture),
+// which the settings layer cannot reach on its own.
+void InstallPictureLoader();
 // Copies the form's current look into the box (sized like the form) as its
 // picture and, when file is not empty, saves it there as a bitmap. False
 // when the file could not be written.

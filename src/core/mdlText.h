@@ -1,15 +1,14 @@
 #pragma once
 // Text drawing helpers: multi-line text aligned in a box with a drop shadow
-// and an outline, font copying, and the lines of a text box as it displays
-// them. The module keeps no state; it works on what the caller hands in.
+// and an outline, and font copying. The module keeps no state; it works on
+// what the caller hands in. The widget side (a control's font, the lines of a
+// text box as it displays them) is core/widgets/mdlText.h.
 #include <QFont>
 #include <QString>
 
 #include <cstdint>
 
 class QPainter;
-class QPlainTextEdit;
-class QWidget;
 
 namespace vt {
 
@@ -60,17 +59,8 @@ void PrintTextLine(TextSurface& surface, const QString& line, int32_t x, int32_t
                    int32_t outlineColour, int32_t shadowDepth, int32_t outlineWidth);
 void PrintTextAt(TextSurface& surface, const QString& text, int32_t x, int32_t y);
 
-// Copies bold, italic, family, size, strike-out, underline and weight.
+// Copies bold, italic, family, size, strike-out, underline and weight into
+// the target itself, which keeps everything else it has.
 void CopyFont(QFont& target, const QFont& source);
-// The same into a widget's font, which shows at once.
-void CopyFont(QWidget* target, const QFont& source);
-
-// Lines as the text box displays them, soft line breaks included. An empty
-// box has one (empty) line; a missing box none.
-int32_t GetTextBoxLineCount(const QPlainTextEdit* textBox);
-// Line n counted from 1; "" outside 1..count.
-QString GetTextBoxLine(const QPlainTextEdit* textBox, int32_t line);
-// All displayed lines joined with CR LF.
-QString GetTextBoxLines(const QPlainTextEdit* textBox);
 
 } // namespace vt

@@ -1,15 +1,12 @@
-#include "controls/mdlText.h"
+#include "core/mdlText.h"
 
 #include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "core/mdlPicEffect.h"
 #include "core/mdlString.h"
-#include "core/widgets/TextElement.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QWidget>
 #include <algorithm>
 
 namespace vt {
@@ -133,35 +130,6 @@ void CopyFont(QFont& target, const QFont& source)
     target.setStrikeOut(source.strikeOut());
     target.setUnderline(source.underline());
     target.setWeight(source.weight());
-}
-
-void CopyFont(QWidget* target, const QFont& source)
-{
-    if (!target)
-        return;
-    QFont f = target->font();
-    CopyFont(f, source);
-    target->setFont(f);
-}
-
-int32_t GetTextBoxLineCount(const QPlainTextEdit* textBox)
-{
-    if (!textBox)
-        return 0;
-    return int32_t(TextBoxDisplayLines(textBox).split(QStringLiteral("\r\n")).size());
-}
-
-QString GetTextBoxLine(const QPlainTextEdit* textBox, int32_t line)
-{
-    if (!textBox || line <= 0)
-        return QString();
-    const QStringList lines = TextBoxDisplayLines(textBox).split(QStringLiteral("\r\n"));
-    return line <= lines.size() ? lines[line - 1] : QString();
-}
-
-QString GetTextBoxLines(const QPlainTextEdit* textBox)
-{
-    return textBox ? TextBoxDisplayLines(textBox) : QString();
 }
 
 } // namespace vt
