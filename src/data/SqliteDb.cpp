@@ -609,7 +609,7 @@ bool RecordStart(const PageReader& pages, const QByteArray& page, int payloadAt,
 // "" when every row stored under a table's root page is a row of that table:
 // as many values as it has columns, and no value where the row id stands. A
 // table whose root page was given another table's rows reads without error
-// and passes SQLite's checks; this is what tells. Empty rows are no rows.
+// and passes SQLite's checks; this is what tells.
 QString ForeignRows(const PageReader& pages, const RowShape& t, std::vector<bool>& seen)
 {
     const QString bad = QStringLiteral("数据表%1中存有不属于它的数据").arg(t.name);
@@ -713,6 +713,11 @@ QString StorageProblem(sqlite3* db, bool foldLog)
                    });
     QString problem;
     QByteArray first;
+    if (ok && pageCount == 0) {
+        // An empty file: a database without a table yet.
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        return {};
+    }
     if (ok && pageSize >= 512) {
         pages.setGeometry(pageSize, pageSize, pageCount);
         ok = pages.read(1, first);
@@ -1029,7 +1034,18 @@ bool SqliteDb::openFile(const QString& path, Mode mode, const QStringList& requi
     // SQLite would apply a log beside the file (and remove it) at the first
     // read: what the file is with it applied is checked on a copy first. A
     // log of one of our own open connections belongs to a file already checked.
-    const bool logs = !LogsBeside(path).isEmpty();
+    const QStringList besides = LogsBeside(path);
+    for (const QString& log : besides) {
+        // SQLite would open it and wait on a pipe, or read a device without end.
+        const QString kind = QFileInfo(log).isDir() ? QStringLiteral("是一个文件夹") : specialFileKind(log);
+        if (!kind.isEmpty()) {
+            openFailure_ = OpenFailure::Other;
+            setError(SQLITE_CANTOPEN, QStringLiteral("文件旁的%1%2，不是普通文件，无法检查它")
+                                          .arg(QFileInfo(log).fileName(), kind));
+            return false;
+        }
+    }
+    const bool logs = !besides.isEmpty();
     if (logs && !isCopy && UseOfOpenDatabase(path) == OpenDatabaseUse::None &&
         !checkCopyWithLogs(path, requiredTables, schema))
         return false;

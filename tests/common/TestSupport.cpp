@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <deque>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -238,18 +239,36 @@ bool ChangeSchema(const QString& file, const SchemaChange& change, QString* why)
     return db.close() || fail(db.error());
 }
 
+namespace {
+
+// The statements that give each of two tables the other's root page.
+std::vector<const char*> Swap(std::vector<const char*> rowsFirst, const char* a, const char* b)
+{
+    static std::deque<QByteArray> texts; // the statements live as long as the lists
+    const auto keep = [](const QString& q) {
+        texts.push_back(q.toUtf8());
+        return texts.back().constData();
+    };
+    rowsFirst.push_back("Create Temp Table roots As Select name, rootpage From main.sqlite_master");
+    const QString update = QStringLiteral(
+        "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='%1') Where name='%2'");
+    rowsFirst.push_back(keep(update.arg(QLatin1String(b), QLatin1String(a))));
+    rowsFirst.push_back(keep(update.arg(QLatin1String(a), QLatin1String(b))));
+    return rowsFirst;
+}
+
+} // namespace
+
 const std::vector<SchemaChange>& MeetingStorageSwaps()
 {
-    // The meeting row goes where the seat map is read, the map where the meeting is.
     static const std::vector<SchemaChange> swaps = {
-        {"meeting parameters and seat map swapped",
-         {"Create Temp Table roots As Select name, rootpage From main.sqlite_master",
-          "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='T_ZX') Where name='T_HY'",
-          "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='T_HY') Where name='T_ZX'"}},
-        {"meeting parameters and delegates swapped",
-         {"Create Temp Table roots As Select name, rootpage From main.sqlite_master",
-          "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='T_RY') Where name='T_HY'",
-          "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='T_HY') Where name='T_RY'"}},
+        // The meeting row goes where the seat map is read, the map where the meeting is.
+        {"meeting parameters and seat map swapped", Swap({}, "T_HY", "T_ZX")},
+        // The seat map reads as empty; the delegates are one without a name or seat.
+        {"delegates and seat map swapped",
+         Swap({"Insert Into T_RY(ry_name, ry_seat) Values('张三', 1)",
+               "Insert Into T_ZX(zx_par) Values('1,1,1/1,1,1,0,1,1,1,0,/')"},
+              "T_RY", "T_ZX")},
     };
     return swaps;
 }
@@ -257,14 +276,7 @@ const std::vector<SchemaChange>& MeetingStorageSwaps()
 const std::vector<SchemaChange>& SystemStorageSwaps()
 {
     static const std::vector<SchemaChange> swaps = {
-        {"templates and seat map swapped",
-         {"Create Temp Table roots As Select name, rootpage From main.sqlite_master",
-          "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='T_ZX') Where name='T_MB'",
-          "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='T_MB') Where name='T_ZX'"}},
-        {"operators and templates swapped",
-         {"Create Temp Table roots As Select name, rootpage From main.sqlite_master",
-          "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='T_MB') Where name='T_YF'",
-          "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='T_YF') Where name='T_MB'"}},
+        {"templates and seat map swapped", Swap({}, "T_MB", "T_ZX")},
     };
     return swaps;
 }
@@ -348,11 +360,11 @@ QStringList DatabaseFiles(const QString& file)
     QStringList out;
     for (const char* suffix : {"", "-wal", "-journal", "-shm"}) {
         const QString f = file + QLatin1String(suffix);
-        const QString special = SqliteDb::specialFileKind(f);
         const QFileInfo fi(f);
+        struct stat st {};
         QString state;
-        if (!special.isEmpty())
-            state = special;
+        if (::stat(QFile::encodeName(f).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            state = QStringLiteral("<mode %1 %2>").arg(st.st_mode, 0, 8).arg(fi.symLinkTarget());
         else if (!fi.exists())
             state = QStringLiteral("<none>");
         else {

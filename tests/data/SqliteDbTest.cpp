@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace vt::test
 {
@@ -500,7 +501,16 @@ TEST(SqliteDb, RefusedFilesKeepTheirBytesAndTheFilesBesideThem)
     };
     int n = 0;
     for (const Kind& k : kinds) {
-        for (const RefusedFile& r : k.files) {
+        std::vector<RefusedFile> files = k.files;
+        // A pipe where the journal should be would hold SQLite at its first read.
+        files.push_back({"pipe beside it as its journal", "文件旁的",
+                         [](const QString& p, QString* why) {
+                             if (::mkfifo(QFile::encodeName(p + "-journal").constData(), 0644) == 0)
+                                 return true;
+                             *why = QStringLiteral("mkfifo failed");
+                             return false;
+                         }});
+        for (const RefusedFile& r : files) {
             SCOPED_TRACE(std::string(k.name) + ": " + r.name);
             const QString file = app.root() + QStringLiteral("/f%1.db").arg(++n);
             ASSERT_TRUE(QFile::copy(k.from, file));
@@ -508,15 +518,18 @@ TEST(SqliteDb, RefusedFilesKeepTheirBytesAndTheFilesBesideThem)
             QString why;
             ASSERT_TRUE(r.make(file, &why)) << why.toStdString();
             const QStringList before = DatabaseFiles(file);
-            const bool special = !SqliteDb::specialFileKind(file).isEmpty();
+            const bool special = QFileInfo(file).exists() && !QFileInfo(file).isFile();
+            const bool specialLog = QFileInfo(file + "-journal").exists() && !QFileInfo(file + "-journal").isFile();
             for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
                 SqliteDb db;
                 EXPECT_FALSE(db.open(file, mode, k.tables, k.schema));
                 EXPECT_FALSE(db.isOpen());
-                EXPECT_EQ(db.openFailure(),
-                          special ? SqliteDb::OpenFailure::NotAFile : SqliteDb::OpenFailure::Damaged);
-                EXPECT_TRUE(db.error().startsWith(special ? QStringLiteral("这") + QString::fromUtf8(r.why)
-                                                          : QStringLiteral("数据库文件已损坏：")))
+                EXPECT_EQ(db.openFailure(), special      ? SqliteDb::OpenFailure::NotAFile
+                                            : specialLog ? SqliteDb::OpenFailure::Other
+                                                         : SqliteDb::OpenFailure::Damaged);
+                EXPECT_TRUE(db.error().startsWith(special      ? QStringLiteral("这") + QString::fromUtf8(r.why)
+                                                  : specialLog ? QString::fromUtf8(r.why)
+                                                               : QStringLiteral("数据库文件已损坏：")))
                     << db.error().toStdString();
                 EXPECT_EQ(DatabaseFiles(file), before);
             }
