@@ -577,13 +577,15 @@ TEST_F(MeetFileTest, RefusedFilesAreNamedAndKeepTheirBytesAndTheFilesBesideThem)
 {
     QDir().mkpath(gSysPath.Temp);
     const QString file = gSysPath.MeetFile + QStringLiteral("拒绝.QMF");
+    const QString sound = app_->root() + QStringLiteral("/sound.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(sound)) << gAdoConn->error().toStdString();
     const QByteArray iniBefore = Bytes(gSysPath.VoteIni);
     for (const RefusedFile& r : RefusedMeetingFiles()) {
         for (const bool viaDialog : {false, true}) {
             SCOPED_TRACE(std::string(r.name) + (viaDialog ? ", dialog" : ""));
             for (const char* suffix : {"", "-wal", "-journal", "-shm"})
                 QFile::remove(file + QLatin1String(suffix));
-            ASSERT_TRUE(gAdoConn->backupTo(file)) << gAdoConn->error().toStdString();
+            ASSERT_TRUE(QFile::copy(sound, file));
             QString why;
             ASSERT_TRUE(r.make(file, &why)) << why.toStdString();
             const QStringList before = DatabaseFiles(file);
