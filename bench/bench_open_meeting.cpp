@@ -1,5 +1,6 @@
 // Opening a meeting of 3,000 delegates in a 60 × 60 hall: parameters, seat
-// map, delegates with their key tags, and the keypad table of a sign-in.
+// map, delegates with their key tags, and the keypad table of a sign-in;
+// then the same with the check that comes first when the operator opens it.
 #include "core/SysPar.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
@@ -71,5 +72,28 @@ void BM_OpenMeeting3000(benchmark::State& state)
         state.SkipWithError("meeting not loaded");
 }
 BENCHMARK(BM_OpenMeeting3000)->Unit(benchmark::kMillisecond);
+
+// The same as the operator's 打开 does it: the file is checked to be a sound
+// meeting file of ours before it replaces the open one.
+void BM_CheckAndOpenMeeting3000(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = MakeMeeting(dir);
+    for (auto _ : state) {
+        if (!vt::IsMeetFile(path))
+            state.SkipWithError("refused");
+        vt::OpenADOConn();
+        vt::IniFieldMaxLen();
+        vt::LoadMeetInfo();
+        vt::LoadSeatMap();
+        QStringList tags;
+        vt::GetSeatScanID(tags);
+        vt::IniKeyTable(tags);
+        vt::CloseADOConn(QStringLiteral("bench"));
+    }
+    if (vt::giVoteManCount != 3000 || vt::giKeyCount < 3000)
+        state.SkipWithError("meeting not loaded");
+}
+BENCHMARK(BM_CheckAndOpenMeeting3000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "data/SqliteDb.h"
 
+#include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "data/SchemaScripts.h"
 
@@ -8,12 +9,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <tuple>
 #include <sqlite3.h>
 #include <utility>
+#include <sys/stat.h>
 
 namespace vt
 {
@@ -496,6 +499,288 @@ void DistrustSchema(sqlite3* db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 }
 
+// The pages of a database file, read through the connection's own handle of
+// it: a handle of our own would drop the connection's locks when closed.
+class PageReader
+{
+public:
+    explicit PageReader(sqlite3* db)
+    {
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK || !file_ ||
+            !file_->pMethods)
+            file_ = nullptr;
+    }
+    bool valid() const { return file_ != nullptr; }
+    void setGeometry(int pageSize, int usable, int64_t pages)
+    {
+        pageSize_ = pageSize;
+        usable_ = usable;
+        pages_ = pages;
+    }
+    int usable() const { return usable_; }
+    int64_t pages() const { return pages_; }
+    // Reads page pgno (from 1) into buf; false when it is outside the file
+    // or cannot be read.
+    bool read(int64_t pgno, QByteArray& buf) const
+    {
+        if (!file_ || pgno < 1 || pgno > pages_)
+            return false;
+        buf.resize(pageSize_);
+        return file_->pMethods->xRead(file_, buf.data(), pageSize_, (pgno - 1) * pageSize_) == SQLITE_OK;
+    }
+
+private:
+    sqlite3_file* file_ = nullptr;
+    int pageSize_ = 0;
+    int usable_ = 0;
+    int64_t pages_ = 0;
+};
+
+uint32_t Be16(const QByteArray& b, int at)
+{
+    return (uint32_t(uint8_t(b[at])) << 8) | uint8_t(b[at + 1]);
+}
+
+uint32_t Be32(const QByteArray& b, int at)
+{
+    return (Be16(b, at) << 16) | Be16(b, at + 2);
+}
+
+// SQLite's variable-length integer at b[at], within end; false when it runs past end.
+bool Varint(const QByteArray& b, int& at, int end, uint64_t& value)
+{
+    value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at >= end)
+            return false;
+        const uint8_t c = uint8_t(b[at++]);
+        if (i == 8) {
+            value = (value << 8) | c;
+            return true;
+        }
+        value = (value << 7) | (c & 0x7f);
+        if (!(c & 0x80))
+            return true;
+    }
+    return true;
+}
+
+// A table's rows as its definition has them: how many values each holds, and
+// the column that stands for the row id (stored empty), -1 when none.
+struct RowShape {
+    QString name;
+    int64_t root = 0;
+    int columns = 0;
+    int rowidColumn = -1;
+};
+
+// The first `want` bytes of a cell's record (or all of it when shorter),
+// following the record onto its overflow pages when it does not fit the page.
+bool RecordStart(const PageReader& pages, const QByteArray& page, int payloadAt, uint64_t payload, int want,
+                 QByteArray& out)
+{
+    const int u = pages.usable();
+    const uint64_t maxLocal = uint64_t(u - 35);
+    const uint64_t minLocal = uint64_t((u - 12) * 32 / 255 - 23);
+    uint64_t local = payload;
+    if (payload > maxLocal) {
+        const uint64_t k = minLocal + (payload - minLocal) % uint64_t(u - 4);
+        local = k <= maxLocal ? k : minLocal;
+    }
+    const uint64_t need = std::min<uint64_t>(payload, uint64_t(want));
+    if (payloadAt + int64_t(local) > u)
+        return false;
+    out = page.mid(payloadAt, int(std::min(local, need)));
+    if (uint64_t(out.size()) >= need)
+        return true;
+    if (payloadAt + int64_t(local) + 4 > u)
+        return false;
+    int64_t next = Be32(page, payloadAt + int(local));
+    QByteArray overflow;
+    for (int64_t hops = 0; uint64_t(out.size()) < need; ++hops) {
+        if (hops >= pages.pages() || !pages.read(next, overflow))
+            return false;
+        next = Be32(overflow, 0);
+        out += overflow.mid(4, int(std::min<uint64_t>(uint64_t(u - 4), need - uint64_t(out.size()))));
+    }
+    return true;
+}
+
+// "" when every row stored under a table's root page is a row of that table:
+// as many values as it has columns, and no value where the row id stands. A
+// table whose root page was given another table's rows reads without error
+// and passes SQLite's checks; this is what tells.
+QString ForeignRows(const PageReader& pages, const RowShape& t, std::vector<bool>& seen)
+{
+    const QString bad = QStringLiteral("数据表%1中存有不属于它的数据").arg(t.name);
+    std::vector<int64_t> todo{t.root};
+    QByteArray page, head;
+    while (!todo.empty()) {
+        const int64_t pgno = todo.back();
+        todo.pop_back();
+        if (pgno < 1 || pgno >= int64_t(seen.size()) || seen[size_t(pgno)] || !pages.read(pgno, page))
+            return bad;
+        seen[size_t(pgno)] = true;
+        const int u = pages.usable();
+        const int hdr = pgno == 1 ? 100 : 0;
+        const uint8_t type = uint8_t(page[hdr]);
+        if (type != 0x05 && type != 0x0d)
+            return bad;
+        const bool leaf = type == 0x0d;
+        const int cells = int(Be16(page, hdr + 3));
+        const int pointers = hdr + (leaf ? 8 : 12);
+        if (pointers + 2 * cells > u)
+            return bad;
+        if (!leaf)
+            todo.push_back(Be32(page, hdr + 8));
+        for (int i = 0; i < cells; ++i) {
+            int at = int(Be16(page, pointers + 2 * i));
+            if (at < pointers + 2 * cells || at + 4 > u)
+                return bad;
+            if (!leaf) {
+                todo.push_back(Be32(page, at));
+                continue;
+            }
+            uint64_t payload = 0, rowid = 0;
+            if (!Varint(page, at, u, payload) || !Varint(page, at, u, rowid))
+                return bad;
+            // A record's header: its own size, then one type per value.
+            const int want = 9 * (t.columns + 1);
+            if (!RecordStart(pages, page, at, payload, want, head))
+                return bad;
+            int p = 0;
+            uint64_t headerSize = 0;
+            if (!Varint(head, p, int(head.size()), headerSize) || headerSize > uint64_t(head.size()))
+                return bad;
+            int values = 0;
+            while (p < int(headerSize)) {
+                uint64_t serialType = 0;
+                if (!Varint(head, p, int(headerSize), serialType))
+                    return bad;
+                if (values == t.rowidColumn && serialType != 0)
+                    return bad;
+                ++values;
+            }
+            if (values != t.columns)
+                return bad;
+        }
+    }
+    return {};
+}
+
+// "" when the rows of every table of the file are that table's own, else
+// what is wrong. Reads the file's pages as they stand, so a write-ahead log
+// must be folded in first (foldLog, on a file no one else uses) or be empty.
+QString StorageProblem(sqlite3* db, bool foldLog)
+{
+    if (foldLog &&
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    const auto rows = [db](const char* sql, const QByteArray& bound, auto each) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return false;
+        }
+        if (!bound.isNull())
+            sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            each(st);
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE;
+    };
+    const auto text = [](sqlite3_stmt* st, int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+    };
+    PageReader pages(db);
+    if (!pages.valid())
+        return QStringLiteral("无法读取数据库文件");
+    // One read transaction: no writer changes the pages while they are read.
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    std::vector<RowShape> tables{{QStringLiteral("sqlite_master"), 1, 5, -1}};
+    int pageSize = 0;
+    int64_t pageCount = 0;
+    bool ok = rows("PRAGMA page_size", {}, [&](sqlite3_stmt* st) { pageSize = sqlite3_column_int(st, 0); }) &&
+              rows("PRAGMA page_count", {}, [&](sqlite3_stmt* st) { pageCount = sqlite3_column_int64(st, 0); }) &&
+              rows("SELECT name, rootpage, sql FROM sqlite_master WHERE type='table' AND rootpage>0", {},
+                   [&](sqlite3_stmt* st) {
+                       RowShape t{text(st, 0), sqlite3_column_int64(st, 1), 0, -1};
+                       // A descending INTEGER PRIMARY KEY is no row id.
+                       t.rowidColumn = SqlWords(text(st, 2)).contains(QStringLiteral("desc")) ? -2 : -1;
+                       tables.push_back(t);
+                   });
+    QString problem;
+    QByteArray first;
+    if (ok && pageCount == 0) {
+        // An empty file: a database without a table yet.
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        return {};
+    }
+    if (ok && pageSize >= 512) {
+        pages.setGeometry(pageSize, pageSize, pageCount);
+        ok = pages.read(1, first);
+        if (ok)
+            pages.setGeometry(pageSize, pageSize - uint8_t(first[20]), pageCount);
+    }
+    if (!ok || pageSize < 512 || pages.usable() < 480)
+        problem = QStringLiteral("无法读取数据库文件");
+    std::vector<bool> seen(size_t(std::max<int64_t>(pageCount, 0)) + 1, false);
+    for (RowShape& t : tables) {
+        if (!problem.isEmpty())
+            break;
+        const QByteArray name = t.name.toUtf8();
+        bool withoutRowid = false;
+        int keys = 0, keyColumn = -1;
+        QString keyType;
+        ok = rows("SELECT wr FROM pragma_table_list(?1) WHERE schema='main'", name,
+                  [&](sqlite3_stmt* st) { withoutRowid = sqlite3_column_int(st, 0) != 0; }) &&
+             rows("SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (0, 3)", name,
+                  [&](sqlite3_stmt* st) { t.columns = sqlite3_column_int(st, 0); }) &&
+             rows("SELECT cid, type FROM pragma_table_info(?1) WHERE pk>0", name, [&](sqlite3_stmt* st) {
+                 ++keys;
+                 keyColumn = sqlite3_column_int(st, 0);
+                 keyType = text(st, 1);
+             });
+        if (!ok) {
+            problem = QStringLiteral("无法读取数据表") + t.name;
+            break;
+        }
+        if (withoutRowid)
+            continue; // kept as an index tree, with its key in every row
+        t.rowidColumn = t.rowidColumn == -1 && keys == 1 &&
+                                keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
+                            ? keyColumn
+                            : -1;
+        problem = ForeignRows(pages, t, seen);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return problem;
+}
+
+// Where a file with a log beside it is copied to be checked: the program's
+// Temp folder, else the system's.
+QString ScratchFolder()
+{
+    if (!gSysPath.Temp.isEmpty() && QFileInfo(gSysPath.Temp).isDir())
+        return gSysPath.Temp;
+    return QDir::tempPath();
+}
+
+// The files beside a database that SQLite reads with it, applies to it or
+// removes: a write-ahead log and its index, a rollback journal.
+QStringList LogsBeside(const QString& path)
+{
+    QStringList out;
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        const QFileInfo fi(path + QLatin1String(suffix));
+        if (fi.exists() || fi.isSymLink())
+            out << fi.filePath();
+    }
+    return out;
+}
+
 } // namespace
 
 QString SqliteDb::foreignObject(sqlite3* db, Schema schema)
@@ -649,6 +934,11 @@ bool SqliteDb::checkForeignFile(const QString& path, const QStringList& required
     if (bad.isEmpty() &&
         (!scalarRows("PRAGMA integrity_check", rows) || rows != QStringList{QStringLiteral("ok")}))
         bad = QStringLiteral("数据库文件已损坏或不是数据库文件");
+    if (bad.isEmpty()) {
+        const QString foreign = StorageProblem(db, true);
+        if (!foreign.isEmpty())
+            bad = QStringLiteral("数据库文件已损坏：") + foreign;
+    }
     if (bad.isEmpty() && !checkColumn.isEmpty()) {
         const QStringList tf = checkColumn.split(QLatin1Char('.'));
         if (tf.size() != 2 || !isIdentifier(tf[0]) || !isIdentifier(tf[1])) {
@@ -670,17 +960,95 @@ bool SqliteDb::checkForeignFile(const QString& path, const QStringList& required
 
 bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredTables, Schema schema)
 {
+    return openFile(path, mode, requiredTables, schema, false);
+}
+
+QString SqliteDb::specialFileKind(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return {};
+    const QString kind = S_ISFIFO(st.st_mode)                          ? QStringLiteral("管道（FIFO）")
+                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("设备")
+                         : S_ISSOCK(st.st_mode)                       ? QStringLiteral("套接字")
+                                                                      : QStringLiteral("特殊文件");
+    struct stat link {};
+    if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        return QStringLiteral("是指向") + kind + QFileInfo(path).canonicalFilePath() + QStringLiteral("的链接");
+    return QStringLiteral("是一个") + kind;
+}
+
+bool SqliteDb::checkCopyWithLogs(const QString& path, const QStringList& requiredTables, Schema schema)
+{
+    const QString folder = ScratchFolder();
+    QTemporaryDir dir(QDir(folder).filePath(QStringLiteral(".vtcheck-XXXXXX")));
+    const QString copy = dir.filePath(QStringLiteral("check.db"));
+    bool copied = dir.isValid() && QFile::copy(path, copy);
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QString log = path + QLatin1String(suffix);
+        if (copied && QFileInfo::exists(log))
+            copied = QFile::copy(log, copy + QLatin1String(suffix));
+    }
+    if (!copied) {
+        openFailure_ = OpenFailure::Other;
+        setError(SQLITE_CANTOPEN, QStringLiteral("文件旁有未写完的日志，无法先在临时文件夹%1中检查它。请确认这个文件夹可以写入、"
+                                                 "磁盘有空间后再试。")
+                                      .arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    // A copy of a read-only file is read-only too; the file's own open tells that.
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+        QFile::setPermissions(dir.filePath(f), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    SqliteDb probe;
+    if (probe.openFile(copy, Mode::System, requiredTables, schema, true))
+        return true;
+    openFailure_ = probe.openFailure_;
+    setError(probe.errorCode_, probe.error_, probe.errorDetail_);
+    return false;
+}
+
+bool SqliteDb::openFile(const QString& path, Mode mode, const QStringList& requiredTables, Schema schema,
+                        bool isCopy)
+{
     close();
     error_.clear();
     errorCode_ = 0;
     openFailure_ = OpenFailure::None;
     const QFileInfo fi(path);
+    // A pipe would block the opening, a device reads without end: neither is opened.
+    const QString special = specialFileKind(path);
+    if (!special.isEmpty()) {
+        openFailure_ = OpenFailure::NotAFile;
+        setError(SQLITE_CANTOPEN, QStringLiteral("这") + special + QStringLiteral("，不是普通文件"));
+        return false;
+    }
     if (!fi.isFile()) {
         openFailure_ = fi.isDir() ? OpenFailure::Folder : OpenFailure::NoFile;
         setError(SQLITE_CANTOPEN,
                  fi.isDir() ? QStringLiteral("这是一个文件夹，不是文件") : QStringLiteral("文件不存在"));
         return false;
     }
+    // SQLite would apply a log beside the file (and remove it) at the first
+    // read: what the file is with it applied is checked on a copy first. A
+    // log of one of our own open connections belongs to a file already checked.
+    const QStringList besides = LogsBeside(path);
+    for (const QString& log : besides) {
+        // SQLite would open it and wait on a pipe, or read a device without end.
+        const QString kind = QFileInfo(log).isDir() ? QStringLiteral("是一个文件夹") : specialFileKind(log);
+        if (!kind.isEmpty()) {
+            openFailure_ = OpenFailure::Other;
+            setError(SQLITE_CANTOPEN, QStringLiteral("文件旁的%1%2，不是普通文件，无法检查它")
+                                          .arg(QFileInfo(log).fileName(), kind));
+            return false;
+        }
+    }
+    const bool logs = !besides.isEmpty();
+    if (logs && !isCopy && UseOfOpenDatabase(path) == OpenDatabaseUse::None &&
+        !checkCopyWithLogs(path, requiredTables, schema))
+        return false;
     sqlite3* db = nullptr;
     const QByteArray name = QFile::encodeName(path);
     int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -728,12 +1096,23 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
         }
     }
     // A damaged file would open with tables that read as empty and accept
-    // writes on top of the damage; the quick check refuses it first.
+    // writes on top of the damage; the integrity check refuses it first.
     if (code == SQLITE_OK) {
-        const QString damage = quickCheck();
+        const QString damage = integrityCheck();
         if (!damage.isEmpty()) {
             code = SQLITE_CORRUPT;
             why = QStringLiteral("数据库文件已损坏：") + damage;
+        }
+    }
+    // Tables that were given each other's rows pass that check and fail
+    // later, when the rows are used. The pages are read as they stand: a copy
+    // has its log folded in first; the file itself is read so only when it
+    // had no log (else its copy was read, or it is open and was read then).
+    if (code == SQLITE_OK && (isCopy || !logs)) {
+        const QString foreign = StorageProblem(db_, isCopy);
+        if (!foreign.isEmpty()) {
+            code = SQLITE_CORRUPT;
+            why = QStringLiteral("数据库文件已损坏：") + foreign;
         }
     }
     // SQLite opens a file it may not write read-only without a word; every
@@ -782,10 +1161,10 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
     return true;
 }
 
-QString SqliteDb::quickCheck()
+QString SqliteDb::integrityCheck()
 {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(3)", -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check(3)", -1, &st, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(db_));
     QStringList problems;
     int rc = SQLITE_ROW;

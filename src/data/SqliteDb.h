@@ -104,18 +104,22 @@ public:
     SqliteDb& operator=(const SqliteDb&) = delete;
 
     // Opens an existing database file; never creates one. False with error()
-    // set (in Chinese) when the file is missing, unreadable, read-only, no
-    // database, lacks one of the required tables, holds an object outside the
-    // schema or one defined otherwise, or fails SQLite's quick check (all
-    // checked before the file is changed in any way). Every connection runs
-    // with trusted_schema off, so nothing stored in a file can call the
+    // set (in Chinese) when the file is missing, no regular file (a pipe, a
+    // device), unreadable, read-only, no database, lacks one of the required
+    // tables, holds an object outside the schema or one defined otherwise,
+    // fails SQLite's integrity check, or holds in a table the rows of another
+    // (all checked before the file is changed in any way). A file with a
+    // write-ahead log or a rollback journal beside it is checked first as it
+    // would be with the log applied, on a copy of both in the program's Temp
+    // folder: a refused file keeps its bytes and its log. Every connection
+    // runs with trusted_schema off, so nothing stored in a file can call the
     // program's functions.
     bool open(const QString& path, Mode mode, const QStringList& requiredTables = {}, Schema schema = Schema::Any);
     // False when the file could not be closed cleanly.
     bool close();
     bool isOpen() const { return db_ != nullptr; }
     // What kept the last open() from succeeding, for the operator's message.
-    enum class OpenFailure { None, NoFile, Folder, NotOurs, Damaged, ReadOnly, Other };
+    enum class OpenFailure { None, NoFile, Folder, NotAFile, NotOurs, Damaged, ReadOnly, Other };
     OpenFailure openFailure() const { return openFailure_; }
     QString path() const { return path_; }
     // What went wrong, in the operator's words where SQLite's cause is one
@@ -187,6 +191,11 @@ public:
     // disk, a disk that cannot be written, a read-only file, a file in use, a
     // damaged file...), else SQLite's own text (a refused value, say).
     static QString operatorText(int code, const QString& sqliteText);
+    // What a path names when it is neither a regular file nor a folder, as
+    // the predicate of a sentence about it ("是一个管道（FIFO）", "是指向设备
+    // /dev/zero的链接"); empty for a regular file, a folder or nothing. Looks
+    // only with stat(), so a pipe is never opened.
+    static QString specialFileKind(const QString& path);
     // True when the file starts as an SQLite database does: one that then
     // fails to open is a damaged database, not some other kind of file.
     static bool hasDatabaseHeader(const QString& path);
@@ -204,8 +213,16 @@ public:
     static bool isIdentifier(const QString& name);
 
 private:
-    // "" when PRAGMA quick_check finds nothing wrong, else what it found.
-    QString quickCheck();
+    // open() on a file whose log, when there is one beside it, is already
+    // known to be harmless (see checkCopyWithLogs).
+    bool openFile(const QString& path, Mode mode, const QStringList& requiredTables, Schema schema,
+                  bool isCopy);
+    // Runs the checks of open() on a copy of the file and the logs beside it,
+    // so SQLite applies the logs to the copy only. False with the copy's
+    // failure taken over when the copy is refused or cannot be made.
+    bool checkCopyWithLogs(const QString& path, const QStringList& requiredTables, Schema schema);
+    // "" when PRAGMA integrity_check finds nothing wrong, else what it found.
+    QString integrityCheck();
     // "" when every object of the file's schema is one of ours and defined as
     // ours, else which is not. Reads the schema table and what SQLite reports
     // of each object; writes nothing and loads no module of a virtual table.

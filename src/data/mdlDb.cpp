@@ -109,6 +109,9 @@ bool IsMeetFile(const QString& path, QString* problem)
     case SqliteDb::OpenFailure::NoFile:
         *problem = file + QStringLiteral("不存在或已被删除。");
         break;
+    case SqliteDb::OpenFailure::NotAFile:
+        *problem = file + SqliteDb::specialFileKind(path) + QStringLiteral("，不是普通文件，不能作为会议文件打开。");
+        break;
     case SqliteDb::OpenFailure::ReadOnly:
         *problem = file + QStringLiteral("是只读的，不能写入，无法作为会议文件打开。") + kNl +
                    QStringLiteral("请去掉它的只读属性，或把它复制到可以写入的文件夹再打开。");

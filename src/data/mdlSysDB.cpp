@@ -34,11 +34,23 @@ bool ConnSysReady()
 const QString kLevelNames[] = {QStringLiteral("普通操作员"), QStringLiteral("高级操作员"),
                                QStringLiteral("系统管理员")};
 
+// What the operator does about a system database that cannot be used.
+const QString kRestoreSysDb =
+    QStringLiteral("请用本程序安装时带的SysDB.mdb或它的备份替换这个文件，然后重新启动程序。");
+
 } // namespace
 
 bool OpenADOConnSys()
 {
     const QString path = gSysPath.SysDB;
+    // A pipe or a device in its place is named, never opened.
+    const QString special = SqliteDb::specialFileKind(path);
+    if (!special.isEmpty()) {
+        MsgBox(QStringLiteral("系统数据库") + path + special + QStringLiteral("，不是普通文件，无法打开。\n") +
+                   kRestoreSysDb,
+               vbInformation, QStringLiteral("打开连接"));
+        return false;
+    }
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         MsgBox(QStringLiteral("系统数据库") + path + QStringLiteral("不存在或已被删除\n"), vbInformation,
                QStringLiteral("打开连接"));
@@ -50,9 +62,14 @@ bool OpenADOConnSys()
                            {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")},
                            SqliteDb::Schema::System)) {
         const QString why = gAdoConnSys->error();
+        const SqliteDb::OpenFailure failure = gAdoConnSys->openFailure();
         CloseADOConnSys();
-        MsgBox(why + QStringLiteral("\n数据库") + path + QStringLiteral("打开出错."), vbInformation,
-               QStringLiteral("mdlSysDB_OpenADOConnSys"));
+        // A damaged or foreign file does not mend itself: the box says what to do.
+        const bool replace =
+            failure == SqliteDb::OpenFailure::Damaged || failure == SqliteDb::OpenFailure::NotOurs;
+        MsgBox(why + QStringLiteral("\n数据库") + path + QStringLiteral("打开出错.") +
+                   (replace ? QStringLiteral("\n") + kRestoreSysDb : QString()),
+               vbInformation, QStringLiteral("mdlSysDB_OpenADOConnSys"));
         return false;
     }
     return true;

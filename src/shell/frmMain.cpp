@@ -361,11 +361,16 @@ bool frmMain::Form_Load()
         if (ExistFile(gSysPar.meetfile)) {
             OpenMeetFile(gSysPar.meetfile, false, 0);
         } else {
-            // A folder in the file's place is named, or the operator looks for a missing file.
-            const QString folder = QFileInfo(gSysPar.meetfile).isDir()
-                                       ? QStringLiteral("会议文件") + gSysPar.meetfile +
-                                             QStringLiteral("是一个文件夹，不是文件，无法打开。\n")
-                                       : QString();
+            // A folder, a pipe or a device in the file's place is named, or the
+            // operator looks for a missing file.
+            const QString special = SqliteDb::specialFileKind(gSysPar.meetfile);
+            const QString folder =
+                QFileInfo(gSysPar.meetfile).isDir()
+                    ? QStringLiteral("会议文件") + gSysPar.meetfile +
+                          QStringLiteral("是一个文件夹，不是文件，无法打开。\n")
+                : !special.isEmpty() ? QStringLiteral("会议文件") + gSysPar.meetfile + special +
+                                           QStringLiteral("，不是普通文件，不能作为会议文件打开。\n")
+                                     : QString();
             gSysPar.meetfile.clear();
             EnableMeetMenu(false);
             MsgBox(folder + QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。"), vbInformation,

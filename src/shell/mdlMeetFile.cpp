@@ -225,7 +225,8 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
     Guarded(QStringLiteral("frmMian_OpenMeetFile"), [&] {
         if (bShowCdlg)
             sFile = frmShowCdlg::EditMeetFile(frmShowCdlg::mfOpen);
-        if (!ExistFile(sFile)) {
+        // A pipe or a device named as the file goes on to be refused with a reason.
+        if (!ExistFile(sFile) && SqliteDb::specialFileKind(sFile).isEmpty()) {
             if (!bShowCdlg)
                 EnableMeetMenu(false);
             return;

@@ -12,7 +12,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include <deque>
 #include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -234,6 +237,236 @@ bool ChangeSchema(const QString& file, const SchemaChange& change, QString* why)
     if (schemaText(db) == before)
         return fail(QStringLiteral("the schema did not change"));
     return db.close() || fail(db.error());
+}
+
+namespace {
+
+// The statements that give each of two tables the other's root page.
+std::vector<const char*> Swap(std::vector<const char*> rowsFirst, const char* a, const char* b)
+{
+    static std::deque<QByteArray> texts; // the statements live as long as the lists
+    const auto keep = [](const QString& q) {
+        texts.push_back(q.toUtf8());
+        return texts.back().constData();
+    };
+    rowsFirst.push_back("Create Temp Table roots As Select name, rootpage From main.sqlite_master");
+    const QString update = QStringLiteral(
+        "Update main.sqlite_master Set rootpage=(Select rootpage From roots Where name='%1') Where name='%2'");
+    rowsFirst.push_back(keep(update.arg(QLatin1String(b), QLatin1String(a))));
+    rowsFirst.push_back(keep(update.arg(QLatin1String(a), QLatin1String(b))));
+    return rowsFirst;
+}
+
+} // namespace
+
+const std::vector<SchemaChange>& MeetingStorageSwaps()
+{
+    static const std::vector<SchemaChange> swaps = {
+        // The meeting row goes where the seat map is read, the map where the meeting is.
+        {"meeting parameters and seat map swapped", Swap({}, "T_HY", "T_ZX")},
+        // The seat map reads as empty; the delegates are one without a name or seat.
+        {"delegates and seat map swapped",
+         Swap({"Insert Into T_RY(ry_name, ry_seat) Values('张三', 1)",
+               "Insert Into T_ZX(zx_par) Values('1,1,1/1,1,1,0,1,1,1,0,/')"},
+              "T_RY", "T_ZX")},
+    };
+    return swaps;
+}
+
+const std::vector<SchemaChange>& SystemStorageSwaps()
+{
+    static const std::vector<SchemaChange> swaps = {
+        {"templates and seat map swapped", Swap({}, "T_MB", "T_ZX")},
+    };
+    return swaps;
+}
+
+namespace {
+
+// A plain connection, as another program has it; runs each statement.
+bool RunOn(sqlite3* db, const QStringList& sql, QString* why)
+{
+    for (const QString& q : sql) {
+        if (sqlite3_exec(db, q.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (why)
+                *why = q + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        }
+    }
+    return true;
+}
+
+sqlite3* OpenPlain(const QString& file, QString* why)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (why)
+            *why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+} // namespace
+
+bool LeaveWriteAheadLog(const QString& file, const QStringList& sql, QString* why)
+{
+    sqlite3* db = OpenPlain(file, why);
+    if (!db)
+        return false;
+    // The log stays as the crash left it: closing folds nothing into the file.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const bool ok = RunOn(db, {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("BEGIN")}, why) &&
+                    RunOn(db, sql, why) && RunOn(db, {QStringLiteral("COMMIT")}, why);
+    sqlite3_close_v2(db);
+    if (ok && QFileInfo(file + QStringLiteral("-wal")).size() == 0) {
+        if (why)
+            *why = QStringLiteral("no log was left");
+        return false;
+    }
+    return ok;
+}
+
+bool LeaveHotJournal(const QString& file, const QStringList& sql, QString* why)
+{
+    sqlite3* db = OpenPlain(file, why);
+    if (!db)
+        return false;
+    // A cache of one page writes the change into the file as it goes.
+    bool ok = RunOn(db,
+                    {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("PRAGMA cache_size=1"),
+                     QStringLiteral("BEGIN IMMEDIATE")},
+                    why) &&
+              RunOn(db, sql, why);
+    // What the disk holds at that moment is what the crash leaves.
+    const QString crashed = file + QStringLiteral(".crashed");
+    const QString journal = file + QStringLiteral("-journal");
+    QFile::remove(crashed);
+    QFile::remove(crashed + QStringLiteral("-journal"));
+    ok = ok && QFileInfo(journal).size() > 0 && QFile::copy(file, crashed) &&
+         QFile::copy(journal, crashed + QStringLiteral("-journal"));
+    RunOn(db, {QStringLiteral("ROLLBACK")}, nullptr);
+    sqlite3_close_v2(db);
+    ok = ok && QFile::remove(file) && QFile::rename(crashed, file) &&
+         QFile::rename(crashed + QStringLiteral("-journal"), journal);
+    if (!ok && why && why->isEmpty())
+        *why = QStringLiteral("no journal was left");
+    return ok;
+}
+
+QStringList DatabaseFiles(const QString& file)
+{
+    QStringList out;
+    for (const char* suffix : {"", "-wal", "-journal", "-shm"}) {
+        const QString f = file + QLatin1String(suffix);
+        const QFileInfo fi(f);
+        struct stat st {};
+        QString state;
+        if (::stat(QFile::encodeName(f).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            state = QStringLiteral("<mode %1 %2>").arg(st.st_mode, 0, 8).arg(fi.symLinkTarget());
+        else if (!fi.exists())
+            state = QStringLiteral("<none>");
+        else {
+            QFile in(f);
+            state = in.open(QIODevice::ReadOnly) ? QString::fromLatin1(in.readAll().toBase64())
+                                                 : QStringLiteral("<unreadable>");
+        }
+        out << QLatin1String(suffix) + QLatin1Char('=') + state;
+    }
+    return out;
+}
+
+namespace {
+
+bool MakePipe(const QString& path, QString* why)
+{
+    QFile::remove(path);
+    if (::mkfifo(QFile::encodeName(path).constData(), 0644) == 0)
+        return true;
+    if (why)
+        *why = QStringLiteral("mkfifo failed");
+    return false;
+}
+
+bool MakeDeviceLink(const QString& path, QString* why)
+{
+    QFile::remove(path);
+    if (QFile::link(QStringLiteral("/dev/zero"), path))
+        return true;
+    if (why)
+        *why = QStringLiteral("symlink failed");
+    return false;
+}
+
+// Many rows of long texts: enough changed pages that the change spills into the file.
+QStringList Padding(const char* table, const char* column)
+{
+    QStringList sql;
+    for (int i = 0; i < 120; ++i)
+        sql << QStringLiteral("Insert Into %1(%2) Values('%3')")
+                   .arg(QLatin1String(table), QLatin1String(column), QString(400, QLatin1Char('x')));
+    return sql;
+}
+
+const char* const kMeetTrigger = "Create Trigger t_wipe After Update On T_YA Begin Delete From T_RY; End";
+const char* const kSysTrigger = "Create Trigger t_op After Insert On T_MB Begin Delete From T_YF; End";
+
+bool WithSql(const QString& path, const char* sql, QString* why)
+{
+    sqlite3* db = OpenPlain(path, why);
+    const bool ok = db && RunOn(db, {QString::fromUtf8(sql)}, why);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+} // namespace
+
+const std::vector<RefusedFile>& RefusedMeetingFiles()
+{
+    static const std::vector<RefusedFile> kinds = {
+        {"write-ahead log beside a file with a trigger", "已损坏，无法打开。",
+         [](const QString& p, QString* why) {
+             return WithSql(p, kMeetTrigger, why) &&
+                    LeaveWriteAheadLog(p, {QStringLiteral("Update T_HY Set hy_name='改过'")}, why);
+         }},
+        {"write-ahead log that brings a trigger", "已损坏，无法打开。",
+         [](const QString& p, QString* why) {
+             return LeaveWriteAheadLog(p, {QString::fromUtf8(kMeetTrigger)}, why);
+         }},
+        {"rollback journal that brings a trigger back", "已损坏，无法打开。",
+         [](const QString& p, QString* why) {
+             return WithSql(p, kMeetTrigger, why) &&
+                    LeaveHotJournal(p, QStringList{QStringLiteral("Drop Trigger t_wipe")} + Padding("T_RY", "ry_resume"),
+                                    why);
+         }},
+        {"tables holding each other's rows", "已损坏，无法打开。",
+         [](const QString& p, QString* why) { return ChangeSchema(p, MeetingStorageSwaps()[0], why); }},
+        {"pipe", "是一个管道（FIFO），不是普通文件", MakePipe},
+        {"link to a device", "是指向设备/dev/zero的链接，不是普通文件", MakeDeviceLink},
+    };
+    return kinds;
+}
+
+const std::vector<RefusedFile>& RefusedSystemDatabases()
+{
+    static const std::vector<RefusedFile> kinds = {
+        {"rollback journal beside a file with a trigger", "数据库文件已损坏",
+         [](const QString& p, QString* why) {
+             return WithSql(p, kSysTrigger, why) && LeaveHotJournal(p, Padding("T_MB", "mb_showpar"), why);
+         }},
+        {"rollback journal that brings a trigger back", "数据库文件已损坏",
+         [](const QString& p, QString* why) {
+             return WithSql(p, kSysTrigger, why) &&
+                    LeaveHotJournal(p, QStringList{QStringLiteral("Drop Trigger t_op")} + Padding("T_MB", "mb_showpar"),
+                                    why);
+         }},
+        {"tables holding each other's rows", "数据库文件已损坏",
+         [](const QString& p, QString* why) { return ChangeSchema(p, SystemStorageSwaps()[0], why); }},
+        {"pipe", "是一个管道（FIFO），不是普通文件", MakePipe},
+        {"link to a device", "是指向设备/dev/zero的链接，不是普通文件", MakeDeviceLink},
+    };
+    return kinds;
 }
 
 } // namespace vt::test

@@ -86,4 +86,39 @@ const std::vector<SchemaChange>& SystemSchemaChanges();
 // statement fails or the stored schema did not change.
 bool ChangeSchema(const QString& file, const SchemaChange& change, QString* why = nullptr);
 
+// Two tables given each other's rows (each one's root page is the other's),
+// as a damaged schema page leaves them: every table is there as defined and
+// SQLite's own checks find nothing wrong. Run through ChangeSchema; each pair
+// holds a table with rows in the shipped file.
+const std::vector<SchemaChange>& MeetingStorageSwaps();
+const std::vector<SchemaChange>& SystemStorageSwaps();
+
+// Runs the statements in one transaction and leaves the file as a crash
+// after the commit does: in write-ahead-log mode, the log beside it holds the
+// transaction, not yet folded into the file.
+bool LeaveWriteAheadLog(const QString& file, const QStringList& sql, QString* why = nullptr);
+// Leaves the file as a crash in the middle of the transaction of the
+// statements does, in rollback-journal mode: the file holds part of the
+// change, the journal beside it what the change replaced.
+bool LeaveHotJournal(const QString& file, const QStringList& sql, QString* why = nullptr);
+
+// The state of a database file and of the files beside it that SQLite reads,
+// applies or removes (its logs): the bytes of each regular file, what a pipe
+// or a device is (never read), "<none>" for a missing one.
+QStringList DatabaseFiles(const QString& file);
+
+// A way a file named as a meeting file or as the system database must be
+// refused. make() turns a sound database at `path` into such a file; `why`
+// is how the box tells the reason after the file's name.
+struct RefusedFile {
+    const char* name;
+    const char* why;
+    bool (*make)(const QString& path, QString* why);
+};
+// For a meeting file and for the system database: logs beside a refused
+// file or bringing what refuses it, tables holding each other's rows, a pipe,
+// a link to a device.
+const std::vector<RefusedFile>& RefusedMeetingFiles();
+const std::vector<RefusedFile>& RefusedSystemDatabases();
+
 } // namespace vt::test

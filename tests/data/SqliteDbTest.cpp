@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace vt::test
 {
@@ -461,6 +462,181 @@ TEST(SqliteDb, OpenFailuresAreToldApartInChinese)
     EXPECT_FALSE(db.open(locked, SqliteDb::Mode::Meeting, {"T_HY"}, SqliteDb::Schema::Meeting));
     EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::ReadOnly);
     EXPECT_TRUE(db.error().startsWith(QStringLiteral("文件是只读的，不能写入"))) << db.error().toStdString();
+}
+
+} // namespace
+} // namespace vt::test
+
+namespace vt::test
+{
+namespace
+{
+
+// What the checks leave in the program's Temp folder.
+QStringList TempLeftovers()
+{
+    return QDir(gSysPath.Temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Files that must be refused keep their bytes and the files beside them,
+// whichever way they are opened: SQLite would apply a log beside a file (and
+// remove it) at the first read, so what the log makes of the file is checked
+// on a copy, which is gone afterwards; a pipe or a device is never opened.
+TEST(SqliteDb, RefusedFilesKeepTheirBytesAndTheFilesBesideThem)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    struct Kind {
+        const char* name;
+        QString from;
+        SqliteDb::Schema schema;
+        QStringList tables;
+        const std::vector<RefusedFile>& files;
+    };
+    const Kind kinds[] = {
+        {"meeting file", gSysPath.MeetVoteTemplate, SqliteDb::Schema::Meeting,
+         {"T_HY", "T_RY", "T_YA", "T_AJ", "T_TY", "T_ZX"}, RefusedMeetingFiles()},
+        {"system database", gSysPath.SysDB, SqliteDb::Schema::System, {"T_YF", "T_MB", "T_ZX"},
+         RefusedSystemDatabases()},
+    };
+    int n = 0;
+    for (const Kind& k : kinds) {
+        std::vector<RefusedFile> files = k.files;
+        // A pipe where the journal should be would hold SQLite at its first read.
+        files.push_back({"pipe beside it as its journal", "文件旁的",
+                         [](const QString& p, QString* why) {
+                             if (::mkfifo(QFile::encodeName(p + "-journal").constData(), 0644) == 0)
+                                 return true;
+                             *why = QStringLiteral("mkfifo failed");
+                             return false;
+                         }});
+        for (const RefusedFile& r : files) {
+            SCOPED_TRACE(std::string(k.name) + ": " + r.name);
+            const QString file = app.root() + QStringLiteral("/f%1.db").arg(++n);
+            ASSERT_TRUE(QFile::copy(k.from, file));
+            QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
+            QString why;
+            ASSERT_TRUE(r.make(file, &why)) << why.toStdString();
+            const QStringList before = DatabaseFiles(file);
+            const bool special = QFileInfo(file).exists() && !QFileInfo(file).isFile();
+            const bool specialLog = QFileInfo(file + "-journal").exists() && !QFileInfo(file + "-journal").isFile();
+            for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+                SqliteDb db;
+                EXPECT_FALSE(db.open(file, mode, k.tables, k.schema));
+                EXPECT_FALSE(db.isOpen());
+                EXPECT_EQ(db.openFailure(), special      ? SqliteDb::OpenFailure::NotAFile
+                                            : specialLog ? SqliteDb::OpenFailure::Other
+                                                         : SqliteDb::OpenFailure::Damaged);
+                EXPECT_TRUE(db.error().startsWith(special      ? QStringLiteral("这") + QString::fromUtf8(r.why)
+                                                  : specialLog ? QString::fromUtf8(r.why)
+                                                               : QStringLiteral("数据库文件已损坏：")))
+                    << db.error().toStdString();
+                EXPECT_EQ(DatabaseFiles(file), before);
+            }
+            EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(' ').toStdString();
+        }
+    }
+}
+
+// A crash leaves committed results in the log beside a sound file: the file
+// opens with them, as the log is applied to the file itself.
+TEST(SqliteDb, ASoundFileLeftWithItsLogOpensWithWhatTheLogHolds)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = app.root() + QStringLiteral("/crashed.QMF");
+    ASSERT_TRUE(QFile::copy(gSysPath.MeetVoteTemplate, file));
+    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
+    QString why;
+    ASSERT_TRUE(LeaveWriteAheadLog(file, {QStringLiteral("Insert Into T_YA(ya_name, ya_result) Values('表决', '187|13|0')")},
+                                   &why))
+        << why.toStdString();
+    SqliteDb db;
+    ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting, {"T_YA"}, SqliteDb::Schema::Meeting)) << db.error().toStdString();
+    EXPECT_EQ(Scalar(db, "Select ya_result From T_YA Where ya_name='表决'"), QStringLiteral("187|13|0"));
+    db.close();
+    EXPECT_FALSE(QFile::exists(file + "-wal"));
+    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(' ').toStdString();
+
+    // So is a file whose interrupted transaction the journal takes back.
+    const QString sys = app.root() + QStringLiteral("/SysDB-crashed.mdb");
+    ASSERT_TRUE(QFile::copy(gSysPath.SysDB, sys));
+    QFile::setPermissions(sys, QFile::permissions(sys) | QFileDevice::WriteOwner);
+    QStringList sql{QStringLiteral("Delete From T_MB")};
+    for (int i = 0; i < 100; ++i)
+        sql << QStringLiteral("Insert Into T_ZX(zx_par) Values('%1')").arg(QString(400, QLatin1Char('y')));
+    ASSERT_TRUE(LeaveHotJournal(sys, sql, &why)) << why.toStdString();
+    SqliteDb s;
+    ASSERT_TRUE(s.open(sys, SqliteDb::Mode::System, {"T_MB"}, SqliteDb::Schema::System)) << s.error().toStdString();
+    EXPECT_EQ(Scalar(s, "Select count(*) From T_MB"), QStringLiteral("7"));
+    EXPECT_EQ(Scalar(s, "Select count(*) From T_ZX"), QStringLiteral("1"));
+    EXPECT_FALSE(QFile::exists(sys + "-journal"));
+}
+
+// Tables that were given each other's rows read without an error and pass
+// SQLite's own checks; the rows tell, and the file is refused as damaged by
+// every way in, before anything is written to it.
+TEST(SqliteDb, TablesHoldingEachOthersRowsMakeAFileDamaged)
+{
+    QTemporaryDir dir;
+    struct Kind {
+        const char* name;
+        QString from;
+        SqliteDb::Schema schema;
+        const std::vector<SchemaChange>& swaps;
+    };
+    const Kind kinds[] = {
+        {"meeting file", QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb"), SqliteDb::Schema::Meeting,
+         MeetingStorageSwaps()},
+        {"system database", QStringLiteral(VT_BUILD_SYSRES "/SysData/SysDB.mdb"), SqliteDb::Schema::System,
+         SystemStorageSwaps()},
+    };
+    int n = 0;
+    for (const Kind& k : kinds) {
+        for (const SchemaChange& c : k.swaps) {
+            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
+            const QString file = dir.filePath(QStringLiteral("s%1.db").arg(++n));
+            ASSERT_TRUE(QFile::copy(k.from, file));
+            QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
+            QString why;
+            ASSERT_TRUE(ChangeSchema(file, c, &why)) << why.toStdString();
+            const QByteArray before = FileBytes(file);
+            for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+                SqliteDb db;
+                EXPECT_FALSE(db.open(file, mode, {}, k.schema));
+                EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged);
+                EXPECT_TRUE(db.error().startsWith(QStringLiteral("数据库文件已损坏：数据表")) &&
+                            db.error().endsWith(QStringLiteral("中存有不属于它的数据")))
+                    << db.error().toStdString();
+            }
+            EXPECT_FALSE(SqliteDb::checkForeignFile(file, {}, &why, {}, {}, k.schema));
+            EXPECT_TRUE(why.endsWith(QStringLiteral("中存有不属于它的数据"))) << why.toStdString();
+            EXPECT_EQ(FileBytes(file), before);
+            for (const char* beside : {"-wal", "-shm", "-journal"})
+                EXPECT_FALSE(QFile::exists(file + beside)) << beside;
+        }
+    }
+    // Rows of every size, spread over many pages and onto overflow pages, are a table's own.
+    const QString full = dir.filePath("full.QMF");
+    ASSERT_TRUE(QFile::copy(kinds[0].from, full));
+    QFile::setPermissions(full, QFile::permissions(full) | QFileDevice::WriteOwner);
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(full, SqliteDb::Mode::Meeting));
+        SqliteDb::Transaction tx(db);
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_EQ(db.execute("Insert Into T_RY(ry_no, ry_name, ry_resume) Values(?, ?, ?)",
+                                 {i, QStringLiteral("代表%1").arg(i), QString(i % 7 == 0 ? 9000 : 20, QChar(0x4e00 + i % 100))}),
+                      1);
+        ASSERT_EQ(db.execute("Insert Into T_ZX(zx_par) Values(?)", {QString(100000, QLatin1Char('1'))}), 1);
+        ASSERT_TRUE(tx.commit());
+    }
+    for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+        SqliteDb db;
+        EXPECT_TRUE(db.open(full, mode, {}, SqliteDb::Schema::Meeting)) << db.error().toStdString();
+    }
+    QString why;
+    EXPECT_TRUE(SqliteDb::checkForeignFile(full, {}, &why, {}, {}, SqliteDb::Schema::Meeting)) << why.toStdString();
 }
 
 } // namespace

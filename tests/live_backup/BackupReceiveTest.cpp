@@ -314,7 +314,8 @@ TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
 
 // Databases whose tables are defined otherwise than the program's own (a key
 // that replaces rows, another default, a virtual table under one of our
-// names) are refused like damaged ones: nothing live changes, nothing is left.
+// names), or whose tables hold each other's rows, are refused like damaged
+// ones: nothing live changes, nothing is left.
 TEST_F(BackupReceiveTest, DatabasesWithRedefinedTablesAreRefused)
 {
     PeerIsBackupMachine();
@@ -330,14 +331,18 @@ TEST_F(BackupReceiveTest, DatabasesWithRedefinedTablesAreRefused)
     };
     std::vector<Case> cases;
     int n = 0;
-    for (const SchemaChange& c : MeetingSchemaChanges()) {
+    std::vector<SchemaChange> meetingChanges = MeetingSchemaChanges();
+    meetingChanges.insert(meetingChanges.end(), MeetingStorageSwaps().begin(), MeetingStorageSwaps().end());
+    std::vector<SchemaChange> systemChanges = SystemSchemaChanges();
+    systemChanges.insert(systemChanges.end(), SystemStorageSwaps().begin(), SystemStorageSwaps().end());
+    for (const SchemaChange& c : meetingChanges) {
         const QString f = src.filePath(QStringLiteral("m%1.QMF").arg(++n));
         ASSERT_TRUE(gAdoConn->backupTo(f));
         QString why;
         ASSERT_TRUE(ChangeSchema(f, c, &why)) << c.name << ": " << why.toStdString();
         cases.push_back({std::string("meeting file, ") + c.name, f, "1"});
     }
-    for (const SchemaChange& c : SystemSchemaChanges()) {
+    for (const SchemaChange& c : systemChanges) {
         const QString folder = src.filePath(QStringLiteral("s%1").arg(++n));
         QDir().mkpath(folder);
         const QString f = folder + QStringLiteral("/SysDB.mdb");

@@ -229,6 +229,42 @@ TEST_F(Login, ASystemDatabaseWithRedefinedTablesIsRefusedUnwritten)
     }
 }
 
+// A system database that must be refused (a journal beside it that would
+// be rolled back into it, tables holding each other's rows, a pipe or a
+// device in its place) keeps its bytes and the files beside it; the box names
+// it, says why and what to do, and no operator is listed.
+TEST_F(Login, ARefusedSystemDatabaseIsNamedWithWhatToDoAndLeftAsItWas)
+{
+    CloseADOConnSys();
+    QDir().mkpath(gSysPath.Temp);
+    const QString pristine = app_->root() + QStringLiteral("/pristine.mdb");
+    ASSERT_TRUE(QFile::copy(gSysPath.SysDB, pristine));
+    for (const RefusedFile& r : RefusedSystemDatabases()) {
+        SCOPED_TRACE(r.name);
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(gSysPath.SysDB + QLatin1String(suffix));
+        ASSERT_TRUE(QFile::copy(pristine, gSysPath.SysDB));
+        QString why;
+        ASSERT_TRUE(r.make(gSysPath.SysDB, &why)) << why.toStdString();
+        const QStringList before = DatabaseFiles(gSysPath.SysDB);
+        Boxes().clear();
+
+        QComboBox* names = cboName();
+
+        ASSERT_FALSE(Boxes().boxes.empty());
+        const QString text = Boxes().boxes[0].text;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(r.why))) << text.toStdString();
+        EXPECT_TRUE(text.contains(gSysPath.SysDB)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("请用本程序安装时带的SysDB.mdb或它的备份替换这个文件，然后重新启动程序。")))
+            << text.toStdString();
+        EXPECT_EQ(names->count(), 0);
+        EXPECT_FALSE(gAdoConnSys && gAdoConnSys->isOpen());
+        EXPECT_EQ(DatabaseFiles(gSysPath.SysDB), before);
+        EXPECT_TRUE(QDir(gSysPath.Temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        delete frmLogin::instance();
+    }
+}
+
 TEST_F(Login, CancelBeforeLoginEndsThroughExitSystem)
 {
     for (bool byEscape : {false, true}) {

@@ -204,6 +204,37 @@ TEST_F(MainWindowMeetFiles, StartRefusesALastMeetingWithRedefinedTables)
     }
 }
 
+// A last meeting file that must be refused (a log that makes it so, tables
+// holding each other's rows, a pipe or a device in its place) is named with
+// the reason at start-up, keeps its bytes and the files beside it, and no
+// meeting is open.
+TEST_F(MainWindowMeetFiles, StartNamesARefusedLastMeetingAndLeavesItAsItWas)
+{
+    QDir().mkpath(gSysPath.Temp);
+    for (const RefusedFile& r : RefusedMeetingFiles()) {
+        SCOPED_TRACE(r.name);
+        const QString last = gSysPath.MeetFile + QStringLiteral("上次.QMF");
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(last + QLatin1String(suffix));
+        ASSERT_EQ(NewMeetingFile(QStringLiteral("上次.QMF")), last);
+        QString why;
+        ASSERT_TRUE(r.make(last, &why)) << why.toStdString();
+        const QStringList before = DatabaseFiles(last);
+        gSysPar.meetfile = last;
+        Boxes().clear();
+
+        ASSERT_TRUE(main()->LoadAndShow());
+
+        ASSERT_FALSE(Boxes().boxes.empty());
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(last + QString::fromUtf8(r.why)))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_FALSE(meetingCommandsOn());
+        EXPECT_EQ(DatabaseFiles(last), before);
+        delete frmMain::instance();
+    }
+}
+
 TEST_F(MainWindowMeetFiles, AboutShowsTheNeutralBox)
 {
     gSysPar.meetfile = NewMeetingFile(QStringLiteral("m.QMF"));

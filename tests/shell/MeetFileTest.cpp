@@ -605,6 +605,68 @@ TEST_F(MeetFileTest, MeetingFilesWithRedefinedTablesAreRefusedUnwritten)
     }
 }
 
+// A file that must be refused keeps its bytes and the files beside it: a
+// write-ahead log or a rollback journal beside a refused file, or bringing
+// what refuses it, tables holding each other's rows, a pipe or a link to a
+// device named as the file. Named or picked in the dialog, the file is named
+// in the box with why it cannot be a meeting file, and the open meeting stays.
+TEST_F(MeetFileTest, RefusedFilesAreNamedAndKeepTheirBytesAndTheFilesBesideThem)
+{
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = gSysPath.MeetFile + QStringLiteral("拒绝.QMF");
+    const QString sound = app_->root() + QStringLiteral("/sound.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(sound)) << gAdoConn->error().toStdString();
+    const QByteArray iniBefore = Bytes(gSysPath.VoteIni);
+    for (const RefusedFile& r : RefusedMeetingFiles()) {
+        for (const bool viaDialog : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (viaDialog ? ", dialog" : ""));
+            for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+                QFile::remove(file + QLatin1String(suffix));
+            ASSERT_TRUE(QFile::copy(sound, file));
+            QString why;
+            ASSERT_TRUE(r.make(file, &why)) << why.toStdString();
+            const QStringList before = DatabaseFiles(file);
+            Boxes().clear();
+            calls.clear();
+            dialogAnswers = {file};
+
+            EXPECT_FALSE(OpenMeetFile(viaDialog ? QString() : file, viaDialog, moOpen));
+
+            ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+            EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("文件") + file + QString::fromUtf8(r.why)))
+                << Boxes().boxes[0].text.toStdString();
+            EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开会议文件"));
+            EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+            ExpectOldMeetingUsable();
+            EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("旧会议"));
+            EXPECT_EQ(Bytes(gSysPath.VoteIni), iniBefore);
+            EXPECT_EQ(DatabaseFiles(file), before);
+            EXPECT_TRUE(QDir(gSysPath.Temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        }
+    }
+}
+
+// A meeting the program was killed in leaves its last results in the log
+// beside the file; opening it brings them back.
+TEST_F(MeetFileTest, AMeetingLeftWithItsLogByACrashOpensWithWhatTheLogHolds)
+{
+    const QString file = gSysPath.MeetFile + QStringLiteral("崩溃.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(file));
+    QString why;
+    ASSERT_TRUE(LeaveWriteAheadLog(file,
+                                   {QStringLiteral("Update T_HY Set hy_name='崩溃前的会议'"),
+                                    QStringLiteral("Insert Into T_RY(ry_name) Values('赵六')")},
+                                   &why))
+        << why.toStdString();
+
+    ASSERT_TRUE(OpenMeetFile(file, false, moOpen));
+
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(sPath, file);
+    EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("崩溃前的会议"));
+    EXPECT_EQ(giVoteManCount, 4);
+}
+
 // A save killed midway left hidden partial copies and journals beside the
 // meeting file; the next new meeting in that folder removes them.
 TEST_F(MeetFileTest, StaleTemporaryFilesBesideAMeetingFileAreRemovedByTheNextSave)
