@@ -506,7 +506,7 @@ void frmControl::Form_Unload()
     unloaded_ = true;
     trmDelayDisplayChanged_->stop();
     if (gSysPar.BackupEnabled && gSysPar.OperateMode == 0 && frmSDK::exists())
-        frmSDK::instance()->sckBackupClient()->Close();
+        frmSDK::instance()->CloseBackupClient();
     frmShowScreen::instance()->show();
     UnloadSpecifyFrom(QStringLiteral("frmSign,frmVote,frmTV,frmScanWatch,frmVoteResult"), true, false);
     if (frmFlowScan::exists()) {
