@@ -59,6 +59,13 @@ BackupPush* BackupPush::instance()
     return gPush;
 }
 
+void BackupPush::DetachConsole()
+{
+    console = {};
+    caption_.clear();
+    colour_ = QColor();
+}
+
 int BackupPush::curShow() const
 {
     return console.CurShow ? console.CurShow() : 0;

@@ -40,6 +40,8 @@ class BackupPush : public QObject
 public:
     static BackupPush* instance();
     BackupPushConsole console;
+    // The console is closing: the caption it showed goes with it, so the next console is told afresh.
+    void DetachConsole();
 
     void BackupConnectState(bool bClient, int32_t ConnState);
     void SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, int32_t CmdState, const QString& CmdContent);

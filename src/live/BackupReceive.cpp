@@ -227,24 +227,18 @@ HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming)
         out.unreadable = true;
         return out;
     }
-    auto laterThere = [&](qint64 ya, const QString& date) {
-        const auto it = theirs->results.find(ya);
-        return it != theirs->results.end() && it->second.date > date;
-    };
+    // Which of two results of an item is the one to keep cannot be told from
+    // the files (a vote run again, or one run here after a takeover): any
+    // result not there as it is here counts.
     for (const auto& [ya, r] : mine->results) {
         const auto it = theirs->results.find(ya);
-        if (!(it != theirs->results.end() && it->second == r) && !laterThere(ya, r.date))
+        if (it == theirs->results.end() || !(it->second == r))
             ++out.results;
     }
-    for (const auto& [ry, time] : mine->signs) {
-        const auto it = theirs->signs.find(ry);
-        if (it == theirs->signs.end() || it->second < time)
+    for (const auto& [ry, time] : mine->signs)
+        if (!theirs->signs.count(ry))
             ++out.signIns;
-    }
     for (const auto& [ya, rows] : mine->answers) {
-        const auto own = mine->results.find(ya);
-        if (laterThere(ya, own == mine->results.end() ? QString() : own->second.date))
-            continue;
         const auto it = theirs->answers.find(ya);
         for (const auto& row : rows)
             if (it == theirs->answers.end() || !it->second.count(row))

@@ -26,9 +26,8 @@ bool PointShowItemAt(int no, const QString& place);
 int PointShowItemsAtOwnCopies();
 
 // What a meeting file holds that another one lacks: item results (an item's
-// state, result and date), delegates' sign-in times and named answers. A result
-// or its answers replaced by a later vote of the item, and a sign-in replaced by
-// a later one, are not lacking.
+// state, result and date, unless the other holds the very same), delegates
+// signed in (at whatever time) and named answers.
 struct HeldOnlyHere {
     int results = 0;
     int signIns = 0;

@@ -572,7 +572,7 @@ void frmControl::ConnectBackupPush()
 
 void frmControl::ClearLinks()
 {
-    BackupPush::instance()->console = {};
+    BackupPush::instance()->DetachConsole();
     // The backup events stay with the push, which installed them.
     gControlReceiver.ConnectState = {};
     gControlReceiver.ShowChairmanPreview = {};

@@ -615,8 +615,9 @@ TEST_F(BackupReceiveTest, AMeetingCopyMadeWithinASecondOfTheLastIsStillTaken)
 }
 
 // What a replaced meeting file holds that the received one lacks decides
-// whether it is kept: results, sign-ins and named answers, unless a later vote
-// or sign-in took their place.
+// whether it is kept: a result not there as it is here (whichever of the two
+// is the later), a delegate signed in here and not there, named answers not
+// there.
 TEST_F(BackupReceiveTest, OnlyResultsSignInsAndAnswersTheIncomingFileLacksCount)
 {
     const QString item = QStringLiteral("Insert Into T_YA(ya_id, ya_no, ya_name) Values(1, 1, '议案')");
@@ -644,19 +645,20 @@ TEST_F(BackupReceiveTest, OnlyResultsSignInsAndAnswersTheIncomingFileLacksCount)
         {"the same result", {item, voted("3|0|0", t1)}, {item, voted("3|0|0", t1)}, 0, 0, 0},
         {"a result the incoming file lacks", {item, voted("3|0|0", t1)}, {item}, 1, 0, 0},
         {"the item is gone from the incoming file", {item, voted("3|0|0", t1)}, {}, 1, 0, 0},
-        {"a later vote of the item replaced it", {item, voted("3|0|0", t1)}, {item, voted("1|2|0", t2)}, 0, 0, 0},
-        {"an earlier, other result", {item, voted("1|2|0", t2)}, {item, voted("3|0|0", t1)}, 1, 0, 0},
+        // A vote run again there, or this one run here after a takeover: the files cannot tell.
+        {"another result, later there", {item, voted("3|0|0", t1)}, {item, voted("1|2|0", t2)}, 1, 0, 0},
+        {"another result, earlier there", {item, voted("1|2|0", t2)}, {item, voted("3|0|0", t1)}, 1, 0, 0},
         {"a sign-in the incoming file lacks", {man, signedIn(t1)}, {man}, 0, 1, 0},
-        {"a later sign-in replaced it", {man, signedIn(t1)}, {man, signedIn(t2)}, 0, 0, 0},
-        {"an earlier sign-in", {man, signedIn(t2)}, {man, signedIn(t1)}, 0, 1, 0},
+        {"signed in there too, later", {man, signedIn(t1)}, {man, signedIn(t2)}, 0, 0, 0},
+        {"signed in there too, earlier", {man, signedIn(t2)}, {man, signedIn(t1)}, 0, 0, 0},
         {"named answers the incoming file lacks",
          {item, man, voted("1|0|0", t1), answer("1", t1)},
          {item, man, voted("1|0|0", t1)},
          0, 0, 1},
-        {"named answers of a vote run again later",
+        {"named answers of another vote of the item",
          {item, man, voted("1|0|0", t1), answer("1", t1)},
          {item, man, voted("0|1|0", t2), answer("2", t2)},
-         0, 0, 0},
+         1, 0, 1},
         {"everything held is there too",
          {item, man, voted("1|0|0", t1), answer("1", t1), signedIn(t1)},
          {item, man, voted("1|0|0", t1), answer("1", t1), signedIn(t1),

@@ -5,6 +5,7 @@
 #include "BackupFixture.h"
 
 #include <QDir>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -12,6 +13,14 @@ namespace vt::test
 {
 namespace
 {
+
+// A loopback port nobody listens on.
+QString FreeLoopbackPortForTest()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return QString::number(s.serverPort());
+}
 
 class BackupReconnectTest : public BackupFixture
 {
@@ -136,6 +145,28 @@ TEST_F(BackupReconnectTest, ABackupWithAnotherLinkKeyIsNamedOnTheMainMachineUnti
     ASSERT_TRUE(WaitUntil([&] { return got.contains("settings"); }));
     EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
     EXPECT_EQ(logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + gSysPar.LocalPort), 1);
+}
+
+// The caption belongs to the console that shows it: a console opened again
+// while the backup is still away says so, though nothing changed meanwhile.
+TEST_F(BackupReconnectTest, AConsoleOpenedAgainShowsTheLinkStateAgain)
+{
+    gSysPar.LocalPort = FreeLoopbackPortForTest();
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open);
+        QStringList shown;
+        BackupPush::instance()->console.SetGztCaption = [&](const QString& c, const QColor&) { shown << c; };
+        QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
+        h->RunBackupOperate(); // as the console does when it loads
+        ASSERT_TRUE(WaitUntil([&] { return states.size() == 1; }));
+        EXPECT_EQ(shown, QStringList{QStringLiteral("双机备份 - 主控机 (备份机未连接) ")});
+        // The console closes.
+        h->CloseBackupClient();
+        BackupPush::instance()->DetachConsole();
+    }
 }
 
 } // namespace

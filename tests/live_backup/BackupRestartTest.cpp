@@ -112,7 +112,7 @@ protected:
     {
         if (!ready_)
             return;
-        BackupPush::instance()->console = {};
+        BackupPush::instance()->DetachConsole();
         gRecvFileReceiver = {};
         gControlReceiver = {};
         gbControlOpen = false;

@@ -149,7 +149,7 @@ protected:
             return;
         if (frmLogin::exists())
             delete frmLogin::instance();
-        BackupPush::instance()->console = {};
+        BackupPush::instance()->DetachConsole();
         gRecvFileReceiver = {};
         gControlReceiver = {};
         gbControlOpen = false;
