@@ -271,7 +271,7 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
     QString failure, told;
     if (SckBackupClient_->SecretRefused()) {
         const QString key = QDir::toNativeSeparators(BackupKeyFile());
-        told = QStringLiteral("备份机连接密钥不一致，本机密钥文件 %1 须与备份机的相同").arg(key);
+        told = QStringLiteral("备份机连接密钥不一致，密钥文件: %1").arg(key);
         failure = QStringLiteral("备份机连接密钥不一致: %1 (备份机不接受本机的连接密钥。两台机器的 "
                                  "SysRes/SysData/BackupLink.key 必须相同，本机的密钥文件: %2；改好后本机会自动重连)")
                       .arg(BackupWhere(), key);

@@ -121,8 +121,7 @@ TEST_F(BackupReconnectTest, ABackupWithAnotherLinkKeyIsNamedOnTheMainMachineUnti
     // The caption and the log name the refusal and the key file.
     const QString keyFile = QDir::toNativeSeparators(gSysPath.SysData + QStringLiteral("BackupLink.key"));
     EXPECT_EQ(BackupPush::instance()->caption(),
-              QStringLiteral("双机备份 - 主控机 (备份机连接密钥不一致，本机密钥文件 ") + keyFile +
-                  QStringLiteral(" 须与备份机的相同) "));
+              QStringLiteral("双机备份 - 主控机 (备份机连接密钥不一致，密钥文件: ") + keyFile + QStringLiteral(") "));
     EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
     const QString logged = QStringLiteral("备份机连接密钥不一致: 127.0.0.1:") + gSysPar.LocalPort;
     EXPECT_EQ(logCount(logged), 1) << LogText().toStdString();
