@@ -12,7 +12,9 @@
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/SocketClient.h"
 #include "links/net/SocketServer.h"
+#include "links/sdk/BaseConnection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -33,11 +35,20 @@ uint32_t WaitOf(const BackupLastSend& s) { return s.kind == 2 ? kFileWaitMs : kM
 // More unanswered sends than this means the backup machine is gone; the oldest are dropped.
 constexpr size_t kMaxPending = 64;
 
+QString BackupKeyFile()
+{
+    return gSysPath.SysData + QStringLiteral("BackupLink.key");
+}
+
 QByteArray BackupSecret()
 {
     // An unusable key leaves the secret empty: the client then fails as refused, the server does not listen.
-    return gSysPath.SysData.isEmpty() ? QByteArray()
-                                      : LoadOrCreateLinkSecret(gSysPath.SysData + QStringLiteral("BackupLink.key"));
+    return gSysPath.SysData.isEmpty() ? QByteArray() : LoadOrCreateLinkSecret(BackupKeyFile());
+}
+
+QString BackupWhere()
+{
+    return gSysPar.BackupIP + QLatin1Char(':') + gSysPar.LocalPort;
 }
 
 QString Describe(const BackupLastSend& s)
@@ -66,12 +77,12 @@ bool SameStep(const BackupLastSend& a, const BackupLastSend& b)
 bool frmSDK::RunBackupOperate()
 {
     if (!gSysPar.BackupEnabled) {
-        SckBackupClient_->Close();
+        CloseBackupClient();
         StopBackupServer();
         return true;
     }
     if (gSysPar.OperateMode == 1) {
-        SckBackupClient_->Close();
+        CloseBackupClient();
         if (backupServerClient_.isEmpty()) {
             backupServerClient_.clear();
             SckBackupServer_->SetLinkSecret(BackupSecret());
@@ -93,18 +104,49 @@ bool frmSDK::RunBackupOperate()
         giSckBackupServerConnState = 0;
         SckBackupServer_->Stop();
         if (!backupClientPeer_.isEmpty() && backupClientPeer_ == gSysPar.BackupIP) {
+            backupWanted_ = true;
             KeypadEventRouting::BackupConnectState(true, 1);
             return false;
         }
-        SckBackupClient_->Close();
-        SckBackupClient_->SetLinkSecret(BackupSecret());
-        SckBackupClient_->SetPort(gSysPar.LocalPort);
-        SckBackupClient_->SetHost(gSysPar.BackupIP);
-        SckBackupClient_->Connect();
+        CloseBackupClient();
+        backupWanted_ = true;
+        backupAttempt_ = 0;
+        backupWasUp_ = false;
+        backupLastFailure_.clear();
+        connectBackupClient();
         backupClientPeer_.clear();
         return true;
     }
     return false;
+}
+
+void frmSDK::connectBackupClient()
+{
+    // The key file is read again on every try: a key put right takes effect at the next one.
+    SckBackupClient_->SetLinkSecret(BackupSecret());
+    SckBackupClient_->SetPort(gSysPar.LocalPort);
+    SckBackupClient_->SetHost(gSysPar.BackupIP);
+    SckBackupClient_->Connect();
+}
+
+void frmSDK::CloseBackupClient()
+{
+    backupWanted_ = false;
+    tmrReconnectBackup_->stop();
+    SckBackupClient_->Close();
+}
+
+bool frmSDK::backupReconnectPending() const
+{
+    return tmrReconnectBackup_->isActive();
+}
+
+void frmSDK::tmrReconnectBackup_Timer()
+{
+    tmrReconnectBackup_->stop();
+    if (!backupWanted_ || !IsNetMainMachine() || SckBackupClient_->Connected())
+        return;
+    connectBackupClient();
 }
 
 void frmSDK::StopBackupServer()
@@ -214,6 +256,40 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
         tmrReSendBackupClient_->stop();
     }
     KeypadEventRouting::BackupConnectState(true, ConnState);
+    if (!backupWanted_)
+        return;
+    const QString where = QStringLiteral("SckBackupClient");
+    if (ConnState == 1) {
+        tmrReconnectBackup_->stop();
+        backupAttempt_ = 0;
+        if (!backupLastFailure_.isEmpty())
+            ShowErr(where, QStringLiteral("备份机已连接: ") + BackupWhere(), false, true);
+        backupLastFailure_.clear();
+        backupWasUp_ = true;
+        return;
+    }
+    QString failure, told;
+    if (SckBackupClient_->SecretRefused()) {
+        const QString key = QDir::toNativeSeparators(BackupKeyFile());
+        told = QStringLiteral("备份机连接密钥不一致，密钥文件: %1").arg(key);
+        failure = QStringLiteral("备份机连接密钥不一致: %1 (备份机不接受本机的连接密钥。两台机器的 "
+                                 "SysRes/SysData/BackupLink.key 必须相同，本机的密钥文件: %2；改好后本机会自动重连)")
+                      .arg(BackupWhere(), key);
+    } else if (backupWasUp_) {
+        failure = QStringLiteral("备份机连接已断开: %1 (本机会自动重连)").arg(BackupWhere());
+    } else {
+        failure = QStringLiteral("无法连接备份机: %1 (本机会自动重连)").arg(BackupWhere());
+    }
+    backupWasUp_ = false;
+    // A failure repeated at every try is logged once.
+    if (failure != backupLastFailure_) {
+        ShowErr(where, failure, false, true);
+        backupLastFailure_ = failure;
+    }
+    if (!told.isEmpty() && gbControlOpen && gControlReceiver.BackupRefused)
+        gControlReceiver.BackupRefused(told);
+    tmrReconnectBackup_->start(ReconnectDelayMs(backupAttempt_));
+    backupAttempt_ = std::min(backupAttempt_ + 1, 8);
 }
 
 void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent)

@@ -27,6 +27,10 @@ enum BackupFileState : int32_t {
     FileStateOffer = 2,
     FileStateStored = 3,
     FileStateSame = 5,
+    // From the backup machine, before its "stored" answer: the meeting file just
+    // replaced held results, sign-ins or named answers the received one lacks,
+    // and was kept under the name the message carries.
+    FileStateKept = 6,
 };
 
 enum BackupFileKind : int32_t {

@@ -65,6 +65,8 @@ struct ControlReceiver {
         SckBackupClient_ReceiveCmd;
     // A backup send got no reply even after its one re-send: the link is out of step.
     std::function<void(const QString& what)> BackupUnanswered;
+    // The backup machine refused the link for another link key: what to tell the operator.
+    std::function<void(const QString& why)> BackupRefused;
 };
 inline ControlReceiver gControlReceiver;
 // Set by the operator console from the end of its loading until it closes.

@@ -63,6 +63,10 @@ frmSDK::frmSDK() : QWidget(nullptr)
     tmrReSendBackupClient_->setObjectName(QStringLiteral("tmrReSendBackupClient"));
     tmrReSendBackupClient_->setSingleShot(true);
     connect(tmrReSendBackupClient_, &QTimer::timeout, this, &frmSDK::tmrReSendBackupClient_Timer);
+    tmrReconnectBackup_ = new QTimer(this);
+    tmrReconnectBackup_->setObjectName(QStringLiteral("tmrReconnectBackup"));
+    tmrReconnectBackup_->setSingleShot(true);
+    connect(tmrReconnectBackup_, &QTimer::timeout, this, &frmSDK::tmrReconnectBackup_Timer);
     picTemp_ = new QWidget(this);
     picTemp_->setObjectName(QStringLiteral("picTemp"));
     picTemp_->hide();
@@ -165,6 +169,8 @@ void frmSDK::Form_Unload()
     tmrDelay_->stop();
     tmrReSendChairmanScreen_->stop();
     tmrReSendBackupClient_->stop();
+    tmrReconnectBackup_->stop();
+    backupWanted_ = false;
     gRunSendChairmanScreen = nullptr;
     if (baseConnection_)
         baseConnection_->Close();

@@ -105,6 +105,12 @@ public:
     int16_t BackupClientSendFile(const QString& sFile, const QString& sParam);
     int16_t BackupClientSendNetCmd(int32_t eNetCmd, int32_t iState, const QString& sContent);
     int16_t BackupClientSendSysSet();
+    // Main machine: closes the client for good (the console is closing); no reconnect follows.
+    void CloseBackupClient();
+    // Main machine: a lost or refused link is tried again by itself, after 1, 2, 4 … 30 s
+    // as the base link is, for as long as the console keeps it open (the retry timer's work).
+    void tmrReconnectBackup_Timer();
+    bool backupReconnectPending() const;
     // Backup machine: forgets the main machine and stops listening.
     void StopBackupServer();
     // The main machine's re-send timer, once a second while sends are unanswered:
@@ -179,6 +185,14 @@ private:
     QTimer* tmrDelay_ = nullptr;
     QTimer* tmrReSendChairmanScreen_ = nullptr;
     QTimer* tmrReSendBackupClient_ = nullptr;
+    QTimer* tmrReconnectBackup_ = nullptr;
+    // The console wants the client connected: a lost link is tried again.
+    bool backupWanted_ = false;
+    int backupAttempt_ = 0;
+    bool backupWasUp_ = false;     // the client had connected since it was last lost
+    QString backupLastFailure_;    // logged once, until the link comes up or fails otherwise
+    // Points the client at BackupIP with the current key file and connects.
+    void connectBackupClient();
     struct BackupPending {
         BackupLastSend item;
         uint32_t sentAt = 0; // Clock tick of the last send

@@ -59,6 +59,13 @@ BackupPush* BackupPush::instance()
     return gPush;
 }
 
+void BackupPush::DetachConsole()
+{
+    console = {};
+    caption_.clear();
+    colour_ = QColor();
+}
+
 int BackupPush::curShow() const
 {
     return console.CurShow ? console.CurShow() : 0;
@@ -101,6 +108,11 @@ void BackupPush::BackupUnanswered(const QString& what)
     setCaption(QStringLiteral("双机备份 - 主控机 (备份机未应答: ") + what + QStringLiteral(") "), QColor(255, 0, 0));
 }
 
+void BackupPush::BackupRefused(const QString& why)
+{
+    setCaption(QStringLiteral("双机备份 - 主控机 (") + why + QStringLiteral(") "), QColor(255, 0, 0));
+}
+
 void BackupPush::StartBackupPush()
 {
     frmSDK::instance()->BackupClientSendSysSet();
@@ -111,6 +123,10 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
 {
     if (CmdMode == CmdModeSysSet && CmdType == 0) {
         UploadBackupDB(true);
+        return;
+    }
+    if (CmdMode == CmdModeFile && CmdState == FileStateKept) {
+        TellKeptOnBackup(CmdContent);
         return;
     }
     if (CmdMode != CmdModeFile || (CmdState != FileStateStored && CmdState != FileStateSame))
@@ -127,6 +143,20 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         else if (curShow() == 0)
             BkClientSendNowState(false);
     }
+}
+
+void BackupPush::TellKeptOnBackup(const QString& name)
+{
+    // A name as the backup machine gave it: one line, of a length a box can show.
+    QString shown = name.left(120);
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    const QString text = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + shown +
+                         QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）");
+    // Shown once the socket event has returned, so the push goes on behind the box.
+    QMetaObject::invokeMethod(
+        this, [text] { ShowErr(QStringLiteral("frmControl_BackupPush"), text, true, true); }, Qt::QueuedConnection);
 }
 
 void BackupPush::SendFileList(int mode)
@@ -267,6 +297,9 @@ void BackupPush::UpdateBackupMeetDB()
     if (!IsMainMachine())
         return;
     listMode_ = 2;
+    // The sign-in times first: times cleared here (全部销报) are cleared there too,
+    // and are not taken for ones that only the backup machine holds.
+    SendBKVoteData(0);
     UploadBackupDB(false);
 }
 
@@ -281,6 +314,7 @@ void InstallBackupPush()
         BackupPush::instance()->SckBackupClient_ReceiveCmd(m, t, s, c);
     };
     gControlReceiver.BackupUnanswered = [](const QString& w) { BackupPush::instance()->BackupUnanswered(w); };
+    gControlReceiver.BackupRefused = [](const QString& w) { BackupPush::instance()->BackupRefused(w); };
 }
 
 } // namespace vt

@@ -40,11 +40,15 @@ class BackupPush : public QObject
 public:
     static BackupPush* instance();
     BackupPushConsole console;
+    // The console is closing: the caption it showed goes with it, so the next console is told afresh.
+    void DetachConsole();
 
     void BackupConnectState(bool bClient, int32_t ConnState);
     void SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, int32_t CmdState, const QString& CmdContent);
     // A step got no reply after its re-send: the caption turns red and says so.
     void BackupUnanswered(const QString& what);
+    // The backup machine refused the link (another link key): the caption turns red and says why.
+    void BackupRefused(const QString& why);
     void BkClientSendNowState(bool bInit);
     void SendBKVoteData(int16_t YaNo);
     void UpdateBackupMeetDB();
@@ -56,6 +60,8 @@ public:
     bool InitSendFile(int mode);
     void SendNextFile(int index);
     void StartBackupPush();
+    // The backup machine kept its meeting file under that name: the operator is told in a box and the log.
+    void TellKeptOnBackup(const QString& name);
 
     // State, for the console and the tests.
     QString caption() const { return caption_; }

@@ -22,7 +22,10 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 
 namespace vt
 {
@@ -147,6 +150,42 @@ void PutBack(const QString& aside, const QString& place)
         ReplaceFile(aside + QStringLiteral("-wal"), place + QStringLiteral("-wal"), nullptr);
 }
 
+// The records of a meeting file that only a vote or a sign-in makes.
+struct MeetRecords {
+    struct Result {
+        int state = 0;
+        QString result;
+        QString date;
+        bool operator==(const Result&) const = default;
+    };
+    std::map<qint64, Result> results;                                             // voted items by ya_id
+    std::map<qint64, QString> signs;                                              // signed-in delegates by ry_id
+    std::map<qint64, std::set<std::tuple<qint64, QString, QString>>> answers;     // by ya_id: ry_id, key, time
+};
+
+std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode)
+{
+    SqliteDb db;
+    if (!db.open(file, mode))
+        return std::nullopt;
+    MeetRecords out;
+    SqlStatement ya = db.prepare(QStringLiteral("Select ya_id, ya_state, ya_result, ya_date From T_YA"));
+    while (ya.isValid() && ya.next()) {
+        MeetRecords::Result r{int(ya.int64(1)), ya.text(2), ya.text(3)};
+        if (r.state != 0 || !r.result.isEmpty())
+            out.results[ya.int64(0)] = r;
+    }
+    SqlStatement ry = db.prepare(QStringLiteral("Select ry_id, ry_signtime From T_RY Where ry_signtime<>''"));
+    while (ry.isValid() && ry.next())
+        out.signs[ry.int64(0)] = ry.text(1);
+    SqlStatement aj = db.prepare(QStringLiteral("Select ya_id, ry_id, aj_key, aj_time From T_AJ"));
+    while (aj.isValid() && aj.next())
+        out.answers[aj.int64(0)].emplace(aj.int64(1), aj.text(2), aj.text(3));
+    if (!ya.isValid() || ya.failed() || !ry.isValid() || ry.failed() || !aj.isValid() || aj.failed())
+        return std::nullopt;
+    return out;
+}
+
 bool IsOpenMeeting(const QString& place)
 {
     return !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath() &&
@@ -162,6 +201,51 @@ QString ShowItemFile(int type, const QString& path)
     return parts.size() >= 3 ? parts[2] : QString();
 }
 } // namespace
+
+QString HeldOnlyHere::describe() const
+{
+    if (unreadable)
+        return QStringLiteral("无法读取，无从比较");
+    QStringList parts;
+    if (results > 0)
+        parts << QStringLiteral("%1 项结果").arg(results);
+    if (signIns > 0)
+        parts << QStringLiteral("%1 个签到").arg(signIns);
+    if (answers > 0)
+        parts << QStringLiteral("%1 条记名表决").arg(answers);
+    return parts.join(QStringLiteral("、"));
+}
+
+HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming)
+{
+    HeldOnlyHere out;
+    // The held file may have results in its log; reading it as a meeting takes them in.
+    const auto mine = ReadRecords(held, SqliteDb::Mode::Meeting);
+    // The incoming one is read as it is, without turning it into a meeting's log mode.
+    const auto theirs = ReadRecords(incoming, SqliteDb::Mode::System);
+    if (!mine || !theirs) {
+        out.unreadable = true;
+        return out;
+    }
+    // Which of two results of an item is the one to keep cannot be told from
+    // the files (a vote run again, or one run here after a takeover): any
+    // result not there as it is here counts.
+    for (const auto& [ya, r] : mine->results) {
+        const auto it = theirs->results.find(ya);
+        if (it == theirs->results.end() || !(it->second == r))
+            ++out.results;
+    }
+    for (const auto& [ry, time] : mine->signs)
+        if (!theirs->signs.count(ry))
+            ++out.signIns;
+    for (const auto& [ya, rows] : mine->answers) {
+        const auto it = theirs->answers.find(ya);
+        for (const auto& row : rows)
+            if (it == theirs->answers.end() || !it->second.count(row))
+                ++out.answers;
+    }
+    return out;
+}
 
 bool PointShowItemAt(int no, const QString& place)
 {
@@ -295,8 +379,14 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
         return -1;
     }
     try {
+        // A database is offered as a copy made for that push, within a second of the last one
+        // perhaps and of the same size: only the same copy, to the millisecond, is present.
+        const bool database = param->kind == FileKindSysDb || param->kind == FileKindMeetDb;
+        bool okMs = false;
+        const qint64 offeredMs = offer->firstTime.toLongLong(&okMs);
         if (local.isFile() &&
-            IsSameRecvFile(local.lastModified(), local.size(), offer->modified, offer->size)) {
+            IsSameRecvFile(local.lastModified(), local.size(), offer->modified, offer->size) &&
+            (!database || (okMs && local.lastModified().toMSecsSinceEpoch() == offeredMs))) {
             const int r =
                 server_ ? server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateSame, offer->path) : -1;
             if (param->kind == FileKindMeetDb) {
@@ -336,8 +426,9 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
     }
 }
 
-bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QString& place)
+bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QString& place, QString* kept)
 {
+    kept->clear();
     QString why;
     const bool ok =
         kind == FileKindSysDb
@@ -364,8 +455,13 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (isOpen)
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
     // What the received file replaces may hold results stored here (after a
-    // takeover): it is kept, never overwritten.
-    const auto aside = SetAsideReplaced(place, received, &why);
+    // takeover): then it is kept, never overwritten. A file holding nothing the
+    // received one lacks is simply replaced.
+    HeldOnlyHere held;
+    if (QFileInfo::exists(place))
+        held = MeetFileHeldOnlyHere(place, received);
+    const bool keep = held.any() || QFile::exists(place + QStringLiteral("-wal"));
+    const auto aside = keep ? SetAsideReplaced(place, received, &why) : std::optional<QString>(QString());
     if (!aside) {
         if (isOpen)
             OpenADOConn();
@@ -383,11 +479,12 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         return Refuse(QStringLiteral("无法替换会议文件"), why);
     }
     if (!aside->isEmpty()) {
-        const QString kept = QFileInfo(*aside).fileName();
-        Log(QStringLiteral("原会议文件已保留为 ") + kept);
+        *kept = QFileInfo(*aside).fileName();
+        const QString what = held.any() ? QStringLiteral("：它有收到的文件没有的") + held.describe() : QString();
+        Log(QStringLiteral("原会议文件已保留为 ") + *kept + what);
         ShowErr(QStringLiteral("DoRecvSendFile"),
                 QStringLiteral("收到的会议文件替换了 ") + QFileInfo(place).fileName() +
-                    QStringLiteral("，原文件已保留为 ") + kept,
+                    QStringLiteral("，原文件已保留为 ") + *kept + what,
                 false, true);
     }
     return true;
@@ -403,10 +500,15 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         return;
     }
     try {
-        if ((o.kind == FileKindSysDb || o.kind == FileKindMeetDb) && !swapInDatabase(o.kind, o.landing, o.place)) {
+        QString kept;
+        if ((o.kind == FileKindSysDb || o.kind == FileKindMeetDb) &&
+            !swapInDatabase(o.kind, o.landing, o.place, &kept)) {
             QFile::remove(o.landing);
             return;
         }
+        // The main machine's operator learns of it before the push goes on.
+        if (server_ && !kept.isEmpty())
+            server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKept, kept);
         if (server_)
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateStored, FileName);
         switch (o.kind) {

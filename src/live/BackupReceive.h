@@ -25,6 +25,21 @@ bool PointShowItemAt(int no, const QString& place);
 // copy here names that copy. The number of items changed.
 int PointShowItemsAtOwnCopies();
 
+// What a meeting file holds that another one lacks: item results (an item's
+// state, result and date, unless the other holds the very same), delegates
+// signed in (at whatever time) and named answers.
+struct HeldOnlyHere {
+    int results = 0;
+    int signIns = 0;
+    int answers = 0;
+    bool unreadable = false; // one of the files could not be read: nothing is known
+    bool any() const { return unreadable || results > 0 || signIns > 0 || answers > 0; }
+    // "2 项结果、1 个签到" for the log.
+    QString describe() const;
+};
+// What the meeting file `held` holds that `incoming` lacks.
+HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming);
+
 class BackupReceiver : public QObject
 {
 public:
@@ -46,7 +61,8 @@ public:
 private:
     explicit BackupReceiver(QObject* parent = nullptr);
     // A received database passed its checks and replaces the live one.
-    bool swapInDatabase(int kind, const QString& received, const QString& place);
+    // The name of the replaced meeting file kept beside it goes to *kept (empty when none was kept).
+    bool swapInDatabase(int kind, const QString& received, const QString& place, QString* kept);
 
     struct Offer {
         QString path;

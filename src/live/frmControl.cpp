@@ -506,7 +506,7 @@ void frmControl::Form_Unload()
     unloaded_ = true;
     trmDelayDisplayChanged_->stop();
     if (gSysPar.BackupEnabled && gSysPar.OperateMode == 0 && frmSDK::exists())
-        frmSDK::instance()->sckBackupClient()->Close();
+        frmSDK::instance()->CloseBackupClient();
     frmShowScreen::instance()->show();
     UnloadSpecifyFrom(QStringLiteral("frmSign,frmVote,frmTV,frmScanWatch,frmVoteResult"), true, false);
     if (frmFlowScan::exists()) {
@@ -572,7 +572,7 @@ void frmControl::ConnectBackupPush()
 
 void frmControl::ClearLinks()
 {
-    BackupPush::instance()->console = {};
+    BackupPush::instance()->DetachConsole();
     // The backup events stay with the push, which installed them.
     gControlReceiver.ConnectState = {};
     gControlReceiver.ShowChairmanPreview = {};

@@ -368,7 +368,8 @@ bool frmSysSet::CheckAddresses()
     } fields[] = {
         {txtBaseIP_, cboConnectType_->currentIndex() == 1, "基站IP地址"},
         {txtChairmanScreenIP_, chkChairmanScreen_->isChecked(), "主席屏IP地址"},
-        {txtBackupIP_, chkEnabledBackup_->isChecked(), "备份机IP地址"},
+        // Each machine names only the other end it reaches: the main machine the backup, the backup the main.
+        {txtBackupIP_, chkEnabledBackup_->isChecked() && optOperateMode_[0]->isChecked(), "备份机IP地址"},
         {txtMainIP_, chkEnabledBackup_->isChecked() && optOperateMode_[1]->isChecked(), "主控机IP地址"},
     };
     for (const auto& f : fields) {

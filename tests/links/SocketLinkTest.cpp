@@ -254,12 +254,15 @@ TEST_F(SocketLinkTest, PeersThatMayNotConnectAreRefused)
         QByteArray clientSecret;
         QString host;
         QString allowed;
+        bool secretRefused; // the client can tell the two ends hold different secrets
     };
     const Case cases[] = {
-        {"wrong secret", QByteArray(32, 'x'), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")},
-        {"peer not the configured address", kSecret, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")},
-        {"host name, not a literal address", kSecret, QStringLiteral("localhost"), QStringLiteral("127.0.0.1")},
-        {"no secret", QByteArray(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")},
+        {"wrong secret", QByteArray(32, 'x'), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), true},
+        {"peer not the configured address", kSecret, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"),
+         false},
+        {"host name, not a literal address", kSecret, QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
+         false},
+        {"no secret", QByteArray(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), false},
     };
     for (const Case& c : cases) {
         server.SetAllowedPeer(c.allowed);
@@ -274,6 +277,7 @@ TEST_F(SocketLinkTest, PeersThatMayNotConnectAreRefused)
         ASSERT_TRUE(WaitUntil([&] { return clientState.size() == 1; })) << c.name;
         EXPECT_EQ(clientState[0][0].toInt(), 0) << c.name;
         EXPECT_FALSE(other.Connected()) << c.name;
+        EXPECT_EQ(other.SecretRefused(), c.secretRefused) << c.name;
         EXPECT_EQ(other.SendCmd(0, 0, 0, QStringLiteral("x")), SocketClient::NotConnected) << c.name;
         QCoreApplication::processEvents();
         EXPECT_EQ(serverState.size(), 0) << c.name;

@@ -76,7 +76,7 @@ protected:
     }
     void TearDown() override
     {
-        BackupPush::instance()->console = {};
+        BackupPush::instance()->DetachConsole();
         frmSDK::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         peer.reset();

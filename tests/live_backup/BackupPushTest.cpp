@@ -293,10 +293,13 @@ TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
     const QString meet = QFileInfo(meeting_).fileName();
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
 
-    // After changes to delegates or agenda: the meeting database with photos and projection files.
+    // After changes to delegates, agenda or sign-in: the sign-in times as they stand (so that times
+    // cleared here are cleared there before the file comes), then the meeting database with photos
+    // and projection files.
     got.clear();
     gBackupLinks.UpdateBackupMeetDB();
-    const QStringList meetingPart{"file " + meet + " 1", "file p1.jpg 4|1", "file show.pdf 5|1", "cmd 0 0 bg.jpg"};
+    const QStringList meetingPart{"cmd 1 2 " + BuildBackupSignData({gtVoteMan[1].ry_signTime}),
+                                  "file " + meet + " 1", "file p1.jpg 4|1", "file show.pdf 5|1", "cmd 0 0 bg.jpg"};
     ASSERT_TRUE(WaitUntil([&] { return got.size() == meetingPart.size(); })) << got.join("; ").toStdString();
     EXPECT_EQ(got, meetingPart);
     EXPECT_EQ(BackupPush::instance()->listMode(), 2);

@@ -463,7 +463,15 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
     PeerIsBackupMachine();
     ConnectMain(false);
     frmSDK* h = frmSDK::instance();
+    // The main machine's console hears what the backup machine says of the push.
+    InstallBackupPush();
+    gbControlOpen = true;
     QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    auto answered = [&](const QString& path) {
+        return std::any_of(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+            return r[0].toInt() == CmdModeFile && r[3].toString() == path;
+        });
+    };
     QTemporaryDir src;
     // The main machine's meeting of the same name, without what the backup stored since.
     const QString mains =
@@ -480,32 +488,68 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
     };
 
     h->BackupClientSendFile(mains, "1");
-    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
-    EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
+    ASSERT_TRUE(WaitUntil([&] { return answered(mains); }));
+    // The main machine is told of the kept file first, then that its file was stored.
+    ASSERT_GE(replies.size(), 2);
+    ASSERT_EQ(kept().size(), 1) << kept().join(' ').toStdString();
+    EXPECT_EQ(replies[0][0].toInt(), int(CmdModeFile));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateKept));
+    EXPECT_EQ(replies[0][3].toString(), kept()[0]);
+    EXPECT_EQ(replies[1][2].toInt(), int(FileStateStored));
     // The received file is the meeting now.
     EXPECT_EQ(sPath, meeting_);
     ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
     EXPECT_EQ(Rows(meeting_, "Select ya_name From T_YA"), QStringList{QStringLiteral("主控机议案")});
     // The one it replaced lies beside it, with the result stored here.
-    ASSERT_EQ(kept().size(), 1) << kept().join(' ').toStdString();
     const QString aside = gSysPath.MeetFile + kept()[0];
     EXPECT_EQ(Rows(aside, "Select ya_name || ' ' || ya_result From T_YA"),
               QStringList{QStringLiteral("接管后表决 3|0|0")});
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^测试会议\\.被替换-\\d{14}\\.QMF$")).match(kept()[0]).hasMatch())
         << kept()[0].toStdString();
-    // The backup window and the program's log say where it went.
-    EXPECT_TRUE(log.contains(QStringLiteral("原会议文件已保留为 ") + kept()[0]))
+    // The backup window and the program's log say where it went and why.
+    EXPECT_TRUE(log.contains(QStringLiteral("原会议文件已保留为 ") + kept()[0] +
+                             QStringLiteral("：它有收到的文件没有的1 项结果")))
         << log.join('\n').toStdString();
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog))
                     .contains(QStringLiteral("原文件已保留为 ") + kept()[0]));
+    // The main machine's operator sees it in a box and the log, naming the backup's kept file.
+    const QString told = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + kept()[0] +
+                         QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）");
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
+    EXPECT_EQ(Boxes().boxes[0].text, told);
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog)).contains(told));
+    gbControlOpen = false;
+    ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }));
 
     // The same file offered again is already present: nothing is replaced or kept again.
     replies.clear();
+    Boxes().clear();
     h->BackupClientSendFile(mains, "1");
     ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
     EXPECT_EQ(replies[0][2].toInt(), int(FileStateSame));
     EXPECT_EQ(kept().size(), 1);
+
+    // A newer copy of the main machine's meeting: what it replaces (the last one received,
+    // with a result pushed since that the newer copy holds too) is replaced, not kept.
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_state=2, ya_result='4|1|0', ya_date='2026-12-12  10:00:00'"), 1);
+    QDir().mkpath(src.filePath(QStringLiteral("newer")));
+    const QString newer = MeetingCopy(
+        src.filePath(QStringLiteral("newer/测试会议.QMF")),
+        {QStringLiteral("Update T_YA Set ya_state=2, ya_result='4|1|0', ya_date='2026-12-12  10:00:00'"),
+         QStringLiteral("Insert Into T_YA(ya_no, ya_name) Values(2, '新议案')")},
+        QDateTime(QDate(2020, 2, 1), QTime(8, 0)));
+    replies.clear();
+    log.clear();
+    h->BackupClientSendFile(newer, "1");
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
+    EXPECT_EQ(kept().size(), 1) << kept().join(' ').toStdString();
+    EXPECT_EQ(Rows(meeting_, "Select ya_name From T_YA Order By ya_no"),
+              (QStringList{QStringLiteral("主控机议案"), QStringLiteral("新议案")}));
+    EXPECT_FALSE(log.join('\n').contains(QStringLiteral("保留"))) << log.join('\n').toStdString();
+    QTest::qWait(50);
+    EXPECT_TRUE(Boxes().boxes.empty());
 
     // A meeting file that is not the open one is kept just the same, with what its log still held.
     const QString other = gSysPath.MeetFile + QStringLiteral("另一会议.QMF");
@@ -529,14 +573,124 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
     replies.clear();
     log.clear();
     h->BackupClientSendFile(mainsOther, "1");
-    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
-    EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 2; }));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateKept));
+    EXPECT_EQ(replies[1][2].toInt(), int(FileStateStored));
     const QStringList otherKept =
         QDir(gSysPath.MeetFile).entryList({QStringLiteral("另一会议.被替换-*.QMF")}, QDir::Files);
     ASSERT_EQ(otherKept.size(), 1);
+    EXPECT_EQ(replies[0][3].toString(), otherKept[0]);
     EXPECT_EQ(Rows(gSysPath.MeetFile + otherKept[0], "Select ya_result From T_YA Where ya_no=7"),
               QStringList{QStringLiteral("5|1|0")});
     EXPECT_EQ(sPath, other);
+}
+
+// The main machine copies its meeting afresh for every push; a copy made
+// within a second of the last, of the same size, holds what was voted in that
+// second and must not pass for the copy already here.
+TEST_F(BackupReceiveTest, AMeetingCopyMadeWithinASecondOfTheLastIsStillTaken)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    auto send = [&](const QString& file, int state) {
+        replies.clear();
+        h->BackupClientSendFile(file, "1");
+        ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+        EXPECT_EQ(replies[0][2].toInt(), state) << file.toStdString();
+    };
+    QTemporaryDir src;
+    QDir().mkpath(src.filePath("a"));
+    QDir().mkpath(src.filePath("b"));
+    const QDateTime when(QDate(2026, 12, 12), QTime(9, 0, 0, 100));
+    const QString item = QStringLiteral("Insert Into T_YA(ya_id, ya_no, ya_name) Values(1, 1, '议案')");
+    const QString before = MeetingCopy(src.filePath(QStringLiteral("a/测试会议.QMF")), {item}, when);
+    const QString after = MeetingCopy(
+        src.filePath(QStringLiteral("b/测试会议.QMF")),
+        {item, QStringLiteral("Update T_YA Set ya_state=2, ya_result='3|0|0', ya_date='2026-12-12  09:00:00'")},
+        when.addMSecs(600));
+    ASSERT_EQ(QFileInfo(before).size(), QFileInfo(after).size());
+
+    send(before, FileStateStored);
+    send(after, FileStateStored);
+    EXPECT_EQ(Rows(meeting_, "Select ya_result From T_YA"), QStringList{QStringLiteral("3|0|0")});
+    // The very same copy again is present.
+    send(after, FileStateSame);
+}
+
+// What a replaced meeting file holds that the received one lacks decides
+// whether it is kept: a result not there as it is here (whichever of the two
+// is the later), a delegate signed in here and not there, named answers not
+// there.
+TEST_F(BackupReceiveTest, OnlyResultsSignInsAndAnswersTheIncomingFileLacksCount)
+{
+    const QString item = QStringLiteral("Insert Into T_YA(ya_id, ya_no, ya_name) Values(1, 1, '议案')");
+    const QString man = QStringLiteral("Insert Into T_RY(ry_id, ry_no, ry_name) Values(1, '1', '甲')");
+    auto voted = [](const char* result, const char* date) {
+        return QStringLiteral("Update T_YA Set ya_state=2, ya_result='%1', ya_date='%2' Where ya_id=1")
+            .arg(QLatin1String(result), QLatin1String(date));
+    };
+    auto signedIn = [](const char* time) {
+        return QStringLiteral("Update T_RY Set ry_signtime='%1' Where ry_id=1").arg(QLatin1String(time));
+    };
+    auto answer = [](const char* key, const char* time) {
+        return QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Values(1, 1, '%1', '%2')")
+            .arg(QLatin1String(key), QLatin1String(time));
+    };
+    const char* const t1 = "2026-12-12  09:00:00";
+    const char* const t2 = "2026-12-12  10:00:00";
+    struct Case {
+        const char* name;
+        QStringList held, incoming;
+        int results, signIns, answers;
+    };
+    const Case cases[] = {
+        {"nothing voted anywhere", {item, man}, {item, man}, 0, 0, 0},
+        {"the same result", {item, voted("3|0|0", t1)}, {item, voted("3|0|0", t1)}, 0, 0, 0},
+        {"a result the incoming file lacks", {item, voted("3|0|0", t1)}, {item}, 1, 0, 0},
+        {"the item is gone from the incoming file", {item, voted("3|0|0", t1)}, {}, 1, 0, 0},
+        // A vote run again there, or this one run here after a takeover: the files cannot tell.
+        {"another result, later there", {item, voted("3|0|0", t1)}, {item, voted("1|2|0", t2)}, 1, 0, 0},
+        {"another result, earlier there", {item, voted("1|2|0", t2)}, {item, voted("3|0|0", t1)}, 1, 0, 0},
+        {"a sign-in the incoming file lacks", {man, signedIn(t1)}, {man}, 0, 1, 0},
+        {"signed in there too, later", {man, signedIn(t1)}, {man, signedIn(t2)}, 0, 0, 0},
+        {"signed in there too, earlier", {man, signedIn(t2)}, {man, signedIn(t1)}, 0, 0, 0},
+        {"named answers the incoming file lacks",
+         {item, man, voted("1|0|0", t1), answer("1", t1)},
+         {item, man, voted("1|0|0", t1)},
+         0, 0, 1},
+        {"named answers of another vote of the item",
+         {item, man, voted("1|0|0", t1), answer("1", t1)},
+         {item, man, voted("0|1|0", t2), answer("2", t2)},
+         1, 0, 1},
+        {"everything held is there too",
+         {item, man, voted("1|0|0", t1), answer("1", t1), signedIn(t1)},
+         {item, man, voted("1|0|0", t1), answer("1", t1), signedIn(t1),
+          QStringLiteral("Insert Into T_YA(ya_id, ya_no, ya_name) Values(2, 2, '新议案')")},
+         0, 0, 0},
+    };
+    QTemporaryDir dir;
+    const QDateTime when(QDate(2020, 1, 1), QTime(8, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString held = MeetingCopy(dir.filePath(QStringLiteral("held.QMF")), c.held, when);
+        const QString incoming = MeetingCopy(dir.filePath(QStringLiteral("incoming.QMF")), c.incoming, when);
+        const HeldOnlyHere h = MeetFileHeldOnlyHere(held, incoming);
+        EXPECT_FALSE(h.unreadable);
+        EXPECT_EQ(h.results, c.results);
+        EXPECT_EQ(h.signIns, c.signIns);
+        EXPECT_EQ(h.answers, c.answers);
+        EXPECT_EQ(h.any(), c.results + c.signIns + c.answers > 0);
+        // Reading the incoming file leaves it as it came: the same-file test depends on its time.
+        EXPECT_EQ(QFileInfo(incoming).lastModified(), when);
+    }
+    // A file that cannot be read may hold anything: it counts as holding more.
+    ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("broken.QMF")), "not a database"));
+    const HeldOnlyHere broken =
+        MeetFileHeldOnlyHere(dir.filePath(QStringLiteral("broken.QMF")), dir.filePath(QStringLiteral("incoming.QMF")));
+    EXPECT_TRUE(broken.unreadable);
+    EXPECT_TRUE(broken.any());
 }
 
 TEST_F(BackupReceiveTest, ProjectionItemsNameTheBackupsOwnCopyWhateverTheOrder)

@@ -6,6 +6,7 @@
 // started there counts the base's presses and stores its result.
 #include "../links/BaseSimProcess.h"
 #include "../live/LiveFixture.h"
+#include "MachineProcess.h"
 
 #include "core/IniFile.h"
 #include "core/mdlSys.h"
@@ -34,58 +35,17 @@ const char* const kBasePortEnv = "VT_TAKEOVER_BASE_PORT";
 const char* const kLinkPortEnv = "VT_TAKEOVER_LINK_PORT";
 constexpr int kWaitMs = 60000;
 
-QString FreePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return QString::number(s.serverPort());
-}
-
-// One machine: this program run again in a role, read line by line.
-class Machine {
-public:
+// One machine in a role: the main or the backup.
+struct RoleMachine : Machine {
     bool start(const QString& role, const QString& dir, const QString& basePort, const QString& linkPort)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kRoleEnv), role);
-        env.insert(QString::fromLatin1(kDirEnv), dir);
-        env.insert(QString::fromLatin1(kBasePortEnv), basePort);
-        env.insert(QString::fromLatin1(kLinkPortEnv), linkPort);
-        proc.setProcessEnvironment(env);
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=BackupTakeoverRole.") +
-                    (role == QLatin1String("main") ? QStringLiteral("Main") : QStringLiteral("Backup"))});
-        return proc.waitForStarted(kWaitMs);
+        return Machine::start(QStringLiteral("BackupTakeoverRole.") +
+                                  (role == QLatin1String("main") ? QStringLiteral("Main") : QStringLiteral("Backup")),
+                              {{QString::fromLatin1(kRoleEnv), role},
+                               {QString::fromLatin1(kDirEnv), dir},
+                               {QString::fromLatin1(kBasePortEnv), basePort},
+                               {QString::fromLatin1(kLinkPortEnv), linkPort}});
     }
-    // Waits for a line that starts with the text; false when the process ended first.
-    bool waitFor(const QString& start, int ms = kWaitMs)
-    {
-        return WaitUntil(
-                   [&] {
-                       out += QString::fromUtf8(proc.readAll());
-                       for (const QString& line : out.split(QLatin1Char('\n')))
-                           if (line.startsWith(start))
-                               return true;
-                       return proc.state() == QProcess::NotRunning;
-                   },
-                   ms) &&
-               lineStarting(start).has_value();
-    }
-    std::optional<QString> lineStarting(const QString& start) const
-    {
-        for (const QString& line : out.split(QLatin1Char('\n')))
-            if (line.startsWith(start))
-                return line.trimmed();
-        return std::nullopt;
-    }
-    std::string text()
-    {
-        out += QString::fromUtf8(proc.readAll());
-        return out.toStdString();
-    }
-    QProcess proc;
-    QString out;
 };
 
 TEST(BackupTakeoverProcess, BackupLeavesTheBaseAloneThenTakesOverAndCountsThePresses)
@@ -97,14 +57,14 @@ TEST(BackupTakeoverProcess, BackupLeavesTheBaseAloneThenTakesOverAndCountsThePre
                            {"--keys", "40", "--step-ms", "0"}));
     ASSERT_FALSE(LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty());
     const QString basePort = QString::number(base.port());
-    const QString linkPort = FreePort();
+    const QString linkPort = FreeLoopbackPort();
 
-    Machine backup;
+    RoleMachine backup;
     ASSERT_TRUE(backup.start(QStringLiteral("backup"), dir.path(), basePort, linkPort));
     ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
     EXPECT_TRUE(backup.lineStarting(QStringLiteral("BACKUP BASE CLOSED"))) << backup.text();
 
-    Machine main;
+    RoleMachine main;
     ASSERT_TRUE(main.start(QStringLiteral("main"), dir.path(), basePort, linkPort));
     ASSERT_TRUE(main.waitFor(QStringLiteral("MAIN BASE ONLINE"))) << main.text();
     ASSERT_TRUE(base.waitLine(QStringLiteral("client 127\\.0\\.0\\.1")).hasMatch());
@@ -144,8 +104,10 @@ TEST(BackupTakeoverProcess, BackupLeavesTheBaseAloneThenTakesOverAndCountsThePre
     for (const QString& part : {QStringLiteral("实到人数:3"), QStringLiteral("赞成人数:2("),
                                 QStringLiteral("反对人数:1("), QStringLiteral("表决结果:通过")})
         EXPECT_TRUE(result.contains(part)) << part.toStdString() << "\n" << out;
-    // The backup's own older meeting of that name was kept when the main machine's arrived.
-    EXPECT_TRUE(backup.lineStarting(QStringLiteral("LOG 原会议文件已保留为 测试会议.被替换-"))) << out;
+    // The backup's own older meeting of that name held no result, sign-in or named answer
+    // that the main machine's lacks: it was replaced, and no copy of it kept.
+    EXPECT_FALSE(backup.lineStarting(QStringLiteral("LOG 原会议文件已保留为"))) << out;
+    EXPECT_EQ(backup.lineStarting(QStringLiteral("KEPT")).value_or(QString()), QStringLiteral("KEPT 0")) << out;
     EXPECT_TRUE(QString::fromStdString(out).contains(QStringLiteral("[  PASSED  ] 1 test"))) << out;
 }
 
@@ -187,7 +149,7 @@ protected:
             return;
         if (frmLogin::exists())
             delete frmLogin::instance();
-        BackupPush::instance()->console = {};
+        BackupPush::instance()->DetachConsole();
         gRecvFileReceiver = {};
         gControlReceiver = {};
         gbControlOpen = false;
@@ -282,6 +244,8 @@ TEST_F(BackupTakeoverRole, Backup)
     for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
         Say(QStringLiteral("LOG ") + w->lvRecord()->topLevelItem(i)->text(1));
     ASSERT_TRUE(received);
+    Say(QStringLiteral("KEPT %1").arg(
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files).size()));
     EXPECT_EQ(gSysPar.ConnectType, 1);
     Say(BaseOpen() ? QStringLiteral("BACKUP BASE OPEN") : QStringLiteral("RECEIVED"));
 

@@ -373,37 +373,47 @@ TEST_F(Settings, AnAddressInUseMustBeALiteralIPv4Address)
 
 // The backup machine's accepted sender sits with the other backup settings
 // and is checked like them, but only where it is used: on a backup machine.
+// The backup machine's address is the main machine's only: a backup machine
+// takes an empty or unfinished one as typed.
 TEST_F(Settings, TheMainMachineAddressIsCheckedOnABackupMachine)
 {
     const struct {
+        const char* box;
+        const char* key;
         const char* text;
         bool backupMachine;
         const char* message; // "" = taken
     } cases[] = {
-        {"", true, "主控机IP地址不能为空。"},
-        {"main.local", true, "主控机IP地址无效：main.local"},
-        {"10.0.0.1", true, ""},
-        {"", false, ""},
+        {"txtMainIP", "MainIP", "", true, "主控机IP地址不能为空。"},
+        {"txtMainIP", "MainIP", "main.local", true, "主控机IP地址无效：main.local"},
+        {"txtMainIP", "MainIP", "10.0.0.1", true, ""},
+        {"txtMainIP", "MainIP", "", false, ""},
+        {"txtBackupIP", "BackupIP", "", true, ""},
+        {"txtBackupIP", "BackupIP", "later", true, ""},
+        {"txtBackupIP", "BackupIP", "", false, "备份机IP地址不能为空。"},
+        {"txtBackupIP", "BackupIP", "10.0.0.3", false, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + (c.backupMachine ? " backup" : " main"));
+        SCOPED_TRACE(std::string(c.box) + " '" + c.text + "'" + (c.backupMachine ? " backup" : " main"));
         WriteIni(kIniLines);
         gSysPar.BackupEnabled = true;
         gSysPar.BackupIP = QStringLiteral("10.0.0.7");
         gSysPar.OperateMode = c.backupMachine ? 1 : 0;
         gSysPar.MainIP = QStringLiteral("10.0.0.8");
+        const QString stored = QString::fromUtf8(c.box) == QLatin1String("txtMainIP") ? QStringLiteral("10.0.0.8")
+                                                                                        : QStringLiteral("10.0.0.7");
+        auto value = [&] { return QString::fromUtf8(c.key) == QLatin1String("MainIP") ? gSysPar.MainIP : gSysPar.BackupIP; };
         Open();
-        auto* box = Txt("txtMainIP");
-        EXPECT_EQ(box->text(), QStringLiteral("10.0.0.8"));
+        auto* box = Txt(c.box);
+        EXPECT_EQ(box->text(), stored);
         EXPECT_EQ(box->parentWidget()->objectName(), QStringLiteral("tabBackup"));
         box->setText(QString::fromUtf8(c.text));
         const bool closed = PressOK();
         if (!*c.message) {
-            EXPECT_TRUE(closed);
-            EXPECT_EQ(gSysPar.MainIP, QString::fromUtf8(c.text));
-            EXPECT_EQ(
-                IniFile::read(gSysPath.VoteIni, QStringLiteral("BackupOperate"), QStringLiteral("MainIP")),
-                QString::fromUtf8(c.text));
+            EXPECT_TRUE(closed) << BoxTexts().join('|').toStdString();
+            EXPECT_EQ(value(), QString::fromUtf8(c.text));
+            EXPECT_EQ(IniFile::read(gSysPath.VoteIni, QStringLiteral("BackupOperate"), QString::fromUtf8(c.key)),
+                      QString::fromUtf8(c.text));
             continue;
         }
         ASSERT_FALSE(closed);
@@ -411,7 +421,7 @@ TEST_F(Settings, TheMainMachineAddressIsCheckedOnABackupMachine)
         EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QString::fromUtf8(c.message)))
             << Boxes().boxes[0].text.toStdString();
         EXPECT_EQ(f()->focusWidget(), box);
-        EXPECT_EQ(gSysPar.MainIP, QStringLiteral("10.0.0.8"));
+        EXPECT_EQ(value(), stored);
         delete f();
     }
 }

@@ -56,6 +56,7 @@ void SocketClient::refuse()
 void SocketClient::Connect()
 {
     drop();
+    secretRefused_ = false;
     QHostAddress host;
     quint16 port = 0;
     if (!host.setAddress(host_) || !ParsePort(port_, port) || secret_.isEmpty()) {
@@ -70,7 +71,12 @@ void SocketClient::Connect()
         emit ConnectState(1);
     };
     s->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onFrame(int(t), f); };
-    s->onLost = [this, s](SocketSession::Lost, const QString&) {
+    s->onLost = [this, s](SocketSession::Lost why, const QString&) {
+        // A peer that hangs up on our proof, or answers it with a proof of its own
+        // that fails, holds another secret.
+        secretRefused_ = !connected_ && s->proofSent() &&
+                         (why == SocketSession::Closed || why == SocketSession::SocketError ||
+                          why == SocketSession::BadProof);
         connected_ = false;
         offers_.clear();
         s->deleteLater();

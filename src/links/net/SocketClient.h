@@ -35,6 +35,9 @@ public:
     // Raises ConnectState 0 when a connection was made.
     void Close();
     bool Connected() const;
+    // The last connection failed because the peer would not take this end's
+    // proof of the secret: the two ends hold different secrets. Cleared by Connect.
+    bool SecretRefused() const { return secretRefused_; }
 
     int SendPicture(const QString& path, int flags);
     // Offers the file; it goes out when the peer accepts it.
@@ -57,6 +60,7 @@ private:
     QByteArray secret_;
     QPointer<net::SocketSession> session_;
     bool connected_ = false;
+    bool secretRefused_ = false;
     // Offered files by the path sent, waiting for the peer's accept.
     QHash<QString, qint64> offers_;
 };

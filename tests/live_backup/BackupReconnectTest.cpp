@@ -1,0 +1,172 @@
+// The main machine's link to its backup machine heals by itself: a lost or
+// refused link is tried again after 1, 2, 4 … 30 s, each new connection gets
+// the whole push, and a backup that holds another link key is named to the
+// main machine's operator with the key file to put right.
+#include "BackupFixture.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace vt::test
+{
+namespace
+{
+
+// A loopback port nobody listens on.
+QString FreeLoopbackPortForTest()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return QString::number(s.serverPort());
+}
+
+class BackupReconnectTest : public BackupFixture
+{
+protected:
+    // The peer answers every message, and every offer as stored; it records what came.
+    void AnsweringPeer()
+    {
+        StartPeer();
+        QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                         [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m == CmdModeFile) {
+                                 const auto offer = ParseFileOffer(c);
+                                 if (offer)
+                                     peer->SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
+                                 return;
+                             }
+                             got << (m == CmdModeSysSet ? QStringLiteral("settings")
+                                                        : QStringLiteral("cmd %1 %2").arg(t).arg(s));
+                             peer->SendCmd(ip, m, t, s, QString());
+                         });
+    }
+    static QTimer* RetryTimer() { return frmSDK::instance()->findChild<QTimer*>("tmrReconnectBackup"); }
+    int logCount(const QString& part) const { return LogText().count(part); }
+
+    QStringList got;
+};
+
+TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgain)
+{
+    AnsweringPeer();
+    const QString port = gSysPar.LocalPort;
+    ConnectMain(true);
+    frmSDK* h = frmSDK::instance();
+    ASSERT_TRUE(WaitUntil([&] { return got.contains("cmd 0 0"); })) << got.join("; ").toStdString();
+    EXPECT_FALSE(h->backupReconnectPending());
+
+    // The backup machine goes away.
+    QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
+    peer->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return states.size() == 1; }));
+    EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机未连接) "));
+    EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
+    ASSERT_TRUE(h->backupReconnectPending());
+
+    // Each try that finds nobody waits longer: 1, 2, 4, 8, 16, then 30 s at most. The tries
+    // are made here; whichever the timer made itself are counted by the failures they gave.
+    const int waits[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
+    for (qsizetype failed = 1; failed <= 8; failed = states.size()) {
+        ASSERT_TRUE(h->backupReconnectPending());
+        EXPECT_EQ(RetryTimer()->interval(), waits[failed - 1]) << "after failure " << failed;
+        h->tmrReconnectBackup_Timer();
+        ASSERT_TRUE(WaitUntil([&] { return states.size() > failed; }));
+    }
+    EXPECT_EQ(logCount(QStringLiteral("备份机连接已断开: 127.0.0.1:") + port + QStringLiteral(" (本机会自动重连)")), 1);
+    // A failure repeated at every try is logged once.
+    EXPECT_EQ(logCount(QStringLiteral("无法连接备份机: 127.0.0.1:") + port), 1);
+
+    // It is back, on its port: the next try connects and the whole push runs again.
+    got.clear();
+    peer->SetPort(port);
+    ASSERT_EQ(peer->Listen(), 0);
+    h->tmrReconnectBackup_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return got.contains("cmd 0 0"); })) << got.join("; ").toStdString();
+    EXPECT_EQ(got.first(), QStringLiteral("settings"));
+    EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
+    EXPECT_FALSE(h->backupReconnectPending());
+    EXPECT_EQ(logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + port), 1);
+
+    // A later loss starts again from one second.
+    peer->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return h->backupReconnectPending(); }));
+    EXPECT_EQ(RetryTimer()->interval(), 1000);
+
+    // The console closing ends the tries for good.
+    h->CloseBackupClient();
+    EXPECT_FALSE(h->backupReconnectPending());
+    h->tmrReconnectBackup_Timer();
+    QTest::qWait(50);
+    EXPECT_FALSE(h->sckBackupClient()->Connected());
+    EXPECT_FALSE(h->backupReconnectPending());
+}
+
+TEST_F(BackupReconnectTest, ABackupWithAnotherLinkKeyIsNamedOnTheMainMachineUntilTheKeyIsRight)
+{
+    AnsweringPeer();
+    QTemporaryDir other;
+    const QByteArray otherKey = LoadOrCreateLinkSecret(other.filePath(QStringLiteral("BackupLink.key")));
+    ASSERT_FALSE(otherKey.isEmpty());
+    peer->SetLinkSecret(otherKey);
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
+    ASSERT_TRUE(h->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] { return states.size() == 1; }));
+    EXPECT_EQ(states[0][0].toInt(), 0);
+
+    // The caption and the log name the refusal and the key file.
+    const QString keyFile = QDir::toNativeSeparators(gSysPath.SysData + QStringLiteral("BackupLink.key"));
+    EXPECT_EQ(BackupPush::instance()->caption(),
+              QStringLiteral("双机备份 - 主控机 (备份机连接密钥不一致，密钥文件: ") + keyFile + QStringLiteral(") "));
+    EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
+    const QString logged = QStringLiteral("备份机连接密钥不一致: 127.0.0.1:") + gSysPar.LocalPort;
+    EXPECT_EQ(logCount(logged), 1) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("本机的密钥文件: ") + keyFile)) << LogText().toStdString();
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_TRUE(Boxes().boxes.empty());
+
+    // Tried again and refused again: the caption stays, the log does not repeat it.
+    ASSERT_TRUE(h->backupReconnectPending());
+    h->tmrReconnectBackup_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return states.size() == 2; }));
+    EXPECT_TRUE(BackupPush::instance()->caption().contains(QStringLiteral("备份机连接密钥不一致")));
+    EXPECT_EQ(logCount(logged), 1);
+
+    // The operator copies the backup's key file over this machine's: the next try is taken.
+    ASSERT_TRUE(QFile::remove(gSysPath.SysData + QStringLiteral("BackupLink.key")));
+    ASSERT_TRUE(QFile::copy(other.filePath(QStringLiteral("BackupLink.key")),
+                            gSysPath.SysData + QStringLiteral("BackupLink.key")));
+    h->tmrReconnectBackup_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return got.contains("settings"); }));
+    EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
+    EXPECT_EQ(logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + gSysPar.LocalPort), 1);
+}
+
+// The caption belongs to the console that shows it: a console opened again
+// while the backup is still away says so, though nothing changed meanwhile.
+TEST_F(BackupReconnectTest, AConsoleOpenedAgainShowsTheLinkStateAgain)
+{
+    gSysPar.LocalPort = FreeLoopbackPortForTest();
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open);
+        QStringList shown;
+        BackupPush::instance()->console.SetGztCaption = [&](const QString& c, const QColor&) { shown << c; };
+        QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
+        h->RunBackupOperate(); // as the console does when it loads
+        ASSERT_TRUE(WaitUntil([&] { return states.size() == 1; }));
+        EXPECT_EQ(shown, QStringList{QStringLiteral("双机备份 - 主控机 (备份机未连接) ")});
+        // The console closes.
+        h->CloseBackupClient();
+        BackupPush::instance()->DetachConsole();
+    }
+}
+
+} // namespace
+} // namespace vt::test
