@@ -133,7 +133,8 @@ void SignSurface::ShowPhoto(const QString& name)
     if (!box)
         return;
     box->cls();
-    const QString path = GetShowFilePath(gSysPath.Photo, name, true);
+    // A stored name never leads out of the photo folder; its sub-folders stay.
+    const QString path = PhotoFilePath(name);
     if (path.isEmpty() || !ExistFile(path))
         return;
     const QImage img = QImageReader(path).read();

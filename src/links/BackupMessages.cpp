@@ -7,6 +7,7 @@
 #include "links/net/SocketSession.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace vt
 {
@@ -122,6 +123,21 @@ QString GetRecvFilePath(const QString& offered, int32_t kind)
     // Only the base name: an offered "..\..\x" must not leave the folder.
     const QString name = ConfinedFileName(offered);
     return IsSafeRecvName(name) ? folder + name : QString();
+}
+
+QString GetRecvPhotoPath(const QString& offered, const QString& stored)
+{
+    // The offer names the sender's own full path; only the delegate's record,
+    // which came with the meeting file, tells where the photo folder ends in it.
+    const QString name = ConfinedRelativeName(stored);
+    QString path = offered;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.contains(QLatin1Char('/')) && path.endsWith(QLatin1Char('/') + name)) {
+        const QStringList parts = name.split(QLatin1Char('/'));
+        if (std::all_of(parts.begin(), parts.end(), IsSafeRecvName))
+            return PhotoFilePath(name);
+    }
+    return GetRecvFilePath(offered, FileKindPhoto);
 }
 
 bool IsSafeRecvName(const QString& name)

@@ -85,6 +85,13 @@ std::optional<BackupFileParam> ParseBackupFileParam(const QString& param);
 // Empty for another kind or a name that would leave the folder.
 QString GetRecvFilePath(const QString& offered, int32_t kind);
 
+// Where a received delegate photo goes: in the sub-folder of the photo folder
+// that the delegate's stored photo name here gives ("2026/zs.jpg"), when the
+// offered path ends with that name; otherwise as GetRecvFilePath puts it,
+// under its base name. Every folder and file name must pass IsSafeRecvName,
+// so the place never leaves the photo folder.
+QString GetRecvPhotoPath(const QString& offered, const QString& stored);
+
 // A received file's base name that may be stored: no control or reserved
 // characters, no device name, no leading dot or trailing dot or blank.
 bool IsSafeRecvName(const QString& name);

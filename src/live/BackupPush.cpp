@@ -203,12 +203,12 @@ bool BackupPush::InitSendFile(int mode)
 {
     listMode_ = mode;
     gsSendFileList_ = QStringList{QString()};
-    auto add = [this](const QString& folder, const QString& name, int kind, const QString& id) {
-        if (name.isEmpty())
-            return;
-        const QString full = GetShowFilePath(folder, name, true);
-        if (QFileInfo(full).isFile())
+    auto addFile = [this](const QString& full, int kind, const QString& id) {
+        if (!full.isEmpty() && QFileInfo(full).isFile())
             gsSendFileList_ << full + QLatin1Char('*') + BackupFileParamText(kind, id);
+    };
+    auto add = [&addFile](const QString& folder, const QString& name, int kind, const QString& id) {
+        addFile(GetShowFilePath(folder, name, true), kind, id);
     };
     try {
         if (mode == 0 || mode == 1)
@@ -223,8 +223,9 @@ bool BackupPush::InitSendFile(int mode)
         }
         if ((mode == 0 || mode == 2) && gbSendMeetDB_) {
             for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i)
-                add(gSysPath.Photo, gtVoteMan[size_t(i)].ry_photo, FileKindPhoto,
-                    QString::number(gtVoteMan[size_t(i)].ry_id));
+                // Read where the screens show it from, its sub-folder kept.
+                addFile(PhotoFilePath(gtVoteMan[size_t(i)].ry_photo), FileKindPhoto,
+                        QString::number(gtVoteMan[size_t(i)].ry_id));
             const auto list = console.PlayList ? console.PlayList() : StoredPlayList();
             for (const auto& [no, path] : list) {
                 const QStringList parts = path.split(QLatin1Char(','));

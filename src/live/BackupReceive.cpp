@@ -192,6 +192,30 @@ bool IsOpenMeeting(const QString& place)
            gAdoConn && gAdoConn->isOpen();
 }
 
+// The photo name the delegate with that ry_id has here; "" for none.
+QString StoredPhotoOf(const QString& id)
+{
+    const auto ry = StrictInt(id, 0, INT32_MAX);
+    const int16_t idx = ry ? FindVoteManById(*ry) : 0;
+    return idx > 0 ? gtVoteMan[size_t(idx)].ry_photo : QString();
+}
+
+// A folder between base and place is a link, which could lead out of base.
+bool PassesThroughLink(const QString& base, const QString& place)
+{
+    if (!place.startsWith(base))
+        return false;
+    const QStringList parts = place.mid(base.size()).split(QLatin1Char('/'));
+    QString dir = base;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        dir += parts[i];
+        if (QFileInfo(dir).isSymLink())
+            return true;
+        dir += QLatin1Char('/');
+    }
+    return false;
+}
+
 // The file a projection item names: a text page's background, any other item's whole path.
 QString ShowItemFile(int type, const QString& path)
 {
@@ -368,13 +392,15 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
     if (!param)
         return 0;
     const QString name = offer->path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
-    const QString place = GetRecvFilePath(offer->path, param->kind);
+    const QString place = param->kind == FileKindPhoto
+                              ? GetRecvPhotoPath(offer->path, StoredPhotoOf(param->id))
+                              : GetRecvFilePath(offer->path, param->kind);
     if (place.isEmpty()) {
         Refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("文件名或类型不允许"));
         return -1;
     }
     const QFileInfo local(place);
-    if (local.isSymLink()) {
+    if (local.isSymLink() || (param->kind == FileKindPhoto && PassesThroughLink(gSysPath.Photo, place))) {
         Refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("目标是链接"));
         return -1;
     }

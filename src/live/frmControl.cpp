@@ -997,9 +997,9 @@ void frmControl::ShowManPhoto(const QString& index)
         bool ok = false;
         const int i = index.toInt(&ok);
         if (ok && i >= 1 && i <= giVoteManCount) {
-            const QString file = GetShowFilePath(gSysPath.Photo, gtVoteMan[size_t(i)].ry_photo, true);
+            const QString file = PhotoFilePath(gtVoteMan[size_t(i)].ry_photo);
             QPixmap pic;
-            if (!gtVoteMan[size_t(i)].ry_photo.isEmpty() && QFileInfo(file).isFile() && pic.load(file)) {
+            if (!file.isEmpty() && QFileInfo(file).isFile() && pic.load(file)) {
                 imgPhoto_->setPixmap(pic);
                 return;
             }

@@ -12,9 +12,12 @@
 #include "data/TempletLayout.h"
 #include "data/mdlDbPrivate.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -494,6 +497,52 @@ TEST(SignDisplayTest, CommandsLegendPaddingAndSigner)
     s.GetRemoteCmd(SignProgress(4, 2, "李四 签到"));
     EXPECT_FALSE(s.BoxVisible(7));
     EXPECT_TRUE(s.BoxPic(7)->tag().isEmpty());
+}
+
+// The signer's photo is read from inside the photo folder, from its sub-folder
+// where the stored name has one; a name that leads elsewhere shows nothing,
+// even where a picture lies at the place it names.
+TEST(SignDisplayTest, SignerPhotoComesFromInsideThePhotoFolder)
+{
+    test::InstallBoxRecorder();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    struct PhotoFolder {
+        QString before = gSysPath.Photo;
+        ~PhotoFolder() { gSysPath.Photo = before; }
+    } keep;
+    gSysPath.Photo = root.path() + QStringLiteral("/SysRes/photo/");
+    auto blue = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage img(16, 16, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        return img.save(path, "JPG");
+    };
+    ASSERT_TRUE(blue(gSysPath.Photo + QStringLiteral("2026/三月/zs.jpg")));
+    ASSERT_TRUE(blue(root.path() + QStringLiteral("/SysRes/out.jpg")));
+    const struct {
+        QString stored;
+        bool shown;
+    } cases[] = {
+        {"2026/三月/zs.jpg", true},
+        {"2026\\三月\\zs.jpg", true},
+        {"../out.jpg", false},
+        {"2026/../../out.jpg", false},
+        {root.path() + "/SysRes/out.jpg", false},
+        {"zs.jpg", false},
+    };
+    SignSurface s;
+    s.resize(1024, 768);
+    s.GetRemoteCmd(SignTemplet(0));
+    ASSERT_TRUE(s.BoxVisible(8));
+    for (const auto& c : cases) {
+        s.GetRemoteCmd(Cmd({"1", "0", "签到中", "3", "3", "50%", "有效"}));
+        s.GetRemoteCmd(Cmd({"3", "张三 签到", c.stored, "1", "2", "50%", "有效"}));
+        const QImage& img = s.BoxPic(8)->image();
+        const QColor middle = img.pixelColor(img.width() / 2, img.height() / 2);
+        EXPECT_EQ(middle.blue() > 200 && middle.red() < 60, c.shown)
+            << c.stored.toStdString() << " " << middle.name().toStdString();
+    }
 }
 
 TEST(SignDisplayTest, MalformedLayoutKeepsPlacesResizeKeepsLayout)

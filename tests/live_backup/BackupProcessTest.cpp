@@ -3,8 +3,10 @@
 // and then a vote result, which must land in the backup's own T_YA.
 #include "BackupFixture.h"
 
+#include "core/mdlFile.h"
 #include "live/frmRecvFile.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTreeWidget>
@@ -25,6 +27,14 @@ TEST_F(BackupProcessTest, PushedMeetingAndResultLandOnTheBackupMachine)
 {
     Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
     const int32_t ya = Item(QStringLiteral("年度预算"), 1);
+    // A photo kept in a sub-folder of the photo folder.
+    ASSERT_TRUE(QDir().mkpath(gSysPath.Photo + QStringLiteral("2026")));
+    ASSERT_TRUE(
+        WriteBytes(gSysPath.Photo + QStringLiteral("2026/zs.jpg"), QStringLiteral("甲的照片").toUtf8()));
+    ASSERT_EQ(
+        gAdoConn->execute("Update T_RY Set ry_photo='2026/zs.jpg' Where ry_name=?", {QStringLiteral("甲")}),
+        1);
+    LoadVoteMan();
     QString port;
     {
         QTcpServer s;
@@ -75,6 +85,7 @@ TEST_F(BackupProcessTest, PushedMeetingAndResultLandOnTheBackupMachine)
     const QString text = QString::fromUtf8(out);
     EXPECT_EQ(child.exitCode(), 0) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("BACKUP T_YA 年度预算 2 2|0|0 2026-12-12  10:00:00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BACKUP PHOTO 甲 2026/zs.jpg 甲的照片"))) << text.toStdString();
     EXPECT_TRUE(text.contains("[  PASSED  ] 1 test")) << text.toStdString();
 }
 
@@ -131,6 +142,13 @@ TEST_F(BackupMachineProcess, ReceivesTheMeetingAndTheResult)
            st.text(2).toUtf8().constData(), st.text(3).toUtf8().constData());
     fflush(stdout);
     EXPECT_EQ(giVoteManCount, 2);
+    // The photo in its sub-folder here, and the delegate's record naming it there.
+    for (int i = 1; i <= giVoteManCount; ++i)
+        if (!gtVoteMan[size_t(i)].ry_photo.isEmpty())
+            printf("BACKUP PHOTO %s %s %s\n", gtVoteMan[size_t(i)].ry_name.toUtf8().constData(),
+                   gtVoteMan[size_t(i)].ry_photo.toUtf8().constData(),
+                   ReadBytes(PhotoFilePath(gtVoteMan[size_t(i)].ry_photo)).constData());
+    fflush(stdout);
 }
 
 } // namespace

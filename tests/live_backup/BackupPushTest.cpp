@@ -41,6 +41,7 @@ protected:
                                  const auto offer = ParseFileOffer(c);
                                  ASSERT_TRUE(offer);
                                  got << QStringLiteral("file %1 %2").arg(QFileInfo(offer->path).fileName(), offer->param);
+                                 offered << offer->path + QLatin1Char('*') + offer->param;
                                  const int state = fileState ? fileState(offer->path) : FileStateStored;
                                  if (state)
                                      peer->SendCmd(ip, CmdModeFile, 1, state, offer->path);
@@ -74,6 +75,7 @@ protected:
     }
 
     QStringList got;
+    QStringList offered; // each offer's full path, "*" and its parameter
     std::function<int(const QString&)> fileState;
 };
 
@@ -118,6 +120,34 @@ TEST_F(BackupPushTest, ConnectionRunsTheWholeChainStepByStep)
         EXPECT_TRUE(QFileInfo::exists(gSysPath.Temp + meet));
         EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
     }
+}
+
+// Photos are offered from where the screens show them: inside the photo
+// folder, with their sub-folder; a stored name that leads out of it is not followed.
+TEST_F(BackupPushTest, PhotosAreOfferedFromInsideThePhotoFolderWithTheirSubFolder)
+{
+    ScriptPeer();
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    const QStringList stored{"2026/zs.jpg", "2026\\ls.jpg", "../out.jpg"};
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_photo=? Where ry_id=?",
+                                    {stored[i - 1], gtVoteMan[size_t(i)].ry_id}),
+                  1);
+    LoadVoteMan();
+    for (const QString& p :
+         {gSysPath.Photo + "2026/zs.jpg", gSysPath.Photo + "2026/ls.jpg", gSysPath.Photo + "../out.jpg"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(p).absolutePath()));
+        ASSERT_TRUE(WriteBytes(p, "x"));
+    }
+    ConnectMain(true);
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty() && got.last().startsWith("cmd 0 0"); }))
+        << got.join("; ").toStdString();
+    QStringList photos;
+    for (const QString& o : offered)
+        if (o.contains("*4|"))
+            photos << o;
+    EXPECT_EQ(photos, (QStringList{gSysPath.Photo + "2026/zs.jpg*4|" + QString::number(gtVoteMan[1].ry_id),
+                                   gSysPath.Photo + "2026/ls.jpg*4|" + QString::number(gtVoteMan[2].ry_id)}));
 }
 
 TEST_F(BackupPushTest, LateRepliesChangeNothingAndAnUnansweredStepTurnsTheCaptionRed)

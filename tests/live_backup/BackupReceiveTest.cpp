@@ -2,6 +2,7 @@
 // databases, and who may connect at all.
 #include "BackupFixture.h"
 
+#include "core/mdlFile.h"
 #include "core/mdlString.h"
 
 #include <QDir>
@@ -182,6 +183,78 @@ TEST_F(BackupReceiveTest, ReceivedNamesStayInTheirFolder)
     EXPECT_EQ(ReadBytes(gSysPath.Photo + "evil.jpg"), QByteArray("evil"));
     EXPECT_EQ(QDir(gSysPath.Photo).entryList(QDir::Files), QStringList{"evil.jpg"});
     EXPECT_TRUE(log.contains(QStringLiteral("拒绝接收文件 bad?.jpg：文件名或类型不允许")));
+}
+
+// A delegate photo lands in the sub-folder of the photo folder that the
+// delegate's record here names, when the offered path ends with that name;
+// otherwise under its base name. Nothing lands outside the photo folder.
+TEST_F(BackupReceiveTest, PhotosArriveInTheSubFolderTheirDelegateNames)
+{
+    const QString photo = gSysPath.Photo;
+    const struct {
+        QString offered, stored, place; // place empty: refused
+    } cases[] = {
+        {"C:\\Vote\\SysRes\\photo\\2026\\zs.jpg", "2026/zs.jpg", photo + "2026/zs.jpg"},
+        {"/opt/v/SysRes/photo/2026/三月/zs.jpg", "2026\\三月\\zs.jpg", photo + "2026/三月/zs.jpg"},
+        {"/opt/v/SysRes/photo/2025/zs.jpg", "2026/zs.jpg", photo + "zs.jpg"},
+        {"/opt/v/SysRes/photo/zs.jpg", "2026/zs.jpg", photo + "zs.jpg"},
+        {"/opt/v/SysRes/photo/2026/zs.jpg", "", photo + "zs.jpg"},
+        {"/opt/v/SysRes/zs.jpg", "../zs.jpg", photo + "zs.jpg"},
+        {"/opt/v/SysRes/photo/2026/../../zs.jpg", "2026/../../zs.jpg", photo + "zs.jpg"},
+        {"/etc/x/zs.jpg", "/etc/x/zs.jpg", photo + "zs.jpg"},
+        {"/opt/v/SysRes/photo/CON/zs.jpg", "CON/zs.jpg", photo + "zs.jpg"},
+        {"/opt/v/SysRes/photo/.cache/zs.jpg", ".cache/zs.jpg", photo + "zs.jpg"},
+        {"/opt/v/SysRes/photo/2026/a\x01.jpg", "2026/a\x01.jpg", {}},
+        {"/opt/v/SysRes/photo/2026/", "2026/", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetRecvPhotoPath(c.offered, c.stored), c.place) << c.offered.toStdString();
+
+    // Over the link, from the main machine's own photo folder.
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir().mkpath(photo));
+    ASSERT_TRUE(QFile::link(outside.path(), photo + "link"));
+    const QStringList stored{"2026/zs.jpg", "2026/../../ls.jpg", "link/ww.jpg"};
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_photo=? Where ry_id=?",
+                                    {stored[i - 1], gtVoteMan[size_t(i)].ry_id}),
+                  1);
+    LoadVoteMan();
+    QTemporaryDir src;
+    const QString main = src.path() + "/SysRes/photo/";
+    const QStringList sent{main + "2026/zs.jpg", main + "ls.jpg", main + "link/ww.jpg"};
+    for (const QString& f : sent) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(f).absolutePath()));
+        ASSERT_TRUE(WriteBytes(f, QFileInfo(f).fileName().toUtf8()));
+    }
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    // The one through a link is refused without an answer, ahead of the two that are answered.
+    for (int i : {3, 1, 2})
+        h->BackupClientSendFile(sent[i - 1], QStringLiteral("4|%1").arg(gtVoteMan[size_t(i)].ry_id));
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 2; }));
+    for (const auto& r : replies)
+        EXPECT_EQ(r[2].toInt(), int(FileStateStored));
+    EXPECT_EQ(ReadBytes(photo + "2026/zs.jpg"), QByteArray("zs.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(photo + "zs.jpg"));
+    EXPECT_EQ(ReadBytes(photo + "ls.jpg"), QByteArray("ls.jpg"));
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("拒绝接收文件 ww.jpg：目标是链接")))
+        << log.join("; ").toStdString();
+    // The record keeps its sub-folder; a name that led out of the folder now names the copy inside it.
+    auto photoOf = [&](int i) {
+        SqlStatement st = gAdoConn->prepare("Select ry_photo From T_RY Where ry_id=?");
+        st.bind(1, gtVoteMan[size_t(i)].ry_id);
+        return st.next() ? st.text(0) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(photoOf(1), QStringLiteral("2026/zs.jpg"));
+    EXPECT_EQ(gtVoteMan[1].ry_photo, QStringLiteral("2026/zs.jpg"));
+    EXPECT_EQ(photoOf(2), QStringLiteral("ls.jpg"));
+    EXPECT_EQ(photoOf(3), QStringLiteral("link/ww.jpg"));
+    EXPECT_EQ(PhotoFilePath(gtVoteMan[1].ry_photo), photo + "2026/zs.jpg");
 }
 
 TEST_F(BackupReceiveTest, TemplatePictureWithoutItsTemplateIsOnlyStored)

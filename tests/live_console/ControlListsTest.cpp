@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 
@@ -136,6 +137,37 @@ TEST_F(ControlListsTest, SignInCountsRewriteOnlyChangedCellsAndClampTheAbsent)
     gtVoteMan[2].ry_photo = QStringLiteral("nobody.jpg");
     c->lvSign_Click(2);
     EXPECT_TRUE(c->imgPhoto()->pixmap().isNull());
+}
+
+// A delegate's photo in the sign-in list comes from inside the photo folder,
+// from its sub-folder where it has one; a name that leads elsewhere shows none.
+TEST_F(ControlListsTest, SignInPhotosComeFromInsideThePhotoFolder)
+{
+    Hall(2);
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(QDir().mkpath(gSysPath.Photo + QStringLiteral("2026")));
+    ASSERT_TRUE(img.save(gSysPath.Photo + QStringLiteral("2026/zs.jpg"), "JPG"));
+    ASSERT_TRUE(img.save(gSysPath.Photo + QStringLiteral("../out.jpg"), "JPG"));
+    const struct {
+        QString stored;
+        bool shown;
+    } cases[] = {
+        {"2026/zs.jpg", true},
+        {"2026\\zs.jpg", true},
+        {"../out.jpg", false},
+        {QFileInfo(gSysPath.Photo + "../out.jpg").absoluteFilePath(), false},
+    };
+    for (const auto& k : cases) {
+        gtVoteMan[1].ry_photo = QStringLiteral("nobody.jpg");
+        c->lvSign_Click(1);
+        ASSERT_TRUE(c->imgPhoto()->pixmap().isNull());
+        gtVoteMan[2].ry_photo = k.stored;
+        c->lvSign_Click(2);
+        EXPECT_EQ(!c->imgPhoto()->pixmap().isNull(), k.shown) << k.stored.toStdString();
+    }
 }
 
 TEST_F(ControlListsTest, AgendaSelectionAndItemTexts)
