@@ -3,8 +3,7 @@
 // killed and started again on its own program folder. Nobody touches the main
 // machine: it connects to the backup again by itself and pushes the meeting as
 // it now stands, so the backup comes to hold the vote it missed.
-#include "../live/LiveFixture.h"
-#include "MachineProcess.h"
+#include "MachineRole.h"
 
 #include "links/BackupMessages.h"
 #include "links/net/BaseLinkSettings.h"
@@ -31,11 +30,10 @@ const char* const kLinkPortEnv = "VT_RESTART_LINK_PORT";
 struct RoleMachine : Machine {
     bool start(const QString& role, const QString& dir, const QString& linkPort)
     {
-        return Machine::start(QStringLiteral("BackupRestartRole.") +
-                                  (role == QLatin1String("main") ? QStringLiteral("Main") : QStringLiteral("Backup")),
-                              {{QString::fromLatin1(kRoleEnv), role},
-                               {QString::fromLatin1(kDirEnv), dir},
-                               {QString::fromLatin1(kLinkPortEnv), linkPort}});
+        return StartRole(*this, QStringLiteral("BackupRestartRole"), role,
+                         {{QString::fromLatin1(kRoleEnv), role},
+                          {QString::fromLatin1(kDirEnv), dir},
+                          {QString::fromLatin1(kLinkPortEnv), linkPort}});
     }
 };
 
@@ -88,43 +86,10 @@ TEST(BackupRestartProcess, ABackupAwayDuringAVoteCatchesUpWithoutTheMainMachineB
 
 // ---- the two machines, run in the children ----
 
-class BackupRestartRole : public LiveFixture
+class BackupRestartRole : public MachineRoleFixture
 {
 protected:
-    void SetUp() override
-    {
-        role_ = qEnvironmentVariable(kRoleEnv);
-        if (role_.isEmpty())
-            GTEST_SKIP() << "runs in a child process as the main or the backup machine";
-        LiveFixture::SetUp();
-        ready_ = true;
-        InstallBoxRecorder();
-        dir_ = qEnvironmentVariable(kDirEnv);
-        gSysPar.BackupEnabled = true;
-        gSysPar.BackupIP = QStringLiteral("127.0.0.1");
-        gSysPar.MainIP = QStringLiteral("127.0.0.1");
-        gSysPar.LocalPort = qEnvironmentVariable(kLinkPortEnv);
-        gSysPar.screen2pic.clear();
-        gRecvFileReceiver = {};
-        gControlReceiver = {};
-    }
-    void TearDown() override
-    {
-        if (!ready_)
-            return;
-        BackupPush::instance()->DetachConsole();
-        gRecvFileReceiver = {};
-        gControlReceiver = {};
-        gbControlOpen = false;
-        gbRecvFileOpen = false;
-        gSysPar.BackupEnabled = false;
-        LiveFixture::TearDown();
-    }
-    static void Say(const QString& line)
-    {
-        printf("%s\n", line.toUtf8().constData());
-        fflush(stdout);
-    }
+    void SetUp() override { SetUpRole(kRoleEnv, kDirEnv, kLinkPortEnv); }
     // The link's key both machines hold.
     void TakeLinkKey()
     {
@@ -132,9 +97,6 @@ protected:
         QFile::remove(key);
         ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), key));
     }
-
-    QString role_, dir_;
-    bool ready_ = false;
 };
 
 TEST_F(BackupRestartRole, Main)

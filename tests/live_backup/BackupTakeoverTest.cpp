@@ -5,8 +5,7 @@
 // it opens the base with the settings the main machine pushed, and an item
 // started there counts the base's presses and stores its result.
 #include "../links/BaseSimProcess.h"
-#include "../live/LiveFixture.h"
-#include "MachineProcess.h"
+#include "MachineRole.h"
 
 #include "core/IniFile.h"
 #include "core/mdlSys.h"
@@ -39,12 +38,11 @@ constexpr int kWaitMs = 60000;
 struct RoleMachine : Machine {
     bool start(const QString& role, const QString& dir, const QString& basePort, const QString& linkPort)
     {
-        return Machine::start(QStringLiteral("BackupTakeoverRole.") +
-                                  (role == QLatin1String("main") ? QStringLiteral("Main") : QStringLiteral("Backup")),
-                              {{QString::fromLatin1(kRoleEnv), role},
-                               {QString::fromLatin1(kDirEnv), dir},
-                               {QString::fromLatin1(kBasePortEnv), basePort},
-                               {QString::fromLatin1(kLinkPortEnv), linkPort}});
+        return StartRole(*this, QStringLiteral("BackupTakeoverRole"), role,
+                         {{QString::fromLatin1(kRoleEnv), role},
+                          {QString::fromLatin1(kDirEnv), dir},
+                          {QString::fromLatin1(kBasePortEnv), basePort},
+                          {QString::fromLatin1(kLinkPortEnv), linkPort}});
     }
 };
 
@@ -113,17 +111,13 @@ TEST(BackupTakeoverProcess, BackupLeavesTheBaseAloneThenTakesOverAndCountsThePre
 
 // ---- the two machines, run in the children ----
 
-class BackupTakeoverRole : public LiveFixture {
+class BackupTakeoverRole : public MachineRoleFixture {
 protected:
     void SetUp() override
     {
-        role_ = qEnvironmentVariable(kRoleEnv);
-        if (role_.isEmpty())
-            GTEST_SKIP() << "runs in a child process as the main or the backup machine";
-        LiveFixture::SetUp();
-        ready_ = true;
-        InstallBoxRecorder();
-        dir_ = qEnvironmentVariable(kDirEnv);
+        SetUpRole(kRoleEnv, kDirEnv, kLinkPortEnv);
+        if (!ready_)
+            return;
         // Both machines reach the base on the same port with the same secret, and share the link's secret.
         ASSERT_TRUE(IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
                                    qEnvironmentVariable(kBasePortEnv)));
@@ -133,34 +127,14 @@ protected:
         const QString linkKey = gSysPath.SysData + QStringLiteral("BackupLink.key");
         QFile::remove(linkKey);
         ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), linkKey));
-        gSysPar.BackupEnabled = true;
-        gSysPar.BackupIP = QStringLiteral("127.0.0.1");
-        gSysPar.MainIP = QStringLiteral("127.0.0.1");
-        gSysPar.LocalPort = qEnvironmentVariable(kLinkPortEnv);
         gSysPar.BaseID = 1;
-        gSysPar.screen2pic.clear();
-        gRecvFileReceiver = {};
-        gControlReceiver = {};
         gbLoginDone = false;
     }
     void TearDown() override
     {
-        if (!ready_)
-            return;
-        if (frmLogin::exists())
+        if (ready_ && frmLogin::exists())
             delete frmLogin::instance();
-        BackupPush::instance()->DetachConsole();
-        gRecvFileReceiver = {};
-        gControlReceiver = {};
-        gbControlOpen = false;
-        gbRecvFileOpen = false;
-        gSysPar.BackupEnabled = false;
-        LiveFixture::TearDown();
-    }
-    static void Say(const QString& line)
-    {
-        printf("%s\n", line.toUtf8().constData());
-        fflush(stdout);
+        MachineRoleFixture::TearDown();
     }
     // The login screen as the program starts it: it opens the base, or leaves it to the main machine.
     static void Login()
@@ -169,9 +143,6 @@ protected:
         delete frmLogin::instance();
     }
     static bool BaseOpen() { return frmSDK::exists() && frmSDK::instance()->baseConnection()->IsOpen(); }
-
-    QString role_, dir_;
-    bool ready_ = false;
 };
 
 TEST_F(BackupTakeoverRole, Main)

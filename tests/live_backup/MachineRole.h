@@ -1,0 +1,68 @@
+#pragma once
+// The side of a multi-machine test that runs in the child: a live meeting on
+// the machine's own program folder with the backup link on loopback, and the
+// lines it says to the parent.
+#include "../live/LiveFixture.h"
+#include "MachineProcess.h"
+
+#include "core/SysPar.h"
+#include "links/ScreenReceivers.h"
+#include "live/BackupPush.h"
+
+#include <cstdio>
+
+namespace vt::test
+{
+
+// Starts the test `suite`.Main or `suite`.Backup in a child with its environment.
+inline bool StartRole(Machine& m, const QString& suite, const QString& role, const QMap<QString, QString>& env)
+{
+    return m.start(suite + (role == QLatin1String("main") ? QStringLiteral(".Main") : QStringLiteral(".Backup")),
+                   env);
+}
+
+class MachineRoleFixture : public LiveFixture
+{
+protected:
+    // Skips the test unless it runs as a machine (roleEnv set); then the
+    // meeting is open and the link points both ways at loopback on the port in linkPortEnv.
+    void SetUpRole(const char* roleEnv, const char* dirEnv, const char* linkPortEnv)
+    {
+        role_ = qEnvironmentVariable(roleEnv);
+        if (role_.isEmpty())
+            GTEST_SKIP() << "runs in a child process as the main or the backup machine";
+        LiveFixture::SetUp();
+        ready_ = true;
+        InstallBoxRecorder();
+        dir_ = qEnvironmentVariable(dirEnv);
+        gSysPar.BackupEnabled = true;
+        gSysPar.BackupIP = QStringLiteral("127.0.0.1");
+        gSysPar.MainIP = QStringLiteral("127.0.0.1");
+        gSysPar.LocalPort = qEnvironmentVariable(linkPortEnv);
+        gSysPar.screen2pic.clear();
+        gRecvFileReceiver = {};
+        gControlReceiver = {};
+    }
+    void TearDown() override
+    {
+        if (!ready_)
+            return;
+        BackupPush::instance()->DetachConsole();
+        gRecvFileReceiver = {};
+        gControlReceiver = {};
+        gbControlOpen = false;
+        gbRecvFileOpen = false;
+        gSysPar.BackupEnabled = false;
+        LiveFixture::TearDown();
+    }
+    static void Say(const QString& line)
+    {
+        printf("%s\n", line.toUtf8().constData());
+        fflush(stdout);
+    }
+
+    QString role_, dir_;
+    bool ready_ = false;
+};
+
+} // namespace vt::test
