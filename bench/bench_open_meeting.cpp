@@ -54,33 +54,15 @@ QString MakeMeeting(const QTemporaryDir& dir)
     return path;
 }
 
-void BM_OpenMeeting3000(benchmark::State& state)
-{
-    QTemporaryDir dir;
-    MakeMeeting(dir);
-    for (auto _ : state) {
-        vt::OpenADOConn();
-        vt::IniFieldMaxLen();
-        vt::LoadMeetInfo();
-        vt::LoadSeatMap();
-        QStringList tags;
-        vt::GetSeatScanID(tags);
-        vt::IniKeyTable(tags);
-        vt::CloseADOConn(QStringLiteral("bench"));
-    }
-    if (vt::giVoteManCount != 3000 || vt::giKeyCount < 3000)
-        state.SkipWithError("meeting not loaded");
-}
-BENCHMARK(BM_OpenMeeting3000)->Unit(benchmark::kMillisecond);
-
-// The same as the operator's 打开 does it: the file is checked to be a sound
-// meeting file of ours before it replaces the open one.
-void BM_CheckAndOpenMeeting3000(benchmark::State& state)
+// Opens a meeting of 3,000 delegates as the program does; with checkFirst, as
+// the operator's 打开 does it: the file is checked to be a sound meeting file
+// of ours before it replaces the open one.
+void OpenMeeting3000(benchmark::State& state, bool checkFirst)
 {
     QTemporaryDir dir;
     const QString path = MakeMeeting(dir);
     for (auto _ : state) {
-        if (!vt::IsMeetFile(path))
+        if (checkFirst && !vt::IsMeetFile(path))
             state.SkipWithError("refused");
         vt::OpenADOConn();
         vt::IniFieldMaxLen();
@@ -93,6 +75,17 @@ void BM_CheckAndOpenMeeting3000(benchmark::State& state)
     }
     if (vt::giVoteManCount != 3000 || vt::giKeyCount < 3000)
         state.SkipWithError("meeting not loaded");
+}
+
+void BM_OpenMeeting3000(benchmark::State& state)
+{
+    OpenMeeting3000(state, false);
+}
+BENCHMARK(BM_OpenMeeting3000)->Unit(benchmark::kMillisecond);
+
+void BM_CheckAndOpenMeeting3000(benchmark::State& state)
+{
+    OpenMeeting3000(state, true);
 }
 BENCHMARK(BM_CheckAndOpenMeeting3000)->Unit(benchmark::kMillisecond);
 
