@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <sys/stat.h>
 
 namespace vt::test
@@ -312,60 +313,69 @@ TEST(SqliteDb, ObjectsOutsideTheProgramsSchemaMakeAFileDamaged)
     EXPECT_FALSE(wrong.open(dir.filePath("ok.QMF"), SqliteDb::Mode::System, {}, SqliteDb::Schema::System));
 }
 
+// Each change, made to a copy of its kind's shipped file, makes the file
+// refused as damaged by every way in (opened in either mode, checked as a
+// foreign file), before anything is written to it; `why` judges each message.
+struct DamageKind {
+    const char* name;
+    QString from;
+    SqliteDb::Schema schema;
+    QStringList tables;
+    const std::vector<SchemaChange>& changes;
+};
+void ExpectEachChangeRefusedAsDamaged(const QTemporaryDir& dir, const char* prefix,
+                                      std::initializer_list<DamageKind> kinds,
+                                      const std::function<bool(const QString&)>& why)
+{
+    int n = 0;
+    for (const DamageKind& k : kinds) {
+        for (const SchemaChange& c : k.changes) {
+            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
+            const QString file = dir.filePath(QStringLiteral("%1%2.db").arg(QLatin1String(prefix)).arg(++n));
+            ASSERT_TRUE(QFile::copy(k.from, file));
+            QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
+            QString reason;
+            ASSERT_TRUE(ChangeSchema(file, c, &reason)) << reason.toStdString();
+            const QByteArray before = FileBytes(file);
+            for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+                SqliteDb db;
+                EXPECT_FALSE(db.open(file, mode, k.tables, k.schema));
+                EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged);
+                EXPECT_TRUE(db.error().startsWith(QStringLiteral("数据库文件已损坏：")) && why(db.error()))
+                    << db.error().toStdString();
+            }
+            EXPECT_FALSE(SqliteDb::checkForeignFile(file, k.tables, &reason, {}, {}, k.schema));
+            EXPECT_TRUE(reason.startsWith(QStringLiteral("数据库文件已损坏：")) && why(reason))
+                << reason.toStdString();
+            EXPECT_EQ(FileBytes(file), before);
+            for (const char* beside : {"-wal", "-shm", "-journal"})
+                EXPECT_FALSE(QFile::exists(file + beside)) << beside;
+        }
+    }
+}
+
 // A table, a column or an index redefined under its own name, or a virtual
 // table dressed as one of ours: the file reads and passes SQLite's checks, and
 // is refused all the same before anything is written to it.
 TEST(SqliteDb, ObjectsDefinedOtherwiseThanOursMakeAFileDamaged)
 {
     QTemporaryDir dir;
-    const QString sysTemplate = QStringLiteral(VT_BUILD_SYSRES "/SysData/SysDB.mdb");
-    struct Kind {
-        const char* name;
-        QString from;
-        SqliteDb::Schema schema;
-        QStringList tables;
-        const std::vector<SchemaChange>& changes;
-    };
-    const Kind kinds[] = {
-        {"meeting file",
-         QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb"),
-         SqliteDb::Schema::Meeting,
-         {"T_HY", "T_RY", "T_YA", "T_AJ", "T_TY", "T_ZX"},
-         MeetingSchemaChanges()},
-        {"system database",
-         sysTemplate,
-         SqliteDb::Schema::System,
-         {"T_YF", "T_MB", "T_ZX"},
-         SystemSchemaChanges()},
-    };
-    int n = 0;
-    for (const Kind& k : kinds) {
-        for (const SchemaChange& c : k.changes) {
-            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
-            const QString file = dir.filePath(QStringLiteral("f%1.db").arg(++n));
-            ASSERT_TRUE(QFile::copy(k.from, file));
-            QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
-            QString why;
-            ASSERT_TRUE(ChangeSchema(file, c, &why)) << why.toStdString();
-            const QByteArray before = FileBytes(file);
-            for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
-                SqliteDb db;
-                EXPECT_FALSE(db.open(file, mode, k.tables, k.schema));
-                EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged);
-                EXPECT_TRUE(db.error().startsWith(QStringLiteral("数据库文件已损坏：")))
-                    << db.error().toStdString();
-                // Refused for its definitions, not for damage SQLite would find.
-                EXPECT_TRUE(db.error().contains(QStringLiteral("的定义与本系统的不同")) ||
-                            db.error().contains(QStringLiteral("（虚拟表T_ZX）")))
-                    << db.error().toStdString();
-            }
-            EXPECT_FALSE(SqliteDb::checkForeignFile(file, k.tables, &why, {}, {}, k.schema));
-            EXPECT_TRUE(why.startsWith(QStringLiteral("数据库文件已损坏："))) << why.toStdString();
-            EXPECT_EQ(FileBytes(file), before);
-            for (const char* beside : {"-wal", "-shm", "-journal"})
-                EXPECT_FALSE(QFile::exists(file + beside)) << beside;
-        }
-    }
+    // Refused for its definitions, not for damage SQLite would find.
+    ExpectEachChangeRefusedAsDamaged(
+        dir, "f",
+        {{"meeting file",
+          QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb"),
+          SqliteDb::Schema::Meeting,
+          {"T_HY", "T_RY", "T_YA", "T_AJ", "T_TY", "T_ZX"},
+          MeetingSchemaChanges()},
+         {"system database",
+          QStringLiteral(VT_BUILD_SYSRES "/SysData/SysDB.mdb"),
+          SqliteDb::Schema::System,
+          {"T_YF", "T_MB", "T_ZX"},
+          SystemSchemaChanges()}},
+        [](const QString& why) {
+            return why.contains(QStringLiteral("的定义与本系统的不同")) || why.contains(QStringLiteral("（虚拟表T_ZX）"));
+        });
 }
 
 // The same definitions in other spelling (case, quotes, comments, spacing) are ours.
@@ -579,46 +589,19 @@ TEST(SqliteDb, ASoundFileLeftWithItsLogOpensWithWhatTheLogHolds)
 TEST(SqliteDb, TablesHoldingEachOthersRowsMakeAFileDamaged)
 {
     QTemporaryDir dir;
-    struct Kind {
-        const char* name;
-        QString from;
-        SqliteDb::Schema schema;
-        const std::vector<SchemaChange>& swaps;
-    };
-    const Kind kinds[] = {
-        {"meeting file", QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb"), SqliteDb::Schema::Meeting,
-         MeetingStorageSwaps()},
-        {"system database", QStringLiteral(VT_BUILD_SYSRES "/SysData/SysDB.mdb"), SqliteDb::Schema::System,
-         SystemStorageSwaps()},
-    };
-    int n = 0;
-    for (const Kind& k : kinds) {
-        for (const SchemaChange& c : k.swaps) {
-            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
-            const QString file = dir.filePath(QStringLiteral("s%1.db").arg(++n));
-            ASSERT_TRUE(QFile::copy(k.from, file));
-            QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
-            QString why;
-            ASSERT_TRUE(ChangeSchema(file, c, &why)) << why.toStdString();
-            const QByteArray before = FileBytes(file);
-            for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
-                SqliteDb db;
-                EXPECT_FALSE(db.open(file, mode, {}, k.schema));
-                EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged);
-                EXPECT_TRUE(db.error().startsWith(QStringLiteral("数据库文件已损坏：数据表")) &&
-                            db.error().endsWith(QStringLiteral("中存有不属于它的数据")))
-                    << db.error().toStdString();
-            }
-            EXPECT_FALSE(SqliteDb::checkForeignFile(file, {}, &why, {}, {}, k.schema));
-            EXPECT_TRUE(why.endsWith(QStringLiteral("中存有不属于它的数据"))) << why.toStdString();
-            EXPECT_EQ(FileBytes(file), before);
-            for (const char* beside : {"-wal", "-shm", "-journal"})
-                EXPECT_FALSE(QFile::exists(file + beside)) << beside;
-        }
-    }
+    const QString meeting = QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb");
+    ExpectEachChangeRefusedAsDamaged(
+        dir, "s",
+        {{"meeting file", meeting, SqliteDb::Schema::Meeting, {}, MeetingStorageSwaps()},
+         {"system database", QStringLiteral(VT_BUILD_SYSRES "/SysData/SysDB.mdb"), SqliteDb::Schema::System, {},
+          SystemStorageSwaps()}},
+        [](const QString& why) {
+            return why.startsWith(QStringLiteral("数据库文件已损坏：数据表")) &&
+                   why.endsWith(QStringLiteral("中存有不属于它的数据"));
+        });
     // Rows of every size, spread over many pages and onto overflow pages, are a table's own.
     const QString full = dir.filePath("full.QMF");
-    ASSERT_TRUE(QFile::copy(kinds[0].from, full));
+    ASSERT_TRUE(QFile::copy(meeting, full));
     QFile::setPermissions(full, QFile::permissions(full) | QFileDevice::WriteOwner);
     {
         SqliteDb db;
