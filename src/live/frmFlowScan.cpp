@@ -461,6 +461,7 @@ void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
             actionName_ = GetItemKeyName(gtFVYA.ya_style);
             ShowErr(QStringLiteral("frmFlowScan_PreviewFlow"), UnreadableItemText(), false, true);
             chkResult_->setEnabled(false);
+            DrawSeat(false);
             IniToolBarStyle(2);
             if (isHidden())
                 show();

@@ -360,6 +360,7 @@ TEST_F(UnreadableItemTest, IsShownAfterSignInButNotStarted)
     EXPECT_EQ(styles.back(), 2);
     EXPECT_EQ(f->cmdScan(1)->text(), QStringLiteral("开始表决&B"));
     EXPECT_FALSE(f->chkResult()->isEnabled());
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("0/3")) << "the item's count, not the sign-in's";
 
     Boxes().clear();
     f->cmdScan_Click(1);
