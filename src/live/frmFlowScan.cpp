@@ -452,8 +452,22 @@ void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
         tickCount_ = 0;
         gtFVYA = ya_[size_t(iVoteNo)];
         gbFlowParOK = GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par);
-        if (!gbFlowParOK)
+        itemReady_ = gbFlowParOK;
+        if (!gbFlowParOK) {
+            // The item keeps its place and the strip is laid out for an item, so
+            // that no sign-in buttons stay; the start refuses it, since its scan
+            // would take the presses by the rules prepared for another item or
+            // for sign-in, and the result of no options would overwrite it.
+            actionName_ = GetItemKeyName(gtFVYA.ya_style);
+            ShowErr(QStringLiteral("frmFlowScan_PreviewFlow"), UnreadableItemText(), false, true);
+            chkResult_->setEnabled(false);
+            DrawSeat(false);
+            IniToolBarStyle(2);
+            if (isHidden())
+                show();
             return;
+        }
+        chkResult_->setEnabled(!running_);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         IniRecvKey();
         ShowVoteInfoTxt(0, Num(gtMeetInfo.hy_manproper));
@@ -559,6 +573,13 @@ int16_t frmFlowScan::GetYaNo(int32_t lYaID) const
         if (ya_[size_t(i)].ya_id == lYaID)
             return ya_[size_t(i)].ya_no;
     return 0;
+}
+
+QString frmFlowScan::UnreadableItemText() const
+{
+    return QStringLiteral("议案%1「%2」的参数无法读取，不能开始%3")
+        .arg(gCurFlowIdx)
+        .arg(gtFVYA.ya_name, actionName_);
 }
 
 void frmFlowScan::ShowPosition()

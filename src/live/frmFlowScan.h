@@ -149,6 +149,8 @@ private:
     bool QueryUnload();
     void SendRemoteCmd(int16_t kind, int16_t code);
     void ShowPosition();
+    // What the operator is told of a current item whose parameters cannot be read.
+    QString UnreadableItemText() const;
     void IniManualKeyCount();
     void StartItem();
     void StopItem();
@@ -196,6 +198,9 @@ private:
     int32_t savedLeft_[6] = {};
     int16_t mode_ = fsmSignIn;
     bool running_ = false;
+    // The current item's parameters were read and the item prepared for
+    // counting; an item whose parameters cannot be read is shown but not started.
+    bool itemReady_ = false;
     int32_t tickCount_ = 0;
     bool redrawPending_ = false;
     bool resultView_ = false;

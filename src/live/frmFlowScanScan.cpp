@@ -266,6 +266,12 @@ void frmFlowScan::StartItem()
         GetScanManCount(1);
         PreviewFlow(gCurFlowIdx, false);
     }
+    if (!itemReady_) {
+        MsgBox(UnreadableItemText() + QStringLiteral("。\n\n请在 议案编辑 中打开该议案，重新设置它的参数并保存，再开始") +
+                   actionName_ + QStringLiteral("。"),
+               vbExclamation, kHint);
+        return;
+    }
     const MeetInfoType& m = gtMeetInfo;
     if (m.hy_signvote != 0 && m.iPresentCount < 1) {
         MsgBox(QStringLiteral("请先签到"), vbInformation, kHint);

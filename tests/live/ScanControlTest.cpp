@@ -34,6 +34,10 @@ TEST_F(ScanControlTest, StartChecksStopTheStartWithTheirMessage)
         {"anybody votes, nobody expected", 0, VoteParText(), 3, 0, 0, 0, "请先设置好与会人员"},
         {"evaluation by the signed-in count", 1, Par({"0", "0", "0"}), 3, 3, 0, 0,
          "该议案启用按签到人数计算百分比，请先签到"},
+        // "|" where the program writes "||": the parameters cannot be read, and
+        // a scan would take presses by the rules left from before.
+        {"item whose parameters cannot be read", 0, QStringLiteral("0|1|0|0|50|0|0|0|"), 3, 3, 0, 0,
+         "议案1「议案」的参数无法读取，不能开始表决。\n\n请在 议案编辑 中打开该议案，重新设置它的参数并保存，再开始表决。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

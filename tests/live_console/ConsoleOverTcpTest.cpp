@@ -102,5 +102,56 @@ TEST_F(ConsoleOverTcpTest, StartsWhileTheBaseIsOfflineClearNothing)
     EXPECT_TRUE(c->optNetState(nsSign)->isEnabled());
 }
 
+// A vote on the operator console as after a program start (nobody signed in
+// this session, the sign-ins stored before): the presses count by those
+// sign-ins and the item's rules, the console shows the running count, and the
+// stored result holds them.
+TEST_F(ConsoleOverTcpTest, AVoteAfterOpeningCountsByTheStoredSignIns)
+{
+    struct Case {
+        int16_t signVote;
+        const char* present;
+        const char* pressed;
+        const char* tallies;
+    };
+    // Keypads 1 to 4 are signed in; 5 is not, and counts only when anybody may vote.
+    for (const Case& k : {Case{1, "4", "3", "1/2/1"}, Case{0, "6", "4", "2/3/1"}}) {
+        SCOPED_TRACE(k.signVote);
+        Hall(6);
+        gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:30:00' Where ry_seat<=4");
+        const int32_t id = Item(QStringLiteral("表决一"), 0, VoteParText());
+        LoadVoteMan();
+        gtMeetInfo.hy_signvote = k.signVote;
+        frmControl* c = Open(2);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(WaitUntil([] { return gBaseState == 1; }, BaseSimProcess::kLongWaitMs));
+        frmFlowScan* f = frmFlowScan::instance();
+        f->cmdScan(1)->click();
+        ASSERT_TRUE(gbKeyScanning);
+        ASSERT_TRUE(base.waitLine(QStringLiteral("scan vote started")).hasMatch());
+        // In this order, so that keypad 5 has been heard when the last one counts.
+        for (const char* press : {"press 5 1", "press 1 1", "press 2 1", "press 3 2"})
+            ASSERT_EQ(base.say(press), QStringLiteral("ok")) << press;
+        const int want = QByteArray(k.pressed).toInt();
+        ASSERT_TRUE(WaitUntil([want] { return GetShowVotes(0, false) >= want; }, BaseSimProcess::kLongWaitMs));
+        Second(f);
+        EXPECT_EQ(Cell(c->mshVote(), 1, 1), QString::fromLatin1(k.present));
+        EXPECT_EQ(Cell(c->mshVote(), 2, 1), QString::fromLatin1(k.pressed));
+        EXPECT_EQ(f->labRevKey()->text(), QString::fromLatin1(k.pressed) + QLatin1Char('/') + QString::fromLatin1(k.present));
+        f->cmdScan(0)->click();
+        ASSERT_FALSE(gbKeyScanning);
+        QStringList stored;
+        SplitEsc(stored, YaRow(id).value(1), QLatin1Char('|'));
+        EXPECT_EQ((QStringList{stored.value(2), stored.value(3), stored.value(5)}),
+                  (QStringList{QString::fromLatin1(k.present), QString::fromLatin1(k.pressed),
+                               QString::fromLatin1(k.tallies)}));
+        delete c;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gAdoConn->execute("Delete From T_RY");
+        gAdoConn->execute("Delete From T_YA");
+        items_ = 0;
+    }
+}
+
 } // namespace
 } // namespace vt::test

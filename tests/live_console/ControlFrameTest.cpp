@@ -302,3 +302,95 @@ TEST_F(ControlFrameTest, ANewItemShowsItsOwnCountsNotTheLastLiveOnes)
 
 } // namespace
 } // namespace vt::test
+
+namespace vt::test
+{
+namespace
+{
+
+class UnreadableItemTest : public ConsoleFixture
+{
+protected:
+    static QStringList SignTimes()
+    {
+        SqlStatement st = gAdoConn->prepare("Select ry_signtime From T_RY Order By ry_id");
+        QStringList times;
+        while (st.next())
+            times << st.text(0);
+        return times;
+    }
+    // The stored present, pressed and tallies fields of an item's result.
+    QStringList Counted(int32_t id) const
+    {
+        QStringList f;
+        SplitEsc(f, YaRow(id).value(1), QLatin1Char('|'));
+        return {f.value(2), f.value(3), f.value(5)};
+    }
+};
+
+// An item whose parameters are not in the program's form ("|" where "||"
+// belongs) after a sign-in on the operator console: the strip leaves the
+// sign-in layout, and the start refuses it rather than take the presses by
+// the sign-in rules left behind. The next item votes as its rules say.
+TEST_F(UnreadableItemTest, IsShownAfterSignInButNotStarted)
+{
+    Hall(4);
+    gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:30:00' Where ry_seat<=3");
+    const int32_t broken = Item(QStringLiteral("议案一"), 0, QStringLiteral("0|1|0|0|50|0|0|0|"));
+    const int32_t good = Item(QStringLiteral("议案二"), 0, VoteParText());
+    LoadVoteMan();
+    gtMeetInfo.hy_signvote = 1;
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_TRUE(Press(k, QStringLiteral("1")));
+    f->cmdScan_Click(0);
+    ASSERT_FALSE(gbKeyScanning);
+    const QStringList times = SignTimes();
+    ASSERT_EQ(times.count(QString()), 1);
+
+    styles.clear();
+    c->optNetState_Click(nsVote);
+    ASSERT_EQ(gCurFlowIdx, 1);
+    ASSERT_FALSE(styles.empty());
+    EXPECT_EQ(styles.back(), 2);
+    EXPECT_EQ(f->cmdScan(1)->text(), QStringLiteral("开始表决&B"));
+    EXPECT_FALSE(f->chkResult()->isEnabled());
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("0/3")) << "the item's count, not the sign-in's";
+
+    Boxes().clear();
+    f->cmdScan_Click(1);
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("议案1「议案一」的参数无法读取，不能开始表决。\n\n"
+                                                     "请在 议案编辑 中打开该议案，重新设置它的参数并保存，再开始表决。")});
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_FALSE(f->running());
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_FALSE(Press(1, QStringLiteral("1"))) << "the base runs no scan";
+    f->cmdScan_Click(0);
+    EXPECT_EQ(YaRow(broken), (QStringList{QStringLiteral("0"), QString(), QString()}));
+    EXPECT_EQ(SignTimes(), times);
+
+    c->lvYA_Click(2);
+    ASSERT_EQ(gCurFlowIdx, 2);
+    EXPECT_TRUE(f->chkResult()->isEnabled());
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    Press(1, QStringLiteral("1"));
+    Press(2, QStringLiteral("1"));
+    Press(3, QStringLiteral("2"));
+    Press(4, QStringLiteral("1"));
+    Second(f);
+    EXPECT_EQ(Cell(c->mshVote(), 2, 1), QStringLiteral("3"));
+    EXPECT_EQ(Cell(c->mshVote(), 3, 1), QStringLiteral("0"));
+    f->cmdScan_Click(0);
+    EXPECT_EQ(Counted(good), (QStringList{QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("0/2/1")}));
+    EXPECT_EQ(YaRow(good).value(0), QStringLiteral("2"));
+    EXPECT_EQ(SignTimes(), times);
+}
+
+} // namespace
+} // namespace vt::test
