@@ -48,6 +48,16 @@ inline QString VoteParText(int showPass = 1, const char* rate = "50")
     return Par({"0", QString::number(showPass), "0", "0", QString::fromLatin1(rate), "0", "0", "0", ""});
 }
 
+// Every delegate's stored sign-in time, in delegate order.
+inline QStringList StoredSignTimes()
+{
+    SqlStatement st = gAdoConn->prepare("Select ry_signtime From T_RY Order By ry_id");
+    QStringList times;
+    while (st.next())
+        times << st.text(0);
+    return times;
+}
+
 class LiveFixture : public MeetingFixture
 {
 protected:

@@ -62,14 +62,6 @@ protected:
         return base.waitLine(QStringLiteral("base .* online \\d opened \\d scan (\\w+)")).captured(1);
     }
     static QColor CountColour(frmFlowScan* f) { return f->labRevKey()->palette().color(QPalette::Window); }
-    static QStringList SignTimes()
-    {
-        SqlStatement st = gAdoConn->prepare("Select ry_signtime From T_RY Order By ry_id");
-        QStringList times;
-        while (st.next())
-            times << st.text(0);
-        return times;
-    }
     static int Pressed()
     {
         int n = 0;
@@ -238,7 +230,7 @@ TEST_F(ScansOverTcpTest, ASignInStartWhileTheBaseIsOfflineClearsNothing)
     gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:30:00' Where ry_seat<=2");
     LoadVoteMan();
     frmFlowScan* f = SignConsole();
-    const QStringList times = SignTimes();
+    const QStringList times = StoredSignTimes();
     ASSERT_EQ(SignedInRows(), 2);
     ASSERT_EQ(gtMeetInfo.iPresentCount, 2);
     const QString counted = f->labRevKey()->text();
@@ -254,7 +246,7 @@ TEST_F(ScansOverTcpTest, ASignInStartWhileTheBaseIsOfflineClearsNothing)
     EXPECT_TRUE(text.startsWith(QStringLiteral("基站离线（已连接，但基站报告不在线），未开始签到。")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("基站编号"))) << text.toStdString();
-    EXPECT_EQ(SignTimes(), times);
+    EXPECT_EQ(StoredSignTimes(), times);
     EXPECT_EQ(gtMeetInfo.iPresentCount, 2);
     EXPECT_EQ(gtVoteMan[1].ry_signTime, QStringLiteral("2026-12-12  08:30:00"));
     EXPECT_EQ(gtVoteMan[2].ry_signTime, QStringLiteral("2026-12-12  08:30:00"));

@@ -174,21 +174,7 @@ TEST_F(BackupRestartRole, Backup)
     TakeLinkKey();
     gSysPar.OperateMode = 1;
 
-    InstallRecvFile();
-    frmRecvFile* w = frmRecvFile::instance();
-    w->show();
-    ASSERT_NE(frmSDK::instance()->sckBackupServer()->ListenPort(), 0);
-    Say(QStringLiteral("LISTENING"));
-    auto logged = [&](const QString& m) {
-        for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
-            if (w->lvRecord()->topLevelItem(i)->text(1).startsWith(m))
-                return true;
-        return false;
-    };
-    const bool received = WaitUntil([&] { return logged(QStringLiteral("备份会议文件成功")); }, 2 * kMachineWaitMs);
-    for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
-        Say(QStringLiteral("LOG ") + w->lvRecord()->topLevelItem(i)->text(1));
-    ASSERT_TRUE(received);
+    ASSERT_TRUE(ServeAsBackupUntilTheMeetingArrives(2 * kMachineWaitMs));
     if (first) {
         Say(QStringLiteral("RECEIVED"));
         // Serves as the backup until it is killed.

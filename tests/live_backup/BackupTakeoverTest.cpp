@@ -200,21 +200,7 @@ TEST_F(BackupTakeoverRole, Backup)
     if (!BaseOpen())
         Say(QStringLiteral("BACKUP BASE CLOSED"));
 
-    InstallRecvFile();
-    frmRecvFile* w = frmRecvFile::instance();
-    w->show();
-    ASSERT_NE(frmSDK::instance()->sckBackupServer()->ListenPort(), 0);
-    Say(QStringLiteral("LISTENING"));
-    auto logged = [&](const QString& m) {
-        for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
-            if (w->lvRecord()->topLevelItem(i)->text(1).startsWith(m))
-                return true;
-        return false;
-    };
-    const bool received = WaitUntil([&] { return logged(QStringLiteral("备份会议文件成功")); }, kWaitMs);
-    for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
-        Say(QStringLiteral("LOG ") + w->lvRecord()->topLevelItem(i)->text(1));
-    ASSERT_TRUE(received);
+    ASSERT_TRUE(ServeAsBackupUntilTheMeetingArrives(kWaitMs));
     Say(QStringLiteral("KEPT %1").arg(
         QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files).size()));
     EXPECT_EQ(gSysPar.ConnectType, 1);
@@ -224,7 +210,7 @@ TEST_F(BackupTakeoverRole, Backup)
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dir_ + QStringLiteral("/switch")); }, 4 * kWaitMs));
     Boxes().clear();
     Boxes().answers = {vbYes};
-    w->cmdControl_Click();
+    frmRecvFile::instance()->cmdControl_Click();
     for (const MsgBoxRequest& b : Boxes().boxes)
         Say(QStringLiteral("BOX ") + QString(b.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     EXPECT_FALSE(IsBackupMachine());

@@ -8,6 +8,11 @@
 #include "core/SysPar.h"
 #include "links/ScreenReceivers.h"
 #include "live/BackupPush.h"
+#include "live/frmRecvFile.h"
+#include "links/frmSDK.h"
+#include "links/net/SocketServer.h"
+
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -59,6 +64,31 @@ protected:
     {
         printf("%s\n", line.toUtf8().constData());
         fflush(stdout);
+    }
+
+    // Opens the backup window as the backup machine does, says LISTENING once
+    // it listens, waits up to ms for the meeting file to arrive and says every
+    // line of the window's record as LOG; false when the file did not arrive.
+    bool ServeAsBackupUntilTheMeetingArrives(int ms)
+    {
+        InstallRecvFile();
+        frmRecvFile* w = frmRecvFile::instance();
+        w->show();
+        if (frmSDK::instance()->sckBackupServer()->ListenPort() == 0)
+            return false;
+        Say(QStringLiteral("LISTENING"));
+        QTreeWidget* record = w->lvRecord();
+        const bool received = WaitUntil(
+            [&] {
+                for (int i = 0; i < record->topLevelItemCount(); ++i)
+                    if (record->topLevelItem(i)->text(1).startsWith(QStringLiteral("备份会议文件成功")))
+                        return true;
+                return false;
+            },
+            ms);
+        for (int i = 0; i < record->topLevelItemCount(); ++i)
+            Say(QStringLiteral("LOG ") + record->topLevelItem(i)->text(1));
+        return received;
     }
 
     QString role_, dir_;

@@ -311,14 +311,6 @@ namespace
 class UnreadableItemTest : public ConsoleFixture
 {
 protected:
-    static QStringList SignTimes()
-    {
-        SqlStatement st = gAdoConn->prepare("Select ry_signtime From T_RY Order By ry_id");
-        QStringList times;
-        while (st.next())
-            times << st.text(0);
-        return times;
-    }
     // The stored present, pressed and tallies fields of an item's result.
     QStringList Counted(int32_t id) const
     {
@@ -350,7 +342,7 @@ TEST_F(UnreadableItemTest, IsShownAfterSignInButNotStarted)
         ASSERT_TRUE(Press(k, QStringLiteral("1")));
     f->cmdScan_Click(0);
     ASSERT_FALSE(gbKeyScanning);
-    const QStringList times = SignTimes();
+    const QStringList times = StoredSignTimes();
     ASSERT_EQ(times.count(QString()), 1);
 
     styles.clear();
@@ -372,7 +364,7 @@ TEST_F(UnreadableItemTest, IsShownAfterSignInButNotStarted)
     EXPECT_FALSE(Press(1, QStringLiteral("1"))) << "the base runs no scan";
     f->cmdScan_Click(0);
     EXPECT_EQ(YaRow(broken), (QStringList{QStringLiteral("0"), QString(), QString()}));
-    EXPECT_EQ(SignTimes(), times);
+    EXPECT_EQ(StoredSignTimes(), times);
 
     c->lvYA_Click(2);
     ASSERT_EQ(gCurFlowIdx, 2);
@@ -389,7 +381,7 @@ TEST_F(UnreadableItemTest, IsShownAfterSignInButNotStarted)
     f->cmdScan_Click(0);
     EXPECT_EQ(Counted(good), (QStringList{QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("0/2/1")}));
     EXPECT_EQ(YaRow(good).value(0), QStringLiteral("2"));
-    EXPECT_EQ(SignTimes(), times);
+    EXPECT_EQ(StoredSignTimes(), times);
 }
 
 } // namespace
