@@ -4,13 +4,11 @@
 #include "core/Twips.h"
 #include "core/widgets/mdlForm.h"
 #include "shell/ShellPictures.h"
-#include "shell/frmMain.h"
+#include "shell/frmAbout1.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace vt {
 
@@ -40,7 +38,7 @@ void Transparent(QLabel* l)
 
 QString BrandedVersionText(const QString& version, bool editionMark, const QString& description)
 {
-    QString text = QStringLiteral("版本 ") + VersionText(version, QString());
+    QString text = AboutVersionText(version);
     if (editionMark)
         text += kAboutEditionMark;
     if (!description.isEmpty())
@@ -87,10 +85,7 @@ frmAbout::frmAbout()
     picIcon_->setPixmap(TitlePicture(picIcon_->size(), false));
 
     lblTitle_ = Label(this, QStringLiteral("lblTitle"), QStringLiteral("应用程序标题"), 2640, 120, 2970, 480);
-    QFont titleFont = lblTitle_->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-    titleFont.setBold(true);
-    lblTitle_->setFont(titleFont);
+    SetAboutTitleFont(lblTitle_);
     Transparent(lblTitle_);
     lblVersion_ = Label(this, QStringLiteral("lblVersion"), QString(), 2640, 660, 2970, 330);
     Transparent(lblVersion_);
@@ -99,21 +94,9 @@ frmAbout::frmAbout()
         Label(this, QStringLiteral("lblDescription_0"), kMakerTelephone, 240, 1200, 5250, 285);
     lblDescription_[1] = Label(this, QStringLiteral("lblDescription_1"), kMakerWebSite, 240, 1560, 5250, 285);
 
-    const int lineTop = TwipsToPx(2040);
-    EtchedLine(this, QStringLiteral("Line1_0"), Qt::white,
-               QRect(TwipsToPx(120), lineTop + 1, w - TwipsToPx(240), 1));
-    EtchedLine(this, QStringLiteral("Line1_1"), QColor(128, 128, 128),
-               QRect(TwipsToPx(120), lineTop, w - TwipsToPx(240), 1));
-
     Label1_ = Label(this, QStringLiteral("Label1"), kMakerNotice, 240, 2940, 3750, 285);
 
-    cmdOK_ = new QPushButton(QStringLiteral("确定"), this);
-    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setGeometry(w - TwipsToPx(1500), TwipsToPx(2820), TwipsToPx(1260), TwipsToPx(375));
-    // Default button: Enter presses it; Esc closes a dialog by itself.
-    cmdOK_->setDefault(true);
-    cmdOK_->setAutoDefault(true);
-    connect(cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
+    cmdOK_ = AddAboutLineAndOk(this, 2040, 2820);
 }
 
 void frmAbout::Form_Load()
@@ -122,8 +105,7 @@ void frmAbout::Form_Load()
     setWindowTitle(QStringLiteral("关于 "));
     lblVersion_->setText(
         BrandedVersionText(QCoreApplication::applicationVersion(), gBrandMode == 2, FileDescription()));
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - rect().center());
+    CentreAboutBox(this);
 }
 
 } // namespace vt

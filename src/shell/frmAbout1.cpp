@@ -20,6 +20,37 @@ QString AboutVersionText(const QString& version)
     return QStringLiteral("版本 ") + VersionText(version, QString());
 }
 
+void SetAboutTitleFont(QLabel* title)
+{
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    font.setBold(true);
+    title->setFont(font);
+}
+
+QPushButton* AddAboutLineAndOk(QDialog* box, int lineTopTwips, int okTopTwips)
+{
+    const int w = box->width();
+    const int lineTop = TwipsToPx(lineTopTwips);
+    EtchedLine(box, QStringLiteral("Line1_0"), Qt::white, QRect(TwipsToPx(120), lineTop + 1, w - TwipsToPx(240), 1));
+    EtchedLine(box, QStringLiteral("Line1_1"), QColor(128, 128, 128),
+               QRect(TwipsToPx(120), lineTop, w - TwipsToPx(240), 1));
+    auto* ok = new QPushButton(QStringLiteral("确定"), box);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setGeometry(w - TwipsToPx(1500), TwipsToPx(okTopTwips), TwipsToPx(1260), TwipsToPx(375));
+    // Default button: Enter presses it; Esc closes a dialog by itself.
+    ok->setDefault(true);
+    ok->setAutoDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, box, &QDialog::accept);
+    return ok;
+}
+
+void CentreAboutBox(QDialog* box)
+{
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        box->move(s->geometry().center() - box->rect().center());
+}
+
 frmAbout1* frmAbout1::instance()
 {
     if (!self_) {
@@ -51,10 +82,7 @@ frmAbout1::frmAbout1()
     lblTitle_ = new QLabel(QStringLiteral("应用程序标题"), this);
     lblTitle_->setObjectName(QStringLiteral("lblTitle"));
     lblTitle_->setGeometry(TwipsToPx(240), TwipsToPx(240), w - TwipsToPx(480), TwipsToPx(480));
-    QFont titleFont = lblTitle_->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-    titleFont.setBold(true);
-    lblTitle_->setFont(titleFont);
+    SetAboutTitleFont(lblTitle_);
     QPalette pal = lblTitle_->palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     lblTitle_->setPalette(pal);
@@ -63,19 +91,7 @@ frmAbout1::frmAbout1()
     lblVersion_->setObjectName(QStringLiteral("lblVersion"));
     lblVersion_->setGeometry(TwipsToPx(240), TwipsToPx(780), w - TwipsToPx(480), TwipsToPx(300));
 
-    const int lineTop = TwipsToPx(1260);
-    EtchedLine(this, QStringLiteral("Line1_0"), Qt::white,
-               QRect(TwipsToPx(120), lineTop + 1, w - TwipsToPx(240), 1));
-    EtchedLine(this, QStringLiteral("Line1_1"), QColor(128, 128, 128),
-               QRect(TwipsToPx(120), lineTop, w - TwipsToPx(240), 1));
-
-    cmdOK_ = new QPushButton(QStringLiteral("确定"), this);
-    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setGeometry(w - TwipsToPx(1500), TwipsToPx(1500), TwipsToPx(1260), TwipsToPx(375));
-    // Default button: Enter presses it; Esc closes a dialog by itself.
-    cmdOK_->setDefault(true);
-    cmdOK_->setAutoDefault(true);
-    connect(cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
+    cmdOK_ = AddAboutLineAndOk(this, 1260, 1500);
 }
 
 void frmAbout1::Form_Load()
@@ -83,8 +99,7 @@ void frmAbout1::Form_Load()
     setWindowTitle(QStringLiteral("关于 "));
     lblTitle_->setText(AppTitle());
     lblVersion_->setText(AboutVersionText(QCoreApplication::applicationVersion()));
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - rect().center());
+    CentreAboutBox(this);
 }
 
 } // namespace vt

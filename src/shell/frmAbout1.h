@@ -32,4 +32,12 @@ private:
 // by "." (VersionText without a description).
 QString AboutVersionText(const QString& version);
 
+// What both About boxes are built of: the title's font (half as large again,
+// bold), and the etched line across the box at lineTop with the default
+// 确定 at okTop at the bottom right, which closes it (twips).
+void SetAboutTitleFont(QLabel* title);
+QPushButton* AddAboutLineAndOk(QDialog* box, int lineTopTwips, int okTopTwips);
+// Centres the box on the primary screen.
+void CentreAboutBox(QDialog* box);
+
 } // namespace vt
