@@ -375,6 +375,24 @@ QStringList SqlWords(const QString& sql)
     return words;
 }
 
+// Runs one query on a raw connection, ?1 bound to `bound` unless it is null,
+// and hands each row to `each`; true when it ran to its end.
+template <typename F> bool EachRow(sqlite3* db, const char* sql, const QByteArray& bound, F&& each)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    if (!bound.isNull())
+        sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        each(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
 // One row of a query's results as a text, the values apart by a unit separator.
 QString RowText(sqlite3_stmt* st)
 {
@@ -411,18 +429,10 @@ QString ShapeOf(sqlite3* db, const QString& type, const QString& name)
     QString shape;
     const bool table = type == QLatin1String("table");
     const auto run = [&](const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return false;
-        }
-        sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            shape += RowText(st) + QChar(0x1e);
-        sqlite3_finalize(st);
+        const bool ok =
+            EachRow(db, sql, bound, [&](sqlite3_stmt* st) { shape += RowText(st) + QChar(0x1e); });
         shape += QChar(0x1d);
-        return rc == SQLITE_DONE;
+        return ok;
     };
     if (table) {
         for (const char* sql : kTable)
@@ -676,20 +686,6 @@ QString StorageProblem(sqlite3* db, bool foldLog)
     if (foldLog &&
         sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(db));
-    const auto rows = [db](const char* sql, const QByteArray& bound, auto each) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return false;
-        }
-        if (!bound.isNull())
-            sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            each(st);
-        sqlite3_finalize(st);
-        return rc == SQLITE_DONE;
-    };
     const auto text = [](sqlite3_stmt* st, int c) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
     };
@@ -702,15 +698,17 @@ QString StorageProblem(sqlite3* db, bool foldLog)
     std::vector<RowShape> tables{{QStringLiteral("sqlite_master"), 1, 5, -1}};
     int pageSize = 0;
     int64_t pageCount = 0;
-    bool ok = rows("PRAGMA page_size", {}, [&](sqlite3_stmt* st) { pageSize = sqlite3_column_int(st, 0); }) &&
-              rows("PRAGMA page_count", {}, [&](sqlite3_stmt* st) { pageCount = sqlite3_column_int64(st, 0); }) &&
-              rows("SELECT name, rootpage, sql FROM sqlite_master WHERE type='table' AND rootpage>0", {},
-                   [&](sqlite3_stmt* st) {
-                       RowShape t{text(st, 0), sqlite3_column_int64(st, 1), 0, -1};
-                       // A descending INTEGER PRIMARY KEY is no row id.
-                       t.rowidColumn = SqlWords(text(st, 2)).contains(QStringLiteral("desc")) ? -2 : -1;
-                       tables.push_back(t);
-                   });
+    bool ok = EachRow(db, "PRAGMA page_size", {},
+                      [&](sqlite3_stmt* st) { pageSize = sqlite3_column_int(st, 0); }) &&
+              EachRow(db, "PRAGMA page_count", {},
+                      [&](sqlite3_stmt* st) { pageCount = sqlite3_column_int64(st, 0); }) &&
+              EachRow(db, "SELECT name, rootpage, sql FROM sqlite_master WHERE type='table' AND rootpage>0",
+                      {}, [&](sqlite3_stmt* st) {
+                          RowShape t{text(st, 0), sqlite3_column_int64(st, 1), 0, -1};
+                          // A descending INTEGER PRIMARY KEY is no row id.
+                          t.rowidColumn = SqlWords(text(st, 2)).contains(QStringLiteral("desc")) ? -2 : -1;
+                          tables.push_back(t);
+                      });
     QString problem;
     QByteArray first;
     if (ok && pageCount == 0) {
@@ -734,15 +732,16 @@ QString StorageProblem(sqlite3* db, bool foldLog)
         bool withoutRowid = false;
         int keys = 0, keyColumn = -1;
         QString keyType;
-        ok = rows("SELECT wr FROM pragma_table_list(?1) WHERE schema='main'", name,
-                  [&](sqlite3_stmt* st) { withoutRowid = sqlite3_column_int(st, 0) != 0; }) &&
-             rows("SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (0, 3)", name,
-                  [&](sqlite3_stmt* st) { t.columns = sqlite3_column_int(st, 0); }) &&
-             rows("SELECT cid, type FROM pragma_table_info(?1) WHERE pk>0", name, [&](sqlite3_stmt* st) {
-                 ++keys;
-                 keyColumn = sqlite3_column_int(st, 0);
-                 keyType = text(st, 1);
-             });
+        ok = EachRow(db, "SELECT wr FROM pragma_table_list(?1) WHERE schema='main'", name,
+                     [&](sqlite3_stmt* st) { withoutRowid = sqlite3_column_int(st, 0) != 0; }) &&
+             EachRow(db, "SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (0, 3)", name,
+                     [&](sqlite3_stmt* st) { t.columns = sqlite3_column_int(st, 0); }) &&
+             EachRow(db, "SELECT cid, type FROM pragma_table_info(?1) WHERE pk>0", name,
+                     [&](sqlite3_stmt* st) {
+                         ++keys;
+                         keyColumn = sqlite3_column_int(st, 0);
+                         keyType = text(st, 1);
+                     });
         if (!ok) {
             problem = QStringLiteral("无法读取数据表") + t.name;
             break;
@@ -904,14 +903,9 @@ bool SqliteDb::checkForeignFile(const QString& path, const QStringList& required
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     QString bad;
     auto scalarRows = [db](const char* sql, QStringList& rows) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        return EachRow(db, sql, {}, [&](sqlite3_stmt* st) {
             rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return rc == SQLITE_DONE;
+        });
     };
     // The schema first, read as stored: nothing in it is used before it is
     // known to be ours. Then every page.

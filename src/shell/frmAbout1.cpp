@@ -32,7 +32,8 @@ QPushButton* AddAboutLineAndOk(QDialog* box, int lineTopTwips, int okTopTwips)
 {
     const int w = box->width();
     const int lineTop = TwipsToPx(lineTopTwips);
-    EtchedLine(box, QStringLiteral("Line1_0"), Qt::white, QRect(TwipsToPx(120), lineTop + 1, w - TwipsToPx(240), 1));
+    EtchedLine(box, QStringLiteral("Line1_0"), Qt::white,
+               QRect(TwipsToPx(120), lineTop + 1, w - TwipsToPx(240), 1));
     EtchedLine(box, QStringLiteral("Line1_1"), QColor(128, 128, 128),
                QRect(TwipsToPx(120), lineTop, w - TwipsToPx(240), 1));
     auto* ok = new QPushButton(QStringLiteral("确定"), box);
