@@ -6,6 +6,7 @@
 #include "links/sdk/SimBaseStation.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,14 @@ namespace vt::test
 template <typename Pred> bool WaitUntil(Pred pred, int timeoutMs = 20000)
 {
     return QTest::qWaitFor(pred, timeoutMs);
+}
+
+// A loopback port nobody listens on just now.
+inline QString FreeLoopbackPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return QString::number(s.serverPort());
 }
 
 // The device host loaded on the simulated base, its connection opened and the

@@ -34,14 +34,6 @@ protected:
         PeerIsBackupMachine();
         return BackupReceiver::current();
     }
-
-    // A free loopback port for a server of our own.
-    static QString FreePort()
-    {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        return QString::number(s.serverPort());
-    }
 };
 
 TEST_F(BackupReceiveTest, SettingsAreCheckedWholeBeforeAnyIsApplied)
@@ -470,7 +462,7 @@ TEST_F(BackupReceiveTest, OnlyTheConfiguredMainMachineWithTheSecretGetsIn)
         SCOPED_TRACE(c.name);
         gSysPar.OperateMode = 1;
         gSysPar.MainIP = c.mainIp;
-        gSysPar.LocalPort = FreePort();
+        gSysPar.LocalPort = FreeLoopbackPort();
         frmSDK* h = frmSDK::instance();
         EXPECT_TRUE(h->RunBackupOperate());
         SocketClient dialer;

@@ -5,7 +5,6 @@
 #include "BackupFixture.h"
 
 #include <QDir>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -13,14 +12,6 @@ namespace vt::test
 {
 namespace
 {
-
-// A loopback port nobody listens on.
-QString FreeLoopbackPortForTest()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return QString::number(s.serverPort());
-}
 
 class BackupReconnectTest : public BackupFixture
 {
@@ -150,7 +141,7 @@ TEST_F(BackupReconnectTest, ABackupWithAnotherLinkKeyIsNamedOnTheMainMachineUnti
 // while the backup is still away says so, though nothing changed meanwhile.
 TEST_F(BackupReconnectTest, AConsoleOpenedAgainShowsTheLinkStateAgain)
 {
-    gSysPar.LocalPort = FreeLoopbackPortForTest();
+    gSysPar.LocalPort = FreeLoopbackPort();
     InstallBackupPush();
     gbControlOpen = true;
     frmSDK* h = frmSDK::instance();

@@ -26,9 +26,7 @@ protected:
         gSysPar.ConnectType = 0;
         gSysPar.BaseIP = QStringLiteral("127.0.0.1");
         gSysPar.BaseID = 1;
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        gSysPar.LocalPort = QString::number(s.serverPort());
+        gSysPar.LocalPort = FreeLoopbackPort();
         gRecvFileReceiver = {};
         gbRecvFileOpen = false;
         InstallRecvFile();

@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
 #include <optional>
 #include <string>
 
@@ -16,14 +15,6 @@ namespace vt::test
 {
 
 inline constexpr int kMachineWaitMs = 60000;
-
-// A port nobody listens on just now.
-inline QString FreeLoopbackPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return QString::number(s.serverPort());
-}
 
 class Machine
 {
