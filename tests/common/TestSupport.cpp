@@ -377,8 +377,6 @@ QStringList DatabaseFiles(const QString& file)
     return out;
 }
 
-namespace {
-
 bool MakePipe(const QString& path, QString* why)
 {
     QFile::remove(path);
@@ -388,6 +386,8 @@ bool MakePipe(const QString& path, QString* why)
         *why = QStringLiteral("mkfifo failed");
     return false;
 }
+
+namespace {
 
 bool MakeDeviceLink(const QString& path, QString* why)
 {

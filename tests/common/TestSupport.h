@@ -107,6 +107,9 @@ bool LeaveHotJournal(const QString& file, const QStringList& sql, QString* why =
 // or a device is (never read), "<none>" for a missing one.
 QStringList DatabaseFiles(const QString& file);
 
+// Puts a named pipe at path (whatever was there goes).
+bool MakePipe(const QString& path, QString* why = nullptr);
+
 // A way a file named as a meeting file or as the system database must be
 // refused. make() turns a sound database at `path` into such a file; `why`
 // is how the box tells the reason after the file's name.

@@ -514,12 +514,7 @@ TEST(SqliteDb, RefusedFilesKeepTheirBytesAndTheFilesBesideThem)
         std::vector<RefusedFile> files = k.files;
         // A pipe where the journal should be would hold SQLite at its first read.
         files.push_back({"pipe beside it as its journal", "文件旁的",
-                         [](const QString& p, QString* why) {
-                             if (::mkfifo(QFile::encodeName(p + "-journal").constData(), 0644) == 0)
-                                 return true;
-                             *why = QStringLiteral("mkfifo failed");
-                             return false;
-                         }});
+                         [](const QString& p, QString* why) { return MakePipe(p + "-journal", why); }});
         for (const RefusedFile& r : files) {
             SCOPED_TRACE(std::string(k.name) + ": " + r.name);
             const QString file = app.root() + QStringLiteral("/f%1.db").arg(++n);
