@@ -177,10 +177,34 @@ TEST(BkPictureTest, LoadPictureToControl)
     EXPECT_TRUE(LoadPictureToCtl(missing, &label, true));
     EXPECT_TRUE(label.pixmap().isNull());
 
+    // A picture smaller than its control is drawn once from the top-left
+    // corner; the rest keeps the control's colour, also after a resize.
     QWidget plain;
+    QPalette pal = plain.palette();
+    pal.setColor(QPalette::Window, Qt::blue);
+    plain.setPalette(pal);
     plain.resize(10, 10);
     EXPECT_TRUE(LoadPictureToCtl(file, &plain, false));
     EXPECT_EQ(BoxPicture(&plain).size(), QSize(4, 4));
+    plain.resize(30, 20);
+    QImage shown = plain.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(3, 3), QColor(Qt::red));
+    for (const QPoint at : {QPoint(4, 0), QPoint(0, 4), QPoint(5, 5), QPoint(9, 1), QPoint(29, 19)})
+        EXPECT_EQ(shown.pixelColor(at), QColor(Qt::blue)) << at.x() << "," << at.y();
+    // Cleared, the colour shows everywhere.
+    EXPECT_TRUE(LoadPictureToCtl(missing, &plain, true));
+    EXPECT_TRUE(BoxPicture(&plain).isNull());
+    EXPECT_EQ(plain.grab().toImage().pixelColor(1, 1), QColor(Qt::blue));
+
+    // A label shows it from its top-left corner as well, at its own size.
+    QLabel tall;
+    tall.resize(40, 40);
+    EXPECT_TRUE(LoadPictureToCtl(file, &tall, false));
+    shown = tall.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_NE(shown.pixelColor(1, 20), QColor(Qt::red));
+    EXPECT_NE(shown.pixelColor(20, 1), QColor(Qt::red));
 }
 
 TEST(BkPictureTest, CaptureFormSavesOnlyWithAFileName)

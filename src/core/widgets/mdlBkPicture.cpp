@@ -68,12 +68,55 @@ QWidget* containerOf(QWidget* container, QWidget* box)
     return box ? container : nullptr;
 }
 
+// A picture loaded from a file into a window or picture box: drawn once, at
+// its own size, from the top-left corner over the back colour, as such a
+// control shows its picture; it follows no resize and is never tiled.
+class LoadedPicture : public QObject {
+public:
+    explicit LoadedPicture(QWidget* control) : QObject(control)
+    {
+        setObjectName(QStringLiteral("LoadedPicture"));
+        control->installEventFilter(this);
+    }
+    static LoadedPicture* of(const QWidget* control)
+    {
+        return control ? control->findChild<LoadedPicture*>(QStringLiteral("LoadedPicture"),
+                                                            Qt::FindDirectChildrenOnly)
+                       : nullptr;
+    }
+    QPixmap picture;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // The back colour is filled before the paint event; the control's own
+        // drawing comes after this.
+        if (e->type() == QEvent::Paint && watched == parent() && !picture.isNull()) {
+            QPainter p(static_cast<QWidget*>(watched));
+            p.drawPixmap(0, 0, picture);
+        }
+        return false;
+    }
+};
+
+void setLoadedPicture(QWidget* control, const QPixmap& picture)
+{
+    LoadedPicture* held = LoadedPicture::of(control);
+    if (!held)
+        held = new LoadedPicture(control);
+    held->picture = picture;
+    control->setAutoFillBackground(true);
+    control->update();
+}
+
 } // namespace
 
 QPixmap BoxPicture(const QWidget* box)
 {
     if (!box)
         return QPixmap();
+    if (const LoadedPicture* held = LoadedPicture::of(box))
+        return held->picture;
     const QBrush brush = box->palette().brush(QPalette::Window);
     return brush.style() == Qt::TexturePattern ? brush.texture() : QPixmap();
 }
@@ -87,6 +130,8 @@ void SetBoxPicture(QWidget* box, const QPixmap& picture)
 {
     if (!box)
         return;
+    // One picture per control: a set one replaces a loaded one.
+    delete LoadedPicture::of(box);
     QPalette pal = box->palette();
     if (picture.isNull())
         pal.setBrush(QPalette::Window, BoxBackColor(box));
@@ -180,12 +225,16 @@ bool LoadPictureToCtl(const QString& file, QWidget* control, bool blank)
     } else if (!blank) {
         return false;
     }
-    if (auto* label = qobject_cast<QLabel*>(control))
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setPixmap(pic);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setIcon(QIcon(pic));
-    else
+    } else if (pic.isNull()) {
         SetBoxPicture(control, pic);
+    } else {
+        setLoadedPicture(control, pic);
+    }
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Background and capture pictures of the display screens. A widget's
 // "picture" is the pixmap its background is filled with (the Window brush of
-// its palette, auto-filled); drawing over it stays the widget's own business.
+// its palette, auto-filled), or one loaded from a file, which is drawn once
+// from the top-left corner; drawing over it stays the widget's own business.
 #include <QColor>
 #include <QPixmap>
 #include <QString>
@@ -10,8 +11,9 @@ class QWidget;
 
 namespace vt {
 
-// The widget's background picture (null when it has none) and its setter; a
-// null pixmap removes the picture and leaves the back colour.
+// The widget's background picture (null when it has none), also one loaded
+// from a file, and its setter; a null pixmap removes the picture and leaves
+// the back colour.
 QPixmap BoxPicture(const QWidget* box);
 void SetBoxPicture(QWidget* box, const QPixmap& picture);
 QColor BoxBackColor(const QWidget* box);
@@ -29,8 +31,9 @@ void StretchBackPicture(QWidget* target, const QWidget* source);
 // file changes nothing). Other modes do nothing.
 void SetBackground(QWidget* target, int mode, const QString& value);
 // Loads a picture file into a control (label, button or plain widget). A
-// missing file clears the picture when blank is set. True when a picture (or
-// the empty one) was set.
+// label or plain widget shows it once, at its own size, from its top-left
+// corner; the rest keeps the back colour. A missing file clears the picture
+// when blank is set. True when a picture (or the empty one) was set.
 bool LoadPictureToCtl(const QString& file, QWidget* control, bool blank);
 // Makes LoadPictureToCtl the loader of the system pictures (LoadSysPicture),
 // which the settings layer cannot reach on its own.

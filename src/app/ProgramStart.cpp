@@ -1,0 +1,61 @@
+#include "app/ProgramStart.h"
+
+#include "agenda/AgendaInstall.h"
+#include "core/FontNames.h"
+#include "core/mdlMain.h"
+#include "core/mdlRes.h"
+#include "core/widgets/CommonDialog.h"
+#include "core/widgets/WidgetMsgBox.h"
+#include "core/widgets/mdlBkPicture.h"
+#include "data/mdlFlashTable.h"
+#include "live/ControlInstall.h"
+#include "live/DisplayInstall.h"
+#include "live/LiveInstall.h"
+#include "projection/ProjectionInstall.h"
+#include "reports/ReportsStart.h"
+#include "seating/SeatingStart.h"
+#include "shell/ShellStart.h"
+#include "templates/TemplatesInstall.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
+namespace vt
+{
+
+void InstallStandIns()
+{
+    InstallFontAliases();
+    InstallWidgetMsgBox();
+    InstallWidgetDialogs();
+    InstallPictureLoader();
+    InstallQtTranslations();
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(GetResPicture(QStringLiteral("1"), 1))));
+}
+
+void InstallScreens()
+{
+    // Custom evaluation key sets take their names from the stored rule table.
+    LoadFlashEvaluatRule();
+    InstallAgenda();
+    InstallProjection();
+    InstallLive();
+    InstallDisplayScreens();
+    InstallControl();
+    InstallSeating();
+    InstallReports();
+    InstallTemplates();
+}
+
+bool StartProgram(const QString& appPath)
+{
+    InstallStandIns();
+    if (!Main(appPath))
+        return false;
+    InstallScreens();
+    StartShell();
+    return true;
+}
+
+} // namespace vt
