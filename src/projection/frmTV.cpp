@@ -134,6 +134,9 @@ void frmTV::Form_Load()
         gPrevFormIdx = gCurFormIdx;
         LoadTV();
         Layout();
+        // Only here and on a double click: a bar the operator has moved stays
+        // where it was put when the player is resized.
+        PlaceHelpBar();
         if (!editing_) {
             if (curNo_ > itemCount_)
                 curNo_ = 1;
@@ -156,7 +159,6 @@ void frmTV::Layout()
     const int w = width(), h = height();
     txtHide_->move(-txtHide_->width() - 10, 0);
     picHelp_->resize(qMin(w, 1024), picHelp_->height());
-    PlaceHelpBar();
     lstShowList_->move(w - lstShowList_->width(), h - lstShowList_->height() - picSetFont_->height());
     picSetFont_->resize(qMin(w, 1024), picSetFont_->height());
     picSetFont_->move((w - picSetFont_->width()) / 2, h - picSetFont_->height());

@@ -21,12 +21,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -347,6 +350,84 @@ TEST_F(ProjectionTest, PlayerBarsFollowTheMouseAndTheBarsFontReachesThePage)
     const QTextCursor typed = tv->page()->Rtf()->document()->find(QStringLiteral("新"));
     ASSERT_FALSE(typed.isNull());
     EXPECT_EQ(typed.charFormat().fontPointSize(), 36.0);
+}
+
+// The help bar goes back to the bottom right corner when the player loads and
+// on a double click only: a resize of the player, or an item that re-places
+// it, leaves the bar where the operator put it.
+TEST_F(ProjectionTest, PlayerHelpBarKeepsItsPlaceWhenThePlayerIsResized)
+{
+    add(QStringLiteral("一"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("一")));
+    add(QStringLiteral("二"), tvText, true, QStringLiteral("15360,11520,"), RtfOf(QStringLiteral("二")));
+    const auto mouse = [](QEvent::Type type, QWidget* w, QPoint at, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto cornerOf = [](frmTV* tv) {
+        return QPoint(tv->width() - tv->helpBar()->width(), tv->height() - tv->helpBar()->height());
+    };
+    const QString shots = qEnvironmentVariable("VT_SHOTS_DIR");
+    const auto shot = [&](const char* name) {
+        if (shots.isEmpty())
+            return;
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            s->grabWindow(0).save(shots + QLatin1Char('/') + QLatin1String(name));
+    };
+
+    frmTV* tv = frmTV::instance();
+    ASSERT_TRUE(tv->isVisible());
+    QWidget* help = tv->helpBar();
+    tv->KeyDown(Qt::Key_F2);
+    ASSERT_TRUE(help->isVisible());
+    const QPoint corner = cornerOf(tv);
+    EXPECT_EQ(help->pos(), corner);
+
+    // Unmoved, the bar stays put too: the corner is taken at load only.
+    tv->resize(tv->width() - 100, tv->height() - 80);
+    EXPECT_EQ(help->pos(), corner);
+
+    // Moved by the operator, then the player resized and re-placed by the next item.
+    mouse(QEvent::MouseMove, help, {300, 10}, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, help, {300, 10}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, help, {260, -290}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, help, {260, -290}, Qt::LeftButton, Qt::NoButton);
+    const QPoint moved = corner + QPoint(-40, -300);
+    ASSERT_EQ(help->pos(), moved);
+    shot("tv-1-help-bar-moved.png");
+    tv->resize(tv->width() - 200, tv->height() - 150);
+    EXPECT_EQ(help->pos(), moved);
+    shot("tv-2-player-resized.png");
+    tv->KeyDown(Qt::Key_F12);
+    ASSERT_EQ(giCurTVNo, 2);
+    EXPECT_EQ(help->pos(), moved);
+    tv->resize(tv->width() - 150, tv->height() - 100);
+    EXPECT_EQ(help->pos(), moved);
+
+    // A double click puts it in the corner of the player as it is now.
+    tv->KeyDown(Qt::Key_F2);
+    if (!help->isVisible())
+        tv->KeyDown(Qt::Key_F2);
+    ASSERT_TRUE(help->isVisible());
+    mouse(QEvent::MouseButtonDblClick, help, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, help, {10, 10}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(help->pos(), cornerOf(tv));
+    EXPECT_NE(cornerOf(tv), corner);
+
+    // Loaded again, the bar starts in the corner.
+    mouse(QEvent::MouseMove, help, {300, 10}, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseMove, help, {250, -40}, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_NE(help->pos(), cornerOf(tv));
+    tv->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(frmTV::exists());
+    tv = frmTV::instance();
+    EXPECT_EQ(tv->helpBar()->pos(), cornerOf(tv));
+    EXPECT_EQ(tv->size(), QSize(1024, 768));
 }
 
 TEST_F(ProjectionTest, PlayerWritesAnEditedPageBackWhenLeavingIt)
