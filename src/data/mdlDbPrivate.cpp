@@ -268,10 +268,11 @@ bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
     if (ConnOpen()) {
         // Memory follows the file only: a refused write leaves the delegate as the file has him.
         const bool written =
-            ic <= 0 ? WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_seat=?"), seatNo),
-                                    time, false, seatNo)
-                    : WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_ic=?"), ic), time,
-                                    true, seatNo);
+            ic <= 0
+                ? WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_seat=?"), seatNo),
+                                time, false, seatNo)
+                : WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_ic=?"), ic), time,
+                                true, seatNo);
         if (!written)
             return false;
     }

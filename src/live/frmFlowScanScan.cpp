@@ -267,8 +267,8 @@ void frmFlowScan::StartItem()
         PreviewFlow(gCurFlowIdx, false);
     }
     if (!itemReady_) {
-        MsgBox(UnreadableItemText() + QStringLiteral("。\n\n") + UnreadableItemHelp(gtFVYA.ya_style), vbExclamation,
-               kHint);
+        MsgBox(UnreadableItemText() + QStringLiteral("。\n\n") + UnreadableItemHelp(gtFVYA.ya_style),
+               vbExclamation, kHint);
         return;
     }
     const MeetInfoType& m = gtMeetInfo;

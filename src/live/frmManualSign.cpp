@@ -99,8 +99,8 @@ void frmManualSign::cmdOK_Click()
     // A refused write (its box has said why) changed nothing: no redraw, no
     // success and no push of the sign-in times for it.
     if (!SaveSingInTime(seat, sign, 0)) {
-        MsgBox(desc + QStringLiteral(",") + action + QStringLiteral("未完成，签到数据没有改变。"), vbExclamation,
-               QStringLiteral("提示"));
+        MsgBox(desc + QStringLiteral(",") + action + QStringLiteral("未完成，签到数据没有改变。"),
+               vbExclamation, QStringLiteral("提示"));
         return;
     }
     frmFlowScan* f = frmFlowScan::exists() ? frmFlowScan::instance() : nullptr;

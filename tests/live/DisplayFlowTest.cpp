@@ -124,7 +124,8 @@ TEST_F(DisplayFlow, SingleScreenShowsAnUnreadableItemAsItselfWithNoResultBefore)
     EXPECT_FALSE(f->resultView());
     EXPECT_EQ(Tag(5), QStringLiteral("议案二"));
     EXPECT_EQ(Tag(0), QStringLiteral("参数无法读取"));
-    EXPECT_TRUE(Tag(4).endsWith(QStringLiteral(":0"))) << Tag(4).toStdString() << ": no presses of the item before";
+    EXPECT_TRUE(Tag(4).endsWith(QStringLiteral(":0")))
+        << Tag(4).toStdString() << ": no presses of the item before";
     // Back on the first item, its own state and result view come back as they were.
     f->PreviewFlow(1, false);
     EXPECT_EQ(Tag(5), QStringLiteral("议案一"));

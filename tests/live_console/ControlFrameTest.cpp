@@ -387,10 +387,8 @@ TEST_F(UnreadableItemTest, IsShownAfterSignInButNotStarted)
 } // namespace
 } // namespace vt::test
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 // Selected on the operator console, in the vote display or another, or walked
 // to from the live console, an item whose parameters cannot be read says so in

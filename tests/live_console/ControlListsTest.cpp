@@ -413,7 +413,8 @@ TEST_F(ControlListsTest, SignOutEverybodyRefusedByTheFileKeepsEverySignIn)
     frmControl* c = Open(1);
     ASSERT_TRUE(c);
     frmFlowScan* f = frmFlowScan::instance();
-    ASSERT_GE(AdoConnExecute("Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
               0);
     auto memory = [] {
         QStringList out;

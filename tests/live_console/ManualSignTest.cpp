@@ -107,7 +107,8 @@ TEST_F(ManualSignTest, RefusedWriteIsNoSuccessAndChangesNothing)
     frmControl* c = Open(1);
     ASSERT_TRUE(c);
     GetScanManCount(0);
-    ASSERT_GE(AdoConnExecute("Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
               0);
     const int16_t key1 = FindKeyIndex(QStringLiteral("1")), key2 = FindKeyIndex(QStringLiteral("2"));
     ASSERT_GT(key1, 0);

@@ -426,7 +426,8 @@ TEST_F(ScanWatchTest, CorrectionRefusedByTheFileLeavesTheSeatAsItWas)
     ASSERT_TRUE(w);
     Correct(w, 2, 1);
     ASSERT_EQ(gtKey[2].bytState, ksSigned);
-    ASSERT_GE(AdoConnExecute("Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
               0);
     frmScanWatch::mbSetChanged = false;
     Correct(w, 3, 1);
