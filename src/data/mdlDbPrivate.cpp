@@ -226,26 +226,31 @@ int16_t GetSignedCount()
 namespace
 {
 
-// The ry_id of the one row the query finds; 0 when none or several.
+// The ry_id of the one row the query finds; 0 when none or several, -1 when
+// the query failed (reported).
 int32_t OnlyRowId(const QString& sql, int16_t value)
 {
     gsSQL = sql;
     if (!OpenAdoRst(gsSQL, {value}))
-        return 0;
+        return -1;
     const int32_t id = gAdoRst.count() == 1 ? Num32(gAdoRst.value(0, QStringLiteral("ry_id"))) : 0;
     CloseAdoRst();
     return id;
 }
 
-void WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo)
+// False when the file refused the write or the row could not be looked up
+// (both reported); no row to write is no failure.
+bool WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo)
 {
-    if (id <= 0)
-        return;
+    if (id < 0)
+        return false;
+    if (id == 0)
+        return true;
     const int n =
         byCard ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
                                 {time, time.isEmpty() ? 0 : seatNo, id})
                : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"), {time, id});
-    (void)n; // AdoConnExecute has reported a failure
+    return n >= 0;
 }
 
 QString SignTimeText(bool sign)
@@ -255,18 +260,21 @@ QString SignTimeText(bool sign)
 
 } // namespace
 
-void SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
+bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
 {
     if (seatNo <= 0)
-        return;
+        return true;
     const QString time = SignTimeText(sign);
     if (ConnOpen()) {
-        if (ic <= 0)
-            WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_seat=?"), seatNo), time,
-                          false, seatNo);
-        else
-            WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_ic=?"), ic), time, true,
-                          seatNo);
+        // Memory follows the file only: a refused write leaves the delegate as the file has him.
+        const bool written =
+            ic <= 0
+                ? WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_seat=?"), seatNo),
+                                time, false, seatNo)
+                : WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_ic=?"), ic), time,
+                                true, seatNo);
+        if (!written)
+            return false;
     }
     // In memory: the delegate on that seat, the card's own one first.
     int16_t found = 0;
@@ -278,6 +286,7 @@ void SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
         found = FindVoteMan(0, seatNo);
     if (found)
         gtVoteMan[found].ry_signTime = time;
+    return true;
 }
 
 void SaveSignTimeOf(int16_t index, int16_t seatNo, bool sign, int16_t ic)

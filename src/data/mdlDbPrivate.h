@@ -77,8 +77,9 @@ void IniFieldMaxLen();
 bool IsKeySigned(const QString& keyTag);
 int16_t GetSignedCount();
 // Stamps (sign) or clears the sign-in time of the delegate on a seat, or of
-// the card's delegate when ic is above 0, in T_RY and in memory.
-void SaveSingInTime(int16_t seatNo, bool sign, int16_t ic);
+// the card's delegate when ic is above 0, in T_RY and in memory. False when
+// the file refused the write (reported); memory is then left as it was.
+bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic);
 // The same for a delegate whose list position is known: written by its ry_id.
 void SaveSignTimeOf(int16_t index, int16_t seatNo, bool sign, int16_t ic);
 // Writes every delegate's sign-in time to its own T_RY row (by ry_id), all or nothing.

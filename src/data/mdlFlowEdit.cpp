@@ -148,6 +148,19 @@ QString GetItemKeyName(int16_t style)
     }
 }
 
+QString UnreadableItemText(int position, const QString& name, int16_t style)
+{
+    return QStringLiteral("议案%1「%2」的参数无法读取，不能开始%3")
+        .arg(position)
+        .arg(name, GetItemKeyName(style));
+}
+
+QString UnreadableItemHelp(int16_t style)
+{
+    return QStringLiteral("请在 议案编辑 中打开该议案，重新设置它的参数并保存，再开始") +
+           GetItemKeyName(style) + QStringLiteral("。");
+}
+
 QString GetItemTypeName(int16_t style)
 {
     switch (style) {

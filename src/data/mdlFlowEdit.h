@@ -23,6 +23,11 @@ int16_t GetMikeTypeCode(const QString& name);
 QString GetTVTypeName(int16_t code);    // projection item type
 QString GetItemKeyName(int16_t style);  // short action name of an item type; unknown "按键"
 QString GetItemTypeName(int16_t style); // type name of an item type
+// "议案<position>「<name>」的参数无法读取，不能开始<action of the type>": what the
+// live screens and the agenda editor say of an item whose parameters cannot be read.
+QString UnreadableItemText(int position, const QString& name, int16_t style);
+// What the live screens tell the operator to do about such an item.
+QString UnreadableItemHelp(int16_t style);
 QString GetFlashTableName(int16_t kind);
 QString GetActionStateText(int16_t code); // with gsActionName
 QString GetShowLabel(int16_t code);

@@ -318,6 +318,15 @@ void IniCurFlowItem()
     gsActionState = GetActionStateText(ya.ya_state > 0 ? 0 : -1);
 }
 
+void SetUnreadableFlowItem()
+{
+    ClearVoteItems();
+    giPageCount = 0;
+    giCurPage = 0;
+    gsActionName = GetItemKeyName(gtFVYA.ya_style);
+    gsActionState = QStringLiteral("参数无法读取");
+}
+
 QString GetWatchOptionText()
 {
     QStringList parts;

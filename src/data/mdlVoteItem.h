@@ -80,6 +80,10 @@ bool IniVoteItem(int16_t style, const QString& names, const QString& colors, int
 // Prepares the current item (gtFVYA, its parameters parsed) for counting and
 // display: template, option table, scan kind, first result line, action texts.
 void IniCurFlowItem();
+// The current item's parameters cannot be read: the options and result pages
+// of the item read before it are dropped rather than shown as its own, and the
+// action and state texts name the item's type and "参数无法读取".
+void SetUnreadableFlowItem();
 // The current item's options for the status monitor's setting panel, joined
 // by "|": for elections the number to elect first, then the candidates.
 QString GetWatchOptionText();

@@ -1049,11 +1049,17 @@ void frmControl::ShowFlowInfo(bool bReload)
     if (gtFVYA.ya_id <= 0)
         return;
     if (bReload) {
-        if (!GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par))
-            return;
-        IniCurFlowItem();
+        gbFlowParOK = GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par);
+        if (gbFlowParOK)
+            IniCurFlowItem();
+        else
+            SetUnreadableFlowItem();
     }
-    txtPar_->setPlainText(GetFlowParExplain());
+    // An item whose parameters cannot be read says so where they would be
+    // explained, rather than keep the explanation of the item shown before.
+    txtPar_->setPlainText(gbFlowParOK ? GetFlowParExplain()
+                                      : UnreadableItemText(gCurFlowIdx, gtFVYA.ya_name, gtFVYA.ya_style) +
+                                            QStringLiteral("。\r\n") + UnreadableItemHelp(gtFVYA.ya_style));
     const VoteResultType& r = gVoteResult;
     mshVote_->item(0, 1)->setText(Num(r.iExpect));
     mshVote_->item(1, 1)->setText(Num(r.iPresent));
@@ -1155,7 +1161,14 @@ void frmControl::menuAllSignOut_Click()
                QStringLiteral("提示")) != vbYes)
         return;
     frmFlowScan* f = frmFlowScan::instance();
-    f->CleanSignData();
+    // A file that refuses the clearing (its box has said why) keeps every
+    // sign-in, in the file and on the screens: nothing to redraw, to report
+    // as done or to push to the backup.
+    if (!f->CleanSignData()) {
+        MsgBox(QStringLiteral("无法全部销报：无法清空已签到数据，签到数据没有改变。"), vbExclamation,
+               QStringLiteral("提示"));
+        return;
+    }
     switch (eCurShow_) {
     case nsSign:
         f->DrawSign(0, true);

@@ -453,30 +453,26 @@ void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
         gtFVYA = ya_[size_t(iVoteNo)];
         gbFlowParOK = GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par);
         itemReady_ = gbFlowParOK;
-        if (!gbFlowParOK) {
-            // The item keeps its place and the strip is laid out for an item, so
-            // that no sign-in buttons stay; the start refuses it, since its scan
-            // would take the presses by the rules prepared for another item or
-            // for sign-in, and the result of no options would overwrite it.
-            actionName_ = GetItemKeyName(gtFVYA.ya_style);
-            ShowErr(QStringLiteral("frmFlowScan_PreviewFlow"), UnreadableItemText(), false, true);
-            chkResult_->setEnabled(false);
-            DrawSeat(false);
-            IniToolBarStyle(2);
-            if (isHidden())
-                show();
-            return;
-        }
-        chkResult_->setEnabled(!running_);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        IniRecvKey();
         ShowVoteInfoTxt(0, Num(gtMeetInfo.hy_manproper));
-        IniCurFlowItem();
-        IniManualKeyCount();
-        actionName_ = gsActionName;
-        int16_t state = 0;
-        QString text, tallies;
-        StatVoteResult(false, state, text, tallies);
+        if (itemReady_) {
+            IniRecvKey();
+            IniCurFlowItem();
+            IniManualKeyCount();
+            actionName_ = gsActionName;
+            int16_t state = 0;
+            QString text, tallies;
+            StatVoteResult(false, state, text, tallies);
+        } else {
+            // The item is shown as itself, with its own title and stored counts
+            // and "参数无法读取" as its state, but none of the options or result
+            // pages left from the item before; the start refuses it, since its
+            // scan would take the presses by rules prepared for another item.
+            SetUnreadableFlowItem();
+            actionName_ = gsActionName;
+            ShowErr(QStringLiteral("frmFlowScan_PreviewFlow"), UnreadableItemText(), false, true);
+        }
+        chkResult_->setEnabled(itemReady_ && !running_);
         SendRemoteCmd(rkVote, rcLoadTemplet);
         SendRemoteCmd(rkVote, rcPrepare);
         ShowVoteInfoTxt(-1, QString());
@@ -577,9 +573,7 @@ int16_t frmFlowScan::GetYaNo(int32_t lYaID) const
 
 QString frmFlowScan::UnreadableItemText() const
 {
-    return QStringLiteral("议案%1「%2」的参数无法读取，不能开始%3")
-        .arg(gCurFlowIdx)
-        .arg(gtFVYA.ya_name, actionName_);
+    return vt::UnreadableItemText(gCurFlowIdx, gtFVYA.ya_name, gtFVYA.ya_style);
 }
 
 void frmFlowScan::ShowPosition()

@@ -267,8 +267,7 @@ void frmFlowScan::StartItem()
         PreviewFlow(gCurFlowIdx, false);
     }
     if (!itemReady_) {
-        MsgBox(UnreadableItemText() + QStringLiteral("。\n\n请在 议案编辑 中打开该议案，重新设置它的参数并保存，再开始") +
-                   actionName_ + QStringLiteral("。"),
+        MsgBox(UnreadableItemText() + QStringLiteral("。\n\n") + UnreadableItemHelp(gtFVYA.ya_style),
                vbExclamation, kHint);
         return;
     }

@@ -96,7 +96,13 @@ void frmManualSign::cmdOK_Click()
         return;
     const int32_t mode = frmControl::exists() ? frmControl::instance()->CurrentShow() : nsBackground;
     const bool sign = cboItem_->currentIndex() == 1;
-    SaveSingInTime(seat, sign, 0);
+    // A refused write (its box has said why) changed nothing: no redraw, no
+    // success and no push of the sign-in times for it.
+    if (!SaveSingInTime(seat, sign, 0)) {
+        MsgBox(desc + QStringLiteral(",") + action + QStringLiteral("未完成，签到数据没有改变。"),
+               vbExclamation, QStringLiteral("提示"));
+        return;
+    }
     frmFlowScan* f = frmFlowScan::exists() ? frmFlowScan::instance() : nullptr;
     if (mode == nsSign && f) {
         // The delegate's own keypad; without one only the sign-in time changes.

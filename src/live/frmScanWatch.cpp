@@ -795,7 +795,9 @@ void frmScanWatch::cmdSetValue_Click()
                     MsgBox(QStringLiteral("该代表无签到权"), vbInformation, QStringLiteral("提示"));
                     return;
                 }
-                SaveSingInTime(seat, true, 0);
+                // A refused write (reported) leaves the seat as the file has it.
+                if (!SaveSingInTime(seat, true, 0))
+                    return;
                 const QString tag = gtVoteMan[size_t(man)].KeyTag;
                 key = tag.isEmpty() ? int16_t(0) : FindKeyIndex(tag);
                 placed = true;
@@ -815,11 +817,14 @@ void frmScanWatch::cmdSetValue_Click()
             const int16_t key = tag.isEmpty() ? int16_t(0) : FindKeyIndex(tag);
             if (key <= 0)
                 return;
-            gtKey[size_t(key)].bytState = ksPressedUnsigned;
-            if (card)
+            if (card) {
+                gtKey[size_t(key)].bytState = ksPressedUnsigned;
                 SetManSeatByIC(0, seat);
-            else
-                SaveSingInTime(seat, false, 0);
+            } else {
+                if (!SaveSingInTime(seat, false, 0))
+                    return;
+                gtKey[size_t(key)].bytState = ksPressedUnsigned;
+            }
             frmFlowScan::instance()->DrawSign(seat, false);
             mbSetChanged = true;
         }

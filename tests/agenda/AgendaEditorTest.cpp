@@ -158,6 +158,67 @@ TEST_F(AgendaEditor, ANewItemsPreviewShowsItsOwnCounts)
     EXPECT_EQ(pressedNow(), fresh());
 }
 
+// An item whose parameters cannot be read ("|" where the program writes "||")
+// says so when it is selected, where its parameters are explained and set
+// again; its preview shows the item itself, with none of the result of the
+// item shown before; and it is mended there: 修改, its dialog, 保存.
+TEST_F(AgendaEditor, UnreadableItemSaysSoAndIsSetAgainWhereItsParametersAre)
+{
+    gVoteResult = VoteResultType();
+    gVoteResult.iExpect = gVoteResult.iPresent = 300;
+    gVoteResult.iPressed = 27;
+    gVoteResult.iNoPress = 273;
+    const QString stored = JoinVoteResult(QStringLiteral("通过"), QStringLiteral("27/0/0"), QString());
+    const int32_t voted = addVote(QStringLiteral("预算报告"), 2);
+    ASSERT_EQ(AdoConnExecute("Update T_YA Set ya_result=? Where ya_id=?", {stored, voted}), 1);
+    const int32_t broken = add(QStringLiteral("决算报告"), 0, QStringLiteral("0|1|0|0|50|0|0|0|"), "1");
+    frmFlowEdit* ed = open(1);
+    auto* par = ed->findChild<QPlainTextEdit*>("txtPar");
+    auto* v = static_cast<VoteSurface*>(ed->preview()->surface());
+    const QString firstPar = par->toPlainText();
+    ed->tobLayout_Click(QStringLiteral("Result"));
+    ASSERT_TRUE(v->ResultView());
+
+    Boxes().clear();
+    SelectLVItem(list(), 2);
+    ed->ItemClick(2);
+    EXPECT_TRUE(Boxes().boxes.empty()) << boxTexts().join(" / ").toStdString();
+    EXPECT_EQ(ed->currentIndex(), 2);
+    EXPECT_EQ(ed->editMode(), emBrowse);
+    EXPECT_EQ(par->toPlainText().replace(QLatin1Char('\r'), QString()),
+              QStringLiteral("议案2「决算报告」的参数无法读取，不能开始表决。\n"
+                             "请按[修改]按键，再双击此处重新设置它的参数并保存。"));
+    EXPECT_FALSE(v->ResultView());
+    EXPECT_TRUE(ed->toolAction("Vote")->isChecked());
+    EXPECT_EQ(v->BoxPic(5)->tag(), QStringLiteral("决算报告"));
+    EXPECT_EQ(v->BoxPic(0)->tag(), QStringLiteral("参数无法读取"));
+    EXPECT_FALSE(v->BoxPic(4)->tag().endsWith(QStringLiteral(":27"))) << v->BoxPic(4)->tag().toStdString();
+    // It has no result pages of its own, nor those of the item before.
+    ed->tobLayout_Click(QStringLiteral("Result"));
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("请先设置议案参数")});
+    EXPECT_FALSE(v->ResultView());
+    EXPECT_TRUE(cmd(5)->isEnabled());
+
+    ed->cmdMenu_Click(5);
+    ASSERT_EQ(ed->editMode(), emModify);
+    ed->EditFlowPar(ed->editMode());
+    auto* dialog = qobject_cast<FlowParDialog*>(OpenFlowParDialog());
+    ASSERT_NE(dialog, nullptr);
+    dialog->cmdEdit_Click(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(par->toPlainText().contains(QStringLiteral("无法读取")));
+    Boxes().clear();
+    ed->cmdMenu_Click(1);
+    EXPECT_TRUE(Boxes().boxes.empty()) << boxTexts().join(" / ").toStdString();
+    EXPECT_EQ(ed->editMode(), emBrowse);
+    ASSERT_TRUE(LoadYaItem(broken).has_value());
+    EXPECT_TRUE(GetDBFlowPar(0, LoadYaItem(broken)->ya_par));
+    // Back on the first item, its parameters and result come back.
+    SelectLVItem(list(), 1);
+    ed->ItemClick(1);
+    EXPECT_EQ(par->toPlainText(), firstPar);
+}
+
 TEST_F(AgendaEditor, NewItemsNeedTitleAndParametersAndAreNumberedLast)
 {
     addElection(QStringLiteral("选举"));

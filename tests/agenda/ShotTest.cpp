@@ -38,5 +38,23 @@ TEST_F(AgendaShots, DISABLED_ElectionVoteAndResult)
     shot("agenda_vote_result.png");
 }
 
+// A voted item, then one whose parameters cannot be read, selected.
+TEST_F(AgendaShots, DISABLED_UnreadableItem)
+{
+    QString folder = qEnvironmentVariable("VT_SHOTS");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/work/shots");
+    QDir().mkpath(folder);
+    addVote(QStringLiteral("关于2026年预算报告的决议"));
+    add(QStringLiteral("关于2025年决算报告的决议"), 0, QStringLiteral("0|1|0|0|50|0|0|0|"), "1");
+    frmFlowEdit* ed = open(1);
+    ed->resize(1280, 900);
+    ed->show();
+    SelectLVItem(list(), 2);
+    ed->ItemClick(2);
+    QTest::qWait(100);
+    EXPECT_TRUE(ed->grab().save(folder + QStringLiteral("/agenda_unreadable.png")));
+}
+
 } // namespace
 } // namespace vt::test

@@ -101,6 +101,38 @@ TEST_F(DisplayFlow, SingleScreenResultPageEndsAboveTheStrip)
     EXPECT_EQ(bottomOfScreen(), strip->y());
 }
 
+// On one screen the console's preview is the vote screen: walking from an item
+// whose result is shown to one whose parameters cannot be read leaves that
+// result and shows the item itself, its state saying why it cannot be started.
+TEST_F(DisplayFlow, SingleScreenShowsAnUnreadableItemAsItselfWithNoResultBefore)
+{
+    Hall(20);
+    Item(QStringLiteral("议案一"), 0, VoteParText(), 1);
+    Item(QStringLiteral("议案二"), 0, QStringLiteral("0|1|0|0|50|0|0|0|"), 1);
+    gtMeetInfo.hy_resultshow = 1;
+    frmFlowScan* f = Console(false);
+    Vote(f, 10, ThreeKeys);
+    ASSERT_TRUE(frmVote::instance()->vote()->ResultView());
+    ASSERT_TRUE(f->chkResult()->isChecked());
+    Boxes().clear();
+    f->PreviewFlow(2, false);
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(f->txtVotes()->text(), QStringLiteral("2/2"));
+    EXPECT_FALSE(frmVote::instance()->vote()->ResultView());
+    EXPECT_FALSE(f->chkResult()->isChecked());
+    EXPECT_FALSE(f->chkResult()->isEnabled());
+    EXPECT_FALSE(f->resultView());
+    EXPECT_EQ(Tag(5), QStringLiteral("议案二"));
+    EXPECT_EQ(Tag(0), QStringLiteral("参数无法读取"));
+    EXPECT_TRUE(Tag(4).endsWith(QStringLiteral(":0")))
+        << Tag(4).toStdString() << ": no presses of the item before";
+    // Back on the first item, its own state and result view come back as they were.
+    f->PreviewFlow(1, false);
+    EXPECT_EQ(Tag(5), QStringLiteral("议案一"));
+    EXPECT_EQ(Tag(0), QStringLiteral("表决结束"));
+    EXPECT_TRUE(f->chkResult()->isEnabled());
+}
+
 TEST_F(DisplayFlow, DualScreenCopiesTemplatePrepareAndStyleAndAsksForPictures)
 {
     gSysPar.control = 1;

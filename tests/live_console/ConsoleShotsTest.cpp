@@ -82,6 +82,25 @@ TEST_F(ConsoleShotsTest, HallScreenAfterAnElection)
     Grab(dir, QStringLiteral("22-hall-after-election"));
 }
 
+// The console on the item after a voted one, whose parameters cannot be read.
+TEST_F(ConsoleShotsTest, ConsoleOnAnItemWhoseParametersCannotBeRead)
+{
+    const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VT_SHOTS_DIR not set";
+    frmControl* c = VoteRunning(24, 20, {QStringLiteral("关于年度工作报告的决议")});
+    ASSERT_TRUE(c && gbKeyScanning);
+    Item(QStringLiteral("关于财务预算的决议"), 0, QStringLiteral("0|1|0|0|50|0|0|0|"));
+    frmFlowScan* f = frmFlowScan::instance();
+    for (int k = 1; k <= 12; ++k)
+        Press(k, QString::number(1 + k % 3));
+    Second(f);
+    f->cmdScan_Click(0);
+    gControlForAgenda.LoadYA(2, true);
+    c->raise();
+    Grab(dir, QStringLiteral("23-console-unreadable-item"));
+}
+
 TEST_F(ConsoleShotsTest, StatusMonitorOfAHallOf3000Seats)
 {
     const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");

@@ -386,3 +386,75 @@ TEST_F(UnreadableItemTest, IsShownAfterSignInButNotStarted)
 
 } // namespace
 } // namespace vt::test
+
+namespace vt::test {
+namespace {
+
+// Selected on the operator console, in the vote display or another, or walked
+// to from the live console, an item whose parameters cannot be read says so in
+// place of its parameters, under its own title, and shows none of the
+// parameters, counts or result of the item shown before it.
+TEST_F(UnreadableItemTest, SelectedItemSaysSoInPlaceOfItsParameters)
+{
+    Hall(3);
+    gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:30:00'");
+    Item(QStringLiteral("议案一"), 0, VoteParText());
+    Item(QStringLiteral("议案二"), 0, QStringLiteral("0|1|0|0|50|0|0|0|"));
+    LoadVoteMan();
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    ASSERT_EQ(gCurFlowIdx, 1);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    Press(1, QStringLiteral("1"));
+    Press(2, QStringLiteral("1"));
+    Press(3, QStringLiteral("2"));
+    Second(f);
+    f->cmdScan_Click(0);
+    ASSERT_FALSE(gbKeyScanning);
+    const QString firstPar = c->txtPar()->toPlainText();
+    ASSERT_FALSE(firstPar.isEmpty());
+    ASSERT_FALSE(c->txtVoteResult()->toPlainText().isEmpty());
+    ASSERT_EQ(Cell(c->mshVote(), 2, 1), QStringLiteral("3"));
+
+    const QString said = QStringLiteral("议案2「议案二」的参数无法读取，不能开始表决。\n"
+                                        "请在 议案编辑 中打开该议案，重新设置它的参数并保存，再开始表决。");
+    const struct {
+        const char* name;
+        int show;
+        std::function<void()> select;
+    } cases[] = {
+        {"clicked in the vote display", nsVote, [c] { c->lvYA_Click(2); }},
+        {"walked to from the live console", nsVote, [f] { f->PreviewFlow(2, false); }},
+        {"clicked in the background display", nsBackground, [c] { c->lvYA_Click(2); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->optNetState_Click(k.show);
+        c->lvYA_Click(1);
+        ASSERT_EQ(c->txtPar()->toPlainText(), firstPar);
+        Boxes().clear();
+        k.select();
+        EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(gCurFlowIdx, 2);
+        EXPECT_EQ(Selected(c->lvYA()), 2);
+        EXPECT_EQ(c->txtTitle()->toPlainText(), QStringLiteral("议案二"));
+        EXPECT_EQ(c->txtPar()->toPlainText().replace(QLatin1Char('\r'), QString()), said);
+        EXPECT_EQ(c->txtVoteResult()->toPlainText(), QString());
+        EXPECT_EQ(Cell(c->mshVote(), 2, 1), QStringLiteral("0")) << "none pressed for this item";
+        EXPECT_EQ(giVoteItemCount, -1) << "no options of the item before";
+        EXPECT_EQ(giPageCount, 0) << "no result pages of the item before";
+    }
+
+    // On the display monitor the vote screen shows the item itself, not the one before.
+    c->optNetState_Click(nsVote);
+    c->lvYA_Click(2);
+    VoteSurface* v = frmVote::instance()->vote();
+    EXPECT_EQ(v->BoxPic(5)->tag(), QStringLiteral("议案二"));
+    EXPECT_EQ(v->BoxPic(0)->tag(), QStringLiteral("参数无法读取"));
+    EXPECT_FALSE(v->ResultView());
+}
+
+} // namespace
+} // namespace vt::test

@@ -400,6 +400,68 @@ TEST_F(ControlListsTest, SignOutEverybodyByDisplayMode)
     EXPECT_EQ(Cell(c->mshSign(), 2, 1), QStringLiteral("3"));
 }
 
+// A meeting file that refuses the clearing keeps every sign-in, in the file, in
+// memory and on the console, whatever is on display: the operator is told it
+// was not done, never that it was, and nothing goes to the backup.
+TEST_F(ControlListsTest, SignOutEverybodyRefusedByTheFileKeepsEverySignIn)
+{
+    gSysPar.BackupEnabled = true;
+    Hall(3);
+    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
+    Item(QStringLiteral("议案一"), 0, VoteParText());
+    LoadVoteMan();
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
+              0);
+    auto memory = [] {
+        QStringList out;
+        for (int i = 1; i <= giVoteManCount; ++i)
+            out << gtVoteMan[size_t(i)].ry_signTime;
+        for (size_t k = 1; k < gtKey.size(); ++k)
+            out << QString::number(gtKey[k].bytState);
+        return out << QString::number(gtMeetInfo.iPresentCount);
+    };
+    const struct {
+        const char* name;
+        int show;
+    } cases[] = {{"sign-in", nsSign}, {"vote", nsVote}, {"background", nsBackground}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->optNetState_Click(k.show);
+        const QStringList before = memory();
+        const QString signedCell = Cell(c->mshSign(), 1, 1), strip = f->labRevKey()->text();
+        ASSERT_EQ(signedCell, QStringLiteral("3"));
+        Boxes().clear();
+        Boxes().answers = {vbYes};
+        backup.clear();
+        gbSignChanged = false;
+        c->menuAllSignOut_Click();
+        const QStringList texts = BoxTexts();
+        ASSERT_GE(texts.size(), 2);
+        EXPECT_EQ(texts.first(), QStringLiteral("此操作会清空已签到数据，是否继续"));
+        EXPECT_FALSE(texts.contains(QStringLiteral("全部销报成功!")));
+        EXPECT_EQ(texts.last(), QStringLiteral("无法全部销报：无法清空已签到数据，签到数据没有改变。"));
+        EXPECT_EQ(SignedInRows(), 3);
+        EXPECT_EQ(memory(), before);
+        EXPECT_EQ(Cell(c->mshSign(), 1, 1), signedCell);
+        EXPECT_EQ(f->labRevKey()->text(), strip);
+        EXPECT_FALSE(gbSignChanged);
+        EXPECT_TRUE(backup.isEmpty()) << backup.join(QLatin1Char(' ')).toStdString();
+    }
+
+    // Once the file takes it, the same command clears them all and says so.
+    ASSERT_GE(AdoConnExecute("Drop Trigger lockry"), 0);
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    c->menuAllSignOut_Click();
+    EXPECT_EQ(BoxTexts().last(), QStringLiteral("全部销报成功!"));
+    EXPECT_EQ(SignedInRows(), 0);
+    EXPECT_EQ(Cell(c->mshSign(), 1, 1), QStringLiteral("0"));
+}
+
 TEST_F(ControlListsTest, BackgroundPictureIsStoredAndShownAtTheNextBackgroundSwitch)
 {
     gSysPar.BackupEnabled = true;

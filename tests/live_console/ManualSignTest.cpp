@@ -95,6 +95,43 @@ TEST_F(ManualSignTest, SignInModeMarksTheDelegatesOwnKeypadAndPushesOnce)
     }
 }
 
+// A file that refuses the write: the delegate stays as the file has him, the
+// operator is told it was not done rather than that it was, and closing the
+// dialog pushes nothing.
+TEST_F(ManualSignTest, RefusedWriteIsNoSuccessAndChangesNothing)
+{
+    gSysPar.BackupEnabled = true;
+    Hall(2);
+    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00' Where ry_seat=2"), 1);
+    LoadVoteMan();
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    GetScanManCount(0);
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
+              0);
+    const int16_t key1 = FindKeyIndex(QStringLiteral("1")), key2 = FindKeyIndex(QStringLiteral("2"));
+    ASSERT_GT(key1, 0);
+    ASSERT_GT(key2, 0);
+    const uint8_t state1 = gtKey[key1].bytState, state2 = gtKey[key2].bytState;
+    backup.clear();
+    Boxes().clear();
+    Boxes().answers = {vbYes, vbOK, vbOK, vbYes, vbOK, vbOK};
+    Run({{1, 1}, {2, 0}});
+    const QStringList texts = BoxTexts();
+    EXPECT_FALSE(texts.contains(QStringLiteral("座位编号为1,键盘编号为1,补签成功!")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("座位编号为2,键盘编号为2,销报成功!")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("座位编号为1,键盘编号为1,补签未完成，签到数据没有改变。")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("座位编号为2,键盘编号为2,销报未完成，签到数据没有改变。")));
+    EXPECT_EQ(SignedInRows(), 1);
+    EXPECT_TRUE(gtVoteMan[size_t(FindVoteMan(0, 1))].ry_signTime.isEmpty());
+    EXPECT_FALSE(gtVoteMan[size_t(FindVoteMan(0, 2))].ry_signTime.isEmpty());
+    EXPECT_EQ(gtKey[key1].bytState, state1);
+    EXPECT_EQ(gtKey[key2].bytState, state2);
+    EXPECT_EQ(Cell(c->mshSign(), 1, 1), QStringLiteral("1"));
+    EXPECT_TRUE(backup.isEmpty()) << backup.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(ManualSignTest, VoteShownWithAVotedItemOnlyMarksTheSignInData)
 {
     Hall(2);

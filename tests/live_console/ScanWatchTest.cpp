@@ -416,6 +416,32 @@ TEST_F(ScanWatchTest, CorrectionsByKeyPress)
     EXPECT_FALSE(w->cmdSetValue()->isEnabled());
 }
 
+// A correction the file refuses leaves the seat, its keypad and the count as
+// the file has them, and marks nothing to push.
+TEST_F(ScanWatchTest, CorrectionRefusedByTheFileLeavesTheSeatAsItWas)
+{
+    Hall(3);
+    GetScanManCount(0);
+    frmScanWatch* w = Watch(1, QStringLiteral("签到"));
+    ASSERT_TRUE(w);
+    Correct(w, 2, 1);
+    ASSERT_EQ(gtKey[2].bytState, ksSigned);
+    ASSERT_GE(AdoConnExecute(
+                  "Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
+              0);
+    frmScanWatch::mbSetChanged = false;
+    Correct(w, 3, 1);
+    EXPECT_EQ(gtKey[3].bytState, ksNone);
+    EXPECT_TRUE(gtVoteMan[3].ry_signTime.isEmpty());
+    EXPECT_NE(w->seatColor(1, 3), kGreen);
+    Correct(w, 2, 0);
+    EXPECT_EQ(gtKey[2].bytState, ksSigned);
+    EXPECT_FALSE(gtVoteMan[2].ry_signTime.isEmpty());
+    EXPECT_EQ(w->seatColor(1, 2), kGreen);
+    EXPECT_EQ(SignedInRows(), 1);
+    EXPECT_FALSE(frmScanWatch::mbSetChanged);
+}
+
 TEST_F(ScanWatchTest, CorrectionsByCard)
 {
     frmScanWatch* w = CardSignIn();

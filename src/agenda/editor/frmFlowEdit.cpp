@@ -429,8 +429,14 @@ void frmFlowEdit::ItemClick(int row)
 void frmFlowEdit::SwitchEditMode(int16_t mode)
 {
     if (mode == emBrowse) {
-        if (!GetFlowItem(false))
+        if (!GetFlowItem(false)) {
+            if (mUnreadable_) {
+                ShowUnreadableItem();
+                EnableEditCmd(false);
+                mEditMode_ = emBrowse;
+            }
             return;
+        }
         SetFlowPar(false);
         EnableEditCmd(false);
         mEditMode_ = emBrowse;
@@ -451,6 +457,7 @@ bool frmFlowEdit::GetFlowItem(bool bNew)
         gsActionState = GetActionStateText(-1);
         return true;
     }
+    mUnreadable_ = false;
     QTreeWidgetItem* it = LVRow(lvRecord_, selectedRow());
     if (!it)
         return false;
@@ -460,14 +467,28 @@ bool frmFlowEdit::GetFlowItem(bool bNew)
     }
     mLastStyle_ = gtFVYA.ya_style;
     gbFlowParOK = GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par);
-    if (!gbFlowParOK)
+    if (!gbFlowParOK) {
+        mUnreadable_ = true;
         return false;
+    }
     IniRecvKey();
     IniCurFlowItem();
     int16_t state = 0;
     QString resultText, tallies;
     StatVoteResult(false, state, resultText, tallies);
     return true;
+}
+
+void frmFlowEdit::ShowUnreadableItem()
+{
+    // Said where the parameters are explained, which is also where they are
+    // set again; the preview shows the item's own title and counts in the
+    // vote view, since without parameters it has no result pages.
+    SetUnreadableFlowItem();
+    txtPar_->setPlainText(UnreadableItemText(selectedRow(), gtFVYA.ya_name, gtFVYA.ya_style) +
+                          QStringLiteral("。\r\n请按[修改]按键，再双击此处重新设置它的参数并保存。"));
+    SetVoteView();
+    IniFlowShow();
 }
 
 void frmFlowEdit::SetMoveCmd(int row)

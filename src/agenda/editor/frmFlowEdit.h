@@ -78,6 +78,8 @@ private:
     int AddVoteItem(int position, const QString& name, const QString& idText, int16_t style, int16_t state);
     void SwitchEditMode(int16_t mode);
     bool GetFlowItem(bool bNew);
+    // The selected item was loaded but its parameters cannot be read.
+    void ShowUnreadableItem();
     void EnableEditCmd(bool bEditing);
     void SetMoveCmd(int row);
     void SetEditMode(int16_t mode);
@@ -109,6 +111,8 @@ private:
     int16_t mShowItem_ = 0;
     bool mMultiPage_ = false;
     bool mLoading_ = false;
+    // The last item loaded was found, but its parameters could not be read.
+    bool mUnreadable_ = false;
     bool closing_ = false;
 
     QTreeWidget* lvRecord_ = nullptr;
