@@ -316,18 +316,37 @@ bool SaveSignResult()
     return WriteRows(where, tx, gsSQL, rows);
 }
 
-void CleanDBSign()
+bool CleanDBSign()
 {
+    // The times and, in card mode, the seats taken by card go together or not
+    // at all; memory follows only a file that took both.
     const bool byCard = gtMeetInfo.hy_icvote == 1;
+    const QString where = QStringLiteral("mdlDbPrivate_CleanDBSign");
+    if (!ConnOpen()) {
+        ReportDbError(where);
+        return false;
+    }
+    {
+        SqliteDb::Transaction tx(*gAdoConn);
+        if (!tx.started()) {
+            ReportDbError(where);
+            return false;
+        }
+        if (AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime=''")) < 0)
+            return false;
+        if (byCard && AdoConnExecute(QStringLiteral("Update T_RY Set ry_seat=0")) < 0)
+            return false;
+        if (!tx.commit()) {
+            ReportDbError(where);
+            return false;
+        }
+    }
     for (int16_t i = 1; i <= giVoteManCount; ++i) {
         gtVoteMan[i].ry_signTime.clear();
         if (byCard)
             gtVoteMan[i].ry_seat = 0;
     }
-    if (byCard) {
-        gsSQL = QStringLiteral("Update T_RY Set ry_seat=0");
-        AdoConnExecute(gsSQL);
-    }
+    return true;
 }
 
 bool AutoCreatDBMan(int16_t mike)

@@ -84,7 +84,9 @@ bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic);
 void SaveSignTimeOf(int16_t index, int16_t seatNo, bool sign, int16_t ic);
 // Writes every delegate's sign-in time to its own T_RY row (by ry_id), all or nothing.
 bool SaveSignResult();
-void CleanDBSign();
+// Clears every sign-in (and in card mode every seat taken by card) in the
+// file, then in memory; false, with memory untouched, when the file refuses.
+bool CleanDBSign();
 bool AutoCreatDBMan(int16_t mike);
 
 int16_t FindVoteMan(int16_t mode, int16_t value);

@@ -232,11 +232,10 @@ void frmFlowScan::SignEnd()
 bool frmFlowScan::CleanSignData()
 {
     // The screen is cleared only with the file, so that both show the same.
-    if (AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime=") + SqlStr(QString())) < 0)
+    if (!CleanDBSign())
         return false;
     ClearKeySignState();
     gtMeetInfo.iPresentCount = 0;
-    CleanDBSign();
     return true;
 }
 

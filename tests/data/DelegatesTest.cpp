@@ -207,7 +207,7 @@ TEST_F(Delegates, SingleSignInStampsAndClearsFileAndMemory)
     EXPECT_EQ(gAdoRst.text(0, "ry_signTime"), QString());
     CloseAdoRst();
 
-    CleanDBSign();
+    ASSERT_TRUE(CleanDBSign());
     EXPECT_EQ(gtVoteMan[1].ry_seat, 0);
     ASSERT_TRUE(OpenAdoRst("Select Max(ry_seat) As m From T_RY"));
     EXPECT_EQ(gAdoRst.number(0, "m"), 0.0);

@@ -419,7 +419,7 @@ TEST_F(ControlListsTest, SignOutEverybodyRefusedByTheFileKeepsEverySignIn)
     auto memory = [] {
         QStringList out;
         for (int i = 1; i <= giVoteManCount; ++i)
-            out << gtVoteMan[size_t(i)].ry_signTime;
+            out << gtVoteMan[size_t(i)].ry_signTime << QString::number(gtVoteMan[size_t(i)].ry_seat);
         for (size_t k = 1; k < gtKey.size(); ++k)
             out << QString::number(gtKey[k].bytState);
         return out << QString::number(gtMeetInfo.iPresentCount);
@@ -452,8 +452,29 @@ TEST_F(ControlListsTest, SignOutEverybodyRefusedByTheFileKeepsEverySignIn)
         EXPECT_TRUE(backup.isEmpty()) << backup.join(QLatin1Char(' ')).toStdString();
     }
 
-    // Once the file takes it, the same command clears them all and says so.
+    // In card mode the seats taken by card go with the times: a file that
+    // would take the times but refuses the seats keeps both.
     ASSERT_GE(AdoConnExecute("Drop Trigger lockry"), 0);
+    ASSERT_GE(AdoConnExecute("Create Trigger lockseat Before Update Of ry_seat On T_RY "
+                             "Begin Select Raise(Abort, 'locked'); End"),
+              0);
+    gtMeetInfo.hy_icvote = 1;
+    {
+        const QStringList before = memory();
+        Boxes().clear();
+        Boxes().answers = {vbYes};
+        backup.clear();
+        c->menuAllSignOut_Click();
+        EXPECT_FALSE(BoxTexts().contains(QStringLiteral("全部销报成功!")));
+        EXPECT_EQ(BoxTexts().last(), QStringLiteral("无法全部销报：无法清空已签到数据，签到数据没有改变。"));
+        EXPECT_EQ(SignedInRows(), 3);
+        EXPECT_EQ(memory(), before);
+        EXPECT_TRUE(backup.isEmpty());
+    }
+    ASSERT_GE(AdoConnExecute("Drop Trigger lockseat"), 0);
+    gtMeetInfo.hy_icvote = 0;
+
+    // Once the file takes it, the same command clears them all and says so.
     Boxes().clear();
     Boxes().answers = {vbYes};
     c->menuAllSignOut_Click();
