@@ -30,9 +30,11 @@ QString Name(const QWidget* w)
         text = l->text();
     else if (auto* g = qobject_cast<const QGroupBox*>(w))
         text = g->title();
-    QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     if (!text.isEmpty())
-        name += QStringLiteral(" \"") + text.left(20).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('"');
+        name += QStringLiteral(" \"") + text.left(20).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                QLatin1Char('"');
     return name;
 }
 
@@ -97,7 +99,9 @@ QString TextFault(const QWidget* w)
             .arg(need.width())
             .arg(need.height());
     };
-    auto fits = [&](QSize need) { return need.width() <= size.width() + 1 && need.height() <= size.height(); };
+    auto fits = [&](QSize need) {
+        return need.width() <= size.width() + 1 && need.height() <= size.height();
+    };
     if (auto* l = qobject_cast<const QLabel*>(w)) {
         if (l->text().isEmpty() || l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text()))
             return {};
@@ -112,9 +116,10 @@ QString TextFault(const QWidget* w)
     if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
         const auto* b = static_cast<const QAbstractButton*>(w);
         // A box no wider than its mark shows no caption, on purpose.
-        const int mark = w->style()->pixelMetric(qobject_cast<const QCheckBox*>(w) ? QStyle::PM_IndicatorWidth
-                                                                                   : QStyle::PM_ExclusiveIndicatorWidth,
-                                                 nullptr, w);
+        const int mark =
+            w->style()->pixelMetric(qobject_cast<const QCheckBox*>(w) ? QStyle::PM_IndicatorWidth
+                                                                      : QStyle::PM_ExclusiveIndicatorWidth,
+                                    nullptr, w);
         if (b->text().isEmpty() || size.width() <= mark + 4)
             return {};
         const QSize need(b->sizeHint().width(), InkHeight(fm, b->text()));
@@ -125,8 +130,8 @@ QString TextFault(const QWidget* w)
         if (b->text().isEmpty())
             return {};
         QSize need = TextNeed(fm, b->text()) + QSize(6, 4);
-        if (auto* t = qobject_cast<const QToolButton*>(w); t && !t->icon().isNull() &&
-                                                           t->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+        if (auto* t = qobject_cast<const QToolButton*>(w);
+            t && !t->icon().isNull() && t->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
             need.rheight() += t->iconSize().height();
         return fits(need) ? QString() : tooSmall(need);
     }

@@ -126,7 +126,8 @@ TEST(LayoutCheck, FindsCutClippedAndCoveredControls)
         c.build(win.w.get());
         const QStringList faults = win.faults();
         if (*c.fault)
-            EXPECT_TRUE(Names(faults, QString::fromLatin1(c.fault))) << faults.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(Names(faults, QString::fromLatin1(c.fault)))
+                << faults.join(QLatin1Char('\n')).toStdString();
         else
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }

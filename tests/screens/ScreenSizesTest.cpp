@@ -25,12 +25,14 @@
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/ModalScreen.h"
 #include "core/widgets/ScreenRegistry.h"
+#include "core/widgets/TextElement.h"
 #include "core/widgets/WidgetMsgBox.h"
+#include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlFlashTable.h"
-#include "data/mdlSysDB.h"
 #include "data/mdlFlowPar.h"
+#include "data/mdlSysDB.h"
 #include "data/mdlVoteItem.h"
 #include "links/frmSDK.h"
 #include "live/ControlInstall.h"
@@ -40,10 +42,10 @@
 #include "live/frmFlowItem.h"
 #include "live/frmFlowScan.h"
 #include "live/frmManualSign.h"
+#include "live/frmRecvFile.h"
 #include "live/frmScanWatch.h"
 #include "live/frmShowScreen.h"
 #include "live/frmVote.h"
-#include "live/frmRecvFile.h"
 #include "projection/ProjectionInstall.h"
 #include "projection/frmTVEditShow.h"
 #include "reports/ReportsStart.h"
@@ -63,7 +65,6 @@
 #include "templates/TemplatesInstall.h"
 #include "templates/frmEditTxt.h"
 #include "templates/frmVoteTempletSel.h"
-#include "core/widgets/TextElement.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -75,11 +76,11 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 
 namespace vt::test {
 namespace {
@@ -142,7 +143,9 @@ struct Screen {
 QSize WorkArea(const QScreen* s) { return s->availableGeometry().size() - QSize(0, kPanel); }
 
 // A designed size is met when the window's inside, or the inside with the
-// frame, lies within 5 % (at least 12 pixels) of it.
+// frame, lies within 5 % (at least 12 pixels) of it: the designs count the
+// frame in, and our Chinese fonts set a line a little higher than the
+// designs' 宋体 did, so a window may take that much more room, no more.
 bool CloseTo(int actualInside, int frame, int designed)
 {
     const int slack = std::max(12, designed / 20);
@@ -205,10 +208,13 @@ protected:
         Boxes().clear();
     }
 
+    // A window of the name, or an unnamed one of that class (Qt's own dialogs).
     static QWidget* ShownWindow(const QString& name)
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == name && w->isVisible())
+            if (w->isVisible() &&
+                (w->objectName() == name ||
+                 (w->objectName().isEmpty() && name == QLatin1String(w->metaObject()->className()))))
                 return w;
         return nullptr;
     }
@@ -248,7 +254,7 @@ protected:
 
     void Inspect(const Screen& s, QWidget* w)
     {
-        const QScreen* screen = QGuiApplication::primaryScreen();
+        QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = screen->availableGeometry();
         const bool frameless = w->windowFlags() & Qt::FramelessWindowHint;
         // With the frame the platform puts round it, where the window stands.
@@ -263,12 +269,17 @@ protected:
                     w->width(), w->height(), w->x(), w->y(), s.widthTw, s.heightTw, TwipsToPx(s.widthTw),
                     TwipsToPx(s.heightTw), w->isMaximized() ? " maximised" : "");
         // A maximised window is fitted to the screen's work area by the window manager.
-        EXPECT_TRUE(w->isMaximized() || area.contains(placed)) << "placed at " << placed.x() << "," << placed.y() << " "
-                                           << placed.width() << "x" << placed.height();
+        EXPECT_TRUE(w->isMaximized() || area.contains(placed))
+            << "placed at " << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+            << placed.height();
+        // With VT_SHOTS_DIR, the whole screen as it shows the window.
         const QString shots = qEnvironmentVariable("VT_SHOTS_DIR");
-        if (!shots.isEmpty() && QDir().mkpath(shots))
-            w->grab().save(QStringLiteral("%1/%2-%3.png").arg(shots, QString(family_).remove(QLatin1Char(' ')),
-                                                              QString::fromLatin1(s.name)));
+        if (!shots.isEmpty() && QDir().mkpath(shots)) {
+            QTest::qWait(200);
+            screen->grabWindow(0).save(
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(shots, QString(family_).remove(QLatin1Char(' ')), QString::fromLatin1(s.name)));
+        }
         if (s.sized == Sized::Full)
             return;
         EXPECT_LE(outer.width(), area.width()) << "with a frame " << outer.width() << " wide";
@@ -301,7 +312,9 @@ TEST_F(On1024x768, EveryWindow)
     TextElement block;
     block.resize(400, 100);
     const auto screen = [](FormIdx idx) { return [idx] { ShowFormByIdx(idx); }; };
-    const auto named = [](const char* name) { return [name] { OpenScreen(QString::fromLatin1(name), nullptr); }; };
+    const auto named = [](const char* name) {
+        return [name] { OpenScreen(QString::fromLatin1(name), nullptr); };
+    };
     const Screen screens[] = {
         // The shell.
         {"frmLogin", Sized::None, 0, 0, [] { frmLogin::instance()->show(); }},
@@ -315,7 +328,8 @@ TEST_F(On1024x768, EveryWindow)
         // Seats, keypads and delegates.
         {"frmMapEdit", Sized::Full, 0, 0, screen(FormNo::MapEdit)},
         {"frmFlash", Sized::Full, 0, 0, [] { frmFlash::ShowScreen(); }},
-        {"frmFlashProcess", Sized::Outer, 7110, 3930, [] { frmFlashProcess::ShowFlash(0, QStringLiteral("表决")); }},
+        {"frmFlashProcess", Sized::Outer, 7110, 3930,
+         [] { frmFlashProcess::ShowFlash(0, QStringLiteral("表决")); }},
         {"frmReplaceKeypad", Sized::Outer, 5310, 3090, [] { frmReplaceKeypad::ShowDialog(nullptr); }},
         {"frmMeetMan", Sized::Outer, 15285, 11010, named("frmMeetMan")},
         {"frmSeatHave", Sized::Outer, 7500, 5910,
@@ -349,7 +363,8 @@ TEST_F(On1024x768, EveryWindow)
         // The live meeting on one screen.
         {"frmFlowScan", Sized::Full, 0, 0, screen(FormNo::Sign)},
         {"frmFlowItem", Sized::Full, 0, 0, [] { frmFlowItem::ShowForm(); }},
-        {"frmScanWatch", Sized::Full, 0, 0, [] { frmScanWatch::instance()->ShowWatchScan(0, false, QString()); }},
+        {"frmScanWatch", Sized::Full, 0, 0,
+         [] { frmScanWatch::instance()->ShowWatchScan(0, false, QString()); }},
         {"frmManualSign", Sized::Outer, 6030, 2490, [] { frmManualSign::ShowFrom(QPoint(100, 100)); }},
         {"frmSign", Sized::Full, 0, 0, [] { frmSign::instance()->ShowTop(); }},
         {"frmVote", Sized::Full, 0, 0, [] { frmVote::instance()->ShowTop(); }},
@@ -370,6 +385,45 @@ TEST_F(On1024x768, EveryWindow)
     gSysPar.control = 1;
     Check({"frmControl", Sized::Full, 0, 0, screen(FormNo::Sign)});
     gSysPar.control = 0;
+
+    // Qt's own dialogs and boxes as the program shows them, with its longest message.
+    InstallWidgetDialogs();
+    InstallWidgetMsgBox();
+    const Screen boxes[] = {
+        {"QFileDialog", Sized::None, 0, 0,
+         [] {
+             frmShowCdlg::ShowOpen(QStringLiteral("会议文件 (*.QMF)|*.QMF"), QString(),
+                                   QStringLiteral("打开"));
+         }},
+        {"QColorDialog", Sized::None, 0, 0, [] { frmShowCdlg::ShowColor(0xA75F0E); }},
+        {"QDialog", Sized::None, 0, 0,
+         [] {
+             QFont f(QStringLiteral("宋体"), 24);
+             frmShowCdlg::ShowFont(f);
+         }},
+        {"QMessageBox", Sized::None, 0, 0,
+         [] {
+             MsgBox(QStringLiteral(
+                        "已切换为主控机，但基站未连接：\n基站在 10 秒内没有应答\n\n请检查：\n"
+                        "1. 基站IP地址 192.168.100.200 和端口 5000 与原主控机相同（系统设置 → 基站连接；"
+                        "Vote.ini [Connect] BaseIP、BasePort）；\n"
+                        "2. 本机的连接密钥文件 C:\\Vantrelle\\SysRes\\link.key 与原主控机的相同；\n"
+                        "3. 基站已通电并接入网络，原主控机已断开基站。\n"
+                        "连接恢复前按键无法送达；本机会继续自动重连基站。"),
+                    vbExclamation, QStringLiteral("提示"));
+         }},
+        {"QInputDialog", Sized::None, 0, 0,
+         [] {
+             InputBox(QStringLiteral("请输入候选人姓名的所在表格的列号"), QStringLiteral("导入Excel"),
+                      QStringLiteral("1"));
+         }},
+    };
+    for (const Screen& s : boxes)
+        Check(s);
+    SetFileDialogHandler({});
+    SetColorDialogHandler({});
+    SetFontDialogHandler({});
+    InstallBoxRecorder();
 }
 
 } // namespace
