@@ -9,6 +9,7 @@
 #include "screens/LayoutCheck.h"
 
 #include "agenda/AgendaInstall.h"
+#include "agenda/dialogs/FlowParDialog.h"
 #include "agenda/dialogs/FlowParDialogs.h"
 #include "agenda/dialogs/frmDiscussRule.h"
 #include "agenda/editor/frmFlowAdd.h"
@@ -72,12 +73,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -137,6 +140,8 @@ struct Screen {
     int heightTw = 0;
     // Opens the window; the check finds it by its name once it is shown.
     std::function<void()> open;
+    // Brings the shown window into another state that is checked too.
+    std::function<void(QWidget*)> vary = {};
 };
 
 // The largest window that still leaves room for a task bar.
@@ -293,6 +298,12 @@ protected:
         }
         const QStringList faults = LayoutFaults(w);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        if (s.vary) {
+            s.vary(w);
+            QCoreApplication::sendPostedEvents();
+            const QStringList varied = LayoutFaults(w);
+            EXPECT_TRUE(varied.isEmpty()) << "varied: " << varied.join(QLatin1Char('\n')).toStdString();
+        }
     }
 
     QString family_;
@@ -304,6 +315,25 @@ void OpenParDialog(int16_t style)
     gtFVYA = YaType{};
     gtFVYA.ya_style = style;
     ShowFlowParDialog(emNew);
+}
+
+// The key set with the longest explanation chosen.
+void LongestKeySet(QWidget* w)
+{
+    auto* d = qobject_cast<FlowParDialog*>(w);
+    auto* list = w->findChild<QTreeWidget*>(QStringLiteral("lvRecord"));
+    auto* explain = w->findChild<QLabel*>(QStringLiteral("labExplain"));
+    ASSERT_TRUE(d && list && explain);
+    int longest = 1;
+    qsizetype length = 0;
+    for (int row = 1; row <= list->topLevelItemCount(); ++row) {
+        d->lvRecord_ItemClick(row);
+        if (explain->text().size() > length) {
+            length = explain->text().size();
+            longest = row;
+        }
+    }
+    d->lvRecord_ItemClick(longest);
 }
 
 TEST_F(On1024x768, EveryWindow)
@@ -337,10 +367,10 @@ TEST_F(On1024x768, EveryWindow)
         // The agenda.
         {"frmFlowEdit", Sized::Full, 0, 0, screen(FormNo::FlowEdit)},
         {"frmFlowAdd", Sized::None, 0, 0, [] { frmFlowAdd::ShowEdit(0, nullptr); }},
-        {"frmVoteEdit", Sized::Outer, 5025, 8175, [] { OpenParDialog(isVote); }},
-        {"frmDiscussEdit", Sized::Outer, 5115, 8175, [] { OpenParDialog(isEvaluation); }},
+        {"frmVoteEdit", Sized::Outer, 5025, 8175, [] { OpenParDialog(isVote); }, LongestKeySet},
+        {"frmDiscussEdit", Sized::Outer, 5115, 8175, [] { OpenParDialog(isEvaluation); }, LongestKeySet},
         {"frmElectionEdit", Sized::None, 0, 0, [] { OpenParDialog(isElection); }},
-        {"frmBatchVoteEdit", Sized::None, 0, 0, [] { OpenParDialog(isBatchVote); }},
+        {"frmBatchVoteEdit", Sized::None, 0, 0, [] { OpenParDialog(isBatchVote); }, LongestKeySet},
         {"frmDiscussRule", Sized::Outer, 7005, 5370, [] { frmDiscussRule::ShowRules(); }},
         // Display templates.
         {"frmVoteTemplet", Sized::Full, 0, 0, screen(FormNo::VoteTemplet)},
