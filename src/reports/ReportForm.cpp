@@ -2,6 +2,7 @@
 
 #include "core/Twips.h"
 #include "core/mdlGeneralSub.h"
+#include "core/widgets/mdlForm.h"
 #include "data/mdlDbPrivate.h"
 #include "reports/ReportGrid.h"
 
@@ -59,7 +60,9 @@ ReportForm::ReportForm(const QString& name, const QString& caption, int widthTw,
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
-    setFixedSize(TwipsToPx(widthTw), TwipsToPx(heightTw));
+    // The design's height counts the title bar in, which a 1024 x 768 screen
+    // has no room for on top of it; its width still holds the borders.
+    setFixedSize(TwipsToPx(widthTw), InsideOfDesign(widthTw, heightTw).height());
 
     picPrint_ = new QWidget(this);
     picPrint_->setObjectName(QStringLiteral("picPrint"));
@@ -102,7 +105,7 @@ ReportForm::ReportForm(const QString& name, const QString& caption, int widthTw,
     ProgressBar1_ = new QProgressBar(this);
     ProgressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1_->setTextVisible(false);
-    placeTw(ProgressBar1_, 0, 10485, widthTw, 260); // as wide as the window, never past its edge
+    ProgressBar1_->setGeometry(0, TwipsToPx(10485), width(), TwipsToPx(260)); // never past the window's edge
     ProgressBar1_->hide();
 }
 

@@ -6,6 +6,7 @@
 #include "core/widgets/ModalScreen.h"
 #include "core/widgets/TextElement.h"
 #include "core/widgets/frmShowCdlg.h"
+#include "core/widgets/mdlForm.h"
 #include "core/widgets/mdlGeneralCtl.h"
 #include "core/widgets/mdlText.h"
 #include "shell/AgendaLinks.h"
@@ -190,7 +191,10 @@ void frmEditTxt::Load()
     }
     if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
         return;
-    const int wp = TwipsToPx(int32_t(w)), hp = TwipsToPx(int32_t(h));
+    // The designer's editor is as large as the screen with its frame.
+    const QSize inside = eRunfrm_ == 9 ? InsideOfDesign(int32_t(w), int32_t(h))
+                                       : QSize(TwipsToPx(int32_t(w)), TwipsToPx(int32_t(h)));
+    const int wp = inside.width(), hp = inside.height();
     resize(wp, hp);
     fraEditRtf_->resize(wp, fraEditRtf_->height());
     const int btnH = cmdMenu_[0]->height();

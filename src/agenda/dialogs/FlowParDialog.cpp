@@ -9,6 +9,7 @@
 #include "core/office/mdlMSExcel.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlCommonCtl6.h"
+#include "core/widgets/mdlForm.h"
 #include "core/widgets/mdlGeneralCtl.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlDbPrivate.h"
@@ -489,17 +490,36 @@ int32_t FlowParDialog::timeLimit() const
     return secs;
 }
 
+void FlowParDialog::tightenFrames()
+{
+    // Captions and rows kept close, as the designed dialogs hold them.
+    if (QLayout* l = layout()) {
+        l->setContentsMargins(6, 6, 6, 6);
+        l->setSpacing(4);
+    }
+    for (QGroupBox* g : findChildren<QGroupBox*>())
+        if (QLayout* l = g->layout()) {
+            l->setContentsMargins(4, 2, 4, 4);
+            l->setSpacing(4);
+        }
+}
+
 void FlowParDialog::placeForm(int widthTwips, int heightTwips)
 {
-    const QSize want(TwipsToPx(widthTwips), TwipsToPx(heightTwips));
-    const QSize size = want.expandedTo(sizeHint());
+    tightenFrames();
+    // The designed size counts the frame in; the contents may need more.
+    const QSize size = InsideOfDesign(widthTwips, heightTwips).expandedTo(sizeHint());
     setFixedSize(size);
-    // Centred on the screen the agenda editor stands on, else on the primary one.
+    // Centred on the screen the agenda editor stands on, else on the primary
+    // one, and kept on it with its whole frame.
     QWidget* editor = gFlowEditForDialogs.window ? gFlowEditForDialogs.window() : nullptr;
     QScreen* s = editor && editor->screen() ? editor->screen() : QGuiApplication::primaryScreen();
     if (s) {
         const QRect a = s->availableGeometry();
-        move(a.center() - QPoint(size.width() / 2, size.height() / 2));
+        QRect r(a.center() - QPoint(size.width() / 2, size.height() / 2), size + WindowFrame(this));
+        r.moveBottom(std::min(r.bottom(), a.bottom()));
+        r.moveTop(std::max(r.top(), a.top()));
+        move(r.topLeft());
     }
 }
 

@@ -139,9 +139,11 @@ protected:
     void ChangmshEdit(int count);
     void showTime(int32_t seconds);
     int32_t timeLimit() const;
-    // Sets the form's size from twips, or larger when its contents need it,
-    // and centres it on the screen.
+    // Sets the form's size from its designed outer size in twips, or larger
+    // when its contents need it, and centres it on the screen.
     void placeForm(int widthTwips, int heightTwips);
+    // Narrower margins and spacing in the dialog and its frames.
+    void tightenFrames();
 
     // The workbook import: open dialog with the title, the first sheet read.
     // False (nothing shown) on Cancel or a missing file; an empty table then.

@@ -40,11 +40,12 @@ frmDiscussEdit::frmDiscussEdit() : FlowParDialog(QStringLiteral("frmDiscussEdit"
     auto* main = new QVBoxLayout(this);
 
     QGroupBox* fraMode = frame(QStringLiteral("评议模式"), QStringLiteral("fraKeyMode"));
-    auto* modeLay = new QVBoxLayout(fraMode);
+    // The key sets and their explanation side by side: the dialog keeps to its designed height.
+    auto* modeLay = new QHBoxLayout(fraMode);
     newKeySetList(fraMode, 1);
-    lvRecord->setFixedHeight(72);
+    lvRecord->setFixedSize(110, 72);
     modeLay->addWidget(lvRecord);
-    modeLay->addWidget(labExplain);
+    modeLay->addWidget(labExplain, 1);
     main->addWidget(fraMode);
 
     QGroupBox* fraPass = frame(QStringLiteral("显示结果"), QStringLiteral("fraShowPass"));

@@ -40,6 +40,8 @@ frmVoteEdit::frmVoteEdit() : FlowParDialog(QStringLiteral("frmVoteEdit"), 2)
     setWindowTitle(QStringLiteral("表决参数"));
     auto* main = new QVBoxLayout(this);
 
+    // The key sets and their explanation side by side, the one-line frames
+    // in pairs: the dialog keeps to its designed height.
     QGroupBox* fraMode = frame(QStringLiteral("表决模式"), QStringLiteral("fraKeyMode"));
     auto* modeLay = new QGridLayout(fraMode);
     optVoteKeyMode = addOptions(fraMode, QStringLiteral("optVoteKeyMode"),
@@ -48,14 +50,17 @@ frmVoteEdit::frmVoteEdit() : FlowParDialog(QStringLiteral("frmVoteEdit"), 2)
     modeLay->addWidget(optVoteKeyMode.at(0), 0, 0);
     modeLay->addWidget(optVoteKeyMode.at(1), 0, 1);
     newKeySetList(fraMode, 0);
-    lvRecord->setFixedHeight(48);
-    modeLay->addWidget(lvRecord, 1, 0, 1, 2);
-    modeLay->addWidget(labExplain, 2, 0, 1, 2);
+    lvRecord->setFixedSize(110, std::max(48, labExplain->minimumHeight()));
+    modeLay->addWidget(lvRecord, 1, 0);
+    modeLay->addWidget(labExplain, 1, 1);
+    modeLay->setColumnStretch(1, 1);
     main->addWidget(fraMode);
 
-    main->addWidget(passFrame());
+    auto* pair0 = new QHBoxLayout;
+    pair0->addWidget(passFrame());
+    pair0->addWidget(voteBaseFrame(true), 1);
+    main->addLayout(pair0);
     main->addWidget(rateFrame());
-    main->addWidget(voteBaseFrame(true));
     // The base options are locked in the form's design; the mode frees two of them.
     for (QAbstractButton* b : optVoteBase)
         b->setEnabled(false);

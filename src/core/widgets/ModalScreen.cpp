@@ -1,5 +1,7 @@
 #include "core/widgets/ModalScreen.h"
 
+#include "core/widgets/mdlForm.h"
+
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -64,6 +66,9 @@ void CentreOnCaller(QWidget* screen, const QWidget* caller)
     const QPoint centre = owner && owner->isVisible() ? owner->frameGeometry().center() : area.center();
     QRect r(QPoint(0, 0), screen->frameGeometry().size());
     r.moveCenter(centre);
+    // Kept within the monitor with its whole frame, also the one a screen not
+    // yet shown will get.
+    r.setSize(screen->size() + WindowFrame(screen));
     if (area.isValid()) {
         r.moveRight(std::min(r.right(), area.right()));
         r.moveBottom(std::min(r.bottom(), area.bottom()));

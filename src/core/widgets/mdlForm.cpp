@@ -135,6 +135,22 @@ MonitorSet CurrentMonitors()
     return set;
 }
 
+QSize InsideOfDesign(int32_t widthTwips, int32_t heightTwips)
+{
+    return QSize(TwipsToPx(widthTwips), TwipsToPx(heightTwips)) - kDesignFrame;
+}
+
+QSize WindowFrame(const QWidget* form)
+{
+    // A screen placed while hidden keeps its title bar and borders on the monitor.
+    if (!form->isWindow())
+        return {};
+    const QSize known = form->frameGeometry().size() - form->size();
+    if (!known.isNull() || form->windowFlags().testFlag(Qt::FramelessWindowHint) || form->isVisible())
+        return known;
+    return kDesignFrame;
+}
+
 void ResizeFrm(QWidget* form, int32_t mode)
 {
     const QString title = QStringLiteral("mdlForm_ResizeFrm");
@@ -157,11 +173,12 @@ void ResizeFrm(QWidget* form, int32_t mode)
             gSysPar.screen2y = int16_t(origin.y());
         }
     }
-    const QRect outer = form->isWindow() ? form->frameGeometry() : form->geometry();
+    const QSize frame = WindowFrame(form);
+    const QRect outer((form->isWindow() ? form->frameGeometry() : form->geometry()).topLeft(),
+                      form->size() + frame);
     const auto placed = PlaceRect(mode, ToTwips(outer), monitors, dual, form->objectName() == kScanWatchName);
     if (placed) {
         const QRect px = ToPixels(*placed);
-        const QSize frame = outer.size() - form->geometry().size();
         form->move(px.topLeft());
         form->resize(px.size() - frame);
     }

@@ -4,6 +4,7 @@
 #include "core/ScreenPlacement.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,16 @@ MonitorSet CurrentMonitors();
 // Returns the one it replaces.
 using MonitorsProbe = std::function<MonitorSet()>;
 MonitorsProbe SetMonitorsProbe(MonitorsProbe probe);
+
+// A screen's designed size is its outer size, title bar and borders
+// included; they took about this much of it. Placement assumes this frame
+// for a framed window as long as the platform has not told the real one.
+inline constexpr QSize kDesignFrame{8, 34};
+// The inside of a framed window designed at that outer size.
+QSize InsideOfDesign(int32_t widthTwips, int32_t heightTwips);
+// The frame round a window: the platform's, or for a framed window not yet
+// shown (whose frame the platform does not know) kDesignFrame.
+QSize WindowFrame(const QWidget* form);
 
 // Sizes and places a screen by mode (see PlaceMode); in dual-screen mode
 // mode 5 puts the display screens on the second monitor. A screen other than

@@ -94,7 +94,7 @@ frmMeetMan::frmMeetMan() : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeD
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    setFixedSize(15285 / 15, 11010 / 15);
+    setFixedSize(InsideOfDesign(15285, 11010));
 
     auto named = [](QWidget* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
