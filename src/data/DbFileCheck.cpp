@@ -650,12 +650,11 @@ QString DbFileCheck::logProblem(const QString& path, bool readJournal)
     for (const QString& log : logsBeside(path)) {
         const QString name = QFileInfo(log).fileName();
         struct stat st {};
-        // SQLite would write through a link into whatever it names, wait on a
-        // pipe, or read a device without end.
+        // SQLite opens none of its files through a link (it fails with no
+        // cause to tell, or passes a journal by), would wait on a pipe, or
+        // read a device without end.
         if (::lstat(QFile::encodeName(log).constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            return QStringLiteral("文件旁的%1是一个链接，不是普通文件。本程序不会通过它写入别的文件，"
-                                  "请移走它后再打开。")
-                .arg(name);
+            return QStringLiteral("文件旁的%1是一个链接，不是普通文件，无法检查它。请移走它后再打开。").arg(name);
         const QString kind = QFileInfo(log).isDir() ? QStringLiteral("是一个文件夹") : specialFileKind(log);
         if (!kind.isEmpty())
             return QStringLiteral("文件旁的%1%2，不是普通文件，无法检查它").arg(name, kind);

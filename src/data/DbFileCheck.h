@@ -42,10 +42,10 @@ public:
     // removes: a write-ahead log and its index, a rollback journal.
     static QStringList logsBeside(const QString& path);
     // Why the files beside a database cannot be left to SQLite, naming the
-    // file: a log that is a link (SQLite would write through it), a folder, a
-    // pipe or a device, or a rollback journal that names another file for
-    // deletion. "" when they can. readJournal false looks at names and stat()
-    // only (the logs of a database the program holds open).
+    // file: a log that is a link, a folder, a pipe or a device, or a rollback
+    // journal that names another file for deletion. "" when they can.
+    // readJournal false looks at names and stat() only (the logs of a
+    // database the program holds open).
     static QString logProblem(const QString& path, bool readJournal = true);
     // The file a rollback journal names as its super-journal, which SQLite
     // deletes when it rolls the journal back; "" when it names none.

@@ -113,8 +113,8 @@ public:
     // checked and opened. A file with a write-ahead log or a rollback journal
     // beside it is checked first as it would be with the log applied, on a
     // copy of both in the program's Temp folder: a refused file keeps its
-    // bytes and its log. A log that SQLite could not apply without changing
-    // another file (a link, a journal that names another file for deletion)
+    // bytes and its log. A log that is no plain file of its own (a link, a
+    // pipe, a folder) or a journal that names another file for deletion
     // refuses the file. Every connection runs with trusted_schema off, so
     // nothing stored in a file can call the program's functions. The checks
     // are those of DbFileCheck.

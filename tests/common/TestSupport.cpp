@@ -476,19 +476,6 @@ bool JournalNamingOther(const QString& path, QString* why)
     return MakeOtherFile(path, why) && LeaveSuperJournal(path, OtherFileOf(path), why);
 }
 
-// The index of a write-ahead log, which SQLite cuts short when it opens it.
-bool IndexLinkedToOther(const QString& path, QString* why)
-{
-    if (!MakeOtherFile(path, why))
-        return false;
-    QFile::remove(path + QStringLiteral("-shm"));
-    if (QFile::link(OtherFileOf(path), path + QStringLiteral("-shm")))
-        return true;
-    if (why)
-        *why = QStringLiteral("symlink failed");
-    return false;
-}
-
 // Many rows of long texts: enough changed pages that the change spills into the file.
 QStringList Padding(const char* table, const char* column)
 {
@@ -535,8 +522,6 @@ const std::vector<RefusedFile>& RefusedMeetingFiles()
         {"pipe", "是一个管道（FIFO），不是普通文件", MakePipe},
         {"link to a device", "是指向设备/dev/zero的链接，不是普通文件", MakeDeviceLink},
         {"rollback journal naming another meeting file for deletion", "无法打开：文件旁的日志", JournalNamingOther,
-         true},
-        {"index of the write-ahead log linking to another meeting file", "无法打开：文件旁的", IndexLinkedToOther,
          true},
     };
     return kinds;

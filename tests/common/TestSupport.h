@@ -136,8 +136,7 @@ struct RefusedFile {
 };
 // For a meeting file and for the system database: logs beside a refused
 // file or bringing what refuses it, a journal naming another file for
-// deletion, a log that is a link to another file, tables holding each
-// other's rows, a pipe, a link to a device.
+// deletion, tables holding each other's rows, a pipe, a link to a device.
 const std::vector<RefusedFile>& RefusedMeetingFiles();
 const std::vector<RefusedFile>& RefusedSystemDatabases();
 

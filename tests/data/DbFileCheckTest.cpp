@@ -178,10 +178,11 @@ TEST(DbFileCheck, ALinkIsFollowedToTheFileAndTheLogsBesideIt)
     EXPECT_TRUE(QDir(gSysPath.Temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
-// A log beside a file that is a link would have SQLite write through it into
-// whatever it names (the index of a write-ahead log is cut short at the first
-// opening): the file is refused, the named file left as it is, or not made.
-TEST(DbFileCheck, ALogThatIsALinkIsRefusedAndWhatItNamesLeftAlone)
+// SQLite opens none of its files through a link: a log beside a file that is
+// a link made it fail with no cause the operator could act on, or pass the
+// journal by. The file is refused naming the link, and what the link names
+// is left as it is, or not made.
+TEST(DbFileCheck, ALogThatIsALinkIsRefusedNamingIt)
 {
     TempApp app;
     QDir().mkpath(gSysPath.Temp);
@@ -208,9 +209,9 @@ TEST(DbFileCheck, ALogThatIsALinkIsRefusedAndWhatItNamesLeftAlone)
                 SqliteDb db;
                 EXPECT_FALSE(db.open(file, mode, kMeetTables, SqliteDb::Schema::Meeting));
                 EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Other);
-                EXPECT_EQ(db.error(), QStringLiteral("文件旁的m.QMF%1是一个链接，不是普通文件。本程序不会通过它写入别的文件，"
-                                                     "请移走它后再打开。")
-                                          .arg(QLatin1String(suffix)));
+                EXPECT_EQ(db.error(),
+                          QStringLiteral("文件旁的m.QMF%1是一个链接，不是普通文件，无法检查它。请移走它后再打开。")
+                              .arg(QLatin1String(suffix)));
                 EXPECT_EQ(DatabaseFiles(other), before);
             }
             QString why;
