@@ -5,7 +5,6 @@
 #include "data/SchemaScripts.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -835,7 +834,7 @@ DbVerdict DbFileCheck::checkConnection(sqlite3* db, const QStringList& requiredT
         const QStringList damage = IntegrityLines(db, "PRAGMA integrity_check(3)");
         if (!damage.isEmpty())
             return fail(SQLITE_CORRUPT, QStringLiteral("数据库文件已损坏：") + DamageWords(db),
-                        damage.join(QLatin1Char('\n')));
+                        damage.join(QStringLiteral("; ")).replace(QLatin1Char('\n'), QStringLiteral("; ")));
     }
     // Tables that were given each other's rows pass that check and fail
     // later, when the rows are used.
