@@ -1,13 +1,17 @@
 // Opening a meeting of 3,000 delegates in a 60 × 60 hall: parameters, seat
 // map, delegates with their key tags, and the keypad table of a sign-in;
-// then the same with the check that comes first when the operator opens it.
+// then the same with the check that comes first when the operator opens it;
+// then 打开 of a meeting file of about 50 MB left with its log beside it.
 #include "core/SysPar.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlKeyTable.h"
 #include "data/mdlMeetMap.h"
+#include "shell/mdlMeetFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -88,5 +92,65 @@ void BM_CheckAndOpenMeeting3000(benchmark::State& state)
     OpenMeeting3000(state, true);
 }
 BENCHMARK(BM_CheckAndOpenMeeting3000)->Unit(benchmark::kMillisecond);
+
+// The meeting of 3,000 delegates grown to about 50 MB by the named answers of
+// many items, then left as a crash leaves it: the last change in the log
+// beside the file. The file and its log are kept under other names, so every
+// opening starts from the same crash.
+QString MakeLargeMeetingWithLog(const QTemporaryDir& dir, QString* kept)
+{
+    const QString path = MakeMeeting(dir);
+    {
+        vt::SqliteDb db;
+        db.open(path, vt::SqliteDb::Mode::Meeting);
+        vt::SqliteDb::Transaction tx(db);
+        auto st = db.prepare(
+            QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Values(?, ?, ?, ?)"));
+        // About 230 bytes a row with its index entry.
+        for (int i = 0; i < 230000; ++i) {
+            st.reset();
+            st.bindAll({i / 3000 + 1, i % 3000 + 1, QString(180, QLatin1Char('A' + i % 26)),
+                        QStringLiteral("2026-03-01  09:30:00")});
+            st.exec();
+        }
+        tx.commit();
+    }
+    *kept = dir.path() + QStringLiteral("/kept.QMF");
+    vt::SqliteDb db;
+    db.open(path, vt::SqliteDb::Mode::Meeting);
+    db.execute(QStringLiteral("Update T_HY Set hy_name='崩溃前的会议'"));
+    // What the disk holds now, with the connection open, is what a crash leaves.
+    QFile::copy(path, *kept);
+    QFile::copy(path + QStringLiteral("-wal"), *kept + QStringLiteral("-wal"));
+    return path;
+}
+
+void BM_OpenMeeting50MBWithLog(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    vt::gSysPath.Temp = dir.path() + QStringLiteral("/Temp/");
+    vt::gSysPath.MeetFile = dir.path() + QStringLiteral("/");
+    vt::gSysPath.VoteIni = dir.path() + QStringLiteral("/Vote.ini");
+    QDir().mkpath(vt::gSysPath.Temp);
+    QString kept;
+    const QString path = MakeLargeMeetingWithLog(dir, &kept);
+    if (QFileInfo(kept).size() < 45 * 1024 * 1024 || !QFileInfo::exists(kept + QStringLiteral("-wal")))
+        state.SkipWithError("no large meeting with a log");
+    for (auto _ : state) {
+        state.PauseTiming();
+        vt::CloseADOConn(QStringLiteral("bench"));
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
+        QFile::copy(kept, path);
+        QFile::copy(kept + QStringLiteral("-wal"), path + QStringLiteral("-wal"));
+        state.ResumeTiming();
+        if (!vt::OpenMeetFile(path, false, vt::moOpen))
+            state.SkipWithError("refused");
+    }
+    vt::CloseADOConn(QStringLiteral("bench"));
+    if (vt::gtMeetInfo.hy_name != QStringLiteral("崩溃前的会议"))
+        state.SkipWithError("the log was not taken in");
+}
+BENCHMARK(BM_OpenMeeting50MBWithLog)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

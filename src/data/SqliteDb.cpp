@@ -1,22 +1,18 @@
 #include "data/SqliteDb.h"
 
-#include "core/SysPar.h"
 #include "core/mdlFile.h"
-#include "data/SchemaScripts.h"
+#include "data/DbFileCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <tuple>
 #include <sqlite3.h>
 #include <utility>
-#include <sys/stat.h>
 
 namespace vt
 {
@@ -318,524 +314,6 @@ double SqlStatement::real(int column) const
 
 // ---- SqliteDb ------------------------------------------------------------
 
-namespace
-{
-
-// A statement's words as SQLite reads them: comments and spacing dropped,
-// names unquoted and in lower case (SQLite matches names without regard to
-// case), string literals kept as written. Two texts with the same words
-// define the same object.
-QStringList SqlWords(const QString& sql)
-{
-    QStringList words;
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    const auto isWordChar = [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80;
-    };
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && sql.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = close < 0 ? n : close + 2;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
-                   c == QLatin1Char('[')) {
-            // A quoted text runs to its closing quote; a doubled quote stands for one.
-            const QChar endQuote = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            QString text;
-            ++i;
-            while (i < n) {
-                if (sql.at(i) == endQuote) {
-                    if (endQuote != QLatin1Char(']') && i + 1 < n && sql.at(i + 1) == endQuote) {
-                        text += endQuote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                text += sql.at(i++);
-            }
-            words << (c == QLatin1Char('\'') ? QLatin1Char('\'') + text + QLatin1Char('\'') : text.toLower());
-        } else if (isWordChar(c)) {
-            const qsizetype from = i;
-            while (i < n && isWordChar(sql.at(i)))
-                ++i;
-            words << sql.mid(from, i - from).toLower();
-        } else {
-            words << QString(c);
-            ++i;
-        }
-    }
-    return words;
-}
-
-// Runs one query on a raw connection, ?1 bound to `bound` unless it is null,
-// and hands each row to `each`; true when it ran to its end.
-template <typename F> bool EachRow(sqlite3* db, const char* sql, const QByteArray& bound, F&& each)
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return false;
-    }
-    if (!bound.isNull())
-        sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        each(st);
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE;
-}
-
-// One row of a query's results as a text, the values apart by a unit separator.
-QString RowText(sqlite3_stmt* st)
-{
-    QString row;
-    const int n = sqlite3_column_count(st);
-    for (int c = 0; c < n; ++c) {
-        if (c > 0)
-            row += QChar(0x1f);
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-        row += t ? QString::fromUtf8(t) : QStringLiteral("<null>");
-    }
-    return row;
-}
-
-// What SQLite reports of a table or an index it has read from the schema:
-// columns with types, defaults, not-null and key, hidden columns, the kind of
-// table (rowid, strict); for a table its indexes (unique, partial, how they
-// came) and foreign keys; for an index its columns, order, collation and key
-// columns. Empty when a report cannot be read.
-QString ShapeOf(sqlite3* db, const QString& type, const QString& name)
-{
-    static const char* const kTable[] = {
-        "SELECT cid, lower(name), lower(type), \"notnull\", dflt_value, pk, hidden FROM "
-        "pragma_table_xinfo(?1)",
-        "SELECT lower(name), \"unique\", origin, partial FROM pragma_index_list(?1) ORDER BY lower(name)",
-        "SELECT id, seq, lower(\"table\"), lower(\"from\"), lower(\"to\"), on_update, on_delete, match "
-        "FROM pragma_foreign_key_list(?1)",
-        "SELECT type, ncol, wr, strict FROM pragma_table_list(?1) WHERE schema='main'",
-    };
-    static const char* const kIndex[] = {
-        "SELECT seqno, cid, lower(name), \"desc\", lower(coll), key FROM pragma_index_xinfo(?1)",
-    };
-    const QByteArray bound = name.toUtf8();
-    QString shape;
-    const bool table = type == QLatin1String("table");
-    const auto run = [&](const char* sql) {
-        const bool ok =
-            EachRow(db, sql, bound, [&](sqlite3_stmt* st) { shape += RowText(st) + QChar(0x1e); });
-        shape += QChar(0x1d);
-        return ok;
-    };
-    if (table) {
-        for (const char* sql : kTable)
-            if (!run(sql))
-                return {};
-    } else if (type == QLatin1String("index")) {
-        for (const char* sql : kIndex)
-            if (!run(sql))
-                return {};
-    }
-    return shape;
-}
-
-// An object of a schema as it is defined.
-struct ObjectDef {
-    QString type;  // as the schema table names it: table, index
-    QString table; // the table it belongs to, in lower case
-    QStringList words;
-    QString shape;
-};
-
-// Every object a schema script creates, SQLite's own (sqlite_sequence,
-// automatic indexes, the statistics tables of ANALYZE) included, by its name
-// in lower case.
-QHash<QString, ObjectDef> ObjectsOf(const char* script)
-{
-    QHash<QString, ObjectDef> out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, script, nullptr, nullptr, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st, nullptr) ==
-            SQLITE_OK) {
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                const auto text = [st](int c) {
-                    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-                };
-                ObjectDef def{text(0), text(2).toLower(), SqlWords(text(3)), {}};
-                def.shape = ShapeOf(db, def.type, text(1));
-                out.insert(text(1).toLower(), def);
-            }
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close_v2(db);
-    return out;
-}
-
-const QHash<QString, ObjectDef>& OwnObjects(SqliteDb::Schema schema)
-{
-    static const QHash<QString, ObjectDef> meeting = ObjectsOf(schema_scripts::kMeeting);
-    static const QHash<QString, ObjectDef> system = ObjectsOf(schema_scripts::kSystem);
-    return schema == SqliteDb::Schema::Meeting ? meeting : system;
-}
-
-// The operator's word for a kind of schema object.
-QString KindName(const QString& type)
-{
-    if (type == QLatin1String("table"))
-        return QStringLiteral("数据表");
-    if (type == QLatin1String("index"))
-        return QStringLiteral("索引");
-    if (type == QLatin1String("view"))
-        return QStringLiteral("视图");
-    if (type == QLatin1String("trigger"))
-        return QStringLiteral("触发器");
-    return QStringLiteral("对象");
-}
-
-// Nothing stored in a file may call the program's functions.
-void DistrustSchema(sqlite3* db)
-{
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-}
-
-// The pages of a database file, read through the connection's own handle of
-// it: a handle of our own would drop the connection's locks when closed.
-class PageReader
-{
-public:
-    explicit PageReader(sqlite3* db)
-    {
-        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK || !file_ ||
-            !file_->pMethods)
-            file_ = nullptr;
-    }
-    bool valid() const { return file_ != nullptr; }
-    void setGeometry(int pageSize, int usable, int64_t pages)
-    {
-        pageSize_ = pageSize;
-        usable_ = usable;
-        pages_ = pages;
-    }
-    int usable() const { return usable_; }
-    int64_t pages() const { return pages_; }
-    // Reads page pgno (from 1) into buf; false when it is outside the file
-    // or cannot be read.
-    bool read(int64_t pgno, QByteArray& buf) const
-    {
-        if (!file_ || pgno < 1 || pgno > pages_)
-            return false;
-        buf.resize(pageSize_);
-        return file_->pMethods->xRead(file_, buf.data(), pageSize_, (pgno - 1) * pageSize_) == SQLITE_OK;
-    }
-
-private:
-    sqlite3_file* file_ = nullptr;
-    int pageSize_ = 0;
-    int usable_ = 0;
-    int64_t pages_ = 0;
-};
-
-uint32_t Be16(const QByteArray& b, int at)
-{
-    return (uint32_t(uint8_t(b[at])) << 8) | uint8_t(b[at + 1]);
-}
-
-uint32_t Be32(const QByteArray& b, int at)
-{
-    return (Be16(b, at) << 16) | Be16(b, at + 2);
-}
-
-// SQLite's variable-length integer at b[at], within end; false when it runs past end.
-bool Varint(const QByteArray& b, int& at, int end, uint64_t& value)
-{
-    value = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (at >= end)
-            return false;
-        const uint8_t c = uint8_t(b[at++]);
-        if (i == 8) {
-            value = (value << 8) | c;
-            return true;
-        }
-        value = (value << 7) | (c & 0x7f);
-        if (!(c & 0x80))
-            return true;
-    }
-    return true;
-}
-
-// A table's rows as its definition has them: how many values each holds, and
-// the column that stands for the row id (stored empty), -1 when none.
-struct RowShape {
-    QString name;
-    int64_t root = 0;
-    int columns = 0;
-    int rowidColumn = -1;
-};
-
-// The first `want` bytes of a cell's record (or all of it when shorter),
-// following the record onto its overflow pages when it does not fit the page.
-bool RecordStart(const PageReader& pages, const QByteArray& page, int payloadAt, uint64_t payload, int want,
-                 QByteArray& out)
-{
-    const int u = pages.usable();
-    const uint64_t maxLocal = uint64_t(u - 35);
-    const uint64_t minLocal = uint64_t((u - 12) * 32 / 255 - 23);
-    uint64_t local = payload;
-    if (payload > maxLocal) {
-        const uint64_t k = minLocal + (payload - minLocal) % uint64_t(u - 4);
-        local = k <= maxLocal ? k : minLocal;
-    }
-    const uint64_t need = std::min<uint64_t>(payload, uint64_t(want));
-    if (payloadAt + int64_t(local) > u)
-        return false;
-    out = page.mid(payloadAt, int(std::min(local, need)));
-    if (uint64_t(out.size()) >= need)
-        return true;
-    if (payloadAt + int64_t(local) + 4 > u)
-        return false;
-    int64_t next = Be32(page, payloadAt + int(local));
-    QByteArray overflow;
-    for (int64_t hops = 0; uint64_t(out.size()) < need; ++hops) {
-        if (hops >= pages.pages() || !pages.read(next, overflow))
-            return false;
-        next = Be32(overflow, 0);
-        out += overflow.mid(4, int(std::min<uint64_t>(uint64_t(u - 4), need - uint64_t(out.size()))));
-    }
-    return true;
-}
-
-// "" when every row stored under a table's root page is a row of that table:
-// as many values as it has columns, and no value where the row id stands. A
-// table whose root page was given another table's rows reads without error
-// and passes SQLite's checks; this is what tells.
-QString ForeignRows(const PageReader& pages, const RowShape& t, std::vector<bool>& seen)
-{
-    const QString bad = QStringLiteral("数据表%1中存有不属于它的数据").arg(t.name);
-    std::vector<int64_t> todo{t.root};
-    QByteArray page, head;
-    while (!todo.empty()) {
-        const int64_t pgno = todo.back();
-        todo.pop_back();
-        if (pgno < 1 || pgno >= int64_t(seen.size()) || seen[size_t(pgno)] || !pages.read(pgno, page))
-            return bad;
-        seen[size_t(pgno)] = true;
-        const int u = pages.usable();
-        const int hdr = pgno == 1 ? 100 : 0;
-        const uint8_t type = uint8_t(page[hdr]);
-        if (type != 0x05 && type != 0x0d)
-            return bad;
-        const bool leaf = type == 0x0d;
-        const int cells = int(Be16(page, hdr + 3));
-        const int pointers = hdr + (leaf ? 8 : 12);
-        if (pointers + 2 * cells > u)
-            return bad;
-        if (!leaf)
-            todo.push_back(Be32(page, hdr + 8));
-        for (int i = 0; i < cells; ++i) {
-            int at = int(Be16(page, pointers + 2 * i));
-            if (at < pointers + 2 * cells || at + 4 > u)
-                return bad;
-            if (!leaf) {
-                todo.push_back(Be32(page, at));
-                continue;
-            }
-            uint64_t payload = 0, rowid = 0;
-            if (!Varint(page, at, u, payload) || !Varint(page, at, u, rowid))
-                return bad;
-            // A record's header: its own size, then one type per value.
-            const int want = 9 * (t.columns + 1);
-            if (!RecordStart(pages, page, at, payload, want, head))
-                return bad;
-            int p = 0;
-            uint64_t headerSize = 0;
-            if (!Varint(head, p, int(head.size()), headerSize) || headerSize > uint64_t(head.size()))
-                return bad;
-            int values = 0;
-            while (p < int(headerSize)) {
-                uint64_t serialType = 0;
-                if (!Varint(head, p, int(headerSize), serialType))
-                    return bad;
-                if (values == t.rowidColumn && serialType != 0)
-                    return bad;
-                ++values;
-            }
-            if (values != t.columns)
-                return bad;
-        }
-    }
-    return {};
-}
-
-// "" when the rows of every table of the file are that table's own, else
-// what is wrong. Reads the file's pages as they stand, so a write-ahead log
-// must be folded in first (foldLog, on a file no one else uses) or be empty.
-QString StorageProblem(sqlite3* db, bool foldLog)
-{
-    if (foldLog &&
-        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    const auto text = [](sqlite3_stmt* st, int c) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-    };
-    PageReader pages(db);
-    if (!pages.valid())
-        return QStringLiteral("无法读取数据库文件");
-    // One read transaction: no writer changes the pages while they are read.
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    std::vector<RowShape> tables{{QStringLiteral("sqlite_master"), 1, 5, -1}};
-    int pageSize = 0;
-    int64_t pageCount = 0;
-    bool ok = EachRow(db, "PRAGMA page_size", {},
-                      [&](sqlite3_stmt* st) { pageSize = sqlite3_column_int(st, 0); }) &&
-              EachRow(db, "PRAGMA page_count", {},
-                      [&](sqlite3_stmt* st) { pageCount = sqlite3_column_int64(st, 0); }) &&
-              EachRow(db, "SELECT name, rootpage, sql FROM sqlite_master WHERE type='table' AND rootpage>0",
-                      {}, [&](sqlite3_stmt* st) {
-                          RowShape t{text(st, 0), sqlite3_column_int64(st, 1), 0, -1};
-                          // A descending INTEGER PRIMARY KEY is no row id.
-                          t.rowidColumn = SqlWords(text(st, 2)).contains(QStringLiteral("desc")) ? -2 : -1;
-                          tables.push_back(t);
-                      });
-    QString problem;
-    QByteArray first;
-    if (ok && pageCount == 0) {
-        // An empty file: a database without a table yet.
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        return {};
-    }
-    if (ok && pageSize >= 512) {
-        pages.setGeometry(pageSize, pageSize, pageCount);
-        ok = pages.read(1, first);
-        if (ok)
-            pages.setGeometry(pageSize, pageSize - uint8_t(first[20]), pageCount);
-    }
-    if (!ok || pageSize < 512 || pages.usable() < 480)
-        problem = QStringLiteral("无法读取数据库文件");
-    std::vector<bool> seen(size_t(std::max<int64_t>(pageCount, 0)) + 1, false);
-    for (RowShape& t : tables) {
-        if (!problem.isEmpty())
-            break;
-        const QByteArray name = t.name.toUtf8();
-        bool withoutRowid = false;
-        int keys = 0, keyColumn = -1;
-        QString keyType;
-        ok = EachRow(db, "SELECT wr FROM pragma_table_list(?1) WHERE schema='main'", name,
-                     [&](sqlite3_stmt* st) { withoutRowid = sqlite3_column_int(st, 0) != 0; }) &&
-             EachRow(db, "SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (0, 3)", name,
-                     [&](sqlite3_stmt* st) { t.columns = sqlite3_column_int(st, 0); }) &&
-             EachRow(db, "SELECT cid, type FROM pragma_table_info(?1) WHERE pk>0", name,
-                     [&](sqlite3_stmt* st) {
-                         ++keys;
-                         keyColumn = sqlite3_column_int(st, 0);
-                         keyType = text(st, 1);
-                     });
-        if (!ok) {
-            problem = QStringLiteral("无法读取数据表") + t.name;
-            break;
-        }
-        if (withoutRowid)
-            continue; // kept as an index tree, with its key in every row
-        t.rowidColumn = t.rowidColumn == -1 && keys == 1 &&
-                                keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
-                            ? keyColumn
-                            : -1;
-        problem = ForeignRows(pages, t, seen);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    return problem;
-}
-
-// Where a file with a log beside it is copied to be checked: the program's
-// Temp folder, else the system's.
-QString ScratchFolder()
-{
-    if (!gSysPath.Temp.isEmpty() && QFileInfo(gSysPath.Temp).isDir())
-        return gSysPath.Temp;
-    return QDir::tempPath();
-}
-
-// The files beside a database that SQLite reads with it, applies to it or
-// removes: a write-ahead log and its index, a rollback journal.
-QStringList LogsBeside(const QString& path)
-{
-    QStringList out;
-    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
-        const QFileInfo fi(path + QLatin1String(suffix));
-        if (fi.exists() || fi.isSymLink())
-            out << fi.filePath();
-    }
-    return out;
-}
-
-} // namespace
-
-QString SqliteDb::foreignObject(sqlite3* db, Schema schema)
-{
-    if (schema == Schema::Any)
-        return {};
-    const QHash<QString, ObjectDef>& own = OwnObjects(schema);
-    // First what the schema table holds, read as stored: nothing is asked of
-    // an object before its definition is known to be one of ours, so no
-    // module of a virtual table is ever loaded.
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master", -1, &st,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    QString foreign, changed;
-    QList<std::pair<QString, QString>> found; // (type, name) of every object
-    QSet<QString> seen;
-    int rc = SQLITE_DONE;
-    while (foreign.isEmpty() && changed.isEmpty() && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto text = [st](int c) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-        };
-        const QString type = text(0), name = text(1), key = name.toLower();
-        const QStringList words = SqlWords(text(4));
-        // A table without pages of its own, or whose text declares one, is a
-        // virtual table, however its text is spelled.
-        const bool virtualTable = (type == QLatin1String("table") && sqlite3_column_int64(st, 3) == 0) ||
-                                  (words.size() > 1 && words.at(1) == QLatin1String("virtual"));
-        const auto it = own.constFind(key);
-        if (virtualTable)
-            foreign = QStringLiteral("虚拟表") + name;
-        else if (it == own.constEnd() || it->type != type || seen.contains(key))
-            foreign = KindName(type) + name;
-        else if (it->table != text(2).toLower() || it->words != words)
-            changed = KindName(type) + name;
-        seen.insert(key);
-        found.append({type, name});
-    }
-    if (foreign.isEmpty() && changed.isEmpty() && rc != SQLITE_DONE)
-        foreign = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(st);
-    if (!foreign.isEmpty())
-        return QStringLiteral("含有本系统数据库以外的对象（%1）").arg(foreign);
-    // Then what SQLite reports of each object it has read: columns, keys,
-    // defaults, indexes, each as the program's own schema has them.
-    for (const auto& [type, name] : found) {
-        if (!changed.isEmpty())
-            break;
-        if (ShapeOf(db, type, name) != own.value(name.toLower()).shape)
-            changed = KindName(type) + name;
-    }
-    return changed.isEmpty() ? QString() : QStringLiteral("%1的定义与本系统的不同").arg(changed);
-}
-
 QString SqliteDb::describeError(int code)
 {
     return CauseWords(code).value_or(QStringLiteral("数据库出错（代码%1）").arg(code));
@@ -846,14 +324,20 @@ QString SqliteDb::operatorText(int code, const QString& sqliteText)
     return CauseWords(code).value_or(sqliteText);
 }
 
+QString SqliteDb::specialFileKind(const QString& path)
+{
+    return DbFileCheck::specialFileKind(path);
+}
+
 bool SqliteDb::hasDatabaseHeader(const QString& path)
 {
-    // One of our open databases: reading it through a handle of its own would
-    // release the connection's locks.
-    if (UseOfOpenDatabase(path) != OpenDatabaseUse::None)
-        return true;
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+    return DbFileCheck::hasDatabaseHeader(path);
+}
+
+bool SqliteDb::checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
+                                const QString& checkColumn, const QString& valuePattern, Schema schema)
+{
+    return DbFileCheck::checkForeignFile(path, requiredTables, why, checkColumn, valuePattern, schema);
 }
 
 SqliteDb::~SqliteDb()
@@ -880,135 +364,11 @@ void SqliteDb::setErrorFromDb()
         setSqliteError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
 }
 
-bool SqliteDb::checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
-                                const QString& checkColumn, const QString& valuePattern, Schema schema)
-{
-    auto refuse = [why](const QString& text) {
-        if (why)
-            *why = text;
-        return false;
-    };
-    if (!QFileInfo(path).isFile())
-        return refuse(QStringLiteral("文件不存在"));
-    sqlite3* db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return refuse(QStringLiteral("不是数据库文件"));
-    }
-    // Nothing in the file's schema may run our code or rewrite the schema.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    DistrustSchema(db);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    QString bad;
-    auto scalarRows = [db](const char* sql, QStringList& rows) {
-        return EachRow(db, sql, {}, [&](sqlite3_stmt* st) {
-            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        });
-    };
-    // The schema first, read as stored: nothing in it is used before it is
-    // known to be ours. Then every page.
-    QStringList rows;
-    if (!scalarRows("SELECT name FROM sqlite_master WHERE type='table'", rows)) {
-        bad = QStringLiteral("数据库文件已损坏或不是数据库文件");
-    } else {
-        for (const QString& t : requiredTables)
-            if (!rows.contains(t, Qt::CaseInsensitive)) {
-                bad = QStringLiteral("缺少数据表") + t;
-                break;
-            }
-        if (bad.isEmpty()) {
-            const QString foreign = foreignObject(db, schema);
-            if (!foreign.isEmpty())
-                bad = QStringLiteral("数据库文件已损坏：") + foreign;
-        }
-    }
-    rows.clear();
-    if (bad.isEmpty() &&
-        (!scalarRows("PRAGMA integrity_check", rows) || rows != QStringList{QStringLiteral("ok")}))
-        bad = QStringLiteral("数据库文件已损坏或不是数据库文件");
-    if (bad.isEmpty()) {
-        const QString foreign = StorageProblem(db, true);
-        if (!foreign.isEmpty())
-            bad = QStringLiteral("数据库文件已损坏：") + foreign;
-    }
-    if (bad.isEmpty() && !checkColumn.isEmpty()) {
-        const QStringList tf = checkColumn.split(QLatin1Char('.'));
-        if (tf.size() != 2 || !isIdentifier(tf[0]) || !isIdentifier(tf[1])) {
-            bad = QStringLiteral("检查项无效");
-        } else {
-            rows.clear();
-            const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(tf[1], tf[0]).toUtf8();
-            const QRegularExpression re(QRegularExpression::anchoredPattern(valuePattern));
-            if (!scalarRows(sql.constData(), rows))
-                bad = QStringLiteral("无法读取") + checkColumn;
-            for (const QString& v : rows)
-                if (bad.isEmpty() && !re.match(v).hasMatch())
-                    bad = checkColumn + QStringLiteral("含有不允许的值");
-        }
-    }
-    sqlite3_close_v2(db);
-    return bad.isEmpty() ? true : refuse(bad);
-}
-
 bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredTables, Schema schema)
-{
-    return openFile(path, mode, requiredTables, schema, false);
-}
-
-QString SqliteDb::specialFileKind(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
-        return {};
-    const QString kind = S_ISFIFO(st.st_mode)                          ? QStringLiteral("管道（FIFO）")
-                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("设备")
-                         : S_ISSOCK(st.st_mode)                       ? QStringLiteral("套接字")
-                                                                      : QStringLiteral("特殊文件");
-    struct stat link {};
-    if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
-        return QStringLiteral("是指向") + kind + QFileInfo(path).canonicalFilePath() + QStringLiteral("的链接");
-    return QStringLiteral("是一个") + kind;
-}
-
-bool SqliteDb::checkCopyWithLogs(const QString& path, const QStringList& requiredTables, Schema schema)
-{
-    const QString folder = ScratchFolder();
-    QTemporaryDir dir(QDir(folder).filePath(QStringLiteral(".vtcheck-XXXXXX")));
-    const QString copy = dir.filePath(QStringLiteral("check.db"));
-    bool copied = dir.isValid() && QFile::copy(path, copy);
-    for (const char* suffix : {"-wal", "-journal"}) {
-        const QString log = path + QLatin1String(suffix);
-        if (copied && QFileInfo::exists(log))
-            copied = QFile::copy(log, copy + QLatin1String(suffix));
-    }
-    if (!copied) {
-        openFailure_ = OpenFailure::Other;
-        setError(SQLITE_CANTOPEN, QStringLiteral("文件旁有未写完的日志，无法先在临时文件夹%1中检查它。请确认这个文件夹可以写入、"
-                                                 "磁盘有空间后再试。")
-                                      .arg(QDir::toNativeSeparators(folder)));
-        return false;
-    }
-    // A copy of a read-only file is read-only too; the file's own open tells that.
-    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
-        QFile::setPermissions(dir.filePath(f), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    SqliteDb probe;
-    if (probe.openFile(copy, Mode::System, requiredTables, schema, true))
-        return true;
-    openFailure_ = probe.openFailure_;
-    setError(probe.errorCode_, probe.error_, probe.errorDetail_);
-    return false;
-}
-
-bool SqliteDb::openFile(const QString& path, Mode mode, const QStringList& requiredTables, Schema schema,
-                        bool isCopy)
 {
     close();
     error_.clear();
+    errorDetail_.clear();
     errorCode_ = 0;
     openFailure_ = OpenFailure::None;
     const QFileInfo fi(path);
@@ -1025,153 +385,73 @@ bool SqliteDb::openFile(const QString& path, Mode mode, const QStringList& requi
                  fi.isDir() ? QStringLiteral("这是一个文件夹，不是文件") : QStringLiteral("文件不存在"));
         return false;
     }
+    // SQLite works on the file a link names, with the logs beside it: those
+    // are the files checked, and the file opened.
+    const QString real = DbFileCheck::realPath(path);
+    // A log of one of our own open connections belongs to a file already
+    // checked, and is not read here (see UseOfOpenDatabase).
+    const bool inUse = UseOfOpenDatabase(real) != OpenDatabaseUse::None;
+    const QString logProblem = DbFileCheck::logProblem(real, !inUse);
+    if (!logProblem.isEmpty()) {
+        openFailure_ = OpenFailure::Other;
+        setError(SQLITE_CANTOPEN, logProblem);
+        return false;
+    }
     // SQLite would apply a log beside the file (and remove it) at the first
-    // read: what the file is with it applied is checked on a copy first. A
-    // log of one of our own open connections belongs to a file already checked.
-    const QStringList besides = LogsBeside(path);
-    for (const QString& log : besides) {
-        // SQLite would open it and wait on a pipe, or read a device without end.
-        const QString kind = QFileInfo(log).isDir() ? QStringLiteral("是一个文件夹") : specialFileKind(log);
-        if (!kind.isEmpty()) {
-            openFailure_ = OpenFailure::Other;
-            setError(SQLITE_CANTOPEN, QStringLiteral("文件旁的%1%2，不是普通文件，无法检查它")
-                                          .arg(QFileInfo(log).fileName(), kind));
+    // read: what the file is with it applied is checked on a copy first, and
+    // that check stands for the file's own.
+    const bool logs = !DbFileCheck::logsBeside(real).isEmpty();
+    const bool copyChecked = logs && !inUse;
+    if (copyChecked) {
+        const DbVerdict copy = DbFileCheck::checkCopyWithLogs(real, requiredTables, schema);
+        if (!copy.ok()) {
+            openFailure_ = copy.failure;
+            setError(copy.code, copy.why, copy.detail);
             return false;
         }
     }
-    const bool logs = !besides.isEmpty();
-    if (logs && !isCopy && UseOfOpenDatabase(path) == OpenDatabaseUse::None &&
-        !checkCopyWithLogs(path, requiredTables, schema))
-        return false;
     sqlite3* db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = DbFileCheck::openConnection(real, SQLITE_OPEN_READWRITE, &db);
     if (rc != SQLITE_OK) {
-        setError(rc, describeError(rc));
+        setError(rc, describeError(rc), db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
         openFailure_ = (rc & 0xff) == SQLITE_READONLY ? OpenFailure::ReadOnly : OpenFailure::Other;
         sqlite3_close_v2(db);
         return false;
     }
     db_ = db;
-    path_ = path;
-    sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 3000);
-    DistrustSchema(db_);
 
-    // Reading the schema proves the file is a database, and the tables that it
-    // is the right one, before the journal mode of someone else's file changes.
-    QString why;
-    int code = SQLITE_OK;
-    bool missingTable = false;
-    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        // A schema that does not read (broken pages, an unknown module) is damage too.
-        code = sqlite3_extended_errcode(db_);
-        if ((code & 0xff) == SQLITE_ERROR)
-            code = SQLITE_CORRUPT;
-        why = describeError(code);
-    }
-    if (code == SQLITE_OK) {
-        for (const QString& t : requiredTables) {
-            if (!hasTable(t)) {
-                code = SQLITE_NOTADB;
-                missingTable = true;
-                why = QStringLiteral("缺少数据表") + t;
-                break;
-            }
-        }
-    }
-    // Triggers and views would run at the next write; the file is refused before any.
-    if (code == SQLITE_OK) {
-        const QString foreign = foreignObject(db_, schema);
-        if (!foreign.isEmpty()) {
-            code = SQLITE_CORRUPT;
-            why = QStringLiteral("数据库文件已损坏：") + foreign;
-        }
-    }
-    // A damaged file would open with tables that read as empty and accept
-    // writes on top of the damage; the integrity check refuses it first.
-    if (code == SQLITE_OK) {
-        const QString damage = integrityCheck();
-        if (!damage.isEmpty()) {
-            code = SQLITE_CORRUPT;
-            why = QStringLiteral("数据库文件已损坏：") + damage;
-        }
-    }
-    // Tables that were given each other's rows pass that check and fail
-    // later, when the rows are used. The pages are read as they stand: a copy
-    // has its log folded in first; the file itself is read so only when it
-    // had no log (else its copy was read, or it is open and was read then).
-    if (code == SQLITE_OK && (isCopy || !logs)) {
-        const QString foreign = StorageProblem(db_, isCopy);
-        if (!foreign.isEmpty()) {
-            code = SQLITE_CORRUPT;
-            why = QStringLiteral("数据库文件已损坏：") + foreign;
-        }
-    }
+    // The schema and the tables are checked before the journal mode of
+    // someone else's file changes. The pages are read as they stand only
+    // without a log (else its copy was read, or it is open and was read then).
+    DbVerdict v = DbFileCheck::checkConnection(db_, requiredTables, schema,
+                                               DbFileCheck::Depth{!copyChecked, !logs, false});
     // SQLite opens a file it may not write read-only without a word; every
     // later save would then fail.
-    if (code == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) {
-        code = SQLITE_READONLY;
-        why = describeError(code);
+    if (v.ok() && sqlite3_db_readonly(db_, "main") == 1) {
+        v.code = SQLITE_READONLY;
+        v.why = describeError(v.code);
     }
-    if (code == SQLITE_OK) {
+    if (v.ok()) {
         const char* setup = mode == Mode::Meeting ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                                                   : "PRAGMA synchronous=FULL;";
-        rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            code = sqlite3_extended_errcode(db_);
-            why = describeError(code);
+        if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            v.code = sqlite3_extended_errcode(db_);
+            v.why = describeError(v.code);
+            v.detail = QString::fromUtf8(sqlite3_errmsg(db_));
         }
     }
-    if (code != SQLITE_OK) {
+    if (!v.ok()) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        path_.clear();
-        setError(code, why);
-        // An empty file where tables are required, or one that starts as a
-        // database and does not read as one, was a database once: it is
-        // damaged, not foreign.
-        const bool emptied = fi.size() == 0 && !requiredTables.isEmpty();
-        switch (code & 0xff) {
-        case SQLITE_READONLY:
-            openFailure_ = OpenFailure::ReadOnly;
-            break;
-        case SQLITE_CORRUPT:
-            openFailure_ = OpenFailure::Damaged;
-            break;
-        case SQLITE_NOTADB:
-            openFailure_ = emptied || (!missingTable && hasDatabaseHeader(path)) ? OpenFailure::Damaged
-                                                                                : OpenFailure::NotOurs;
-            break;
-        default:
-            openFailure_ = OpenFailure::Other;
-        }
-        if (emptied)
-            setError(SQLITE_CORRUPT, QStringLiteral("数据库文件已损坏：文件是空的"));
+        DbFileCheck::classify(v, real, !requiredTables.isEmpty());
+        openFailure_ = v.failure;
+        setError(v.code, v.why, v.detail);
         return false;
     }
-    RegisterOpenDatabase(this, path_, mode == Mode::Meeting);
+    path_ = path;
+    RegisterOpenDatabase(this, real, mode == Mode::Meeting);
     return true;
-}
-
-QString SqliteDb::integrityCheck()
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check(3)", -1, &st, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(db_));
-    QStringList problems;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        const QString line = t ? QString::fromUtf8(t) : QString();
-        if (line != QLatin1String("ok"))
-            problems << line;
-    }
-    if (rc != SQLITE_DONE)
-        problems << QString::fromUtf8(sqlite3_errmsg(db_));
-    sqlite3_finalize(st);
-    return problems.join(QLatin1Char('\n'));
 }
 
 bool SqliteDb::close()
@@ -1367,9 +647,7 @@ bool SqliteDb::backupTo(const QString& file)
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(tmp + QLatin1String(suffix));
     sqlite3* dst = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    DistrustSchema(dst);
+    int rc = DbFileCheck::openConnection(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &dst);
     if (rc != SQLITE_OK) {
         setSqliteError(rc,
                        dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc)));

@@ -108,12 +108,16 @@ public:
     // device), unreadable, read-only, no database, lacks one of the required
     // tables, holds an object outside the schema or one defined otherwise,
     // fails SQLite's integrity check, or holds in a table the rows of another
-    // (all checked before the file is changed in any way). A file with a
-    // write-ahead log or a rollback journal beside it is checked first as it
-    // would be with the log applied, on a copy of both in the program's Temp
-    // folder: a refused file keeps its bytes and its log. Every connection
-    // runs with trusted_schema off, so nothing stored in a file can call the
-    // program's functions.
+    // (all checked before the file is changed in any way). A link is
+    // followed: the file it names, with the logs beside that file, is the one
+    // checked and opened. A file with a write-ahead log or a rollback journal
+    // beside it is checked first as it would be with the log applied, on a
+    // copy of both in the program's Temp folder: a refused file keeps its
+    // bytes and its log. A log that is no plain file of its own (a link, a
+    // pipe, a folder) or a journal that names another file for deletion
+    // refuses the file. Every connection runs with trusted_schema off, so
+    // nothing stored in a file can call the program's functions. The checks
+    // are those of DbFileCheck.
     bool open(const QString& path, Mode mode, const QStringList& requiredTables = {}, Schema schema = Schema::Any);
     // False when the file could not be closed cleanly.
     bool close();
@@ -178,7 +182,8 @@ public:
     // optional check must hold only values matching valuePattern (for example
     // "T_YF.yf_pwd" holding only password hashes). Given a schema, the file
     // may hold nothing outside it nor anything defined otherwise (checked
-    // before its pages are). False with why set.
+    // before its pages are). Its logs are refused as open() refuses them.
+    // False with why set.
     static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
                                  const QString& checkColumn = {}, const QString& valuePattern = {},
                                  Schema schema = Schema::Any);
@@ -213,20 +218,6 @@ public:
     static bool isIdentifier(const QString& name);
 
 private:
-    // open() on a file whose log, when there is one beside it, is already
-    // known to be harmless (see checkCopyWithLogs).
-    bool openFile(const QString& path, Mode mode, const QStringList& requiredTables, Schema schema,
-                  bool isCopy);
-    // Runs the checks of open() on a copy of the file and the logs beside it,
-    // so SQLite applies the logs to the copy only. False with the copy's
-    // failure taken over when the copy is refused or cannot be made.
-    bool checkCopyWithLogs(const QString& path, const QStringList& requiredTables, Schema schema);
-    // "" when PRAGMA integrity_check finds nothing wrong, else what it found.
-    QString integrityCheck();
-    // "" when every object of the file's schema is one of ours and defined as
-    // ours, else which is not. Reads the schema table and what SQLite reports
-    // of each object; writes nothing and loads no module of a virtual table.
-    static QString foreignObject(sqlite3* db, Schema schema);
     void setError(int code, const QString& text, const QString& detail = {});
     // A failure in SQLite's own words, kept for the log behind operatorText().
     void setSqliteError(int code, const QString& sqliteText);

@@ -41,6 +41,37 @@ bool ConnReady()
     return true;
 }
 
+// SQLite's own words of why a file was refused go to the log only; the
+// operator reads them in Chinese.
+void TraceDetail(const QString& location, const SqliteDb& db, const QString& path)
+{
+    if (!db.errorDetail().isEmpty())
+        Trace(location, path + QStringLiteral("：") + db.errorDetail());
+}
+
+// Why a file cannot be opened as a meeting file, naming it, in the operator's words.
+QString MeetFileProblem(const SqliteDb& db, const QString& path)
+{
+    const QString file = QStringLiteral("文件") + path;
+    switch (db.openFailure()) {
+    case SqliteDb::OpenFailure::Folder:
+        return file + QStringLiteral("是一个文件夹，不是会议文件，无法打开。");
+    case SqliteDb::OpenFailure::NoFile:
+        return file + QStringLiteral("不存在或已被删除。");
+    case SqliteDb::OpenFailure::NotAFile:
+        return file + SqliteDb::specialFileKind(path) + QStringLiteral("，不是普通文件，不能作为会议文件打开。");
+    case SqliteDb::OpenFailure::ReadOnly:
+        return file + QStringLiteral("是只读的，不能写入，无法作为会议文件打开。") + kNl +
+               QStringLiteral("请去掉它的只读属性，或把它复制到可以写入的文件夹再打开。");
+    case SqliteDb::OpenFailure::Damaged:
+        return file + QStringLiteral("已损坏，无法打开。") + kNl + db.error();
+    case SqliteDb::OpenFailure::NotOurs:
+        return file + QStringLiteral("不是本系统的会议文件，无法打开。");
+    default:
+        return file + QStringLiteral("无法打开：") + db.error();
+    }
+}
+
 bool NamesValid(std::initializer_list<QString> names, const QString& location)
 {
     for (const QString& n : names) {
@@ -84,11 +115,29 @@ bool OpenADOConn()
     Trace(QStringLiteral("sPath=") + path, QStringLiteral("gAdoConn = New SqliteDb"));
     if (!gAdoConn->open(path, SqliteDb::Mode::Meeting, MeetTables(), SqliteDb::Schema::Meeting)) {
         const QString why = gAdoConn->error();
+        TraceDetail(QStringLiteral("OpenADOConn"), *gAdoConn, path);
         CloseADOConn(QStringLiteral("OpenADOConn"));
         MsgBox(why + kNl + QStringLiteral("数据库打开出错：") + kNl + path, vbInformation,
                QStringLiteral("打开数据库"));
         return false;
     }
+    Trace(QStringLiteral("sPath=") + path, QStringLiteral("OpenADOConn"));
+    return true;
+}
+
+bool OpenMeetConn(const QString& path, QString* problem)
+{
+    auto db = std::make_unique<SqliteDb>();
+    if (!db->open(path, SqliteDb::Mode::Meeting, MeetTables(), SqliteDb::Schema::Meeting)) {
+        TraceDetail(QStringLiteral("OpenADOConn"), *db, path);
+        if (problem)
+            *problem = MeetFileProblem(*db, path);
+        return false;
+    }
+    // The same traces as OpenADOConn writes for a file it opens.
+    CloseADOConn(QStringLiteral("OpenADOConn ") + path);
+    gAdoConn = std::move(db);
+    Trace(QStringLiteral("sPath=") + path, QStringLiteral("gAdoConn = New SqliteDb"));
     Trace(QStringLiteral("sPath=") + path, QStringLiteral("OpenADOConn"));
     return true;
 }
@@ -99,32 +148,9 @@ bool IsMeetFile(const QString& path, QString* problem)
     SqliteDb db;
     if (db.open(path, SqliteDb::Mode::System, MeetTables(), SqliteDb::Schema::Meeting))
         return true;
-    if (!problem)
-        return false;
-    const QString file = QStringLiteral("文件") + path;
-    switch (db.openFailure()) {
-    case SqliteDb::OpenFailure::Folder:
-        *problem = file + QStringLiteral("是一个文件夹，不是会议文件，无法打开。");
-        break;
-    case SqliteDb::OpenFailure::NoFile:
-        *problem = file + QStringLiteral("不存在或已被删除。");
-        break;
-    case SqliteDb::OpenFailure::NotAFile:
-        *problem = file + SqliteDb::specialFileKind(path) + QStringLiteral("，不是普通文件，不能作为会议文件打开。");
-        break;
-    case SqliteDb::OpenFailure::ReadOnly:
-        *problem = file + QStringLiteral("是只读的，不能写入，无法作为会议文件打开。") + kNl +
-                   QStringLiteral("请去掉它的只读属性，或把它复制到可以写入的文件夹再打开。");
-        break;
-    case SqliteDb::OpenFailure::Damaged:
-        *problem = file + QStringLiteral("已损坏，无法打开。") + kNl + db.error();
-        break;
-    case SqliteDb::OpenFailure::NotOurs:
-        *problem = file + QStringLiteral("不是本系统的会议文件，无法打开。");
-        break;
-    default:
-        *problem = file + QStringLiteral("无法打开：") + db.error();
-    }
+    TraceDetail(QStringLiteral("IsMeetFile"), db, path);
+    if (problem)
+        *problem = MeetFileProblem(db, path);
     return false;
 }
 

@@ -27,6 +27,11 @@ inline QString gsSQL;
 // (Re)opens gAdoConn on sPath. A missing file leaves the previous connection
 // as it was; a file that cannot be opened releases it.
 bool OpenADOConn();
+// Opens path as the meeting database in place of the open one, with one
+// run of the checks: true with gAdoConn open on it. A file that cannot be a
+// meeting file leaves the open meeting as it was, and problem (if given)
+// says why as IsMeetFile does. Writes the traces of OpenADOConn.
+bool OpenMeetConn(const QString& path, QString* problem = nullptr);
 // True when path is a meeting file of this program that can be opened: a
 // database holding every meeting table and nothing outside the meeting
 // schema, undamaged and writable. Shows nothing and leaves the file as it is;

@@ -63,6 +63,10 @@ bool OpenADOConnSys()
                            SqliteDb::Schema::System)) {
         const QString why = gAdoConnSys->error();
         const SqliteDb::OpenFailure failure = gAdoConnSys->openFailure();
+        // SQLite's own words go to the log only.
+        if (!gAdoConnSys->errorDetail().isEmpty())
+            ShowErr(QStringLiteral("mdlSysDB_OpenADOConnSys"),
+                    path + QStringLiteral("：") + gAdoConnSys->errorDetail(), false, true);
         CloseADOConnSys();
         // A damaged or foreign file does not mend itself: the box says what to do.
         const bool replace =

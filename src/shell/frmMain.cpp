@@ -15,6 +15,7 @@
 #include "core/widgets/SwitchForm.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlForm.h"
+#include "data/DbFileCheck.h"
 #include "data/SqliteDb.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
@@ -354,8 +355,9 @@ bool frmMain::Form_Load()
         labVersion_->setText(VersionText(QCoreApplication::applicationVersion(), QString()));
 
         gSysPar.meetfile = GetAvailAppPath(true, gSysPar.meetfile, gSysPath.MeetFile);
-        // What a save killed midway left behind, where saves usually go.
+        // What a save or a file check killed midway left behind.
         SqliteDb::removeStalePartials(gSysPath.MeetFile);
+        DbFileCheck::removeLeftoverCopies(gSysPath.Temp);
         if (!gSysPar.meetfile.isEmpty())
             SqliteDb::removeStalePartials(QFileInfo(gSysPar.meetfile).absolutePath());
         if (ExistFile(gSysPar.meetfile)) {

@@ -233,9 +233,10 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         }
         sFile = CleanPath(sFile);
         // A foreign or damaged file is turned away before anything changes:
-        // the open meeting stays open and Vote.ini keeps naming it.
+        // the open meeting stays open and Vote.ini keeps naming it. The file
+        // is checked once, by the connection that then serves the meeting.
         QString problem;
-        if (!IsMeetFile(sFile, &problem)) {
+        if (!OpenMeetConn(sFile, &problem)) {
             MsgBox(problem, vbExclamation, QStringLiteral("打开会议文件"));
             if (!bShowCdlg && !(gAdoConn && gAdoConn->isOpen()))
                 EnableMeetMenu(false);
@@ -256,7 +257,9 @@ bool IniDBMeet(int32_t eOpen)
 {
     bool done = false;
     Guarded(QStringLiteral("frmMain_IniDBMeet"), [&] {
-        if (!OpenADOConn()) {
+        // A connection just opened on the file (and checked) serves as it is.
+        const bool open = gAdoConn && gAdoConn->isOpen() && gAdoConn->path() == sPath;
+        if (!open && !OpenADOConn()) {
             MeetingClosed();
             return;
         }

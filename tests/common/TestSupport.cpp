@@ -355,6 +355,64 @@ bool LeaveHotJournal(const QString& file, const QStringList& sql, QString* why)
     return ok;
 }
 
+bool LeaveSuperJournal(const QString& file, const QString& named, QString* why)
+{
+    const auto fail = [why](const char* text) {
+        if (why)
+            *why = QString::fromUtf8(text);
+        return false;
+    };
+    QFile db(file);
+    if (!db.open(QIODevice::ReadOnly))
+        return fail("cannot read the database");
+    const QByteArray head = db.read(100);
+    if (head.size() < 100)
+        return fail("no database header");
+    uint32_t pageSize = (uint32_t(uint8_t(head[16])) << 8) | uint8_t(head[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const auto be32 = [](QByteArray& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((v >> shift) & 0xff);
+    };
+    const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    // The header: magic, no page records, a checksum seed, the database's
+    // size in pages (kept, so nothing is cut off), sector and page size.
+    QByteArray journal = magic;
+    be32(journal, 0);
+    be32(journal, 0x5eed);
+    be32(journal, uint32_t(db.size() / pageSize));
+    be32(journal, 512);
+    be32(journal, pageSize);
+    journal.append(512 - journal.size(), '\0');
+    // The super-journal record: the lock page's number, the name, its length,
+    // the sum of its bytes as SQLite adds them (plain chars) and the magic.
+    const QByteArray name = QFile::encodeName(named);
+    uint32_t sum = 0;
+    for (const char c : name)
+        sum += uint32_t(c);
+    be32(journal, 0x40000000u / pageSize + 1);
+    journal += name;
+    be32(journal, uint32_t(name.size()));
+    be32(journal, sum);
+    journal += magic;
+    QFile out(file + QStringLiteral("-journal"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(journal) != journal.size())
+        return fail("cannot write the journal");
+    return true;
+}
+
+QString OtherFileOf(const QString& file)
+{
+    const QFileInfo fi(file);
+    return fi.absolutePath() + QStringLiteral("/另一个文件夹/") + fi.fileName();
+}
+
+QStringList RefusedFileState(const QString& file)
+{
+    return DatabaseFiles(file) + DatabaseFiles(OtherFileOf(file));
+}
+
 QStringList DatabaseFiles(const QString& file)
 {
     QStringList out;
@@ -397,6 +455,25 @@ bool MakeDeviceLink(const QString& path, QString* why)
     if (why)
         *why = QStringLiteral("symlink failed");
     return false;
+}
+
+// A sound database in the other file's place, a copy of the file as it is now.
+bool MakeOtherFile(const QString& path, QString* why)
+{
+    const QString other = OtherFileOf(path);
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+        QFile::remove(other + QLatin1String(suffix));
+    if (QFile::copy(path, other))
+        return true;
+    if (why)
+        *why = QStringLiteral("cannot copy to ") + other;
+    return false;
+}
+
+bool JournalNamingOther(const QString& path, QString* why)
+{
+    return MakeOtherFile(path, why) && LeaveSuperJournal(path, OtherFileOf(path), why);
 }
 
 // Many rows of long texts: enough changed pages that the change spills into the file.
@@ -444,6 +521,8 @@ const std::vector<RefusedFile>& RefusedMeetingFiles()
          [](const QString& p, QString* why) { return ChangeSchema(p, MeetingStorageSwaps()[0], why); }},
         {"pipe", "是一个管道（FIFO），不是普通文件", MakePipe},
         {"link to a device", "是指向设备/dev/zero的链接，不是普通文件", MakeDeviceLink},
+        {"rollback journal naming another meeting file for deletion", "无法打开：文件旁的日志", JournalNamingOther,
+         true},
     };
     return kinds;
 }
@@ -465,6 +544,7 @@ const std::vector<RefusedFile>& RefusedSystemDatabases()
          [](const QString& p, QString* why) { return ChangeSchema(p, SystemStorageSwaps()[0], why); }},
         {"pipe", "是一个管道（FIFO），不是普通文件", MakePipe},
         {"link to a device", "是指向设备/dev/zero的链接，不是普通文件", MakeDeviceLink},
+        {"rollback journal naming another file for deletion", "文件旁的日志", JournalNamingOther, true},
     };
     return kinds;
 }

@@ -102,10 +102,23 @@ bool LeaveWriteAheadLog(const QString& file, const QStringList& sql, QString* wh
 // change, the journal beside it what the change replaced.
 bool LeaveHotJournal(const QString& file, const QStringList& sql, QString* why = nullptr);
 
+// Leaves beside a database file the rollback journal a crash in a
+// transaction over several files leaves, as another program could write it:
+// no page records, the file's size as it is, and at its end the name of the
+// "super-journal" that SQLite deletes once it has rolled the journal back.
+bool LeaveSuperJournal(const QString& file, const QString& named, QString* why = nullptr);
+
 // The state of a database file and of the files beside it that SQLite reads,
 // applies or removes (its logs): the bytes of each regular file, what a pipe
 // or a device is (never read), "<none>" for a missing one.
 QStringList DatabaseFiles(const QString& file);
+
+// Another database file, in a folder of its own below the file's, that a log
+// beside a refused file points at.
+QString OtherFileOf(const QString& file);
+// What a refused file must keep as it was: DatabaseFiles of it and of the
+// other file its logs point at.
+QStringList RefusedFileState(const QString& file);
 
 // Puts a named pipe at path (whatever was there goes).
 bool MakePipe(const QString& path, QString* why = nullptr);
@@ -117,10 +130,13 @@ struct RefusedFile {
     const char* name;
     const char* why;
     bool (*make)(const QString& path, QString* why);
+    // Refused for a file beside it that is not one of ours: the file itself
+    // may be sound, and that other file is what the operator moves away.
+    bool byLog = false;
 };
 // For a meeting file and for the system database: logs beside a refused
-// file or bringing what refuses it, tables holding each other's rows, a pipe,
-// a link to a device.
+// file or bringing what refuses it, a journal naming another file for
+// deletion, tables holding each other's rows, a pipe, a link to a device.
 const std::vector<RefusedFile>& RefusedMeetingFiles();
 const std::vector<RefusedFile>& RefusedSystemDatabases();
 

@@ -514,7 +514,7 @@ TEST(SqliteDb, RefusedFilesKeepTheirBytesAndTheFilesBesideThem)
         std::vector<RefusedFile> files = k.files;
         // A pipe where the journal should be would hold SQLite at its first read.
         files.push_back({"pipe beside it as its journal", "文件旁的",
-                         [](const QString& p, QString* why) { return MakePipe(p + "-journal", why); }});
+                         [](const QString& p, QString* why) { return MakePipe(p + "-journal", why); }, true});
         for (const RefusedFile& r : files) {
             SCOPED_TRACE(std::string(k.name) + ": " + r.name);
             const QString file = app.root() + QStringLiteral("/f%1.db").arg(++n);
@@ -522,21 +522,27 @@ TEST(SqliteDb, RefusedFilesKeepTheirBytesAndTheFilesBesideThem)
             QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
             QString why;
             ASSERT_TRUE(r.make(file, &why)) << why.toStdString();
-            const QStringList before = DatabaseFiles(file);
+            const QStringList before = RefusedFileState(file);
             const bool special = QFileInfo(file).exists() && !QFileInfo(file).isFile();
-            const bool specialLog = QFileInfo(file + "-journal").exists() && !QFileInfo(file + "-journal").isFile();
             for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
                 SqliteDb db;
                 EXPECT_FALSE(db.open(file, mode, k.tables, k.schema));
                 EXPECT_FALSE(db.isOpen());
-                EXPECT_EQ(db.openFailure(), special      ? SqliteDb::OpenFailure::NotAFile
-                                            : specialLog ? SqliteDb::OpenFailure::Other
-                                                         : SqliteDb::OpenFailure::Damaged);
-                EXPECT_TRUE(db.error().startsWith(special      ? QStringLiteral("这") + QString::fromUtf8(r.why)
-                                                  : specialLog ? QString::fromUtf8(r.why)
-                                                               : QStringLiteral("数据库文件已损坏：")))
+                EXPECT_EQ(db.openFailure(), special   ? SqliteDb::OpenFailure::NotAFile
+                                            : r.byLog ? SqliteDb::OpenFailure::Other
+                                                      : SqliteDb::OpenFailure::Damaged);
+                EXPECT_TRUE(db.error().startsWith(special   ? QStringLiteral("这") + QString::fromUtf8(r.why)
+                                                  : r.byLog ? QStringLiteral("文件旁的")
+                                                            : QStringLiteral("数据库文件已损坏：")))
                     << db.error().toStdString();
-                EXPECT_EQ(DatabaseFiles(file), before);
+                EXPECT_EQ(RefusedFileState(file), before);
+            }
+            // A file received from the other machine is checked with the logs beside it too.
+            if (r.byLog) {
+                QString reason;
+                EXPECT_FALSE(SqliteDb::checkForeignFile(file, k.tables, &reason, {}, {}, k.schema));
+                EXPECT_TRUE(reason.startsWith(QStringLiteral("文件旁的"))) << reason.toStdString();
+                EXPECT_EQ(RefusedFileState(file), before);
             }
             EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(' ').toStdString();
         }

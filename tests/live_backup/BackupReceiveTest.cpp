@@ -377,6 +377,44 @@ TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
     EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
 }
 
+// A rollback journal lying where a received database lands, naming another
+// meeting file as its super-journal, would have SQLite delete that file at
+// the check: the received file is refused with the reason and the other file
+// stays as it was.
+TEST_F(BackupReceiveTest, AJournalBesideAReceivedDatabaseDeletesNothing)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    ASSERT_TRUE(OpenADOConnSys());
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    const QString sent = src.filePath("新会议.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(sent));
+    const QString other = gSysPath.MeetFile + QStringLiteral("另一个文件夹/重要.QMF");
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    ASSERT_TRUE(gAdoConn->backupTo(other));
+    const QByteArray otherBefore = ReadBytes(other);
+    const QString shape = src.filePath("shape.QMF");
+    ASSERT_TRUE(QFile::copy(sent, shape));
+    QString why;
+    ASSERT_TRUE(LeaveSuperJournal(shape, other, &why)) << why.toStdString();
+    QDir().mkpath(gSysPath.Temp);
+    ASSERT_TRUE(QFile::rename(shape + "-journal", gSysPath.Temp + QStringLiteral("recv-新会议.QMF-journal")));
+
+    h->BackupClientSendFile(sent, "1");
+    ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty(); }));
+
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("拒绝接收数据库 新会议.QMF：文件旁的日志recv-新会议.QMF-journal")))
+        << log[0].toStdString();
+    EXPECT_EQ(ReadBytes(other), otherBefore);
+    QTest::qWait(50);
+    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_EQ(sPath, meeting_);
+    EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+    EXPECT_FALSE(QFile::exists(gSysPath.MeetFile + QStringLiteral("新会议.QMF")));
+}
+
 // Databases whose tables are defined otherwise than the program's own (a key
 // that replaces rows, another default, a virtual table under one of our
 // names), or whose tables hold each other's rows, are refused like damaged

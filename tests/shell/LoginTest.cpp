@@ -246,7 +246,7 @@ TEST_F(Login, ARefusedSystemDatabaseIsNamedWithWhatToDoAndLeftAsItWas)
         ASSERT_TRUE(QFile::copy(pristine, gSysPath.SysDB));
         QString why;
         ASSERT_TRUE(r.make(gSysPath.SysDB, &why)) << why.toStdString();
-        const QStringList before = DatabaseFiles(gSysPath.SysDB);
+        const QStringList before = RefusedFileState(gSysPath.SysDB);
         Boxes().clear();
 
         QComboBox* names = cboName();
@@ -255,11 +255,13 @@ TEST_F(Login, ARefusedSystemDatabaseIsNamedWithWhatToDoAndLeftAsItWas)
         const QString text = Boxes().boxes[0].text;
         EXPECT_TRUE(text.contains(QString::fromUtf8(r.why))) << text.toStdString();
         EXPECT_TRUE(text.contains(gSysPath.SysDB)) << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("请用本程序安装时带的SysDB.mdb或它的备份替换这个文件，然后重新启动程序。")))
+        // A file beside it that is not ours is moved away; the database itself may be sound.
+        EXPECT_TRUE(r.byLog ? text.contains(QStringLiteral("请移走"))
+                            : text.endsWith(QStringLiteral("请用本程序安装时带的SysDB.mdb或它的备份替换这个文件，然后重新启动程序。")))
             << text.toStdString();
         EXPECT_EQ(names->count(), 0);
         EXPECT_FALSE(gAdoConnSys && gAdoConnSys->isOpen());
-        EXPECT_EQ(DatabaseFiles(gSysPath.SysDB), before);
+        EXPECT_EQ(RefusedFileState(gSysPath.SysDB), before);
         EXPECT_TRUE(QDir(gSysPath.Temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         delete frmLogin::instance();
     }

@@ -219,7 +219,7 @@ TEST_F(MainWindowMeetFiles, StartNamesARefusedLastMeetingAndLeavesItAsItWas)
         ASSERT_EQ(NewMeetingFile(QStringLiteral("上次.QMF")), last);
         QString why;
         ASSERT_TRUE(r.make(last, &why)) << why.toStdString();
-        const QStringList before = DatabaseFiles(last);
+        const QStringList before = RefusedFileState(last);
         gSysPar.meetfile = last;
         Boxes().clear();
 
@@ -230,9 +230,31 @@ TEST_F(MainWindowMeetFiles, StartNamesARefusedLastMeetingAndLeavesItAsItWas)
             << Boxes().boxes[0].text.toStdString();
         EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
         EXPECT_FALSE(meetingCommandsOn());
-        EXPECT_EQ(DatabaseFiles(last), before);
+        EXPECT_EQ(RefusedFileState(last), before);
         delete frmMain::instance();
     }
+}
+
+// A check killed midway (the program ended by force while it checked a large
+// meeting file with its log) left the copies of the file and its log in the
+// Temp folder; start-up removes them before it opens the last meeting.
+TEST_F(MainWindowMeetFiles, StartRemovesTheCopiesAKilledCheckLeft)
+{
+    const QString last = NewMeetingFile(QStringLiteral("上次.QMF"));
+    ASSERT_FALSE(last.isEmpty());
+    const QString left = gSysPath.Temp + QStringLiteral(".vtcheck-Qa81Zx");
+    ASSERT_TRUE(QDir().mkpath(left));
+    ASSERT_TRUE(QFile::copy(last, left + QStringLiteral("/check.db")));
+    ASSERT_TRUE(QFile::copy(last, left + QStringLiteral("/check.db-wal")));
+    gSysPar.meetfile = last;
+    Boxes().clear();
+
+    ASSERT_TRUE(main()->LoadAndShow());
+
+    EXPECT_TRUE(Boxes().boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+    EXPECT_TRUE(QFileInfo::exists(last));
 }
 
 TEST_F(MainWindowMeetFiles, AboutShowsTheNeutralBox)

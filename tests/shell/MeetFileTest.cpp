@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QWidget>
 #include <unistd.h>
 
@@ -557,11 +558,24 @@ TEST_F(MeetFileTest, DamagedOrUnwritableFilesAreReportedInPlainWords)
         ASSERT_EQ(Boxes().boxes.size(), 1u);
         EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("文件") + file + QStringLiteral("已损坏，无法打开。")))
             << Boxes().boxes[0].text.toStdString();
+        // What SQLite says of the pages is for the log, not for the operator.
+        EXPECT_FALSE(Boxes().boxes[0].text.contains(QRegularExpression(
+            QStringLiteral("\\b(page|cell|rowid|tree|malformed|database|disk)\\b"), QRegularExpression::CaseInsensitiveOption)))
+            << Boxes().boxes[0].text.toStdString();
         EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开会议文件"));
         ExpectOldMeetingUsable();
         EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
         EXPECT_EQ(Bytes(file), before);
     }
+
+    // The damaged table is named; SQLite's own lines went to the log.
+    Boxes().clear();
+    EXPECT_FALSE(OpenMeetFile(changed, false, moOpen));
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_TRUE(Boxes().boxes[0].text.endsWith(QStringLiteral("\n数据库文件已损坏：数据表T_RY（代表）的数据有错误")))
+        << Boxes().boxes[0].text.toStdString();
+    EXPECT_TRUE(Bytes(gSysPath.ErrLog).contains((changed + QStringLiteral("：")).toUtf8()));
+    EXPECT_TRUE(QString::fromUtf8(Bytes(gSysPath.ErrLog)).contains(QRegularExpression(QStringLiteral("[Pp]age \\d+"))));
 
     const QString locked = copyOfOld("只读.QMF");
     UnwritableFile guard(locked);
@@ -625,7 +639,7 @@ TEST_F(MeetFileTest, RefusedFilesAreNamedAndKeepTheirBytesAndTheFilesBesideThem)
             ASSERT_TRUE(QFile::copy(sound, file));
             QString why;
             ASSERT_TRUE(r.make(file, &why)) << why.toStdString();
-            const QStringList before = DatabaseFiles(file);
+            const QStringList before = RefusedFileState(file);
             Boxes().clear();
             calls.clear();
             dialogAnswers = {file};
@@ -640,10 +654,95 @@ TEST_F(MeetFileTest, RefusedFilesAreNamedAndKeepTheirBytesAndTheFilesBesideThem)
             ExpectOldMeetingUsable();
             EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("旧会议"));
             EXPECT_EQ(Bytes(gSysPath.VoteIni), iniBefore);
-            EXPECT_EQ(DatabaseFiles(file), before);
+            EXPECT_EQ(RefusedFileState(file), before);
             EXPECT_TRUE(QDir(gSysPath.Temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         }
     }
+}
+
+// A meeting file reached through a link is checked as SQLite works on it:
+// the file the link names, with the logs beside that file. One that must be
+// refused keeps its bytes and its log; a sound one opens with what its log
+// holds.
+TEST_F(MeetFileTest, AMeetingFileReachedThroughALinkIsCheckedWithTheLogsBesideTheFileItNames)
+{
+    QDir().mkpath(gSysPath.Temp);
+    const QString target = app_->root() + QStringLiteral("/别处/会议.QMF");
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    ASSERT_TRUE(gAdoConn->backupTo(target)) << gAdoConn->error().toStdString();
+    const QString link = gSysPath.MeetFile + QStringLiteral("链接.QMF");
+    ASSERT_TRUE(QFile::link(target, link));
+    QString why;
+    ASSERT_TRUE(RefusedMeetingFiles()[0].make(target, &why)) << why.toStdString(); // a trigger and a log
+    const QStringList before = DatabaseFiles(target);
+    ASSERT_NE(before[1], QStringLiteral("-wal=<none>"));
+
+    EXPECT_FALSE(OpenMeetFile(link, false, moOpen));
+
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("文件") + link + QStringLiteral("已损坏，无法打开。")))
+        << Boxes().boxes[0].text.toStdString();
+    EXPECT_EQ(DatabaseFiles(target), before);
+    ExpectOldMeetingUsable();
+
+    for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+        QFile::remove(target + QLatin1String(suffix));
+    ASSERT_TRUE(gAdoConn->backupTo(target));
+    ASSERT_TRUE(LeaveWriteAheadLog(target, {QStringLiteral("Update T_HY Set hy_name='崩溃前的会议'")}, &why))
+        << why.toStdString();
+    Boxes().clear();
+
+    ASSERT_TRUE(OpenMeetFile(link, false, moOpen));
+
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(sPath, link);
+    EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("崩溃前的会议"));
+}
+
+// 打开 checks a file once: the connection that checked it serves the meeting.
+// A file with a log beside it is read through for the check (on its copy,
+// with the log folded in) and not read through again to be opened.
+TEST_F(MeetFileTest, OpeningAFileWithALogReadsItThroughOnce)
+{
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = gSysPath.MeetFile + QStringLiteral("大会议.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(file));
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting));
+        SqliteDb::Transaction tx(db);
+        SqlStatement st = db.prepare(QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?, ?, ?)"));
+        for (int i = 0; i < 24000; ++i) {
+            st.reset();
+            ASSERT_TRUE(st.bindAll({i % 50, i, QString(200, QLatin1Char('a' + i % 26))}) && st.exec());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    QString why;
+    ASSERT_TRUE(LeaveWriteAheadLog(file, {QStringLiteral("Update T_HY Set hy_name='大会议'")}, &why))
+        << why.toStdString();
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_GT(size, 5 * 1000 * 1000);
+    // Bytes this process has read, as the kernel counts them.
+    const auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        return qint64(-1);
+    };
+    const qint64 from = bytesRead();
+    ASSERT_GE(from, 0);
+
+    ASSERT_TRUE(OpenMeetFile(file, false, moOpen));
+
+    const qint64 read = bytesRead() - from;
+    EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("大会议"));
+    // The copy, SQLite's integrity check and the walk of every table's rows,
+    // each once: at most about three times the file; twice through is more.
+    EXPECT_LT(read, size * 4) << read << " bytes read for a file of " << size;
 }
 
 // A meeting the program was killed in leaves its last results in the log

@@ -1,0 +1,91 @@
+#pragma once
+// The checks of a database file before the program works with it: that the
+// files beside it are logs SQLite may apply and remove without touching any
+// other file, that what the logs make of it is sound (tried on a copy), that
+// its schema is the program's own, that its pages pass SQLite's integrity
+// check and that its tables hold their own rows. SqliteDb runs them when it
+// opens a file; a file from elsewhere is checked whole before it replaces one
+// of ours.
+#include "data/SqliteDb.h"
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace vt
+{
+
+// What the checks of a file found wrong; code is 0 (SQLITE_OK) when nothing.
+struct DbVerdict {
+    int code = 0;
+    QString why;    // in the operator's words
+    QString detail; // SQLite's own text of it, for the log only
+    SqliteDb::OpenFailure failure = SqliteDb::OpenFailure::None;
+    bool missingTable = false;
+    bool ok() const { return code == 0; }
+};
+
+class DbFileCheck
+{
+public:
+    // Opens a connection as every connection of the program is opened: with
+    // extended result codes, trusted_schema off, and through a file layer on
+    // which SQLite can never delete a file a rollback journal names as its
+    // super-journal (the program makes no transaction over several files).
+    static int openConnection(const QString& path, int flags, sqlite3** db);
+
+    // The file SQLite works on for path: the target of a link, with every
+    // link of its folders followed; path itself when nothing is there.
+    static QString realPath(const QString& path);
+    // The files beside a database that SQLite reads with it, applies to it or
+    // removes: a write-ahead log and its index, a rollback journal.
+    static QStringList logsBeside(const QString& path);
+    // Why the files beside a database cannot be left to SQLite, naming the
+    // file: a log that is a link, a folder, a pipe or a device, or a rollback
+    // journal that names another file for deletion. "" when they can.
+    // readJournal false looks at names and stat() only (the logs of a
+    // database the program holds open).
+    static QString logProblem(const QString& path, bool readJournal = true);
+    // The file a rollback journal names as its super-journal, which SQLite
+    // deletes when it rolls the journal back; "" when it names none.
+    static QString superJournalOf(const QString& journal);
+
+    // See SqliteDb::specialFileKind and SqliteDb::hasDatabaseHeader.
+    static QString specialFileKind(const QString& path);
+    static bool hasDatabaseHeader(const QString& path);
+
+    // What to check of an open connection besides its schema and tables.
+    struct Depth {
+        bool integrity = true; // SQLite's integrity check
+        bool storage = true;   // every table's rows are its own (reads the pages)
+        bool foldLog = false;  // fold a write-ahead log in first (a file no one else uses)
+    };
+    // The checks of a connection: the schema reads, every required table is
+    // there, nothing outside the schema nor defined otherwise, then as deep
+    // as asked.
+    static DbVerdict checkConnection(sqlite3* db, const QStringList& requiredTables, SqliteDb::Schema schema,
+                                     Depth depth);
+    // Runs the checks on a copy of the file and the logs beside it, so SQLite
+    // applies the logs to the copy only; the copy is gone afterwards.
+    static DbVerdict checkCopyWithLogs(const QString& path, const QStringList& requiredTables,
+                                       SqliteDb::Schema schema);
+    // Sets the failure of a verdict from its code and the file it is about.
+    static void classify(DbVerdict& verdict, const QString& file, bool tablesRequired);
+
+    // See SqliteDb::checkForeignFile.
+    static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
+                                 const QString& checkColumn, const QString& valuePattern,
+                                 SqliteDb::Schema schema);
+    // "" when every object of the file's schema is one of ours and defined as
+    // ours, else which is not. Reads the schema table and what SQLite reports
+    // of each object; writes nothing and loads no module of a virtual table.
+    static QString foreignObject(sqlite3* db, SqliteDb::Schema schema);
+
+    // Removes the copies a check killed midway left in the folder; the
+    // number removed. Only one instance of the program runs and its checks
+    // finish before it goes on, so none of them is in use.
+    static int removeLeftoverCopies(const QString& folder);
+};
+
+} // namespace vt

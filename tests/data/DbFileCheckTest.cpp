@@ -1,0 +1,291 @@
+// The checks of a database file before it is opened: the files beside it,
+// the file a link names, the words a damaged file is refused with, and the
+// copies a check leaves when it is killed.
+#include "data/DbFileCheck.h"
+
+#include "DataFixture.h"
+#include "core/mdlFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+namespace vt::test
+{
+namespace
+{
+
+const QStringList kMeetTables{"T_HY", "T_RY", "T_YA", "T_AJ", "T_TY", "T_ZX"};
+
+QString CopyOf(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    EXPECT_TRUE(QFile::copy(from, to)) << to.toStdString();
+    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner);
+    return to;
+}
+
+QString Template()
+{
+    return QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb");
+}
+
+// Reads the schema through a plain connection of the given file layer, as
+// another program would: SQLite then applies the files beside the database.
+bool ReadPlain(const QString& file, const char* vfs)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, vfs) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+// A rollback journal left beside a meeting file names another meeting file
+// in another folder as its "super-journal": SQLite alone deletes that file
+// when it rolls the journal back. The program refuses the file, naming the
+// journal, the other file and what to do; and even a connection that skips
+// the check rolls the journal back without deleting anything else.
+TEST(DbFileCheck, AJournalNamingAnotherFileDeletesNothing)
+{
+    TempApp app;
+    QTemporaryDir dir;
+    const QString file = CopyOf(Template(), dir.filePath("收到的会议/m.QMF"));
+    const QString other = CopyOf(Template(), dir.filePath("另一个会议/重要.QMF"));
+    QString why;
+    ASSERT_TRUE(LeaveSuperJournal(file, other, &why)) << why.toStdString();
+    const QStringList before = DatabaseFiles(file) + DatabaseFiles(other);
+
+    // The fixture is what it claims: plain SQLite deletes the other file.
+    {
+        const QString file2 = CopyOf(Template(), dir.filePath("试/m.QMF"));
+        const QString other2 = CopyOf(Template(), dir.filePath("试/别处/重要.QMF"));
+        ASSERT_TRUE(LeaveSuperJournal(file2, other2, &why));
+        ASSERT_TRUE(ReadPlain(file2, "unix"));
+        ASSERT_FALSE(QFile::exists(other2));
+    }
+
+    for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+        SqliteDb db;
+        EXPECT_FALSE(db.open(file, mode, kMeetTables, SqliteDb::Schema::Meeting));
+        EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Other);
+        EXPECT_EQ(db.error(), QStringLiteral("文件旁的日志m.QMF-journal不是本系统写下的：它要数据库删除另一个文件") +
+                                  other + QStringLiteral("。为保护那个文件，本程序不打开这个文件。请移走这个日志后再打开。"));
+        EXPECT_EQ(DatabaseFiles(file) + DatabaseFiles(other), before);
+    }
+    QString problem;
+    EXPECT_FALSE(IsMeetFile(file, &problem));
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("文件") + file + QStringLiteral("无法打开：文件旁的日志")))
+        << problem.toStdString();
+    EXPECT_FALSE(SqliteDb::checkForeignFile(file, kMeetTables, &problem, {}, {}, SqliteDb::Schema::Meeting));
+    EXPECT_EQ(DatabaseFiles(file) + DatabaseFiles(other), before);
+
+    // Every connection of the program goes through a file layer that opens
+    // no super-journal: the journal is rolled back, nothing else is deleted.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(DbFileCheck::openConnection(file, SQLITE_OPEN_READWRITE, &db), SQLITE_OK);
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_EQ(DatabaseFiles(other), before.mid(4));
+    EXPECT_TRUE(ReadPlain(file, nullptr));
+}
+
+// What a journal names is told as the operator can read it, however it is written.
+TEST(DbFileCheck, TheNameAJournalGivesIsShownPlainly)
+{
+    QTemporaryDir dir;
+    const QString file = CopyOf(Template(), dir.filePath("m.QMF"));
+    struct Case {
+        const char* name;
+        QString named;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("/x/y.QMF"), QStringLiteral("/x/y.QMF")},
+        {"direction and control characters", QStringLiteral("/x/\u202Ey\u0007.QMF"), QStringLiteral("/x/y.QMF")},
+        {"very long", QStringLiteral("/") + QString(2000, QLatin1Char('a')),
+         QStringLiteral("/") + QString(511, QLatin1Char('a')) + QStringLiteral("…")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString why;
+        ASSERT_TRUE(LeaveSuperJournal(file, c.named, &why)) << why.toStdString();
+        EXPECT_EQ(DbFileCheck::superJournalOf(file + "-journal"), c.shown);
+    }
+    // A journal of our own, crashed midway, names nothing.
+    QFile::remove(file + "-journal");
+    QString why;
+    QStringList rows;
+    for (int i = 0; i < 120; ++i)
+        rows << "Insert Into T_ZX(zx_par) Values('" + QString(400, 'z') + "')";
+    ASSERT_TRUE(LeaveHotJournal(file, rows, &why)) << why.toStdString();
+    EXPECT_EQ(DbFileCheck::superJournalOf(file + "-journal"), QString());
+    SqliteDb db;
+    EXPECT_TRUE(db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting))
+        << db.error().toStdString();
+}
+
+// A file reached through a link, or through a linked folder, is checked as
+// SQLite works on it: the file the link names with the logs beside that
+// file. One that must be refused keeps its bytes and its log; a sound one
+// opens with what its log holds.
+TEST(DbFileCheck, ALinkIsFollowedToTheFileAndTheLogsBesideIt)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString target = CopyOf(Template(), app.root() + QStringLiteral("/别处/会议.QMF"));
+    QDir().mkpath(app.root() + QStringLiteral("/这里"));
+    const QString link = app.root() + QStringLiteral("/这里/链接.QMF");
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString folderLink = app.root() + QStringLiteral("/文件夹链接");
+    ASSERT_TRUE(QFile::link(app.root() + QStringLiteral("/别处"), folderLink));
+    QString why;
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(target, SqliteDb::Mode::System));
+        ASSERT_GE(db.execute("Create Trigger t_wipe After Update On T_YA Begin Delete From T_RY; End"), 0);
+    }
+    ASSERT_TRUE(LeaveWriteAheadLog(target, {"Update T_HY Set hy_name='改过'"}, &why)) << why.toStdString();
+    const QStringList before = DatabaseFiles(target);
+    for (const QString& path : {link, folderLink + QStringLiteral("/会议.QMF")}) {
+        SCOPED_TRACE(path.toStdString());
+        for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+            SqliteDb db;
+            EXPECT_FALSE(db.open(path, mode, kMeetTables, SqliteDb::Schema::Meeting));
+            EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged);
+            EXPECT_EQ(DatabaseFiles(target), before);
+        }
+    }
+
+    // Sound, with a result in its log: opened through the link, the result is there.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(target + QLatin1String(suffix));
+    CopyOf(Template(), target);
+    ASSERT_TRUE(LeaveWriteAheadLog(target, {"Update T_HY Set hy_name='崩溃前'"}, &why)) << why.toStdString();
+    SqliteDb db;
+    ASSERT_TRUE(db.open(link, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting))
+        << db.error().toStdString();
+    EXPECT_EQ(db.path(), link);
+    SqlStatement st = db.prepare("Select hy_name From T_HY");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.text(0), QStringLiteral("崩溃前"));
+    // The logs of the open file are known as its own, whichever name they are asked by.
+    EXPECT_EQ(UseOfOpenDatabase(target + "-wal"), OpenDatabaseUse::Other);
+    EXPECT_TRUE(QDir(gSysPath.Temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// SQLite opens none of its files through a link: a log beside a file that is
+// a link made it fail with no cause the operator could act on, or pass the
+// journal by. The file is refused naming the link, and what the link names
+// is left as it is, or not made.
+TEST(DbFileCheck, ALogThatIsALinkIsRefusedNamingIt)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = app.root() + QStringLiteral("/m.QMF");
+    const QString other = app.root() + QStringLiteral("/另一个/重要.QMF");
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(std::string(suffix) + (dangling ? ", to nothing" : ", to another file"));
+            for (const char* s : {"", "-wal", "-journal", "-shm"}) {
+                QFile::remove(file + QLatin1String(s));
+                QFile::remove(other + QLatin1String(s));
+            }
+            CopyOf(Template(), file);
+            {
+                SqliteDb db; // in write-ahead-log mode from now on
+                ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting));
+            }
+            if (!dangling)
+                CopyOf(Template(), other);
+            QDir().mkpath(QFileInfo(other).absolutePath());
+            ASSERT_TRUE(QFile::link(other, file + QLatin1String(suffix)));
+            const QStringList before = DatabaseFiles(other);
+            for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
+                SqliteDb db;
+                EXPECT_FALSE(db.open(file, mode, kMeetTables, SqliteDb::Schema::Meeting));
+                EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Other);
+                EXPECT_EQ(db.error(),
+                          QStringLiteral("文件旁的m.QMF%1是一个链接，不是普通文件，无法检查它。请移走它后再打开。")
+                              .arg(QLatin1String(suffix)));
+                EXPECT_EQ(DatabaseFiles(other), before);
+            }
+            QString why;
+            EXPECT_FALSE(SqliteDb::checkForeignFile(file, kMeetTables, &why, {}, {}, SqliteDb::Schema::Meeting));
+            EXPECT_EQ(DatabaseFiles(other), before);
+        }
+    }
+}
+
+// A damaged file is refused in the operator's words, naming what is damaged
+// where it is known; SQLite's own lines are kept for the log.
+TEST(DbFileCheck, DamageIsToldInChineseAndSqlitesLinesKeptForTheLog)
+{
+    QTemporaryDir dir;
+    const auto filled = [&](const char* name) {
+        const QString f = CopyOf(Template(), dir.filePath(QString::fromUtf8(name)));
+        SqliteDb db;
+        EXPECT_TRUE(db.open(f, SqliteDb::Mode::System));
+        SqliteDb::Transaction tx(db);
+        for (int i = 1; i <= 300; ++i) {
+            db.execute("Insert Into T_RY(ry_no, ry_name) Values(?, ?)", {QString::number(i), QStringLiteral("代表%1").arg(i)});
+            db.execute("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?, ?, '1')", {i % 7, i});
+        }
+        EXPECT_TRUE(tx.commit());
+        return f;
+    };
+    struct Case {
+        const char* file;
+        const char* object; // whose root page is damaged
+        QString why;
+    };
+    const Case cases[] = {
+        {"delegates.QMF", "T_RY", QStringLiteral("数据库文件已损坏：数据表T_RY（代表）的数据有错误")},
+        {"answers.QMF", "T_AJ_ya_id", QStringLiteral("数据库文件已损坏：数据表T_AJ（记名表决）的数据有错误")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString f = filled(c.file);
+        ASSERT_TRUE(DamageTablePage(f, QString::fromUtf8(c.object)));
+        SqliteDb db;
+        EXPECT_FALSE(db.open(f, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting));
+        EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged);
+        EXPECT_EQ(db.error(), c.why);
+        EXPECT_FALSE(db.errorDetail().isEmpty());
+        // SQLite's lines name pages, cells, rows or indexes.
+        EXPECT_TRUE(db.errorDetail().contains(QRegularExpression("page|row|index|entries", QRegularExpression::CaseInsensitiveOption)))
+            << db.errorDetail().toStdString();
+    }
+}
+
+// A check killed midway leaves its copy folder (the whole file and its log)
+// in the Temp folder; they are removed, and nothing else is.
+TEST(DbFileCheck, CopiesLeftByAKilledCheckAreRemoved)
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath("Temp");
+    const QString outside = dir.filePath("outside");
+    QDir().mkpath(outside + "/keep");
+    const QString keptFile = CopyOf(Template(), outside + "/keep/m.QMF");
+    for (const char* name : {".vtcheck-a1B2c3", ".vtcheck-Zz9Yy8"}) {
+        CopyOf(Template(), temp + "/" + name + "/check.db");
+        CopyOf(Template(), temp + "/" + name + "/check.db-wal");
+    }
+    QDir().mkpath(temp + "/.vtcheck-empty0");
+    QDir().mkpath(temp + "/vtcheck-other");
+    CopyOf(Template(), temp + "/picture.jpg");
+    ASSERT_TRUE(QFile::link(outside, temp + "/.vtcheck-link00"));
+
+    EXPECT_EQ(DbFileCheck::removeLeftoverCopies(temp), 3);
+
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{".vtcheck-link00", "picture.jpg", "vtcheck-other"}));
+    EXPECT_TRUE(QFile::exists(keptFile));
+}
+
+} // namespace
+} // namespace vt::test
