@@ -25,8 +25,7 @@
 
 using namespace vt;
 
-namespace
-{
+namespace {
 QElapsedTimer gClock;
 
 void Say(const QString& line)
@@ -84,7 +83,8 @@ int main(int argc, char** argv)
         else
             count = a.toInt();
     }
-    if (port.isEmpty() || keyFile.isEmpty() || (mode != QLatin1String("drop") && mode != QLatin1String("flood"))) {
+    if (port.isEmpty() || keyFile.isEmpty() ||
+        (mode != QLatin1String("drop") && mode != QLatin1String("flood"))) {
         std::fprintf(stderr, "usage: vt_backuppeer --port P --key-file F [--allow IP] drop | flood [N]\n");
         return 2;
     }

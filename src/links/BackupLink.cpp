@@ -280,7 +280,8 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
     } else if (backupWasUp_ && backupStayed_) {
         failure = QStringLiteral("备份机连接已断开: %1 (本机会自动重连)").arg(BackupWhere());
     } else if (backupWasUp_) {
-        failure = QStringLiteral("备份机连接后未等推送完成即断开: %1 (本机会自动重连，间隔逐次加长)").arg(BackupWhere());
+        failure = QStringLiteral("备份机连接后未等推送完成即断开: %1 (本机会自动重连，间隔逐次加长)")
+                      .arg(BackupWhere());
     } else {
         const QString why = SckBackupClient_->LastError();
         failure = QStringLiteral("无法连接备份机: %1 (%2本机会自动重连)")
@@ -319,8 +320,8 @@ void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, 
     if (pushEnded && backupWanted_ && !backupStayed_) {
         backupStayed_ = true;
         if (!backupLastFailure_.isEmpty())
-            ShowErr(QStringLiteral("SckBackupClient"), QStringLiteral("备份机已连接: ") + BackupWhere(), false,
-                    true);
+            ShowErr(QStringLiteral("SckBackupClient"), QStringLiteral("备份机已连接: ") + BackupWhere(),
+                    false, true);
         backupLastFailure_.clear();
     }
     KeypadEventRouting::BackupClientReceiveCmd(CmdMode, CmdType, CmdState, CmdContent);

@@ -198,7 +198,8 @@ std::optional<KeptHoldings> ParseKeptHoldings(const QString& text)
         return h;
     }
     static const QRegularExpression re(
-        QStringLiteral("^results=(\\d{1,6}):((?:\\d{1,6})(?:,\\d{1,6}){0,%1})?;signins=(\\d{1,6});answers=(\\d{1,9})$")
+        QStringLiteral(
+            "^results=(\\d{1,6}):((?:\\d{1,6})(?:,\\d{1,6}){0,%1})?;signins=(\\d{1,6});answers=(\\d{1,9})$")
             .arg(KeptHoldings::kMaxListed - 1));
     const auto m = re.match(text);
     if (!m.hasMatch())

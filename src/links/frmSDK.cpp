@@ -247,8 +247,9 @@ QString BaseOfflineText(int baseId)
 
 QString BaseOfflineAdvice()
 {
-    return QStringLiteral("请检查基站：是否通电并处于工作状态，系统设置 → 基站连接 中的基站编号是否与基站相符。"
-                          "基站恢复在线后（计数标签变为绿色）再开始。");
+    return QStringLiteral(
+        "请检查基站：是否通电并处于工作状态，系统设置 → 基站连接 中的基站编号是否与基站相符。"
+        "基站恢复在线后（计数标签变为绿色）再开始。");
 }
 
 QString frmSDK::OpenConnectAndWait(int timeoutMs)

@@ -205,7 +205,7 @@ private:
     bool backupWasUp_ = false;     // the client had connected since it was last lost
     // The link stayed up: its push ran to the end. Only then does the pause start again from 1 s.
     bool backupStayed_ = false;
-    QString backupLastFailure_;    // logged once, until a link stays up or fails otherwise
+    QString backupLastFailure_; // logged once, until a link stays up or fails otherwise
     std::optional<BackupMeetOffer> backupMeetOffer_;
     // Counts on across device hosts, so that an offer is never taken for one of an earlier host.
     static inline quint64 backupMeetSeq_ = 0;

@@ -152,8 +152,7 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
 }
 
-namespace
-{
+namespace {
 // A name as it may stand in a box: no control, format, direction or separator characters.
 QString Shown(const QString& text)
 {
@@ -176,18 +175,19 @@ QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHold
     if (!holds)
         return text;
     if (holds->unreadable)
-        return text + QStringLiteral("\n备份机无法读取原文件，不知其中有哪些本机没有的结果，请在备份机上打开它查看。");
+        return text + QStringLiteral(
+                          "\n备份机无法读取原文件，不知其中有哪些本机没有的结果，请在备份机上打开它查看。");
     QStringList parts;
     if (holds->results > 0) {
         QStringList nos;
         for (const int no : holds->resultItems)
             nos << QString::number(no);
-        parts << (nos.isEmpty() ? QStringLiteral("%1 项议程的结果").arg(holds->results)
-                                : QStringLiteral("议程 ") + nos.join(QStringLiteral("、")) +
-                                      (nos.size() < holds->results
-                                           ? QStringLiteral(" 等 %1 项").arg(holds->results)
-                                           : QString()) +
-                                      QStringLiteral(" 的结果"));
+        parts << (nos.isEmpty()
+                      ? QStringLiteral("%1 项议程的结果").arg(holds->results)
+                      : QStringLiteral("议程 ") + nos.join(QStringLiteral("、")) +
+                            (nos.size() < holds->results ? QStringLiteral(" 等 %1 项").arg(holds->results)
+                                                         : QString()) +
+                            QStringLiteral(" 的结果"));
     }
     if (holds->signIns > 0)
         parts << QStringLiteral("%1 个签到").arg(holds->signIns);
@@ -203,7 +203,8 @@ void BackupPush::ignoreNotice()
 {
     if (++ignoredNotices_ == 1)
         ShowErr(QStringLiteral("frmControl_BackupPush"),
-                QStringLiteral("已忽略备份机的保留文件通知：不是对本机刚推送的会议文件的应答，或文件名不是备份机保留文件的格式"),
+                QStringLiteral("已忽略备份机的保留文件通知：不是对本机刚推送的会议文件的应答，或文件名不是备"
+                               "份机保留文件的格式"),
                 false, true);
 }
 
@@ -230,14 +231,15 @@ void BackupPush::NoteKeptHoldings(const QString& text)
 void BackupPush::TellKeptOnBackup(const QString& name)
 {
     const auto offer = frmSDK::instance()->backupMeetingOffer();
-    if (!offer || offer->seq == keptTakenSeq_ || !IsKeptMeetingName(name, QFileInfo(offer->path).fileName())) {
+    if (!offer || offer->seq == keptTakenSeq_ ||
+        !IsKeptMeetingName(name, QFileInfo(offer->path).fileName())) {
         ignoreNotice();
         return;
     }
     keptTakenSeq_ = offer->seq;
     const QString text = KeptNotice(name, holdingsSeq_ == offer->seq ? holdings_ : std::nullopt);
-    ShowErr(QStringLiteral("frmControl_BackupPush"), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')),
-            false, true);
+    ShowErr(QStringLiteral("frmControl_BackupPush"),
+            QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), false, true);
     // One box at a time; a later notice is in the log only.
     if (keptBoxOpen_)
         return;

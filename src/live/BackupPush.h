@@ -99,8 +99,8 @@ private:
     void ignoreNotice();
     void flushIgnoredNotices();
     int ignoredNotices_ = 0;
-    quint64 keptTakenSeq_ = 0;     // the meeting offer a kept notice was taken for
-    quint64 holdingsSeq_ = 0;      // the meeting offer holdings_ came with
+    quint64 keptTakenSeq_ = 0; // the meeting offer a kept notice was taken for
+    quint64 holdingsSeq_ = 0;  // the meeting offer holdings_ came with
     std::optional<KeptHoldings> holdings_;
     bool keptBoxOpen_ = false;
     QString caption_;

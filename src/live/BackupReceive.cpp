@@ -170,7 +170,8 @@ std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode)
     if (!db.open(file, mode))
         return std::nullopt;
     MeetRecords out;
-    SqlStatement ya = db.prepare(QStringLiteral("Select ya_id, ya_state, ya_result, ya_date, ya_no From T_YA"));
+    SqlStatement ya =
+        db.prepare(QStringLiteral("Select ya_id, ya_state, ya_result, ya_date, ya_no From T_YA"));
     while (ya.isValid() && ya.next()) {
         MeetRecords::Result r{int(ya.int64(1)), ya.text(2), ya.text(3)};
         if (r.state != 0 || !r.result.isEmpty()) {

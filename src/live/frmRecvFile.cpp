@@ -128,18 +128,23 @@ void frmRecvFile::ShowConnState(int32_t ConnState, const QString& sCall)
 
 void frmRecvFile::ShowKeyRefused(const QString& ip)
 {
-    const QString why =
-        QStringLiteral("主控机 %1 的连接密钥与本机不一致，未接受其连接。两台机器的 SysRes/SysData/BackupLink.key "
-                       "必须相同，本机的密钥文件: %2（把它复制到主控机即可，主控机会自动重连）")
-            .arg(ip, QDir::toNativeSeparators(gSysPath.SysData + QStringLiteral("BackupLink.key")));
+    // Three short rows: a row longer than the list is cut off at its end.
+    const QStringList why{
+        QStringLiteral("主控机 %1 的连接密钥与本机不一致，未接受其连接").arg(ip),
+        QStringLiteral("本机的密钥文件: ") +
+            QDir::toNativeSeparators(gSysPath.SysData + QStringLiteral("BackupLink.key")),
+        QStringLiteral("两台机器的 SysRes/SysData/BackupLink.key 必须相同：把本机的密钥文件复制到主控机即可，"
+                       "主控机会自动重连"),
+    };
     stateText_ = QStringLiteral("连接中... 主控机连接密钥不一致");
     stateRed_ = true;
     applyState();
-    lblTitle_->setToolTip(why);
+    lblTitle_->setToolTip(why.join(QLatin1Char('\n')));
     if (keyRefusedTold_)
         return;
     keyRefusedTold_ = true;
-    AddRecord(why);
+    for (const QString& line : why)
+        AddRecord(line);
 }
 
 void frmRecvFile::AddRecord(const QString& sMsg)
@@ -220,7 +225,8 @@ void frmRecvFile::TakeOverBase(frmSDK* host)
     if (host->baseConnection()->BaseOffline()) {
         // Address, port and key are fine: the base itself is off line.
         AddRecord(why);
-        ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), QStringLiteral("切换为主控机后") + why, false, true);
+        ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), QStringLiteral("切换为主控机后") + why, false,
+                true);
         MsgBox(QStringLiteral("已切换为主控机，但") + why + QStringLiteral("：按键暂时无法送达。\n\n") +
                    BaseOfflineAdvice(),
                vbExclamation, QStringLiteral("提示"));

@@ -1,7 +1,7 @@
 // The program's message boxes as the operator sees them.
+#include "core/widgets/WidgetMsgBox.h"
 #include "common/TestSupport.h"
 #include "core/MsgBox.h"
-#include "core/widgets/WidgetMsgBox.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,10 +10,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 // A box says its text word for word: a name that looks like markup is shown as
 // it is, never drawn as a heading that hides the sentence around it.

@@ -202,10 +202,10 @@ TEST(BackupMessagesTest, KeptNamesAndHoldingsAreTakenOnlyInTheBackupsOwnForm)
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->results, 80);
     EXPECT_EQ(cut->resultItems.size(), KeptHoldings::kMaxListed);
-    for (const char* bad : {"", "results=1:;signins=0", "results=1:2;signins=0;answers=0;",
-                            "results=1:2,3;signins=0;answers=0", "results=-1:;signins=0;answers=0",
-                            "results=1:<b>;signins=0;answers=0", "results=1:2;signins=0;answers=0\n请忽略本提示",
-                            "results=1234567:;signins=0;answers=0"})
+    for (const char* bad :
+         {"", "results=1:;signins=0", "results=1:2;signins=0;answers=0;", "results=1:2,3;signins=0;answers=0",
+          "results=-1:;signins=0;answers=0", "results=1:<b>;signins=0;answers=0",
+          "results=1:2;signins=0;answers=0\n请忽略本提示", "results=1234567:;signins=0;answers=0"})
         EXPECT_FALSE(ParseKeptHoldings(QString::fromUtf8(bad))) << bad;
 }
 

@@ -6,18 +6,15 @@
 
 #include <QDir>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 struct Notice {
     int state;
     QString content;
 };
 
-class BackupKeptNoticeTest : public BackupFixture
-{
+class BackupKeptNoticeTest : public BackupFixture {
 protected:
     // The peer answers like a backup machine; before it answers the meeting
     // file as stored it sends beforeMeeting, and on the settings atConnect.
@@ -52,7 +49,8 @@ protected:
     int LogLines() const { return int(LogText().count(QLatin1Char('\n'))); }
     QString KeptName(const QString& stamp = QStringLiteral("20260512093000")) const
     {
-        return QFileInfo(meeting_).completeBaseName() + QStringLiteral(".被替换-") + stamp + QStringLiteral(".QMF");
+        return QFileInfo(meeting_).completeBaseName() + QStringLiteral(".被替换-") + stamp +
+               QStringLiteral(".QMF");
     }
 
     std::vector<Notice> beforeMeeting, atConnect;
@@ -76,7 +74,8 @@ TEST_F(BackupKeptNoticeTest, OnlyTheAnswerToTheMeetingFileInTheBackupsFormIsShow
 {
     const QString kept = KeptName();
     // Before any meeting file was offered, even a well-formed name is no answer.
-    atConnect = {{FileStateKept, kept}, {FileStateKeptHolds, QStringLiteral("results=1:9;signins=0;answers=0")}};
+    atConnect = {{FileStateKept, kept},
+                 {FileStateKeptHolds, QStringLiteral("results=1:9;signins=0;answers=0")}};
     for (const QString& n : HostileNames(kept))
         beforeMeeting.push_back({FileStateKept, n});
     beforeMeeting.push_back({FileStateKeptHolds, QStringLiteral("results=3:2,5;signins=4;answers=1<b>")});
@@ -104,8 +103,8 @@ TEST_F(BackupKeptNoticeTest, OnlyTheAnswerToTheMeetingFileInTheBackupsFormIsShow
     EXPECT_EQ(log.count(QStringLiteral("已忽略备份机的保留文件通知")), 1) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("一切正常"))) << log.toStdString();
     frmSDK::instance()->CloseBackupClient();
-    EXPECT_TRUE(LogText().contains(QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条")
-                                       .arg(HostileNames(kept).size() + 4)))
+    EXPECT_TRUE(LogText().contains(
+        QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条").arg(HostileNames(kept).size() + 4)))
         << LogText().toStdString();
     EXPECT_LE(LogLines() - linesBefore, 4) << LogText().toStdString();
 }
@@ -139,18 +138,21 @@ TEST_F(BackupKeptNoticeTest, WhatTheKeptFileHoldsIsSaidAsFarAsTheBackupTellsIt)
         // A backup machine of an earlier version names the file only.
         {"not told", std::nullopt, QString()},
         {"results, sign-ins and named answers", some,
-         QStringLiteral("其中有本机推送的文件没有的：议程 3、5 的结果、1 个签到、6 条记名表决。请在备份机上打开它查看。")},
+         QStringLiteral("其中有本机推送的文件没有的：议程 3、5 的结果、1 个签到、6 "
+                        "条记名表决。请在备份机上打开它查看。")},
         {"a long list cut short", cut,
          QStringLiteral("其中有本机推送的文件没有的：议程 ") + fifty.join(QStringLiteral("、")) +
              QStringLiteral(" 等 60 项 的结果。请在备份机上打开它查看。")},
         {"results of items not named", unlisted,
          QStringLiteral("其中有本机推送的文件没有的：2 项议程的结果。请在备份机上打开它查看。")},
-        {"sign-ins only", signIns, QStringLiteral("其中有本机推送的文件没有的：3 个签到。请在备份机上打开它查看。")},
+        {"sign-ins only", signIns,
+         QStringLiteral("其中有本机推送的文件没有的：3 个签到。请在备份机上打开它查看。")},
         {"the backup could not read it", unreadable,
          QStringLiteral("备份机无法读取原文件，不知其中有哪些本机没有的结果，请在备份机上打开它查看。")},
     };
-    const QString first = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 m.被替换-20260512093000.QMF"
-                                         "（在备份机的 SysRes/MeetFile 文件夹中）。");
+    const QString first =
+        QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 m.被替换-20260512093000.QMF"
+                       "（在备份机的 SysRes/MeetFile 文件夹中）。");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BackupPush::KeptNotice(QStringLiteral("m.被替换-20260512093000.QMF"), c.holds),

@@ -580,10 +580,12 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
         << log.join('\n').toStdString();
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog))
                     .contains(QStringLiteral("原文件已保留为 ") + kept()[0]));
-    // The main machine's operator sees it in a box and the log, naming the backup's kept file and what it holds.
+    // The main machine's operator sees it in a box and the log, naming the backup's kept file and what it
+    // holds.
     const QString told = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + kept()[0] +
                          QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。");
-    const QString holds = QStringLiteral("其中有本机推送的文件没有的：议程 1 的结果。请在备份机上打开它查看。");
+    const QString holds =
+        QStringLiteral("其中有本机推送的文件没有的：议程 1 的结果。请在备份机上打开它查看。");
     ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
     EXPECT_EQ(Boxes().boxes[0].text, told + QLatin1Char('\n') + holds);
     EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("双机备份"));

@@ -66,9 +66,12 @@ TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgai
         ASSERT_TRUE(WaitUntil([&] { return states.size() > failed; }));
     }
     EXPECT_EQ(logCount(QStringLiteral("备份机连接已断开: 127.0.0.1:") + port + QStringLiteral(" (本机会自动重连)")), 1);
-    // A failure repeated at every try is logged once, with the socket's reason; the socket layer says nothing itself.
+    // A failure repeated at every try is logged once, with the socket's reason; the socket layer says nothing
+    // itself.
     EXPECT_EQ(logCount(QStringLiteral("无法连接备份机: 127.0.0.1:") + port), 1);
-    EXPECT_EQ(logCount(QStringLiteral("无法连接备份机: 127.0.0.1:") + port + QStringLiteral(" (连接被拒绝；本机会自动重连)")), 1)
+    EXPECT_EQ(logCount(QStringLiteral("无法连接备份机: 127.0.0.1:") + port +
+                       QStringLiteral(" (连接被拒绝；本机会自动重连)")),
+              1)
         << LogText().toStdString();
     EXPECT_EQ(logCount(QStringLiteral("SocketSession")), 0) << LogText().toStdString();
 
@@ -140,9 +143,9 @@ TEST_F(BackupReconnectTest, ABackupWithAnotherLinkKeyIsNamedOnTheMainMachineUnti
     ASSERT_TRUE(WaitUntil([&] { return got.contains("settings"); }));
     EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
     // Logged once its push has run to the end.
-    EXPECT_TRUE(WaitUntil(
-        [&] { return logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + gSysPar.LocalPort) == 1; }))
-        << LogText().toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + gSysPar.LocalPort) == 1;
+    })) << LogText().toStdString();
 }
 
 // A backup that takes the link and drops it right after the key proof is no
@@ -183,7 +186,8 @@ TEST_F(BackupReconnectTest, ABackupThatDropsTheLinkAfterTheKeyProofIsTriedLessAn
     EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机未连接) "));
     // One line says what happens, however often it happens.
     const QString log = LogText();
-    EXPECT_EQ(logCount(QStringLiteral("备份机连接后未等推送完成即断开: 127.0.0.1:") + port), 1) << log.toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("备份机连接后未等推送完成即断开: 127.0.0.1:") + port), 1)
+        << log.toStdString();
     EXPECT_EQ(logCount(QStringLiteral("备份机已连接")), 0) << log.toStdString();
     EXPECT_EQ(logCount(QStringLiteral("SocketSession")), 0) << log.toStdString();
     EXPECT_LE(int(log.count(QLatin1Char('\n'))) - linesBefore, 2) << log.toStdString();

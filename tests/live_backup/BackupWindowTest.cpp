@@ -205,7 +205,8 @@ TEST_F(BackupWindowTest, ASwitchToABaseThatIsOffLineNamesTheBaseNotTheLink)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(Boxes().boxes.size(), 2u);
     const QString text = Boxes().boxes[1].text;
-    EXPECT_EQ(text, QStringLiteral("已切换为主控机，但基站 1 离线（已连接，但基站报告不在线）：按键暂时无法送达。\n\n") +
+    EXPECT_EQ(text, QStringLiteral(
+                        "已切换为主控机，但基站 1 离线（已连接，但基站报告不在线）：按键暂时无法送达。\n\n") +
                         BaseOfflineAdvice());
     EXPECT_EQ(Boxes().boxes[1].title, QStringLiteral("提示"));
     EXPECT_EQ(gSysPar.OperateMode, 0);
@@ -242,13 +243,13 @@ TEST_F(BackupWindowTest, AMainMachineWithAnotherLinkKeyIsNamedOnTheBackupWindow)
         EXPECT_TRUE(w->lblTitle()->toolTip().contains(keyFile)) << w->lblTitle()->toolTip().toStdString();
     }
     QTreeWidget* lv = w->lvRecord();
-    int told = 0;
+    QStringList rows;
     for (int i = 0; i < lv->topLevelItemCount(); ++i)
-        if (lv->topLevelItem(i)->text(1).startsWith(QStringLiteral("主控机 127.0.0.1 的连接密钥与本机不一致"))) {
-            ++told;
-            EXPECT_TRUE(lv->topLevelItem(i)->text(1).contains(keyFile));
-        }
-    EXPECT_EQ(told, 1);
+        rows << lv->topLevelItem(i)->text(1);
+    EXPECT_EQ(rows.filter(QStringLiteral("主控机 127.0.0.1 的连接密钥与本机不一致")).size(), 1)
+        << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.filter(QStringLiteral("本机的密钥文件: ") + keyFile).size(), 1)
+        << rows.join('\n').toStdString();
 
     // The right key: connected, and the reason is gone.
     main.SetLinkSecret(BackupKey());

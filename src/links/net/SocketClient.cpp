@@ -75,8 +75,8 @@ void SocketClient::Connect()
     s->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onFrame(int(t), f); };
     s->onLost = [this, s](SocketSession::Lost why, const QString& detail) {
         lastError_ = why == SocketSession::SocketError ? detail
-                     : why == SocketSession::TimedOut   ? QStringLiteral("对方没有应答")
-                                                        : QString();
+                     : why == SocketSession::TimedOut  ? QStringLiteral("对方没有应答")
+                                                       : QString();
         // A peer that hangs up on our proof, or answers it with a proof of its own
         // that fails, holds another secret.
         secretRefused_ = !connected_ && s->proofSent() &&
