@@ -189,8 +189,15 @@ TEST_F(BackupKeptNoticeTest, AFloodOfNoticesOpensOneBoxWritesAFewLinesAndLosesNo
         Boxes().boxes.push_back(r);
         ++shown;
         deepest = std::max(deepest, ++open);
-        if (open < 4)
+        if (open < 4) {
             WaitUntil([&] { return got.contains(QStringLiteral("cmd 4 0")); }, 20000);
+            // Meanwhile the meeting file is pushed again and the backup answers it as well.
+            if (shown == 1) {
+                beforeMeeting.front().content = KeptName(QStringLiteral("20260512100000"));
+                BackupPush::instance()->UpdateBackupMeetDB();
+                WaitUntil([&] { return got.count(QStringLiteral("cmd 4 0")) == 2; }, 20000);
+            }
+        }
         --open;
         return int(vbOK);
     });
@@ -204,6 +211,10 @@ TEST_F(BackupKeptNoticeTest, AFloodOfNoticesOpensOneBoxWritesAFewLinesAndLosesNo
     ASSERT_FALSE(Boxes().boxes.empty());
     EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("双机备份"));
     EXPECT_TRUE(Boxes().boxes[0].text.contains(kept));
+    // The answer to the second push, while the box was open, is in the log only.
+    EXPECT_EQ(got.count(QStringLiteral("cmd 4 0")), 2);
+    EXPECT_EQ(LogText().count(QStringLiteral("已保留为 ") + kept), 1);
+    EXPECT_EQ(LogText().count(QStringLiteral("已保留为 ") + KeptName(QStringLiteral("20260512100000"))), 1);
     frmSDK::instance()->CloseBackupClient();
     EXPECT_LE(LogLines() - linesBefore, 4) << LogText().right(2000).toStdString();
     // The push ran whole and the meeting is as it was.
