@@ -427,10 +427,12 @@ TEST_F(BackupReceiveTest, DatabasesWithRedefinedTablesAreRefused)
         replies.clear();
         log.clear();
         h->BackupClientSendFile(c.file, QString::fromLatin1(c.param));
-        ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty(); }));
-        EXPECT_TRUE(log[0].startsWith(QStringLiteral("拒绝接收数据库 ") + QFileInfo(c.file).fileName() +
-                                      QStringLiteral("：数据库文件已损坏：")))
-            << log[0].toStdString();
+        // An earlier case's file, offered once more when its refusal got no answer, may be refused meanwhile.
+        const QString refused =
+            QStringLiteral("拒绝接收数据库 ") + QFileInfo(c.file).fileName() + QStringLiteral("：数据库文件已损坏：");
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.startsWith(refused); });
+        })) << log.join('\n').toStdString();
         QTest::qWait(50);
         EXPECT_TRUE(replies.isEmpty());
         EXPECT_EQ(ReadBytes(gSysPath.SysDB), sysBefore);
