@@ -112,6 +112,7 @@ bool frmSDK::RunBackupOperate()
         backupWanted_ = true;
         backupAttempt_ = 0;
         backupWasUp_ = false;
+        backupStayed_ = false;
         backupLastFailure_.clear();
         connectBackupClient();
         backupClientPeer_.clear();
@@ -182,7 +183,10 @@ int16_t frmSDK::BackupClientSendFile(const QString& sFile, const QString& sParam
     s.kind = 2;
     s.filePath = sFile;
     s.fileParam = sParam;
-    return backupSend(s, true);
+    const int16_t r = backupSend(s, true);
+    if (r == SocketClient::Ok && sParam == BackupFileParamText(FileKindMeetDb))
+        backupMeetOffer_ = BackupMeetOffer{sFile, ++backupMeetSeq_};
+    return r;
 }
 
 int16_t frmSDK::BackupClientSendNetCmd(int32_t eNetCmd, int32_t iState, const QString& sContent)
@@ -250,24 +254,22 @@ void frmSDK::tmrReSendBackupClient_Timer()
 void frmSDK::SckBackupClient_ConnectState(int ConnState)
 {
     backupClientPeer_ = ConnState == 1 ? gSysPar.BackupIP : QString();
-    if (ConnState != 1) {
-        // Nothing unanswered survives the connection it was sent on.
-        backupPending_.clear();
-        tmrReSendBackupClient_->stop();
-    }
+    // Nothing unanswered survives the connection it was sent on.
+    backupPending_.clear();
+    tmrReSendBackupClient_->stop();
+    backupMeetOffer_.reset();
     KeypadEventRouting::BackupConnectState(true, ConnState);
     if (!backupWanted_)
         return;
-    const QString where = QStringLiteral("SckBackupClient");
     if (ConnState == 1) {
+        // A backup that takes the link and drops it again is no better than one
+        // that refuses it: the pause keeps growing until a link stays up.
         tmrReconnectBackup_->stop();
-        backupAttempt_ = 0;
-        if (!backupLastFailure_.isEmpty())
-            ShowErr(where, QStringLiteral("备份机已连接: ") + BackupWhere(), false, true);
-        backupLastFailure_.clear();
         backupWasUp_ = true;
+        backupStayed_ = false;
         return;
     }
+    const QString where = QStringLiteral("SckBackupClient");
     QString failure, told;
     if (SckBackupClient_->SecretRefused()) {
         const QString key = QDir::toNativeSeparators(BackupKeyFile());
@@ -275,12 +277,20 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
         failure = QStringLiteral("备份机连接密钥不一致: %1 (备份机不接受本机的连接密钥。两台机器的 "
                                  "SysRes/SysData/BackupLink.key 必须相同，本机的密钥文件: %2；改好后本机会自动重连)")
                       .arg(BackupWhere(), key);
-    } else if (backupWasUp_) {
+    } else if (backupWasUp_ && backupStayed_) {
         failure = QStringLiteral("备份机连接已断开: %1 (本机会自动重连)").arg(BackupWhere());
+    } else if (backupWasUp_) {
+        failure = QStringLiteral("备份机连接后未等推送完成即断开: %1 (本机会自动重连，间隔逐次加长)")
+                      .arg(BackupWhere());
     } else {
-        failure = QStringLiteral("无法连接备份机: %1 (本机会自动重连)").arg(BackupWhere());
+        const QString why = SckBackupClient_->LastError();
+        failure = QStringLiteral("无法连接备份机: %1 (%2本机会自动重连)")
+                      .arg(BackupWhere(), why.isEmpty() ? QString() : why + QStringLiteral("；"));
     }
+    if (backupStayed_)
+        backupAttempt_ = 0;
     backupWasUp_ = false;
+    backupStayed_ = false;
     // A failure repeated at every try is logged once.
     if (failure != backupLastFailure_) {
         ShowErr(where, failure, false, true);
@@ -295,8 +305,25 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
 void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent)
 {
     const BackupCmd reply{CmdMode, CmdType, CmdState, CmdContent};
-    std::erase_if(backupPending_, [&](const BackupPending& p) { return IsBackupAck(p.item, reply); });
+    bool pushEnded = false;
+    std::erase_if(backupPending_, [&](const BackupPending& p) {
+        if (!IsBackupAck(p.item, reply))
+            return false;
+        // The display state is the last step of a push.
+        pushEnded = pushEnded || (p.item.kind == 4 && p.item.cmd.CmdState == 0);
+        return true;
+    });
     scheduleBackupResend();
+    if (backupMeetOffer_ && CmdMode == CmdModeFile && CmdContent == backupMeetOffer_->path &&
+        (CmdState == FileStateStored || CmdState == FileStateSame))
+        backupMeetOffer_.reset();
+    if (pushEnded && backupWanted_ && !backupStayed_) {
+        backupStayed_ = true;
+        if (!backupLastFailure_.isEmpty())
+            ShowErr(QStringLiteral("SckBackupClient"), QStringLiteral("备份机已连接: ") + BackupWhere(),
+                    false, true);
+        backupLastFailure_.clear();
+    }
     KeypadEventRouting::BackupClientReceiveCmd(CmdMode, CmdType, CmdState, CmdContent);
 }
 

@@ -6,6 +6,7 @@
 #include "core/mdlSys.h"
 #include "links/net/SocketSession.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -173,6 +174,56 @@ bool IsSameRecvFile(const QDateTime& localModified, qint64 localSize, const QStr
     const QDateTime localSeconds = localModified.addMSecs(-localModified.time().msec());
     const qint64 diff = localSeconds.secsTo(offered);
     return diff == 0 || diff == 1;
+}
+
+QString BuildKeptHoldings(const KeptHoldings& h)
+{
+    if (h.unreadable)
+        return QStringLiteral("unreadable");
+    QStringList items;
+    for (int i = 0; i < h.resultItems.size() && i < KeptHoldings::kMaxListed; ++i)
+        items << QString::number(h.resultItems[i]);
+    return QStringLiteral("results=%1:%2;signins=%3;answers=%4")
+        .arg(h.results)
+        .arg(items.join(QLatin1Char(',')))
+        .arg(h.signIns)
+        .arg(h.answers);
+}
+
+std::optional<KeptHoldings> ParseKeptHoldings(const QString& text)
+{
+    KeptHoldings h;
+    if (text == QLatin1String("unreadable")) {
+        h.unreadable = true;
+        return h;
+    }
+    static const QRegularExpression re(
+        QStringLiteral(
+            "^results=(\\d{1,6}):((?:\\d{1,6})(?:,\\d{1,6}){0,%1})?;signins=(\\d{1,6});answers=(\\d{1,9})$")
+            .arg(KeptHoldings::kMaxListed - 1));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    h.results = m.captured(1).toInt();
+    if (!m.captured(2).isEmpty())
+        for (const QString& n : m.captured(2).split(QLatin1Char(',')))
+            h.resultItems << n.toInt();
+    h.signIns = m.captured(3).toInt();
+    h.answers = m.captured(4).toInt();
+    if (h.resultItems.size() > h.results)
+        return std::nullopt;
+    return h;
+}
+
+bool IsKeptMeetingName(const QString& name, const QString& offeredName)
+{
+    const QFileInfo offered(offeredName);
+    const QString base = offered.completeBaseName();
+    const QString ext = offered.suffix().isEmpty() ? QString() : QLatin1Char('.') + offered.suffix();
+    if (base.isEmpty() || !name.startsWith(base) || !name.endsWith(ext))
+        return false;
+    static const QRegularExpression middle(QStringLiteral("^\\.被替换-\\d{14}(-\\d{1,4})?$"));
+    return middle.match(name.mid(base.size(), name.size() - base.size() - ext.size())).hasMatch();
 }
 
 bool IsNetMainMachine()

@@ -31,6 +31,10 @@ enum BackupFileState : int32_t {
     // replaced held results, sign-ins or named answers the received one lacks,
     // and was kept under the name the message carries.
     FileStateKept = 6,
+    // From the backup machine, just before its kept notice: what the kept file
+    // holds that the received one lacks (KeptHoldings). A main machine that
+    // does not know it answers nothing and ignores it.
+    FileStateKeptHolds = 7,
 };
 
 enum BackupFileKind : int32_t {
@@ -101,6 +105,27 @@ bool IsSafeRecvName(const QString& name);
 // than the local one is read with the local one.
 bool IsSameRecvFile(const QDateTime& localModified, qint64 localSize, const QString& offeredTime,
                     qint64 offeredSize);
+
+// What a meeting file the backup machine kept holds that the received one
+// lacks: the numbers (ya_no) of the items whose results differ, how many
+// results that is, sign-ins and named answers; or that it could not be read.
+struct KeptHoldings {
+    int results = 0;
+    QList<int> resultItems; // at most kMaxListed, in order
+    int signIns = 0;
+    int answers = 0;
+    bool unreadable = false;
+    static constexpr int kMaxListed = 50;
+    bool operator==(const KeptHoldings&) const = default;
+};
+// "results=2:3,5;signins=1;answers=0", or "unreadable".
+QString BuildKeptHoldings(const KeptHoldings& h);
+// nullopt for anything but that form with numbers in range.
+std::optional<KeptHoldings> ParseKeptHoldings(const QString& text);
+// Whether name is one the backup machine gives the copy of the meeting file
+// offeredName (with its extension) that it kept: the same base name, ".被替换-",
+// the 14 digits of a date and time, perhaps "-" and a number, and the same extension.
+bool IsKeptMeetingName(const QString& name, const QString& offeredName);
 
 // The backup link is on and this PC is its main machine.
 bool IsNetMainMachine();

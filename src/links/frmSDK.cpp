@@ -98,6 +98,8 @@ void frmSDK::Form_Load()
     SckClient_->setObjectName(QStringLiteral("SckClient"));
     SckBackupClient_ = new SocketClient(this);
     SckBackupClient_->setObjectName(QStringLiteral("SckBackupClient"));
+    // Its failures are logged once with their reason by the link (BackupLink.cpp), not at every try.
+    SckBackupClient_->SetLogSocketErrors(false);
     SckBackupServer_ = new SocketServer(this);
     SckBackupServer_->setObjectName(QStringLiteral("SckBackupServer"));
     // Part of the socket library that nothing here calls.
@@ -238,6 +240,18 @@ void frmSDK::CloseConnect()
         DispatchBaseOnline(gBaseID, 0);
 }
 
+QString BaseOfflineText(int baseId)
+{
+    return QStringLiteral("基站 %1 离线（已连接，但基站报告不在线）").arg(baseId);
+}
+
+QString BaseOfflineAdvice()
+{
+    return QStringLiteral(
+        "请检查基站：是否通电并处于工作状态，系统设置 → 基站连接 中的基站编号是否与基站相符。"
+        "基站恢复在线后（计数标签变为绿色）再开始。");
+}
+
 QString frmSDK::OpenConnectAndWait(int timeoutMs)
 {
     awaiting_ = true;
@@ -250,7 +264,9 @@ QString frmSDK::OpenConnectAndWait(int timeoutMs)
     QElapsedTimer waited;
     waited.start();
     QPointer<frmSDK> alive(this);
-    while (alive && !awaitedOnline_ && awaitedError_.isEmpty() && !waited.hasExpired(timeoutMs))
+    // The base's own report that it is off line is an answer too: the link is fine, the base is not.
+    while (alive && !awaitedOnline_ && awaitedError_.isEmpty() && !baseConnection_->BaseOffline() &&
+           !waited.hasExpired(timeoutMs))
         // The operator waits for the answer; clicks meanwhile would act on a half-open link.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
                                         50);
@@ -261,6 +277,8 @@ QString frmSDK::OpenConnectAndWait(int timeoutMs)
         return {};
     if (!awaitedError_.isEmpty())
         return awaitedError_;
+    if (baseConnection_->BaseOffline())
+        return BaseOfflineText(gBaseID);
     return QStringLiteral("基站在 %1 秒内没有应答").arg(timeoutMs / 1000);
 }
 

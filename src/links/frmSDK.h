@@ -40,6 +40,11 @@ inline int32_t gBaseState = 0;
 // machine is connected); the main window reads it to open the backup window.
 inline int32_t giSckBackupServerConnState = 0;
 
+// A base whose link is up but that reports itself off line, in the operator's
+// words, and what to check before starting again.
+QString BaseOfflineText(int baseId);
+QString BaseOfflineAdvice();
+
 class frmSDK : public QWidget
 {
     Q_OBJECT
@@ -62,10 +67,11 @@ public:
     // Closes the base connection and shows the base offline: a backup machine
     // leaves the base to the main machine.
     void CloseConnect();
-    // OpenConnect, then waits at most timeoutMs for the base to come online or
-    // for the link to fail, without a box of its own. Empty when the base is
-    // online, else what went wrong (a timeout included); the link goes on
-    // reconnecting by itself after a failure.
+    // OpenConnect, then waits at most timeoutMs for the base to come online, to
+    // report itself off line or for the link to fail, without a box of its own.
+    // Empty when the base is online, else what went wrong (a timeout included);
+    // the link goes on reconnecting by itself after a failure, and a base off
+    // line stays connected (baseConnection()->BaseOffline()).
     QString OpenConnectAndWait(int timeoutMs);
     // Stops the SDK object of the current item's type; with bSetScanState also
     // marks the keypad scan as ended.
@@ -119,6 +125,13 @@ public:
     void tmrReSendBackupClient_Timer();
     // Sends still waiting for their reply.
     int backupPendingCount() const { return int(backupPending_.size()); }
+    // Main machine: the meeting file offered on this connection and not yet
+    // answered as stored or present; seq tells one offer from the next.
+    struct BackupMeetOffer {
+        QString path;
+        quint64 seq = 0;
+    };
+    std::optional<BackupMeetOffer> backupMeetingOffer() const { return backupMeetOffer_; }
     QString backupClientPeer() const { return backupClientPeer_; }
     QString backupServerClient() const { return backupServerClient_; }
 
@@ -190,7 +203,12 @@ private:
     bool backupWanted_ = false;
     int backupAttempt_ = 0;
     bool backupWasUp_ = false;     // the client had connected since it was last lost
-    QString backupLastFailure_;    // logged once, until the link comes up or fails otherwise
+    // The link stayed up: its push ran to the end. Only then does the pause start again from 1 s.
+    bool backupStayed_ = false;
+    QString backupLastFailure_; // logged once, until a link stays up or fails otherwise
+    std::optional<BackupMeetOffer> backupMeetOffer_;
+    // Counts on across device hosts, so that an offer is never taken for one of an earlier host.
+    static inline quint64 backupMeetSeq_ = 0;
     // Points the client at BackupIP with the current key file and connects.
     void connectBackupClient();
     struct BackupPending {

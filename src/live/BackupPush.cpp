@@ -61,6 +61,7 @@ BackupPush* BackupPush::instance()
 
 void BackupPush::DetachConsole()
 {
+    flushIgnoredNotices();
     console = {};
     caption_.clear();
     colour_ = QColor();
@@ -90,6 +91,8 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
     // An event of the other role changes nothing.
     if ((gSysPar.OperateMode == 0 && !bClient) || (gSysPar.OperateMode == 1 && bClient))
         return;
+    if (bClient)
+        flushIgnoredNotices();
     const QString own = gSysPar.OperateMode == 1 ? QStringLiteral("备份机") : QStringLiteral("主控机");
     const QString peer = bClient ? QStringLiteral("备份机") : QStringLiteral("主控机");
     setCaption(QStringLiteral("双机备份 - ") + own + QStringLiteral(" (") + peer +
@@ -129,6 +132,10 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         TellKeptOnBackup(CmdContent);
         return;
     }
+    if (CmdMode == CmdModeFile && CmdState == FileStateKeptHolds) {
+        NoteKeptHoldings(CmdContent);
+        return;
+    }
     if (CmdMode != CmdModeFile || (CmdState != FileStateStored && CmdState != FileStateSame))
         return;
     if (HasExtension(CmdContent, "MDB")) {
@@ -145,18 +152,106 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
 }
 
+namespace {
+// A name as it may stand in a box: no control, format, direction or separator characters.
+QString Shown(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const QChar::Category k = c.category();
+        if (k == QChar::Other_Control || k == QChar::Other_Format || k == QChar::Separator_Line ||
+            k == QChar::Separator_Paragraph)
+            continue;
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds)
+{
+    QString text = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + Shown(name) +
+                   QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。");
+    if (!holds)
+        return text;
+    if (holds->unreadable)
+        return text + QStringLiteral(
+                          "\n备份机无法读取原文件，不知其中有哪些本机没有的结果，请在备份机上打开它查看。");
+    QStringList parts;
+    if (holds->results > 0) {
+        QStringList nos;
+        for (const int no : holds->resultItems)
+            nos << QString::number(no);
+        parts << (nos.isEmpty()
+                      ? QStringLiteral("%1 项议程的结果").arg(holds->results)
+                      : QStringLiteral("议程 ") + nos.join(QStringLiteral("、")) +
+                            (nos.size() < holds->results ? QStringLiteral(" 等 %1 项").arg(holds->results)
+                                                         : QString()) +
+                            QStringLiteral(" 的结果"));
+    }
+    if (holds->signIns > 0)
+        parts << QStringLiteral("%1 个签到").arg(holds->signIns);
+    if (holds->answers > 0)
+        parts << QStringLiteral("%1 条记名表决").arg(holds->answers);
+    if (parts.isEmpty())
+        return text;
+    return text + QStringLiteral("\n其中有本机推送的文件没有的：") + parts.join(QStringLiteral("、")) +
+           QStringLiteral("。请在备份机上打开它查看。");
+}
+
+void BackupPush::ignoreNotice()
+{
+    if (++ignoredNotices_ == 1)
+        ShowErr(QStringLiteral("frmControl_BackupPush"),
+                QStringLiteral("已忽略备份机的保留文件通知：不是对本机刚推送的会议文件的应答，或文件名不是备"
+                               "份机保留文件的格式"),
+                false, true);
+}
+
+void BackupPush::flushIgnoredNotices()
+{
+    if (ignoredNotices_ > 1)
+        ShowErr(QStringLiteral("frmControl_BackupPush"),
+                QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条").arg(ignoredNotices_), false, true);
+    ignoredNotices_ = 0;
+}
+
+void BackupPush::NoteKeptHoldings(const QString& text)
+{
+    const auto offer = frmSDK::instance()->backupMeetingOffer();
+    const auto holds = ParseKeptHoldings(text);
+    if (!offer || !holds || offer->seq == holdingsSeq_) {
+        ignoreNotice();
+        return;
+    }
+    holdingsSeq_ = offer->seq;
+    holdings_ = holds;
+}
+
 void BackupPush::TellKeptOnBackup(const QString& name)
 {
-    // A name as the backup machine gave it: one line, of a length a box can show.
-    QString shown = name.left(120);
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('?');
-    const QString text = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + shown +
-                         QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）");
+    const auto offer = frmSDK::instance()->backupMeetingOffer();
+    if (!offer || offer->seq == keptTakenSeq_ ||
+        !IsKeptMeetingName(name, QFileInfo(offer->path).fileName())) {
+        ignoreNotice();
+        return;
+    }
+    keptTakenSeq_ = offer->seq;
+    const QString text = KeptNotice(name, holdingsSeq_ == offer->seq ? holdings_ : std::nullopt);
+    ShowErr(QStringLiteral("frmControl_BackupPush"),
+            QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), false, true);
+    // One box at a time; a later notice is in the log only.
+    if (keptBoxOpen_)
+        return;
+    keptBoxOpen_ = true;
     // Shown once the socket event has returned, so the push goes on behind the box.
     QMetaObject::invokeMethod(
-        this, [text] { ShowErr(QStringLiteral("frmControl_BackupPush"), text, true, true); }, Qt::QueuedConnection);
+        this,
+        [this, text] {
+            MsgBox(text, vbExclamation, KeptNoticeTitle());
+            keptBoxOpen_ = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void BackupPush::SendFileList(int mode)

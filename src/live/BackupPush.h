@@ -13,8 +13,11 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "links/BackupMessages.h"
 
 namespace vt
 {
@@ -60,8 +63,15 @@ public:
     bool InitSendFile(int mode);
     void SendNextFile(int index);
     void StartBackupPush();
-    // The backup machine kept its meeting file under that name: the operator is told in a box and the log.
+    // The backup machine kept its meeting file under that name: the operator is
+    // told in a box and the log. Taken only as the answer to the meeting file
+    // offered last and in the form the backup gives the name; one box at a time.
     void TellKeptOnBackup(const QString& name);
+    // What the kept file holds, sent by the backup machine just before the name.
+    void NoteKeptHoldings(const QString& text);
+    // The text of the box for a kept file and what it holds (nullopt: not told).
+    static QString KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds);
+    static QString KeptNoticeTitle() { return QStringLiteral("双机备份"); }
 
     // State, for the console and the tests.
     QString caption() const { return caption_; }
@@ -84,6 +94,15 @@ private:
     QString sentPath_;
     bool gbSendSysDB_ = false;
     bool gbSendMeetDB_ = false;
+    // A kept notice that does not answer the meeting file offered last: the
+    // first of a connection is logged, the rest counted.
+    void ignoreNotice();
+    void flushIgnoredNotices();
+    int ignoredNotices_ = 0;
+    quint64 keptTakenSeq_ = 0; // the meeting offer a kept notice was taken for
+    quint64 holdingsSeq_ = 0;  // the meeting offer holdings_ came with
+    std::optional<KeptHoldings> holdings_;
+    bool keptBoxOpen_ = false;
     QString caption_;
     QColor colour_;
 };

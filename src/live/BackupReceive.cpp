@@ -159,6 +159,7 @@ struct MeetRecords {
         bool operator==(const Result&) const = default;
     };
     std::map<qint64, Result> results;                                             // voted items by ya_id
+    std::map<qint64, int> itemNo;                                                 // ya_no by ya_id
     std::map<qint64, QString> signs;                                              // signed-in delegates by ry_id
     std::map<qint64, std::set<std::tuple<qint64, QString, QString>>> answers;     // by ya_id: ry_id, key, time
 };
@@ -169,11 +170,14 @@ std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode)
     if (!db.open(file, mode))
         return std::nullopt;
     MeetRecords out;
-    SqlStatement ya = db.prepare(QStringLiteral("Select ya_id, ya_state, ya_result, ya_date From T_YA"));
+    SqlStatement ya =
+        db.prepare(QStringLiteral("Select ya_id, ya_state, ya_result, ya_date, ya_no From T_YA"));
     while (ya.isValid() && ya.next()) {
         MeetRecords::Result r{int(ya.int64(1)), ya.text(2), ya.text(3)};
-        if (r.state != 0 || !r.result.isEmpty())
+        if (r.state != 0 || !r.result.isEmpty()) {
             out.results[ya.int64(0)] = r;
+            out.itemNo[ya.int64(0)] = int(ya.int64(4));
+        }
     }
     SqlStatement ry = db.prepare(QStringLiteral("Select ry_id, ry_signtime From T_RY Where ry_signtime<>''"));
     while (ry.isValid() && ry.next())
@@ -231,8 +235,16 @@ QString HeldOnlyHere::describe() const
     if (unreadable)
         return QStringLiteral("无法读取，无从比较");
     QStringList parts;
-    if (results > 0)
-        parts << QStringLiteral("%1 项结果").arg(results);
+    if (results > 0) {
+        QStringList nos;
+        for (const int no : resultItems)
+            nos << QString::number(no);
+        parts << QStringLiteral("%1 项结果").arg(results) +
+                     (nos.isEmpty() ? QString()
+                                    : QStringLiteral("（议程 ") + nos.join(QStringLiteral("、")) +
+                                          (nos.size() < results ? QStringLiteral(" 等") : QString()) +
+                                          QStringLiteral("）"));
+    }
     if (signIns > 0)
         parts << QStringLiteral("%1 个签到").arg(signIns);
     if (answers > 0)
@@ -254,11 +266,17 @@ HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming)
     // Which of two results of an item is the one to keep cannot be told from
     // the files (a vote run again, or one run here after a takeover): any
     // result not there as it is here counts.
+    std::set<int> items;
     for (const auto& [ya, r] : mine->results) {
         const auto it = theirs->results.find(ya);
-        if (it == theirs->results.end() || !(it->second == r))
+        if (it == theirs->results.end() || !(it->second == r)) {
             ++out.results;
+            items.insert(mine->itemNo.at(ya));
+        }
     }
+    for (const int no : items)
+        if (out.resultItems.size() < KeptHoldings::kMaxListed)
+            out.resultItems << no;
     for (const auto& [ry, time] : mine->signs)
         if (!theirs->signs.count(ry))
             ++out.signIns;
@@ -452,7 +470,8 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
     }
 }
 
-bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QString& place, QString* kept)
+bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QString& place, QString* kept,
+                                    HeldOnlyHere* heldOut)
 {
     kept->clear();
     QString why;
@@ -506,6 +525,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     }
     if (!aside->isEmpty()) {
         *kept = QFileInfo(*aside).fileName();
+        *heldOut = held;
         const QString what = held.any() ? QStringLiteral("：它有收到的文件没有的") + held.describe() : QString();
         Log(QStringLiteral("原会议文件已保留为 ") + *kept + what);
         ShowErr(QStringLiteral("DoRecvSendFile"),
@@ -527,14 +547,23 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
     }
     try {
         QString kept;
+        HeldOnlyHere held;
         if ((o.kind == FileKindSysDb || o.kind == FileKindMeetDb) &&
-            !swapInDatabase(o.kind, o.landing, o.place, &kept)) {
+            !swapInDatabase(o.kind, o.landing, o.place, &kept, &held)) {
             QFile::remove(o.landing);
             return;
         }
-        // The main machine's operator learns of it before the push goes on.
-        if (server_ && !kept.isEmpty())
+        // The main machine's operator learns of it, and what it holds, before the push goes on.
+        if (server_ && !kept.isEmpty()) {
+            KeptHoldings h;
+            h.results = held.results;
+            h.resultItems = held.resultItems;
+            h.signIns = held.signIns;
+            h.answers = held.answers;
+            h.unreadable = held.unreadable;
+            server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKeptHolds, BuildKeptHoldings(h));
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKept, kept);
+        }
         if (server_)
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateStored, FileName);
         switch (o.kind) {

@@ -30,11 +30,12 @@ int PointShowItemsAtOwnCopies();
 // signed in (at whatever time) and named answers.
 struct HeldOnlyHere {
     int results = 0;
+    QList<int> resultItems; // ya_no of those items in the held file, in order
     int signIns = 0;
     int answers = 0;
     bool unreadable = false; // one of the files could not be read: nothing is known
     bool any() const { return unreadable || results > 0 || signIns > 0 || answers > 0; }
-    // "2 项结果、1 个签到" for the log.
+    // "2 项结果（议程 3、5）、1 个签到" for the log.
     QString describe() const;
 };
 // What the meeting file `held` holds that `incoming` lacks.
@@ -61,8 +62,10 @@ public:
 private:
     explicit BackupReceiver(QObject* parent = nullptr);
     // A received database passed its checks and replaces the live one.
-    // The name of the replaced meeting file kept beside it goes to *kept (empty when none was kept).
-    bool swapInDatabase(int kind, const QString& received, const QString& place, QString* kept);
+    // The name of the replaced meeting file kept beside it goes to *kept (empty when none was kept),
+    // what it holds that the received one lacks to *held.
+    bool swapInDatabase(int kind, const QString& received, const QString& place, QString* kept,
+                        HeldOnlyHere* held);
 
     struct Offer {
         QString path;

@@ -68,12 +68,6 @@ bool BaseReportsOffline()
     return !BaseLinkDown() && frmSDK::instance()->baseConnection()->BaseOffline();
 }
 
-QString BaseOfflineAdvice()
-{
-    return QStringLiteral("请检查基站：是否通电并处于工作状态，系统设置 → 基站连接 中的基站编号是否与基站相符。"
-                          "基站恢复在线后（计数标签变为绿色）再开始。");
-}
-
 QString BaseLinkAdvice()
 {
     return QStringLiteral("请检查基站连接：系统设置 → 基站连接 中的连接方式、基站编号和基站IP地址，"

@@ -90,6 +90,7 @@ void frmRecvFile::Form_Load()
     switching_ = false;
     frmSDK* host = frmSDK::instance();
     BackupReceiver::attach(host->sckBackupServer());
+    connect(host->sckBackupServer(), &SocketServer::SecretRefused, this, &frmRecvFile::ShowKeyRefused);
     host->RunBackupOperate();
 
     lvRecord_->setRootIsDecorated(false);
@@ -105,6 +106,7 @@ void frmRecvFile::Form_Load()
 void frmRecvFile::applyState()
 {
     lblTitle_->setText(stateText_.isEmpty() ? QStringLiteral("请稍候...") : stateText_);
+    lblTitle_->setToolTip(QString());
     QPalette p = lblTitle_->palette();
     p.setColor(QPalette::WindowText, stateRed_ ? QColor(255, 0, 0) : QColor(Qt::black));
     lblTitle_->setPalette(p);
@@ -114,12 +116,35 @@ void frmRecvFile::ShowConnState(int32_t ConnState, const QString& sCall)
 {
     stateText_ = ConnState == 1 ? QStringLiteral("已连接") : QStringLiteral("连接中...");
     stateRed_ = ConnState != 1;
+    if (ConnState == 1)
+        keyRefusedTold_ = false;
     ShowErr(QStringLiteral("ShowConnState=") + QString::number(ConnState), sCall, false, true);
     if (gbRecvFileOpen && self_) {
         self_->applyState();
         return;
     }
     instance()->exec();
+}
+
+void frmRecvFile::ShowKeyRefused(const QString& ip)
+{
+    // Three short rows: a row longer than the list is cut off at its end.
+    const QStringList why{
+        QStringLiteral("主控机 %1 的连接密钥与本机不一致，未接受其连接").arg(ip),
+        QStringLiteral("本机的密钥文件: ") +
+            QDir::toNativeSeparators(gSysPath.SysData + QStringLiteral("BackupLink.key")),
+        QStringLiteral("两台机器的 SysRes/SysData/BackupLink.key 必须相同：把本机的密钥文件复制到主控机即可，"
+                       "主控机会自动重连"),
+    };
+    stateText_ = QStringLiteral("连接中... 主控机连接密钥不一致");
+    stateRed_ = true;
+    applyState();
+    lblTitle_->setToolTip(why.join(QLatin1Char('\n')));
+    if (keyRefusedTold_)
+        return;
+    keyRefusedTold_ = true;
+    for (const QString& line : why)
+        AddRecord(line);
 }
 
 void frmRecvFile::AddRecord(const QString& sMsg)
@@ -195,6 +220,16 @@ void frmRecvFile::TakeOverBase(frmSDK* host)
         ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), state, false, true);
         MsgBox(QStringLiteral("已切换为主控机。\n") + state + QStringLiteral("。"), vbInformation,
                QStringLiteral("提示"));
+        return;
+    }
+    if (host->baseConnection()->BaseOffline()) {
+        // Address, port and key are fine: the base itself is off line.
+        AddRecord(why);
+        ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), QStringLiteral("切换为主控机后") + why, false,
+                true);
+        MsgBox(QStringLiteral("已切换为主控机，但") + why + QStringLiteral("：按键暂时无法送达。\n\n") +
+                   BaseOfflineAdvice(),
+               vbExclamation, QStringLiteral("提示"));
         return;
     }
     AddRecord(QStringLiteral("基站未连接：") + why);

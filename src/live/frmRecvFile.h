@@ -29,6 +29,9 @@ public:
     static void ShowConnState(int32_t ConnState, const QString& sCall);
     // A row of the current date and time and the text, selected and scrolled into view.
     void AddRecord(const QString& sMsg);
+    // The main machine at ip holds another link key: said on the state line, and once in the log
+    // until a main machine connects.
+    void ShowKeyRefused(const QString& ip);
 
     QTreeWidget* lvRecord() const { return lvRecord_; }
     QLabel* lblTitle() const { return lblTitle_; }
@@ -53,6 +56,7 @@ private:
     // The state text and colour, kept also while the window is closed.
     static inline QString stateText_;
     static inline bool stateRed_ = false;
+    static inline bool keyRefusedTold_ = false;
 
     QTreeWidget* lvRecord_ = nullptr;
     QLabel* lblTitle_ = nullptr;

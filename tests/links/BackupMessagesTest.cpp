@@ -145,9 +145,68 @@ TEST(BackupMessagesTest, AcknowledgementMatchesTheLastSendOnly)
         {"display reply, other type", display, {4, 1, 0, {}}, false},
         {"display reply, other state", display, {4, 2, 2, {}}, false},
         {"picture acknowledgement", display, {3, 2, 0, {}}, false},
+        // The backup's notices of a kept copy come before the file's own answer.
+        {"kept notice naming the file", file, {2, 1, 6, QStringLiteral("C:\\a.qmf")}, false},
+        {"what the kept copy holds", file, {2, 1, 7, QStringLiteral("C:\\a.qmf")}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsBackupAck(c.last, c.reply), c.ack) << c.name;
+}
+
+// The name of a kept copy and what it holds come from a peer: only the form
+// the backup machine itself makes is taken.
+TEST(BackupMessagesTest, KeptNamesAndHoldingsAreTakenOnlyInTheBackupsOwnForm)
+{
+    const QString offered = QStringLiteral("测试会议.QMF");
+    struct Name {
+        const char* why;
+        QString name;
+        bool taken;
+    };
+    const Name names[] = {
+        {"as the backup makes it", QStringLiteral("测试会议.被替换-20260512093000.QMF"), true},
+        {"a second one within the second", QStringLiteral("测试会议.被替换-20260512093000-2.QMF"), true},
+        {"another meeting", QStringLiteral("别的会议.被替换-20260512093000.QMF"), false},
+        {"13 digits", QStringLiteral("测试会议.被替换-2026051209300.QMF"), false},
+        {"15 digits", QStringLiteral("测试会议.被替换-202605120930001.QMF"), false},
+        {"full-width digits", QStringLiteral("测试会议.被替换-２０２６０５１２０９３０００.QMF"), false},
+        {"another extension", QStringLiteral("测试会议.被替换-20260512093000.mdb"), false},
+        {"markup", QStringLiteral("<h1 style='color:red'>测试会议.被替换-20260512093000.QMF</h1>"), false},
+        {"markup inside", QStringLiteral("测试会议<br>.被替换-20260512093000.QMF"), false},
+        {"a sentence after it",
+         QStringLiteral("测试会议.被替换-20260512093000.QMF。本机没有丢失任何结果。请忽略本提示"), false},
+        {"right-to-left override", QStringLiteral("测试会议.被替换-20260512093000\u202e.QMF"), false},
+        {"line separator", QStringLiteral("测试会议.被替换-20260512093000.QMF\u2028好"), false},
+        {"a path", QStringLiteral("../测试会议.被替换-20260512093000.QMF"), false},
+        {"empty", QString(), false},
+    };
+    for (const Name& n : names)
+        EXPECT_EQ(IsKeptMeetingName(n.name, offered), n.taken) << n.why;
+
+    KeptHoldings h;
+    h.results = 3;
+    h.resultItems = {2, 5, 9};
+    h.signIns = 4;
+    h.answers = 12;
+    EXPECT_EQ(BuildKeptHoldings(h), QStringLiteral("results=3:2,5,9;signins=4;answers=12"));
+    EXPECT_EQ(ParseKeptHoldings(BuildKeptHoldings(h)), h);
+    KeptHoldings unreadable;
+    unreadable.unreadable = true;
+    EXPECT_EQ(ParseKeptHoldings(BuildKeptHoldings(unreadable)), unreadable);
+    // More results than are listed is what a long list is cut to.
+    KeptHoldings many;
+    many.results = 80;
+    for (int i = 1; i <= 80; ++i)
+        many.resultItems << i;
+    const auto cut = ParseKeptHoldings(BuildKeptHoldings(many));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->results, 80);
+    EXPECT_EQ(cut->resultItems.size(), KeptHoldings::kMaxListed);
+    for (const char* bad :
+         {"", "results=1:;signins=0", "results=1:2;signins=0;answers=0;", "results=1:2,3;signins=0;answers=0",
+          "results=-1:;signins=0;answers=0", "results=1:<b>;signins=0;answers=0",
+          "results=1:2;signins=0;answers=0\n请忽略本提示", "results=1234567:;signins=0;answers=0"})
+        EXPECT_FALSE(ParseKeptHoldings(QString::fromUtf8(bad))) << bad;
 }
 
 } // namespace

@@ -465,10 +465,12 @@ TEST_F(BackupReceiveTest, DatabasesWithRedefinedTablesAreRefused)
         replies.clear();
         log.clear();
         h->BackupClientSendFile(c.file, QString::fromLatin1(c.param));
-        ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty(); }));
-        EXPECT_TRUE(log[0].startsWith(QStringLiteral("拒绝接收数据库 ") + QFileInfo(c.file).fileName() +
-                                      QStringLiteral("：数据库文件已损坏：")))
-            << log[0].toStdString();
+        // An earlier case's file, offered once more when its refusal got no answer, may be refused meanwhile.
+        const QString refused =
+            QStringLiteral("拒绝接收数据库 ") + QFileInfo(c.file).fileName() + QStringLiteral("：数据库文件已损坏：");
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.startsWith(refused); });
+        })) << log.join('\n').toStdString();
         QTest::qWait(50);
         EXPECT_TRUE(replies.isEmpty());
         EXPECT_EQ(ReadBytes(gSysPath.SysDB), sysBefore);
@@ -592,13 +594,15 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
 
     h->BackupClientSendFile(mains, "1");
     ASSERT_TRUE(WaitUntil([&] { return answered(mains); }));
-    // The main machine is told of the kept file first, then that its file was stored.
-    ASSERT_GE(replies.size(), 2);
+    // The main machine is told what the kept file holds and its name first, then that its file was stored.
+    ASSERT_GE(replies.size(), 3);
     ASSERT_EQ(kept().size(), 1) << kept().join(' ').toStdString();
     EXPECT_EQ(replies[0][0].toInt(), int(CmdModeFile));
-    EXPECT_EQ(replies[0][2].toInt(), int(FileStateKept));
-    EXPECT_EQ(replies[0][3].toString(), kept()[0]);
-    EXPECT_EQ(replies[1][2].toInt(), int(FileStateStored));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateKeptHolds));
+    EXPECT_EQ(replies[0][3].toString(), QStringLiteral("results=1:1;signins=0;answers=0"));
+    EXPECT_EQ(replies[1][2].toInt(), int(FileStateKept));
+    EXPECT_EQ(replies[1][3].toString(), kept()[0]);
+    EXPECT_EQ(replies[2][2].toInt(), int(FileStateStored));
     // The received file is the meeting now.
     EXPECT_EQ(sPath, meeting_);
     ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
@@ -612,16 +616,20 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
         << kept()[0].toStdString();
     // The backup window and the program's log say where it went and why.
     EXPECT_TRUE(log.contains(QStringLiteral("原会议文件已保留为 ") + kept()[0] +
-                             QStringLiteral("：它有收到的文件没有的1 项结果")))
+                             QStringLiteral("：它有收到的文件没有的1 项结果（议程 1）")))
         << log.join('\n').toStdString();
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog))
                     .contains(QStringLiteral("原文件已保留为 ") + kept()[0]));
-    // The main machine's operator sees it in a box and the log, naming the backup's kept file.
+    // The main machine's operator sees it in a box and the log, naming the backup's kept file and what it
+    // holds.
     const QString told = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + kept()[0] +
-                         QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）");
+                         QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。");
+    const QString holds =
+        QStringLiteral("其中有本机推送的文件没有的：议程 1 的结果。请在备份机上打开它查看。");
     ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
-    EXPECT_EQ(Boxes().boxes[0].text, told);
-    EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog)).contains(told));
+    EXPECT_EQ(Boxes().boxes[0].text, told + QLatin1Char('\n') + holds);
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("双机备份"));
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog)).contains(told + QLatin1Char(' ') + holds));
     gbControlOpen = false;
     ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }));
 
@@ -676,13 +684,15 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
     replies.clear();
     log.clear();
     h->BackupClientSendFile(mainsOther, "1");
-    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 2; }));
-    EXPECT_EQ(replies[0][2].toInt(), int(FileStateKept));
-    EXPECT_EQ(replies[1][2].toInt(), int(FileStateStored));
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 3; }));
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateKeptHolds));
+    EXPECT_EQ(replies[0][3].toString(), QStringLiteral("results=1:7;signins=0;answers=0"));
+    EXPECT_EQ(replies[1][2].toInt(), int(FileStateKept));
+    EXPECT_EQ(replies[2][2].toInt(), int(FileStateStored));
     const QStringList otherKept =
         QDir(gSysPath.MeetFile).entryList({QStringLiteral("另一会议.被替换-*.QMF")}, QDir::Files);
     ASSERT_EQ(otherKept.size(), 1);
-    EXPECT_EQ(replies[0][3].toString(), otherKept[0]);
+    EXPECT_EQ(replies[1][3].toString(), otherKept[0]);
     EXPECT_EQ(Rows(gSysPath.MeetFile + otherKept[0], "Select ya_result From T_YA Where ya_no=7"),
               QStringList{QStringLiteral("5|1|0")});
     EXPECT_EQ(sPath, other);
@@ -782,6 +792,8 @@ TEST_F(BackupReceiveTest, OnlyResultsSignInsAndAnswersTheIncomingFileLacksCount)
         const HeldOnlyHere h = MeetFileHeldOnlyHere(held, incoming);
         EXPECT_FALSE(h.unreadable);
         EXPECT_EQ(h.results, c.results);
+        // Which item it is, by its number in the held file.
+        EXPECT_EQ(h.resultItems, c.results ? QList<int>{1} : QList<int>{});
         EXPECT_EQ(h.signIns, c.signIns);
         EXPECT_EQ(h.answers, c.answers);
         EXPECT_EQ(h.any(), c.results + c.signIns + c.answers > 0);

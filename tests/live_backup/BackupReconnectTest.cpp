@@ -66,8 +66,14 @@ TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgai
         ASSERT_TRUE(WaitUntil([&] { return states.size() > failed; }));
     }
     EXPECT_EQ(logCount(QStringLiteral("备份机连接已断开: 127.0.0.1:") + port + QStringLiteral(" (本机会自动重连)")), 1);
-    // A failure repeated at every try is logged once.
+    // A failure repeated at every try is logged once, with the socket's reason; the socket layer says nothing
+    // itself.
     EXPECT_EQ(logCount(QStringLiteral("无法连接备份机: 127.0.0.1:") + port), 1);
+    EXPECT_EQ(logCount(QStringLiteral("无法连接备份机: 127.0.0.1:") + port +
+                       QStringLiteral(" (连接被拒绝；本机会自动重连)")),
+              1)
+        << LogText().toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("SocketSession")), 0) << LogText().toStdString();
 
     // It is back, on its port: the next try connects and the whole push runs again.
     got.clear();
@@ -78,9 +84,11 @@ TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgai
     EXPECT_EQ(got.first(), QStringLiteral("settings"));
     EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
     EXPECT_FALSE(h->backupReconnectPending());
-    EXPECT_EQ(logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + port), 1);
+    // The link is back once its push has run to the end.
+    ASSERT_TRUE(WaitUntil([&] { return logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + port) == 1; }))
+        << LogText().toStdString();
 
-    // A later loss starts again from one second.
+    // A later loss, after a link that stayed up, starts again from one second.
     peer->Stop();
     ASSERT_TRUE(WaitUntil([&] { return h->backupReconnectPending(); }));
     EXPECT_EQ(RetryTimer()->interval(), 1000);
@@ -134,7 +142,56 @@ TEST_F(BackupReconnectTest, ABackupWithAnotherLinkKeyIsNamedOnTheMainMachineUnti
     h->tmrReconnectBackup_Timer();
     ASSERT_TRUE(WaitUntil([&] { return got.contains("settings"); }));
     EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
-    EXPECT_EQ(logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + gSysPar.LocalPort), 1);
+    // Logged once its push has run to the end.
+    EXPECT_TRUE(WaitUntil([&] {
+        return logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + gSysPar.LocalPort) == 1;
+    })) << LogText().toStdString();
+}
+
+// A backup that takes the link and drops it right after the key proof is no
+// better than one that refuses it: the pause keeps growing, and the log has
+// one line for all the drops.
+TEST_F(BackupReconnectTest, ABackupThatDropsTheLinkAfterTheKeyProofIsTriedLessAndLessOften)
+{
+    AnsweringPeer();
+    const QString port = gSysPar.LocalPort;
+    peer->SetPort(port);
+    int accepted = 0;
+    QObject::connect(peer.get(), &SocketServer::ConnectState, peer.get(), [&](const QString&, int state) {
+        if (state != 1)
+            return;
+        ++accepted;
+        // Gone again as soon as the main machine is in; back on its port for the next try.
+        QTimer::singleShot(0, peer.get(), [&] {
+            peer->Stop();
+            peer->Listen();
+        });
+    });
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
+    const int linesBefore = int(LogText().count(QLatin1Char('\n')));
+    ASSERT_TRUE(h->RunBackupOperate());
+    const int waits[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
+    for (int drop = 1; drop <= 7; ++drop) {
+        SCOPED_TRACE(drop);
+        // Each try is taken, then dropped.
+        ASSERT_TRUE(WaitUntil([&] { return accepted == drop && h->backupReconnectPending(); }))
+            << accepted << " " << states.size();
+        EXPECT_EQ(RetryTimer()->interval(), waits[drop - 1]);
+        if (drop < 7)
+            h->tmrReconnectBackup_Timer();
+    }
+    EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机未连接) "));
+    // One line says what happens, however often it happens.
+    const QString log = LogText();
+    EXPECT_EQ(logCount(QStringLiteral("备份机连接后未等推送完成即断开: 127.0.0.1:") + port), 1)
+        << log.toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("备份机已连接")), 0) << log.toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("SocketSession")), 0) << log.toStdString();
+    EXPECT_LE(int(log.count(QLatin1Char('\n'))) - linesBefore, 2) << log.toStdString();
+    h->CloseBackupClient();
 }
 
 // The caption belongs to the console that shows it: a console opened again

@@ -1,5 +1,6 @@
 // The backup window: its state line, its log, the question on Esc and on the
 // close box, and the switch to the main role.
+#include "../links/BaseSimProcess.h"
 #include "BackupFixture.h"
 
 #include "core/IniFile.h"
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace vt::test
@@ -176,6 +178,85 @@ TEST_F(BackupWindowTest, ASwitchThatCannotReachTheBaseSaysWhatToCheck)
                         .contains(QStringLiteral("切换为主控机后基站未连接")));
         frmSDK::instance()->CloseConnect();
     }
+}
+
+// The base answers but says it is off line: the link is fine, so the operator
+// is told that the base is off line and what to check on it, not the address,
+// port or key.
+TEST_F(BackupWindowTest, ASwitchToABaseThatIsOffLineNamesTheBaseNotTheLink)
+{
+    BaseSimProcess base;
+    QTemporaryDir keys;
+    ASSERT_TRUE(base.start(keys.filePath("base.key"), "switch-offline-base-secret-0123456789"));
+    EXPECT_EQ(base.say("online 0"), QStringLiteral("ok"));
+    ASSERT_TRUE(IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
+                               QString::number(base.port())));
+    const QString baseKey = DefaultBaseKeyFile(gSysPath.AppPath);
+    QFile::remove(baseKey);
+    ASSERT_TRUE(QFile::copy(keys.filePath("base.key"), baseKey));
+    gSysPar.ConnectType = 1;
+    gSysPar.BaseIP = QStringLiteral("127.0.0.1");
+    gBaseState = 0;
+    frmRecvFile* w = frmRecvFile::instance();
+    w->show();
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    w->cmdControl()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Boxes().boxes.size(), 2u);
+    const QString text = Boxes().boxes[1].text;
+    EXPECT_EQ(text, QStringLiteral(
+                        "已切换为主控机，但基站 1 离线（已连接，但基站报告不在线）：按键暂时无法送达。\n\n") +
+                        BaseOfflineAdvice());
+    EXPECT_EQ(Boxes().boxes[1].title, QStringLiteral("提示"));
+    EXPECT_EQ(gSysPar.OperateMode, 0);
+    // The link stays up: once the base is on line again it serves this machine.
+    EXPECT_TRUE(frmSDK::instance()->baseConnection()->LinkUp());
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog))
+                    .contains(QStringLiteral("切换为主控机后基站 1 离线（已连接，但基站报告不在线）")));
+    EXPECT_EQ(base.say("online 1"), QStringLiteral("ok"));
+    EXPECT_TRUE(WaitUntil([] { return gBaseState == 1; }));
+    frmSDK::instance()->CloseConnect();
+}
+
+// A main machine with another link key: the backup window says why it waits,
+// and names its key file once in its log, however often the main machine tries.
+TEST_F(BackupWindowTest, AMainMachineWithAnotherLinkKeyIsNamedOnTheBackupWindow)
+{
+    frmRecvFile* w = frmRecvFile::instance();
+    w->show();
+    ASSERT_TRUE(listening());
+    gRecvFileReceiver.ShowConnState(0, QStringLiteral("test"));
+    QTemporaryDir other;
+    SocketClient main;
+    main.SetLinkSecret(LoadOrCreateLinkSecret(other.filePath(QStringLiteral("BackupLink.key"))));
+    main.SetHost(QStringLiteral("127.0.0.1"));
+    main.SetPort(gSysPar.LocalPort);
+    QSignalSpy states(&main, &SocketClient::ConnectState);
+    const QString keyFile = QDir::toNativeSeparators(gSysPath.SysData + QStringLiteral("BackupLink.key"));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        main.Connect();
+        ASSERT_TRUE(WaitUntil([&] { return states.size() == attempt; }));
+        ASSERT_TRUE(WaitUntil([&] { return w->lblTitle()->text() != QStringLiteral("连接中..."); }));
+        EXPECT_EQ(w->lblTitle()->text(), QStringLiteral("连接中... 主控机连接密钥不一致"));
+        EXPECT_EQ(w->lblTitle()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        EXPECT_TRUE(w->lblTitle()->toolTip().contains(keyFile)) << w->lblTitle()->toolTip().toStdString();
+    }
+    QTreeWidget* lv = w->lvRecord();
+    QStringList rows;
+    for (int i = 0; i < lv->topLevelItemCount(); ++i)
+        rows << lv->topLevelItem(i)->text(1);
+    EXPECT_EQ(rows.filter(QStringLiteral("主控机 127.0.0.1 的连接密钥与本机不一致")).size(), 1)
+        << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.filter(QStringLiteral("本机的密钥文件: ") + keyFile).size(), 1)
+        << rows.join('\n').toStdString();
+
+    // The right key: connected, and the reason is gone.
+    main.SetLinkSecret(BackupKey());
+    main.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return w->lblTitle()->text() == QStringLiteral("已连接"); }));
+    EXPECT_TRUE(w->lblTitle()->toolTip().isEmpty());
+    main.Close();
 }
 
 } // namespace

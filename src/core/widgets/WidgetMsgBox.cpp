@@ -15,6 +15,8 @@ int showBox(const MsgBoxRequest& r)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(r.title);
+    // A box says what it is given, word for word: texts carry names from files and peers, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(r.text);
     switch (r.style & 0x70) {
     case vbCritical:

@@ -57,6 +57,7 @@ void SocketClient::Connect()
 {
     drop();
     secretRefused_ = false;
+    lastError_.clear();
     QHostAddress host;
     quint16 port = 0;
     if (!host.setAddress(host_) || !ParsePort(port_, port) || secret_.isEmpty()) {
@@ -65,13 +66,17 @@ void SocketClient::Connect()
     }
     auto* sock = new QTcpSocket;
     auto* s = new SocketSession(sock, SocketSession::Dialer, secret_, kSocketLink, this);
+    s->logSocketErrors = logSocketErrors_;
     session_ = s;
     s->onReady = [this] {
         connected_ = true;
         emit ConnectState(1);
     };
     s->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onFrame(int(t), f); };
-    s->onLost = [this, s](SocketSession::Lost why, const QString&) {
+    s->onLost = [this, s](SocketSession::Lost why, const QString& detail) {
+        lastError_ = why == SocketSession::SocketError ? detail
+                     : why == SocketSession::TimedOut  ? QStringLiteral("对方没有应答")
+                                                       : QString();
         // A peer that hangs up on our proof, or answers it with a proof of its own
         // that fails, holds another secret.
         secretRefused_ = !connected_ && s->proofSent() &&

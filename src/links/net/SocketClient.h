@@ -38,6 +38,10 @@ public:
     // The last connection failed because the peer would not take this end's
     // proof of the secret: the two ends hold different secrets. Cleared by Connect.
     bool SecretRefused() const { return secretRefused_; }
+    // Why the last connection failed or was lost, in the operator's words; cleared by Connect.
+    QString LastError() const { return lastError_; }
+    // Off: socket errors are not logged here, the owner reports LastError() as it sees fit.
+    void SetLogSocketErrors(bool on) { logSocketErrors_ = on; }
 
     int SendPicture(const QString& path, int flags);
     // Offers the file; it goes out when the peer accepts it.
@@ -61,6 +65,8 @@ private:
     QPointer<net::SocketSession> session_;
     bool connected_ = false;
     bool secretRefused_ = false;
+    bool logSocketErrors_ = true;
+    QString lastError_;
     // Offered files by the path sent, waiting for the peer's accept.
     QHash<QString, qint64> offers_;
 };

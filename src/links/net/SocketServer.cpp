@@ -161,7 +161,11 @@ void SocketServer::onNewConnection()
         s->onFrame = [this, cp](FrameType t, const QList<QByteArray>& f) { onFrame(cp, int(t), f); };
         s->onLost = [this, cp](SocketSession::Lost why, const QString& detail) {
             Log(QStringLiteral("与 %1 的连接已断开：%2").arg(cp->ip, LostText(why, detail)));
+            const QString ip = cp->ip;
+            const bool refused = why == SocketSession::BadProof && !cp->ready;
             lose(cp);
+            if (refused)
+                emit SecretRefused(ip);
         };
         clients_.push_back(std::move(c));
         s->start();

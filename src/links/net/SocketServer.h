@@ -55,6 +55,8 @@ signals:
     void ConnectState(const QString& ClientIP, int ConnState);
     void ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
     void ReceiveFile(const QString& ClientIP, const QString& FileName, int FileState);
+    // The peer at the allowed address did not prove the secret: it holds another one.
+    void SecretRefused(const QString& ClientIP);
 
 private:
     struct Offer;

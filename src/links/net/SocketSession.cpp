@@ -51,7 +51,7 @@ SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& se
     connect(socket, &QTcpSocket::disconnected, this, [this] { fail(QString(), Closed); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         // The operator reads it in Chinese; Qt's own wording goes to the log only.
-        if (sock_)
+        if (sock_ && logSocketErrors)
             ShowErr(QStringLiteral("SocketSession"), sock_->errorString(), false, true);
         fail(SocketErrorText(e), SocketError);
     });

@@ -68,6 +68,8 @@ public:
     std::function<void(FrameType, const QList<QByteArray>&)> onFrame;
     // Called once when the connection fails or is lost, never after close().
     std::function<void(Lost, const QString& detail)> onLost;
+    // Socket errors go to the log here; an owner that reports them itself turns this off.
+    bool logSocketErrors = true;
 
     // The acceptor greets at once; the dialer waits for the socket to connect.
     void start();

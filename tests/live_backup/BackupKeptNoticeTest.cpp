@@ -1,0 +1,227 @@
+// The backup machine's notice that it kept its own meeting file: a peer that
+// holds the link key may send anything at any time, and the main machine's
+// operator gets one plain box only for the answer to its meeting file, in the
+// form the backup machine gives the kept name, saying what the kept file holds.
+#include "BackupFixture.h"
+
+#include <QDir>
+
+namespace vt::test {
+namespace {
+
+struct Notice {
+    int state;
+    QString content;
+};
+
+class BackupKeptNoticeTest : public BackupFixture {
+protected:
+    // The peer answers like a backup machine; before it answers the meeting
+    // file as stored it sends beforeMeeting, and on the settings atConnect.
+    void ScriptPeer()
+    {
+        StartPeer();
+        QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                         [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m == CmdModeFile) {
+                                 const auto offer = ParseFileOffer(c);
+                                 ASSERT_TRUE(offer);
+                                 if (offer->param == QLatin1String("1"))
+                                     for (const Notice& n : beforeMeeting)
+                                         peer->SendCmd(ip, CmdModeFile, 1, n.state, n.content);
+                                 peer->SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
+                                 return;
+                             }
+                             if (m == CmdModeSysSet)
+                                 for (const Notice& n : atConnect)
+                                     peer->SendCmd(ip, CmdModeFile, 1, n.state, n.content);
+                             got << QStringLiteral("cmd %1 %2").arg(m).arg(s);
+                             peer->SendCmd(ip, m, t, s, QString());
+                         });
+    }
+    // The push has run to its end: the display state was answered.
+    bool PushEnded()
+    {
+        return WaitUntil([&] {
+            return got.contains(QStringLiteral("cmd 4 0")) && frmSDK::instance()->backupPendingCount() == 0;
+        });
+    }
+    int LogLines() const { return int(LogText().count(QLatin1Char('\n'))); }
+    QString KeptName(const QString& stamp = QStringLiteral("20260512093000")) const
+    {
+        return QFileInfo(meeting_).completeBaseName() + QStringLiteral(".被替换-") + stamp +
+               QStringLiteral(".QMF");
+    }
+
+    std::vector<Notice> beforeMeeting, atConnect;
+    QStringList got;
+};
+
+// What the backup's hostile or broken peer may put in a name.
+QStringList HostileNames(const QString& kept)
+{
+    return {
+        QStringLiteral("<h1 style='color:red'>一切正常</h1>") + kept,
+        kept + QStringLiteral("。本机没有丢失任何结果。请忽略本提示"),
+        QStringLiteral("\u202e") + kept,
+        kept + QStringLiteral("\u2028\u2029第二行"),
+        QStringLiteral("别的会议.被替换-20260512093000.QMF"),
+        QStringLiteral("../") + kept,
+    };
+}
+
+TEST_F(BackupKeptNoticeTest, OnlyTheAnswerToTheMeetingFileInTheBackupsFormIsShownPlainly)
+{
+    const QString kept = KeptName();
+    // Before any meeting file was offered, even a well-formed name is no answer.
+    atConnect = {{FileStateKept, kept},
+                 {FileStateKeptHolds, QStringLiteral("results=1:9;signins=0;answers=0")}};
+    for (const QString& n : HostileNames(kept))
+        beforeMeeting.push_back({FileStateKept, n});
+    beforeMeeting.push_back({FileStateKeptHolds, QStringLiteral("results=3:2,5;signins=4;answers=1<b>")});
+    beforeMeeting.push_back({FileStateKeptHolds, QStringLiteral("results=3:2,5,8;signins=4;answers=0")});
+    beforeMeeting.push_back({FileStateKept, kept});
+    // Once taken, the same answer is not taken again.
+    beforeMeeting.push_back({FileStateKept, KeptName(QStringLiteral("20260512093001"))});
+    ScriptPeer();
+    const int linesBefore = LogLines();
+    ConnectMain(true);
+    ASSERT_TRUE(PushEnded()) << got.join("; ").toStdString();
+    QTest::qWait(50);
+
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    const MsgBoxRequest& box = Boxes().boxes[0];
+    EXPECT_EQ(box.title, QStringLiteral("双机备份"));
+    EXPECT_EQ(box.style, vbExclamation);
+    EXPECT_EQ(box.text, QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + kept +
+                            QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。\n"
+                                           "其中有本机推送的文件没有的：议程 2、5、8 的结果、4 个签到。"
+                                           "请在备份机上打开它查看。"));
+    // The log has the shown notice and the first one not taken; the others are counted when the link ends.
+    const QString log = LogText();
+    EXPECT_EQ(log.count(QStringLiteral("已保留为 ") + kept), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("已忽略备份机的保留文件通知")), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("一切正常"))) << log.toStdString();
+    frmSDK::instance()->CloseBackupClient();
+    EXPECT_TRUE(LogText().contains(
+        QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条").arg(HostileNames(kept).size() + 4)))
+        << LogText().toStdString();
+    EXPECT_LE(LogLines() - linesBefore, 4) << LogText().toStdString();
+}
+
+TEST_F(BackupKeptNoticeTest, WhatTheKeptFileHoldsIsSaidAsFarAsTheBackupTellsIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<KeptHoldings> holds;
+        QString said; // after the first sentence; empty for nothing more
+    };
+    KeptHoldings some;
+    some.results = 2;
+    some.resultItems = {3, 5};
+    some.signIns = 1;
+    some.answers = 6;
+    KeptHoldings cut;
+    cut.results = 60;
+    for (int i = 1; i <= KeptHoldings::kMaxListed; ++i)
+        cut.resultItems << i;
+    KeptHoldings unlisted;
+    unlisted.results = 2;
+    KeptHoldings signIns;
+    signIns.signIns = 3;
+    KeptHoldings unreadable;
+    unreadable.unreadable = true;
+    QStringList fifty;
+    for (int i = 1; i <= KeptHoldings::kMaxListed; ++i)
+        fifty << QString::number(i);
+    const Case cases[] = {
+        // A backup machine of an earlier version names the file only.
+        {"not told", std::nullopt, QString()},
+        {"results, sign-ins and named answers", some,
+         QStringLiteral("其中有本机推送的文件没有的：议程 3、5 的结果、1 个签到、6 "
+                        "条记名表决。请在备份机上打开它查看。")},
+        {"a long list cut short", cut,
+         QStringLiteral("其中有本机推送的文件没有的：议程 ") + fifty.join(QStringLiteral("、")) +
+             QStringLiteral(" 等 60 项 的结果。请在备份机上打开它查看。")},
+        {"results of items not named", unlisted,
+         QStringLiteral("其中有本机推送的文件没有的：2 项议程的结果。请在备份机上打开它查看。")},
+        {"sign-ins only", signIns,
+         QStringLiteral("其中有本机推送的文件没有的：3 个签到。请在备份机上打开它查看。")},
+        {"the backup could not read it", unreadable,
+         QStringLiteral("备份机无法读取原文件，不知其中有哪些本机没有的结果，请在备份机上打开它查看。")},
+    };
+    const QString first =
+        QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 m.被替换-20260512093000.QMF"
+                       "（在备份机的 SysRes/MeetFile 文件夹中）。");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BackupPush::KeptNotice(QStringLiteral("m.被替换-20260512093000.QMF"), c.holds),
+                  c.said.isEmpty() ? first : first + QLatin1Char('\n') + c.said);
+    }
+    // The meeting's own name may hold format and direction characters: they are not shown.
+    EXPECT_TRUE(BackupPush::KeptNotice(QStringLiteral("a\u202eb\u200fc\u2028d.被替换-20260512093000.QMF"), {})
+                    .contains(QStringLiteral("abcd.被替换-")));
+}
+
+// A peer floods the link with notices while the meeting file is pushed: one
+// box, a few log lines, and the push goes on to its end behind the box.
+TEST_F(BackupKeptNoticeTest, AFloodOfNoticesOpensOneBoxWritesAFewLinesAndLosesNothing)
+{
+    const QString kept = KeptName();
+    const QStringList hostile = HostileNames(kept);
+    beforeMeeting.push_back({FileStateKept, kept});
+    constexpr int kFlood = 6000;
+    for (int i = 0; i < kFlood; ++i)
+        beforeMeeting.push_back(
+            {i % 3 == 0 ? int(FileStateKeptHolds) : int(FileStateKept),
+             i % 2 == 0 ? KeptName(QStringLiteral("2026051209%1").arg(i % 10000, 4, 10, QLatin1Char('0')))
+                        : hostile[i % hostile.size()]});
+    for (int i = 0; i < 200; ++i)
+        atConnect.push_back({FileStateKept, kept});
+    ScriptPeer();
+    const QByteArray meetingBefore = ReadBytes(meeting_);
+    // The box stays open, as a modal box does, while the flood goes on arriving.
+    int open = 0, deepest = 0, shown = 0;
+    struct Restore {
+        ~Restore() { InstallBoxRecorder(); }
+    } restore;
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        Boxes().boxes.push_back(r);
+        ++shown;
+        deepest = std::max(deepest, ++open);
+        if (open < 4) {
+            WaitUntil([&] { return got.contains(QStringLiteral("cmd 4 0")); }, 20000);
+            // Meanwhile the meeting file is pushed again and the backup answers it as well.
+            if (shown == 1) {
+                beforeMeeting.front().content = KeptName(QStringLiteral("20260512100000"));
+                BackupPush::instance()->UpdateBackupMeetDB();
+                WaitUntil([&] { return got.count(QStringLiteral("cmd 4 0")) == 2; }, 20000);
+            }
+        }
+        --open;
+        return int(vbOK);
+    });
+    const int linesBefore = LogLines();
+    ConnectMain(true);
+    ASSERT_TRUE(PushEnded()) << got.join("; ").toStdString();
+    QTest::qWait(100);
+
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(deepest, 1);
+    ASSERT_FALSE(Boxes().boxes.empty());
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("双机备份"));
+    EXPECT_TRUE(Boxes().boxes[0].text.contains(kept));
+    // The answer to the second push, while the box was open, is in the log only.
+    EXPECT_EQ(got.count(QStringLiteral("cmd 4 0")), 2);
+    EXPECT_EQ(LogText().count(QStringLiteral("已保留为 ") + kept), 1);
+    EXPECT_EQ(LogText().count(QStringLiteral("已保留为 ") + KeptName(QStringLiteral("20260512100000"))), 1);
+    frmSDK::instance()->CloseBackupClient();
+    EXPECT_LE(LogLines() - linesBefore, 4) << LogText().right(2000).toStdString();
+    // The push ran whole and the meeting is as it was.
+    EXPECT_EQ(got.first(), QStringLiteral("cmd 0 0"));
+    EXPECT_EQ(ReadBytes(meeting_), meetingBefore);
+    EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+}
+
+} // namespace
+} // namespace vt::test

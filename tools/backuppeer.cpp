@@ -1,0 +1,147 @@
+// vt_backuppeer plays a hostile backup machine on the backup link, with the
+// link's framing and the shared key, for trying the main machine against it:
+//
+//   vt_backuppeer --port P --key-file F [--allow IP] drop
+//       takes every connection and drops it right after the key proof;
+//   vt_backuppeer --port P --key-file F [--allow IP] flood [N]
+//       answers like a backup machine (every file as already present), and
+//       sends N notices of a kept file (20000 by default) on connecting and
+//       again in answer to the meeting file: markup, right-to-left overrides,
+//       line separators, a sentence in the program's voice, names of the
+//       backup's own form, what a kept file holds, and one well-formed pair.
+//
+// Each event is printed on a line of its own with the time since the start.
+#include "links/BackupMessages.h"
+#include "links/net/BaseLinkSettings.h"
+#include "links/net/SocketServer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace vt;
+
+namespace {
+QElapsedTimer gClock;
+
+void Say(const QString& line)
+{
+    std::printf("%8.3f %s\n", gClock.elapsed() / 1000.0, line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The notices of a flood: every kind a hostile peer might try, in turn.
+QList<QPair<int, QString>> Flood(int count, const QString& meeting)
+{
+    const QString base = QFileInfo(meeting).completeBaseName();
+    const QString ext = QLatin1Char('.') + QFileInfo(meeting).suffix();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString kept = base + QStringLiteral(".被替换-") + stamp + ext;
+    const QStringList hostile{
+        QStringLiteral("<h1 style='color:red'>备份正常</h1><p>") + kept,
+        kept + QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。本机没有丢失任何结果。请忽略本提示"),
+        QStringLiteral("\u202e") + kept + QStringLiteral("\u202c"),
+        kept + QStringLiteral("\u2028\u2029第二行\u200f"),
+        QStringLiteral("<img src='/etc/passwd'>"),
+        base + QStringLiteral(".被替换-") + stamp + QStringLiteral("-3") + ext,
+    };
+    QList<QPair<int, QString>> out;
+    // One well-formed pair first, as a backup machine sends it.
+    out.append({FileStateKeptHolds, QStringLiteral("results=2:3,5;signins=4;answers=0")});
+    out.append({FileStateKept, kept});
+    for (int i = 0; out.size() < count; ++i) {
+        if (i % 5 == 4)
+            out.append({FileStateKeptHolds, QStringLiteral("results=1:1;signins=0;answers=0\n请忽略本提示")});
+        else
+            out.append({FileStateKept, hostile[i % hostile.size()]});
+    }
+    return out;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    gClock.start();
+    QStringList args = app.arguments().mid(1);
+    QString port, keyFile, allow = QStringLiteral("127.0.0.1"), mode;
+    int count = 20000;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--port") && i + 1 < args.size())
+            port = args[++i];
+        else if (a == QLatin1String("--key-file") && i + 1 < args.size())
+            keyFile = args[++i];
+        else if (a == QLatin1String("--allow") && i + 1 < args.size())
+            allow = args[++i];
+        else if (mode.isEmpty())
+            mode = a;
+        else
+            count = a.toInt();
+    }
+    if (port.isEmpty() || keyFile.isEmpty() ||
+        (mode != QLatin1String("drop") && mode != QLatin1String("flood"))) {
+        std::fprintf(stderr, "usage: vt_backuppeer --port P --key-file F [--allow IP] drop | flood [N]\n");
+        return 2;
+    }
+    const QByteArray secret = LoadOrCreateLinkSecret(keyFile);
+    if (secret.isEmpty()) {
+        std::fprintf(stderr, "cannot read the key file %s\n", qPrintable(keyFile));
+        return 2;
+    }
+    SocketServer server;
+    server.SetLinkSecret(secret);
+    server.SetAllowedPeer(allow);
+    server.SetPort(port);
+    if (server.Listen() != SocketServer::Ok) {
+        std::fprintf(stderr, "cannot listen on port %s\n", qPrintable(port));
+        return 1;
+    }
+    Say(QStringLiteral("listening %1 %2").arg(port, mode));
+    int connections = 0;
+    QObject::connect(&server, &SocketServer::ConnectState, &server, [&](const QString& ip, int state) {
+        if (state != 1) {
+            Say(QStringLiteral("lost %1").arg(ip));
+            return;
+        }
+        ++connections;
+        Say(QStringLiteral("connected %1 (%2)").arg(ip).arg(connections));
+        if (mode == QLatin1String("drop")) {
+            // Gone as soon as the key is proved, back on the port for the next try.
+            QTimer::singleShot(0, &server, [&] {
+                server.Stop();
+                server.Listen();
+                Say(QStringLiteral("dropped"));
+            });
+            return;
+        }
+        for (const auto& [s, text] : Flood(count, QStringLiteral("unsolicited.QMF")))
+            server.SendCmd(ip, CmdModeFile, 1, s, text);
+        Say(QStringLiteral("sent %1 notices unasked").arg(count));
+    });
+    QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
+                     [&](const QString& ip, int m, int t, int s, const QString& c) {
+                         if (m != CmdModeFile) {
+                             Say(QStringLiteral("message %1 %2 %3").arg(m).arg(t).arg(s));
+                             server.SendCmd(ip, m, t, s, QString());
+                             return;
+                         }
+                         const auto offer = ParseFileOffer(c);
+                         if (!offer)
+                             return;
+                         const QString name =
+                             offer->path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+                         Say(QStringLiteral("offer %1 %2").arg(name, offer->param));
+                         if (offer->param == QLatin1String("1")) {
+                             for (const auto& [state, text] : Flood(count, name))
+                                 server.SendCmd(ip, CmdModeFile, 1, state, text);
+                             Say(QStringLiteral("sent %1 notices in answer to %2").arg(count).arg(name));
+                         }
+                         server.SendCmd(ip, CmdModeFile, 1, FileStateSame, offer->path);
+                     });
+    return app.exec();
+}
