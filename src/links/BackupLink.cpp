@@ -34,6 +34,7 @@ constexpr uint32_t kMessageWaitMs = 1000;
 uint32_t WaitOf(const BackupLastSend& s) { return s.kind == 2 ? kFileWaitMs : kMessageWaitMs; }
 // More unanswered sends than this means the backup machine is gone; the oldest are dropped.
 constexpr size_t kMaxPending = 64;
+constexpr size_t kMaxAwaiting = 256;
 
 QString BackupKeyFile()
 {
@@ -171,6 +172,12 @@ int16_t frmSDK::backupSend(const BackupLastSend& item, bool remember)
             backupPending_.erase(backupPending_.begin());
         backupPending_.push_back({item, Clock::tickCount(), false});
         scheduleBackupResend();
+        const auto same = [&](const BackupLastSend& a) { return SameStep(a, item); };
+        std::erase_if(backupAwaiting_, same);
+        std::erase_if(backupAnswered_, same);
+        if (backupAwaiting_.size() >= kMaxAwaiting)
+            backupAwaiting_.erase(backupAwaiting_.begin());
+        backupAwaiting_.push_back(item);
     }
     return int16_t(r);
 }
@@ -256,6 +263,12 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
     backupClientPeer_ = ConnState == 1 ? gSysPar.BackupIP : QString();
     // Nothing unanswered survives the connection it was sent on.
     backupPending_.clear();
+    backupAwaiting_.clear();
+    backupAnswered_.clear();
+    if (backupUnasked_ > 1)
+        ShowErr(QStringLiteral("SckBackupClient"),
+                QStringLiteral("本次连接共忽略备份机对本机未发出内容的应答 %1 条").arg(backupUnasked_), false, true);
+    backupUnasked_ = 0;
     tmrReSendBackupClient_->stop();
     backupMeetOffer_.reset();
     KeypadEventRouting::BackupConnectState(true, ConnState);
@@ -302,9 +315,35 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
     backupAttempt_ = std::min(backupAttempt_ + 1, 8);
 }
 
+bool frmSDK::takeBackupAnswer(const BackupCmd& reply)
+{
+    const auto answers = [&](const BackupLastSend& s) { return IsBackupAck(s, reply); };
+    const auto it = std::find_if(backupAwaiting_.begin(), backupAwaiting_.end(), answers);
+    if (it != backupAwaiting_.end()) {
+        if (backupAnswered_.size() >= kMaxAwaiting)
+            backupAnswered_.erase(backupAnswered_.begin());
+        backupAnswered_.push_back(*it);
+        backupAwaiting_.erase(it);
+        return true;
+    }
+    // A second answer to one send (the backup got it and its re-send) is no
+    // news; anything else is a reply to nothing this machine sent.
+    if (std::none_of(backupAnswered_.begin(), backupAnswered_.end(), answers) && ++backupUnasked_ == 1)
+        ShowErr(QStringLiteral("SckBackupClient"),
+                QStringLiteral("已忽略备份机的应答：本机没有发出与之对应的内容 (%1)").arg(BackupWhere()), false,
+                true);
+    return false;
+}
+
 void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent)
 {
     const BackupCmd reply{CmdMode, CmdType, CmdState, CmdContent};
+    // The kept-file notices are no answers; the push judges them itself. Every
+    // other reply moves the push on only as the answer to something sent.
+    const bool notice =
+        CmdMode == CmdModeFile && (CmdState == FileStateKept || CmdState == FileStateKeptHolds);
+    if (!notice && !takeBackupAnswer(reply))
+        return;
     bool pushEnded = false;
     std::erase_if(backupPending_, [&](const BackupPending& p) {
         if (!IsBackupAck(p.item, reply))

@@ -219,6 +219,13 @@ private:
     // Arms the re-send timer for the first outstanding send that falls due.
     void scheduleBackupResend();
     std::vector<BackupPending> backupPending_;
+    // Sent on this link and not yet answered, also once the re-send timer has
+    // given up on them: a late answer still moves the push on. A reply that
+    // answers none of them (nor repeats an answer) is no answer and is dropped.
+    std::vector<BackupLastSend> backupAwaiting_, backupAnswered_;
+    int backupUnasked_ = 0; // replies dropped on this link
+    // Takes the reply off backupAwaiting_; false for a reply to nothing sent.
+    bool takeBackupAnswer(const BackupCmd& reply);
     QString backupClientPeer_;   // BackupIP while the client is connected
     QString backupServerClient_; // the main machine's IP while it is connected
     SdkTarget scanOwner_ = SdkTarget::Count;

@@ -12,6 +12,7 @@ namespace {
 struct Notice {
     int state;
     QString content;
+    int mode = CmdModeFile;
 };
 
 class BackupKeptNoticeTest : public BackupFixture {
@@ -26,15 +27,17 @@ protected:
                              if (m == CmdModeFile) {
                                  const auto offer = ParseFileOffer(c);
                                  ASSERT_TRUE(offer);
+                                 offered << offer->param;
                                  if (offer->param == QLatin1String("1"))
                                      for (const Notice& n : beforeMeeting)
-                                         peer->SendCmd(ip, CmdModeFile, 1, n.state, n.content);
+                                         peer->SendCmd(ip, n.mode, 1, n.state, n.content);
                                  peer->SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
                                  return;
                              }
                              if (m == CmdModeSysSet)
                                  for (const Notice& n : atConnect)
-                                     peer->SendCmd(ip, CmdModeFile, 1, n.state, n.content);
+                                     peer->SendCmd(ip, n.mode, n.mode == CmdModeSysSet ? 0 : 1, n.state,
+                                                   n.content);
                              got << QStringLiteral("cmd %1 %2").arg(m).arg(s);
                              peer->SendCmd(ip, m, t, s, QString());
                          });
@@ -54,7 +57,7 @@ protected:
     }
 
     std::vector<Notice> beforeMeeting, atConnect;
-    QStringList got;
+    QStringList got, offered;
 };
 
 // What the backup's hostile or broken peer may put in a name.
@@ -107,6 +110,36 @@ TEST_F(BackupKeptNoticeTest, OnlyTheAnswerToTheMeetingFileInTheBackupsFormIsShow
         QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条").arg(HostileNames(kept).size() + 4)))
         << LogText().toStdString();
     EXPECT_LE(LogLines() - linesBefore, 4) << LogText().toStdString();
+}
+
+TEST_F(BackupKeptNoticeTest, AnswersToNothingSentStartNothing)
+{
+    // Each "stored" of a database or of the settings moves the push on to the
+    // next copy of a database: a backup answering what was never sent would
+    // have the main machine copy and send its files again and again.
+    const int n = 200;
+    for (int i = 0; i < n; ++i) {
+        atConnect.push_back({FileStateStored, QStringLiteral("C:/x/SysDB%1.MDB").arg(i)});
+        atConnect.push_back({FileStateStored, QStringLiteral("x%1.QMF").arg(i)});
+        atConnect.push_back({FileStateSame, QStringLiteral("y%1.jpg").arg(i)});
+        atConnect.push_back({0, QString(), CmdModeSysSet});
+    }
+    ScriptPeer();
+    const int linesBefore = LogLines();
+    ConnectMain(true);
+    ASSERT_TRUE(PushEnded()) << got.join("; ").toStdString();
+    QTest::qWait(200);
+
+    EXPECT_EQ(offered.count(QStringLiteral("0")), 1) << offered.join(' ').toStdString();
+    EXPECT_EQ(offered.count(QStringLiteral("1")), 1) << offered.join(' ').toStdString();
+    EXPECT_TRUE(Boxes().boxes.empty());
+    frmSDK::instance()->CloseBackupClient();
+    const QString log = LogText();
+    // The first of the settings' answers is taken; the others repeat it and go
+    // unlogged, as a second answer to a re-sent step would.
+    EXPECT_TRUE(log.contains(QStringLiteral("本次连接共忽略备份机对本机未发出内容的应答 %1 条").arg(3 * n)))
+        << log.toStdString();
+    EXPECT_LE(LogLines() - linesBefore, 4) << log.toStdString();
 }
 
 TEST_F(BackupKeptNoticeTest, WhatTheKeptFileHoldsIsSaidAsFarAsTheBackupTellsIt)
