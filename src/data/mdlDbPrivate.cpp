@@ -318,29 +318,12 @@ bool SaveSignResult()
 
 bool CleanDBSign()
 {
-    // The times and, in card mode, the seats taken by card go together or not
-    // at all; memory follows only a file that took both.
+    // The times and, in card mode, the seats taken by card go in one statement,
+    // so together or not at all; memory follows only a file that took them.
     const bool byCard = gtMeetInfo.hy_icvote == 1;
-    const QString where = QStringLiteral("mdlDbPrivate_CleanDBSign");
-    if (!ConnOpen()) {
-        ReportDbError(where);
+    if (AdoConnExecute(byCard ? QStringLiteral("Update T_RY Set ry_signtime='', ry_seat=0")
+                              : QStringLiteral("Update T_RY Set ry_signtime=''")) < 0)
         return false;
-    }
-    {
-        SqliteDb::Transaction tx(*gAdoConn);
-        if (!tx.started()) {
-            ReportDbError(where);
-            return false;
-        }
-        if (AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime=''")) < 0)
-            return false;
-        if (byCard && AdoConnExecute(QStringLiteral("Update T_RY Set ry_seat=0")) < 0)
-            return false;
-        if (!tx.commit()) {
-            ReportDbError(where);
-            return false;
-        }
-    }
     for (int16_t i = 1; i <= giVoteManCount; ++i) {
         gtVoteMan[i].ry_signTime.clear();
         if (byCard)

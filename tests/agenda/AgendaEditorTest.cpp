@@ -13,7 +13,21 @@
 namespace vt::test {
 namespace {
 
-class AgendaEditor : public AgendaFixture {};
+class AgendaEditor : public AgendaFixture {
+protected:
+    // A voted item whose stored counts are 27 pressed of 300, which gVoteResult holds too.
+    int32_t addVoted(const QString& name, int16_t state)
+    {
+        gVoteResult = VoteResultType();
+        gVoteResult.iExpect = gVoteResult.iPresent = 300;
+        gVoteResult.iPressed = 27;
+        gVoteResult.iNoPress = 273;
+        const QString stored = JoinVoteResult(QStringLiteral("通过"), QStringLiteral("27/0/0"), QString());
+        const int32_t id = addVote(name, state);
+        EXPECT_EQ(AdoConnExecute("Update T_YA Set ya_result=? Where ya_id=?", {stored, id}), 1);
+        return id;
+    }
+};
 
 TEST_F(AgendaEditor, OpensFromTheMainWindowOnTheFirstRowAndReturnsThere)
 {
@@ -143,13 +157,7 @@ TEST_F(AgendaEditor, ANewItemsPreviewShowsItsOwnCounts)
     delete ed;
 
     // A voted item whose stored counts are 27 of 300, copied by the next new vote.
-    gVoteResult = VoteResultType();
-    gVoteResult.iExpect = gVoteResult.iPresent = 300;
-    gVoteResult.iPressed = 27;
-    gVoteResult.iNoPress = 273;
-    const QString stored = JoinVoteResult(QStringLiteral("通过"), QStringLiteral("27/0/0"), QString());
-    const int32_t voted = addVote(QStringLiteral("已表决"), 2);
-    ASSERT_EQ(AdoConnExecute("Update T_YA Set ya_result=? Where ya_id=?", {stored, voted}), 1);
+    addVoted(QStringLiteral("已表决"), 2);
     ed = open(1);
     ASSERT_EQ(gVoteResult.iPressed, 27);
     EXPECT_EQ(pressedNow(), QStringLiteral("已按人数:27 未按人数:273"));
@@ -164,13 +172,7 @@ TEST_F(AgendaEditor, ANewItemsPreviewShowsItsOwnCounts)
 // item shown before; and it is mended there: 修改, its dialog, 保存.
 TEST_F(AgendaEditor, UnreadableItemSaysSoAndIsSetAgainWhereItsParametersAre)
 {
-    gVoteResult = VoteResultType();
-    gVoteResult.iExpect = gVoteResult.iPresent = 300;
-    gVoteResult.iPressed = 27;
-    gVoteResult.iNoPress = 273;
-    const QString stored = JoinVoteResult(QStringLiteral("通过"), QStringLiteral("27/0/0"), QString());
-    const int32_t voted = addVote(QStringLiteral("预算报告"), 2);
-    ASSERT_EQ(AdoConnExecute("Update T_YA Set ya_result=? Where ya_id=?", {stored, voted}), 1);
+    addVoted(QStringLiteral("预算报告"), 2);
     const int32_t broken = add(QStringLiteral("决算报告"), 0, QStringLiteral("0|1|0|0|50|0|0|0|"), "1");
     frmFlowEdit* ed = open(1);
     auto* par = ed->findChild<QPlainTextEdit*>("txtPar");

@@ -43,6 +43,18 @@ protected:
         BackupFixture::TearDown();
     }
     bool listening() const { return frmSDK::instance()->sckBackupServer()->ListenPort() != 0; }
+    // Shows the backup window, answers "确认切换为主控机?" with Yes and gives the box that follows.
+    static QString SwitchToMain()
+    {
+        frmRecvFile* w = frmRecvFile::instance();
+        w->show();
+        Boxes().clear();
+        Boxes().answers = {vbYes};
+        w->cmdControl()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Boxes().boxes.size(), 2u);
+        return Boxes().boxes.size() == 2 ? Boxes().boxes[1].text : QString();
+    }
 };
 
 const QString kLeave = QStringLiteral("确认退出备份状态?\n注：点击开始会议中的按钮,重新进入备份状态");
@@ -156,14 +168,7 @@ TEST_F(BackupWindowTest, ASwitchThatCannotReachTheBaseSaysWhatToCheck)
         gSysPar.ConnectType = 1;
         gSysPar.BaseIP = c.baseIp;
         gBaseState = 0;
-        frmRecvFile* w = frmRecvFile::instance();
-        w->show();
-        Boxes().clear();
-        Boxes().answers = {vbYes};
-        w->cmdControl()->click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_EQ(Boxes().boxes.size(), 2u);
-        const QString text = Boxes().boxes[1].text;
+        const QString text = SwitchToMain();
         EXPECT_TRUE(
             text.startsWith(QStringLiteral("已切换为主控机，但基站未连接：\n") + QString::fromUtf8(c.reason)))
             << text.toStdString();
@@ -197,14 +202,7 @@ TEST_F(BackupWindowTest, ASwitchToABaseThatIsOffLineNamesTheBaseNotTheLink)
     gSysPar.ConnectType = 1;
     gSysPar.BaseIP = QStringLiteral("127.0.0.1");
     gBaseState = 0;
-    frmRecvFile* w = frmRecvFile::instance();
-    w->show();
-    Boxes().clear();
-    Boxes().answers = {vbYes};
-    w->cmdControl()->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(Boxes().boxes.size(), 2u);
-    const QString text = Boxes().boxes[1].text;
+    const QString text = SwitchToMain();
     EXPECT_EQ(text, QStringLiteral(
                         "已切换为主控机，但基站 1 离线（已连接，但基站报告不在线）：按键暂时无法送达。\n\n") +
                         BaseOfflineAdvice());

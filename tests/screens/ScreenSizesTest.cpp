@@ -9,6 +9,7 @@
 #include "screens/LayoutCheck.h"
 
 #include "agenda/AgendaInstall.h"
+#include "app/ProgramStart.h"
 #include "agenda/dialogs/FlowParDialog.h"
 #include "agenda/dialogs/FlowParDialogs.h"
 #include "agenda/dialogs/frmDiscussRule.h"
@@ -184,16 +185,8 @@ protected:
         gOperatorName = QStringLiteral("系统管理员");
         gExitSteps.endProcess = [] {};
         LoadShowPar();
-        LoadFlashEvaluatRule();
         InstallShell();
-        InstallAgenda();
-        InstallProjection();
-        InstallLive();
-        InstallDisplayScreens();
-        InstallControl();
-        InstallSeating();
-        InstallReports();
-        InstallTemplates();
+        InstallScreens();
     }
     void TearDown() override
     {
