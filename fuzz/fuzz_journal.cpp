@@ -1,0 +1,70 @@
+// A rollback journal beside a database, as one may come with a meeting file
+// from elsewhere: the check of the files beside a database, then an opening
+// through the program's own connection, which rolls a hot journal back.
+// Whatever the journal says, no file but the database and its journal may
+// change: the target aborts when the file lying beside them is gone.
+#include "FuzzSupport.h"
+#include "data/DbFileCheck.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <sqlite3.h>
+
+VT_FUZZ_INIT(false)
+
+namespace
+{
+
+bool Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A small sound database of two 4096-byte pages, made once.
+QByteArray SoundDatabase(const QString& path)
+{
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK)
+        sqlite3_exec(db,
+                     "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE;"
+                     "CREATE TABLE t(a TEXT); INSERT INTO t VALUES('甲'),('乙');",
+                     nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace vt;
+    static const QString file = fuzz::ScratchFile(QStringLiteral("m.QMF"));
+    // The seeds name it relative to the folder the process works in.
+    static const QString other = fuzz::ScratchFile(QStringLiteral("other.QMF"));
+    static const QByteArray sound = [] {
+        QDir::setCurrent(QFileInfo(file).absolutePath());
+        return SoundDatabase(file);
+    }();
+    if (sound.isEmpty())
+        abort();
+    for (const char* suffix : {"-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+    if (!Write(file, sound) || !Write(file + QStringLiteral("-journal"), fuzz::Bytes(data, size)) ||
+        !Write(other, QByteArrayLiteral("another meeting")))
+        return 0;
+
+    DbFileCheck::superJournalOf(file + QStringLiteral("-journal"));
+    DbFileCheck::logProblem(file);
+    // Opened even where the check refuses it: the file layer alone must hold.
+    sqlite3* db = nullptr;
+    if (DbFileCheck::openConnection(file, SQLITE_OPEN_READWRITE, &db) == SQLITE_OK)
+        sqlite3_exec(db, "SELECT count(*) FROM t", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (!QFileInfo::exists(other))
+        abort();
+    return 0;
+}
