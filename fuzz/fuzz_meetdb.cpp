@@ -5,6 +5,7 @@
 // The input is the whole SQLite file.
 #include "FuzzSupport.h"
 #include "core/SysPar.h"
+#include "data/DbFileCheck.h"
 #include "data/SqliteDb.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
@@ -36,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!WriteFile(file, data, size))
         return 0;
     QString why;
-    SqliteDb::checkForeignFile(file, {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")}, &why,
-                               QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"));
-    if (!SqliteDb::checkForeignFile(file, {}, &why) || !IsMeetFile(file))
+    DbFileCheck::checkForeignFile(file, {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")},
+                                  &why, QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"));
+    if (!DbFileCheck::checkForeignFile(file, {}, &why) || !IsMeetFile(file))
         return 0;
     sPath = file;
     if (OpenADOConn()) {

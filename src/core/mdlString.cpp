@@ -307,6 +307,17 @@ QStringList SplitLines(const QString& text)
     return s.split(QLatin1Char('\r'));
 }
 
+QString ShownText(const QString& text)
+{
+    QString out = text;
+    out.removeIf([](QChar c) {
+        const QChar::Category k = c.category();
+        return k == QChar::Other_Control || k == QChar::Other_Format || k == QChar::Separator_Line ||
+               k == QChar::Separator_Paragraph;
+    });
+    return out;
+}
+
 bool SplitAtFirst(const QString& text, QChar delim, QString& left, QString& right)
 {
     const qsizetype at = text.indexOf(delim);

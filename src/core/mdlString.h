@@ -88,6 +88,10 @@ QString NzSpace(const QString& text);
 QString ReplaceLineBreak(const QString& text, const QString& replacement);
 // Lines of a text (CR LF, LF and CR end a line); an empty text has none.
 QStringList SplitLines(const QString& text);
+// A name from a file or a peer as it may stand in a message: without control,
+// format (direction) and line or paragraph separator characters, which could
+// hide, reorder or break up what the program says around it.
+QString ShownText(const QString& text);
 // Splits at the first delimiter; false (outputs untouched) when there is none.
 bool SplitAtFirst(const QString& text, QChar delim, QString& left, QString& right);
 

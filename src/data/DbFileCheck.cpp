@@ -2,6 +2,7 @@
 
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
+#include "core/mdlString.h"
 #include "data/SchemaScripts.h"
 
 #include <QDir>
@@ -238,14 +239,6 @@ bool GuardFileLayer()
 // The tail of a rollback journal that names a super-journal: the name, its
 // length, a checksum and the journal's magic number.
 const unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-
-// A name read from a file, for a message: its printable characters.
-QString ShownName(const QByteArray& bytes)
-{
-    QString name = QFile::decodeName(bytes);
-    name.removeIf([](QChar c) { return !c.isPrint(); });
-    return name;
-}
 
 // The names of the program's tables in the operator's words.
 QString TableWords(const QString& table)
@@ -685,7 +678,10 @@ QString DbFileCheck::superJournalOf(const QString& journal)
     // Any name at all counts: a journal of ours never names one.
     if (length == 0 || qint64(length) > size - 16)
         return {};
-    QString name = f.seek(size - 16 - length) ? ShownName(f.read(std::min<qint64>(length, 512))) : QString();
+    // Shown to the operator: none of the characters that would hide or reorder the sentence round it.
+    const QString name = f.seek(size - 16 - length)
+                             ? ShownText(QFile::decodeName(f.read(std::min<qint64>(length, 512))))
+                             : QString();
     if (name.isEmpty())
         return QStringLiteral("（名字无法读出）");
     return length > 512 ? name + QStringLiteral("…") : name;

@@ -51,8 +51,13 @@ public:
     // deletes when it rolls the journal back; "" when it names none.
     static QString superJournalOf(const QString& journal);
 
-    // See SqliteDb::specialFileKind and SqliteDb::hasDatabaseHeader.
+    // What a path names when it is neither a regular file nor a folder, as
+    // the predicate of a sentence about it ("是一个管道（FIFO）", "是指向设备
+    // /dev/zero的链接"); empty for a regular file, a folder or nothing. Looks
+    // only with stat(), so a pipe is never opened.
     static QString specialFileKind(const QString& path);
+    // True when the file starts as an SQLite database does: one that then
+    // fails to open is a damaged database, not some other kind of file.
     static bool hasDatabaseHeader(const QString& path);
 
     // What to check of an open connection besides its schema and tables.
@@ -73,10 +78,17 @@ public:
     // Sets the failure of a verdict from its code and the file it is about.
     static void classify(DbVerdict& verdict, const QString& file, bool tablesRequired);
 
-    // See SqliteDb::checkForeignFile.
+    // Checks a database file that came from elsewhere before it replaces one of
+    // ours: opened defensive with trusted_schema off, it must pass
+    // integrity_check and hold every required table. The text column of the
+    // optional check must hold only values matching valuePattern (for example
+    // "T_YF.yf_pwd" holding only password hashes). Given a schema, the file
+    // may hold nothing outside it nor anything defined otherwise (checked
+    // before its pages are). Its logs are refused as SqliteDb::open refuses
+    // them. False with why set.
     static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
-                                 const QString& checkColumn, const QString& valuePattern,
-                                 SqliteDb::Schema schema);
+                                 const QString& checkColumn = {}, const QString& valuePattern = {},
+                                 SqliteDb::Schema schema = SqliteDb::Schema::Any);
     // "" when every object of the file's schema is one of ours and defined as
     // ours, else which is not. Reads the schema table and what SQLite reports
     // of each object; writes nothing and loads no module of a virtual table.

@@ -324,22 +324,6 @@ QString SqliteDb::operatorText(int code, const QString& sqliteText)
     return CauseWords(code).value_or(sqliteText);
 }
 
-QString SqliteDb::specialFileKind(const QString& path)
-{
-    return DbFileCheck::specialFileKind(path);
-}
-
-bool SqliteDb::hasDatabaseHeader(const QString& path)
-{
-    return DbFileCheck::hasDatabaseHeader(path);
-}
-
-bool SqliteDb::checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
-                                const QString& checkColumn, const QString& valuePattern, Schema schema)
-{
-    return DbFileCheck::checkForeignFile(path, requiredTables, why, checkColumn, valuePattern, schema);
-}
-
 SqliteDb::~SqliteDb()
 {
     close();
@@ -373,7 +357,7 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
     openFailure_ = OpenFailure::None;
     const QFileInfo fi(path);
     // A pipe would block the opening, a device reads without end: neither is opened.
-    const QString special = specialFileKind(path);
+    const QString special = DbFileCheck::specialFileKind(path);
     if (!special.isEmpty()) {
         openFailure_ = OpenFailure::NotAFile;
         setError(SQLITE_CANTOPEN, QStringLiteral("这") + special + QStringLiteral("，不是普通文件"));

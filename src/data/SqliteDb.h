@@ -176,18 +176,6 @@ public:
     // connection stays open. False with error() set on failure.
     bool backupTo(const QString& file);
 
-    // Checks a database file that came from elsewhere before it replaces one of
-    // ours: opened defensive with trusted_schema off, it must pass
-    // integrity_check and hold every required table. The text column of the
-    // optional check must hold only values matching valuePattern (for example
-    // "T_YF.yf_pwd" holding only password hashes). Given a schema, the file
-    // may hold nothing outside it nor anything defined otherwise (checked
-    // before its pages are). Its logs are refused as open() refuses them.
-    // False with why set.
-    static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
-                                 const QString& checkColumn = {}, const QString& valuePattern = {},
-                                 Schema schema = Schema::Any);
-
     // What an SQLite result code means, in the words shown to the operator:
     // the cause and what to do about it.
     static QString describeError(int code);
@@ -196,14 +184,6 @@ public:
     // disk, a disk that cannot be written, a read-only file, a file in use, a
     // damaged file...), else SQLite's own text (a refused value, say).
     static QString operatorText(int code, const QString& sqliteText);
-    // What a path names when it is neither a regular file nor a folder, as
-    // the predicate of a sentence about it ("是一个管道（FIFO）", "是指向设备
-    // /dev/zero的链接"); empty for a regular file, a folder or nothing. Looks
-    // only with stat(), so a pipe is never opened.
-    static QString specialFileKind(const QString& path);
-    // True when the file starts as an SQLite database does: one that then
-    // fails to open is a damaged database, not some other kind of file.
-    static bool hasDatabaseHeader(const QString& path);
 
     // Saves build a file under a hidden partial name in the target's folder and
     // rename it into place when complete. The name for `file`, with XXXXXX for

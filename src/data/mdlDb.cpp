@@ -2,6 +2,7 @@
 
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
+#include "data/DbFileCheck.h"
 
 #include <QFileInfo>
 #include <functional>
@@ -59,7 +60,7 @@ QString MeetFileProblem(const SqliteDb& db, const QString& path)
     case SqliteDb::OpenFailure::NoFile:
         return file + QStringLiteral("不存在或已被删除。");
     case SqliteDb::OpenFailure::NotAFile:
-        return file + SqliteDb::specialFileKind(path) + QStringLiteral("，不是普通文件，不能作为会议文件打开。");
+        return file + DbFileCheck::specialFileKind(path) + QStringLiteral("，不是普通文件，不能作为会议文件打开。");
     case SqliteDb::OpenFailure::ReadOnly:
         return file + QStringLiteral("是只读的，不能写入，无法作为会议文件打开。") + kNl +
                QStringLiteral("请去掉它的只读属性，或把它复制到可以写入的文件夹再打开。");

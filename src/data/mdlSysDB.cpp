@@ -4,6 +4,7 @@
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
+#include "data/DbFileCheck.h"
 
 #include <QFileInfo>
 
@@ -44,7 +45,7 @@ bool OpenADOConnSys()
 {
     const QString path = gSysPath.SysDB;
     // A pipe or a device in its place is named, never opened.
-    const QString special = SqliteDb::specialFileKind(path);
+    const QString special = DbFileCheck::specialFileKind(path);
     if (!special.isEmpty()) {
         MsgBox(QStringLiteral("系统数据库") + path + special + QStringLiteral("，不是普通文件，无法打开。\n") +
                    kRestoreSysDb,

@@ -265,10 +265,7 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
     backupPending_.clear();
     backupAwaiting_.clear();
     backupAnswered_.clear();
-    if (backupUnasked_ > 1)
-        ShowErr(QStringLiteral("SckBackupClient"),
-                QStringLiteral("本次连接共忽略备份机对本机未发出内容的应答 %1 条").arg(backupUnasked_), false, true);
-    backupUnasked_ = 0;
+    backupUnasked_.flush();
     tmrReSendBackupClient_->stop();
     backupMeetOffer_.reset();
     KeypadEventRouting::BackupConnectState(true, ConnState);
@@ -328,10 +325,8 @@ bool frmSDK::takeBackupAnswer(const BackupCmd& reply)
     }
     // A second answer to one send (the backup got it and its re-send) is no
     // news; anything else is a reply to nothing this machine sent.
-    if (std::none_of(backupAnswered_.begin(), backupAnswered_.end(), answers) && ++backupUnasked_ == 1)
-        ShowErr(QStringLiteral("SckBackupClient"),
-                QStringLiteral("已忽略备份机的应答：本机没有发出与之对应的内容 (%1)").arg(BackupWhere()), false,
-                true);
+    if (std::none_of(backupAnswered_.begin(), backupAnswered_.end(), answers))
+        backupUnasked_.note(QStringLiteral("已忽略备份机的应答：本机没有发出与之对应的内容 (%1)").arg(BackupWhere()));
     return false;
 }
 

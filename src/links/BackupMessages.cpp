@@ -2,6 +2,7 @@
 
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
+#include "core/mdlGeneralSub.h"
 #include "core/mdlString.h"
 #include "core/mdlSys.h"
 #include "links/net/SocketSession.h"
@@ -224,6 +225,19 @@ bool IsKeptMeetingName(const QString& name, const QString& offeredName)
         return false;
     static const QRegularExpression middle(QStringLiteral("^\\.被替换-\\d{14}(-\\d{1,4})?$"));
     return middle.match(name.mid(base.size(), name.size() - base.size() - ext.size())).hasMatch();
+}
+
+void LeftOutMessages::note(const QString& why)
+{
+    if (++count_ == 1)
+        ShowErr(location_, why, false, true);
+}
+
+void LeftOutMessages::flush()
+{
+    if (count_ > 1)
+        ShowErr(location_, total_.arg(count_), false, true);
+    count_ = 0;
 }
 
 bool IsNetMainMachine()

@@ -223,7 +223,8 @@ private:
     // given up on them: a late answer still moves the push on. A reply that
     // answers none of them (nor repeats an answer) is no answer and is dropped.
     std::vector<BackupLastSend> backupAwaiting_, backupAnswered_;
-    int backupUnasked_ = 0; // replies dropped on this link
+    LeftOutMessages backupUnasked_{QStringLiteral("SckBackupClient"),
+                                   QStringLiteral("本次连接共忽略备份机对本机未发出内容的应答 %1 条")};
     // Takes the reply off backupAwaiting_; false for a reply to nothing sent.
     bool takeBackupAnswer(const BackupCmd& reply);
     QString backupClientPeer_;   // BackupIP while the client is connected

@@ -61,7 +61,7 @@ BackupPush* BackupPush::instance()
 
 void BackupPush::DetachConsole()
 {
-    flushIgnoredNotices();
+    ignoredNotices_.flush();
     console = {};
     caption_.clear();
     colour_ = QColor();
@@ -92,7 +92,7 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
     if ((gSysPar.OperateMode == 0 && !bClient) || (gSysPar.OperateMode == 1 && bClient))
         return;
     if (bClient)
-        flushIgnoredNotices();
+        ignoredNotices_.flush();
     const QString own = gSysPar.OperateMode == 1 ? QStringLiteral("备份机") : QStringLiteral("主控机");
     const QString peer = bClient ? QStringLiteral("备份机") : QStringLiteral("主控机");
     setCaption(QStringLiteral("双机备份 - ") + own + QStringLiteral(" (") + peer +
@@ -152,25 +152,9 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
 }
 
-namespace {
-// A name as it may stand in a box: no control, format, direction or separator characters.
-QString Shown(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        const QChar::Category k = c.category();
-        if (k == QChar::Other_Control || k == QChar::Other_Format || k == QChar::Separator_Line ||
-            k == QChar::Separator_Paragraph)
-            continue;
-        out += c;
-    }
-    return out;
-}
-} // namespace
-
 QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds)
 {
-    QString text = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + Shown(name) +
+    QString text = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + ShownText(name) +
                    QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。");
     if (!holds)
         return text;
@@ -201,19 +185,8 @@ QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHold
 
 void BackupPush::ignoreNotice()
 {
-    if (++ignoredNotices_ == 1)
-        ShowErr(QStringLiteral("frmControl_BackupPush"),
-                QStringLiteral("已忽略备份机的保留文件通知：不是对本机刚推送的会议文件的应答，或文件名不是备"
-                               "份机保留文件的格式"),
-                false, true);
-}
-
-void BackupPush::flushIgnoredNotices()
-{
-    if (ignoredNotices_ > 1)
-        ShowErr(QStringLiteral("frmControl_BackupPush"),
-                QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条").arg(ignoredNotices_), false, true);
-    ignoredNotices_ = 0;
+    ignoredNotices_.note(QStringLiteral(
+        "已忽略备份机的保留文件通知：不是对本机刚推送的会议文件的应答，或文件名不是备份机保留文件的格式"));
 }
 
 void BackupPush::NoteKeptHoldings(const QString& text)

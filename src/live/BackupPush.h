@@ -94,11 +94,10 @@ private:
     QString sentPath_;
     bool gbSendSysDB_ = false;
     bool gbSendMeetDB_ = false;
-    // A kept notice that does not answer the meeting file offered last: the
-    // first of a connection is logged, the rest counted.
+    // Kept notices that do not answer the meeting file offered last.
     void ignoreNotice();
-    void flushIgnoredNotices();
-    int ignoredNotices_ = 0;
+    LeftOutMessages ignoredNotices_{QStringLiteral("frmControl_BackupPush"),
+                                    QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条")};
     quint64 keptTakenSeq_ = 0; // the meeting offer a kept notice was taken for
     quint64 holdingsSeq_ = 0;  // the meeting offer holdings_ came with
     std::optional<KeptHoldings> holdings_;

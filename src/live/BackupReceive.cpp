@@ -6,6 +6,7 @@
 #include "core/mdlString.h"
 #include "core/mdlSys.h"
 #include "core/mdlFile.h"
+#include "data/DbFileCheck.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
@@ -478,10 +479,10 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     const bool ok =
         kind == FileKindSysDb
             // Operator passwords travel only as Argon2id hashes.
-            ? SqliteDb::checkForeignFile(received, {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")},
-                                         &why, QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"),
-                                         SqliteDb::Schema::System)
-            : SqliteDb::checkForeignFile(received, {}, &why, {}, {}, SqliteDb::Schema::Meeting) &&
+            ? DbFileCheck::checkForeignFile(
+                  received, {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")}, &why,
+                  QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"), SqliteDb::Schema::System)
+            : DbFileCheck::checkForeignFile(received, {}, &why, {}, {}, SqliteDb::Schema::Meeting) &&
                   IsMeetFile(received);
     if (!ok) {
         if (why.isEmpty())
@@ -555,13 +556,7 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         }
         // The main machine's operator learns of it, and what it holds, before the push goes on.
         if (server_ && !kept.isEmpty()) {
-            KeptHoldings h;
-            h.results = held.results;
-            h.resultItems = held.resultItems;
-            h.signIns = held.signIns;
-            h.answers = held.answers;
-            h.unreadable = held.unreadable;
-            server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKeptHolds, BuildKeptHoldings(h));
+            server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKeptHolds, BuildKeptHoldings(held));
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKept, kept);
         }
         if (server_)

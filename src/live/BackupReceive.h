@@ -5,6 +5,8 @@
 // item results. Everything from the link is checked before it is applied: a
 // push that fails a check is answered (where the link always answers) and
 // logged, and changes nothing.
+#include "links/BackupMessages.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -27,13 +29,9 @@ int PointShowItemsAtOwnCopies();
 
 // What a meeting file holds that another one lacks: item results (an item's
 // state, result and date, unless the other holds the very same), delegates
-// signed in (at whatever time) and named answers.
-struct HeldOnlyHere {
-    int results = 0;
-    QList<int> resultItems; // ya_no of those items in the held file, in order
-    int signIns = 0;
-    int answers = 0;
-    bool unreadable = false; // one of the files could not be read: nothing is known
+// signed in (at whatever time) and named answers; what the backup machine
+// tells the main machine of a meeting file it kept.
+struct HeldOnlyHere : KeptHoldings {
     bool any() const { return unreadable || results > 0 || signIns > 0 || answers > 0; }
     // "2 项结果（议程 3、5）、1 个签到" for the log.
     QString describe() const;

@@ -365,7 +365,7 @@ bool frmMain::Form_Load()
         } else {
             // A folder, a pipe or a device in the file's place is named, or the
             // operator looks for a missing file.
-            const QString special = SqliteDb::specialFileKind(gSysPar.meetfile);
+            const QString special = DbFileCheck::specialFileKind(gSysPar.meetfile);
             const QString folder =
                 QFileInfo(gSysPar.meetfile).isDir()
                     ? QStringLiteral("会议文件") + gSysPar.meetfile +

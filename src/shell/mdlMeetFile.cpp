@@ -7,6 +7,7 @@
 #include "core/mdlIniFile.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlForm.h"
+#include "data/DbFileCheck.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
@@ -226,7 +227,7 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         if (bShowCdlg)
             sFile = frmShowCdlg::EditMeetFile(frmShowCdlg::mfOpen);
         // A pipe or a device named as the file goes on to be refused with a reason.
-        if (!ExistFile(sFile) && SqliteDb::specialFileKind(sFile).isEmpty()) {
+        if (!ExistFile(sFile) && DbFileCheck::specialFileKind(sFile).isEmpty()) {
             if (!bShowCdlg)
                 EnableMeetMenu(false);
             return;

@@ -3,12 +3,14 @@
 #include "core/SysPar.h"
 #include "data/SqliteDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -151,6 +153,41 @@ TempApp::TempApp()
 }
 
 TempApp::~TempApp() { BuildSysPath(QString()); }
+
+ChildRun RunOnMonitors(const std::vector<OffscreenMonitor>& monitors, const char* envName,
+                       const QString& envValue, const QString& filter, int timeoutMs)
+{
+    ChildRun run;
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screens.json"));
+    QStringList screens;
+    for (const OffscreenMonitor& m : monitors)
+        screens << QStringLiteral(R"({"name":"%1","x":%2,"y":%3,"width":%4,"height":%5,"logicalDpi":96})")
+                       .arg(QLatin1String(m.name))
+                       .arg(m.rect.x())
+                       .arg(m.rect.y())
+                       .arg(m.rect.width())
+                       .arg(m.rect.height());
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(QStringLiteral(R"({"screens":[%1]})").arg(screens.join(QLatin1Char(','))).toUtf8()) < 0) {
+        run.output = QStringLiteral("cannot write ") + config;
+        return run;
+    }
+    f.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QString::fromLatin1(envName), envValue);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    run.finished = child.waitForFinished(timeoutMs);
+    run.normalExit = child.exitStatus() == QProcess::NormalExit;
+    run.exitCode = child.exitCode();
+    run.output = QString::fromLocal8Bit(child.readAll());
+    return run;
+}
 
 bool SaveScreenShot(const QString& name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/MsgBox.h"
 
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,6 +31,24 @@ void InstallBoxRecorder();
 // For the pictures taken on purpose only: saves the whole screen, as the
 // operator sees it, under name in the folder VT_SHOTS (/work/shots by default).
 bool SaveScreenShot(const QString& name);
+
+// One monitor of the offscreen platform.
+struct OffscreenMonitor {
+    const char* name;
+    QRect rect;
+};
+// How a child run of this test program ended, and what it printed.
+struct ChildRun {
+    bool finished = false;
+    bool normalExit = false;
+    int exitCode = -1;
+    QString output;
+};
+// The platform's screens are fixed when a program starts: runs this test
+// program again in a child process on offscreen monitors (the first one the
+// primary), with envName set to envValue and only the tests filter names.
+ChildRun RunOnMonitors(const std::vector<OffscreenMonitor>& monitors, const char* envName,
+                       const QString& envValue, const QString& filter, int timeoutMs);
 
 // A program folder in a temporary directory holding a copy of the built
 // SysRes tree; gSysPath points into it while the object lives.

@@ -80,7 +80,7 @@ TEST(DbFileCheck, AJournalNamingAnotherFileDeletesNothing)
     EXPECT_FALSE(IsMeetFile(file, &problem));
     EXPECT_TRUE(problem.startsWith(QStringLiteral("文件") + file + QStringLiteral("无法打开：文件旁的日志")))
         << problem.toStdString();
-    EXPECT_FALSE(SqliteDb::checkForeignFile(file, kMeetTables, &problem, {}, {}, SqliteDb::Schema::Meeting));
+    EXPECT_FALSE(DbFileCheck::checkForeignFile(file, kMeetTables, &problem, {}, {}, SqliteDb::Schema::Meeting));
     EXPECT_EQ(DatabaseFiles(file) + DatabaseFiles(other), before);
 
     // Every connection of the program goes through a file layer that opens
@@ -215,7 +215,7 @@ TEST(DbFileCheck, ALogThatIsALinkIsRefusedNamingIt)
                 EXPECT_EQ(DatabaseFiles(other), before);
             }
             QString why;
-            EXPECT_FALSE(SqliteDb::checkForeignFile(file, kMeetTables, &why, {}, {}, SqliteDb::Schema::Meeting));
+            EXPECT_FALSE(DbFileCheck::checkForeignFile(file, kMeetTables, &why, {}, {}, SqliteDb::Schema::Meeting));
             EXPECT_EQ(DatabaseFiles(other), before);
         }
     }

@@ -1,3 +1,4 @@
+#include "data/DbFileCheck.h"
 #include "data/SqliteDb.h"
 
 #include "DataFixture.h"
@@ -295,7 +296,7 @@ TEST(SqliteDb, ObjectsOutsideTheProgramsSchemaMakeAFileDamaged)
             EXPECT_TRUE(db.error().startsWith(QStringLiteral("数据库文件已损坏"))) << db.error().toStdString();
         }
         QString why;
-        EXPECT_FALSE(SqliteDb::checkForeignFile(file, {"T_RY"}, &why, {}, {}, SqliteDb::Schema::Meeting));
+        EXPECT_FALSE(DbFileCheck::checkForeignFile(file, {"T_RY"}, &why, {}, {}, SqliteDb::Schema::Meeting));
         EXPECT_TRUE(why.startsWith(QStringLiteral("数据库文件已损坏"))) << why.toStdString();
         EXPECT_EQ(FileBytes(file), before);
         EXPECT_FALSE(QFile::exists(file + "-wal"));
@@ -344,7 +345,7 @@ void ExpectEachChangeRefusedAsDamaged(const QTemporaryDir& dir, const char* pref
                 EXPECT_TRUE(db.error().startsWith(QStringLiteral("数据库文件已损坏：")) && why(db.error()))
                     << db.error().toStdString();
             }
-            EXPECT_FALSE(SqliteDb::checkForeignFile(file, k.tables, &reason, {}, {}, k.schema));
+            EXPECT_FALSE(DbFileCheck::checkForeignFile(file, k.tables, &reason, {}, {}, k.schema));
             EXPECT_TRUE(reason.startsWith(QStringLiteral("数据库文件已损坏：")) && why(reason))
                 << reason.toStdString();
             EXPECT_EQ(FileBytes(file), before);
@@ -540,7 +541,7 @@ TEST(SqliteDb, RefusedFilesKeepTheirBytesAndTheFilesBesideThem)
             // A file received from the other machine is checked with the logs beside it too.
             if (r.byLog) {
                 QString reason;
-                EXPECT_FALSE(SqliteDb::checkForeignFile(file, k.tables, &reason, {}, {}, k.schema));
+                EXPECT_FALSE(DbFileCheck::checkForeignFile(file, k.tables, &reason, {}, {}, k.schema));
                 EXPECT_TRUE(reason.startsWith(QStringLiteral("文件旁的"))) << reason.toStdString();
                 EXPECT_EQ(RefusedFileState(file), before);
             }
@@ -620,7 +621,7 @@ TEST(SqliteDb, TablesHoldingEachOthersRowsMakeAFileDamaged)
         EXPECT_TRUE(db.open(full, mode, {}, SqliteDb::Schema::Meeting)) << db.error().toStdString();
     }
     QString why;
-    EXPECT_TRUE(SqliteDb::checkForeignFile(full, {}, &why, {}, {}, SqliteDb::Schema::Meeting)) << why.toStdString();
+    EXPECT_TRUE(DbFileCheck::checkForeignFile(full, {}, &why, {}, {}, SqliteDb::Schema::Meeting)) << why.toStdString();
 }
 
 } // namespace

@@ -7,12 +7,8 @@
 #include "core/cMonitors.h"
 #include "core/widgets/mdlForm.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -41,42 +37,17 @@ void PrintTo(const Layout& l, std::ostream* os)
     *os << l.name;
 }
 
-QByteArray screenJson(const QRect& r, const char* name)
-{
-    return QStringLiteral(R"({"name":"%1","x":%2,"y":%3,"width":%4,"height":%5,"logicalDpi":96})")
-        .arg(QLatin1String(name))
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height())
-        .toUtf8();
-}
-
 class TwoMonitorLayouts : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(TwoMonitorLayouts, DisplayScreensFillTheSecondMonitor)
 {
     const Layout& l = GetParam();
-    QTemporaryDir dir;
-    const QString config = dir.path() + QStringLiteral("/screens.json");
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\"screens\":[" + screenJson(l.primary, "primary") + "," + screenJson(l.second, "second") +
-            "]}");
-    f.close();
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QString::fromLatin1(kLayoutEnv), QString::fromLatin1(l.name));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=OnTwoMonitors.*")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << out.toStdString();
+    const test::ChildRun child = test::RunOnMonitors({{"primary", l.primary}, {"second", l.second}}, kLayoutEnv,
+                                         QString::fromLatin1(l.name), QStringLiteral("OnTwoMonitors.*"), 120000);
+    ASSERT_TRUE(child.finished);
+    EXPECT_TRUE(child.normalExit) << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << child.output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TwoMonitorLayouts, ::testing::ValuesIn(kLayouts),

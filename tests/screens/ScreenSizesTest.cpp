@@ -8,12 +8,11 @@
 // screen, once for each installed family of Chinese fonts.
 #include "screens/LayoutCheck.h"
 
-#include "agenda/AgendaInstall.h"
-#include "app/ProgramStart.h"
 #include "agenda/dialogs/FlowParDialog.h"
 #include "agenda/dialogs/FlowParDialogs.h"
 #include "agenda/dialogs/frmDiscussRule.h"
 #include "agenda/editor/frmFlowAdd.h"
+#include "app/ProgramStart.h"
 #include "common/TestSupport.h"
 #include "controls/frmSetChart.h"
 #include "controls/utlChart.h"
@@ -32,14 +31,10 @@
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
-#include "data/mdlFlashTable.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlSysDB.h"
 #include "data/mdlVoteItem.h"
 #include "links/frmSDK.h"
-#include "live/ControlInstall.h"
-#include "live/DisplayInstall.h"
-#include "live/LiveInstall.h"
 #include "live/frmControl.h"
 #include "live/frmFlowItem.h"
 #include "live/frmFlowScan.h"
@@ -48,11 +43,8 @@
 #include "live/frmScanWatch.h"
 #include "live/frmShowScreen.h"
 #include "live/frmVote.h"
-#include "projection/ProjectionInstall.h"
 #include "projection/frmTVEditShow.h"
-#include "reports/ReportsStart.h"
 #include "reports/frmTJFieldSet.h"
-#include "seating/SeatingStart.h"
 #include "seating/delegates/frmMeetMan.h"
 #include "seating/delegates/frmSeatHave.h"
 #include "seating/devices/frmFlash.h"
@@ -64,7 +56,6 @@
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
 #include "templates/TemParDialog.h"
-#include "templates/TemplatesInstall.h"
 #include "templates/frmEditTxt.h"
 #include "templates/frmVoteTempletSel.h"
 
@@ -72,13 +63,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -96,30 +84,18 @@ const char* const kFontFamilies[] = {"Noto Serif CJK SC", "Noto Sans CJK SC", "W
 
 TEST(ScreenSizes, EveryWindowFitsA1024x768Screen)
 {
-    QTemporaryDir dir;
-    const QString config = dir.path() + QStringLiteral("/screen.json");
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"screens":[{"name":"primary","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})");
-    f.close();
     int ran = 0;
     for (const char* family : kFontFamilies) {
         if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
             continue;
         SCOPED_TRACE(family);
         ++ran;
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        env.insert(QString::fromLatin1(kFontsEnv), QString::fromLatin1(family));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=On1024x768.*")});
-        ASSERT_TRUE(child.waitForFinished(240000));
-        const QString out = QString::fromLocal8Bit(child.readAll());
-        const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-                            out.contains(QStringLiteral("[  PASSED  ] 1 test"));
-        EXPECT_TRUE(passed) << out.toStdString();
+        const ChildRun child = RunOnMonitors({{"primary", QRect(0, 0, 1024, 768)}}, kFontsEnv,
+                                             QString::fromLatin1(family), QStringLiteral("On1024x768.*"), 240000);
+        ASSERT_TRUE(child.finished);
+        const bool passed = child.normalExit && child.exitCode == 0 &&
+                            child.output.contains(QStringLiteral("[  PASSED  ] 1 test"));
+        EXPECT_TRUE(passed) << child.output.toStdString();
     }
     EXPECT_GT(ran, 0) << "no Chinese font installed";
 }
