@@ -8,6 +8,7 @@
 #include "core/mdlPicEffect.h"
 #include "core/mdlString.h"
 #include "core/widgets/frmShowCdlg.h"
+#include "core/widgets/mdlForm.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -98,7 +99,7 @@ frmSetChart::frmSetChart()
     setWindowTitle(QStringLiteral("图例设置"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(TwipsToPx(7530), TwipsToPx(4920));
+    setFixedSize(InsideOfDesign(7530, 4920));
 
     auto* layout = new QVBoxLayout(this);
     const QString captions[2] = {QStringLiteral("图列颜色(双击设置)"),

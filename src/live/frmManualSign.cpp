@@ -2,6 +2,7 @@
 
 #include "core/MsgBox.h"
 #include "core/Twips.h"
+#include "core/widgets/mdlForm.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
@@ -38,7 +39,7 @@ frmManualSign::frmManualSign() : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixe
     setObjectName(QStringLiteral("frmManualSign"));
     setWindowTitle(QStringLiteral("手动补签"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(TwipsToPx(6030), TwipsToPx(2490));
+    setFixedSize(InsideOfDesign(6030, 2490));
     auto* lab = new QLabel(QStringLiteral("座位编号:"), this);
     lab->setGeometry(TwipsToPx(300), TwipsToPx(330), TwipsToPx(1100), TwipsToPx(300));
     untSeatNo_ = new utlNumText(this);

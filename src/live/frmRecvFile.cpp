@@ -58,19 +58,22 @@ frmRecvFile::frmRecvFile()
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
-    setFixedSize(TwipsToPx(14760), TwipsToPx(10260));
+    setFixedSize(InsideOfDesign(14760, 10260));
+    // The list ends, and the state line and the button stand, that much
+    // higher than designed: the frame takes its part of the size.
+    const int up = kDesignFrame.height() * kTwipsPerPixel;
 
     lvRecord_ = new QTreeWidget(this);
     lvRecord_->setObjectName(QStringLiteral("lvRecord"));
-    lvRecord_->setGeometry(TwipsToPx(195), TwipsToPx(225), TwipsToPx(14340), TwipsToPx(8565));
+    lvRecord_->setGeometry(TwipsToPx(195), TwipsToPx(225), TwipsToPx(14340), TwipsToPx(8565 - up));
 
     lblTitle_ = new QLabel(QStringLiteral("请稍候..."), this);
     lblTitle_->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle_->setGeometry(TwipsToPx(270), TwipsToPx(9360), TwipsToPx(7770), TwipsToPx(330));
+    lblTitle_->setGeometry(TwipsToPx(270), TwipsToPx(9360 - up), TwipsToPx(7770), TwipsToPx(330));
 
     cmdControl_ = new QPushButton(QStringLiteral("切换为主控机"), this);
     cmdControl_->setObjectName(QStringLiteral("cmdControl"));
-    cmdControl_->setGeometry(TwipsToPx(12135), TwipsToPx(9255), TwipsToPx(2310), TwipsToPx(540));
+    cmdControl_->setGeometry(TwipsToPx(12135), TwipsToPx(9255 - up), TwipsToPx(2310), TwipsToPx(540));
     cmdControl_->setAutoDefault(false);
     cmdControl_->setStyleSheet(QStringLiteral("background-color: rgb(192, 255, 192);"));
     connect(cmdControl_, &QPushButton::clicked, this, &frmRecvFile::cmdControl_Click);
@@ -259,7 +262,7 @@ frmSendFile::frmSendFile()
     setObjectName(QStringLiteral("frmSendFile"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("发送数据"));
-    setFixedSize(TwipsToPx(6315), TwipsToPx(3780));
+    setFixedSize(InsideOfDesign(6315, 3780));
     auto* l = new QLabel(QStringLiteral("正在发送数据中，请稍候..."), this);
     l->setFont(SongTi());
     l->setAlignment(Qt::AlignCenter);

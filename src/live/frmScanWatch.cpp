@@ -266,6 +266,9 @@ void frmScanWatch::Layout()
     const int32_t t1H = fh - 1575 - ctlH - 600;
     SetTw(picTest_[1], 135, 1575, 3135, t1H);
     SetTw(lvNoVote_, 75, 555, 2940, t1H - 555 - 135);
+    // A font whose line is taller than designed pushes the list's top, not its bottom, down.
+    if (const int below = labNoKeyTitle_->geometry().bottom() + 2; below > lvNoVote_->y())
+        lvNoVote_->setGeometry(lvNoVote_->geometry().adjusted(0, below - lvNoVote_->y(), 0, 0));
     const int32_t ctlTop = 1575 + t1H - ctlH + 1200;
     SetTw(picControl_, fw - 2 * 135 - 15165, ctlTop, 15165, ctlH);
     SetTw(utlSeatMap_, 3345, 135, fw - 3345 - 200, ctlTop - 2 * 135);

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace vt
 {
@@ -60,9 +61,7 @@ ReportForm::ReportForm(const QString& name, const QString& caption, int widthTw,
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
-    // The design's height counts the title bar in, which a 1024 x 768 screen
-    // has no room for on top of it; its width still holds the borders.
-    setFixedSize(TwipsToPx(widthTw), InsideOfDesign(widthTw, heightTw).height());
+    setFixedSize(InsideOfDesign(widthTw, heightTw));
 
     picPrint_ = new QWidget(this);
     picPrint_->setObjectName(QStringLiteral("picPrint"));
@@ -71,6 +70,9 @@ ReportForm::ReportForm(const QString& name, const QString& caption, int widthTw,
     placeTw(txtMeet_, 15, 120, 15000, 585);
     txtSessions_ = TitleBox(picPrint_, QStringLiteral("txtSessions"), QStringLiteral("议程名称"));
     placeTw(txtSessions_, 15, 720, 15000, 585);
+    // The inside is narrower than the design by the frame: the title boxes end at its edge.
+    for (QWidget* box : {static_cast<QWidget*>(txtMeet_), static_cast<QWidget*>(txtSessions_)})
+        box->resize(std::min(box->width(), width() - picPrint_->x() - box->x()), box->height());
     txtMeet_->installEventFilter(this);
     txtSessions_->installEventFilter(this);
     labTitle_ = ReportLabel(picPrint_, QStringLiteral("labTitle"), QStringLiteral("应到人数:"));

@@ -59,19 +59,21 @@ frmTJFieldSet::frmTJFieldSet()
     setObjectName(QStringLiteral("frmTJFieldSet"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("自定义表格"));
-    setFixedSize(TwipsToPx(4590), TwipsToPx(5715));
+    setFixedSize(InsideOfDesign(4590, 5715));
+    // The list ends, and the buttons stand, higher than designed: the frame
+    // takes its part of the size.
     lstField_ = new QListWidget(this);
     lstField_->setObjectName(QStringLiteral("lstField"));
-    lstField_->setGeometry(TwipsToPx(165), TwipsToPx(150), TwipsToPx(2595), TwipsToPx(5310));
+    lstField_->setGeometry(TwipsToPx(165), TwipsToPx(150), TwipsToPx(2595), TwipsToPx(4800));
     chkSelField_ = new QCheckBox(QStringLiteral("全选"), this);
     chkSelField_->setObjectName(QStringLiteral("chkSelField"));
-    chkSelField_->setGeometry(TwipsToPx(3315), TwipsToPx(3450), TwipsToPx(720), TwipsToPx(405));
+    chkSelField_->setGeometry(TwipsToPx(3315), TwipsToPx(3000), TwipsToPx(720), TwipsToPx(405));
     cmdOK_ = new QPushButton(QStringLiteral("确定"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setGeometry(TwipsToPx(3090), TwipsToPx(4170), TwipsToPx(1215), TwipsToPx(405));
+    cmdOK_->setGeometry(TwipsToPx(3090), TwipsToPx(3660), TwipsToPx(1215), TwipsToPx(405));
     cmdCancel_ = new QPushButton(QStringLiteral("取消"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setGeometry(TwipsToPx(3075), TwipsToPx(4785), TwipsToPx(1215), TwipsToPx(405));
+    cmdCancel_->setGeometry(TwipsToPx(3075), TwipsToPx(4275), TwipsToPx(1215), TwipsToPx(405));
     connect(chkSelField_, &QCheckBox::clicked, this, [this] { chkSelField_Click(); });
     connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::close);

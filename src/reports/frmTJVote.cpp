@@ -57,8 +57,9 @@ void frmTJVote::ShowModal(QWidget* caller)
 frmTJVote::frmTJVote() : ReportForm(QStringLiteral("frmTJVote"), QStringLiteral("议案结果"), 15240, 11010)
 {
     placeTw(picPrint_, 90, 0, 15060, 9585);
-    // The meeting's name ends where the title below it begins.
-    placeTw(txtMeet_, 0, 210, 15000, 510);
+    // The meeting's name reaches a little into the title box below it, as
+    // designed; neither box draws its text where they meet.
+    placeTw(txtMeet_, 0, 210, 15000, 585);
     placeTw(txtSessions_, 0, 720, 15000, 585);
     placeTw(mshTable_, 180, 1890, 14805, 7485);
     QFont gridFont(QStringLiteral("宋体"));

@@ -148,7 +148,9 @@ void frmTJVoteKey::SetShowLevel(const QString& text)
 frmTJVoteKey::frmTJVoteKey()
     : ReportForm(QStringLiteral("frmTJVoteKey"), QStringLiteral("投票明细"), 15240, 10950)
 {
-    placeTw(mshTable_, 210, 1890, 14805, 7485);
+    // A pixel left of its design, so the grid keeps its designed width and
+    // still ends inside the window, which the frame has made narrower.
+    placeTw(mshTable_, 195, 1890, 14805, 7485);
     placeTw(picEdit_, 60, 9840, 15144, 670);
     auto* slab = new QLabel(QStringLiteral("议案名称:"), picEdit_);
     slab->setObjectName(QStringLiteral("slabVoteStyle"));

@@ -77,8 +77,7 @@ frmAbout::frmAbout()
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("关于"));
-    const int w = TwipsToPx(5730), h = TwipsToPx(3555);
-    setFixedSize(w, h);
+    setFixedSize(InsideOfDesign(5730, 3555));
 
     picIcon_ = Label(this, QStringLiteral("picIcon"), QString(), 120, 120, 2400, 870);
     picIcon_->setFrameShape(QFrame::NoFrame);
@@ -94,9 +93,10 @@ frmAbout::frmAbout()
         Label(this, QStringLiteral("lblDescription_0"), kMakerTelephone, 240, 1200, 5250, 285);
     lblDescription_[1] = Label(this, QStringLiteral("lblDescription_1"), kMakerWebSite, 240, 1560, 5250, 285);
 
-    Label1_ = Label(this, QStringLiteral("Label1"), kMakerNotice, 240, 2940, 3750, 285);
+    // The notice and the button a little higher than designed: the frame takes its part of the size.
+    Label1_ = Label(this, QStringLiteral("Label1"), kMakerNotice, 240, 2565, 3750, 285);
 
-    cmdOK_ = AddAboutLineAndOk(this, 2040, 2820);
+    cmdOK_ = AddAboutLineAndOk(this, 1920, 2475);
 }
 
 void frmAbout::Form_Load()

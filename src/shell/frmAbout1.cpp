@@ -77,12 +77,13 @@ frmAbout1::frmAbout1()
     setObjectName(QStringLiteral("frmAbout1"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("关于"));
-    const int w = TwipsToPx(5730), h = TwipsToPx(2265);
-    setFixedSize(w, h);
+    setFixedSize(InsideOfDesign(5730, 2265));
+    const int w = width();
 
+    // Placed a little higher than designed: the frame takes its part of the size.
     lblTitle_ = new QLabel(QStringLiteral("应用程序标题"), this);
     lblTitle_->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle_->setGeometry(TwipsToPx(240), TwipsToPx(240), w - TwipsToPx(480), TwipsToPx(480));
+    lblTitle_->setGeometry(TwipsToPx(240), TwipsToPx(180), w - TwipsToPx(480), TwipsToPx(480));
     SetAboutTitleFont(lblTitle_);
     QPalette pal = lblTitle_->palette();
     pal.setColor(QPalette::WindowText, Qt::black);
@@ -90,9 +91,9 @@ frmAbout1::frmAbout1()
 
     lblVersion_ = new QLabel(this);
     lblVersion_->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion_->setGeometry(TwipsToPx(240), TwipsToPx(780), w - TwipsToPx(480), TwipsToPx(300));
+    lblVersion_->setGeometry(TwipsToPx(240), TwipsToPx(720), w - TwipsToPx(480), TwipsToPx(300));
 
-    cmdOK_ = AddAboutLineAndOk(this, 1260, 1500);
+    cmdOK_ = AddAboutLineAndOk(this, 1140, 1275);
 }
 
 void frmAbout1::Form_Load()

@@ -110,10 +110,10 @@ frmMeetInfo::frmMeetInfo()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("会议资料"));
     setFont(QFont(QStringLiteral("宋体"), 9));
-    setFixedSize(659, 508); // 9885 x 7620 twips
+    setFixedSize(InsideOfDesign(9885, 7620)); // 651 x 474 inside
 
     // The meeting's own texts.
-    QGroupBox* fra = frame(this, QStringLiteral("fraMeetInfo"), QStringLiteral("会议信息"), {8, 8, 380, 448});
+    QGroupBox* fra = frame(this, QStringLiteral("fraMeetInfo"), QStringLiteral("会议信息"), {8, 8, 378, 418});
     label(fra, QStringLiteral("lblName"), QStringLiteral("会议名称:"), {12, 26, 76, 20});
     txtName_ = memoBox(fra, QStringLiteral("txtName"), {90, 24, 278, 60});
     label(fra, QStringLiteral("lblPlace"), QStringLiteral("会议地点:"), {12, 96, 76, 20});
@@ -125,10 +125,10 @@ frmMeetInfo::frmMeetInfo()
     label(fra, QStringLiteral("lblDateEnd"), QStringLiteral("结束日期:"), {12, 192, 76, 20});
     txtDateEnd_ = textBox(fra, QStringLiteral("txtDateEnd"), {90, 190, 278, 24});
     label(fra, QStringLiteral("lblMemo"), QStringLiteral("会议说明:"), {12, 224, 76, 20});
-    txtMemo_ = memoBox(fra, QStringLiteral("txtMemo"), {90, 222, 278, 214});
+    txtMemo_ = memoBox(fra, QStringLiteral("txtMemo"), {90, 222, 278, 184});
 
     // Attendance.
-    fra = frame(this, QStringLiteral("fraSign"), QStringLiteral("会议签到"), {396, 8, 255, 172});
+    fra = frame(this, QStringLiteral("fraSign"), QStringLiteral("会议签到"), {392, 8, 251, 172});
     label(fra, QStringLiteral("lblCntSeat"), QStringLiteral("有效座位个数:"), {10, 24, 100, 20});
     txtCntSeat_ = textBox(fra, QStringLiteral("txtCntSeat"), {112, 22, 80, 24});
     txtCntSeat_->setAlignment(Qt::AlignCenter);
@@ -146,32 +146,32 @@ frmMeetInfo::frmMeetInfo()
     untSignRate_ = numBox(fra, QStringLiteral("untSignRate"), {122, 112, 70, 24});
     untSignMan_ = numBox(fra, QStringLiteral("untSignMan"), {122, 142, 70, 24});
 
-    fra = frame(this, QStringLiteral("fraICVote"), QStringLiteral("签到方式"), {396, 186, 255, 50});
+    fra = frame(this, QStringLiteral("fraICVote"), QStringLiteral("签到方式"), {392, 186, 251, 50});
     optICVote_ << option(fra, QStringLiteral("optICVote_0"), QStringLiteral("按键签到"), {20, 20, 100, 22})
                << option(fra, QStringLiteral("optICVote_1"), QStringLiteral("插卡签到"), {130, 20, 100, 22});
     optICVote_[1]->setEnabled(false);
 
-    fra = frame(this, QStringLiteral("fraValidVote"), QStringLiteral("表决选项"), {396, 242, 255, 50});
+    fra = frame(this, QStringLiteral("fraValidVote"), QStringLiteral("表决选项"), {392, 242, 251, 50});
     optValidVote_ << option(fra, QStringLiteral("optValidVote_0"), QStringLiteral("自由表决"),
                             {130, 20, 100, 22})
                   << option(fra, QStringLiteral("optValidVote_1"), QStringLiteral("签到表决"),
                             {20, 20, 100, 22});
 
-    fra = frame(this, QStringLiteral("fraShowMode"), QStringLiteral("表决结果显示"), {396, 298, 255, 50});
+    fra = frame(this, QStringLiteral("fraShowMode"), QStringLiteral("表决结果显示"), {392, 298, 251, 50});
     optShowMode_ << option(fra, QStringLiteral("optShowMode_0"), QStringLiteral("操作员"), {20, 20, 100, 22})
                  << option(fra, QStringLiteral("optShowMode_1"), QStringLiteral("自动显示"),
                            {130, 20, 100, 22});
 
-    fra = frame(this, QStringLiteral("fraKeyShow"), QStringLiteral("键盘显示"), {396, 354, 255, 50});
+    fra = frame(this, QStringLiteral("fraKeyShow"), QStringLiteral("键盘显示"), {392, 354, 251, 50});
     chkKeyShowResult_ = Placed(new QCheckBox(QStringLiteral("签到、表决结果"), fra),
                                QStringLiteral("chkKeyShowResult"), {20, 20, 200, 22});
 
     cmdMenu_[2] = Placed(new QPushButton(QStringLiteral("导出"), this), QStringLiteral("cmdMenu_2"),
-                         {375, 468, 84, 28});
+                         {369, 438, 84, 28});
     cmdMenu_[1] = Placed(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("cmdMenu_1"),
-                         {470, 468, 84, 28});
+                         {464, 438, 84, 28});
     cmdMenu_[0] = Placed(new QPushButton(QStringLiteral("返回"), this), QStringLiteral("cmdMenu_0"),
-                         {565, 468, 84, 28});
+                         {559, 438, 84, 28});
     // The notice is kept but never offered.
     cmdMenu_[2]->hide();
     for (int i = 0; i < 3; ++i) {

@@ -70,7 +70,7 @@ frmEditTxt::frmEditTxt()
     setObjectName(QStringLiteral("frmEditTxt"));
     setWindowTitle(QStringLiteral("文字编辑"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(TwipsToPx(15270), TwipsToPx(9225));
+    resize(InsideOfDesign(15270, 9225));
 
     fraEditRtf_ = new QWidget(this);
     fraEditRtf_->setObjectName(QStringLiteral("fraEditRtf"));
@@ -191,9 +191,8 @@ void frmEditTxt::Load()
     }
     if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
         return;
-    // The designer's editor is as large as the screen with its frame.
-    const QSize inside = eRunfrm_ == 9 ? InsideOfDesign(int32_t(w), int32_t(h))
-                                       : QSize(TwipsToPx(int32_t(w)), TwipsToPx(int32_t(h)));
+    // The caller's size is the window's outer size, its frame included.
+    const QSize inside = InsideOfDesign(int32_t(w), int32_t(h));
     const int wp = inside.width(), hp = inside.height();
     resize(wp, hp);
     fraEditRtf_->resize(wp, fraEditRtf_->height());

@@ -96,7 +96,7 @@ frmVoteTemplet::frmVoteTemplet() : QWidget(nullptr, Qt::Window | Qt::FramelessWi
     picControl_->setAutoFillBackground(true);
     cmdMenu_[2] =
         Button(picControl_, QStringLiteral("cmdMenu_2"), QStringLiteral("模板选择"), 465, 240, false);
-    Label(picControl_, QStringLiteral("labHelp"), QStringLiteral("F2显示(隐藏)工具栏"), 45, 675, 1800);
+    Label(picControl_, QStringLiteral("labHelp"), QStringLiteral("F2显示(隐藏)工具栏"), 45, 630, 1800);
     Label(picControl_, QStringLiteral("labTitle_0"), QStringLiteral("模板类型:"), 1860, 345, 855);
     labType_ = Label(picControl_, QStringLiteral("labType"), QStringLiteral("模板小类:"), 2715, 345, 3600);
 

@@ -129,6 +129,10 @@ QString TextFault(const QWidget* w)
         const auto* b = static_cast<const QAbstractButton*>(w);
         if (b->text().isEmpty())
             return {};
+        // A tool button that shows only its icon keeps its text for the tip.
+        if (auto* t = qobject_cast<const QToolButton*>(w);
+            t && !t->icon().isNull() && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
         QSize need = TextNeed(fm, b->text()) + QSize(6, 4);
         if (auto* t = qobject_cast<const QToolButton*>(w);
             t && !t->icon().isNull() && t->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
@@ -145,6 +149,26 @@ QString TextFault(const QWidget* w)
         return need > size.height() ? tooSmall(QSize(size.width(), need)) : QString();
     }
     return {};
+}
+
+// Where a text box without a border draws its line: the ink of one line
+// centred in it, in its parent's coordinates.
+QRect TextBand(const QLineEdit* e)
+{
+    const int ink = InkHeight(e->fontMetrics(), QString());
+    const QRect g = e->geometry();
+    return QRect(g.x(), g.y() + (g.height() - ink) / 2, g.width(), ink);
+}
+
+// Two text boxes without a border may reach into each other where neither
+// draws its text.
+bool BetweenTexts(const QWidget* a, const QWidget* b, const QRect& common)
+{
+    const auto* ea = qobject_cast<const QLineEdit*>(a);
+    const auto* eb = qobject_cast<const QLineEdit*>(b);
+    if (!ea || !eb || ea->hasFrame() || eb->hasFrame())
+        return false;
+    return !common.intersects(TextBand(ea)) && !common.intersects(TextBand(eb));
 }
 
 } // namespace
@@ -194,7 +218,7 @@ QStringList LayoutFaults(QWidget* window)
             if (!ShowsText(b) && !qobject_cast<QAbstractScrollArea*>(b) && !qobject_cast<QProgressBar*>(b))
                 continue;
             const QRect common = a->geometry() & b->geometry();
-            if (common.width() > 1 && common.height() > 1)
+            if (common.width() > 1 && common.height() > 1 && !BetweenTexts(a, b, common))
                 faults << Name(a) + QStringLiteral(": lies over ") + Name(b);
         }
     }

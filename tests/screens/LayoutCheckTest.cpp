@@ -6,9 +6,12 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,6 +28,13 @@ struct Window {
         return LayoutFaults(w.get());
     }
 };
+
+QIcon Icon()
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::blue);
+    return QIcon(p);
+}
 
 bool Names(const QStringList& faults, const QString& what)
 {
@@ -119,6 +129,40 @@ TEST(LayoutCheck, FindsCutClippedAndCoveredControls)
          }},
         {"a numeric box, whose text box hides its own frame", "",
          [](QWidget* w) { (new utlNumText(w))->setGeometry(10, 10, 100, 24); }},
+        {"two text boxes without a border reaching into each other below their texts", "",
+         [](QWidget* w) {
+             for (int top : {10, 45}) {
+                 auto* e = new QLineEdit(QStringLiteral("会议名称"), w);
+                 e->setFrame(false);
+                 e->setGeometry(10, top, 280, 39);
+             }
+         }},
+        {"two text boxes without a border, one over the other's text", "top",
+         [](QWidget* w) {
+             for (int top : {10, 30}) {
+                 auto* e = new QLineEdit(QStringLiteral("会议名称"), w);
+                 e->setObjectName(top == 10 ? QStringLiteral("top") : QStringLiteral("low"));
+                 e->setFrame(false);
+                 e->setGeometry(10, top, 280, 39);
+             }
+         }},
+        {"a tool button showing only its icon, its text kept for the tip", "",
+         [](QWidget* w) {
+             auto* t = new QToolButton(w);
+             t->setText(QStringLiteral("新建会议"));
+             t->setIcon(Icon());
+             t->setToolButtonStyle(Qt::ToolButtonIconOnly);
+             t->setGeometry(10, 10, 40, 39);
+         }},
+        {"a tool button too narrow for the text it shows beside its icon", "tool",
+         [](QWidget* w) {
+             auto* t = new QToolButton(w);
+             t->setObjectName(QStringLiteral("tool"));
+             t->setText(QStringLiteral("新建会议"));
+             t->setIcon(Icon());
+             t->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+             t->setGeometry(10, 10, 40, 39);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,8 @@
 // Every window and dialog of the program opened on a 1024 x 768 screen: it
 // fits the screen whole with a desktop's frame round it, nothing it shows is
-// cut by its container or hidden under a neighbour, and a window with a
-// designed size keeps close to it.
+// cut by its container or hidden under a neighbour (also with the texts it
+// shows only after an action at their longest), and a window with a designed
+// size keeps close to it.
 //
 // The platform's screens are fixed when the application starts, so the
 // checks run in a child process of this program on a 1024 x 768 offscreen
@@ -59,6 +60,7 @@
 #include "templates/frmEditTxt.h"
 #include "templates/frmVoteTempletSel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +72,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -104,10 +107,12 @@ TEST(ScreenSizes, EveryWindowFitsA1024x768Screen)
 
 // How a window's size is given by its design.
 enum class Sized {
-    Outer, // the window with its frame, as most designs give it
-    Inner, // the inside of the window
-    None,  // no size given: it only has to fit
-    Full,  // covers the screen (or its work area) by design: it only has to fit
+    Outer,    // the window with its frame, as the designs give it
+    Inner,    // the inside of the window, where the design says so
+    None,     // no size given: it only has to fit
+    Screen,   // covers the screen (or its work area) and lays its controls out
+    Backdrop, // covers the screen by a design of its own (folding panels, boxes
+              // kept off the screen or over each other): it only has to fit
 };
 
 struct Screen {
@@ -119,19 +124,37 @@ struct Screen {
     std::function<void()> open;
     // Brings the shown window into another state that is checked too.
     std::function<void(QWidget*)> vary = {};
+    // Texts the window shows only after an action (a record, a counter, a
+    // status line), by control name, each at its longest; they are in place
+    // before the window is looked at.
+    std::vector<std::pair<const char*, QString>> longest = {};
 };
 
 // The largest window that still leaves room for a task bar.
 QSize WorkArea(const QScreen* s) { return s->availableGeometry().size() - QSize(0, kPanel); }
 
-// A designed size is met when the window's inside, or the inside with the
-// frame, lies within 5 % (at least 12 pixels) of it: the designs count the
-// frame in, and our Chinese fonts set a line a little higher than the
-// designs' 宋体 did, so a window may take that much more room, no more.
-bool CloseTo(int actualInside, int frame, int designed)
+// A designed size is met when the window (with its frame where the design
+// counts the frame in) lies within 5 % (at least 12 pixels) of it: our
+// Chinese fonts set a line a little higher than the designs' 宋体 did, so a
+// window may take that much more room, no more.
+bool CloseTo(int actual, int designed)
 {
     const int slack = std::max(12, designed / 20);
-    return actualInside + frame >= designed - slack && actualInside <= designed + slack;
+    return std::abs(actual - designed) <= slack;
+}
+
+// Puts each text in its control, a label or a button of the window.
+void FillLongest(QWidget* w, const std::vector<std::pair<const char*, QString>>& texts)
+{
+    for (const auto& [name, text] : texts) {
+        QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(name));
+        if (auto* l = qobject_cast<QLabel*>(c))
+            l->setText(text);
+        else if (auto* b = qobject_cast<QAbstractButton*>(c))
+            b->setText(text);
+        else
+            ADD_FAILURE() << "no label or button " << name;
+    }
 }
 
 class On1024x768 : public ::testing::Test {
@@ -228,6 +251,8 @@ protected:
 
     void Inspect(const Screen& s, QWidget* w)
     {
+        FillLongest(w, s.longest);
+        QCoreApplication::sendPostedEvents();
         QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = screen->availableGeometry();
         const bool frameless = w->windowFlags() & Qt::FramelessWindowHint;
@@ -235,13 +260,15 @@ protected:
         const QRect placed = w->frameGeometry();
         // With a desktop's frame, how much room the window takes.
         const QSize outer = frameless ? w->size() : WithFrame(w->size());
-        std::printf("%-22s %-6s client %4dx%-4d at %4d,%-4d part %5dx%-5d (%dx%d px)%s\n", s.name,
-                    s.sized == Sized::Full    ? "full"
-                    : s.sized == Sized::None  ? "none"
-                    : s.sized == Sized::Inner ? "inner"
-                                              : "outer",
-                    w->width(), w->height(), w->x(), w->y(), s.widthTw, s.heightTw, TwipsToPx(s.widthTw),
-                    TwipsToPx(s.heightTw), w->isMaximized() ? " maximised" : "");
+        std::printf("%-22s %-6s client %4dx%-4d outer %4dx%-4d at %4d,%-4d design %5dx%-5d (%dx%d px)%s\n",
+                    s.name,
+                    s.sized == Sized::Screen     ? "screen"
+                    : s.sized == Sized::Backdrop ? "drop"
+                    : s.sized == Sized::None     ? "none"
+                    : s.sized == Sized::Inner    ? "inner"
+                                                 : "outer",
+                    w->width(), w->height(), outer.width(), outer.height(), w->x(), w->y(), s.widthTw,
+                    s.heightTw, TwipsToPx(s.widthTw), TwipsToPx(s.heightTw), w->isMaximized() ? " maximised" : "");
         // A maximised window is fitted to the screen's work area by the window manager.
         EXPECT_TRUE(w->isMaximized() || area.contains(placed))
             << "placed at " << placed.x() << "," << placed.y() << " " << placed.width() << "x"
@@ -254,16 +281,20 @@ protected:
                 QStringLiteral("%1/%2-%3.png")
                     .arg(shots, QString(family_).remove(QLatin1Char(' ')), QString::fromLatin1(s.name)));
         }
-        if (s.sized == Sized::Full)
+        if (s.sized == Sized::Backdrop)
             return;
-        EXPECT_LE(outer.width(), area.width()) << "with a frame " << outer.width() << " wide";
-        EXPECT_LE(outer.height(), WorkArea(screen).height()) << "with a frame " << outer.height() << " high";
+        if (s.sized != Sized::Screen) {
+            EXPECT_LE(outer.width(), area.width()) << "with a frame " << outer.width() << " wide";
+            EXPECT_LE(outer.height(), WorkArea(screen).height()) << "with a frame " << outer.height() << " high";
+        }
         if (s.sized == Sized::Outer || s.sized == Sized::Inner) {
-            const QSize f = s.sized == Sized::Outer ? outer - w->size() : QSize();
-            EXPECT_TRUE(CloseTo(w->width(), f.width(), TwipsToPx(s.widthTw)))
-                << "width " << w->width() << " for " << TwipsToPx(s.widthTw);
-            EXPECT_TRUE(CloseTo(w->height(), f.height(), TwipsToPx(s.heightTw)))
-                << "height " << w->height() << " for " << TwipsToPx(s.heightTw);
+            const QSize size = s.sized == Sized::Outer ? outer : w->size();
+            EXPECT_TRUE(CloseTo(size.width(), TwipsToPx(s.widthTw)))
+                << s.name << (s.sized == Sized::Outer ? " outer" : " inner") << " width " << size.width()
+                << " for a design of " << TwipsToPx(s.widthTw);
+            EXPECT_TRUE(CloseTo(size.height(), TwipsToPx(s.heightTw)))
+                << s.name << (s.sized == Sized::Outer ? " outer" : " inner") << " height " << size.height()
+                << " for a design of " << TwipsToPx(s.heightTw);
         }
         const QStringList faults = LayoutFaults(w);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
@@ -305,6 +336,10 @@ void LongestKeySet(QWidget* w)
     d->lvRecord_ItemClick(longest);
 }
 
+// A download record and a keypad's download status at their longest.
+const QString kLongestRecord = QStringLiteral("2026-12-13 21:32:07  下载个数32767/32767");
+const QString kLongestFlashStatus = QStringLiteral("键盘4294967295 - 失败");
+
 TEST_F(On1024x768, EveryWindow)
 {
     utlChart chart;
@@ -317,7 +352,7 @@ TEST_F(On1024x768, EveryWindow)
     const Screen screens[] = {
         // The shell.
         {"frmLogin", Sized::None, 0, 0, [] { frmLogin::instance()->show(); }},
-        {"frmMain", Sized::Full, 0, 0, [] { frmMain::instance()->LoadAndShow(); }},
+        {"frmMain", Sized::Screen, 0, 0, [] { frmMain::instance()->LoadAndShow(); }},
         {"frmAbout1", Sized::Outer, 5730, 2265, [] { frmAbout1::ShowModal(nullptr); }},
         {"frmAbout", Sized::Outer, 5730, 3555, [] { frmAbout::ShowModal(nullptr); }},
         {"frmOperator", Sized::None, 0, 0, named("frmOperator")},
@@ -325,16 +360,21 @@ TEST_F(On1024x768, EveryWindow)
         {"frmMeetInfo", Sized::Outer, 9885, 7620, named("frmMeetInfo")},
         {"frmSetChart", Sized::Outer, 7530, 4920, [&] { frmSetChart::instance()->ShowSet(&chart); }},
         // Seats, keypads and delegates.
-        {"frmMapEdit", Sized::Full, 0, 0, screen(FormNo::MapEdit)},
-        {"frmFlash", Sized::Full, 0, 0, [] { frmFlash::ShowScreen(); }},
-        {"frmFlashProcess", Sized::Outer, 7110, 3930,
-         [] { frmFlashProcess::ShowFlash(0, QStringLiteral("表决")); }},
+        {"frmMapEdit", Sized::Backdrop, 0, 0, screen(FormNo::MapEdit)},
+        {"frmFlash", Sized::Screen, 0, 0, [] { frmFlash::ShowScreen(); }, {},
+         {{"labRecordMsg", kLongestRecord}, {"labFlashTable", kLongestFlashStatus}}},
+        {"frmFlashProcess", Sized::Outer, 7110, 3930, [] { frmFlashProcess::ShowFlash(0, QStringLiteral("表决")); },
+         {},
+         {{"labRecordMsg", kLongestRecord},
+          {"labFlashResult", QStringLiteral("还有键盘未下载成功,点击详细信息可进行单独下载.")},
+          {"labFlashMsg", kLongestFlashStatus},
+          {"labCntFlash1", QStringLiteral("32767/32767")}}},
         {"frmReplaceKeypad", Sized::Outer, 5310, 3090, [] { frmReplaceKeypad::ShowDialog(nullptr); }},
         {"frmMeetMan", Sized::Outer, 15285, 11010, named("frmMeetMan")},
         {"frmSeatHave", Sized::Outer, 7500, 5910,
          [] { frmSeatHave::ShowSeatNumber(0, frmMeetMan::instance()); }},
         // The agenda.
-        {"frmFlowEdit", Sized::Full, 0, 0, screen(FormNo::FlowEdit)},
+        {"frmFlowEdit", Sized::Screen, 0, 0, screen(FormNo::FlowEdit)},
         {"frmFlowAdd", Sized::None, 0, 0, [] { frmFlowAdd::ShowEdit(0, nullptr); }},
         {"frmVoteEdit", Sized::Outer, 5025, 8175, [] { OpenParDialog(isVote); }, LongestKeySet},
         {"frmDiscussEdit", Sized::Outer, 5115, 8175, [] { OpenParDialog(isEvaluation); }, LongestKeySet},
@@ -342,35 +382,40 @@ TEST_F(On1024x768, EveryWindow)
         {"frmBatchVoteEdit", Sized::None, 0, 0, [] { OpenParDialog(isBatchVote); }, LongestKeySet},
         {"frmDiscussRule", Sized::Outer, 7005, 5370, [] { frmDiscussRule::ShowRules(); }},
         // Display templates.
-        {"frmVoteTemplet", Sized::Full, 0, 0, screen(FormNo::VoteTemplet)},
+        {"frmVoteTemplet", Sized::Screen, 0, 0, screen(FormNo::VoteTemplet)},
         {"frmVoteTempletSel", Sized::Inner, 7740, 6000, [] { frmVoteTempletSel::ShowForm(nullptr); }},
         {"frmVoteTemPar", Sized::Inner, 6330, 5325, [] { ShowTemParDialog(0, nullptr); }},
         {"frmDisTemPar", Sized::Inner, 6330, 5325, [] { ShowTemParDialog(1, nullptr); }},
         {"frmEleTemPar", Sized::Inner, 6330, 5325, [] { ShowTemParDialog(2, nullptr); }},
         {"frmBatchVoteTemPar", Sized::Inner, 6330, 5325, [] { ShowTemParDialog(30, nullptr); }},
         {"frmSignTemPar", Sized::Inner, 6330, 5325, [] { ShowTemParDialog(99, nullptr); }},
-        // Sized to the screen (the designer) or to the agenda editor's preview when it opens.
-        {"frmEditTxt", Sized::None, 0, 0,
+        // Sized by its caller: the plain size, or for the designer the screen's
+        // width by its height less 2000 twips.
+        {"frmEditTxt", Sized::Outer, 10200, 8000,
          [&] { frmEditTxt::instance()->EditTxt(0, QStringLiteral("文字编辑"), &block, 3, false); }},
-        {"frmEditTxt", Sized::Full, 0, 0,
+        {"frmEditTxt", Sized::Outer, 15360, 9520,
          [&] { frmEditTxt::instance()->EditTxt(9, QStringLiteral("文字编辑"), &block, 3, false); }},
         // Projection.
-        {"frmTVEdit", Sized::Full, 0, 0, screen(FormNo::TVEdit)},
-        {"frmTVEditShow", Sized::Full, 0, 0,
+        {"frmTVEdit", Sized::Screen, 0, 0, screen(FormNo::TVEdit)},
+        {"frmTVEditShow", Sized::Backdrop, 0, 0,
          [] { frmTVEditShow::instance()->ShowRtf(QString(), 0xA75F0E, QString(), true); }},
-        {"frmTV", Sized::Full, 0, 0, screen(FormNo::TV)},
+        {"frmTV", Sized::Backdrop, 0, 0, screen(FormNo::TV)},
         // The live meeting on one screen.
-        {"frmFlowScan", Sized::Full, 0, 0, screen(FormNo::Sign)},
-        {"frmFlowItem", Sized::Full, 0, 0, [] { frmFlowItem::ShowForm(); }},
-        {"frmScanWatch", Sized::Full, 0, 0,
+        {"frmFlowScan", Sized::Screen, 0, 0, screen(FormNo::Sign), {},
+         {{"labRevKey", QStringLiteral("32767/32767")},
+          {"labSignMan", QStringLiteral("警告:会议参数-应到人数32767\n      代表资料-座位个数32767")},
+          {"labSignRate", QStringLiteral("到会率:100.00%\n到会人数达到要求")}}},
+        {"frmFlowItem", Sized::Screen, 0, 0, [] { frmFlowItem::ShowForm(); }},
+        {"frmScanWatch", Sized::Screen, 0, 0,
          [] { frmScanWatch::instance()->ShowWatchScan(0, false, QString()); }},
         {"frmManualSign", Sized::Outer, 6030, 2490, [] { frmManualSign::ShowFrom(QPoint(100, 100)); }},
-        {"frmSign", Sized::Full, 0, 0, [] { frmSign::instance()->ShowTop(); }},
-        {"frmVote", Sized::Full, 0, 0, [] { frmVote::instance()->ShowTop(); }},
-        {"frmVoteResult", Sized::Full, 0, 0, [] { frmVoteResult::instance()->ShowTop(); }},
-        {"frmShowScreen", Sized::Full, 0, 0, [] { frmShowScreen::instance()->show(); }},
+        {"frmSign", Sized::Screen, 0, 0, [] { frmSign::instance()->ShowTop(); }},
+        {"frmVote", Sized::Screen, 0, 0, [] { frmVote::instance()->ShowTop(); }},
+        {"frmVoteResult", Sized::Screen, 0, 0, [] { frmVoteResult::instance()->ShowTop(); }},
+        {"frmShowScreen", Sized::Screen, 0, 0, [] { frmShowScreen::instance()->show(); }},
         // The backup machine.
-        {"frmRecvFile", Sized::Outer, 14760, 10260, [] { frmRecvFile::instance()->show(); }},
+        {"frmRecvFile", Sized::Outer, 14760, 10260, [] { frmRecvFile::instance()->show(); }, {},
+         {{"lblTitle", QStringLiteral("连接中... 主控机连接密钥不一致")}}},
         {"frmSendFile", Sized::Outer, 6315, 3780, [] { (new frmSendFile)->show(); }},
         // Reports.
         {"frmTJSign", Sized::Outer, 15240, 11010, named("frmTJSign")},
@@ -382,7 +427,7 @@ TEST_F(On1024x768, EveryWindow)
         Check(s);
     // The live console of two-screen mode, on the one screen there is.
     gSysPar.control = 1;
-    Check({"frmControl", Sized::Full, 0, 0, screen(FormNo::Sign)});
+    Check({"frmControl", Sized::Backdrop, 0, 0, screen(FormNo::Sign)});
     gSysPar.control = 0;
 
     // Qt's own dialogs and boxes as the program shows them, with its longest message.

@@ -2,6 +2,7 @@
 #include "core/Twips.h"
 #include "core/mdlPicEffect.h"
 #include "core/widgets/TextElement.h"
+#include "core/widgets/mdlForm.h"
 #include "shell/AgendaLinks.h"
 #include "templates/frmEditTxt.h"
 
@@ -142,7 +143,8 @@ TEST_F(EditTxt, SizedByItsCaller)
     for (const auto& c : cases) {
         frmEditTxt* e = frmEditTxt::instance();
         e->EditTxt(c.caller, QStringLiteral("文字输入"), block.get(), 3, false);
-        EXPECT_EQ(e->size(), c.want);
+        // The caller's size is the window's outer size, its frame included.
+        EXPECT_EQ(e->size() + kDesignFrame, c.want);
         delete e;
     }
 }

@@ -316,10 +316,12 @@ QGroupBox* FlowParDialog::rateFrame()
 {
     QGroupBox* f = frame(QStringLiteral("通过率设置"), QStringLiteral("fraRate"));
     auto* lay = new QGridLayout(f);
-    lay->addWidget(new QLabel(QStringLiteral("通过率判断"), f), 0, 0);
+    // Two rows: each way of counting with its number, the comparison beside
+    // them with its caption above it.
+    lay->addWidget(new QLabel(QStringLiteral("通过率判断"), f), 0, 2);
     cboCountVotPassMode = new QComboBox(f);
     cboCountVotPassMode->setObjectName(QStringLiteral("cboCountVotPassMode"));
-    lay->addWidget(cboCountVotPassMode, 0, 1);
+    lay->addWidget(cboCountVotPassMode, 1, 2);
     optRateType =
         addOptions(f, QStringLiteral("optRateType"),
                    {QStringLiteral("按赞成百分比             %"), QStringLiteral("按赞成人数")}, {}, false);
@@ -327,10 +329,11 @@ QGroupBox* FlowParDialog::rateFrame()
     untVotPassRate->setObjectName(QStringLiteral("untVotPassRate"));
     untVotPassMan = new utlNumText(f);
     untVotPassMan->setObjectName(QStringLiteral("untVotPassMan"));
-    lay->addWidget(optRateType.at(0), 1, 0);
-    lay->addWidget(untVotPassRate, 1, 1);
-    lay->addWidget(optRateType.at(1), 2, 0);
-    lay->addWidget(untVotPassMan, 2, 1);
+    lay->addWidget(optRateType.at(0), 0, 0);
+    lay->addWidget(untVotPassRate, 0, 1);
+    lay->addWidget(optRateType.at(1), 1, 0);
+    lay->addWidget(untVotPassMan, 1, 1);
+    lay->setColumnStretch(1, 1);
     optRateType.at(0)->setChecked(true);
 
     cboCountVotPassMode->addItems({QStringLiteral(">"), QStringLiteral(">=")});
@@ -492,14 +495,15 @@ int32_t FlowParDialog::timeLimit() const
 
 void FlowParDialog::tightenFrames()
 {
-    // Captions and rows kept close, as the designed dialogs hold them.
+    // Captions and rows kept close, as the designed dialogs hold them: the
+    // frame takes its part of the designed size.
     if (QLayout* l = layout()) {
-        l->setContentsMargins(6, 6, 6, 6);
+        l->setContentsMargins(4, 4, 4, 4);
         l->setSpacing(4);
     }
     for (QGroupBox* g : findChildren<QGroupBox*>())
         if (QLayout* l = g->layout()) {
-            l->setContentsMargins(4, 2, 4, 4);
+            l->setContentsMargins(2, 2, 2, 3);
             l->setSpacing(4);
         }
 }

@@ -6,6 +6,7 @@
 #include "core/mdlShowPar.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlCommonCtl6.h"
+#include "core/widgets/mdlForm.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlFlashTable.h"
 #include "data/mdlFlowEdit.h"
@@ -121,7 +122,7 @@ frmDiscussRule::frmDiscussRule()
 
 QSize frmDiscussRule::TwipsToPxSize() const
 {
-    return QSize(TwipsToPx(7005), TwipsToPx(5370)).expandedTo(sizeHint());
+    return InsideOfDesign(7005, 5370).expandedTo(sizeHint());
 }
 
 void frmDiscussRule::reject() { close(); }

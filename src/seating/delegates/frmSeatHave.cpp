@@ -69,7 +69,7 @@ frmSeatHave::frmSeatHave(int16_t seat, frmMeetMan* owner) : QDialog(owner), mSea
     current_ = this;
     setObjectName(QStringLiteral("frmSeatHave"));
     setWindowTitle(QStringLiteral("座席选择"));
-    setFixedSize(7500 / 15, 5910 / 15);
+    setFixedSize(InsideOfDesign(7500, 5910));
     lvRecord = new QTreeWidget;
     lvRecord->setObjectName(QStringLiteral("lvRecord"));
     SetupListView(lvRecord);

@@ -834,23 +834,23 @@ void frmFlash::resizeEvent(QResizeEvent*)
     labItems->setGeometry(8, itemH - 32, 70, 22);
     untItems->setGeometry(80, itemH - 34, 80, 24);
 
+    // Over the map: the kind and the legend, then the record of the last
+    // download on a line of its own, so the whole record shows.
     const int mapLeft = fraBack0->geometry().right() + 12;
     labTitle[1]->setGeometry(mapLeft, 12, 70, 22);
     labFlashTitle->setGeometry(mapLeft + 72, 12, 120, 22);
-    labTitle[2]->setGeometry(mapLeft + 200, 12, 100, 22);
     int x = W - 8;
-    int legendLeft = x;
     for (int i = 3; i >= 0; --i) {
         x -= 90;
         labState[i]->setGeometry(x, 12, 84, 22);
-        if (labState[i]->isVisibleTo(this))
-            legendLeft = x;
     }
-    // the record line ends where the legend begins
-    labRecordMsg->setGeometry(mapLeft + 300, 12, std::clamp(legendLeft - 6 - (mapLeft + 300), 0, 320), 22);
+    labTitle[2]->setGeometry(mapLeft, 38, 100, 22);
+    labRecordMsg->setGeometry(mapLeft + 102, 38, std::max(0, W - 16 - (mapLeft + 102)), 22);
     fraControl->move(std::max(mapLeft, W - fraControl->width() - 16), itemTop + itemH - fraControl->height());
     const QSize before = seatMap->size();
-    seatMap->setGeometry(mapLeft, 44, std::max(50, W - mapLeft - 16), std::max(50, fraControl->y() - 52));
+    const int mapTop = 68;
+    seatMap->setGeometry(mapLeft, mapTop, std::max(50, W - mapLeft - 16),
+                         std::max(50, fraControl->y() - mapTop - 8));
     // A new map size empties the control's cells; draw them again with their states.
     if (mbLoaded && seatMap->size() != before && isVisible()) {
         IniSeatMap();

@@ -50,7 +50,7 @@ frmFlashProcess::frmFlashProcess()
     setObjectName(QStringLiteral("frmFlashProcess"));
     setWindowTitle(QStringLiteral("数据下载"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(TwipsToPx(7110), TwipsToPx(3930) - 30);
+    setFixedSize(InsideOfDesign(7110, 3930));
     const int W = width();
 
     labFlash[0] = new QLabel(QStringLiteral("下载数据进度"), this);

@@ -64,7 +64,7 @@ frmReplaceKeypad::frmReplaceKeypad()
     setObjectName(QStringLiteral("frmReplaceKeypad"));
     setWindowTitle(QStringLiteral("键盘替换"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(TwipsToPx(5310), TwipsToPx(3090) - 30);
+    setFixedSize(InsideOfDesign(5310, 3090));
     QFont font(QStringLiteral("宋体"));
     font.setPointSizeF(10.5);
     labOldKey = new QLabel(this);
