@@ -12,8 +12,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTest>
 
 namespace vt::test {
 namespace {
@@ -520,12 +523,13 @@ TEST_F(FlashDownload, FailedSeatsUnflashedCellsAndSlashSwaps)
 
 TEST_F(FlashDownload, ScreenFitsTheOperatorsMonitor)
 {
-    // The screen fills the operator's monitor: on a narrow one its buttons, its record line and
-    // its legend must still be whole and apart.
+    // The screen fills the operator's monitor: on a narrow one its buttons, the whole record of
+    // the download just made and its legend must still be whole and apart.
     for (const QRect monitor : {QRect(0, 0, 1024, 768), QRect(0, 0, 1280, 1024)}) {
         SCOPED_TRACE(monitor.width());
         SetMonitorsProbe([monitor] { return MonitorSet{monitor, std::nullopt}; });
         OpenDialog();
+        RunFromDialog();
         ClickDialog(3);
         frmFlash* f = Screen();
         ASSERT_TRUE(f && f->isVisible());
@@ -535,10 +539,22 @@ TEST_F(FlashDownload, ScreenFitsTheOperatorsMonitor)
                 const QRect r(b->mapTo(f, QPoint(0, 0)), b->size());
                 EXPECT_TRUE(f->rect().contains(r)) << b->text().toStdString();
             }
-        const QRect record = In<QLabel>(f, QStringLiteral("labRecordMsg"))->geometry();
+        const QLabel* recordMsg = In<QLabel>(f, QStringLiteral("labRecordMsg"));
+        ASSERT_TRUE(recordMsg->text().endsWith(QStringLiteral("  下载个数30/30")))
+            << recordMsg->text().toStdString();
+        // The time, the count and the seats all show, inside the screen.
+        EXPECT_GE(recordMsg->width(), recordMsg->sizeHint().width()) << recordMsg->text().toStdString();
+        const QRect record = recordMsg->geometry();
+        EXPECT_TRUE(f->rect().contains(record));
         for (const QLabel* l : f->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^labState"))))
             if (l->isVisibleTo(f))
                 EXPECT_FALSE(record.intersects(l->geometry())) << l->text().toStdString();
+        // With VT_SHOTS_DIR, the screen as the operator sees it after the download.
+        if (const QString shots = qEnvironmentVariable("VT_SHOTS_DIR"); !shots.isEmpty() && QDir().mkpath(shots)) {
+            QTest::qWait(200);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QStringLiteral("%1/frmFlash-after-download-%2.png").arg(shots).arg(monitor.width()));
+        }
         Boxes().answers = {vbYes};
         frmFlashProcess::instance()->close();
         frmFlash::Unload();
