@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/widgets/mdlForm.h"
 #include "shell/frmAbout.h"
 #include "shell/frmAbout1.h"
 
@@ -80,7 +81,8 @@ TEST_F(AboutBoxTest, ShowsTitleAndVersionAndClosesWithItsButton)
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("确定"));
     EXPECT_TRUE(ok->isDefault());
-    EXPECT_EQ(box->size(), QSize(382, 151));
+    // 5730 x 2265 twips with its frame.
+    EXPECT_EQ(box->size() + kDesignFrame, QSize(382, 151));
 }
 
 // Enter presses the default button, Esc cancels; either ends the modal box,
@@ -144,7 +146,7 @@ TEST_F(AboutBoxTest, BrandedBoxShowsTheMakersDataAndTheEditionVersion)
             QLabel* icon = box->findChild<QLabel*>(QStringLiteral("picIcon"));
             EXPECT_TRUE(icon && !icon->pixmap().isNull() && icon->size() == QSize(160, 58));
             EXPECT_FALSE(text("Label1").isEmpty());
-            EXPECT_EQ(box->size(), QSize(382, 237));
+            EXPECT_EQ(box->size() + kDesignFrame, QSize(382, 237)); // 5730 x 3555 twips with its frame
             auto* ok = box->findChild<QPushButton*>(QStringLiteral("cmdOK"));
             EXPECT_TRUE(ok && ok->isDefault() && ok->text() == QStringLiteral("确定"));
             EXPECT_TRUE(box->isVisible() && box->isModal());
