@@ -3,8 +3,8 @@
 #include "core/mdlGeneralSub.h"
 #include "core/mdlIniFile.h"
 #include "core/mdlSys.h"
-#include "data/mdlDbPrivate.h"
 #include "data/MeetingLimits.h"
+#include "data/mdlDbPrivate.h"
 #include "data/mdlKeyTable.h"
 
 #include <optional>
