@@ -303,6 +303,11 @@ int main(int argc, char** argv)
         return Child(args.value(2), args.value(3).toInt(), args.value(4).toInt());
     const int kills = args.size() > 1 ? args[1].toInt() : 30;
     const int keypads = args.size() > 2 ? args[2].toInt() : 3000;
+    // Keypads, seats and delegates are numbered 1 to 32767.
+    if (keypads < 1 || keypads > 32767) {
+        std::fprintf(stderr, "keypads must be 1 to 32767\n");
+        return 2;
+    }
     const quint32 seed = args.size() > 3 ? args[3].toUInt() : QRandomGenerator::system()->generate();
     std::printf("seed %u\n", seed);
     return Parent(kills, keypads, seed);

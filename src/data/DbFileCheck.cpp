@@ -3,6 +3,7 @@
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlString.h"
+#include "data/MeetingLimits.h"
 #include "data/SchemaScripts.h"
 
 #include <QDir>
@@ -838,6 +839,20 @@ DbVerdict DbFileCheck::checkConnection(sqlite3* db, const QStringList& requiredT
         const QString rows = StorageProblem(db, depth.foldLog);
         if (!rows.isEmpty())
             return fail(SQLITE_CORRUPT, QStringLiteral("数据库文件已损坏：") + rows);
+    }
+    // A meeting of more delegates or items than the program numbers is
+    // refused before anything of it is used.
+    if (schema == SqliteDb::Schema::Meeting) {
+        for (const LimitedTable& t : kLimitedTables) {
+            qint64 rows = 0;
+            const QByteArray sql = QByteArray("SELECT count(*) FROM ") + t.table;
+            if (EachRow(db, sql.constData(), {}, [&](sqlite3_stmt* st) { rows = sqlite3_column_int64(st, 0); }) &&
+                rows > kMaxMeetingRows) {
+                fail(SQLITE_TOOBIG, QStringLiteral("会议文件中") + TooManyRowsText(t, rows) + QStringLiteral("。"));
+                v.failure = SqliteDb::OpenFailure::Other;
+                return v;
+            }
+        }
     }
     return v;
 }

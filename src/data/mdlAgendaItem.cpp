@@ -2,6 +2,7 @@
 
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
+#include "data/MeetingLimits.h"
 #include "data/mdlDb.h"
 #include "data/mdlVoteKey.h"
 
@@ -66,6 +67,8 @@ bool SaveYaItem(YaType& item, bool addNew)
                            "ya_par, ya_nokey, ya_time, ya_flash, ya_layoutpar, ya_showpar, "
                            "ya_layoutstyle");
         if (insert) {
+            if (!RoomForOneMore(kAgendaRows))
+                return false;
             gsSQL = QStringLiteral("Insert Into T_YA (") + fields +
                     QStringLiteral(", ya_state, ya_result) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,'')");
             if (db.execute(gsSQL, values) != 1)

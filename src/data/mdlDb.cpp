@@ -3,6 +3,7 @@
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
 #include "data/DbFileCheck.h"
+#include "data/MeetingLimits.h"
 
 #include <QFileInfo>
 #include <functional>
@@ -198,6 +199,20 @@ int32_t AdoConnExecute(const QString& sql, const QVariantList& values)
         return -1;
     }
     return n;
+}
+
+bool RoomForOneMore(const LimitedTable& table)
+{
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return true; // the write that follows reports the closed file
+    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select Count(*) From ") + QLatin1String(table.table));
+    const qint64 rows = st.next() ? st.int64(0) : 0;
+    st = SqlStatement();
+    if (rows < kMaxMeetingRows)
+        return true;
+    MsgBox(QStringLiteral("会议中已") + TooManyRowsText(table, rows) + QStringLiteral("，不能再添加。"), vbInformation,
+           QStringLiteral("提示"));
+    return false;
 }
 
 QString SqlStr(const QString& text)

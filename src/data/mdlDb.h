@@ -47,6 +47,11 @@ void CloseAdoRst();
 // Runs one statement with bound values: the number of rows it changed, -1 on an error.
 int32_t AdoConnExecute(const QString& sql, const QVariantList& values = {});
 
+struct LimitedTable;
+// True when the table of the open meeting can take one row more; at the limit
+// the operator is told how many it holds and how many the program takes.
+bool RoomForOneMore(const LimitedTable& table);
+
 // A text between apostrophes with every apostrophe doubled. Only for texts
 // shown or stored as SQL literals of our own; values always go in bound.
 QString SqlStr(const QString& text);

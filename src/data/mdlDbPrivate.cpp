@@ -206,7 +206,7 @@ bool IsKeySigned(const QString& keyTag)
 {
     if (keyTag.isEmpty())
         return false;
-    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+    for (int i = 1; i <= giVoteManCount; ++i) {
         if (gtVoteMan[i].KeyTag == keyTag && !gtVoteMan[i].ry_signTime.isEmpty())
             return true;
     }
@@ -216,7 +216,7 @@ bool IsKeySigned(const QString& keyTag)
 int16_t GetSignedCount()
 {
     int16_t n = 0;
-    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+    for (int i = 1; i <= giVoteManCount; ++i) {
         if (!gtVoteMan[i].ry_signTime.isEmpty())
             ++n;
     }
@@ -277,8 +277,8 @@ bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
             return false;
     }
     // In memory: the delegate on that seat, the card's own one first.
-    int16_t found = 0;
-    for (int16_t i = 1; i <= giVoteManCount && !found; ++i) {
+    int found = 0;
+    for (int i = 1; i <= giVoteManCount && !found; ++i) {
         if (gtVoteMan[i].ry_seat == seatNo && (ic <= 0 || gtVoteMan[i].ry_ic == ic))
             found = i;
     }
@@ -309,8 +309,8 @@ bool SaveSignResult()
         return false;
     }
     std::vector<QVariantList> rows;
-    rows.reserve(static_cast<size_t>(std::max<int16_t>(giVoteManCount, 0)));
-    for (int16_t i = 1; i <= giVoteManCount; ++i)
+    rows.reserve(static_cast<size_t>(std::max<int>(giVoteManCount, 0)));
+    for (int i = 1; i <= giVoteManCount; ++i)
         rows.push_back({gtVoteMan[i].ry_signTime, gtVoteMan[i].ry_id});
     SqliteDb::Transaction tx(*gAdoConn);
     return WriteRows(where, tx, gsSQL, rows);
@@ -324,7 +324,7 @@ bool CleanDBSign()
     if (AdoConnExecute(byCard ? QStringLiteral("Update T_RY Set ry_signtime='', ry_seat=0")
                               : QStringLiteral("Update T_RY Set ry_signtime=''")) < 0)
         return false;
-    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+    for (int i = 1; i <= giVoteManCount; ++i) {
         gtVoteMan[i].ry_signTime.clear();
         if (byCard)
             gtVoteMan[i].ry_seat = 0;
@@ -369,19 +369,19 @@ int16_t FindVoteMan(int16_t mode, int16_t value)
 {
     if (value <= 0 || (mode != 0 && mode != 1))
         return 0;
-    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+    for (int i = 1; i <= giVoteManCount; ++i) {
         const VoteManType& m = gtVoteMan[i];
         if ((mode == 0 ? m.ry_seat : m.ry_ic) == value)
-            return i;
+            return static_cast<int16_t>(i);
     }
     return 0;
 }
 
 int16_t FindVoteManById(int32_t id)
 {
-    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+    for (int i = 1; i <= giVoteManCount; ++i) {
         if (gtVoteMan[i].ry_id == id)
-            return i;
+            return static_cast<int16_t>(i);
     }
     return 0;
 }
@@ -408,7 +408,7 @@ bool GetManRightByKeyTag(const QString& keyTag, int16_t which)
     // Compared as texts, so keypad SNs work; a plain number below 1 names no keypad.
     if ((which != 0 && which != 1) || IsNoKeypadTag(keyTag))
         return false;
-    for (int16_t i = giVoteManCount; i >= 1; --i) {
+    for (int i = giVoteManCount; i >= 1; --i) {
         const VoteManType& m = gtVoteMan[i];
         if (m.KeyTag == keyTag)
             return which == 0 ? m.iSignRight : m.iVoteRight;

@@ -56,10 +56,14 @@ private:
     const QStringList& f_;
 };
 
+// A list longer than a 16-bit count overflows like any field beyond its range.
 int16_t CountSlashNames(const QString& names)
 {
     QStringList list;
-    return static_cast<int16_t>(SplitEsc(list, names, kSlash) + 1);
+    const qsizetype n = qsizetype(SplitEsc(list, names, kSlash)) + 1;
+    if (n > INT16_MAX)
+        throw FieldOverflow{};
+    return static_cast<int16_t>(n);
 }
 
 QString SingleText(float v)

@@ -34,20 +34,20 @@ void IniKeyTable(const QStringList& keyTags)
         gtKey[static_cast<size_t>(i)].sKeyTag = keyTags.at(i);
     giKeyCount = static_cast<int16_t>(n);
     keyTagIndex.reserve(n);
-    for (int16_t i = static_cast<int16_t>(n); i >= 1; --i)
-        keyTagIndex.insert(keyTags.at(i), i); // the first of equal tags is written last
+    for (int i = static_cast<int>(n); i >= 1; --i)
+        keyTagIndex.insert(keyTags.at(i), static_cast<int16_t>(i)); // the first of equal tags is written last
 }
 
 int16_t FindKeyIndex(const QString& keyTag)
 {
-    const int16_t n = static_cast<int16_t>(std::min<size_t>(giKeyCount, gtKey.size() - 1));
+    const int n = static_cast<int>(std::min<size_t>(std::max<int>(giKeyCount, 0), gtKey.size() - 1));
     const auto hit = keyTagIndex.constFind(keyTag);
     if (hit != keyTagIndex.constEnd() && *hit <= n && gtKey[static_cast<size_t>(*hit)].sKeyTag == keyTag)
         return *hit;
     // Not indexed (or a table changed in place): search it.
-    for (int16_t i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i) {
         if (gtKey[static_cast<size_t>(i)].sKeyTag == keyTag)
-            return i;
+            return static_cast<int16_t>(i);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/mdlGeneralSub.h"
 #include "core/mdlIniFile.h"
 #include "core/mdlSys.h"
+#include "data/MeetingLimits.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlKeyTable.h"
 
@@ -63,10 +64,10 @@ bool ParseCell(const QString& part, SeatType& s)
     return true;
 }
 
-void ReportBadMap(const QString& why)
+void ReportBadMap(const QString& why, bool format = true)
 {
     ShowErr(QStringLiteral("mdlMeetMap_GetSeatMap"),
-            QStringLiteral("座位图数据格式错误：") + why +
+            (format ? QStringLiteral("座位图数据格式错误：") : QString()) + why +
                 QStringLiteral("。座位图已清空，会议文件中的数据未改动。"));
 }
 
@@ -113,8 +114,8 @@ bool GetSeatMap(const QString& text)
     // Whatever the text holds, the delegates are reloaded so their key tags
     // belong to the map now in memory.
     const auto done = [] { return LoadVoteMan(); };
-    const auto broken = [](const QString& why) {
-        ReportBadMap(why);
+    const auto broken = [](const QString& why, bool format = true) {
+        ReportBadMap(why, format);
         LoadVoteMan();
         return false;
     };
@@ -138,17 +139,26 @@ bool GetSeatMap(const QString& text)
         return done();
 
     const int cells = int(*rows) * int(*cols);
+    int seats = 0;
     for (int i = 1; i < parts.size(); ++i) {
         QString why;
-        if (i > cells)
+        SeatType* cell = i <= cells ? &gtSeatMap((i - 1) / *cols + 1, (i - 1) % *cols + 1) : nullptr;
+        if (!cell)
             why = QStringLiteral("单元格多于%1行×%2列").arg(*rows).arg(*cols);
-        else if (!ParseCell(parts.at(i), gtSeatMap((i - 1) / *cols + 1, (i - 1) % *cols + 1)))
+        else if (!ParseCell(parts.at(i), *cell))
             why = QStringLiteral("第%1个单元格不完整或数值超出范围").arg(i);
         if (!why.isEmpty()) {
             IniArySeatMap(0, 0);
             giSeatCount = 0;
             return broken(why);
         }
+        seats += cell->lSeatState == ssSeat ? 1 : 0;
+    }
+    // Seats and their keypads are numbered, counted and scanned in 16 bits.
+    if (seats > kMaxMeetingRows) {
+        IniArySeatMap(0, 0);
+        giSeatCount = 0;
+        return broken(QStringLiteral("座位图有%1个座位，本系统最多可用%2个").arg(seats).arg(kMaxMeetingRows), false);
     }
     return done();
 }
@@ -160,14 +170,14 @@ QString LetSeatMap()
     // Built whole before anything changes, so a caller never stores half a map.
     QString cells;
     cells.reserve(int(giMapRows) * giMapCols * 24);
-    int16_t count = 0;
+    int count = 0;
     ForEachSeat([&](int, int, const SeatType& s) {
         if (s.lSeatState == ssSeat)
             ++count;
         cells += QLatin1Char('/') + SeatFields(s) + kSep + s.sKeySN;
         return false;
     });
-    giSeatCount = count;
+    giSeatCount = static_cast<int16_t>(std::min(count, kMaxMeetingRows));
     return QString::number(giMapRows) + kSep + QString::number(giMapCols) + kSep + QString::number(count) +
            cells;
 }
@@ -412,7 +422,7 @@ bool UnsignKey(const VoteManType& man)
 bool SetManSeatByIC(int16_t ic, int16_t seatNo)
 {
     bool result = false;
-    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+    for (int i = 1; i <= giVoteManCount; ++i) {
         // Copy: SetManSeat and SaveSingInTime change the entry.
         const VoteManType man = gtVoteMan[i];
         if (ic < 1) {
@@ -449,7 +459,7 @@ void RefreshManKeyTag()
         return false;
     });
     std::unordered_map<int16_t, QString> tagOfMan;
-    for (int16_t i = 1; i <= giVoteManCount; ++i) {
+    for (int i = 1; i <= giVoteManCount; ++i) {
         VoteManType& m = gtVoteMan[i];
         const auto it = m.ry_seat >= 1 ? tagOfSeat.find(m.ry_seat) : tagOfSeat.end();
         m.KeyTag = it == tagOfSeat.end() ? QString() : it->second;

@@ -37,8 +37,12 @@ QStringList Split(const QString& text, QChar delim)
     return out;
 }
 
-void AddRow(int16_t code, const QString& name, const QString& color, bool toSorted)
+bool AddRow(int16_t code, const QString& name, const QString& color, bool toSorted)
 {
+    // Rows, their codes and their count are 16-bit: a list longer than that
+    // (written-in names past the last row) is not taken.
+    if (gtVoteItem.size() >= size_t(INT16_MAX))
+        return false;
     VoteItemType row;
     row.iCode = code;
     row.sName = name;
@@ -47,6 +51,7 @@ void AddRow(int16_t code, const QString& name, const QString& color, bool toSort
     if (toSorted)
         gtVoteItemSort.push_back(row);
     giVoteItemCount = static_cast<int16_t>(gtVoteItem.size() - 1);
+    return true;
 }
 
 // Colours of election and quiz rows follow the place on the page: index i of
@@ -73,7 +78,8 @@ bool BuildElection(const QStringList& flash, const QStringList& colors, int rows
     }
     const QStringList names = Split(flash[1], kSlash);
     const QStringList flags = Split(flash[2], kSlash);
-    if (names.size() != flags.size()) {
+    // A candidate's code is its 16-bit place in the list.
+    if (names.size() != flags.size() || names.size() > INT16_MAX) {
         InitOtherName(gVoteResult.sOtherName);
         return false;
     }
@@ -101,7 +107,7 @@ bool BuildBatch(int16_t style, const QStringList& flash, const QStringList& name
         return false;
     const QStringList texts = Split(flash[2], kSlash);
     const QStringList flags = Split(flash[3], kSlash);
-    if (texts.size() != flags.size())
+    if (texts.size() != flags.size() || texts.size() > INT16_MAX)
         return false;
     const bool perItem = style == 40 || style == 41;
     const QStringList perItemSets = perItem ? Split(flash[1], kSlash) : QStringList();
@@ -110,7 +116,8 @@ bool BuildBatch(int16_t style, const QStringList& flash, const QStringList& name
         if (flags[w] != QLatin1String("1"))
             continue;
         const QString setText = perItem ? perItemSets.value(w) : flash[1];
-        AddRow(static_cast<int16_t>(w + 1), texts[w], QString(), true);
+        if (!AddRow(static_cast<int16_t>(w + 1), texts[w], QString(), true))
+            break;
         const QString mode = QString::number(Whole16(setText) - lessVote);
         gtVoteItem.back().sMode = mode;
         gtVoteItemSort.back().sMode = mode;
@@ -241,7 +248,7 @@ bool IniVoteItem(int16_t style, const QString& names, const QString& colors, int
             return false;
         AddRow(1, QStringLiteral("\r最后得分"), QString(), false);
     } else {
-        if (nameList.isEmpty())
+        if (nameList.isEmpty() || nameList.size() > INT16_MAX)
             return false;
         for (int j = 0; j < nameList.size(); ++j) {
             const QString color = style == 6 ? PageColor(colorList, j, n) : colorList.value(j);

@@ -658,8 +658,8 @@ void frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
         return;
     }
     // By the key tag as text, so keypads known by their SN find their delegate too.
-    int16_t man = 0;
-    for (int16_t m = 1; m <= giVoteManCount && !man; ++m)
+    int man = 0;
+    for (int m = 1; m <= giVoteManCount && !man; ++m)
         if (!gtVoteMan[size_t(m)].KeyTag.isEmpty() && gtVoteMan[size_t(m)].KeyTag == keyTag)
             man = m;
     if (!man)

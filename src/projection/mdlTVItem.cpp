@@ -3,6 +3,7 @@
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
+#include "data/MeetingLimits.h"
 #include "data/mdlDb.h"
 
 #include <QDir>
@@ -126,6 +127,8 @@ bool SaveTYItem(TYType& item, bool addNew)
         insert = q.int64(0) == 0;
     }
     if (insert) {
+        if (!RoomForOneMore(kProjectionRows))
+            return false;
         gsSQL = QStringLiteral("Insert Into T_TY (") + kColumns + QStringLiteral(") Values (?,?,?,?,?,?,?,?)");
         if (db.execute(gsSQL, values) != 1) {
             ReportDb(QStringLiteral("mdlTVItem_SaveTYItem"));

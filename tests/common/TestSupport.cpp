@@ -347,6 +347,34 @@ sqlite3* OpenPlain(const QString& file, QString* why)
 
 } // namespace
 
+bool AddNumberedRows(const QString& file, const QString& insertSql, int first, int count, QString* why)
+{
+    sqlite3* db = OpenPlain(file, why);
+    if (!db)
+        return false;
+    sqlite3_stmt* st = nullptr;
+    bool ok = RunOn(db, {QStringLiteral("BEGIN")}, why) &&
+              sqlite3_prepare_v2(db, insertSql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK;
+    for (int n = first; ok && n < first + count; ++n) {
+        ok = sqlite3_reset(st) == SQLITE_OK && sqlite3_bind_int(st, 1, n) == SQLITE_OK &&
+             sqlite3_step(st) == SQLITE_DONE;
+    }
+    if (!ok && why && why->isEmpty())
+        *why = insertSql + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    ok = ok && RunOn(db, {QStringLiteral("COMMIT")}, why);
+    sqlite3_close_v2(db); // an open transaction rolls back
+    return ok;
+}
+
+bool FillDelegates(const QString& file, int count, QString* why)
+{
+    return AddNumberedRows(file,
+                           QStringLiteral("Insert Into T_RY(ry_no, ry_seat, ry_ic, ry_function) Values("
+                                          "?1, iif(?1 <= 32767, ?1, 0), iif(?1 <= 32767, ?1, 0), '1,1')"),
+                           1, count, why);
+}
+
 bool LeaveWriteAheadLog(const QString& file, const QStringList& sql, QString* why)
 {
     sqlite3* db = OpenPlain(file, why);

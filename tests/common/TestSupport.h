@@ -67,6 +67,16 @@ private:
 // of gSysPath, replacing any file of that name; its full path, "" on failure.
 QString NewMeetingFile(const QString& name);
 
+// Adds rows first..first+count-1 to a database file in one transaction: the
+// statement runs once per row with ?1 bound to the row's number. False (with
+// the reason in *why) on any failure, which leaves the file as it was.
+bool AddNumberedRows(const QString& file, const QString& insertSql, int first, int count,
+                     QString* why = nullptr);
+// Makes a meeting file hold `count` delegates, numbered "1" on: delegate n
+// sits on seat n and holds card n as far as those go (up to 32767), the rest
+// have neither.
+bool FillDelegates(const QString& file, int count, QString* why = nullptr);
+
 // Overwrites `bytes` bytes of the root page of a table's tree with 0xFF, as a
 // disk fault would: the file still reads as a database but fails its checks.
 // False when the table or its page cannot be found.

@@ -218,6 +218,58 @@ TEST_F(Delegates, SingleSignInStampsAndClearsFileAndMemory)
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
+// A meeting of as many delegates as the program takes, each on a seat of a
+// hall of as many seats: every look-up, count and write over the delegates
+// and the keypad table of as many keypads runs to the last entry and stops
+// there, without wrapping round to an entry before the first.
+TEST_F(Delegates, TheLargestMeetingIsWalkedToItsLastDelegate)
+{
+    constexpr int kMost = 32767;
+    CloseADOConn(QStringLiteral("test"));
+    QString why;
+    ASSERT_TRUE(FillDelegates(meeting_, kMost, &why)) << why.toStdString();
+    ASSERT_TRUE(OpenADOConn());
+    // One row of seats: seat n carries keypad n.
+    QString map = QStringLiteral("1,%1,%1").arg(kMost);
+    map.reserve(kMost * 24);
+    for (int c = 1; c <= kMost; ++c)
+        map += QStringLiteral("/1,%1,0,0,%1,0,%1,0,").arg(c);
+    PutMap(map);
+
+    ASSERT_TRUE(LoadSeatMap());
+    ASSERT_EQ(giVoteManCount, kMost);
+    EXPECT_EQ(gtVoteMan[kMost].ry_no, QStringLiteral("32767"));
+    EXPECT_EQ(gtVoteMan[kMost].KeyTag, QStringLiteral("32767"));
+    EXPECT_EQ(GetSignedCount(), 0);
+    EXPECT_EQ(FindVoteMan(0, kMost), kMost);
+    EXPECT_EQ(FindVoteMan(1, kMost), kMost);
+    EXPECT_EQ(FindVoteManById(-1), 0);
+    EXPECT_FALSE(IsKeySigned(QStringLiteral("无此键盘")));
+    EXPECT_FALSE(GetManRightByKeyTag(QStringLiteral("无此键盘"), 0));
+
+    ASSERT_TRUE(SaveSingInTime(kMost, true, 0));
+    EXPECT_EQ(GetSignedCount(), 1);
+    EXPECT_TRUE(IsKeySigned(QStringLiteral("32767")));
+    ASSERT_TRUE(SaveSignResult());
+    ASSERT_TRUE(CleanDBSign());
+    EXPECT_EQ(GetSignedCount(), 0);
+
+    // Card mode: a card read at a seat nobody holds walks every delegate.
+    gtMeetInfo.hy_icvote = 1;
+    EXPECT_FALSE(SetManSeatByIC(0, kMost));
+
+    QStringList tags{QString()};
+    for (int k = 1; k <= kMost; ++k)
+        tags << QString::number(k);
+    IniKeyTable(tags);
+    ASSERT_EQ(giKeyCount, kMost);
+    EXPECT_EQ(FindKeyIndex(QStringLiteral("32767")), kMost);
+    EXPECT_EQ(FindKeyIndex(QStringLiteral("无此键盘")), 0);
+    gtKey[kMost].sKeyTag = QStringLiteral("改过"); // changed in place: found by the search
+    EXPECT_EQ(FindKeyIndex(QStringLiteral("改过")), kMost);
+    EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().boxes[0].text.toStdString();
+}
+
 TEST_F(Delegates, GeneratedDelegatesReplaceAllOrNothing)
 {
     // Three rows of four cells, one aisle in row 1.

@@ -1,5 +1,8 @@
 #include "DataFixture.h"
 #include "core/MsgBox.h"
+#include "data/MeetingLimits.h"
+#include "data/mdlAgendaItem.h"
+#include "data/mdlFlowPar.h"
 
 #include <QFile>
 
@@ -218,6 +221,37 @@ struct SortCase {
     int start;
     std::vector<int> after;
 };
+
+// A meeting holding as many agenda items or delegates as the program numbers
+// (16 bits) takes no more: the one too many is refused with how many the
+// meeting holds and how many the program takes, and the table stays as it was.
+TEST_F(MeetingDb, ATableAtItsLimitTakesNoMoreRows)
+{
+    CloseADOConn(QStringLiteral("test"));
+    QString why;
+    ASSERT_TRUE(AddNumberedRows(meeting_, "Insert Into T_YA(ya_no, ya_name) Values(?1, '议案')", 1, 32766, &why))
+        << why.toStdString();
+    ASSERT_TRUE(FillDelegates(meeting_, 32767, &why)) << why.toStdString();
+    ASSERT_TRUE(OpenADOConn());
+    const auto rows = [](const char* table) {
+        SqlStatement st = gAdoConn->prepare(QStringLiteral("Select Count(*) From ") + QLatin1String(table));
+        return st.next() ? st.int64(0) : -1;
+    };
+
+    YaType last;
+    last.ya_no = 32767;
+    EXPECT_TRUE(SaveYaItem(last, true));
+    EXPECT_TRUE(Boxes().boxes.empty());
+    YaType more;
+    EXPECT_FALSE(SaveYaItem(more, true));
+    EXPECT_FALSE(RoomForOneMore(kDelegateRows));
+
+    ASSERT_EQ(Boxes().boxes.size(), 2u);
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("会议中已有32767项议程，本系统最多可用32767项，不能再添加。"));
+    EXPECT_EQ(Boxes().boxes[1].text, QStringLiteral("会议中已有32767名代表，本系统最多可用32767名，不能再添加。"));
+    EXPECT_EQ(rows("T_YA"), 32767);
+    EXPECT_EQ(rows("T_RY"), 32767);
+}
 
 TEST_F(MeetingDb, ReSortNoRenumbersSelectedRowsInOrder)
 {

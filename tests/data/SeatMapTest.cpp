@@ -192,6 +192,36 @@ TEST_F(SeatMap, BrokenTextGivesAnEmptyMapAndAReport)
     }
 }
 
+// Seats and their keypads are numbered, counted and scanned in 16 bits: a map
+// of more real seats than that is refused with how many it holds and how many
+// the program takes (aisles do not count).
+TEST_F(SeatMap, AMapOfMoreSeatsThanTheProgramNumbersIsRefused)
+{
+    // Two rows of 16384 cells: the first `seats` are seats, the rest aisles.
+    const auto hall = [](int seats) {
+        QString t = QStringLiteral("2,16384,32767");
+        for (int i = 1; i <= 32768; ++i)
+            t += i <= seats ? QStringLiteral("/1,1,0,0,%1,0,%1,0,").arg(std::min(i, 32767))
+                            : QStringLiteral("/1,1,0,1,0,0,0,0,");
+        return t;
+    };
+    MakeHall(3, 3);
+    Boxes().clear();
+    GetSeatMap(hall(32768));
+    EXPECT_EQ(gtSeatMap.rows(), 0);
+    EXPECT_EQ(giSeatCount, 0);
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].text,
+              QStringLiteral("座位图有32768个座位，本系统最多可用32767个。座位图已清空，会议文件中的数据未改动。"));
+
+    Boxes().clear();
+    GetSeatMap(hall(32767));
+    EXPECT_EQ(gtSeatMap.cols(), 16384);
+    QStringList tags;
+    EXPECT_EQ(GetSeatScanID(tags), 32767);
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
 TEST_F(SeatMap, KeyTagsComeFromKeypadNumbersOrSerialNumbers)
 {
     // Row 1: seat 1 (keypad 12, SN "A-01"), aisle, seat 2 (keypad 0, no SN), seat 1 again (keypad 13).

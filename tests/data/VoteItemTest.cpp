@@ -141,6 +141,37 @@ TEST_F(VoteItemTest, OptionAndSubItemRows)
     EXPECT_FALSE(IniVoteItem(30, QString(), QString(), 2, Par({"0", "1", "a//b", "1"})));
 }
 
+// The option table numbers its rows and codes in 16 bits: a list of options,
+// candidates or sub-items longer than that builds no table (rather than rows
+// coded round past 32767), and a batch item naming more sub-items than that
+// cannot be read. As many as the table holds are taken whole.
+TEST_F(VoteItemTest, ListsLongerThanTheTableNumbersBuildNoRows)
+{
+    const auto list = [](int n, const char* each) {
+        QStringList l;
+        for (int i = 1; i <= n; ++i)
+            l << (each ? QString::fromUtf8(each) : QString::number(i));
+        return l.join(QStringLiteral("//"));
+    };
+    const QString tooMany = list(32768, nullptr), allOn = list(32768, "1");
+    EXPECT_FALSE(IniVoteItem(0, tooMany, QString(), 3, QString()));
+    EXPECT_EQ(giVoteItemCount, -1);
+    EXPECT_FALSE(IniVoteItem(2, QString(), QString(), 5, Par({"1", tooMany, allOn, "0", "0"})));
+    EXPECT_EQ(giVoteItemCount, -1);
+    EXPECT_FALSE(IniVoteItem(30, QString(), QString(), 2, Par({"0", "1", tooMany, allOn, "0", "0"})));
+    EXPECT_EQ(giVoteItemCount, -1);
+
+    test::Boxes().clear();
+    EXPECT_FALSE(GetDBFlowPar(30, tooMany + "||1||0||0||50||0||1||0||0"));
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    EXPECT_EQ(test::Boxes().boxes[0].title, "mdlDbPrivate_GetDBFlowPar");
+
+    ASSERT_TRUE(IniVoteItem(0, list(32767, nullptr), QString(), 3, QString()));
+    EXPECT_EQ(giVoteItemCount, 32766);
+    EXPECT_EQ(gtVoteItem.back().iCode, 32767);
+    EXPECT_EQ(GetVoteItemIndex(32767), 32766);
+}
+
 TEST_F(VoteItemTest, ShowParametersOfATemplate)
 {
     EXPECT_TRUE(LetShowPar(0, "1||1||1||1||1||1||3||0||0||"));

@@ -429,6 +429,28 @@ TEST_F(DelegatesScreen, WorkbookImportReplacesDelegatesAndExportReadsBack)
         EXPECT_TRUE(f->isEnabled());
     }
 
+    // More delegates than the program numbers: refused before the question.
+    {
+        const QString big = app_->root() + QStringLiteral("/big.xlsx");
+        RunPython(R"(
+import sys, json, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active
+ws.append(json.loads(sys.argv[2]))
+for n in range(1, 32769):
+    ws.append([str(n)])
+wb.save(sys.argv[1]); print("{}")
+)",
+                  {big, head});
+        Boxes().clear();
+        Boxes().answers = {vbYes};
+        picks = {big};
+        Click(f, "cmdMenu6");
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_EQ(LastBox(), "导入的文件中有32768名代表，本系统最多可用32767名，导入无效。");
+        ASSERT_EQ(Stored().size(), 1u);
+        EXPECT_TRUE(f->isEnabled());
+    }
+
     Boxes().clear();
     Boxes().answers = {vbYes};
     picks = {WriteBook("[" + head + "," + row("007", "甲", "2", "5") + ",[]," + row("A12", "乙", "3", "6") + "]")};

@@ -660,6 +660,71 @@ TEST_F(MeetFileTest, RefusedFilesAreNamedAndKeepTheirBytesAndTheFilesBesideThem)
     }
 }
 
+// A meeting file of more delegates, agenda items or projection items than the
+// program numbers (16 bits) is refused at 打开 before anything of it is used:
+// the box tells how many it holds and how many the program takes, the file
+// keeps its bytes and the open meeting stays. As many as the program takes
+// open whole.
+TEST_F(MeetFileTest, AMeetingOfMoreRowsThanTheProgramNumbersIsRefusedUnwritten)
+{
+    const QString file = gSysPath.MeetFile + QStringLiteral("大会.QMF");
+    const QByteArray iniBefore = Bytes(gSysPath.VoteIni);
+    struct Case {
+        const char* name;
+        const char* insert; // ?1 the row's number
+        int rows;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"40000 delegates", nullptr, 40000, "有40000名代表，本系统最多可用32767名"},
+        {"one delegate too many", nullptr, 32768, "有32768名代表，本系统最多可用32767名"},
+        {"one agenda item too many", "Insert Into T_YA(ya_no, ya_name) Values(?1 % 32768, '议案')", 32768,
+         "有32768项议程，本系统最多可用32767项"},
+        {"one projection item too many", "Insert Into T_TY(ty_no, ty_name) Values(?1 % 32768, '图片')", 32768,
+         "有32768个投影项目，本系统最多可用32767个"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        ASSERT_EQ(NewMeetingFile(QStringLiteral("大会.QMF")), file);
+        QString why;
+        ASSERT_TRUE(c.insert ? AddNumberedRows(file, QString::fromUtf8(c.insert), 1, c.rows, &why)
+                             : FillDelegates(file, c.rows, &why))
+            << why.toStdString();
+        const QByteArray before = Bytes(file);
+        Boxes().clear();
+        calls.clear();
+        dialogAnswers = {file};
+
+        LoadMeetFile();
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("文件") + file + QStringLiteral("无法打开：会议文件中") +
+                                             QString::fromUtf8(c.why) + QStringLiteral("。"));
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开会议文件"));
+        EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+        ExpectOldMeetingUsable();
+        EXPECT_EQ(Bytes(gSysPath.VoteIni), iniBefore);
+        EXPECT_EQ(Bytes(file), before);
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+    }
+
+    QFile::remove(file);
+    ASSERT_EQ(NewMeetingFile(QStringLiteral("大会.QMF")), file);
+    QString why;
+    ASSERT_TRUE(FillDelegates(file, 32767, &why)) << why.toStdString();
+    Boxes().clear();
+    dialogAnswers = {file};
+
+    LoadMeetFile();
+
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(sPath, file);
+    ASSERT_EQ(giVoteManCount, 32767);
+    EXPECT_EQ(gtVoteMan[32767].ry_no, QStringLiteral("32767"));
+    EXPECT_EQ(FindVoteManById(-1), 0);
+}
+
 // A meeting file reached through a link is checked as SQLite works on it:
 // the file the link names, with the logs beside that file. One that must be
 // refused keeps its bytes and its log; a sound one opens with what its log

@@ -10,6 +10,7 @@
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlDialog.h"
 #include "core/widgets/mdlGeneralCtl.h"
+#include "data/MeetingLimits.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowEdit.h"
@@ -318,6 +319,8 @@ int16_t frmMeetMan::SaveDBInfo(bool ask)
             if (AdoConnExecute(QStringLiteral("Update T_RY Set ") + set + QStringLiteral("=? Where ry_id=?"), vals) < 0)
                 return 0;
         } else {
+            if (!RoomForOneMore(kDelegateRows))
+                return 0;
             if (AdoConnExecute(QStringLiteral("Insert Into T_RY(") + cols +
                                    QStringLiteral(") Values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                                values) < 0)
@@ -470,6 +473,13 @@ void frmMeetMan::ImportTable(bool import)
             }
             if (cols != 17) {
                 MsgBox(QStringLiteral("文件格式不对，导入无效!"), vbInformation, QStringLiteral("提示：可先导出再编辑"));
+                return;
+            }
+            // Row 1 holds the headings.
+            if (rows - 1 > kMaxMeetingRows) {
+                MsgBox(QStringLiteral("导入的文件中") + TooManyRowsText(kDelegateRows, rows - 1) +
+                           QStringLiteral("，导入无效。"),
+                       vbInformation, kTitle);
                 return;
             }
             if (MsgBox(QStringLiteral("导入操作将会覆盖现有所有记录，确定要继续吗？"),

@@ -9,6 +9,7 @@
 #include "core/mdlFile.h"
 #include "core/office/mdlMSExcel.h"
 #include "core/widgets/frmShowCdlg.h"
+#include "data/MeetingLimits.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlMeetMap.h"
@@ -310,7 +311,7 @@ bool frmMapEdit::SaveSeatTable()
                 s.sTestValue = test;
                 seats += s.lSeatState == ssSeat;
             }
-        giSeatCount = int16_t(seats);
+        giSeatCount = int16_t(std::min(seats, kMaxMeetingRows)); // more are refused when the map is saved
         FlashSeatMap(rows, cols, false);
         taken = true;
     });
@@ -322,6 +323,18 @@ int frmMapEdit::SaveSeatMap(bool ask)
     int result = 0;
     GuardedRun(QStringLiteral("frmMapEdit_SaveSeatMap"), [&] {
         HourGlass hg;
+        // A map the meeting could not be opened with again is not stored.
+        int seats = 0;
+        for (int r = 1; r <= gtSeatMap.rows(); ++r)
+            for (int c = 1; c <= gtSeatMap.cols(); ++c)
+                seats += gtSeatMap(r, c).lSeatState == ssSeat;
+        if (seats > kMaxMeetingRows) {
+            QApplication::restoreOverrideCursor();
+            MsgBox(QStringLiteral("座位图有%1个座位，本系统最多可用%2个，不能保存。").arg(seats).arg(kMaxMeetingRows),
+                   vbInformation, QStringLiteral("提示"));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return;
+        }
         const QString text = LetSeatMap();
         if (ask) {
             // What the meeting holds; the last text read or saved when it cannot be read.
