@@ -9,6 +9,11 @@
 //       again in answer to the meeting file: markup, right-to-left overrides,
 //       line separators, a sentence in the program's voice, names of the
 //       backup's own form, what a kept file holds, and one well-formed pair.
+//   vt_backuppeer --port P --key-file F [--allow IP] kept
+//       answers like a backup machine, says in answer to every meeting file
+//       that it kept its own (a well-formed name of a new time, with holdings
+//       that name an item and counts the meeting may not have), and drops the
+//       link as soon as the push has ended with the display state.
 //
 // Each event is printed on a line of its own with the time since the start.
 #include "links/BackupMessages.h"
@@ -84,8 +89,8 @@ int main(int argc, char** argv)
             count = a.toInt();
     }
     if (port.isEmpty() || keyFile.isEmpty() ||
-        (mode != QLatin1String("drop") && mode != QLatin1String("flood"))) {
-        std::fprintf(stderr, "usage: vt_backuppeer --port P --key-file F [--allow IP] drop | flood [N]\n");
+        (mode != QLatin1String("drop") && mode != QLatin1String("flood") && mode != QLatin1String("kept"))) {
+        std::fprintf(stderr, "usage: vt_backuppeer --port P --key-file F [--allow IP] drop | flood [N] | kept\n");
         return 2;
     }
     const QByteArray secret = LoadOrCreateLinkSecret(keyFile);
@@ -103,6 +108,50 @@ int main(int argc, char** argv)
     }
     Say(QStringLiteral("listening %1 %2").arg(port, mode));
     int connections = 0;
+    const auto dropSoon = [&] {
+        // The answer goes out first; then the link goes, and the port is back for the next try.
+        QTimer::singleShot(100, &server, [&] {
+            server.Stop();
+            server.Listen();
+            Say(QStringLiteral("dropped"));
+        });
+    };
+    if (mode == QLatin1String("kept")) {
+        QObject::connect(&server, &SocketServer::ConnectState, &server, [&](const QString& ip, int state) {
+            if (state == 1)
+                Say(QStringLiteral("connected %1 (%2)").arg(ip).arg(++connections));
+        });
+        QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
+                         [&](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m != CmdModeFile) {
+                                 Say(QStringLiteral("message %1 %2 %3").arg(m).arg(t).arg(s));
+                                 server.SendCmd(ip, m, t, s, QString());
+                                 // The display state ends a push.
+                                 if (m == CmdModeNetCmd && s == 0)
+                                     dropSoon();
+                                 return;
+                             }
+                             const auto offer = ParseFileOffer(c);
+                             if (!offer)
+                                 return;
+                             const QString name =
+                                 offer->path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+                             Say(QStringLiteral("offer %1 %2").arg(name, offer->param));
+                             if (offer->param == QLatin1String("1")) {
+                                 const QFileInfo meeting(name);
+                                 const QString kept =
+                                     meeting.completeBaseName() + QStringLiteral(".被替换-") +
+                                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
+                                     QLatin1Char('.') + meeting.suffix();
+                                 server.SendCmd(ip, CmdModeFile, 1, FileStateKeptHolds,
+                                                QStringLiteral("results=3:1,2,999;signins=99999;answers=0"));
+                                 server.SendCmd(ip, CmdModeFile, 1, FileStateKept, kept);
+                                 Say(QStringLiteral("kept %1").arg(kept));
+                             }
+                             server.SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
+                         });
+        return app.exec();
+    }
     QObject::connect(&server, &SocketServer::ConnectState, &server, [&](const QString& ip, int state) {
         if (state != 1) {
             Say(QStringLiteral("lost %1").arg(ip));

@@ -269,8 +269,9 @@ QString FormatDateStyle(const QString& dateTime, int16_t style)
 
 bool IsIPv4Address(const QString& text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    // Anchored at the very end (no line feed after it), ASCII digits only.
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})")));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return false;

@@ -574,7 +574,8 @@ QString SqliteDb::partialName(const QString& file, bool unique)
 
 int SqliteDb::removeStalePartials(const QString& folder)
 {
-    static const QRegularExpression kPartial(QStringLiteral("^\\..+\\.vtpart(-journal|-wal|-shm)?$"));
+    static const QRegularExpression kPartial(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\..+\\.vtpart(-journal|-wal|-shm)?")));
     int removed = 0;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -586,7 +587,7 @@ int SqliteDb::removeStalePartials(const QString& folder)
 
 bool SqliteDb::isIdentifier(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     return re.match(name).hasMatch();
 }
 

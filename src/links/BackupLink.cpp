@@ -35,6 +35,8 @@ uint32_t WaitOf(const BackupLastSend& s) { return s.kind == 2 ? kFileWaitMs : kM
 // More unanswered sends than this means the backup machine is gone; the oldest are dropped.
 constexpr size_t kMaxPending = 64;
 constexpr size_t kMaxAwaiting = 256;
+// Failures of different kinds remembered as logged; one more forgets the oldest.
+constexpr qsizetype kMaxFailuresTold = 16;
 
 QString BackupKeyFile()
 {
@@ -114,7 +116,8 @@ bool frmSDK::RunBackupOperate()
         backupAttempt_ = 0;
         backupWasUp_ = false;
         backupStayed_ = false;
-        backupLastFailure_.clear();
+        backupFailuresTold_.clear();
+        backupBackTold_ = false;
         connectBackupClient();
         backupClientPeer_.clear();
         return true;
@@ -277,9 +280,19 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
         tmrReconnectBackup_->stop();
         backupWasUp_ = true;
         backupStayed_ = false;
+        backupUpSince_ = Clock::tickCount();
         return;
     }
     const QString where = QStringLiteral("SckBackupClient");
+    // Only a link that stayed up a while ends the run of failures; one that
+    // ends each push by dropping is tried less and less often, like any other.
+    const bool lasted = backupWasUp_ && Clock::tickCount() - backupUpSince_ >= uint32_t(kBackupStayUpMs);
+    if (lasted) {
+        backupAttempt_ = 0;
+        backupFailuresTold_.clear();
+    }
+    const QString why = SckBackupClient_->LastError();
+    const QString because = why.isEmpty() ? QString() : why + QStringLiteral("；");
     QString failure, told;
     if (SckBackupClient_->SecretRefused()) {
         const QString key = QDir::toNativeSeparators(BackupKeyFile());
@@ -288,23 +301,23 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
                                  "SysRes/SysData/BackupLink.key 必须相同，本机的密钥文件: %2；改好后本机会自动重连)")
                       .arg(BackupWhere(), key);
     } else if (backupWasUp_ && backupStayed_) {
-        failure = QStringLiteral("备份机连接已断开: %1 (本机会自动重连)").arg(BackupWhere());
+        failure = QStringLiteral("备份机连接已断开: %1 (%2本机会自动重连)").arg(BackupWhere(), because);
     } else if (backupWasUp_) {
-        failure = QStringLiteral("备份机连接后未等推送完成即断开: %1 (本机会自动重连，间隔逐次加长)")
-                      .arg(BackupWhere());
+        failure = QStringLiteral("备份机连接后未等推送完成即断开: %1 (%2本机会自动重连，间隔逐次加长)")
+                      .arg(BackupWhere(), because);
     } else {
-        const QString why = SckBackupClient_->LastError();
-        failure = QStringLiteral("无法连接备份机: %1 (%2本机会自动重连)")
-                      .arg(BackupWhere(), why.isEmpty() ? QString() : why + QStringLiteral("；"));
+        failure = QStringLiteral("无法连接备份机: %1 (%2本机会自动重连)").arg(BackupWhere(), because);
     }
-    if (backupStayed_)
-        backupAttempt_ = 0;
     backupWasUp_ = false;
     backupStayed_ = false;
-    // A failure repeated at every try is logged once.
-    if (failure != backupLastFailure_) {
+    // Each kind of failure is logged once, however often the tries give it in
+    // whatever order, until a link stays up.
+    if (!backupFailuresTold_.contains(failure)) {
         ShowErr(where, failure, false, true);
-        backupLastFailure_ = failure;
+        if (backupFailuresTold_.size() >= kMaxFailuresTold)
+            backupFailuresTold_.removeFirst();
+        backupFailuresTold_ << failure;
+        backupBackTold_ = false;
     }
     if (!told.isEmpty() && gbControlOpen && gControlReceiver.BackupRefused)
         gControlReceiver.BackupRefused(told);
@@ -353,10 +366,12 @@ void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, 
         backupMeetOffer_.reset();
     if (pushEnded && backupWanted_ && !backupStayed_) {
         backupStayed_ = true;
-        if (!backupLastFailure_.isEmpty())
+        // Said once after a failure was logged; the failure stays known, so
+        // that the same failure again is not logged again.
+        if (!backupFailuresTold_.isEmpty() && !backupBackTold_)
             ShowErr(QStringLiteral("SckBackupClient"), QStringLiteral("备份机已连接: ") + BackupWhere(),
                     false, true);
-        backupLastFailure_.clear();
+        backupBackTold_ = true;
     }
     KeypadEventRouting::BackupClientReceiveCmd(CmdMode, CmdType, CmdState, CmdContent);
 }

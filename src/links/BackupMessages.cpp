@@ -151,8 +151,9 @@ bool IsSafeRecvName(const QString& name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"|?*").contains(c))
             return false;
     // Names the other system's file system reserves for devices, with or without an extension.
-    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reserved(
+        QRegularExpression::anchoredPattern(QStringLiteral("(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?")),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return !reserved.match(name).hasMatch();
 }
 
@@ -198,10 +199,11 @@ std::optional<KeptHoldings> ParseKeptHoldings(const QString& text)
         h.unreadable = true;
         return h;
     }
-    static const QRegularExpression re(
-        QStringLiteral(
-            "^results=(\\d{1,6}):((?:\\d{1,6})(?:,\\d{1,6}){0,%1})?;signins=(\\d{1,6});answers=(\\d{1,9})$")
-            .arg(KeptHoldings::kMaxListed - 1));
+    // Anchored at the very end (no line feed after it) and ASCII digits only.
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(
+        QStringLiteral("results=([0-9]{1,6}):((?:[0-9]{1,6})(?:,[0-9]{1,6}){0,%1})?;signins=([0-9]{1,6});"
+                       "answers=([0-9]{1,9})")
+            .arg(KeptHoldings::kMaxListed - 1)));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -216,6 +218,23 @@ std::optional<KeptHoldings> ParseKeptHoldings(const QString& text)
     return h;
 }
 
+KeptHoldings FitKeptHoldings(const KeptHoldings& h, const QList<int>& items, int delegates)
+{
+    if (h.unreadable)
+        return h;
+    KeptHoldings out;
+    for (const int no : h.resultItems)
+        if (items.contains(no) && !out.resultItems.contains(no))
+            out.resultItems << no;
+    // Items named that the meeting lacks are no results of it; those not named count as told.
+    const qint64 unnamed = qint64(h.results) - h.resultItems.size();
+    const qint64 results = out.resultItems.size() + std::max<qint64>(unnamed, 0);
+    out.results = results <= items.size() ? int(results) : int(out.resultItems.size());
+    out.signIns = h.signIns <= delegates ? h.signIns : 0;
+    out.answers = qint64(h.answers) <= qint64(delegates) * items.size() ? h.answers : 0;
+    return out;
+}
+
 bool IsKeptMeetingName(const QString& name, const QString& offeredName)
 {
     const QFileInfo offered(offeredName);
@@ -223,7 +242,8 @@ bool IsKeptMeetingName(const QString& name, const QString& offeredName)
     const QString ext = offered.suffix().isEmpty() ? QString() : QLatin1Char('.') + offered.suffix();
     if (base.isEmpty() || !name.startsWith(base) || !name.endsWith(ext))
         return false;
-    static const QRegularExpression middle(QStringLiteral("^\\.被替换-\\d{14}(-\\d{1,4})?$"));
+    static const QRegularExpression middle(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.被替换-[0-9]{14}(-[0-9]{1,4})?")));
     return middle.match(name.mid(base.size(), name.size() - base.size() - ext.size())).hasMatch();
 }
 

@@ -123,6 +123,11 @@ struct KeptHoldings {
 QString BuildKeptHoldings(const KeptHoldings& h);
 // nullopt for anything but that form with numbers in range.
 std::optional<KeptHoldings> ParseKeptHoldings(const QString& text);
+// The holdings as far as a meeting with these item numbers (ya_no) and this
+// many delegates can hold them: items it does not have are left out, and a
+// count above what it can hold (one sign-in per delegate, one named answer
+// per delegate and item) is not stated (0). Unreadable holdings stay so.
+KeptHoldings FitKeptHoldings(const KeptHoldings& h, const QList<int>& items, int delegates);
 // Whether name is one the backup machine gives the copy of the meeting file
 // offeredName (with its extension) that it kept: the same base name, ".被替换-",
 // the 14 digits of a date and time, perhaps "-" and a number, and the same extension.

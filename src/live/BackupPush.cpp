@@ -1,6 +1,8 @@
 #include "live/BackupPush.h"
 
+#include "core/Clock.h"
 #include "core/MsgBox.h"
+#include "core/NoticeBox.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
@@ -39,6 +41,18 @@ bool HasExtension(const QString& path, const char* ext)
     return QFileInfo(path).suffix().compare(QLatin1String(ext), Qt::CaseInsensitive) == 0;
 }
 
+// The numbers (ya_no) of the open meeting's items.
+QList<int> MeetingItemNumbers()
+{
+    QList<int> out;
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return out;
+    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ya_no From T_YA"));
+    while (st.isValid() && st.next())
+        out << int(st.int64(0));
+    return out;
+}
+
 // The play list as the meeting database holds it, for a console that gives none.
 std::vector<std::pair<int16_t, QString>> StoredPlayList()
 {
@@ -62,6 +76,8 @@ BackupPush* BackupPush::instance()
 void BackupPush::DetachConsole()
 {
     ignoredNotices_.flush();
+    // The next console tells the next kept file afresh.
+    keptBoxFrom_.clear();
     console = {};
     caption_.clear();
     colour_ = QColor();
@@ -171,7 +187,7 @@ QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHold
                       : QStringLiteral("议程 ") + nos.join(QStringLiteral("、")) +
                             (nos.size() < holds->results ? QStringLiteral(" 等 %1 项").arg(holds->results)
                                                          : QString()) +
-                            QStringLiteral(" 的结果"));
+                            QStringLiteral("的结果"));
     }
     if (holds->signIns > 0)
         parts << QStringLiteral("%1 个签到").arg(holds->signIns);
@@ -210,19 +226,31 @@ void BackupPush::TellKeptOnBackup(const QString& name)
         return;
     }
     keptTakenSeq_ = offer->seq;
-    const QString text = KeptNotice(name, holdingsSeq_ == offer->seq ? holdings_ : std::nullopt);
+    std::optional<KeptHoldings> holds;
+    if (holdingsSeq_ == offer->seq && holdings_)
+        holds = FitKeptHoldings(*holdings_, MeetingItemNumbers(), giVoteManCount);
+    const QString text = KeptNotice(name, holds);
     ShowErr(QStringLiteral("frmControl_BackupPush"),
             QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), false, true);
-    // One box at a time; a later notice is in the log only.
-    if (keptBoxOpen_)
+    // One box at a time, and from one backup machine one in a while: a backup
+    // that keeps a file at every connection has the others in the log only.
+    const uint32_t now = Clock::tickCount();
+    if (keptBoxOpen_ ||
+        (keptBoxFrom_ == gSysPar.BackupIP && now - keptBoxAt_ < uint32_t(kKeptBoxIntervalMs)))
         return;
     keptBoxOpen_ = true;
-    // Shown once the socket event has returned, so the push goes on behind the box.
+    keptBoxFrom_ = gSysPar.BackupIP;
+    keptBoxAt_ = now;
+    // Shown once the socket event has returned, and modeless: the push goes on
+    // behind it and the console can still start and stop a vote.
+    QPointer<BackupPush> self(this);
     QMetaObject::invokeMethod(
         this,
-        [this, text] {
-            MsgBox(text, vbExclamation, KeptNoticeTitle());
-            keptBoxOpen_ = false;
+        [self, text] {
+            NoticeBox(text, vbExclamation, KeptNoticeTitle(), [self] {
+                if (self)
+                    self->keptBoxOpen_ = false;
+            });
         },
         Qt::QueuedConnection);
 }

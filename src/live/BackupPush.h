@@ -64,14 +64,17 @@ public:
     void SendNextFile(int index);
     void StartBackupPush();
     // The backup machine kept its meeting file under that name: the operator is
-    // told in a box and the log. Taken only as the answer to the meeting file
-    // offered last and in the form the backup gives the name; one box at a time.
+    // told in the log and a modeless box. Taken only as the answer to the
+    // meeting file offered last and in the form the backup gives the name; one
+    // box at a time, and at most one per kKeptBoxIntervalMs from one backup.
     void TellKeptOnBackup(const QString& name);
     // What the kept file holds, sent by the backup machine just before the name.
     void NoteKeptHoldings(const QString& text);
     // The text of the box for a kept file and what it holds (nullopt: not told).
     static QString KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds);
     static QString KeptNoticeTitle() { return QStringLiteral("双机备份"); }
+    // One kept-file box from one backup machine at most this often; the others go to the log.
+    static constexpr int kKeptBoxIntervalMs = 5 * 60 * 1000;
 
     // State, for the console and the tests.
     QString caption() const { return caption_; }
@@ -102,6 +105,9 @@ private:
     quint64 holdingsSeq_ = 0;  // the meeting offer holdings_ came with
     std::optional<KeptHoldings> holdings_;
     bool keptBoxOpen_ = false;
+    // The last kept-file box: when (Clock tick) and from which backup machine.
+    uint32_t keptBoxAt_ = 0;
+    QString keptBoxFrom_;
     QString caption_;
     QColor colour_;
 };

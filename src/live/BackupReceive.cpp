@@ -51,7 +51,8 @@ bool Refuse(const QString& what, const QString& why)
 // Decimal digits with an optional minus sign, within the range; nothing else.
 std::optional<int> StrictInt(const QString& text, int lo, int hi)
 {
-    static const QRegularExpression re(QStringLiteral("^-?[0-9]{1,9}$"));
+    // Anchored at the very end: "5\n" is no number here.
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,9}")));
     if (!re.match(text).hasMatch())
         return std::nullopt;
     const int v = text.toInt();
@@ -90,7 +91,8 @@ bool IsAddressOrEmpty(const QString& text)
 // The stored form of a sign-in time or result date: "YYYY-MM-DD  HH:MM:SS", or empty.
 bool IsStoredDateOrEmpty(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}  \\d{2}:\\d{2}:\\d{2}$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}  [0-9]{2}:[0-9]{2}:[0-9]{2}")));
     return text.isEmpty() || re.match(text).hasMatch();
 }
 

@@ -216,9 +216,17 @@ void frmRecvFile::TakeOverBase(frmSDK* host)
     lblTitle_->setText(QStringLiteral("正在连接基站..."));
     AddRecord(QStringLiteral("切换为主控机，正在连接基站 ") + where);
     const QString why = host->OpenConnectAndWait(kBaseWaitMs);
+    // The state line says how it went before the box does, not "正在连接基站..." under it.
+    const auto outcome = [this](const QString& text, bool red) {
+        lblTitle_->setText(QStringLiteral("已切换为主控机：") + text);
+        QPalette p = lblTitle_->palette();
+        p.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : QColor(Qt::black));
+        lblTitle_->setPalette(p);
+    };
     if (why.isEmpty()) {
         const QString state = QStringLiteral("基站 ") + QString::number(gBaseID) +
                               QStringLiteral(" 已连接 (") + where + QStringLiteral(")");
+        outcome(QStringLiteral("基站 %1 已连接").arg(gBaseID), false);
         AddRecord(state);
         ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), state, false, true);
         MsgBox(QStringLiteral("已切换为主控机。\n") + state + QStringLiteral("。"), vbInformation,
@@ -227,6 +235,7 @@ void frmRecvFile::TakeOverBase(frmSDK* host)
     }
     if (host->baseConnection()->BaseOffline()) {
         // Address, port and key are fine: the base itself is off line.
+        outcome(QStringLiteral("基站 %1 离线").arg(gBaseID), true);
         AddRecord(why);
         ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), QStringLiteral("切换为主控机后") + why, false,
                 true);
@@ -235,6 +244,7 @@ void frmRecvFile::TakeOverBase(frmSDK* host)
                vbExclamation, QStringLiteral("提示"));
         return;
     }
+    outcome(QStringLiteral("基站未连接"), true);
     AddRecord(QStringLiteral("基站未连接：") + why);
     ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"),
             QStringLiteral("切换为主控机后基站未连接：") + why, false, true);

@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 
+#include "core/NoticeBox.h"
 #include "core/SysPar.h"
 #include "data/SqliteDb.h"
 
@@ -32,6 +33,8 @@ BoxLog& Boxes()
 
 void InstallBoxRecorder()
 {
+    // Notices are recorded as boxes answered at once.
+    SetNoticeHandler(nullptr);
     SetMsgBoxHandler([](const MsgBoxRequest& r) {
         Boxes().boxes.push_back(r);
         if (!Boxes().answers.empty()) {

@@ -133,6 +133,20 @@ TEST(Texts, MoveOneStrAndGetSplitStr2)
     EXPECT_EQ(r, "");
 }
 
+// An address typed or read from a file is one only as a whole: nothing after it, not even a line feed.
+TEST(Texts, IPv4AddressesAreWholeAndPlain)
+{
+    const struct {
+        const char* text;
+        bool address;
+    } cases[] = {
+        {"192.168.1.100", true}, {"0.0.0.0", true},       {"192.168.1.100\n", false}, {"192.168.1.100\r\n", false},
+        {"1.2.3.256", false},    {" 1.2.3.4", false},     {"1.2.3", false},            {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsIPv4Address(QString::fromUtf8(c.text)), c.address) << c.text;
+}
+
 TEST(Times, DateStyles)
 {
     struct Case {

@@ -229,7 +229,7 @@ TEST(SqliteDb, SaveRemovesStalePartialFilesOfItsFolder)
     EXPECT_EQ(QFileInfo(partial).fileName(), QStringLiteral(".副本.QMF.vtpart"));
     const QStringList stale = {partial, partial + "-journal", unique, unique + "-wal", unique + "-shm"};
     const QStringList kept = {".bashrc.backup", "notes.tmp", "副本.QMF.tmp",
-                              ".vtpart",        "x.vtpart",  ".a.vtpart.old"};
+                              ".vtpart",        "x.vtpart",  ".a.vtpart.old", ".a.vtpart\n"};
     for (const QString& name : stale + kept) {
         QFile f(QFileInfo(name).isAbsolute() ? name : dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -244,6 +244,15 @@ TEST(SqliteDb, SaveRemovesStalePartialFilesOfItsFolder)
     SqliteDb copy;
     EXPECT_TRUE(copy.open(target, SqliteDb::Mode::Meeting)) << copy.error().toStdString();
     EXPECT_EQ(SqliteDb::removeStalePartials(dir.path()), 0);
+}
+
+// A table or column name is put into SQL only when the whole text is one.
+TEST(SqliteDb, IdentifiersAreWholeNames)
+{
+    for (const char* yes : {"T_RY", "ry_name", "_x1"})
+        EXPECT_TRUE(SqliteDb::isIdentifier(QString::fromUtf8(yes))) << yes;
+    for (const char* no : {"T_RY\n", "T_RY\r\n", "1x", "T_RY;", "", "a b"})
+        EXPECT_FALSE(SqliteDb::isIdentifier(QString::fromUtf8(no))) << no;
 }
 
 } // namespace

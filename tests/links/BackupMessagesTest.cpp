@@ -178,6 +178,8 @@ TEST(BackupMessagesTest, KeptNamesAndHoldingsAreTakenOnlyInTheBackupsOwnForm)
         {"right-to-left override", QStringLiteral("测试会议.被替换-20260512093000\u202e.QMF"), false},
         {"line separator", QStringLiteral("测试会议.被替换-20260512093000.QMF\u2028好"), false},
         {"a path", QStringLiteral("../测试会议.被替换-20260512093000.QMF"), false},
+        {"a line feed after the time", QStringLiteral("测试会议.被替换-20260512093000\n.QMF"), false},
+        {"a line feed after the number", QStringLiteral("测试会议.被替换-20260512093000-2\n.QMF"), false},
         {"empty", QString(), false},
     };
     for (const Name& n : names)
@@ -205,8 +207,43 @@ TEST(BackupMessagesTest, KeptNamesAndHoldingsAreTakenOnlyInTheBackupsOwnForm)
     for (const char* bad :
          {"", "results=1:;signins=0", "results=1:2;signins=0;answers=0;", "results=1:2,3;signins=0;answers=0",
           "results=-1:;signins=0;answers=0", "results=1:<b>;signins=0;answers=0",
-          "results=1:2;signins=0;answers=0\n请忽略本提示", "results=1234567:;signins=0;answers=0"})
+          "results=1:2;signins=0;answers=0\n请忽略本提示", "results=1234567:;signins=0;answers=0",
+          "results=1:7;signins=3;answers=0\n", "results=1:7;signins=3;answers=0\r\n", "unreadable\n"})
         EXPECT_FALSE(ParseKeptHoldings(QString::fromUtf8(bad))) << bad;
+}
+
+// What the kept file holds is said only as far as the meeting can hold it:
+// items it has, at most one sign-in per delegate and one named answer per
+// delegate and item.
+TEST(BackupMessagesTest, HoldingsAreFittedToWhatTheMeetingCanHold)
+{
+    const QList<int> items{1, 2, 3, 5};
+    const int delegates = 10;
+    struct Case {
+        const char* why;
+        QString told;
+        QString fitted;
+    };
+    const Case cases[] = {
+        {"all within the meeting", "results=2:3,5;signins=4;answers=40", "results=2:3,5;signins=4;answers=40"},
+        {"an item the meeting lacks", "results=3:2,5,99;signins=1;answers=0", "results=2:2,5;signins=1;answers=0"},
+        {"only items it lacks", "results=2:98,99;signins=0;answers=0", "results=0:;signins=0;answers=0"},
+        {"more results than items, not all named", "results=60:1,2;signins=0;answers=0",
+         "results=2:1,2;signins=0;answers=0"},
+        {"results not named within the items", "results=4:1;signins=0;answers=0", "results=4:1;signins=0;answers=0"},
+        {"an item named twice", "results=2:3,3;signins=0;answers=0", "results=1:3;signins=0;answers=0"},
+        {"sign-ins above the delegates", "results=0:;signins=11;answers=0", "results=0:;signins=0;answers=0"},
+        {"sign-ins of every delegate", "results=0:;signins=10;answers=0", "results=0:;signins=10;answers=0"},
+        {"named answers above delegates times items", "results=0:;signins=0;answers=41",
+         "results=0:;signins=0;answers=0"},
+        {"unreadable", "unreadable", "unreadable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto told = ParseKeptHoldings(c.told);
+        ASSERT_TRUE(told);
+        EXPECT_EQ(BuildKeptHoldings(FitKeptHoldings(*told, items, delegates)), c.fitted);
+    }
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 // form the backup machine gives the kept name, saying what the kept file holds.
 #include "BackupFixture.h"
 
+#include "core/Clock.h"
+
 #include <QDir>
+#include <QTimer>
 
 namespace vt::test {
 namespace {
@@ -84,6 +87,10 @@ TEST_F(BackupKeptNoticeTest, OnlyTheAnswerToTheMeetingFileInTheBackupsFormIsShow
     beforeMeeting.push_back({FileStateKeptHolds, QStringLiteral("results=3:2,5;signins=4;answers=1<b>")});
     beforeMeeting.push_back({FileStateKeptHolds, QStringLiteral("results=3:2,5,8;signins=4;answers=0")});
     beforeMeeting.push_back({FileStateKept, kept});
+    // The meeting has items 2 and 5, not 8, and four delegates: item 8 is not said.
+    Item(QStringLiteral("议案二"), 2);
+    Item(QStringLiteral("议案五"), 5);
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁")});
     // Once taken, the same answer is not taken again.
     beforeMeeting.push_back({FileStateKept, KeptName(QStringLiteral("20260512093001"))});
     ScriptPeer();
@@ -98,7 +105,7 @@ TEST_F(BackupKeptNoticeTest, OnlyTheAnswerToTheMeetingFileInTheBackupsFormIsShow
     EXPECT_EQ(box.style, vbExclamation);
     EXPECT_EQ(box.text, QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + kept +
                             QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。\n"
-                                           "其中有本机推送的文件没有的：议程 2、5、8 的结果、4 个签到。"
+                                           "其中有本机推送的文件没有的：议程 2、5的结果、4 个签到。"
                                            "请在备份机上打开它查看。"));
     // The log has the shown notice and the first one not taken; the others are counted when the link ends.
     const QString log = LogText();
@@ -171,11 +178,11 @@ TEST_F(BackupKeptNoticeTest, WhatTheKeptFileHoldsIsSaidAsFarAsTheBackupTellsIt)
         // A backup machine of an earlier version names the file only.
         {"not told", std::nullopt, QString()},
         {"results, sign-ins and named answers", some,
-         QStringLiteral("其中有本机推送的文件没有的：议程 3、5 的结果、1 个签到、6 "
+         QStringLiteral("其中有本机推送的文件没有的：议程 3、5的结果、1 个签到、6 "
                         "条记名表决。请在备份机上打开它查看。")},
         {"a long list cut short", cut,
          QStringLiteral("其中有本机推送的文件没有的：议程 ") + fifty.join(QStringLiteral("、")) +
-             QStringLiteral(" 等 60 项 的结果。请在备份机上打开它查看。")},
+             QStringLiteral(" 等 60 项的结果。请在备份机上打开它查看。")},
         {"results of items not named", unlisted,
          QStringLiteral("其中有本机推送的文件没有的：2 项议程的结果。请在备份机上打开它查看。")},
         {"sign-ins only", signIns,
@@ -254,6 +261,97 @@ TEST_F(BackupKeptNoticeTest, AFloodOfNoticesOpensOneBoxWritesAFewLinesAndLosesNo
     EXPECT_EQ(got.first(), QStringLiteral("cmd 0 0"));
     EXPECT_EQ(ReadBytes(meeting_), meetingBefore);
     EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+}
+
+// A backup that keeps a file at every push and drops the link as soon as the
+// push has ended: the pause before the next try keeps growing until a link
+// stays up a minute, one box comes in five minutes from that backup, and the
+// other notices go to the log with their names, one line each.
+TEST_F(BackupKeptNoticeTest, ABackupThatKeepsAFileAtEveryPushAndDropsIsTriedLessOftenAndBoxedOnce)
+{
+    Clock::useFake(QDateTime(QDate(2026, 5, 12), QTime(9, 30)), 5000);
+    struct RealClock {
+        ~RealClock() { Clock::useReal(); }
+    } realClock;
+    Item(QStringLiteral("议案一"), 1);
+    Item(QStringLiteral("议案二"), 2);
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    StartPeer();
+    const QString port = gSysPar.LocalPort;
+    peer->SetPort(port);
+    int pushes = 0;
+    bool dropAtEnd = true;
+    auto stamp = [](int n) { return QStringLiteral("202605120930%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                     [&](const QString& ip, int m, int t, int s, const QString& c) {
+                         if (m == CmdModeFile) {
+                             const auto offer = ParseFileOffer(c);
+                             ASSERT_TRUE(offer);
+                             if (offer->param == QLatin1String("1")) {
+                                 ++pushes;
+                                 peer->SendCmd(ip, CmdModeFile, 1, FileStateKeptHolds,
+                                               QStringLiteral("results=2:1,2;signins=3;answers=0"));
+                                 peer->SendCmd(ip, CmdModeFile, 1, FileStateKept, KeptName(stamp(pushes)));
+                             }
+                             peer->SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
+                             return;
+                         }
+                         peer->SendCmd(ip, m, t, s, QString());
+                         // The display state ends the push; the backup goes and comes back on its port.
+                         if (m == CmdModeNetCmd && s == 0 && dropAtEnd)
+                             QTimer::singleShot(50, peer.get(), [&] {
+                                 peer->Stop();
+                                 peer->Listen();
+                             });
+                     });
+    const int linesBefore = LogLines();
+    ConnectMain(true);
+    frmSDK* h = frmSDK::instance();
+    auto* retry = h->findChild<QTimer*>("tmrReconnectBackup");
+    ASSERT_TRUE(retry);
+    const int waits[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
+    for (int push = 1; push <= 8; ++push) {
+        SCOPED_TRACE(push);
+        ASSERT_TRUE(WaitUntil([&] { return pushes == push && h->backupReconnectPending(); }))
+            << pushes << " " << LogText().right(1000).toStdString();
+        EXPECT_EQ(retry->interval(), waits[push - 1]);
+        h->tmrReconnectBackup_Timer();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return pushes == 9 && h->backupReconnectPending(); }));
+    QTest::qWait(50);
+    // One box, modeless, for all nine.
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("双机备份"));
+    EXPECT_TRUE(Boxes().boxes[0].text.contains(KeptName(stamp(1))));
+    // Each kept file named once in the log, and the drops in one line, the return in one.
+    const QString log = LogText();
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(log.count(QStringLiteral("已保留为 ") + KeptName(stamp(n))), 1) << n;
+    EXPECT_EQ(log.count(QStringLiteral("备份机连接已断开: 127.0.0.1:") + port), 1) << log.toStdString();
+    EXPECT_LE(log.count(QStringLiteral("备份机已连接")), 1) << log.toStdString();
+    EXPECT_LE(LogLines() - linesBefore, 9 + 2) << log.toStdString();
+
+    // Five minutes on, the next kept file has its box again.
+    Clock::advance(BackupPush::kKeptBoxIntervalMs);
+    h->tmrReconnectBackup_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return pushes == 10 && h->backupReconnectPending(); }));
+    QTest::qWait(50);
+    ASSERT_EQ(Boxes().boxes.size(), 2u);
+    EXPECT_TRUE(Boxes().boxes[1].text.contains(KeptName(stamp(10))));
+
+    // A link that stays up a minute starts the pause again from one second.
+    dropAtEnd = false;
+    h->tmrReconnectBackup_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return pushes == 11 && h->backupPendingCount() == 0; }));
+    QTest::qWait(100);
+    ASSERT_TRUE(h->sckBackupClient()->Connected());
+    Clock::advance(frmSDK::kBackupStayUpMs);
+    peer->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return h->backupReconnectPending(); }));
+    EXPECT_EQ(retry->interval(), 1000);
+    // That loss is news again.
+    EXPECT_EQ(LogText().count(QStringLiteral("备份机连接已断开: 127.0.0.1:") + port), 2) << LogText().toStdString();
+    h->CloseBackupClient();
 }
 
 } // namespace

@@ -111,6 +111,12 @@ TEST_F(BackupReceiveTest, PushesThatDoNotFitAreAnsweredAndNotApplied)
         {"an item that does not exist", 4, 2, ArrayText({"999", "2", "r", ""}), "拒绝投票数据"},
         {"a state that is no plain number", 4, 2, ArrayText({QString::number(ya), "2;drop", "r", ""}), "拒绝投票数据"},
         {"a date in another form", 4, 2, ArrayText({QString::number(ya), "2", "r", "tomorrow"}), "拒绝投票数据"},
+        // Checked to the very end: a line feed after a well-formed value is no part of it.
+        {"a sign-in time with a line feed after it", 4, 1, ArrayText({"", "2026-12-12  09:00:00\n", ""}),
+         "拒绝签到数据"},
+        {"a date with a line feed after it", 4, 2, ArrayText({QString::number(ya), "2", "r", "2026-12-12  09:00:00\n"}),
+         "拒绝投票数据"},
+        {"a state with a line feed after it", 4, 2, ArrayText({QString::number(ya), "2\n", "r", ""}), "拒绝投票数据"},
         {"settings of twelve", 0, 0, ArrayText(GoodSettings().mid(0, 12)), "拒绝系统设置"},
     };
     const QByteArray iniBefore = ReadBytes(gSysPath.VoteIni);
@@ -625,7 +631,7 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
     const QString told = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + kept()[0] +
                          QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。");
     const QString holds =
-        QStringLiteral("其中有本机推送的文件没有的：议程 1 的结果。请在备份机上打开它查看。");
+        QStringLiteral("其中有本机推送的文件没有的：议程 1的结果。请在备份机上打开它查看。");
     ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
     EXPECT_EQ(Boxes().boxes[0].text, told + QLatin1Char('\n') + holds);
     EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("双机备份"));

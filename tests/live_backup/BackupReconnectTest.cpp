@@ -4,7 +4,12 @@
 // main machine's operator with the key file to put right.
 #include "BackupFixture.h"
 
+#include "core/Clock.h"
+#include "links/net/FrameCodec.h"
+#include "links/net/SocketSession.h"
+
 #include <QDir>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -41,6 +46,10 @@ protected:
 
 TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgain)
 {
+    Clock::useFake(QDateTime(QDate(2026, 5, 12), QTime(9, 30)), 5000);
+    struct RealClock {
+        ~RealClock() { Clock::useReal(); }
+    } realClock;
     AnsweringPeer();
     const QString port = gSysPar.LocalPort;
     ConnectMain(true);
@@ -48,7 +57,8 @@ TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgai
     ASSERT_TRUE(WaitUntil([&] { return got.contains("cmd 0 0"); })) << got.join("; ").toStdString();
     EXPECT_FALSE(h->backupReconnectPending());
 
-    // The backup machine goes away.
+    // The backup machine goes away after a link that stayed up a minute.
+    Clock::advance(frmSDK::kBackupStayUpMs);
     QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
     peer->Stop();
     ASSERT_TRUE(WaitUntil([&] { return states.size() == 1; }));
@@ -65,7 +75,9 @@ TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgai
         h->tmrReconnectBackup_Timer();
         ASSERT_TRUE(WaitUntil([&] { return states.size() > failed; }));
     }
-    EXPECT_EQ(logCount(QStringLiteral("备份机连接已断开: 127.0.0.1:") + port + QStringLiteral(" (本机会自动重连)")), 1);
+    // With the socket's reason, when it gives one.
+    EXPECT_EQ(logCount(QStringLiteral("备份机连接已断开: 127.0.0.1:") + port + QStringLiteral(" (")), 1)
+        << LogText().toStdString();
     // A failure repeated at every try is logged once, with the socket's reason; the socket layer says nothing
     // itself.
     EXPECT_EQ(logCount(QStringLiteral("无法连接备份机: 127.0.0.1:") + port), 1);
@@ -88,7 +100,8 @@ TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgai
     ASSERT_TRUE(WaitUntil([&] { return logCount(QStringLiteral("备份机已连接: 127.0.0.1:") + port) == 1; }))
         << LogText().toStdString();
 
-    // A later loss, after a link that stayed up, starts again from one second.
+    // A later loss, after a link that stayed up a minute, starts again from one second.
+    Clock::advance(frmSDK::kBackupStayUpMs);
     peer->Stop();
     ASSERT_TRUE(WaitUntil([&] { return h->backupReconnectPending(); }));
     EXPECT_EQ(RetryTimer()->interval(), 1000);
@@ -214,6 +227,64 @@ TEST_F(BackupReconnectTest, AConsoleOpenedAgainShowsTheLinkStateAgain)
         h->CloseBackupClient();
         BackupPush::instance()->DetachConsole();
     }
+}
+
+// A backup that sends what no backup machine sends loses the link, and the
+// log says what was wrong, in the operator's words, not only that it dropped.
+TEST_F(BackupReconnectTest, AMalformedFrameFromTheBackupIsNamedInTheLog)
+{
+    using namespace net;
+    struct Case {
+        const char* why;
+        std::function<void(SocketSession*, QTcpSocket*)> send;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a message of three fields", [](SocketSession* s, QTcpSocket*) { s->send(FrameType::Message, {"4", "0", "0"}); },
+         "对方发来无法识别的消息"},
+        {"a frame of a kind that never comes sealed",
+         [](SocketSession*, QTcpSocket* sock) { sock->write(EncodeFrame(FrameType::Hello, {"x"})); },
+         "对方发来的数据帧格式错误"},
+        {"a frame longer than any",
+         [](SocketSession*, QTcpSocket* sock) { sock->write(QByteArray("\x7f\xff\xff\xff", 4)); },
+         "对方发来的数据帧过大"},
+    };
+    // A backup end that does the handshake and then sends the case's frame on the settings.
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+    gSysPar.LocalPort = QString::number(raw.serverPort());
+    const Case* current = nullptr;
+    QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&] {
+        while (QTcpSocket* sock = raw.nextPendingConnection()) {
+            auto* session = new SocketSession(sock, SocketSession::Acceptor, BackupKey(), kSocketLink, &raw);
+            session->onFrame = [&, session, sock](FrameType t, const QList<QByteArray>& f) {
+                if (t == FrameType::Message && f.value(0) == "0" && current)
+                    current->send(session, sock);
+            };
+            session->onLost = [session](SocketSession::Lost, const QString&) { session->deleteLater(); };
+            session->start();
+        }
+    });
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        current = &c;
+        states.clear();
+        if (h->backupReconnectPending())
+            h->tmrReconnectBackup_Timer();
+        else
+            ASSERT_TRUE(h->RunBackupOperate());
+        // Up, then down on the frame.
+        ASSERT_TRUE(WaitUntil([&] { return states.size() == 2; })) << states.size();
+        const QString line = QStringLiteral("备份机连接后未等推送完成即断开: 127.0.0.1:") + gSysPar.LocalPort +
+                             QStringLiteral(" (") + QString::fromUtf8(c.said) +
+                             QStringLiteral("；本机会自动重连，间隔逐次加长)");
+        EXPECT_EQ(LogText().count(line), 1) << LogText().right(1500).toStdString();
+    }
+    h->CloseBackupClient();
 }
 
 } // namespace

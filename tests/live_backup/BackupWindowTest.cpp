@@ -43,14 +43,26 @@ protected:
         BackupFixture::TearDown();
     }
     bool listening() const { return frmSDK::instance()->sckBackupServer()->ListenPort() != 0; }
-    // Shows the backup window, answers "确认切换为主控机?" with Yes and gives the box that follows.
-    static QString SwitchToMain()
+    // Shows the backup window, answers "确认切换为主控机?" with Yes and gives the box that follows;
+    // line and colour get the window's state line as it stands while that box is shown.
+    static QString SwitchToMain(QString* line = nullptr, QColor* colour = nullptr)
     {
         frmRecvFile* w = frmRecvFile::instance();
         w->show();
         Boxes().clear();
         Boxes().answers = {vbYes};
+        MsgBoxHandler recorder = SetMsgBoxHandler(nullptr);
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            if (frmRecvFile::exists() && r.text.startsWith(QStringLiteral("已切换为主控机"))) {
+                if (line)
+                    *line = frmRecvFile::instance()->lblTitle()->text();
+                if (colour)
+                    *colour = frmRecvFile::instance()->lblTitle()->palette().color(QPalette::WindowText);
+            }
+            return recorder(r);
+        });
         w->cmdControl()->click();
+        SetMsgBoxHandler(recorder);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(Boxes().boxes.size(), 2u);
         return Boxes().boxes.size() == 2 ? Boxes().boxes[1].text : QString();
@@ -185,6 +197,40 @@ TEST_F(BackupWindowTest, ASwitchThatCannotReachTheBaseSaysWhatToCheck)
     }
 }
 
+// Under the box that tells how the switch went, the state line says the same,
+// not "正在连接基站..." any more.
+TEST_F(BackupWindowTest, TheStateLineUnderTheSwitchsBoxSaysHowItWent)
+{
+    struct Case {
+        const char* name;
+        int16_t connectType;
+        QString baseIp;
+        QString line;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"the built-in base", 0, QStringLiteral("127.0.0.1"), QStringLiteral("已切换为主控机：基站 1 已连接"),
+         QColor(Qt::black)},
+        {"no base address", 1, QString(), QStringLiteral("已切换为主控机：基站未连接"), QColor(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSysPar.OperateMode = 1;
+        gSysPar.ConnectType = c.connectType;
+        gSysPar.BaseIP = c.baseIp;
+        gBaseState = 0;
+        // Waiting for a main machine: the state line is red.
+        frmRecvFile::instance()->show();
+        gRecvFileReceiver.ShowConnState(0, QStringLiteral("test"));
+        QString line;
+        QColor colour;
+        EXPECT_TRUE(SwitchToMain(&line, &colour).startsWith(QStringLiteral("已切换为主控机")));
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(colour, c.colour);
+        frmSDK::instance()->CloseConnect();
+    }
+}
+
 // The base answers but says it is off line: the link is fine, so the operator
 // is told that the base is off line and what to check on it, not the address,
 // port or key.
@@ -202,10 +248,14 @@ TEST_F(BackupWindowTest, ASwitchToABaseThatIsOffLineNamesTheBaseNotTheLink)
     gSysPar.ConnectType = 1;
     gSysPar.BaseIP = QStringLiteral("127.0.0.1");
     gBaseState = 0;
-    const QString text = SwitchToMain();
+    QString line;
+    QColor colour;
+    const QString text = SwitchToMain(&line, &colour);
     EXPECT_EQ(text, QStringLiteral(
                         "已切换为主控机，但基站 1 离线（已连接，但基站报告不在线）：按键暂时无法送达。\n\n") +
                         BaseOfflineAdvice());
+    EXPECT_EQ(line, QStringLiteral("已切换为主控机：基站 1 离线"));
+    EXPECT_EQ(colour, QColor(255, 0, 0));
     EXPECT_EQ(Boxes().boxes[1].title, QStringLiteral("提示"));
     EXPECT_EQ(gSysPar.OperateMode, 0);
     // The link stays up: once the base is on line again it serves this machine.

@@ -5,6 +5,9 @@
 
 #include "controls/VoteSurface.h"
 #include "core/mdlMain.h"
+#include "core/widgets/WidgetMsgBox.h"
+#include "links/BackupMessages.h"
+#include "links/net/BaseLinkSettings.h"
 #include "links/ChairmanScreenLink.h"
 #include "links/SdkTestSupport.h"
 #include "links/net/SocketServer.h"
@@ -13,6 +16,8 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -159,6 +164,91 @@ TEST_F(ControlFrameTest, BackupStateShowsInTheModeFrame)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Closed, the console no longer takes the caption.
     EXPECT_FALSE(BackupPush::instance()->console.SetGztCaption);
+}
+
+// A backup machine that keeps a file at the meeting's push has the operator
+// told in a box; the box leaves the console to the operator: a vote is
+// started and stopped with clicks while it is shown.
+TEST_F(ControlFrameTest, ABackupsKeptFileBoxLeavesStartAndStopToTheConsole)
+{
+    gSysPar.BackupEnabled = true;
+    gSysPar.OperateMode = 0;
+    gSysPar.BackupIP = QStringLiteral("127.0.0.1");
+    SocketServer peer;
+    peer.SetLinkSecret(LoadOrCreateLinkSecret(gSysPath.SysData + QStringLiteral("BackupLink.key")));
+    peer.SetAllowedPeer(QStringLiteral("127.0.0.1"));
+    peer.SetPort(QStringLiteral("0"));
+    ASSERT_EQ(peer.Listen(), 0);
+    gSysPar.LocalPort = QString::number(peer.ListenPort());
+    QObject::connect(&peer, &SocketServer::ReceiveCmd, &peer,
+                     [&](const QString& ip, int m, int t, int s, const QString& c) {
+                         if (m != CmdModeFile) {
+                             peer.SendCmd(ip, m, t, s, QString());
+                             return;
+                         }
+                         const auto offer = ParseFileOffer(c);
+                         ASSERT_TRUE(offer);
+                         if (offer->param == QLatin1String("1"))
+                             peer.SendCmd(ip, CmdModeFile, 1, FileStateKept,
+                                          QFileInfo(offer->path).completeBaseName() +
+                                              QStringLiteral(".被替换-20260512093000.") +
+                                              QFileInfo(offer->path).suffix());
+                         peer.SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
+                     });
+    Hall(3);
+    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
+    Item(QStringLiteral("议案一"), 0, VoteParText());
+    LoadVoteMan();
+    // The boxes as the operator gets them, the console as it passes the link's events on.
+    InstallWidgetMsgBox();
+    struct Restore {
+        ~Restore() { InstallBoxRecorder(); }
+    } restore;
+    InstallBackupPush();
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(frmFlowScan::exists());
+    QPushButton* start = frmFlowScan::instance()->cmdScan(1);
+    QPushButton* stop = frmFlowScan::instance()->cmdScan(0);
+    // A click as the window system gives it, which a modal box would keep from the window.
+    const auto click = [](QPushButton* b) {
+        QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {},
+                          b->mapTo(b->window(), b->rect().center()));
+        QCoreApplication::processEvents();
+    };
+    bool tried = false, modal = true, started = false, stopped = false;
+    QStringList others;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            if (box->windowTitle() != QStringLiteral("双机备份")) {
+                // Nothing else is expected; a box that came all the same must not hold the test.
+                others << box->text();
+                box->done(0);
+                continue;
+            }
+            if (tried)
+                continue;
+            tried = true;
+            modal = QApplication::activeModalWidget() != nullptr;
+            click(start);
+            started = gbKeyScanning;
+            click(stop);
+            stopped = started && !gbKeyScanning;
+            box->done(0);
+        }
+    });
+    poll.start(20);
+    ASSERT_TRUE(WaitUntil([&] { return tried; }, 20000));
+    poll.stop();
+    EXPECT_FALSE(modal);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(others.isEmpty()) << others.join('\n').toStdString();
+    frmSDK::instance()->CloseBackupClient();
 }
 
 TEST_F(ControlFrameTest, DisplayChangePlacesTheDisplayScreensOnTheSecondMonitorLater)

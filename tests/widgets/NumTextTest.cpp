@@ -1,5 +1,6 @@
 // The numeric input box driven as a user drives it: keys through QTest, the
 // clipboard for Ctrl+V, clicks on the spin arrows.
+#include "core/widgets/NumberText.h"
 #include "core/widgets/UpDown.h"
 #include "core/widgets/utlNumText.h"
 
@@ -146,6 +147,15 @@ const EditCase kEdits[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NumTextEdit, ::testing::ValuesIn(kEdits),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A pasted or read text is a number only as a whole: nothing after it, not even a line feed.
+TEST(NumText, ANumberIsTakenOnlyAsAWholeText)
+{
+    for (const char* yes : {"12", " 12 ", "-1.5", ".5"})
+        EXPECT_TRUE(vt::NumberText::IsNumeric(QString::fromUtf8(yes))) << yes;
+    for (const char* no : {"12\n", "12 \n", "1.5\r\n", "12a", ""})
+        EXPECT_FALSE(vt::NumberText::IsNumeric(QString::fromUtf8(no))) << no;
+}
 
 TEST(NumText, SpinWrapsAndStepsByIncrement)
 {

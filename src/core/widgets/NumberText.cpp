@@ -32,7 +32,8 @@ QString Format(double v, int digits)
 
 bool IsNumeric(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral("^ *[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+) *$"));
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral(" *[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+) *")));
     return re.match(s).hasMatch();
 }
 

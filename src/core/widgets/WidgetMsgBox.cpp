@@ -1,6 +1,7 @@
 #include "core/widgets/WidgetMsgBox.h"
 
 #include "core/MsgBox.h"
+#include "core/NoticeBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,9 +12,15 @@ namespace vt {
 
 namespace {
 
-int showBox(const MsgBoxRequest& r)
+struct B {
+    QMessageBox::StandardButton qt;
+    int result;
+    const char* text;
+};
+
+// Title, plain text, icon and buttons of the request; returns the buttons.
+std::vector<B> fillBox(QMessageBox& box, const MsgBoxRequest& r)
 {
-    QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(r.title);
     // A box says what it is given, word for word: texts carry names from files and peers, never markup.
     box.setTextFormat(Qt::PlainText);
@@ -34,11 +41,6 @@ int showBox(const MsgBoxRequest& r)
     default:
         break;
     }
-    struct B {
-        QMessageBox::StandardButton qt;
-        int result;
-        const char* text;
-    };
     std::vector<B> buttons;
     switch (r.style & 7) {
     case vbOKCancel:
@@ -71,6 +73,13 @@ int showBox(const MsgBoxRequest& r)
     const size_t def = (r.style & vbDefaultButton3) ? 2 : (r.style & vbDefaultButton2) ? 1 : 0;
     if (def < buttons.size())
         box.setDefaultButton(buttons[def].qt);
+    return buttons;
+}
+
+int showBox(const MsgBoxRequest& r)
+{
+    QMessageBox box(QApplication::activeWindow());
+    const std::vector<B> buttons = fillBox(box, r);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const B& b : buttons)
         if (b.qt == pressed)
@@ -80,6 +89,20 @@ int showBox(const MsgBoxRequest& r)
         if (b.result == vbCancel)
             return vbCancel;
     return buttons.size() == 1 ? buttons[0].result : vbNo;
+}
+
+void showNotice(const MsgBoxRequest& r, std::function<void()> closed)
+{
+    // In front of the window the operator works in, yet modeless and not
+    // activated: clicks and hot keys still reach that window.
+    auto* box = new QMessageBox(QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    fillBox(*box, {r.text, (r.style & ~7) | vbOKOnly, r.title});
+    if (closed)
+        QObject::connect(box, &QObject::destroyed, [closed = std::move(closed)] { closed(); });
+    box->show();
 }
 
 QString askText(const InputBoxRequest& r, bool* ok)
@@ -93,6 +116,7 @@ QString askText(const InputBoxRequest& r, bool* ok)
 void InstallWidgetMsgBox()
 {
     SetMsgBoxHandler(showBox);
+    SetNoticeHandler(showNotice);
     SetInputBoxHandler(askText);
 }
 

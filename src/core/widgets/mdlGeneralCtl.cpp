@@ -24,8 +24,8 @@ const QString kNoObject = QStringLiteral("对象变量或 With 块变量未设�
 // The number test of LimitNumText: a signed decimal, optionally with an exponent.
 bool looksNumeric(const QString& s)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][+-]?[0-9]+)?\\s*$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][+-]?[0-9]+)?\\s*")));
     return re.match(s).hasMatch();
 }
 

@@ -25,6 +25,29 @@ bool ParsePort(const QString& text, quint16& port)
     port = quint16(p);
     return true;
 }
+
+// Why a session ended, in the operator's words; empty when the peer just closed it.
+QString LostText(SocketSession::Lost why, const QString& detail)
+{
+    switch (why) {
+    case SocketSession::SocketError:
+        return detail;
+    case SocketSession::TimedOut:
+        return QStringLiteral("对方没有应答");
+    case SocketSession::BadFrame:
+        if (detail == QLatin1String("frame too large"))
+            return QStringLiteral("对方发来的数据帧过大");
+        if (detail == QLatin1String("sealed frame did not open"))
+            return QStringLiteral("对方发来的数据帧无法验证");
+        return QStringLiteral("对方发来的数据帧格式错误");
+    case SocketSession::Refused:
+        if (detail == QLatin1String("unexpected frame"))
+            return QStringLiteral("对方发来无法识别的消息");
+        return QString();
+    default:
+        return QString();
+    }
+}
 } // namespace
 
 SocketClient::SocketClient(QObject* parent) : QObject(parent) {}
@@ -74,9 +97,7 @@ void SocketClient::Connect()
     };
     s->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onFrame(int(t), f); };
     s->onLost = [this, s](SocketSession::Lost why, const QString& detail) {
-        lastError_ = why == SocketSession::SocketError ? detail
-                     : why == SocketSession::TimedOut  ? QStringLiteral("对方没有应答")
-                                                       : QString();
+        lastError_ = LostText(why, detail);
         // A peer that hangs up on our proof, or answers it with a proof of its own
         // that fails, holds another secret.
         secretRefused_ = !connected_ && s->proofSent() &&
