@@ -25,8 +25,9 @@ constexpr int kMaxOffersPerClient = 64;
 
 const QString kWhere = QStringLiteral("SocketServer");
 
-// Every refusal and every lost connection leaves one line in the log; a flood
-// of the same one is counted there rather than repeated.
+// Every refusal leaves one line in the log; a flood of the same one is
+// counted there rather than repeated. A lost connection is logged once for
+// each kind of loss until a connection of that peer stays up.
 void Log(const QString& text)
 {
     ShowErr(kWhere, text, false, true);
@@ -159,8 +160,11 @@ void SocketServer::onNewConnection()
             emit ConnectState(cp->ip, 1);
         };
         s->onFrame = [this, cp](FrameType t, const QList<QByteArray>& f) { onFrame(cp, int(t), f); };
-        s->onLost = [this, cp](SocketSession::Lost why, const QString& detail) {
-            Log(QStringLiteral("与 %1 的连接已断开：%2").arg(cp->ip, LostText(why, detail)));
+        s->onLost = [this, cp, s](SocketSession::Lost why, const QString& detail) {
+            // A peer that fails the same way at every try leaves one line.
+            const QString lost = LostText(why, detail);
+            LogLinkFailure(s->failureKey(), QStringLiteral("lost ") + lost, kWhere,
+                           QStringLiteral("与 %1 的连接已断开：%2").arg(cp->ip, lost));
             const QString ip = cp->ip;
             const bool refused = why == SocketSession::BadProof && !cp->ready;
             lose(cp);
