@@ -160,16 +160,19 @@ void SocketServer::onNewConnection()
             emit ConnectState(cp->ip, 1);
         };
         s->onFrame = [this, cp](FrameType t, const QList<QByteArray>& f) { onFrame(cp, int(t), f); };
-        s->onLost = [this, cp, s](SocketSession::Lost why, const QString& detail) {
-            // A peer that fails the same way at every try leaves one line.
-            const QString lost = LostText(why, detail);
-            LogLinkFailure(s->failureKey(), QStringLiteral("lost ") + lost, kWhere,
-                           QStringLiteral("与 %1 的连接已断开：%2").arg(cp->ip, lost));
+        s->onLost = [this, cp](SocketSession::Lost why, const QString& detail) {
+            // lose() drops this closure with the session's onLost: nothing of it is used after.
+            SocketServer* self = this;
             const QString ip = cp->ip;
             const bool refused = why == SocketSession::BadProof && !cp->ready;
-            lose(cp);
+            // A peer that fails the same way at every try leaves one line.
+            const QString lost = LostText(why, detail);
+            if (cp->session)
+                LogLinkFailure(cp->session->failureKey(), QStringLiteral("lost ") + lost, kWhere,
+                               QStringLiteral("与 %1 的连接已断开：%2").arg(ip, lost));
+            self->lose(cp);
             if (refused)
-                emit SecretRefused(ip);
+                emit self->SecretRefused(ip);
         };
         clients_.push_back(std::move(c));
         s->start();

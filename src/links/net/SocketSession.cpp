@@ -13,6 +13,7 @@
 #ifdef __linux__
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #endif
 
 namespace vt::net
@@ -382,6 +383,13 @@ void SocketSession::endNotReading()
     logFailure(QStringLiteral("write"), QStringLiteral("对方 %1 不接收数据（%2字节等待发出），连接已断开")
                                             .arg(peerIp())
                                             .arg(bytesWaiting()));
+#ifdef __linux__
+    // What waits for it goes with the link: the system does not keep it for a peer that never reads.
+    if (sock_ && sock_->socketDescriptor() >= 0) {
+        const linger now{1, 0};
+        ::setsockopt(int(sock_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+#endif
     fail(QStringLiteral("对方不接收数据"), TimedOut);
 }
 
