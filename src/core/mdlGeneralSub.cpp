@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
@@ -102,12 +103,24 @@ QString CountLine(const HeldLine& h)
     return h.count > 0 ? Stamped(QStringLiteral("（又重复了%1次）  ").arg(h.count) + h.entry) : QString();
 }
 
+// Why the log file could not be written, in the operator's words where the
+// cause is plain.
+QString WriteFailure(const QFile& f)
+{
+    const QFileInfo info(f.fileName());
+    if (info.isDir())
+        return QStringLiteral("这是一个文件夹，不是文件");
+    if (info.exists() ? !info.isWritable() : !QFileInfo(info.absolutePath()).isWritable())
+        return QStringLiteral("没有写入权限");
+    return f.errorString();
+}
+
 // Appends the text to System.elg; the reason when it cannot.
 QString AppendLog(const QString& text)
 {
     QFile f(gSysPath.ErrLog);
     if (gSysPath.ErrLog.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return gSysPath.ErrLog.isEmpty() ? QStringLiteral("日志文件路径未设置") : f.errorString();
+        return gSysPath.ErrLog.isEmpty() ? QStringLiteral("日志文件路径未设置") : WriteFailure(f);
     const QByteArray bytes = text.toUtf8();
     // Flush here so a full disk is caught now, not silently at close.
     if (f.write(bytes) != bytes.size() || !f.flush())

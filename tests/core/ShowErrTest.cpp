@@ -133,6 +133,7 @@ TEST_F(ShowErrTest, UnwritableLogIsToldOnceNamingTheFile)
     EXPECT_TRUE(test::Boxes().boxes[0].text.contains(QDir::toNativeSeparators(gSysPath.ErrLog)))
         << test::Boxes().boxes[0].text.toStdString();
     EXPECT_TRUE(test::Boxes().boxes[0].text.contains(QStringLiteral("无法写入日志文件")));
+    EXPECT_TRUE(test::Boxes().boxes[0].text.contains(QStringLiteral("文件夹")));
     EXPECT_EQ(test::Boxes().boxes[1].title, QStringLiteral("frmMain_Load"));
     EXPECT_EQ(test::Boxes().boxes[1].text, QStringLiteral("打开失败"));
 
