@@ -4,8 +4,11 @@
 #include "core/Clock.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlString.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
@@ -46,6 +49,7 @@ struct HeldLine {
 struct LogRepeats {
     QString log; // a new log file starts afresh
     std::vector<HeldLine> recent;
+    bool toldUnwritable = false; // the operator has heard that this log cannot be written
 };
 LogRepeats& logRepeats()
 {
@@ -62,9 +66,53 @@ QString Stamped(const QString& text)
            QStringLiteral("\r\n");
 }
 
+// One entry is one line of the log, whatever it quotes: a text from a peer or
+// a file could otherwise start a line that looks like the program's own, or
+// hide and reorder what follows. Line breaks read as the CR LF of a message
+// do; other control, format (direction) and separator characters go, as in
+// the names shown in boxes.
+QString OneLine(const QString& text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("。 "));
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case u'\v':
+        case u'\f':
+        case 0x85:   // next line
+        case 0x2028: // line separator
+        case 0x2029: // paragraph separator
+            out += QStringLiteral("。 ");
+            break;
+        case u'\t':
+            out += QLatin1Char(' ');
+            break;
+        default:
+            out += c;
+        }
+    }
+    return ShownText(out);
+}
+
 QString CountLine(const HeldLine& h)
 {
     return h.count > 0 ? Stamped(QStringLiteral("（又重复了%1次）  ").arg(h.count) + h.entry) : QString();
+}
+
+// Why the log file could not be written, in the operator's words where the
+// cause is plain.
+QString WriteFailure(const QFile& f)
+{
+    const QFileInfo info(f.fileName());
+    if (info.isDir())
+        return QStringLiteral("这是一个文件夹，不是文件");
+    if (info.exists() ? !info.isWritable() : !QFileInfo(info.absolutePath()).isWritable())
+        return QStringLiteral("没有写入权限");
+    return f.errorString();
 }
 
 // Appends the text to System.elg; the reason when it cannot.
@@ -72,7 +120,7 @@ QString AppendLog(const QString& text)
 {
     QFile f(gSysPath.ErrLog);
     if (gSysPath.ErrLog.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return gSysPath.ErrLog.isEmpty() ? QStringLiteral("日志文件路径未设置") : f.errorString();
+        return gSysPath.ErrLog.isEmpty() ? QStringLiteral("日志文件路径未设置") : WriteFailure(f);
     const QByteArray bytes = text.toUtf8();
     // Flush here so a full disk is caught now, not silently at close.
     if (f.write(bytes) != bytes.size() || !f.flush())
@@ -86,7 +134,7 @@ QString LogEntry(const QString& entry)
 {
     LogRepeats& r = logRepeats();
     if (r.log != gSysPath.ErrLog)
-        r = LogRepeats{gSysPath.ErrLog, {}};
+        r = LogRepeats{gSysPath.ErrLog, {}, false};
     const uint32_t now = Clock::tickCount();
     QString text;
     // Lines whose second has passed give up their counts.
@@ -108,10 +156,29 @@ QString LogEntry(const QString& entry)
         r.recent.push_back({entry, now, 0});
     }
     const QString why = text.isEmpty() ? QString() : AppendLog(text);
-    // A log that cannot be written holds nothing back: each line tries again, and says so.
+    // A log that cannot be written holds nothing back: each line tries again.
     if (!why.isEmpty())
         r.recent.clear();
+    else if (!text.isEmpty())
+        r.toldUnwritable = false;
     return why;
+}
+
+// Tells the operator once, naming the file, that the log cannot be written;
+// the program goes on, and every later entry tries the file again quietly.
+void TellUnwritable(const QString& why)
+{
+    LogRepeats& r = logRepeats();
+    if (r.toldUnwritable)
+        return;
+    r.toldUnwritable = true;
+    const QString text =
+        gSysPath.ErrLog.isEmpty()
+            ? QStringLiteral("没有设置日志文件，错误记录无法保存。程序照常运行。")
+            : QStringLiteral("无法写入日志文件 %1（%2）。程序照常运行，但错误记录无法保存；"
+                             "请检查该文件及其文件夹的权限和磁盘空间。")
+                  .arg(QDir::toNativeSeparators(gSysPath.ErrLog), why);
+    MsgBox(text, vbInformation, QStringLiteral("mdlGeneralSub_ShowErr"));
 }
 
 } // namespace
@@ -149,15 +216,9 @@ void ShowErr(const QString& location, const QString& message, bool showBox, bool
         msg.replace(QStringLiteral("\r\n"), QStringLiteral("。 "));
         if (logged.isEmpty())
             logged = msg;
-        logged.replace(QStringLiteral("\r\n"), QStringLiteral("。 "));
-        const QString why = LogEntry(logged + QStringLiteral("  ") + where);
-        if (!why.isEmpty()) {
-            MsgBox(why, vbInformation, QStringLiteral("mdlGeneralSub_ShowErr"));
-            // The caller's own message is not lost: it still reaches the operator.
-            if (showBox)
-                MsgBox(msg, vbInformation, where);
-            return;
-        }
+        const QString why = LogEntry(OneLine(logged + QStringLiteral("  ") + where));
+        if (!why.isEmpty())
+            TellUnwritable(why);
     }
     if (showBox)
         MsgBox(msg, vbInformation, where);

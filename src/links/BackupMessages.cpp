@@ -247,19 +247,6 @@ bool IsKeptMeetingName(const QString& name, const QString& offeredName)
     return middle.match(name.mid(base.size(), name.size() - base.size() - ext.size())).hasMatch();
 }
 
-void LeftOutMessages::note(const QString& why)
-{
-    if (++count_ == 1)
-        ShowErr(location_, why, false, true);
-}
-
-void LeftOutMessages::flush()
-{
-    if (count_ > 1)
-        ShowErr(location_, total_.arg(count_), false, true);
-    count_ = 0;
-}
-
 bool IsNetMainMachine()
 {
     return IsMainMachine();

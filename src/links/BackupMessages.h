@@ -4,6 +4,8 @@
 // texts, the file offer and its parameter, where a received file goes, the
 // same-file test and the main machine's acknowledgement test. Pure
 // functions; the sending and the windows live elsewhere.
+#include "links/net/LeftOutMessages.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -132,27 +134,6 @@ KeptHoldings FitKeptHoldings(const KeptHoldings& h, const QList<int>& items, int
 // offeredName (with its extension) that it kept: the same base name, ".被替换-",
 // the 14 digits of a date and time, perhaps "-" and a number, and the same extension.
 bool IsKeptMeetingName(const QString& name, const QString& offeredName);
-
-// Messages of the backup machine left out on one link, so that a peer
-// sending them by the thousand fills no log: the first is logged with why,
-// the others only counted, and the count is logged when the link ends.
-class LeftOutMessages
-{
-public:
-    // total holds "%1" for the count of the messages left out.
-    LeftOutMessages(QString location, QString total)
-        : location_(std::move(location)), total_(std::move(total))
-    {
-    }
-    // One more left out; the first goes to the log with why.
-    void note(const QString& why);
-    // At the link's end: the count, when more than the first was left out.
-    void flush();
-
-private:
-    QString location_, total_;
-    int count_ = 0;
-};
 
 // The backup link is on and this PC is its main machine.
 bool IsNetMainMachine();

@@ -16,6 +16,13 @@ inline constexpr int kChairmanVoteScreen = 3;       // frmVote
 inline constexpr int kChairmanTvScreen = 8;         // frmTV
 inline constexpr int kChairmanBackgroundScreen = 13; // frmShowScreen
 
+// The state the console shows when the chairman screen refused this end's
+// link key (besides 1 connected and 0 not connected).
+inline constexpr int kChairmanKeyRefused = -2;
+// Re-sends of one unacknowledged picture on one connection: enough to reach
+// the lowest quality, then the picture waits for the next connection.
+inline constexpr int kMaxChairmanResends = 5;
+
 // The composed result picture of the result picture screen (frmVoteResult's
 // GetFormPic); set by that screen's layer while it is loaded.
 inline std::function<QImage()> gVoteResultPicture;

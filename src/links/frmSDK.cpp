@@ -59,6 +59,10 @@ frmSDK::frmSDK() : QWidget(nullptr)
     tmrReSendChairmanScreen_->setObjectName(QStringLiteral("tmrReSendChairmanScreen"));
     tmrReSendChairmanScreen_->setInterval(kChairmanResendMs);
     connect(tmrReSendChairmanScreen_, &QTimer::timeout, this, &frmSDK::tmrReSendChairmanScreen_Timer);
+    tmrReconnectChairman_ = new QTimer(this);
+    tmrReconnectChairman_->setObjectName(QStringLiteral("tmrReconnectChairman"));
+    tmrReconnectChairman_->setSingleShot(true);
+    connect(tmrReconnectChairman_, &QTimer::timeout, this, &frmSDK::tmrReconnectChairman_Timer);
     tmrReSendBackupClient_ = new QTimer(this);
     tmrReSendBackupClient_->setObjectName(QStringLiteral("tmrReSendBackupClient"));
     tmrReSendBackupClient_->setSingleShot(true);
@@ -152,7 +156,7 @@ void frmSDK::connectEvents()
     connect(fileDownload_, &FileDownload::DataDownload, this, &R::List_DataDownload);
     connect(fileDownload_, &FileDownload::DataDownloadSN, this, &R::List_DataDownloadSN);
 
-    connect(SckClient_, &SocketClient::ConnectState, this, &R::ChairmanConnectState);
+    connect(SckClient_, &SocketClient::ConnectState, this, &frmSDK::SckClient_ConnectState);
     connect(SckClient_, &SocketClient::ReceiveCmd, this, &frmSDK::SckClient_ReceiveCmd);
     connect(SckBackupClient_, &SocketClient::ConnectState, this, &frmSDK::SckBackupClient_ConnectState);
     connect(SckBackupClient_, &SocketClient::ReceiveCmd, this, &frmSDK::SckBackupClient_ReceiveCmd);
@@ -170,6 +174,8 @@ void frmSDK::Form_Unload()
         self_.clear();
     tmrDelay_->stop();
     tmrReSendChairmanScreen_->stop();
+    tmrReconnectChairman_->stop();
+    chairmanWanted_ = false;
     tmrReSendBackupClient_->stop();
     tmrReconnectBackup_->stop();
     backupWanted_ = false;

@@ -99,9 +99,15 @@ public:
     void RunSendChairmanScreen(int16_t eRunfrm, bool IsVoteResult);
     // Saves the last capture as a JPEG at the current send quality.
     bool SaveSendPic(const QString& sPicName);
-    // Once a second while a picture waits for its acknowledgement.
+    // Once a second while a picture waits for its acknowledgement, at most
+    // kMaxChairmanResends times for one picture on one connection.
     void tmrReSendChairmanScreen_Timer();
     bool chairmanResendActive() const;
+    // A lost or refused chairman-screen link is tried again by itself after 1,
+    // 2, 4 … 30 s, as the other links are, while the console wants it (the
+    // retry timer's work).
+    void tmrReconnectChairman_Timer();
+    bool chairmanReconnectPending() const;
     QString chairmanPicture() const { return chairmanPic_; }
     // Backup link (BackupLink.cpp). Starts it by [BackupOperate]: the main
     // machine's client connects to BackupIP, the backup machine's server
@@ -170,6 +176,9 @@ private:
     void DispatchBaseOnline(int BaseID, int BaseState);
     void ScanCommand(SdkObject* o, bool started);
     void SckClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
+    void SckClient_ConnectState(int ConnState);
+    // Points the client at [ChairmanScreen] IP and Port with the current key file and connects.
+    void connectChairman();
     void SckBackupClient_ConnectState(int ConnState);
     void SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
     void SckBackupServer_ConnectState(const QString& ClientIP, int ConnState);
@@ -196,9 +205,15 @@ private:
     // The hidden capture buffer of the chairman screen's pictures.
     QWidget* picTemp_ = nullptr;
     QString chairmanPic_; // the current picture file, sent or waiting to be
+    int chairmanResends_ = 0; // re-sends of the current picture on this connection
+    bool chairmanWanted_ = false; // the console wants the link: a lost one is tried again
+    bool chairmanUp_ = false;     // the link came up since it was last lost
+    bool chairmanKeyUnusable_ = false; // the last try found no usable key file
+    int chairmanAttempt_ = 0;
 
     QTimer* tmrDelay_ = nullptr;
     QTimer* tmrReSendChairmanScreen_ = nullptr;
+    QTimer* tmrReconnectChairman_ = nullptr;
     QTimer* tmrReSendBackupClient_ = nullptr;
     QTimer* tmrReconnectBackup_ = nullptr;
     // The console wants the client connected: a lost link is tried again.

@@ -606,7 +606,10 @@ void frmControl::ConnectState(int32_t ConnState)
     QString text = QStringLiteral("未启用");
     QColor colour(Qt::black);
     if (IsUseChairmanScreen()) {
-        text = ConnState == 1 ? QStringLiteral("已连接") : QStringLiteral("未连接");
+        // The log names the key file of a refused key.
+        text = ConnState == 1                     ? QStringLiteral("已连接")
+               : ConnState == kChairmanKeyRefused ? QStringLiteral("密钥不一致")
+                                                  : QStringLiteral("未连接");
         if (ConnState != 1)
             colour = QColor(255, 0, 0);
     }

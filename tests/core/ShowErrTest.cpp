@@ -5,6 +5,7 @@
 #include "core/mdlGeneralSub.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -44,7 +45,8 @@ TEST_F(ShowErrTest, LogLineAndBoxTable)
         {"CloseADOConn", "ExitSystem", false, true, 123456789u, "14:03:07:789  ExitSystem  CloseADOConn\r\n",
          ""},
         {"frmA_B", "A\r\nB", true, true, 42, "14:03:07:42  A\xe3\x80\x82 B  frmA_B\r\n", "A。 B"},
-        {"frmA_B", "A\rB\nC", false, true, 1000, "14:03:07:000  A\rB\nC  frmA_B\r\n", ""},
+        // A lone CR or LF ends a line as well as CR LF does: it reads the same.
+        {"frmA_B", "A\rB\nC", false, true, 1000, "14:03:07:000  A\xe3\x80\x82 B\xe3\x80\x82 C  frmA_B\r\n", ""},
         {"frmA_B", "A\r\nB", true, false, 7, "", "A\r\nB"},
         {"frmA_B", "msg", false, false, 7, "", ""},
     };
@@ -79,20 +81,80 @@ TEST_F(ShowErrTest, AppendsAndTakesTheCurrentErrorWhenEmpty)
     EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("frmMain"));
 }
 
-TEST_F(ShowErrTest, UnwritableLogStillShowsTheCallersMessage)
+// Texts quoted from a peer or a file (a refused file's name and reason, a
+// journal's name) are written as they came: they must not start a line that
+// looks like the program's own, nor hide or reorder what follows.
+TEST_F(ShowErrTest, QuotedTextsStayOnOneLineOfPlainCharacters)
 {
-    // A folder in place of the log file cannot be opened for appending.
+    Clock::useFake(QDateTime(QDate(2024, 5, 6), QTime(22, 0, 0)), 1000);
+    struct Case {
+        const char* name;
+        QString text;
+        QString shown; // the entry's message as logged
+    };
+    const QString forged = QStringLiteral("21:59:58:000  备份完成  SckBackupClient");
+    const Case cases[] = {
+        {"line feed and a forged time stamp", QStringLiteral("a.QMF\n") + forged,
+         QStringLiteral("a.QMF。 ") + forged},
+        {"carriage return alone", QStringLiteral("a\rb"), QStringLiteral("a。 b")},
+        {"NUL, escape and other C0", QStringLiteral("a") + QChar(0) + QStringLiteral("b\x1b[31mc\x07\x7f"),
+         QStringLiteral("ab[31mc")},
+        {"C1 controls and next line", QStringLiteral("a\u009bb\u0085c"), QStringLiteral("ab。 c")},
+        {"direction overrides and isolates", QStringLiteral("\u202egpj.exe\u202c \u2066x\u2069\u200f"),
+         QStringLiteral("gpj.exe x")},
+        {"line and paragraph separators", QStringLiteral("a\u2028b\u2029c"), QStringLiteral("a。 b。 c")},
+        {"zero-width and byte-order marks", QStringLiteral("a\u200bb\ufeffc\u00ad"), QStringLiteral("abc")},
+        {"tabs, tags and vertical space", QStringLiteral("<b>a</b>\tb\vc\fd"),
+         QStringLiteral("<b>a</b> b。 c。 d")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(gSysPath.ErrLog);
+        ShowErr(QStringLiteral("SocketClient\n") + forged, QStringLiteral("对方未接收文件 ") + c.text, false, true);
+        const QByteArray line = log();
+        EXPECT_EQ(QString::fromUtf8(line), QStringLiteral("22:00:00:000  对方未接收文件 ") + c.shown +
+                                               QStringLiteral("  SocketClient。 ") + forged + QStringLiteral("\r\n"));
+        // One line: no byte below a blank but its own CR LF.
+        EXPECT_EQ(line.count('\n'), 1);
+        EXPECT_TRUE(line.endsWith("\r\n"));
+        EXPECT_FALSE(std::any_of(line.begin(), line.end() - 2, [](char b) { return quint8(b) < 0x20 || b == 0x7f; }));
+    }
+}
+
+// A log that cannot be written (here a folder in its place, which stops root
+// as well) is told once, naming the file; the program goes on, the callers'
+// own boxes still come, and a log that can be written again is used again.
+TEST_F(ShowErrTest, UnwritableLogIsToldOnceNamingTheFile)
+{
     QDir().mkpath(gSysPath.ErrLog);
     ShowErr(QStringLiteral("frmMain_Load"), QStringLiteral("打开失败"), true, true);
     ASSERT_EQ(test::Boxes().boxes.size(), 2u);
     EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("mdlGeneralSub_ShowErr"));
-    EXPECT_FALSE(test::Boxes().boxes[0].text.isEmpty());
+    EXPECT_TRUE(test::Boxes().boxes[0].text.contains(QDir::toNativeSeparators(gSysPath.ErrLog)))
+        << test::Boxes().boxes[0].text.toStdString();
+    EXPECT_TRUE(test::Boxes().boxes[0].text.contains(QStringLiteral("无法写入日志文件")));
+    EXPECT_TRUE(test::Boxes().boxes[0].text.contains(QStringLiteral("文件夹")));
     EXPECT_EQ(test::Boxes().boxes[1].title, QStringLiteral("frmMain_Load"));
     EXPECT_EQ(test::Boxes().boxes[1].text, QStringLiteral("打开失败"));
 
-    // A trace that cannot be logged still says so, even without a box asked for.
+    // Trace lines (two on opening a meeting) show nothing more; a caller's box still comes.
     test::Boxes().clear();
+    ShowErr(QStringLiteral("OpenADOConn"), QStringLiteral("OpenMeet"), false, true);
     ShowErr(QStringLiteral("CloseADOConn"), QStringLiteral("ExitSystem"), false, true);
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+    ShowErr(QStringLiteral("frmMain_Load"), QStringLiteral("再次打开失败"), true, true);
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("frmMain_Load"));
+
+    // Put right, the log takes lines again; failing anew, it is told anew.
+    QDir(gSysPath.ErrLog).removeRecursively();
+    test::Boxes().clear();
+    ShowErr(QStringLiteral("x"), QStringLiteral("back"), false, true);
+    EXPECT_TRUE(log().contains("back  x"));
+    QFile::remove(gSysPath.ErrLog);
+    QDir().mkpath(gSysPath.ErrLog);
+    ShowErr(QStringLiteral("x"), QStringLiteral("gone again"), false, true);
+    ShowErr(QStringLiteral("x"), QStringLiteral("gone again"), false, true);
     ASSERT_EQ(test::Boxes().boxes.size(), 1u);
     EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("mdlGeneralSub_ShowErr"));
     QDir(gSysPath.ErrLog).removeRecursively();

@@ -58,6 +58,14 @@ protected:
         return WaitUntil([&] { return host()->IsChairmanScreenConn() && up.size() == 1; });
     }
 
+    QStringList logLines() const
+    {
+        QFile f(gSysPath.ErrLog);
+        return f.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
     QStringList tempPictures() const
     {
         return QDir(gSysPath.Temp).entryList({QStringLiteral("*.jpg")}, QDir::Files);
@@ -83,16 +91,6 @@ TEST_F(ChairmanLinkTest, ResendLowersQualityUntilAcknowledged)
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
     EXPECT_EQ(got[0][1].toString(), pic);
 
-    // Unanswered: each tick sends again, first lowering the stored quality by 10 down to 30.
-    const int qualities[] = {70, 60, 50, 40, 30, 30};
-    for (int i = 0; i < 6; ++i) {
-        h->tmrReSendChairmanScreen_Timer();
-        EXPECT_EQ(gSysPar.SendPicQuality, qualities[i]) << i;
-        ASSERT_TRUE(WaitUntil([&] { return got.size() == i + 2; })) << i;
-        EXPECT_EQ(got[i + 1][1].toString(), pic);
-    }
-    EXPECT_EQ(ChairmanJpegQuality(), 40);
-
     // Answers that are not this picture's acknowledgement change nothing.
     QSignalSpy answers(h->sckClient(), &SocketClient::ReceiveCmd);
     struct Answer {
@@ -106,6 +104,27 @@ TEST_F(ChairmanLinkTest, ResendLowersQualityUntilAcknowledged)
     EXPECT_TRUE(h->chairmanResendActive());
     EXPECT_TRUE(QFile::exists(pic));
 
+    // Unanswered: each tick sends again, first lowering the stored quality by 10 down to 30.
+    const int qualities[] = {70, 60, 50, 40, 30};
+    static_assert(std::size(qualities) == kMaxChairmanResends);
+    for (int i = 0; i < kMaxChairmanResends; ++i) {
+        h->tmrReSendChairmanScreen_Timer();
+        EXPECT_EQ(gSysPar.SendPicQuality, qualities[i]) << i;
+        ASSERT_TRUE(WaitUntil([&] { return got.size() == i + 2; })) << i;
+        EXPECT_EQ(got[i + 1][1].toString(), pic);
+    }
+    EXPECT_EQ(ChairmanJpegQuality(), 40);
+    // Then no more: a screen that takes pictures and never answers is not sent
+    // one a second for ever; the log says so once.
+    h->tmrReSendChairmanScreen_Timer();
+    h->tmrReSendChairmanScreen_Timer();
+    QTest::qWait(200);
+    EXPECT_EQ(got.size(), kMaxChairmanResends + 1);
+    EXPECT_FALSE(h->chairmanResendActive());
+    EXPECT_EQ(logLines().filter(QStringLiteral("主席屏没有确认收到图片")).size(), 1);
+    EXPECT_TRUE(QFile::exists(pic));
+
+    // A late acknowledgement still ends the sending.
     calls.clear();
     chair.SendCmd(QStringLiteral("127.0.0.1"), 3, 1, 7, pic);
     ASSERT_TRUE(WaitUntil([&] { return answers.size() == 4; }));
@@ -199,6 +218,58 @@ TEST_F(ChairmanLinkTest, NewerPictureReplacesAnUnansweredOne)
     ASSERT_TRUE(WaitUntil([&] { return answers.size() == 1; }));
     EXPECT_TRUE(h->chairmanResendActive());
     EXPECT_TRUE(QFile::exists(second));
+}
+
+// The link comes back by itself after a drop, as the other links do; a
+// chairman screen that holds another key is shown on the console and logged
+// once, naming the key file, and a key put right is taken at the next try.
+TEST_F(ChairmanLinkTest, LinkHealsByItselfAndTellsAWrongKey)
+{
+    ASSERT_TRUE(connectHost());
+    frmSDK* h = host();
+    const QString port = gSysPar.ChairmanPort;
+    // The chairman screen goes away, and comes back on its port.
+    chair.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !h->IsChairmanScreenConn(); }));
+    EXPECT_TRUE(h->chairmanReconnectPending());
+    chair.SetPort(port);
+    ASSERT_EQ(chair.Listen(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return h->IsChairmanScreenConn(); }, 10000));
+    EXPECT_EQ(logLines().filter(QStringLiteral("主席屏连接已断开: 127.0.0.1:") + port).size(), 1);
+    EXPECT_EQ(logLines().filter(QStringLiteral("主席屏已连接")).size(), 1);
+
+    // Now it holds another key: every try is refused, and said once.
+    calls.clear();
+    chair.Stop();
+    chair.SetLinkSecret(QByteArray(32, 'x'));
+    ASSERT_EQ(chair.Listen(), 0);
+    const QString refused = QStringLiteral("control.ConnectState %1").arg(kChairmanKeyRefused);
+    for (int i = 1; i <= 3; ++i) {
+        h->tmrReconnectChairman_Timer();
+        ASSERT_TRUE(WaitUntil([&] { return calls.filter(refused).size() == i; })) << i;
+    }
+    const QStringList told = logLines().filter(QStringLiteral("主席屏连接密钥不一致"));
+    ASSERT_EQ(told.size(), 1) << logLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(ChairmanKeyFile())));
+    EXPECT_TRUE(h->chairmanReconnectPending());
+
+    // The key put right is read at the next try.
+    QFile key(ChairmanKeyFile());
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write(QByteArray(32, 'x') + '\n');
+    key.close();
+    h->tmrReconnectChairman_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return h->IsChairmanScreenConn(); }));
+    EXPECT_TRUE(calls.contains(QStringLiteral("control.ConnectState 1")));
+
+    // A console that closed does not bring the link back; its next opening asks anew.
+    gbControlOpen = false;
+    chair.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !h->IsChairmanScreenConn(); }));
+    ASSERT_EQ(chair.Listen(), 0);
+    h->tmrReconnectChairman_Timer();
+    QTest::qWait(200);
+    EXPECT_FALSE(h->IsChairmanScreenConn());
 }
 
 TEST(ChairmanUseTest, BackupMachineNeverUsesIt)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -126,6 +127,41 @@ protected:
         p->reader.append(s->readAll());
         return p;
     }
+
+    // The far end of a client of ours, as a peer holding the key runs it: it
+    // sends whatever it likes, and may stop reading.
+    struct FarEnd {
+        QTcpServer listener;
+        QTcpSocket* sock = nullptr;
+        QPointer<SocketSession> session;
+        // Takes nothing more from the connection: what our end sends waits.
+        void stopReading()
+        {
+            sock->setReadBufferSize(1);
+            sock->blockSignals(true);
+        }
+    };
+    std::unique_ptr<FarEnd> farEnd(SocketClient& c, quint16 port = 0, const LinkProtocol& protocol = kSocketLink)
+    {
+        auto far = std::make_unique<FarEnd>();
+        if (!far->listener.listen(QHostAddress::LocalHost, port))
+            return nullptr;
+        FarEnd* f = far.get();
+        QObject::connect(&f->listener, &QTcpServer::newConnection, &f->listener, [f, protocol] {
+            f->sock = f->listener.nextPendingConnection();
+            f->session = new SocketSession(f->sock, SocketSession::Acceptor, kSecret, protocol, &f->listener);
+            f->session->logSocketErrors = false;
+            f->session->start();
+        });
+        c.SetLinkSecret(kSecret);
+        c.SetHost(QStringLiteral("127.0.0.1"));
+        c.SetPort(QString::number(f->listener.serverPort()));
+        c.Connect();
+        if (!WaitUntil([&] { return c.Connected() && f->session && f->session->isReady(); }))
+            return nullptr;
+        return far;
+    }
+    static QTcpSocket* socketOf(QObject& o) { return o.findChild<QTcpSocket*>(); }
 
     // The log's lines; the log goes to the test's folder while the fixture lives.
     QStringList logLines() const
@@ -576,6 +612,189 @@ TEST_F(SocketLinkTest, StalledPeerLosesItsSessionAndIdleOneKeepsIt)
     idle->send(FrameType::Message, {"4", "5", "6", "still here"});
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 2; }));
     EXPECT_EQ(got[1][4].toString(), QStringLiteral("still here"));
+}
+
+// A peer holding the key that refuses files it was never offered, by the
+// thousand and with texts made to forge log lines, is counted: one line, and
+// the count when the link ends. The refusal of a file offered is logged.
+TEST_F(SocketLinkTest, RefusalsOfFilesNeverOfferedAreCountedInOneLine)
+{
+    SocketClient c;
+    auto far = farEnd(c);
+    ASSERT_TRUE(far);
+    QSignalSpy got(&c, &SocketClient::ReceiveCmd);
+    const int kRefusals = 20000;
+    for (int i = 0; i < kRefusals; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        far->session->send(FrameType::FileRefuse,
+                           {"/never/offered" + n + ".QMF\n21:59:58:000  备份完成  SckBackupClient\xe2\x80\xae" +
+                                QByteArray(1, '\0'),
+                            "<b>ok</b>\n21:59:59:" + n + "  forged"});
+        if (i % 1000 == 999) {
+            // In batches the link takes, each followed by a marker that says it was read.
+            far->session->send(FrameType::Message, {"0", "0", "0", n});
+            ASSERT_TRUE(WaitUntil([&] { return got.size() == (i + 1) / 1000; }));
+        }
+    }
+    EXPECT_TRUE(c.Connected());
+    const QString src = dir.filePath(QStringLiteral("MeetVote.QMF"));
+    ASSERT_TRUE(WriteFile(src, "meeting"));
+    ASSERT_EQ(c.SendFile(src, QStringLiteral("1"), 0), 0);
+    far->session->send(FrameType::FileRefuse, {src.toUtf8(), "磁盘已满\n21:59:59:000  forged"});
+    ASSERT_TRUE(WaitUntil([&] { return logHas(QStringLiteral("对方未接收文件 ") + src); }));
+    c.Close();
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("未提供的文件的拒绝")).size(), 2);
+    EXPECT_TRUE(logHas(QStringLiteral("共忽略对方对本机未提供的文件的拒绝 %1 条").arg(kRefusals)));
+    EXPECT_TRUE(lines.filter(QStringLiteral("never")).isEmpty());
+    // No line of the peer's own: every line is the program's.
+    for (const QString& l : lines)
+        EXPECT_FALSE(l.startsWith(QStringLiteral("21:59:5")) || l.contains(QChar(0))) << l.toStdString();
+}
+
+// A peer that stops reading holds a file's next part, not the whole file, in
+// this program; the link ends once the peer takes nothing for a while, or
+// when what waits for it passes the bound, with one line in the log.
+TEST_F(SocketLinkTest, PeerThatStopsReadingHoldsLittleAndLosesTheLink)
+{
+    Clock::useFake(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    SocketClient c;
+    auto far = farEnd(c);
+    ASSERT_TRUE(far);
+    far->stopReading();
+    QSignalSpy state(&c, &SocketClient::ConnectState);
+    const QString big = dir.filePath(QStringLiteral("big.mdb"));
+    ASSERT_TRUE(WriteFile(big, QByteArray(40 * 1024 * 1024, 'm')));
+    ASSERT_EQ(c.SendFile(big, QStringLiteral("1"), 0), 0);
+    far->session->send(FrameType::FileAccept, {big.toUtf8()});
+    QTest::qWait(500);
+    ASSERT_TRUE(c.Connected());
+    QTcpSocket* sock = socketOf(c);
+    ASSERT_TRUE(sock);
+    EXPECT_LE(sock->bytesToWrite(), 2 * kSocketChunkBytes + 1024);
+
+    // Nothing taken for the stall time: the link ends.
+    auto* session = c.findChild<SocketSession*>();
+    ASSERT_TRUE(session);
+    EXPECT_GT(session->bytesWaiting(), 0);
+    session->checkWriteStall();
+    Clock::advance(kWriteStallMs - 1);
+    session->checkWriteStall();
+    EXPECT_TRUE(c.Connected());
+    Clock::advance(1);
+    session->checkWriteStall();
+    ASSERT_TRUE(WaitUntil([&] { return state.size() == 1; }));
+    EXPECT_EQ(state[0][0].toInt(), 0);
+    EXPECT_EQ(logLines().filter(QStringLiteral("不接收数据")).size(), 1);
+
+    // Again, with pictures faster than the peer takes them: past the bound the
+    // link ends, and the same failure of the same peer adds no line.
+    const quint16 port = far->listener.serverPort();
+    far.reset();
+    far = farEnd(c, port);
+    ASSERT_TRUE(far);
+    far->stopReading();
+    const QString pic = dir.filePath(QStringLiteral("0930121.jpg"));
+    ASSERT_TRUE(WriteFile(pic, QByteArray(int(kMaxFrameBytes) - 4096, 'j')));
+    for (int i = 0; i < 60 && c.Connected(); ++i) {
+        c.SendPicture(pic, 0);
+        QCoreApplication::processEvents();
+        if (QTcpSocket* s = socketOf(c))
+            EXPECT_LE(s->bytesToWrite(), kMaxWaitingBytes);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !c.Connected() && state.size() == 3; }));
+    EXPECT_EQ(logLines().filter(QStringLiteral("不接收数据")).size(), 1);
+}
+
+// A peer failing the same way at every try, on any link and at either end,
+// leaves one line per kind of failure, until a connection to it stays up.
+TEST_F(SocketLinkTest, FailuresAlikeAtEveryTryAreLoggedOnce)
+{
+    Clock::useFake(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    enum Fault { Garbled, Stalled };
+    struct Case {
+        const char* name;
+        const LinkProtocol* protocol;
+        bool victimDials;
+        Fault fault;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"socket link, garbled to the acceptor", &kSocketLink, false, Garbled, "收到无法验证的数据帧"},
+        {"socket link, garbled to the dialer", &kSocketLink, true, Garbled, "收到无法验证的数据帧"},
+        {"base link, garbled to the base", &kBaseLink, false, Garbled, "收到无法验证的数据帧"},
+        {"base link, garbled to the client", &kBaseLink, true, Garbled, "收到无法验证的数据帧"},
+        {"socket link, a byte at a time to the acceptor", &kSocketLink, false, Stalled, "没有发完一帧数据"},
+        {"base link, a byte at a time to the client", &kBaseLink, true, Stalled, "没有发完一帧数据"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(gSysPath.ErrLog);
+        gSysPath.ErrLog = dir.filePath(QStringLiteral("%1.elg").arg(&c - cases)); // a log of its own
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+        // One try: a connection whose peer does the fault, after staying up for the given time.
+        auto attempt = [&](int upMs) {
+            auto* dialSock = new QTcpSocket;
+            auto dialer = std::make_unique<SocketSession>(dialSock, SocketSession::Dialer, kSecret, *c.protocol);
+            dialer->start();
+            dialSock->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+            if (!WaitUntil([&] { return listener.hasPendingConnections(); }))
+                return false;
+            QTcpSocket* acceptSock = listener.nextPendingConnection();
+            auto acceptor =
+                std::make_unique<SocketSession>(acceptSock, SocketSession::Acceptor, kSecret, *c.protocol);
+            bool lost = false;
+            SocketSession* victim = c.victimDials ? dialer.get() : acceptor.get();
+            QTcpSocket* bad = c.victimDials ? acceptSock : dialSock;
+            victim->onLost = [&](SocketSession::Lost, const QString&) { lost = true; };
+            acceptor->start();
+            if (!WaitUntil([&] { return dialer->isReady() && acceptor->isReady(); }))
+                return false;
+            Clock::advance(upMs);
+            if (c.fault == Garbled) {
+                bad->write(EncodeFrame(FrameType::Sealed, {QByteArray(64, 'g')}));
+            } else {
+                bad->write(QByteArray("\0\0\0\x40\x0c", 5));
+                QTest::qWait(50);
+                Clock::advance(kFrameTimeoutMs);
+                victim->checkFrameDeadline();
+            }
+            const bool ended = WaitUntil([&] { return lost; }, 5000);
+            // The next try comes after a pause, as a link's retry does.
+            Clock::advance(2000);
+            return ended;
+        };
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(attempt(0)) << i;
+        EXPECT_EQ(logLines().filter(QString::fromUtf8(c.line)).size(), 1)
+            << logLines().join(QLatin1Char('\n')).toStdString();
+        // A connection that stayed up a minute makes the failure news again, once.
+        ASSERT_TRUE(attempt(kLinkStayedMs));
+        ASSERT_TRUE(attempt(0));
+        EXPECT_EQ(logLines().filter(QString::fromUtf8(c.line)).size(), 2)
+            << logLines().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// The server's own line of a lost connection is also one per kind of loss.
+TEST_F(SocketLinkTest, ServerLogsALossAlikeAtEveryTryOnce)
+{
+    Clock::useFake(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    for (int i = 0; i < 4; ++i) {
+        QSignalSpy state(&server, &SocketServer::ConnectState);
+        auto raw = rawAuthed();
+        ASSERT_TRUE(raw);
+        ASSERT_TRUE(WaitUntil([&] { return state.size() == 1; }));
+        raw->sock->write(EncodeFrame(FrameType::Sealed, {QByteArray(64, 'g')}));
+        ASSERT_TRUE(WaitUntil([&] { return state.size() == 2; }));
+        Clock::advance(2000);
+    }
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("与 127.0.0.1 的连接已断开：收到无效的数据")).size(), 1)
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("收到无法验证的数据帧")).size(), 1);
 }
 
 } // namespace

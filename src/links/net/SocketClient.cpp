@@ -1,5 +1,6 @@
 #include "links/net/SocketClient.h"
 
+#include "core/Clock.h"
 #include "core/mdlGeneralSub.h"
 #include "links/net/SocketSession.h"
 
@@ -80,6 +81,7 @@ void SocketClient::Connect()
 {
     drop();
     secretRefused_ = false;
+    linkStayed_ = false;
     lastError_.clear();
     QHostAddress host;
     quint16 port = 0;
@@ -90,12 +92,15 @@ void SocketClient::Connect()
     auto* sock = new QTcpSocket;
     auto* s = new SocketSession(sock, SocketSession::Dialer, secret_, kSocketLink, this);
     s->logSocketErrors = logSocketErrors_;
+    s->logPeer = host_ + QLatin1Char(':') + QString::number(port);
     session_ = s;
     s->onReady = [this] {
         connected_ = true;
+        upSince_ = Clock::tickCount();
         emit ConnectState(1);
     };
     s->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onFrame(int(t), f); };
+    s->onWritten = [this] { pumpFiles(); };
     s->onLost = [this, s](SocketSession::Lost why, const QString& detail) {
         lastError_ = LostText(why, detail);
         // A peer that hangs up on our proof, or answers it with a proof of its own
@@ -103,8 +108,9 @@ void SocketClient::Connect()
         secretRefused_ = !connected_ && s->proofSent() &&
                          (why == SocketSession::Closed || why == SocketSession::SocketError ||
                           why == SocketSession::BadProof);
+        linkStayed_ = connected_ && Clock::tickCount() - upSince_ >= quint32(kLinkStayedMs);
         connected_ = false;
-        offers_.clear();
+        forgetLink();
         s->deleteLater();
         emit ConnectState(0);
     };
@@ -118,9 +124,25 @@ void SocketClient::Connect()
     sock->connectToHost(host, port);
 }
 
-void SocketClient::drop()
+QString SocketClient::FailureKey() const
+{
+    quint16 port = 0;
+    ParsePort(port_, port);
+    return QString::fromLatin1(kSocketProtocolTag) + QLatin1Char(' ') + host_ + QLatin1Char(':') +
+           QString::number(port);
+}
+
+void SocketClient::forgetLink()
 {
     offers_.clear();
+    outgoing_.clear();
+    accepted_.clear();
+    unasked_.flush();
+}
+
+void SocketClient::drop()
+{
+    forgetLink();
     connected_ = false;
     if (session_) {
         session_->onLost = nullptr;
@@ -203,11 +225,17 @@ void SocketClient::onFrame(int type, const QList<QByteArray>& f)
         break;
     case FrameType::FileRefuse:
         if (f.size() == 2) {
+            const QString path = QString::fromUtf8(f[0]);
+            // Only the refusal of a file offered on this connection is news;
+            // any other is counted, whatever it says.
+            if (!offers_.remove(path) && !accepted_.remove(path)) {
+                unasked_.note(QStringLiteral("已忽略对方 (%1) 对本机未提供的文件的拒绝").arg(host_));
+                return;
+            }
             // The offer is withdrawn; the peer's reason goes to the log only.
-            offers_.remove(QString::fromUtf8(f[0]));
+            std::erase_if(outgoing_, [&](const Outgoing& o) { return o.path == path; });
             ShowErr(QStringLiteral("SocketClient"),
-                    QStringLiteral("对方未接收文件 %1：%2")
-                        .arg(QString::fromUtf8(f[0]).left(260), QString::fromUtf8(f[1]).left(200)),
+                    QStringLiteral("对方未接收文件 %1：%2").arg(path.left(260), QString::fromUtf8(f[1]).left(200)),
                     false, true);
             return;
         }
@@ -224,22 +252,41 @@ void SocketClient::sendAccepted(const QString& path)
     // Only a file this end offered goes out, whatever the peer asks for.
     if (!offers_.contains(path))
         return;
-    const qint64 offered = offers_.take(path);
-    const QByteArray key = path.toUtf8();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        qint64 sent = 0;
-        while (sent < offered && session_) {
-            const QByteArray chunk = file.read(std::min(kSocketChunkBytes, offered - sent));
-            if (chunk.isEmpty() || !session_->send(FrameType::FileData, {key, chunk}))
-                break;
-            sent += chunk.size();
-            emit SendProgress(int(sent / 1024), int(offered / 1024));
+    Outgoing o;
+    o.path = path;
+    o.size = offers_.take(path);
+    o.file = std::make_shared<QFile>(path);
+    if (!o.file->open(QIODevice::ReadOnly))
+        o.file.reset();
+    accepted_.insert(path);
+    outgoing_.push_back(std::move(o));
+    pumpFiles();
+}
+
+void SocketClient::pumpFiles()
+{
+    // A file goes out as the peer takes it: about one part at a time waits
+    // in this program, never the whole file.
+    while (session_ && !outgoing_.empty() && session_->bytesHeld() < kSocketChunkBytes) {
+        Outgoing& o = outgoing_.front();
+        const QByteArray key = o.path.toUtf8();
+        const QByteArray chunk =
+            o.file && o.sent < o.size ? o.file->read(std::min(kSocketChunkBytes, o.size - o.sent)) : QByteArray();
+        if (chunk.isEmpty()) {
+            // Whole, or a short file that ends early: the receiver sees the size differ and drops it.
+            outgoing_.pop_front();
+            session_->send(FrameType::FileEnd, {key});
+            continue;
         }
+        if (!session_->send(FrameType::FileData, {key, chunk})) {
+            // The link is ending; nothing more goes out on it.
+            outgoing_.clear();
+            return;
+        }
+        o.sent += chunk.size();
+        const int sent = int(o.sent / 1024), size = int(o.size / 1024);
+        emit SendProgress(sent, size);
     }
-    // A short file ends early; the receiver sees the size differ and drops it.
-    if (session_)
-        session_->send(FrameType::FileEnd, {key});
 }
 
 } // namespace vt

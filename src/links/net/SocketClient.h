@@ -3,11 +3,18 @@
 // configured literal address (never a name to look up), proves the shared
 // secret, then sends messages, pictures and offered files and hands back
 // the messages it receives. Results are 0 on success, negative on failure.
+#include "links/net/LeftOutMessages.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <deque>
+#include <memory>
+
+class QFile;
 
 namespace vt
 {
@@ -42,9 +49,13 @@ public:
     QString LastError() const { return lastError_; }
     // Off: socket errors are not logged here, the owner reports LastError() as it sees fit.
     void SetLogSocketErrors(bool on) { logSocketErrors_ = on; }
+    // The peer as the link's failures are logged once per kind (net::LogLinkFailure).
+    QString FailureKey() const;
+    // The last connection had stayed up net::kLinkStayedMs when it was lost.
+    bool LinkStayed() const { return linkStayed_; }
 
     int SendPicture(const QString& path, int flags);
-    // Offers the file; it goes out when the peer accepts it.
+    // Offers the file; it goes out when the peer accepts it, as fast as the peer takes it.
     int SendFile(const QString& path, const QString& param, int flags);
     int SendCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
 
@@ -57,6 +68,10 @@ private:
     void refuse();
     void onFrame(int type, const QList<QByteArray>& f);
     void sendAccepted(const QString& path);
+    // Sends the next parts of the accepted files while little waits for the peer.
+    void pumpFiles();
+    // Forgets what was offered and sent on the connection that ends.
+    void forgetLink();
     void drop();
 
     QString host_;
@@ -69,6 +84,21 @@ private:
     QString lastError_;
     // Offered files by the path sent, waiting for the peer's accept.
     QHash<QString, qint64> offers_;
+    // Accepted files, in order, still going out.
+    struct Outgoing {
+        QString path;
+        qint64 size = 0;
+        std::shared_ptr<QFile> file; // null: it could not be read and ends short
+        qint64 sent = 0;
+    };
+    std::deque<Outgoing> outgoing_;
+    // Accepted files, going out or sent, whose refusal the peer may still send.
+    QSet<QString> accepted_;
+    // Refusals of files never offered on the connection.
+    LeftOutMessages unasked_{QStringLiteral("SocketClient"),
+                             QStringLiteral("本次连接共忽略对方对本机未提供的文件的拒绝 %1 条")};
+    quint32 upSince_ = 0;
+    bool linkStayed_ = false;
 };
 
 } // namespace vt

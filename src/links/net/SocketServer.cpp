@@ -25,8 +25,9 @@ constexpr int kMaxOffersPerClient = 64;
 
 const QString kWhere = QStringLiteral("SocketServer");
 
-// Every refusal and every lost connection leaves one line in the log; a flood
-// of the same one is counted there rather than repeated.
+// Every refusal leaves one line in the log; a flood of the same one is
+// counted there rather than repeated. A lost connection is logged once for
+// each kind of loss until a connection of that peer stays up.
 void Log(const QString& text)
 {
     ShowErr(kWhere, text, false, true);
@@ -160,12 +161,18 @@ void SocketServer::onNewConnection()
         };
         s->onFrame = [this, cp](FrameType t, const QList<QByteArray>& f) { onFrame(cp, int(t), f); };
         s->onLost = [this, cp](SocketSession::Lost why, const QString& detail) {
-            Log(QStringLiteral("与 %1 的连接已断开：%2").arg(cp->ip, LostText(why, detail)));
+            // lose() drops this closure with the session's onLost: nothing of it is used after.
+            SocketServer* self = this;
             const QString ip = cp->ip;
             const bool refused = why == SocketSession::BadProof && !cp->ready;
-            lose(cp);
+            // A peer that fails the same way at every try leaves one line.
+            const QString lost = LostText(why, detail);
+            if (cp->session)
+                LogLinkFailure(cp->session->failureKey(), QStringLiteral("lost ") + lost, kWhere,
+                               QStringLiteral("与 %1 的连接已断开：%2").arg(ip, lost));
+            self->lose(cp);
             if (refused)
-                emit SecretRefused(ip);
+                emit self->SecretRefused(ip);
         };
         clients_.push_back(std::move(c));
         s->start();

@@ -1,9 +1,20 @@
 #include "links/net/SocketSession.h"
 
 #include "core/Clock.h"
+#include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 
+#include <QSet>
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <vector>
+
+#ifdef __linux__
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#endif
 
 namespace vt::net
 {
@@ -12,7 +23,81 @@ namespace
 {
 // The Sealed frame's own type, count and field length, and the stream's tag.
 constexpr quint64 kSealOverheadBytes = 1 + 2 + 4 + 17;
+// How often bytes waiting for the peer are looked at.
+constexpr int kWriteCheckMs = 1000;
+
+// Peers whose failures were logged, oldest first: a program has few links.
+struct LoggedFailures {
+    QString peer;
+    QSet<QString> kinds;
+};
+std::vector<LoggedFailures>& loggedFailures()
+{
+    static std::vector<LoggedFailures> v;
+    // A new log file starts afresh: what the last one holds is not in it.
+    static QString log;
+    if (log != gSysPath.ErrLog) {
+        log = gSysPath.ErrLog;
+        v.clear();
+    }
+    return v;
+}
+constexpr size_t kMaxRememberedPeers = 64;
+
+LoggedFailures* findLogged(const QString& peer)
+{
+    auto& v = loggedFailures();
+    const auto it = std::find_if(v.begin(), v.end(), [&](const LoggedFailures& l) { return l.peer == peer; });
+    return it == v.end() ? nullptr : &*it;
+}
+
+// Bytes the system holds for the peer that it has not yet taken.
+qint64 SystemUnsent(qintptr fd)
+{
+#ifdef __linux__
+    int n = 0;
+    if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &n) == 0 && n > 0)
+        return n;
+#else
+    Q_UNUSED(fd);
+#endif
+    return 0;
+}
 } // namespace
+
+bool LogLinkFailure(const QString& peer, const QString& kind, const QString& where, const QString& line)
+{
+    LoggedFailures* l = findLogged(peer);
+    if (!l) {
+        auto& v = loggedFailures();
+        if (v.size() >= kMaxRememberedPeers)
+            v.erase(v.begin());
+        v.push_back({peer, {}});
+        l = &v.back();
+    }
+    if (l->kinds.contains(kind))
+        return false;
+    l->kinds.insert(kind);
+    ShowErr(where, line, false, true);
+    return true;
+}
+
+bool LinkFailureLogged(const QString& peer, const QString& kind)
+{
+    const LoggedFailures* l = findLogged(peer);
+    return l && l->kinds.contains(kind);
+}
+
+bool LinkFailuresLogged(const QString& peer)
+{
+    const LoggedFailures* l = findLogged(peer);
+    return l && !l->kinds.isEmpty();
+}
+
+void ForgetLinkFailures(const QString& peer)
+{
+    std::erase_if(loggedFailures(), [&](const LoggedFailures& l) { return l.peer == peer; });
+}
 
 QString SocketErrorText(QAbstractSocket::SocketError error)
 {
@@ -47,14 +132,44 @@ SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& se
     connect(&handshakeTimer_, &QTimer::timeout, this, [this] { fail(QString(), TimedOut); });
     frameTimer_.setSingleShot(true);
     connect(&frameTimer_, &QTimer::timeout, this, &SocketSession::checkFrameDeadline);
+    writeTimer_.setSingleShot(true);
+    connect(&writeTimer_, &QTimer::timeout, this, &SocketSession::checkWriteStall);
     connect(socket, &QTcpSocket::readyRead, this, &SocketSession::onReadyRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+        handedOver_ += n;
+        if (onWritten && !dead_)
+            onWritten();
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this] { fail(QString(), Closed); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         // The operator reads it in Chinese; Qt's own wording goes to the log only.
         if (sock_ && logSocketErrors)
-            ShowErr(QStringLiteral("SocketSession"), sock_->errorString(), false, true);
+            logFailure(QStringLiteral("socket %1").arg(int(e)), sock_->errorString());
         fail(SocketErrorText(e), SocketError);
     });
+}
+
+QString SocketSession::failureKey() const
+{
+    QString peer = logPeer;
+    if (peer.isEmpty() && sock_)
+        peer = role_ == Dialer ? sock_->peerName() : peerIp();
+    return QString::fromLatin1(protocol_.tag) + QLatin1Char(' ') + peer;
+}
+
+bool SocketSession::stayed() const
+{
+    return ready_ && Clock::tickCount() - readySince_ >= quint32(kLinkStayedMs);
+}
+
+void SocketSession::logFailure(const QString& kind, const QString& line)
+{
+    // Older failures of a peer whose connection stayed up are news again (once: shut() forgets no more).
+    if (stayed()) {
+        ForgetLinkFailures(failureKey());
+        readySince_ = Clock::tickCount();
+    }
+    LogLinkFailure(failureKey(), kind, QStringLiteral("SocketSession"), line);
 }
 
 SocketSession::~SocketSession()
@@ -128,9 +243,8 @@ void SocketSession::checkFrameDeadline()
         frameTimer_.start(int(kFrameTimeoutMs - waited));
         return;
     }
-    ShowErr(QStringLiteral("SocketSession"),
-            QStringLiteral("对方 %1 在%2秒内没有发完一帧数据，连接已断开").arg(peerIp()).arg(kFrameTimeoutMs / 1000),
-            false, true);
+    logFailure(QStringLiteral("frame"),
+               QStringLiteral("对方 %1 在%2秒内没有发完一帧数据，连接已断开").arg(peerIp()).arg(kFrameTimeoutMs / 1000));
     fail(QStringLiteral("frame not completed in time"), TimedOut);
 }
 
@@ -167,6 +281,7 @@ void SocketSession::handshake(FrameType type, const QList<QByteArray>& f)
         return;
     }
     ready_ = true;
+    readySince_ = Clock::tickCount();
     handshakeTimer_.stop();
     reader_.setTypes(FrameType::Sealed, FrameType::Sealed);
     reader_.setLimit(kMaxFrameBytes);
@@ -191,8 +306,7 @@ bool SocketSession::openSealed(FrameType type, const QList<QByteArray>& f)
     }
     if (!plain) {
         // Forged, replayed, reordered or broken: nothing of it is taken.
-        ShowErr(QStringLiteral("SocketSession"),
-                QStringLiteral("收到无法验证的数据帧，连接已断开 (%1)").arg(peerIp()), false, true);
+        logFailure(QStringLiteral("sealed"), QStringLiteral("收到无法验证的数据帧，连接已断开 (%1)").arg(peerIp()));
         fail(QStringLiteral("sealed frame did not open"), BadFrame);
         return false;
     }
@@ -203,24 +317,94 @@ bool SocketSession::openSealed(FrameType type, const QList<QByteArray>& f)
 
 bool SocketSession::send(FrameType type, const QList<QByteArray>& fields)
 {
-    if (!ready_ || dead_ || !sock_)
+    if (!ready_ || dead_ || !sock_ || notReading_)
         return false;
     // Checked before sealing: a sealed frame that is never sent would put the peer's stream out of step.
     const QByteArray inner = EncodeFrame(type, fields);
     if (quint64(inner.size()) + kSealOverheadBytes > kMaxFrameBytes)
         return false;
+    if (bytesHeld() + inner.size() + qint64(kSealOverheadBytes) + 4 > kMaxWaitingBytes) {
+        // A peer that lets this much wait does not read: the link ends rather
+        // than this program's memory growing. Ended from the event loop, not
+        // inside the caller's send.
+        notReading_ = true;
+        QMetaObject::invokeMethod(this, [this] { endNotReading(); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (!writeTimer_.isActive()) {
+        // Bytes begin to wait: the peer's time to take them counts from now.
+        lastTaken_ = takenByPeer();
+        takenSince_ = Clock::tickCount();
+        writeTimer_.start(kWriteCheckMs);
+    }
     const QByteArray frame = EncodeFrame(FrameType::Sealed, {seal_.seal(inner)});
     return sock_->write(frame) == frame.size();
+}
+
+qint64 SocketSession::bytesHeld() const
+{
+    return sock_ ? sock_->bytesToWrite() : 0;
+}
+
+qint64 SocketSession::bytesWaiting() const
+{
+    return sock_ ? sock_->bytesToWrite() + SystemUnsent(sock_->socketDescriptor()) : 0;
+}
+
+qint64 SocketSession::takenByPeer() const
+{
+    return sock_ ? handedOver_ - SystemUnsent(sock_->socketDescriptor()) : handedOver_;
+}
+
+void SocketSession::checkWriteStall()
+{
+    if (dead_ || !sock_)
+        return;
+    if (bytesWaiting() == 0) {
+        writeTimer_.stop();
+        return;
+    }
+    const qint64 taken = takenByPeer();
+    const quint32 now = Clock::tickCount();
+    if (taken != lastTaken_) {
+        lastTaken_ = taken;
+        takenSince_ = now;
+    } else if (now - takenSince_ >= quint32(kWriteStallMs)) {
+        endNotReading();
+        return;
+    }
+    writeTimer_.start(kWriteCheckMs);
+}
+
+void SocketSession::endNotReading()
+{
+    if (dead_)
+        return;
+    logFailure(QStringLiteral("write"), QStringLiteral("对方 %1 不接收数据（%2字节等待发出），连接已断开")
+                                            .arg(peerIp())
+                                            .arg(bytesWaiting()));
+#ifdef __linux__
+    // What waits for it goes with the link: the system does not keep it for a peer that never reads.
+    if (sock_ && sock_->socketDescriptor() >= 0) {
+        const linger now{1, 0};
+        ::setsockopt(int(sock_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+#endif
+    fail(QStringLiteral("对方不接收数据"), TimedOut);
 }
 
 bool SocketSession::shut(bool abort)
 {
     if (dead_)
         return false;
+    // A connection that stayed up makes the failures of its peer news again.
+    if (stayed())
+        ForgetLinkFailures(failureKey());
     dead_ = true;
     ready_ = false;
     handshakeTimer_.stop();
     frameTimer_.stop();
+    writeTimer_.stop();
     if (sock_) {
         sock_->disconnect(this);
         if (abort) {

@@ -48,9 +48,27 @@ inline constexpr qint64 kSocketChunkBytes = 1024 * 1024;
 // After the handshake, a frame begun must be complete within this time; a
 // link with nothing to send waits as long as it likes.
 inline constexpr int kFrameTimeoutMs = 10000;
+// At most this many bytes wait in this program for a peer to take them (two of
+// the largest frames); a send past it ends the link, as a peer that does not read.
+inline constexpr qint64 kMaxWaitingBytes = 2 * (qint64(kMaxFrameBytes) + 4);
+// Bytes waiting for the peer that it takes none of within this time end the link.
+inline constexpr int kWriteStallMs = 30000;
+// A connection that has stayed up this long makes its peer's failures news again.
+inline constexpr int kLinkStayedMs = 60000;
 
 // What a socket error means, in the words shown to the operator.
 QString SocketErrorText(QAbstractSocket::SocketError error);
+
+// The failures of a link to one peer go to the log once for each kind, so
+// that a peer failing the same way at every try adds no line per try; they
+// are news again once a connection to that peer has stayed up kLinkStayedMs.
+// False when the kind was logged already.
+bool LogLinkFailure(const QString& peer, const QString& kind, const QString& where, const QString& line);
+// Whether a failure of this kind was logged for the peer and not forgotten since.
+bool LinkFailureLogged(const QString& peer, const QString& kind);
+// Whether any failure of the peer is remembered.
+bool LinkFailuresLogged(const QString& peer);
+void ForgetLinkFailures(const QString& peer);
 
 class SocketSession : public QObject
 {
@@ -70,6 +88,9 @@ public:
     std::function<void(Lost, const QString& detail)> onLost;
     // Socket errors go to the log here; an owner that reports them itself turns this off.
     bool logSocketErrors = true;
+    // The peer as its failures are remembered (LogLinkFailure), after the link's
+    // tag; empty: the name or address the socket has for it.
+    QString logPeer;
 
     // The acceptor greets at once; the dialer waits for the socket to connect.
     void start();
@@ -86,6 +107,20 @@ public:
     // Ends the session (logged, TimedOut) when a frame begun has not been
     // completed within kFrameTimeoutMs by the Clock; the frame timer calls it.
     void checkFrameDeadline();
+    // Bytes sent and not yet taken by the peer: those this program holds and
+    // those the system has not handed over.
+    qint64 bytesWaiting() const;
+    // Bytes this program holds for the peer, not yet handed to the system.
+    qint64 bytesHeld() const;
+    // Ends the session (logged once, TimedOut) when bytes wait and the peer
+    // has taken none of them for kWriteStallMs by the Clock; its timer calls
+    // it once a second while bytes wait.
+    void checkWriteStall();
+    // Called whenever bytes went out to the system: a sender pacing a long
+    // file sends its next part.
+    std::function<void()> onWritten;
+    // The key of this link's peer for LogLinkFailure.
+    QString failureKey() const;
 
 private:
     // Stops everything; false when it had stopped already.
@@ -94,6 +129,14 @@ private:
     void handshake(FrameType type, const QList<QByteArray>& f);
     // Opens one sealed frame and hands on what it holds; false ends the session.
     bool openSealed(FrameType type, const QList<QByteArray>& f);
+    // Logs a failure of this link once per kind (LogLinkFailure).
+    void logFailure(const QString& kind, const QString& line);
+    // The connection has been up kLinkStayedMs: older failures are news again.
+    bool stayed() const;
+    // Bytes the peer has taken so far (handed to the system less those it still holds).
+    qint64 takenByPeer() const;
+    // Ends a session whose peer takes nothing (logged once).
+    void endNotReading();
 
     QPointer<QTcpSocket> sock_;
     Role role_;
@@ -109,6 +152,12 @@ private:
     QTimer frameTimer_;
     bool framePending_ = false;
     quint32 frameSince_ = 0; // Clock tick when the unfinished frame began
+    quint32 readySince_ = 0; // Clock tick of the end of the handshake
+    QTimer writeTimer_;
+    qint64 handedOver_ = 0;  // bytes handed to the system so far
+    qint64 lastTaken_ = 0;   // what the peer had taken at takenSince_
+    quint32 takenSince_ = 0; // Clock tick when the peer last took bytes (or bytes began to wait)
+    bool notReading_ = false;
 };
 
 } // namespace vt::net
