@@ -131,7 +131,7 @@ void SocketSession::checkFrameDeadline()
     ShowErr(QStringLiteral("SocketSession"),
             QStringLiteral("对方 %1 在%2秒内没有发完一帧数据，连接已断开").arg(peerIp()).arg(kFrameTimeoutMs / 1000),
             false, true);
-    fail(QStringLiteral("frame not completed in time"), TimedOut);
+    fail(QStringLiteral("数据帧没有按时发完"), TimedOut);
 }
 
 void SocketSession::handshake(FrameType type, const QList<QByteArray>& f)
@@ -193,7 +193,7 @@ bool SocketSession::openSealed(FrameType type, const QList<QByteArray>& f)
         // Forged, replayed, reordered or broken: nothing of it is taken.
         ShowErr(QStringLiteral("SocketSession"),
                 QStringLiteral("收到无法验证的数据帧，连接已断开 (%1)").arg(peerIp()), false, true);
-        fail(QStringLiteral("sealed frame did not open"), BadFrame);
+        fail(QStringLiteral("数据帧无法验证"), BadFrame);
         return false;
     }
     if (onFrame)
