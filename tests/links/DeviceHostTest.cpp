@@ -7,10 +7,13 @@
 #include "data/mdlScanKey.h"
 #include "data/mdlVoteItem.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace vt::test
 {
@@ -158,9 +161,18 @@ TEST_F(DeviceHost, TheLinkIsTriedAgainWhileItsErrorBoxIsOpen)
     const MsgBoxHandler recorder = SetMsgBoxHandler([&](const MsgBoxRequest& r) {
         shown.push_back(r);
         offlineWhileOpen = gBaseState == 0 && calls.contains(QStringLiteral("map.BaseOnline 1|0"));
-        // The operator takes his time to read it.
+        // The operator takes his time to read it: the box runs its own event loop meanwhile.
         const int before = connections;
-        WaitUntil([&] { return connections > before; }, 6000);
+        QEventLoop box;
+        QElapsedTimer open;
+        open.start();
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &box, [&] {
+            if (connections > before || open.hasExpired(6000))
+                box.quit();
+        });
+        look.start(20);
+        box.exec();
         triedWhileOpen = connections - before;
         return vbOK;
     });
