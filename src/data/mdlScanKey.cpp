@@ -353,6 +353,15 @@ bool IsKeyControlChar(QChar c)
     return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format;
 }
 
+bool IsCardNumber(const QString& text)
+{
+    // A delegate's IC number is 1 to 32767; 0 is what a delegate without a card holds.
+    if (!Digits(text) || text.size() > 5)
+        return false;
+    const int n = text.toInt();
+    return n >= 1 && n <= INT16_MAX;
+}
+
 QString KeyTextFault(const QString& keyText)
 {
     // No key text of a scan comes near this; a longer one is not looked into.
@@ -376,7 +385,7 @@ QString KeyTextFault(const QString& keyText)
             return KeyFault::kShape;
         if (!Digits(f[1]))
             return KeyFault::kDigits;
-        return f[1].size() <= 5 && f[1].toInt() <= INT16_MAX ? QString() : KeyFault::kRange;
+        return IsCardNumber(f[1]) ? QString() : KeyFault::kRange;
     case skVote:
     case skEvaluation:
         if (f.size() != 2 || f[0] != QLatin1String("1"))

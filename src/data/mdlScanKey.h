@@ -174,6 +174,8 @@ inline const QString kRange = QStringLiteral("超出范围");
 inline const QString kShape = QStringLiteral("格式不符");
 } // namespace KeyFault
 QString KeyTextFault(const QString& keyText);
+// Whether a text is the number of an IC card: digits only, 1 to 32767.
+bool IsCardNumber(const QString& text);
 // Most "code=value" pairs of a list answer (a keypad presents at most the names
 // of one download table) and most digits of a code.
 constexpr int kMostListPairs = 200;

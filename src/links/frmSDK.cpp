@@ -1,5 +1,6 @@
 #include "links/frmSDK.h"
 
+#include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlMain.h"
@@ -400,7 +401,10 @@ void frmSDK::BaseConnection_LinkError(const QString& message)
     // and the failed attempts to reopen it only go to the log.
     const bool box = linkBoxDue_;
     linkBoxDue_ = false;
-    ShowErr(QStringLiteral("frmSDK_BaseConnection_LinkError"), message, box, true);
+    ShowErr(QStringLiteral("frmSDK_BaseConnection_LinkError"), message, false, true);
+    // The link is already being tried again: the box holds up nothing while it is open.
+    if (box)
+        MsgBox(message + QStringLiteral("\n程序正在自动重新连接基站。"), vbExclamation, QStringLiteral("基站连接"));
 }
 
 void frmSDK::BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& BaseName)

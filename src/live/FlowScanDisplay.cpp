@@ -292,7 +292,6 @@ void FlowScanDisplay::IniToolBarStyle(frmFlowScan& f, int16_t iStyle)
             picSign->resize(TwipsToPx(f.savedLeft(1) - 30), picSign->height());
             if (auto* rate = picSign->findChild<QLabel*>(QStringLiteral("labSignRate")))
                 rate->resize(std::max(0, picSign->width() - rate->x() - 4), rate->height());
-            picSign->setAutoFillBackground(true);
             picSign->show();
             picSign->raise();
         }

@@ -35,7 +35,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -69,6 +73,59 @@ QLabel* Label(QWidget* parent, const QString& name, const QString& caption)
     l->setObjectName(name);
     return l;
 }
+
+// A panel over part of the strip that hides the controls under it and still
+// looks like the strip: at every paint it shows the strip's own background
+// under it (its picture, or the colour it takes from the operator console),
+// never a fill of its own.
+class StripBackdrop : public QObject
+{
+public:
+    explicit StripBackdrop(QWidget* panel) : QObject(panel)
+    {
+        panel->setAutoFillBackground(false);
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || watched != parent())
+            return false;
+        auto* panel = static_cast<QWidget*>(watched);
+        QWidget* strip = panel->parentWidget();
+        if (!strip)
+            return false;
+        QPixmap under(panel->size());
+        under.fill(strip->palette().color(QPalette::Window));
+        strip->render(&under, QPoint(), QRegion(panel->geometry()), QWidget::DrawWindowBackground);
+        QPainter(panel).drawPixmap(0, 0, under);
+        return false;
+    }
+};
+
+// The result switch as a graphical check box: a button that stays down while
+// on, drawn on a button face of its own like the buttons beside it, so that
+// its caption reads on any strip, enabled or not.
+class GraphicalCheckBox : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton o;
+        o.initFrom(this);
+        o.text = text();
+        o.state |= isDown() || isChecked() ? QStyle::State_Sunken : QStyle::State_Raised;
+        if (isChecked())
+            o.state |= QStyle::State_On;
+        p.drawControl(QStyle::CE_PushButton, o);
+    }
+};
 } // namespace
 
 frmFlowScan* frmFlowScan::instance()
@@ -146,7 +203,7 @@ void frmFlowScan::BuildUi()
     labRevKey_->setFrameShape(QFrame::Box);
     labRevKey_->setAutoFillBackground(true);
     Place(labRevKey_, 0, 285, 1500, 330);
-    chkResult_ = new QCheckBox(QStringLiteral("显示结果&R"), p);
+    chkResult_ = new GraphicalCheckBox(QStringLiteral("显示结果&R"), p);
     chkResult_->setObjectName(QStringLiteral("chkResult"));
     chkResult_->setFocusPolicy(Qt::NoFocus);
     Place(chkResult_, 8790, 60, 1275, 630);
@@ -158,6 +215,7 @@ void frmFlowScan::BuildUi()
     picSign_->setObjectName(QStringLiteral("picSign"));
     picSign_->setFont(QFont(QStringLiteral("宋体"), 10));
     Place(picSign_, 0, 0, 7000, 750);
+    new StripBackdrop(picSign_);
     labSignMan_ = Label(picSign_, QStringLiteral("labSignMan"), QString());
     Place(labSignMan_, 90, 30, 3900, 690);
     labSignRate_ = Label(picSign_, QStringLiteral("labSignRate"), QString());
@@ -166,7 +224,7 @@ void frmFlowScan::BuildUi()
     picSign_->hide();
     picMask_ = new QWidget(p);
     picMask_->setObjectName(QStringLiteral("picMask"));
-    picMask_->setAutoFillBackground(true);
+    new StripBackdrop(picMask_);
     picMask_->hide();
 
     picWindow_ = new QWidget(p);

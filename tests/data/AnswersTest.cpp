@@ -172,6 +172,11 @@ TEST_F(AnswersTest, KeyTextShapesByScanKind)
         {skSignIn, "1,3001", none},
         {skSignIn, "1,32767", none},
         {skSignIn, "1,32768", KeyFault::kRange},
+        // No card is numbered 0: it would stand for a delegate given no card.
+        {skSignIn, "1,0", KeyFault::kRange},
+        {skSignIn, "1,00000", KeyFault::kRange},
+        {skSignIn, "1,00017", none},
+        {skSignIn, "1,", KeyFault::kDigits},
         {skSignIn, "1,000000000003001", KeyFault::kRange},
         {skSignIn, "1,30A1", KeyFault::kDigits},
         {skSignIn, "12", KeyFault::kRange},

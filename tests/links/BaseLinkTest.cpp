@@ -87,6 +87,7 @@ TEST(FrameCodecTest, RejectsBrokenAndOversizedFrames)
         const char* name;
         QByteArray bytes;
         quint32 limit;
+        const char* why; // in the operator's words: a link's failure box and log show it
     };
     const QByteArray ok = EncodeFrame(FrameType::Hello, {"a", "bc"});
     QByteArray longField = ok;
@@ -97,12 +98,13 @@ TEST(FrameCodecTest, RejectsBrokenAndOversizedFrames)
     trailing[3] = char(ok.size() - 4 + 1);
     trailing.append('x');
     const Case cases[] = {
-        {"length past the limit", rawLength(kMaxFrameBytes + 1), kMaxFrameBytes},
-        {"handshake frame past its limit", rawLength(kMaxHandshakeFrameBytes + 1), kMaxHandshakeFrameBytes},
-        {"too short", rawLength(2) + "ab", kMaxFrameBytes},
-        {"field past the frame", longField, kMaxFrameBytes},
-        {"unknown type", badType, kMaxFrameBytes},
-        {"trailing bytes", trailing, kMaxFrameBytes},
+        {"length past the limit", rawLength(kMaxFrameBytes + 1), kMaxFrameBytes, "数据帧过长"},
+        {"handshake frame past its limit", rawLength(kMaxHandshakeFrameBytes + 1), kMaxHandshakeFrameBytes,
+         "数据帧过长"},
+        {"too short", rawLength(2) + "ab", kMaxFrameBytes, "数据帧过短"},
+        {"field past the frame", longField, kMaxFrameBytes, "数据帧字段不完整"},
+        {"unknown type", badType, kMaxFrameBytes, "数据帧类型未知"},
+        {"trailing bytes", trailing, kMaxFrameBytes, "数据帧末尾有多余的字节"},
     };
     for (const Case& c : cases) {
         FrameReader r;
@@ -112,7 +114,7 @@ TEST(FrameCodecTest, RejectsBrokenAndOversizedFrames)
         QList<QByteArray> f;
         QString why;
         EXPECT_EQ(r.next(t, f, &why), FrameReader::Error) << c.name;
-        EXPECT_FALSE(why.isEmpty()) << c.name;
+        EXPECT_EQ(why, QString::fromUtf8(c.why)) << c.name;
     }
     // Decoders refuse out-of-range kinds and non-numbers.
     SdkEvent ev;
@@ -325,7 +327,9 @@ TEST(TcpLinkTest, SocketErrorsAreToldInChinese)
             << message.toStdString();
     }
     EXPECT_TRUE(vt::test::Boxes().boxes.empty());
+    // Nor does Qt's English wording reach the log: the host logs the Chinese message.
     QFile log(gSysPath.ErrLog);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("refused"), Qt::CaseInsensitive));
+    const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("closed"), Qt::CaseInsensitive)) << logged.toStdString();
 }

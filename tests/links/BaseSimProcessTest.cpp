@@ -71,13 +71,16 @@ TEST(BaseSimProcessTest, ThreeHundredKeypadsAnswerAndNoneIsLost)
     signin.Start();
     ASSERT_TRUE(sim.waitLine(QStringLiteral("scan signin started")).hasMatch());
     sim.write("press 12 1");
-    sim.write("card 13 20240017");
+    // Card 0 is no card: not read, nothing reported.
+    sim.write("card 13 0");
+    ASSERT_TRUE(sim.waitLine(QStringLiteral("error: not taken")).hasMatch());
+    sim.write("card 13 1017");
     sim.write("off 14");
     sim.write("press 14 1");
     ASSERT_TRUE(sim.waitLine(QStringLiteral("error: not taken")).hasMatch());
     ASSERT_TRUE(WaitUntil([&] { return signs.size() >= 2; }, kLongWaitMs));
     EXPECT_EQ(signs[0], (QList<QVariant>{"1", 12, 1, "1"}));
-    EXPECT_EQ(signs[1], (QList<QVariant>{"1", 13, 2, "1,20240017"}));
+    EXPECT_EQ(signs[1], (QList<QVariant>{"1", 13, 2, "1,1017"}));
 
     // Closing standard input ends the sim; the link is heard going off line.
     sim.proc().closeWriteChannel();

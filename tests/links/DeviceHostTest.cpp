@@ -7,7 +7,13 @@
 #include "data/mdlScanKey.h"
 #include "data/mdlVoteItem.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 namespace vt::test
 {
@@ -15,6 +21,12 @@ namespace
 {
 
 using DeviceHost = DeviceHostFixture;
+
+QString LogText()
+{
+    QFile f(gSysPath.ErrLog);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
 
 TEST_F(DeviceHost, OpensTheInProcessBaseAndClosesItWhenUnloaded)
 {
@@ -118,8 +130,65 @@ TEST_F(DeviceHost, ALinkLostLaterIsReportedAndShownOffline)
     ASSERT_TRUE(WaitUntil([] { return gBaseState == 0; }));
     EXPECT_EQ(calls, QStringList{QStringLiteral("map.BaseOnline 1|0")});
     ASSERT_EQ(Boxes().boxes.size(), 1u);
-    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("frmSDK_BaseConnection_LinkError"));
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("基站连接"));
     EXPECT_FALSE(Boxes().boxes[0].text.isEmpty());
+}
+
+// A base answering with a frame longer than any the link takes: the box says so
+// in Chinese, the screens already show the base offline, and the link is tried
+// again while the operator still has the box in front of him.
+TEST_F(DeviceHost, TheLinkIsTriedAgainWhileItsErrorBoxIsOpen)
+{
+    QTcpServer base;
+    ASSERT_TRUE(base.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&base, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = base.nextPendingConnection()) {
+            ++connections;
+            s->write(QByteArray("\x7f\xff\xff\xff", 4));
+        }
+    });
+    IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
+                   QString::number(base.serverPort()));
+    gSysPar.ConnectType = 1;
+    gSysPar.BaseIP = QStringLiteral("127.0.0.1");
+    gbMapEditOpen = true;
+    gBaseState = 1;
+
+    std::vector<MsgBoxRequest> shown;
+    int triedWhileOpen = 0;
+    bool offlineWhileOpen = false;
+    const MsgBoxHandler recorder = SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        shown.push_back(r);
+        offlineWhileOpen = gBaseState == 0 && calls.contains(QStringLiteral("map.BaseOnline 1|0"));
+        // The operator takes his time to read it: the box runs its own event loop meanwhile.
+        const int before = connections;
+        QEventLoop box;
+        QElapsedTimer open;
+        open.start();
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &box, [&] {
+            if (connections > before || open.hasExpired(6000))
+                box.quit();
+        });
+        look.start(20);
+        box.exec();
+        triedWhileOpen = connections - before;
+        return vbOK;
+    });
+    EXPECT_TRUE(host()->OpenConnect());
+    const bool boxed = WaitUntil([&] { return !shown.empty(); });
+    SetMsgBoxHandler(recorder);
+    ASSERT_TRUE(boxed);
+    ASSERT_EQ(shown.size(), 1u) << "later failures go to the log only";
+    EXPECT_GE(triedWhileOpen, 1);
+    EXPECT_TRUE(offlineWhileOpen);
+    EXPECT_EQ(shown[0].title, QStringLiteral("基站连接"));
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("基站数据无效: 数据帧过长"))) << shown[0].text.toStdString();
+    EXPECT_FALSE(shown[0].text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))))
+        << shown[0].text.toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("基站数据无效: 数据帧过长")));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("frame"), Qt::CaseInsensitive));
 }
 
 TEST_F(DeviceHost, MatchingModeFitsTheKeyTagsBeforeTheBaseIsReportedOnline)

@@ -155,9 +155,16 @@ TEST_P(ByMatchMode, SigninByKeyAndByCard)
     const Step steps[] = {
         {3, false, QStringLiteral("1"), true, 1, QStringLiteral("1")},
         {4, false, QStringLiteral("2"), true, 1, QStringLiteral("2")},
-        {5, true, QStringLiteral("20240017"), true, 2, QStringLiteral("1,20240017")},
+        {5, true, QStringLiteral("1017"), true, 2, QStringLiteral("1,1017")},
         {6, true, QStringLiteral("12,34"), false, 0, {}}, // would break the key text
         {6, true, QString(), false, 0, {}},
+        // Card numbers are 1 to 32767: 0 is no card, and no delegate holds a bigger one.
+        {6, true, QStringLiteral("0"), false, 0, {}},
+        {6, true, QStringLiteral("00000"), false, 0, {}},
+        {6, true, QStringLiteral("32768"), false, 0, {}},
+        {6, true, QStringLiteral("20240017"), false, 0, {}},
+        {6, true, QStringLiteral("A17"), false, 0, {}},
+        {6, true, QStringLiteral("32767"), true, 2, QStringLiteral("1,32767")},
         {6, false, QStringLiteral("x"), false, 0, {}},
         {3, false, QStringLiteral("1"), true, 1, QStringLiteral("1")}, // every press is reported
     };

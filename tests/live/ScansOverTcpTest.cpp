@@ -352,5 +352,50 @@ TEST_F(ScansOverTcpTest, AVoteRunningThroughTheBaseGoingOfflineCountsThePressesA
     EXPECT_EQ(stored[5], QStringLiteral("1/2/1/1"));
 }
 
+// In card mode a base may report a card no delegate can hold: 0, the number of a
+// delegate given no card, or one past 32767. Neither signs its keypad in, seats
+// a delegate or counts; a real card read after them still does.
+TEST_F(ScansOverTcpTest, ACardNumberedZeroOrPastTheCardNumbersSignsNobodyIn)
+{
+    Hall(4);
+    // Nobody seated yet; the delegate of row 2 was never given a card.
+    gAdoConn->execute("Update T_RY Set ry_seat=0");
+    gAdoConn->execute("Update T_RY Set ry_ic=0 Where ry_no='2'");
+    gtMeetInfo.hy_icvote = 1;
+    LoadVoteMan();
+    const auto man = [](const char* no) -> const VoteManType& {
+        for (int16_t i = 1; i <= giVoteManCount; ++i)
+            if (gtVoteMan[size_t(i)].ry_no == QLatin1String(no))
+                return gtVoteMan[size_t(i)];
+        return gtVoteMan[0];
+    };
+    frmFlowScan* f = SignConsole();
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan signin started")).hasMatch());
+
+    // Sign-in key events (kind 4, object 3) of value type 2, a card, as a base sends them.
+    for (const char* ev : {"event 4 3 1 2 1,0", "event 4 3 2 2 1,00000", "event 4 3 3 2 1,32768"})
+        ASSERT_EQ(base.say(ev), QStringLiteral("ok")) << ev;
+    ASSERT_EQ(base.say("card 4 4"), QStringLiteral("ok"));
+    ASSERT_TRUE(WaitUntil([&] { return !man("4").ry_signTime.isEmpty(); }, BaseSimProcess::kLongWaitMs));
+    Second(f);
+
+    for (const char* tag : {"1", "2", "3"}) {
+        const int k = FindKeyIndex(QString::fromLatin1(tag));
+        ASSERT_GT(k, 0) << tag;
+        EXPECT_NE(gtKey[size_t(k)].bytState, ksSigned) << "keypad " << tag;
+        EXPECT_TRUE(LogText().contains(QStringLiteral("键盘%1的按键值超出范围").arg(QString::fromLatin1(tag))))
+            << tag;
+    }
+    EXPECT_EQ(man("2").ry_seat, 0);
+    EXPECT_TRUE(man("2").ry_signTime.isEmpty());
+    EXPECT_EQ(man("4").ry_seat, 4);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("1/4"));
+    f->cmdScan_Click(0);
+    EXPECT_EQ(SignedInRows(), 1);
+    EXPECT_EQ(gtMeetInfo.iPresentCount, 1);
+}
+
 } // namespace
 } // namespace vt::test

@@ -247,7 +247,7 @@ TEST_F(BackupReconnectTest, AMalformedFrameFromTheBackupIsNamedInTheLog)
          "对方发来的数据帧格式错误"},
         {"a frame longer than any",
          [](SocketSession*, QTcpSocket* sock) { sock->write(QByteArray("\x7f\xff\xff\xff", 4)); },
-         "对方发来的数据帧过大"},
+         "对方发来的数据帧过长"},
     };
     // A backup end that does the handshake and then sends the case's frame on the settings.
     QTcpServer raw;

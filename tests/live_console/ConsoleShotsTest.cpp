@@ -124,5 +124,33 @@ TEST_F(ConsoleShotsTest, StatusMonitorOfAHallOf3000Seats)
     gScanWatchForFlowScan.ShowWatchScan(1, true, QStringLiteral("签到"));
 }
 
+// The console's strip after 全部销报 in each display mode, on an operator monitor of 1024 x 768.
+TEST_F(ConsoleShotsTest, StripAfterSigningEverybodyOut)
+{
+    const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VT_SHOTS_DIR not set";
+    SetMonitorsProbe([] { return MonitorSet{QRect(0, 0, 1024, 768), QRect(1024, 0, 1024, 768)}; });
+    frmControl* c = VoteRunning(12, 8, {QStringLiteral("关于年度工作报告的决议")});
+    ASSERT_TRUE(c && gbKeyScanning);
+    c->raise();
+    Grab(dir, QStringLiteral("24-strip-vote-running"));
+    frmFlowScan::instance()->cmdScan_Click(0);
+    const struct {
+        int mode;
+        const char* name;
+    } shots[] = {{nsSign, "sign"}, {nsVote, "vote"}, {nsBackground, "background"}};
+    for (const auto& s : shots) {
+        c->optNetState_Click(s.mode);
+        c->raise();
+        Grab(dir, QStringLiteral("24-strip-%1-before").arg(QString::fromLatin1(s.name)));
+        Boxes().answers = {vbYes};
+        c->menuAllSignOut_Click();
+        c->raise();
+        Grab(dir, QStringLiteral("24-strip-%1-after").arg(QString::fromLatin1(s.name)));
+        c->grab().save(dir + QStringLiteral("/24-strip-%1-console.png").arg(QString::fromLatin1(s.name)));
+    }
+}
+
 } // namespace
 } // namespace vt::test

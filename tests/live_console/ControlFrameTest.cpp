@@ -67,6 +67,53 @@ TEST_F(ControlFrameTest, SignInOpensTheConsoleOverTheDisplayScreens)
     EXPECT_EQ(c->previewWidthTwips(), 4593);
 }
 
+// The live console's strip shows the console's strip colour everywhere: the
+// sign-in texts and the mask that hide the buttons under them look like the
+// strip, before and after 全部销报, and 显示结果 has a button face of its own.
+TEST_F(ControlFrameTest, TheStripKeepsItsColourUnderItsPanelsAndAfterSigningEverybodyOut)
+{
+    frmControl* c = VoteRunning(6, 4, {QStringLiteral("议案一")});
+    ASSERT_TRUE(c && gbKeyScanning);
+    frmFlowScan* f = frmFlowScan::instance();
+    const QColor strip(255, 192, 128);
+    // A disabled graphical check box reads like the disabled button beside it.
+    ASSERT_FALSE(f->chkResult()->isEnabled());
+    ASSERT_FALSE(f->cmdScan(1)->isEnabled());
+    const auto faceAt = [](QWidget* w) { return w->grab().toImage().pixelColor(4, w->height() / 2); };
+    EXPECT_NE(faceAt(f->chkResult()), strip);
+    EXPECT_EQ(faceAt(f->chkResult()), faceAt(f->cmdScan(1)));
+    f->cmdScan_Click(0);
+
+    // Points of the strip left of 返回, where the mask and the sign-in texts lie over the buttons.
+    const auto offColour = [&](const char* when) {
+        QCoreApplication::processEvents();
+        const QImage shot = f->grab().toImage();
+        QStringList off;
+        const int right = f->cmdMenu(4)->x();
+        for (int x = 1; x < right; x += 7)
+            for (int y : {1, f->picControl()->height() / 2, f->picControl()->height() - 2}) {
+                const QPoint at(x, y);
+                QWidget* under = f->childAt(at);
+                // Only the strip or a panel over it is looked at, not the controls shown on it.
+                if (under && under != f->picControl() && under->objectName() != QLatin1String("picMask") &&
+                    under->objectName() != QLatin1String("picSign"))
+                    continue;
+                if (shot.pixelColor(at) != strip)
+                    off << QStringLiteral("%1,%2").arg(x).arg(y);
+            }
+        return off.isEmpty() ? QString() : QString::fromLatin1(when) + QLatin1Char(' ') + off.join(QLatin1Char(' '));
+    };
+    for (int mode : {nsSign, nsBackground, nsVote}) {
+        SCOPED_TRACE(mode);
+        c->optNetState_Click(mode);
+        EXPECT_EQ(offColour("before"), QString());
+        Boxes().answers = {vbYes};
+        c->menuAllSignOut_Click();
+        EXPECT_EQ(offColour("after"), QString());
+    }
+    EXPECT_EQ(SignedInRows(), 0);
+}
+
 TEST_F(ControlFrameTest, VoteWithAnEmptyAgendaMasksAndLeavesNoItem)
 {
     Hall(2);

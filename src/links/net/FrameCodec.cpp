@@ -55,7 +55,7 @@ FrameReader::Result FrameReader::next(FrameType& type, QList<QByteArray>& fields
 {
     auto fail = [error](const char* why) {
         if (error)
-            *error = QString::fromLatin1(why);
+            *error = QString::fromUtf8(why);
         return Error;
     };
     const qsizetype avail = buf_.size() - pos_;
@@ -63,31 +63,31 @@ FrameReader::Result FrameReader::next(FrameType& type, QList<QByteArray>& fields
         return NeedMore;
     const quint32 len = getU32(buf_.constData() + pos_);
     if (len > limit_)
-        return fail("frame too large");
+        return fail("数据帧过长");
     if (len < 3)
-        return fail("frame too short");
+        return fail("数据帧过短");
     if (avail < qsizetype(4 + len))
         return NeedMore;
     const char* p = buf_.constData() + pos_ + 4;
     const char* end = p + len;
     const quint8 t = quint8(p[0]);
     if (t < first_ || t > last_)
-        return fail("unknown frame type");
+        return fail("数据帧类型未知");
     const int count = (quint8(p[1]) << 8) | quint8(p[2]);
     p += 3;
     fields.clear();
     for (int i = 0; i < count; ++i) {
         if (end - p < 4)
-            return fail("broken field");
+            return fail("数据帧字段不完整");
         const quint32 n = getU32(p);
         p += 4;
         if (n > quint32(end - p))
-            return fail("broken field");
+            return fail("数据帧字段不完整");
         fields.append(QByteArray(p, n));
         p += n;
     }
     if (p != end)
-        return fail("trailing bytes in frame");
+        return fail("数据帧末尾有多余的字节");
     type = FrameType(t);
     pos_ += 4 + len;
     // Drop consumed bytes now and then rather than on every frame.

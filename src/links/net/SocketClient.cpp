@@ -36,11 +36,8 @@ QString LostText(SocketSession::Lost why, const QString& detail)
     case SocketSession::TimedOut:
         return QStringLiteral("对方没有应答");
     case SocketSession::BadFrame:
-        if (detail == QLatin1String("frame too large"))
-            return QStringLiteral("对方发来的数据帧过大");
-        if (detail == QLatin1String("sealed frame did not open"))
-            return QStringLiteral("对方发来的数据帧无法验证");
-        return QStringLiteral("对方发来的数据帧格式错误");
+        // The frame reader says what was wrong in the operator's words.
+        return detail.isEmpty() ? QStringLiteral("对方发来的数据帧格式错误") : QStringLiteral("对方发来的") + detail;
     case SocketSession::Refused:
         if (detail == QLatin1String("unexpected frame"))
             return QStringLiteral("对方发来无法识别的消息");

@@ -245,7 +245,7 @@ void SocketSession::checkFrameDeadline()
     }
     logFailure(QStringLiteral("frame"),
                QStringLiteral("对方 %1 在%2秒内没有发完一帧数据，连接已断开").arg(peerIp()).arg(kFrameTimeoutMs / 1000));
-    fail(QStringLiteral("frame not completed in time"), TimedOut);
+    fail(QStringLiteral("数据帧没有按时发完"), TimedOut);
 }
 
 void SocketSession::handshake(FrameType type, const QList<QByteArray>& f)
@@ -307,7 +307,7 @@ bool SocketSession::openSealed(FrameType type, const QList<QByteArray>& f)
     if (!plain) {
         // Forged, replayed, reordered or broken: nothing of it is taken.
         logFailure(QStringLiteral("sealed"), QStringLiteral("收到无法验证的数据帧，连接已断开 (%1)").arg(peerIp()));
-        fail(QStringLiteral("sealed frame did not open"), BadFrame);
+        fail(QStringLiteral("数据帧无法验证"), BadFrame);
         return false;
     }
     if (onFrame)

@@ -52,6 +52,8 @@ void TcpBaseClient::start()
     auto* s = new SocketSession(sock, SocketSession::Dialer, secret_, kBaseLink, this);
     session_ = s;
     socket_ = sock;
+    // The failure reaches the log in Chinese through onFailed; Qt's English wording stays out.
+    s->logSocketErrors = false;
     s->onReady = [this] {
         wasReady_ = true;
         for (const QList<QByteArray>& fields : std::as_const(waiting_))

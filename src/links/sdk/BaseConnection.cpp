@@ -285,12 +285,14 @@ void BaseConnection::onTcpFailed(const QString& message)
         old->deleteLater();
     const bool reportOffline = open_ && !offlineSent_;
     offlineSent_ = offlineSent_ || reportOffline;
-    emit LinkError(message);
     if (reportOffline)
         emit BaseOnLine(baseId_, 0);
     // A receiver may have closed or reopened the link meanwhile.
     if (open_ && !tcp_ && !retry_->isActive())
         retry_->start(ReconnectDelayMs(attempt_++));
+    // Told last: a receiver may hold a box open over it, and the retry must
+    // already be on its way while it does.
+    emit LinkError(message);
 }
 
 } // namespace vt

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/mdlShowPar.h"
 #include "core/mdlString.h"
+#include "data/mdlScanKey.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -602,9 +603,8 @@ bool SimBaseStation::insertCard(int keyId, const QString& ic)
     Keypad* k = serving(keyId);
     if (!k || owner_ != SdkTarget::Signin || scan_.a[sMode] == 1)
         return false;
-    // A card number is letters and digits only, so it cannot break the key text.
-    if (ic.isEmpty() || ic.size() > 32 ||
-        !std::all_of(ic.begin(), ic.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+    // Cards carry the numbers delegates are given, 1 to 32767; no card reads as 0.
+    if (!IsCardNumber(ic))
         return false;
     if (scan_.a[sOnce] == 1 && k->signedIn)
         return false;

@@ -24,7 +24,7 @@ namespace
 const char* kHelp = R"(commands (K is a keypad number, or "all" where it makes sense):
   press K KEY        keypad K presses KEY (sign-in, vote, evaluation; election: toggles candidate KEY);
                      a vote or evaluation keypad offers the keys of the item's key set (--portray)
-  card K IC          keypad K reads IC card IC (sign-in)
+  card K IC          keypad K reads IC card IC, 1 to 32767 (sign-in)
   select K C1,C2     election: keypad K chooses these candidates (not committed)
   answer K I=V,...   batch vote: keypad K answers item I with key V (not committed)
   commit K           election or batch vote: keypad K commits its answer
