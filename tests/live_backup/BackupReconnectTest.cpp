@@ -244,7 +244,7 @@ TEST_F(BackupReconnectTest, AMalformedFrameFromTheBackupIsNamedInTheLog)
          "对方发来无法识别的消息"},
         {"a frame of a kind that never comes sealed",
          [](SocketSession*, QTcpSocket* sock) { sock->write(EncodeFrame(FrameType::Hello, {"x"})); },
-         "对方发来的数据帧格式错误"},
+         "对方发来的数据帧类型未知"},
         {"a frame longer than any",
          [](SocketSession*, QTcpSocket* sock) { sock->write(QByteArray("\x7f\xff\xff\xff", 4)); },
          "对方发来的数据帧过长"},
