@@ -453,6 +453,7 @@ void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
         gtFVYA = ya_[size_t(iVoteNo)];
         gbFlowParOK = GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par);
         itemReady_ = gbFlowParOK;
+        itemUnreadable_ = !itemReady_;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ShowVoteInfoTxt(0, Num(gtMeetInfo.hy_manproper));
         if (itemReady_) {

@@ -103,6 +103,8 @@ public:
     int16_t FlowScanMode() const { return mode_; }
     bool running() const { return running_; }
     bool resultView() const { return resultView_; }
+    // The item last made current has parameters that cannot be read.
+    bool itemUnreadable() const { return itemUnreadable_; }
     void setResultView(bool on) { resultView_ = on; }
     const std::vector<YaType>& agenda() const { return ya_; } // index 0 unused
     int16_t yaCount() const { return yaCount_; }
@@ -201,6 +203,7 @@ private:
     // The current item's parameters were read and the item prepared for
     // counting; an item whose parameters cannot be read is shown but not started.
     bool itemReady_ = false;
+    bool itemUnreadable_ = false;
     int32_t tickCount_ = 0;
     bool redrawPending_ = false;
     bool resultView_ = false;
