@@ -968,7 +968,7 @@ void frmControl::lvTV_Click(int row)
 
 void frmControl::lvYA_Click(int row)
 {
-    if (!LVRow(lvYA_, row))
+    if (!LVRow(lvYA_, row) || ConsoleScanning())
         return;
     try {
         SelectLVItem(lvYA_, row);
@@ -1029,6 +1029,9 @@ void frmControl::ShowTV(int16_t iNo, bool bSend)
 
 void frmControl::ShowFlow(int16_t iNo, bool bSend)
 {
+    // The running sign-in or item stays the current item until it stops.
+    if (ConsoleScanning())
+        return;
     try {
         if (!SelectLVItem(lvYA_, iNo)) {
             gtFVYA.ya_id = 0;
@@ -1042,6 +1045,11 @@ void frmControl::ShowFlow(int16_t iNo, bool bSend)
         ShowFlowInfo(!bSend);
     } catch (...) {
     }
+}
+
+bool frmControl::ConsoleScanning()
+{
+    return frmFlowScan::exists() && frmFlowScan::instance()->running();
 }
 
 void frmControl::ShowFlowInfo(bool bReload)

@@ -365,6 +365,9 @@ void frmFlowScan::LoadYA()
 
 void frmFlowScan::ShowSign()
 {
+    // A running scan keeps its own mode, keypads and item until it stops.
+    if (running_)
+        return;
     gCurFormIdx = FormNo::FlowScan;
     mode_ = fsmSignIn;
     GetScanManCount(0);
@@ -400,6 +403,8 @@ void frmFlowScan::ShowSign()
 
 void frmFlowScan::ShowFlow(int16_t iVoteNo, bool bCmdControl)
 {
+    if (running_)
+        return;
     try {
         gCurFormIdx = FormNo::FlowScan;
         if (bCmdControl && mode_ == fsmAgenda) {
@@ -445,7 +450,9 @@ void frmFlowScan::ShowFlow(int16_t iVoteNo, bool bCmdControl)
 void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
 {
     try {
-        if (iVoteNo < 1 || iVoteNo > yaCount_)
+        // While a scan runs no other item becomes current: the running
+        // sign-in or item keeps its rules, counters and stop.
+        if (iVoteNo < 1 || iVoteNo > yaCount_ || running_)
             return;
         gCurFlowIdx = iVoteNo;
         ShowPosition();
