@@ -1047,10 +1047,7 @@ void frmControl::ShowFlow(int16_t iNo, bool bSend)
     }
 }
 
-bool frmControl::ConsoleScanning()
-{
-    return frmFlowScan::exists() && frmFlowScan::instance()->running();
-}
+bool frmControl::ConsoleScanning() { return frmFlowScan::exists() && frmFlowScan::instance()->running(); }
 
 void frmControl::ShowFlowInfo(bool bReload)
 {

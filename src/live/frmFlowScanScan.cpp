@@ -224,9 +224,10 @@ bool frmFlowScan::StoreSignIns()
 {
     // SaveSignResult's own box says why the file refused.
     while (!SaveSignResult()) {
-        if (MsgBox(QStringLiteral("本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n"
-                                  "重试：排除上面所说的原因后再存一次。\n"
-                                  "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据。"),
+        if (MsgBox(QStringLiteral(
+                       "本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n"
+                       "重试：排除上面所说的原因后再存一次。\n"
+                       "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据。"),
                    vbRetryCancel | vbExclamation, kHint) != vbRetry) {
             RestoreSignIns();
             return false;
@@ -238,7 +239,8 @@ bool frmFlowScan::StoreSignIns()
 void frmFlowScan::RestoreSignIns()
 {
     if (!ReloadSignTimes()) {
-        MsgBox(QStringLiteral("会议文件无法读取：本机显示的签到数据没有存入会议文件。"), vbExclamation, kHint);
+        MsgBox(QStringLiteral("会议文件无法读取：本机显示的签到数据没有存入会议文件。"), vbExclamation,
+               kHint);
         return;
     }
     // A keypad whose delegate the file does not hold as signed in is one
@@ -618,8 +620,8 @@ void frmFlowScan::ShowPress(const QString& sKeyTag, const QString& sKey)
         const bool signIn = gScanType == skSignIn;
         const std::optional<KeyType> keyBefore =
             signIn ? std::optional<KeyType>(gtKey[size_t(i)]) : std::nullopt;
-        const bool validCell = signIn && gsValidKey.dims() == 2 && i <= gsValidKey.ubound(1) &&
-                               gsValidKey.ubound(2) >= 1;
+        const bool validCell =
+            signIn && gsValidKey.dims() == 2 && i <= gsValidKey.ubound(1) && gsValidKey.ubound(2) >= 1;
         const QString validBefore = validCell ? gsValidKey.at(i, 1) : QString();
         const KeyPress r = ApplyKeyPress(sKeyTag, sKey, optionRow);
         if (r == KeyPress::Ignored)
@@ -715,13 +717,16 @@ bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
             return true;
         }
         ShowErr(kSignLocation,
-                QStringLiteral("座位%1的IC卡%2签到未能存入会议文件，没有计入").arg(seat).arg(ic), false, true);
+                QStringLiteral("座位%1的IC卡%2签到未能存入会议文件，没有计入").arg(seat).arg(ic), false,
+                true);
         if (box)
-            MsgBox(QStringLiteral("座位%1的IC卡（卡号%2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。"
-                                  "\n\n排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。")
-                       .arg(seat)
-                       .arg(ic),
-                   vbExclamation, kHint);
+            MsgBox(
+                QStringLiteral(
+                    "座位%1的IC卡（卡号%2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。"
+                    "\n\n排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。")
+                    .arg(seat)
+                    .arg(ic),
+                vbExclamation, kHint);
         return false;
     }
     // By the key tag as text, so keypads known by their SN find their delegate too.

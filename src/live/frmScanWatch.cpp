@@ -910,7 +910,8 @@ void frmScanWatch::cmdAutoSign_Click()
         }
         if (!SaveSignRecords(rows, card)) {
             QApplication::restoreOverrideCursor();
-            MsgBox(QStringLiteral("设置全部未完成，签到数据没有改变。"), vbExclamation, QStringLiteral("提示"));
+            MsgBox(QStringLiteral("设置全部未完成，签到数据没有改变。"), vbExclamation,
+                   QStringLiteral("提示"));
             return;
         }
         for (const Step& st : steps) {

@@ -3,9 +3,9 @@
 // tags, the sign-in corrections and the push after a correction.
 #include "ConsoleFixture.h"
 
-#include "core/widgets/utlNumText.h"
 #include "controls/SignSurface.h"
 #include "controls/utlSeatMap.h"
+#include "core/widgets/utlNumText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -516,7 +516,8 @@ TEST_F(ScanWatchTest, CardCorrectionsTheFileRefusesChangeNothing)
          QStringLiteral("座位编号为2,补签未完成，签到数据没有改变。")},
         {"补签 of a card that moves its delegate", [&] { Correct(w, 2, 1, 3); },
          QStringLiteral("座位编号为2,补签未完成，签到数据没有改变。")},
-        {"销报 of a seat", [&] { Correct(w, 1, 0); }, QStringLiteral("座位编号为1,销报未完成，签到数据没有改变。")},
+        {"销报 of a seat", [&] { Correct(w, 1, 0); },
+         QStringLiteral("座位编号为1,销报未完成，签到数据没有改变。")},
         {"设置全部 补签",
          [&] {
              w->cboItem()->setCurrentIndex(1);
@@ -541,9 +542,9 @@ TEST_F(ScanWatchTest, CardCorrectionsTheFileRefusesChangeNothing)
         const QStringList texts = BoxTexts();
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_EQ(texts.last(), k.said);
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                                [](const QString& t) { return t.startsWith(QStringLiteral("文件正被其他程序使用")); }))
-            << texts.join(QLatin1Char('/')).toStdString();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+            return t.startsWith(QStringLiteral("文件正被其他程序使用"));
+        })) << texts.join(QLatin1Char('/')).toStdString();
         EXPECT_EQ(memory(), before);
         EXPECT_EQ(screens(), shown);
         EXPECT_FALSE(frmScanWatch::mbSetChanged);

@@ -8,13 +8,10 @@
 
 #include <QTreeWidget>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
-class SignInWritesTest : public ConsoleFixture
-{
+class SignInWritesTest : public ConsoleFixture {
 protected:
     void TearDown() override
     {
@@ -29,7 +26,8 @@ protected:
     }
     static QStringList Counted(int n, int of)
     {
-        return {QStringLiteral("%1/%2").arg(n).arg(of), QString::number(n), QStringLiteral("实到人数:%1").arg(n)};
+        return {QStringLiteral("%1/%2").arg(n).arg(of), QString::number(n),
+                QStringLiteral("实到人数:%1").arg(n)};
     }
     static int HalfFormedRows()
     {
@@ -72,9 +70,12 @@ TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
     const QStringList texts = BoxTexts();
     ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('/')).toStdString();
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("文件正被其他程序使用"))) << texts[0].toStdString();
-    EXPECT_EQ(texts[1], QStringLiteral("座位2的IC卡（卡号2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。\n\n"
-                                       "排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。"));
-    EXPECT_TRUE(LogText().contains(QStringLiteral("座位3的IC卡3签到未能存入会议文件，没有计入"))) << LogText().toStdString();
+    EXPECT_EQ(
+        texts[1],
+        QStringLiteral("座位2的IC卡（卡号2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。\n\n"
+                       "排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("座位3的IC卡3签到未能存入会议文件，没有计入")))
+        << LogText().toStdString();
 
     lock.reset();
     f->ShowPress(QStringLiteral("2"), QStringLiteral("1,2"));
@@ -140,7 +141,8 @@ TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
             EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
         } else {
             ASSERT_EQ(texts.size(), 4) << texts.join(QLatin1Char('/')).toStdString();
-            EXPECT_TRUE(texts[0].startsWith(QStringLiteral("文件正被其他程序使用"))) << texts[0].toStdString();
+            EXPECT_TRUE(texts[0].startsWith(QStringLiteral("文件正被其他程序使用")))
+                << texts[0].toStdString();
             EXPECT_EQ(texts[1], retryBox);
             EXPECT_EQ(texts[3], retryBox);
             EXPECT_EQ(SignedInRows(), 0);
