@@ -47,36 +47,54 @@ bool ConnOpen()
 }
 
 // Reports a failed write through the error reporter, with the database's reason.
-void ReportDbError(const QString& location)
+void ReportDbError(const QString& location, bool showBox = true)
 {
     SetLastError(gAdoConn ? gAdoConn->errorCode() : -1,
                  gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开"), QString(),
                  gAdoConn ? gAdoConn->errorDetail() : QString());
-    ShowErr(location, QString());
+    ShowErr(location, QString(), showBox);
 }
 
 // Runs the statement once per row of values inside the begun transaction, then
-// commits; the first failure is reported and the transaction rolls back.
-bool WriteRows(const QString& where, SqliteDb::Transaction& tx, const QString& sql,
-               const std::vector<QVariantList>& rows)
+// commits; false, with the first failure set as the last error, when the file
+// refused (the transaction then rolls back with tx).
+bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<QVariantList>& rows)
 {
+    const auto setFromDb = [] {
+        SetLastError(gAdoConn->errorCode(), gAdoConn->error(), QString(), gAdoConn->errorDetail());
+    };
     SqlStatement st = gAdoConn->prepare(sql);
     if (!tx.started() || !st.isValid()) {
-        ReportDbError(where);
+        setFromDb();
         return false;
     }
     for (const QVariantList& values : rows) {
         if (!st.reset() || !st.bindAll(values) || !st.exec()) {
             SetLastError(st.errorCode(), st.error(), QString(), st.errorDetail());
-            ShowErr(where, QString());
             return false;
         }
     }
     if (!tx.commit()) {
-        ReportDbError(where);
+        setFromDb();
         return false;
     }
     return true;
+}
+
+// The same in a transaction of its own. A refusal is reported only once that
+// has rolled back, so nothing done while its box is open joins the refused
+// transaction.
+bool WriteRowsAlone(const QString& where, const QString& sql, const std::vector<QVariantList>& rows,
+                    bool showBox = true)
+{
+    bool written = false;
+    {
+        SqliteDb::Transaction tx(*gAdoConn);
+        written = WriteRows(tx, sql, rows);
+    }
+    if (!written)
+        ShowErr(where, QString(), showBox);
+    return written;
 }
 
 } // namespace
@@ -253,12 +271,12 @@ bool WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo)
     return n >= 0;
 }
 
+} // namespace
+
 QString SignTimeText(bool sign)
 {
     return sign ? FormatDateStyle(Clock::now(), dsDateTime) : QString();
 }
-
-} // namespace
 
 bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
 {
@@ -289,17 +307,6 @@ bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
     return true;
 }
 
-void SaveSignTimeOf(int16_t index, int16_t seatNo, bool sign, int16_t ic)
-{
-    if (seatNo <= 0 || index < 1 || index > giVoteManCount)
-        return;
-    const QString time = SignTimeText(sign);
-    VoteManType& m = gtVoteMan[index];
-    if (ConnOpen())
-        WriteSignTime(m.ry_id, time, ic > 0, seatNo);
-    m.ry_signTime = time;
-}
-
 bool SaveSignResult()
 {
     const QString where = QStringLiteral("mdlDbPrivate_SaveSignResult");
@@ -312,8 +319,7 @@ bool SaveSignResult()
     rows.reserve(static_cast<size_t>(std::max<int>(giVoteManCount, 0)));
     for (int i = 1; i <= giVoteManCount; ++i)
         rows.push_back({gtVoteMan[i].ry_signTime, gtVoteMan[i].ry_id});
-    SqliteDb::Transaction tx(*gAdoConn);
-    return WriteRows(where, tx, gsSQL, rows);
+    return WriteRowsAlone(where, gsSQL, rows);
 }
 
 bool CleanDBSign()
@@ -362,7 +368,11 @@ bool AutoCreatDBMan(int16_t mike)
     }
     gsSQL = QStringLiteral(
         "Insert Into T_RY(ry_no, ry_seat, ry_ic, ry_mike, ry_function) Values(?, ?, ?, ?, '1,1')");
-    return WriteRows(where, tx, gsSQL, rows);
+    if (!WriteRows(tx, gsSQL, rows)) {
+        ShowErr(where, QString());
+        return false;
+    }
+    return true;
 }
 
 int16_t FindVoteMan(int16_t mode, int16_t value)
@@ -414,6 +424,37 @@ bool GetManRightByKeyTag(const QString& keyTag, int16_t which)
             return which == 0 ? m.iSignRight : m.iVoteRight;
     }
     return false;
+}
+
+bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool showBox)
+{
+    const QString where = QStringLiteral("mdlDbPrivate_SaveSignRecords");
+    if (!ConnOpen()) {
+        ReportDbError(where, showBox);
+        return false;
+    }
+    gsSQL = withSeat ? QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?")
+                     : QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?");
+    std::vector<QVariantList> values;
+    values.reserve(rows.size());
+    for (const SignRecord& r : rows)
+        values.push_back(withSeat ? QVariantList{r.time, r.seat, r.id} : QVariantList{r.time, r.id});
+    return WriteRowsAlone(where, gsSQL, values, showBox);
+}
+
+bool ReloadSignTimes()
+{
+    gsSQL = QStringLiteral("Select ry_id, ry_signTime From T_RY");
+    if (!ConnOpen() || !OpenAdoRst(gsSQL))
+        return false;
+    QHash<int32_t, QString> stored;
+    for (int r = 0; r < gAdoRst.count(); ++r)
+        stored.insert(Num32(gAdoRst.value(r, QStringLiteral("ry_id"))),
+                      Text(gAdoRst.value(r, QStringLiteral("ry_signTime"))));
+    CloseAdoRst();
+    for (size_t i = 1; i < gtVoteMan.size() && i <= size_t(std::max<int>(giVoteManCount, 0)); ++i)
+        gtVoteMan[i].ry_signTime = stored.value(gtVoteMan[i].ry_id);
+    return true;
 }
 
 bool UpdateManPhoto(int32_t id, const QString& file)

@@ -80,8 +80,21 @@ int16_t GetSignedCount();
 // the card's delegate when ic is above 0, in T_RY and in memory. False when
 // the file refused the write (reported); memory is then left as it was.
 bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic);
-// The same for a delegate whose list position is known: written by its ry_id.
-void SaveSignTimeOf(int16_t index, int16_t seatNo, bool sign, int16_t ic);
+// The sign-in time text of a delegate signing in now (sign) or signed out ("").
+QString SignTimeText(bool sign);
+// A delegate's sign-in as the file keeps it.
+struct SignRecord {
+    int32_t id = 0; // ry_id
+    QString time;   // ry_signTime
+    int16_t seat = 0;
+};
+// Writes the sign-in times (and with withSeat the seats) of several delegates
+// to their own T_RY rows in one transaction: all or none. False when the file
+// refused, which is logged, and shown in a box with showBox.
+bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool showBox = true);
+// Reads every delegate's sign-in time back from the file into memory; false,
+// with memory untouched, when the file could not be read.
+bool ReloadSignTimes();
 // Writes every delegate's sign-in time to its own T_RY row (by ry_id), all or nothing.
 bool SaveSignResult();
 // Clears every sign-in (and in card mode every seat taken by card) in the

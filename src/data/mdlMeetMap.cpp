@@ -4,6 +4,7 @@
 #include "core/mdlIniFile.h"
 #include "core/mdlSys.h"
 #include "data/MeetingLimits.h"
+#include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlKeyTable.h"
 
@@ -407,45 +408,60 @@ void SetManSeat(int16_t index, int16_t seatNo)
 namespace
 {
 
-// Takes a delegate's keypad out of sign-in when it is in the running scan.
-bool UnsignKey(const VoteManType& man)
+// The index of a delegate's keypad when it is in the running scan, else 0.
+int16_t KeyInScan(const VoteManType& man)
 {
     const int16_t k = FindKeyIndex(man.KeyTag);
-    if (k < 1)
-        return false;
-    gtKey[k].bytState = ksNone;
-    return true;
+    return k < 1 ? int16_t(0) : k;
 }
 
 } // namespace
 
-bool SetManSeatByIC(int16_t ic, int16_t seatNo)
+CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox)
 {
-    bool result = false;
+    // Worked out first, written in one transaction, and only then taken into
+    // memory and the keypads: a file that refuses any of it changes nothing.
+    struct Change {
+        int index;
+        int16_t seat;
+        bool sign;
+        int16_t key; // the keypad that leaves the sign-in; 0 for none
+    };
+    std::vector<Change> changes;
+    bool placed = false;
     for (int i = 1; i <= giVoteManCount; ++i) {
         // Copy: SetManSeat and SaveSingInTime change the entry.
         const VoteManType man = gtVoteMan[i];
-        if (ic < 1) {
-            if (man.ry_seat > 0 && man.ry_seat == seatNo && man.ry_ic > 0 && UnsignKey(man)) {
-                SetManSeat(i, 0);
-                SaveSignTimeOf(i, seatNo, false, man.ry_ic);
-            }
-            continue;
-        }
-        if (man.ry_ic == ic) {
+        const bool onSeat = man.ry_seat > 0 && man.ry_seat == seatNo;
+        if (ic >= 1 && man.ry_ic == ic) {
             if (man.ry_seat == seatNo)
                 continue;
-            if (man.ry_seat > 0 && UnsignKey(man))
-                SaveSignTimeOf(i, man.ry_seat, false, 0);
-            SetManSeat(i, seatNo);
-            SaveSignTimeOf(i, seatNo, true, ic);
-            result = true;
-        } else if (man.ry_seat > 0 && man.ry_seat == seatNo && UnsignKey(man)) {
-            SetManSeat(i, 0);
-            SaveSignTimeOf(i, seatNo, false, man.ry_ic);
+            changes.push_back({i, seatNo, true, man.ry_seat > 0 ? KeyInScan(man) : int16_t(0)});
+            placed = true;
+        } else if (onSeat && (ic >= 1 || man.ry_ic > 0)) {
+            // Taken off the seat only when its keypad takes part in the scan.
+            if (const int16_t key = KeyInScan(man); key > 0)
+                changes.push_back({i, 0, false, key});
         }
     }
-    return result;
+    if (changes.empty())
+        return CardSeat::Unchanged;
+    const QString now = SignTimeText(true);
+    if (gAdoConn && gAdoConn->isOpen()) {
+        std::vector<SignRecord> rows;
+        rows.reserve(changes.size());
+        for (const Change& c : changes)
+            rows.push_back({gtVoteMan[size_t(c.index)].ry_id, c.sign ? now : QString(), c.seat});
+        if (!SaveSignRecords(rows, true, showBox))
+            return CardSeat::Refused;
+    }
+    for (const Change& c : changes) {
+        if (c.key > 0)
+            gtKey[size_t(c.key)].bytState = ksNone;
+        SetManSeat(c.index, c.seat);
+        gtVoteMan[size_t(c.index)].ry_signTime = c.sign ? now : QString();
+    }
+    return placed ? CardSeat::Placed : CardSeat::Unchanged;
 }
 
 void RefreshManKeyTag()

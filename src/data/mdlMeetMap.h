@@ -116,7 +116,16 @@ int16_t GetManIndexByIC(int16_t ic);
 int16_t GetManIndexBySeat(int16_t seatNo);
 QString GetManNameBySeat(int16_t seatNo);
 void SetManSeat(int16_t index, int16_t seatNo);
-bool SetManSeatByIC(int16_t ic, int16_t seatNo);
+// What putting a card's delegate on a seat did.
+enum class CardSeat {
+    Unchanged, // nobody was placed (a card of 0 takes the delegates off the seat)
+    Placed,    // the card's delegate was put on the seat and signed in
+    Refused,   // the file refused the change (logged; in a box with showBox): nothing changed
+};
+// Puts the delegate with the card ic on the seat with the time stamped, taking
+// off the seat whoever sat there (and, with ic 0, everyone on it) whose keypad
+// is in the scan; in the file and in memory together, or not at all.
+CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox = true);
 void RefreshManKeyTag();
 
 // True for a key tag that is a plain keypad number below 1, which names no keypad.

@@ -171,6 +171,10 @@ void FlowScanDisplay::SendRemoteCmd(frmFlowScan& f, int16_t kind, int16_t code)
     }
     if (kind != rkVote || f.yaCount() <= 0 || gCurFlowIdx <= 0)
         return;
+    // On two screens the hall is left as it was while the current item's
+    // parameters cannot be read; only the console says so.
+    if (IsControlMode() && f.itemUnreadable())
+        return;
     switch (code) {
     case rcPrepare:
         extra = {GetTimeLabel(gsActionName)};

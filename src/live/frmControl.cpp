@@ -971,7 +971,7 @@ void frmControl::lvTV_Click(int row)
 
 void frmControl::lvYA_Click(int row)
 {
-    if (!LVRow(lvYA_, row))
+    if (!LVRow(lvYA_, row) || ConsoleScanning())
         return;
     try {
         SelectLVItem(lvYA_, row);
@@ -1032,6 +1032,9 @@ void frmControl::ShowTV(int16_t iNo, bool bSend)
 
 void frmControl::ShowFlow(int16_t iNo, bool bSend)
 {
+    // The running sign-in or item stays the current item until it stops.
+    if (ConsoleScanning())
+        return;
     try {
         if (!SelectLVItem(lvYA_, iNo)) {
             gtFVYA.ya_id = 0;
@@ -1046,6 +1049,8 @@ void frmControl::ShowFlow(int16_t iNo, bool bSend)
     } catch (...) {
     }
 }
+
+bool frmControl::ConsoleScanning() { return frmFlowScan::exists() && frmFlowScan::instance()->running(); }
 
 void frmControl::ShowFlowInfo(bool bReload)
 {

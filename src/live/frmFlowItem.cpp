@@ -2,6 +2,7 @@
 
 #include "core/FormSwitch.h"
 #include "core/GeneralHelpers.h"
+#include "core/MsgBox.h"
 #include "core/Twips.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlString.h"
@@ -149,6 +150,15 @@ void frmFlowItem::ChooseFlowItem()
         return;
     }
     const int row = lvRecord_->indexOfTopLevelItem(lvRecord_->selectedItems().first()) + 1;
+    // The list may have stayed open into a scan: the running sign-in or item stays current.
+    if (frmFlowScan::exists() && frmFlowScan::instance()->running()) {
+        const frmFlowScan* f = frmFlowScan::instance();
+        MsgBox(QStringLiteral("正在") + (f->IsSignInScan() ? QStringLiteral("签到") : f->actionName()) +
+                   QStringLiteral("，停止后才能选择其他议案。"),
+               vbInformation, QStringLiteral("提示"));
+        lvRecord_->setEnabled(true);
+        return;
+    }
     try {
         // A console that has closed meanwhile is not opened again.
         if (frmFlowScan::exists())

@@ -423,6 +423,9 @@ void frmFlowScan::LoadYA()
 
 void frmFlowScan::ShowSign()
 {
+    // A running scan keeps its own mode, keypads and item until it stops.
+    if (running_)
+        return;
     gCurFormIdx = FormNo::FlowScan;
     mode_ = fsmSignIn;
     GetScanManCount(0);
@@ -458,6 +461,8 @@ void frmFlowScan::ShowSign()
 
 void frmFlowScan::ShowFlow(int16_t iVoteNo, bool bCmdControl)
 {
+    if (running_)
+        return;
     try {
         gCurFormIdx = FormNo::FlowScan;
         if (bCmdControl && mode_ == fsmAgenda) {
@@ -503,7 +508,9 @@ void frmFlowScan::ShowFlow(int16_t iVoteNo, bool bCmdControl)
 void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
 {
     try {
-        if (iVoteNo < 1 || iVoteNo > yaCount_)
+        // While a scan runs no other item becomes current: the running
+        // sign-in or item keeps its rules, counters and stop.
+        if (iVoteNo < 1 || iVoteNo > yaCount_ || running_)
             return;
         gCurFlowIdx = iVoteNo;
         ShowPosition();
@@ -511,6 +518,7 @@ void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
         gtFVYA = ya_[size_t(iVoteNo)];
         gbFlowParOK = GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par);
         itemReady_ = gbFlowParOK;
+        itemUnreadable_ = !itemReady_;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ShowVoteInfoTxt(0, Num(gtMeetInfo.hy_manproper));
         if (itemReady_) {

@@ -71,7 +71,9 @@ public:
 
     // Scans.
     void cmdScan_Click(int index);
-    void ScanSignBoxKey(int iIndex, bool bManual);
+    // False only when a stop could not store the sign-ins (the operator has
+    // been told, and memory follows the file): nothing is to be pushed.
+    bool ScanSignBoxKey(int iIndex, bool bManual);
     void ScanBoxKey(int index);
     void SetVoteResult(bool bSave);
     // Clears every sign-in time, in the meeting file and then on the screen;
@@ -102,7 +104,12 @@ public:
     // State the display side reads and sets.
     int16_t FlowScanMode() const { return mode_; }
     bool running() const { return running_; }
+    // The console's scan is a sign-in: the running one whatever item is
+    // current, or with none running the sign-in mode.
+    bool IsSignInScan() const { return running_ ? signScan_ : gtFVYA.ya_style == 99; }
     bool resultView() const { return resultView_; }
+    // The item last made current has parameters that cannot be read.
+    bool itemUnreadable() const { return itemUnreadable_; }
     void setResultView(bool on) { resultView_ = on; }
     const std::vector<YaType>& agenda() const { return ya_; } // index 0 unused
     int16_t yaCount() const { return yaCount_; }
@@ -165,7 +172,14 @@ private:
     void ShowCountdownTip(bool bWholeSecond);
     void SignEnd();
     void ItemEnd();
-    void RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
+    // False when the file refused a card's sign-in (told once a sign-in, logged
+    // always): nothing of it was taken.
+    bool RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
+    // Stores every sign-in time at a sign-in's stop, offering to try again
+    // when the file refuses; false when it stays refused.
+    bool StoreSignIns();
+    // Memory and the keypads take the sign-ins the file holds again.
+    void RestoreSignIns();
     // Logs a key text that the running scan cannot take, once per keypad and fault.
     void LogDroppedKey(const QString& keyTag, const QString& fault, const QString& keyText);
     // Logs the codes of a list answer that name no option of the item, once per keypad.
@@ -198,9 +212,14 @@ private:
     int32_t savedLeft_[6] = {};
     int16_t mode_ = fsmSignIn;
     bool running_ = false;
+    // The running scan is a sign-in.
+    bool signScan_ = false;
+    // A card the file refused has been told of in this sign-in; the rest go to the log.
+    bool cardRefusalShown_ = false;
     // The current item's parameters were read and the item prepared for
     // counting; an item whose parameters cannot be read is shown but not started.
     bool itemReady_ = false;
+    bool itemUnreadable_ = false;
     int32_t tickCount_ = 0;
     bool redrawPending_ = false;
     bool resultView_ = false;

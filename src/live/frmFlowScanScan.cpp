@@ -82,7 +82,7 @@ bool frmFlowScan::WarnBaseDown(bool started)
         return false;
     // The count label shows the base offline, as it does when the link goes during a scan.
     BaseOnline(int16_t(gBaseID), 0);
-    const bool sign = gtFVYA.ya_style == 99;
+    const bool sign = IsSignInScan();
     const QString what = sign ? QStringLiteral("签到") : actionName_;
     if (offline) {
         ShowErr(sign ? kSignLocation : kItemLocation, QStringLiteral("基站离线，") + what + QStringLiteral("未开始"),
@@ -114,25 +114,28 @@ void frmFlowScan::PlayCue(int32_t slot)
 
 void frmFlowScan::cmdScan_Click(int index)
 {
-    const bool sign = gtFVYA.ya_style == 99;
+    // A running sign-in is stopped as a sign-in whatever item was made current meanwhile.
+    const bool sign = IsSignInScan();
+    bool push = true;
     if (sign) {
-        ScanSignBoxKey(index, false);
+        push = ScanSignBoxKey(index, false);
         RequestChairmanScreen(2, false);
     } else {
         ScanBoxKey(index);
         RequestChairmanScreen(3, false);
     }
     ExitScanWatchScreen2();
-    if (index == 0 && IsMainMachine())
+    if (index == 0 && push && IsMainMachine())
         Control(gControlForFlowScan.SendBKVoteData, sign ? int16_t(0) : gCurFlowIdx);
 }
 
 // ---- sign-in ---------------------------------------------------------------
 
-void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
+bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
 {
     if (iIndex != 0 && iIndex != 1)
-        return;
+        return true;
+    bool stored = true;
     WindowLock lock(this);
     try {
         frmSDK* host = frmSDK::instance();
@@ -141,19 +144,19 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 MsgBox(gtMeetInfo.hy_icvote == 1 ? QStringLiteral("请先设置与会代表的IC卡号!")
                                                  : QStringLiteral("请先设置与会代表的座位编号!"),
                        vbInformation, kHint);
-                return;
+                return true;
             }
             // A closed link or a base off line hears nothing: nobody is signed
             // out for a sign-in that cannot run.
             if (BaseLinkClosed() || BaseReportsOffline()) {
                 WarnBaseDown(false);
-                return;
+                return true;
             }
             tickCount_ = 0;
             if (gtMeetInfo.iPresentCount > 0 &&
                 MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
                        kHint) != vbYes)
-                return;
+                return true;
             const int32_t scanTypeBefore = gScanType;
             const int16_t scanParBefore = giScanPar;
             gScanType = skSignIn;
@@ -176,9 +179,10 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 if (!WarnBaseDown(false))
                     MsgBox(QStringLiteral("无法开始签到：") + failure + QStringLiteral("，未开始签到。"),
                            vbExclamation, kHint);
-                return;
+                return true;
             }
             droppedLogged_.clear();
+            cardRefusalShown_ = false;
             gsActionState = QStringLiteral("请签到...");
             PlayCue(SoundSignStart);
             cmdScan_[1]->setEnabled(false);
@@ -188,6 +192,7 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
             RefreshSignRate();
             tmrFlash_->start();
             running_ = true;
+            signScan_ = true;
             PlayScanSound(true);
             WarnBaseDown(true);
         } else {
@@ -198,7 +203,7 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 if (!bManual)
                     DrawSign(0, true);
                 running_ = false;
-                SaveSignResult();
+                stored = StoreSignIns();
                 PlayCue(SoundSignEnd);
             }
             gsActionState = QStringLiteral("签到结束");
@@ -212,6 +217,42 @@ void frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
     } catch (...) {
         ShowErr(kSignLocation, QString(), true, true);
     }
+    return stored;
+}
+
+bool frmFlowScan::StoreSignIns()
+{
+    // SaveSignResult's own box says why the file refused.
+    while (!SaveSignResult()) {
+        if (MsgBox(QStringLiteral(
+                       "本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n"
+                       "重试：排除上面所说的原因后再存一次。\n"
+                       "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据。"),
+                   vbRetryCancel | vbExclamation, kHint) != vbRetry) {
+            RestoreSignIns();
+            return false;
+        }
+    }
+    return true;
+}
+
+void frmFlowScan::RestoreSignIns()
+{
+    if (!ReloadSignTimes()) {
+        MsgBox(QStringLiteral("会议文件无法读取：本机显示的签到数据没有存入会议文件。"), vbExclamation,
+               kHint);
+        return;
+    }
+    // A keypad whose delegate the file does not hold as signed in is one
+    // that pressed without a valid sign-in.
+    QSet<QString> signedTags;
+    for (size_t m = 1; m < gtVoteMan.size() && m <= size_t(std::max<int>(giVoteManCount, 0)); ++m)
+        if (!gtVoteMan[m].ry_signTime.isEmpty() && !gtVoteMan[m].KeyTag.isEmpty())
+            signedTags.insert(gtVoteMan[m].KeyTag);
+    for (size_t k = 1; k < gtKey.size() && k <= size_t(std::max<int>(giKeyCount, 0)); ++k)
+        if (gtKey[k].bytState == ksSigned && !signedTags.contains(gtKey[k].sKeyTag))
+            gtKey[k].bytState = ksPressedUnsigned;
+    DrawSign(0, true);
 }
 
 void frmFlowScan::SignEnd()
@@ -319,6 +360,7 @@ void frmFlowScan::StartItem()
         w->setEnabled(false);
     PlayScanSound(true);
     running_ = true;
+    signScan_ = false;
     QString failure = StartKeypadScan(true);
     if (failure.isEmpty() && !clearing->commit()) {
         failure = QStringLiteral("无法清除此议案原有的结果：") + gAdoConn->error();
@@ -574,6 +616,13 @@ void frmFlowScan::ShowPress(const QString& sKeyTag, const QString& sKey)
             return;
         }
         const OptionRowFn optionRow = [](int code) { return int(GetVoteItemIndex(int16_t(code))); };
+        // What a sign-in press changes, kept until the sign-in is recorded.
+        const bool signIn = gScanType == skSignIn;
+        const std::optional<KeyType> keyBefore =
+            signIn ? std::optional<KeyType>(gtKey[size_t(i)]) : std::nullopt;
+        const bool validCell =
+            signIn && gsValidKey.dims() == 2 && i <= gsValidKey.ubound(1) && gsValidKey.ubound(2) >= 1;
+        const QString validBefore = validCell ? gsValidKey.at(i, 1) : QString();
         const KeyPress r = ApplyKeyPress(sKeyTag, sKey, optionRow);
         if (r == KeyPress::Ignored)
             return;
@@ -587,7 +636,13 @@ void frmFlowScan::ShowPress(const QString& sKeyTag, const QString& sKey)
         if (gScanType == skSignIn) {
             if (r != KeyPress::SignedIn)
                 return;
-            RecordSignIn(i, sKeyTag, sKey.split(QLatin1Char(',')));
+            if (!RecordSignIn(i, sKeyTag, sKey.split(QLatin1Char(',')))) {
+                // The file refused it: the keypad is as it was before the card.
+                gtKey[size_t(i)] = *keyBefore;
+                if (validCell)
+                    gsValidKey.at(i, 1) = validBefore;
+                return;
+            }
             lastSignSeat_ = GetSeatNoByKeyTag(sKeyTag);
         }
         redrawPending_ = true;
@@ -649,13 +704,30 @@ void frmFlowScan::LogTooManyChoices(const QString& keyTag)
             false, true);
 }
 
-void frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fields)
+bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fields)
 {
     const int16_t seat = GetSeatNoByKeyTag(keyTag);
     if (gtMeetInfo.hy_icvote == 1) {
         const int16_t ic = int16_t(LeadingNumber(fields.value(1)));
-        SetManSeatByIC(ic, seat);
-        return;
+        // One box a sign-in: while it is open, and after it, refused cards go to the log only.
+        const bool box = !cardRefusalShown_;
+        cardRefusalShown_ = true;
+        if (SetManSeatByIC(ic, seat, box) != CardSeat::Refused) {
+            cardRefusalShown_ = !box;
+            return true;
+        }
+        ShowErr(kSignLocation,
+                QStringLiteral("座位%1的IC卡%2签到未能存入会议文件，没有计入").arg(seat).arg(ic), false,
+                true);
+        if (box)
+            MsgBox(
+                QStringLiteral(
+                    "座位%1的IC卡（卡号%2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。"
+                    "\n\n排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。")
+                    .arg(seat)
+                    .arg(ic),
+                vbExclamation, kHint);
+        return false;
     }
     // By the key tag as text, so keypads known by their SN find their delegate too.
     int man = 0;
@@ -666,6 +738,7 @@ void frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
         man = FindVoteMan(0, seat);
     if (man > 0)
         gtVoteMan[size_t(man)].ry_signTime = Now9();
+    return true;
 }
 
 void frmFlowScan::ShowElector(int16_t iID, int32_t NameID, const QString& sOtherName)
@@ -775,7 +848,8 @@ void frmFlowScan::tick()
         }
         blinkTag_ = blinkTag_ == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
         const bool on = blinkTag_ == QLatin1String("1");
-        if (gtFVYA.ya_style == 99) {
+        // The running sign-in is drawn whatever item may have been made current.
+        if (IsSignInScan()) {
             Call(gFlowScanDisplay.SignShowScanState, on);
             if (whole && redrawPending_) {
                 DrawSign(lastSignSeat_, true);

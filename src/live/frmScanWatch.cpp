@@ -786,7 +786,12 @@ void frmScanWatch::cmdSetValue_Click()
                     MsgBox(QStringLiteral("该代表无签到权"), vbInformation, QStringLiteral("提示"));
                     return;
                 }
-                placed = SetManSeatByIC(ic, seat);
+                const CardSeat put = SetManSeatByIC(ic, seat);
+                if (put == CardSeat::Refused) {
+                    NotDone(seat, true);
+                    return;
+                }
+                placed = put == CardSeat::Placed;
                 key = FindKeyIndex(GetKeyTagBySeatNo(seat));
             } else {
                 const int16_t man = FindVoteMan(0, seat);
@@ -799,8 +804,10 @@ void frmScanWatch::cmdSetValue_Click()
                     return;
                 }
                 // A refused write (reported) leaves the seat as the file has it.
-                if (!SaveSingInTime(seat, true, 0))
+                if (!SaveSingInTime(seat, true, 0)) {
+                    NotDone(seat, true);
                     return;
+                }
                 const QString tag = gtVoteMan[size_t(man)].KeyTag;
                 key = tag.isEmpty() ? int16_t(0) : FindKeyIndex(tag);
                 placed = true;
@@ -821,11 +828,18 @@ void frmScanWatch::cmdSetValue_Click()
             if (key <= 0)
                 return;
             if (card) {
+                const uint8_t before = gtKey[size_t(key)].bytState;
                 gtKey[size_t(key)].bytState = ksPressedUnsigned;
-                SetManSeatByIC(0, seat);
-            } else {
-                if (!SaveSingInTime(seat, false, 0))
+                if (SetManSeatByIC(0, seat) == CardSeat::Refused) {
+                    gtKey[size_t(key)].bytState = before;
+                    NotDone(seat, false);
                     return;
+                }
+            } else {
+                if (!SaveSingInTime(seat, false, 0)) {
+                    NotDone(seat, false);
+                    return;
+                }
                 gtKey[size_t(key)].bytState = ksPressedUnsigned;
             }
             frmFlowScan::instance()->DrawSign(seat, false);
@@ -834,6 +848,15 @@ void frmScanWatch::cmdSetValue_Click()
     } catch (...) {
         ShowErr(QStringLiteral("frmScanWatch_cmdSetValue_Click"), QString(), true, true);
     }
+}
+
+void frmScanWatch::NotDone(int16_t seat, bool sign)
+{
+    // The file's own box has said why; this one says what it means.
+    MsgBox(QStringLiteral("座位编号为") + QString::number(seat) + QLatin1Char(',') +
+               (sign ? QStringLiteral("补签") : QStringLiteral("销报")) +
+               QStringLiteral("未完成，签到数据没有改变。"),
+           vbExclamation, QStringLiteral("提示"));
 }
 
 void frmScanWatch::cmdAutoSign_Click()
@@ -849,6 +872,16 @@ void frmScanWatch::cmdAutoSign_Click()
         }
         if (frmSDK::exists())
             frmSDK::instance()->StopScan(false);
+        // Every seat is worked out first and written in one transaction; the
+        // keypads and memory change only when the file took them all.
+        struct Step {
+            int16_t man;
+            int16_t seat; // the seat in memory
+            int16_t key;  // 0 when its keypad is not in the scan
+        };
+        std::vector<Step> steps;
+        std::vector<SignRecord> rows;
+        const QString time = SignTimeText(a == 1);
         int n = 0;
         for (int r = 1; r <= gtSeatMap.rows(); ++r) {
             for (int c = 1; c <= gtSeatMap.cols(); ++c) {
@@ -859,12 +892,12 @@ void frmScanWatch::cmdAutoSign_Click()
                     ++n;
                     if (n > giVoteManCount)
                         continue;
-                    SetManSeat(int16_t(n), s.iSeatNo);
-                    const QString tag = gtVoteMan[size_t(n)].KeyTag;
+                    // The n-th delegate goes to the n-th seat; in the file the
+                    // seat goes with the sign-in, and is cleared with it.
+                    const QString tag = GetKeyTagBySeatNo(s.iSeatNo);
                     const int16_t key = tag.isEmpty() ? int16_t(0) : FindKeyIndex(tag);
-                    if (key > 0)
-                        gtKey[size_t(key)].bytState = a;
-                    SaveSingInTime(s.iSeatNo, a == 1, gtVoteMan[size_t(n)].ry_ic);
+                    steps.push_back({int16_t(n), s.iSeatNo, std::max<int16_t>(key, 0)});
+                    rows.push_back({gtVoteMan[size_t(n)].ry_id, time, a == 1 ? s.iSeatNo : int16_t(0)});
                 } else if (s.iSeatNo > 0) {
                     const int16_t man = GetManIndexBySeat(s.iSeatNo);
                     if (man <= 0)
@@ -872,11 +905,24 @@ void frmScanWatch::cmdAutoSign_Click()
                     const QString tag = gtVoteMan[size_t(man)].KeyTag;
                     const int16_t key = tag.isEmpty() ? int16_t(0) : FindKeyIndex(tag);
                     if (key > 0 && gtKey[size_t(key)].bytState != a) {
-                        gtKey[size_t(key)].bytState = a;
-                        SaveSingInTime(s.iSeatNo, a == 1, 0);
+                        steps.push_back({man, s.iSeatNo, key});
+                        rows.push_back({gtVoteMan[size_t(man)].ry_id, time, s.iSeatNo});
                     }
                 }
             }
+        }
+        if (!SaveSignRecords(rows, card)) {
+            QApplication::restoreOverrideCursor();
+            MsgBox(QStringLiteral("设置全部未完成，签到数据没有改变。"), vbExclamation,
+                   QStringLiteral("提示"));
+            return;
+        }
+        for (const Step& st : steps) {
+            if (card)
+                SetManSeat(st.man, st.seat);
+            if (st.key > 0)
+                gtKey[size_t(st.key)].bytState = a;
+            gtVoteMan[size_t(st.man)].ry_signTime = time;
         }
         frmFlowScan::instance()->DrawSign(0, true);
         mbSetChanged = true;

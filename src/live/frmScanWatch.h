@@ -111,6 +111,8 @@ private:
     void Paint(int16_t row, int16_t col, int32_t colour);
     void IndexSeats();
     int32_t Legend(QWidget* box) const;
+    // Tells the operator a correction of a seat the file refused was not made.
+    static void NotDone(int16_t seat, bool sign);
 
     static inline QPointer<frmScanWatch> self_;
 

@@ -320,13 +320,13 @@ TEST_F(SeatMap, CardAtATakenSeatMovesTheHolderOnlyWhenItsKeypadScans)
     };
 
     setUp({"", "12"}); // seat 1's keypad does not take part
-    EXPECT_TRUE(SetManSeatByIC(6, 1));
+    EXPECT_EQ(SetManSeatByIC(6, 1), CardSeat::Placed);
     EXPECT_EQ(gtVoteMan[1].ry_seat, 1) << "the holder stays";
     EXPECT_EQ(gtVoteMan[2].ry_seat, 1);
     EXPECT_FALSE(gtVoteMan[2].ry_signTime.isEmpty());
 
     setUp({"", "11", "12"});
-    EXPECT_TRUE(SetManSeatByIC(6, 1));
+    EXPECT_EQ(SetManSeatByIC(6, 1), CardSeat::Placed);
     EXPECT_EQ(gtVoteMan[1].ry_seat, 0);
     EXPECT_TRUE(gtVoteMan[1].ry_signTime.isEmpty());
     EXPECT_EQ(gtKey[1].bytState, ksNone);
@@ -335,15 +335,15 @@ TEST_F(SeatMap, CardAtATakenSeatMovesTheHolderOnlyWhenItsKeypadScans)
     EXPECT_EQ(gtVoteMan[2].KeyTag, "11");
 
     // Taking the card out frees the seat.
-    EXPECT_FALSE(SetManSeatByIC(0, 1));
+    EXPECT_EQ(SetManSeatByIC(0, 1), CardSeat::Unchanged);
     EXPECT_EQ(gtVoteMan[2].ry_seat, 0);
     EXPECT_TRUE(gtVoteMan[2].ry_signTime.isEmpty());
 
     setUp({"", "11"});
-    EXPECT_TRUE(SetManSeatByIC(5, 2)) << "a delegate moving to another seat";
+    EXPECT_EQ(SetManSeatByIC(5, 2), CardSeat::Placed) << "a delegate moving to another seat";
     EXPECT_EQ(gtVoteMan[1].ry_seat, 2);
     EXPECT_EQ(gtKey[1].bytState, ksNone);
-    EXPECT_FALSE(SetManSeatByIC(5, 2)) << "already there";
+    EXPECT_EQ(SetManSeatByIC(5, 2), CardSeat::Unchanged) << "already there";
 }
 
 } // namespace

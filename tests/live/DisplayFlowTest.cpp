@@ -133,6 +133,48 @@ TEST_F(DisplayFlow, SingleScreenShowsAnUnreadableItemAsItselfWithNoResultBefore)
     EXPECT_TRUE(f->chkResult()->isEnabled());
 }
 
+// On two screens an item whose parameters cannot be read is told on the
+// console only: the hall and the result picture keep what they showed, the
+// result of the item before included, until a readable item is made current.
+TEST_F(DisplayFlow, DualScreenLeavesTheHallAsItWasForAnUnreadableItem)
+{
+    gSysPar.control = 1;
+    Hall(20);
+    Item(QStringLiteral("议案一"), 0, VoteParText(), 1);
+    Item(QStringLiteral("议案二"), 0, QStringLiteral("0|1|0|0|50|0|0|0|"), 1);
+    Item(QStringLiteral("议案三"), 0, VoteParText(), 1);
+    gtMeetInfo.hy_resultshow = 1;
+    frmFlowScan* f = Console(false);
+    Vote(f, 10, ThreeKeys);
+    VoteSurface* hall = frmVote::instance()->vote();
+    VoteSurface* picture = frmVoteResult::instance()->vote();
+    ASSERT_TRUE(hall->ResultView());
+    auto shown = [&] {
+        QStringList out;
+        for (VoteSurface* v : {hall, picture}) {
+            out << QString::number(v->ResultView());
+            for (int box : {0, 4, 5})
+                out << v->BoxPic(box)->tag();
+        }
+        return out;
+    };
+    const QStringList before = shown();
+    ASSERT_EQ(before.value(3), QStringLiteral("议案一"));
+
+    f->PreviewFlow(2, false);
+    EXPECT_EQ(f->txtVotes()->text(), QStringLiteral("2/3"));
+    EXPECT_FALSE(f->chkResult()->isChecked());
+    EXPECT_FALSE(f->chkResult()->isEnabled());
+    EXPECT_EQ(shown(), before);
+    // A stop pressed on it starts nothing and sends nothing to the hall either.
+    f->cmdScan_Click(0);
+    EXPECT_EQ(shown(), before);
+
+    f->PreviewFlow(3, false);
+    EXPECT_EQ(Tag(5), QStringLiteral("议案三"));
+    EXPECT_FALSE(hall->ResultView());
+}
+
 TEST_F(DisplayFlow, DualScreenCopiesTemplatePrepareAndStyleAndAsksForPictures)
 {
     gSysPar.control = 1;

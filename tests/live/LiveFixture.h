@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace vt::test
 {
@@ -219,6 +220,16 @@ protected:
         while (st.next())
             rows << st.text(0) + QLatin1Char(':') + st.text(1);
         return rows;
+    }
+    // Another program holding the meeting file's write lock, until the object goes.
+    std::unique_ptr<SqliteDb> HoldWriteLock() const
+    {
+        auto other = std::make_unique<SqliteDb>();
+        EXPECT_TRUE(other->open(meeting_, SqliteDb::Mode::Meeting));
+        EXPECT_TRUE(other->begin());
+        // Refused at once rather than after the usual wait for the lock.
+        EXPECT_GE(gAdoConn->execute("PRAGMA busy_timeout=0"), 0);
+        return other;
     }
     static int SignedInRows()
     {

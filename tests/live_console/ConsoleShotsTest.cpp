@@ -4,10 +4,14 @@
 #include "ConsoleFixture.h"
 
 #include "controls/utlSeatMap.h"
+#include "core/widgets/WidgetMsgBox.h"
+#include "core/widgets/utlNumText.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 namespace vt::test
 {
@@ -99,6 +103,119 @@ TEST_F(ConsoleShotsTest, ConsoleOnAnItemWhoseParametersCannotBeRead)
     gControlForAgenda.LoadYA(2, true);
     c->raise();
     Grab(dir, QStringLiteral("23-console-unreadable-item"));
+}
+
+// Card sign-in with another program holding the meeting file: the status
+// monitor's 补签 of seat 10 is refused. Pictures of the two boxes as the
+// operator sees them, then of the monitor, the console and the hall after them.
+TEST_F(ConsoleShotsTest, MonitorAfterACardCorrectionTheFileRefused)
+{
+    const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VT_SHOTS_DIR not set";
+    Hall(12);
+    gtMeetInfo.hy_icvote = 1;
+    LoadVoteMan();
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 8; ++k)
+        f->ShowPress(QString::number(k), QStringLiteral("1,%1").arg(k));
+    Second(f);
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    // The real boxes, each pictured over the monitor and then closed.
+    InstallWidgetMsgBox();
+    const MsgBoxHandler real = SetMsgBoxHandler({});
+    int shown = 0;
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        const QString name = QStringLiteral("24-refused-correction-box%1").arg(++shown);
+        QTimer::singleShot(400, [dir, name] {
+            // Without a window manager nothing is active: the box is placed
+            // over the monitor, its parent on an operator's desktop.
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->move(QRect(0, 0, 1280, 1024).center() - box->rect().center());
+                Grab(dir, name);
+                box->close();
+            }
+        });
+        return real(r);
+    });
+    onModal = [&](QWidget* d) {
+        d->show();
+        d->raise();
+        auto* w = static_cast<frmScanWatch*>(d);
+        w->chkSetValue()->setChecked(true);
+        w->chkSetValue_Click();
+        w->untSeatNo()->setValue(10);
+        w->cboItem()->setCurrentIndex(1);
+        w->untValue()->setValue(10);
+        w->cmdSetValue_Click();
+        InstallBoxRecorder();
+        Second(f);
+        Grab(dir, QStringLiteral("24-refused-correction-monitor"));
+    };
+    gScanWatchForFlowScan.ShowWatchScan(1, true, QStringLiteral("签到"));
+    frmScanWatch::Unload();
+    c->raise();
+    Grab(dir, QStringLiteral("24-refused-correction-console"));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("8/12"));
+    // The stop refused as well: its box offers to try again (closed: given up).
+    shown = 0;
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        const QString name = QStringLiteral("24-refused-stop-box%1").arg(++shown);
+        QTimer::singleShot(400, [dir, name] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->move(QRect(0, 0, 1280, 1024).center() - box->rect().center());
+                Grab(dir, name);
+                box->close();
+            }
+        });
+        return real(r);
+    });
+    f->cmdScan_Click(0);
+    InstallBoxRecorder();
+    EXPECT_EQ(shown, 2);
+    lock.reset();
+}
+
+// A sign-in on two screens during which another agenda item was tried from
+// the operator console's list, the live console and the agenda list left open:
+// the hall keeps counting the sign-in.
+TEST_F(ConsoleShotsTest, HallDuringASignInAfterAnotherItemWasTried)
+{
+    const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VT_SHOTS_DIR not set";
+    Hall(24);
+    Item(QStringLiteral("关于年度工作报告的决议"), 0, VoteParText());
+    Item(QStringLiteral("关于财务预算的决议"), 0, VoteParText());
+    LoadVoteMan();
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    frmFlowItem* list = frmFlowItem::ShowForm();
+    c->optNetState_Click(nsSign);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 6; ++k)
+        Press(k, QStringLiteral("1"));
+    c->lvYA_Click(2);
+    f->PreviewFlow(2, false);
+    if (gFlowScanDisplay.cmdMenu_Click)
+        gFlowScanDisplay.cmdMenu_Click(1);
+    list->lvRecord()->topLevelItem(1)->setSelected(true);
+    list->ChooseFlowItem();
+    for (int k = 7; k <= 17; ++k)
+        Press(k, QStringLiteral("1"));
+    Second(f);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("17/24"));
+    frmFlowItem::Unload();
+    c->raise();
+    Grab(dir, QStringLiteral("25-signin-after-another-item-tried"));
+    f->cmdScan_Click(0);
 }
 
 TEST_F(ConsoleShotsTest, StatusMonitorOfAHallOf3000Seats)

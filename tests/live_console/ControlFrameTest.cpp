@@ -584,13 +584,18 @@ TEST_F(UnreadableItemTest, SelectedItemSaysSoInPlaceOfItsParameters)
         EXPECT_EQ(giPageCount, 0) << "no result pages of the item before";
     }
 
-    // On the display monitor the vote screen shows the item itself, not the one before.
+    // The display monitor is left as it was: the hall still shows the item
+    // before, and is not told of one it cannot show.
     c->optNetState_Click(nsVote);
     c->lvYA_Click(2);
     VoteSurface* v = frmVote::instance()->vote();
-    EXPECT_EQ(v->BoxPic(5)->tag(), QStringLiteral("议案二"));
-    EXPECT_EQ(v->BoxPic(0)->tag(), QStringLiteral("参数无法读取"));
+    EXPECT_EQ(v->BoxPic(5)->tag(), QStringLiteral("议案一"));
+    EXPECT_EQ(v->BoxPic(0)->tag(), QStringLiteral("表决结束"));
     EXPECT_FALSE(v->ResultView());
+    // A readable item is shown there again.
+    c->lvYA_Click(1);
+    EXPECT_EQ(v->BoxPic(5)->tag(), QStringLiteral("议案一"));
+    EXPECT_EQ(Selected(c->lvYA()), 1);
 }
 
 } // namespace

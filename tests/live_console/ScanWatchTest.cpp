@@ -3,8 +3,9 @@
 // tags, the sign-in corrections and the push after a correction.
 #include "ConsoleFixture.h"
 
-#include "core/widgets/utlNumText.h"
+#include "controls/SignSurface.h"
 #include "controls/utlSeatMap.h"
+#include "core/widgets/utlNumText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -430,16 +431,137 @@ TEST_F(ScanWatchTest, CorrectionRefusedByTheFileLeavesTheSeatAsItWas)
                   "Create Trigger lockry Before Update On T_RY Begin Select Raise(Abort, 'locked'); End"),
               0);
     frmScanWatch::mbSetChanged = false;
+    Boxes().clear();
     Correct(w, 3, 1);
     EXPECT_EQ(gtKey[3].bytState, ksNone);
     EXPECT_TRUE(gtVoteMan[3].ry_signTime.isEmpty());
     EXPECT_NE(w->seatColor(1, 3), kGreen);
+    EXPECT_EQ(BoxTexts().value(1), QStringLiteral("座位编号为3,补签未完成，签到数据没有改变。"));
     Correct(w, 2, 0);
     EXPECT_EQ(gtKey[2].bytState, ksSigned);
     EXPECT_FALSE(gtVoteMan[2].ry_signTime.isEmpty());
     EXPECT_EQ(w->seatColor(1, 2), kGreen);
     EXPECT_EQ(SignedInRows(), 1);
     EXPECT_FALSE(frmScanWatch::mbSetChanged);
+
+    // 设置全部 either way, written in one transaction: no seat, keypad or count changes.
+    for (int a : {1, 0}) {
+        SCOPED_TRACE(a);
+        w->cboItem()->setCurrentIndex(a);
+        Boxes().clear();
+        w->cmdAutoSign_Click();
+        EXPECT_EQ(BoxTexts().value(1), QStringLiteral("设置全部未完成，签到数据没有改变。"));
+        EXPECT_EQ(gtKey[1].bytState, ksNone);
+        EXPECT_EQ(gtKey[2].bytState, ksSigned);
+        EXPECT_EQ(gtKey[3].bytState, ksNone);
+        EXPECT_TRUE(gtVoteMan[1].ry_signTime.isEmpty());
+        EXPECT_FALSE(gtVoteMan[2].ry_signTime.isEmpty());
+        EXPECT_EQ(SignedInRows(), 1);
+        EXPECT_FALSE(frmScanWatch::mbSetChanged);
+    }
+}
+
+// Card sign-in on the operator console with another program holding the
+// meeting file's write lock: 补签 and 销报 of a seat and 设置全部 either way
+// change nothing, in memory, on the monitor, the console or the hall, say
+// that they were not done, and mark nothing to push. Once the lock has gone,
+// the stop of the sign-in writes no sign-in time without its seat.
+TEST_F(ScanWatchTest, CardCorrectionsTheFileRefusesChangeNothing)
+{
+    gSysPar.BackupEnabled = true;
+    Hall(3);
+    gtMeetInfo.hy_icvote = 1;
+    LoadVoteMan();
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    // Delegate 1's card on seat 1, delegate 3's on seat 3; delegate 2 has no seat.
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1,1"));
+    f->ShowPress(QStringLiteral("3"), QStringLiteral("1,3"));
+    Second(f);
+    ASSERT_EQ(gtVoteMan[1].ry_seat, 1);
+    ASSERT_EQ(gtVoteMan[2].ry_seat, 0);
+    ASSERT_EQ(f->labRevKey()->text(), QStringLiteral("2/3"));
+    frmScanWatch* w = Watch(1, QStringLiteral("签到"), true);
+    ASSERT_TRUE(w);
+
+    auto memory = [] {
+        QStringList out;
+        for (int i = 1; i <= giVoteManCount; ++i)
+            out << gtVoteMan[size_t(i)].ry_signTime << QString::number(gtVoteMan[size_t(i)].ry_seat)
+                << gtVoteMan[size_t(i)].KeyTag;
+        for (size_t k = 1; k < gtKey.size(); ++k)
+            out << QString::number(gtKey[k].bytState);
+        return out << QString::number(gtMeetInfo.iPresentCount);
+    };
+    auto screens = [&] {
+        QStringList out;
+        for (int s = 1; s <= 3; ++s)
+            out << QString::number(w->seatColor(1, s));
+        return out << ListRows(w) << f->labRevKey()->text() << Cell(c->mshSign(), 1, 1)
+                   << frmSign::instance()->sign()->BoxPic(2)->tag();
+    };
+    const QStringList file = StoredSignTimes();
+    const QStringList before = memory(), shown = screens();
+
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        QString said;
+    } cases[] = {
+        {"补签 of a seatless delegate's card", [&] { Correct(w, 2, 1, 2); },
+         QStringLiteral("座位编号为2,补签未完成，签到数据没有改变。")},
+        {"补签 of a card that moves its delegate", [&] { Correct(w, 2, 1, 3); },
+         QStringLiteral("座位编号为2,补签未完成，签到数据没有改变。")},
+        {"销报 of a seat", [&] { Correct(w, 1, 0); },
+         QStringLiteral("座位编号为1,销报未完成，签到数据没有改变。")},
+        {"设置全部 补签",
+         [&] {
+             w->cboItem()->setCurrentIndex(1);
+             Boxes().answers = {vbYes};
+             w->cmdAutoSign_Click();
+         },
+         QStringLiteral("设置全部未完成，签到数据没有改变。")},
+        {"设置全部 销报",
+         [&] {
+             w->cboItem()->setCurrentIndex(0);
+             Boxes().answers = {vbYes};
+             w->cmdAutoSign_Click();
+         },
+         QStringLiteral("设置全部未完成，签到数据没有改变。")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Boxes().clear();
+        frmScanWatch::mbSetChanged = false;
+        k.act();
+        Second(f);
+        const QStringList texts = BoxTexts();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.last(), k.said);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+            return t.startsWith(QStringLiteral("文件正被其他程序使用"));
+        })) << texts.join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(memory(), before);
+        EXPECT_EQ(screens(), shown);
+        EXPECT_FALSE(frmScanWatch::mbSetChanged);
+        EXPECT_FALSE(QApplication::overrideCursor());
+        EXPECT_EQ(StoredSignTimes(), file);
+    }
+    lock.reset();
+
+    frmScanWatch::Unload();
+    backup.clear();
+    f->cmdScan_Click(0);
+    EXPECT_FALSE(gbKeyScanning);
+    SqlStatement st = gAdoConn->prepare("Select Count(*) From T_RY Where ry_signtime<>'' And ry_seat=0");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.text(0), QStringLiteral("0")) << "a sign-in time without its seat";
+    EXPECT_EQ(SignedInRows(), 2);
+    EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
 }
 
 TEST_F(ScanWatchTest, CorrectionsByCard)

@@ -1,0 +1,274 @@
+// A running sign-in on the operator console: card reads and the stop that the
+// meeting file refuses count nothing and say so, and no other agenda item can
+// become current until the sign-in stops, so its counters keep being drawn.
+#include "ConsoleFixture.h"
+
+#include "controls/SignSurface.h"
+#include "data/mdlFlowPar.h"
+
+#include <QTreeWidget>
+
+namespace vt::test {
+namespace {
+
+class SignInWritesTest : public ConsoleFixture {
+protected:
+    void TearDown() override
+    {
+        InstallBoxRecorder();
+        ConsoleFixture::TearDown();
+    }
+    // The console's strip, the operator console's count and the hall's present count.
+    QStringList Counters(frmControl* c) const
+    {
+        return {frmFlowScan::instance()->labRevKey()->text(), Cell(c->mshSign(), 1, 1),
+                frmSign::instance()->sign()->BoxPic(2)->tag()};
+    }
+    static QStringList Counted(int n, int of)
+    {
+        return {QStringLiteral("%1/%2").arg(n).arg(of), QString::number(n),
+                QStringLiteral("实到人数:%1").arg(n)};
+    }
+    static int HalfFormedRows()
+    {
+        SqlStatement st = gAdoConn->prepare("Select Count(*) From T_RY Where ry_signtime<>'' And ry_seat=0");
+        return st.next() ? st.text(0).toInt() : -1;
+    }
+};
+
+// Cards read while another program holds the file's write lock are not
+// counted anywhere; the operator is told once, the rest go to the log, and a
+// card read again once the file is free counts.
+TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
+{
+    gSysPar.BackupEnabled = true;
+    Hall(4);
+    gtMeetInfo.hy_icvote = 1;
+    LoadVoteMan();
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1,1"));
+    Second(f);
+    ASSERT_EQ(Counters(c), Counted(1, 4));
+
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    Boxes().clear();
+    QFile::remove(gSysPath.ErrLog);
+    f->ShowPress(QStringLiteral("2"), QStringLiteral("1,2"));
+    f->ShowPress(QStringLiteral("3"), QStringLiteral("1,3"));
+    Second(f);
+    EXPECT_EQ(Counters(c), Counted(1, 4));
+    for (int k = 2; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(gtKey[size_t(FindKeyIndex(QString::number(k)))].bytState, ksNone);
+        EXPECT_EQ(gtVoteMan[size_t(k)].ry_seat, 0);
+        EXPECT_TRUE(gtVoteMan[size_t(k)].ry_signTime.isEmpty());
+    }
+    const QStringList texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("文件正被其他程序使用"))) << texts[0].toStdString();
+    EXPECT_EQ(
+        texts[1],
+        QStringLiteral("座位2的IC卡（卡号2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。\n\n"
+                       "排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("座位3的IC卡3签到未能存入会议文件，没有计入")))
+        << LogText().toStdString();
+
+    lock.reset();
+    f->ShowPress(QStringLiteral("2"), QStringLiteral("1,2"));
+    Second(f);
+    EXPECT_EQ(Counters(c), Counted(2, 4));
+    backup.clear();
+    f->cmdScan_Click(0);
+    EXPECT_EQ(StoredSignTimes().count(QString()), 2);
+    EXPECT_EQ(HalfFormedRows(), 0);
+    EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
+}
+
+// A key-press sign-in whose stop the file refuses: the operator may try
+// again, and once the file is free it is stored and pushed; given up, memory,
+// the keypads, the counts and the hall keep what the file holds, and nothing
+// goes to the backup.
+TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
+{
+    gSysPar.BackupEnabled = true;
+    Hall(3);
+    LoadVoteMan();
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    const struct {
+        const char* name;
+        bool freeOnRetry;
+    } cases[] = {{"given up", false}, {"tried again once the file is free", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Boxes().clear();
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        Press(1, QStringLiteral("1"));
+        Press(2, QStringLiteral("1"));
+        Second(f);
+        ASSERT_EQ(Counters(c), Counted(2, 3));
+
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        QStringList texts;
+        int retries = 0;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            texts << r.text;
+            if ((r.style & 7) != vbRetryCancel)
+                return int(vbOK);
+            if (k.freeOnRetry)
+                lock.reset();
+            return ++retries < 2 ? int(vbRetry) : int(vbCancel);
+        });
+        backup.clear();
+        f->cmdScan_Click(0);
+        InstallBoxRecorder();
+        EXPECT_FALSE(gbKeyScanning);
+        const QString retryBox = QStringLiteral(
+            "本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n"
+            "重试：排除上面所说的原因后再存一次。\n"
+            "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据。");
+        if (k.freeOnRetry) {
+            ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('/')).toStdString();
+            EXPECT_EQ(texts[1], retryBox);
+            EXPECT_EQ(SignedInRows(), 2);
+            EXPECT_EQ(Counters(c), Counted(2, 3));
+            EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
+        } else {
+            ASSERT_EQ(texts.size(), 4) << texts.join(QLatin1Char('/')).toStdString();
+            EXPECT_TRUE(texts[0].startsWith(QStringLiteral("文件正被其他程序使用")))
+                << texts[0].toStdString();
+            EXPECT_EQ(texts[1], retryBox);
+            EXPECT_EQ(texts[3], retryBox);
+            EXPECT_EQ(SignedInRows(), 0);
+            for (int m = 1; m <= 3; ++m)
+                EXPECT_TRUE(gtVoteMan[size_t(m)].ry_signTime.isEmpty()) << m;
+            // The keypads pressed, without a sign-in the file holds.
+            EXPECT_EQ(gtKey[size_t(FindKeyIndex(QStringLiteral("1")))].bytState, ksPressedUnsigned);
+            EXPECT_EQ(gtKey[size_t(FindKeyIndex(QStringLiteral("3")))].bytState, ksNone);
+            EXPECT_EQ(Counters(c), Counted(0, 3));
+            EXPECT_TRUE(backup.isEmpty()) << backup.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+}
+
+// While a sign-in runs, no path makes another agenda item current: the
+// operator console's list, the agenda editor closing, the agenda list left
+// open from before, the live console's next item and its own entries, and
+// the vote display. Each is tried in a sign-in of its own: the press after it
+// is drawn within a second, and the stop stores the sign-in, not a vote.
+TEST_F(SignInWritesTest, NoOtherItemBecomesCurrentWhileASignInRuns)
+{
+    Hall(3);
+    const int32_t first = Item(QStringLiteral("议案一"), 0, VoteParText());
+    const int32_t second = Item(QStringLiteral("议案二"), 0, VoteParText());
+    LoadVoteMan();
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    ASSERT_EQ(gCurFlowIdx, 1);
+    auto chooseInList = [] {
+        if (!frmFlowItem::exists())
+            return;
+        frmFlowItem* list = frmFlowItem::instance();
+        list->lvRecord()->topLevelItem(1)->setSelected(true);
+        list->ChooseFlowItem();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> tryIt;
+    } paths[] = {
+        {"clicked in the operator console's list", [c] { c->lvYA_Click(2); }},
+        {"the agenda editor closing", [] { gControlForAgenda.LoadYA(2, true); }},
+        {"chosen in the agenda list", chooseInList},
+        {"the live console's next item",
+         [f] {
+             f->KeyDown(Qt::Key_F12, 0);
+             if (gFlowScanDisplay.cmdMenu_Click)
+                 gFlowScanDisplay.cmdMenu_Click(1);
+         }},
+        {"made current on the live console", [f] { f->PreviewFlow(2, false); }},
+        {"the live console's agenda entry", [f] { f->ShowFlow(2, true); }},
+        {"the vote display chosen",
+         [c] {
+             c->optNetState_Click(nsVote);
+             c->optNetState_Click(nsSign);
+         }},
+        {"shown by the operator console",
+         [c] {
+             c->ShowFlow(2, true);
+             c->ShowFlow(2, false);
+         }},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.name);
+        // The agenda list opened while the agenda was idle stays open into the sign-in.
+        c->optNetState_Click(nsVote);
+        c->lvYA_Click(1);
+        frmFlowItem::ShowForm();
+        c->optNetState_Click(nsSign);
+        Boxes().clear();
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        ASSERT_TRUE(Press(1, QStringLiteral("1")));
+        p.tryIt();
+        EXPECT_EQ(gCurFlowIdx, 1);
+        EXPECT_EQ(gtFVYA.ya_style, 99);
+        EXPECT_EQ(gScanType, skSignIn);
+        EXPECT_TRUE(f->IsSignInScan());
+        ASSERT_TRUE(Press(2, QStringLiteral("1")));
+        Second(f);
+        EXPECT_EQ(Counters(c), Counted(2, 3));
+        f->cmdScan_Click(0);
+        EXPECT_FALSE(gbKeyScanning);
+        EXPECT_EQ(SignedInRows(), 2);
+        for (int32_t id : {first, second})
+            EXPECT_EQ(YaRow(id), (QStringList{QStringLiteral("0"), QString(), QString()})) << id;
+    }
+    // The agenda list says why it made nothing current.
+    c->optNetState_Click(nsSign);
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    ASSERT_TRUE(frmFlowItem::exists());
+    Boxes().clear();
+    chooseInList();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("正在签到，停止后才能选择其他议案。")});
+    EXPECT_TRUE(frmFlowItem::exists());
+    f->cmdScan_Click(0);
+}
+
+// Whatever makes another item current while a sign-in runs (here the item
+// read straight into the current item), the tick keeps drawing the sign-in's
+// counters and the stop ends the sign-in, storing no vote.
+TEST_F(SignInWritesTest, TheTickFollowsTheRunningSignInWhateverItemIsCurrent)
+{
+    Hall(3);
+    const int32_t id = Item(QStringLiteral("议案一"), 0, VoteParText());
+    LoadVoteMan();
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    ASSERT_TRUE(GetgtFVYA(id));
+    ASSERT_EQ(gtFVYA.ya_style, 0);
+    Press(1, QStringLiteral("1"));
+    Press(2, QStringLiteral("1"));
+    Second(f);
+    EXPECT_EQ(Counters(c), Counted(2, 3));
+    f->cmdScan_Click(0);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_FALSE(f->running());
+    EXPECT_EQ(SignedInRows(), 2);
+    EXPECT_EQ(YaRow(id), (QStringList{QStringLiteral("0"), QString(), QString()}));
+}
+
+} // namespace
+} // namespace vt::test
