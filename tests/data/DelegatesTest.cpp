@@ -256,7 +256,7 @@ TEST_F(Delegates, TheLargestMeetingIsWalkedToItsLastDelegate)
 
     // Card mode: a card read at a seat nobody holds walks every delegate.
     gtMeetInfo.hy_icvote = 1;
-    EXPECT_FALSE(SetManSeatByIC(0, kMost));
+    EXPECT_EQ(SetManSeatByIC(0, kMost), CardSeat::Unchanged);
 
     QStringList tags{QString()};
     for (int k = 1; k <= kMost; ++k)
