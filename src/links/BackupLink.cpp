@@ -12,6 +12,7 @@
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/SocketClient.h"
 #include "links/net/SocketServer.h"
+#include "links/net/SocketSession.h"
 #include "links/sdk/BaseConnection.h"
 
 #include <QDir>
@@ -35,8 +36,6 @@ uint32_t WaitOf(const BackupLastSend& s) { return s.kind == 2 ? kFileWaitMs : kM
 // More unanswered sends than this means the backup machine is gone; the oldest are dropped.
 constexpr size_t kMaxPending = 64;
 constexpr size_t kMaxAwaiting = 256;
-// Failures of different kinds remembered as logged; one more forgets the oldest.
-constexpr qsizetype kMaxFailuresTold = 16;
 
 QString BackupKeyFile()
 {
@@ -116,8 +115,7 @@ bool frmSDK::RunBackupOperate()
         backupAttempt_ = 0;
         backupWasUp_ = false;
         backupStayed_ = false;
-        backupFailuresTold_.clear();
-        backupBackTold_ = false;
+        net::ForgetLinkFailures(SckBackupClient_->FailureKey());
         connectBackupClient();
         backupClientPeer_.clear();
         return true;
@@ -280,17 +278,14 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
         tmrReconnectBackup_->stop();
         backupWasUp_ = true;
         backupStayed_ = false;
-        backupUpSince_ = Clock::tickCount();
         return;
     }
     const QString where = QStringLiteral("SckBackupClient");
-    // Only a link that stayed up a while ends the run of failures; one that
-    // ends each push by dropping is tried less and less often, like any other.
-    const bool lasted = backupWasUp_ && Clock::tickCount() - backupUpSince_ >= uint32_t(kBackupStayUpMs);
-    if (lasted) {
+    // Only a link that stayed up a while starts the pause again from 1 s (its
+    // session forgets the failures logged); one that ends each push by
+    // dropping is tried less and less often, like any other.
+    if (SckBackupClient_->LinkStayed())
         backupAttempt_ = 0;
-        backupFailuresTold_.clear();
-    }
     const QString why = SckBackupClient_->LastError();
     const QString because = why.isEmpty() ? QString() : why + QStringLiteral("；");
     QString failure, told;
@@ -312,13 +307,7 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
     backupStayed_ = false;
     // Each kind of failure is logged once, however often the tries give it in
     // whatever order, until a link stays up.
-    if (!backupFailuresTold_.contains(failure)) {
-        ShowErr(where, failure, false, true);
-        if (backupFailuresTold_.size() >= kMaxFailuresTold)
-            backupFailuresTold_.removeFirst();
-        backupFailuresTold_ << failure;
-        backupBackTold_ = false;
-    }
+    net::LogLinkFailure(SckBackupClient_->FailureKey(), failure, where, failure);
     if (!told.isEmpty() && gbControlOpen && gControlReceiver.BackupRefused)
         gControlReceiver.BackupRefused(told);
     tmrReconnectBackup_->start(ReconnectDelayMs(backupAttempt_));
@@ -368,10 +357,9 @@ void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, 
         backupStayed_ = true;
         // Said once after a failure was logged; the failure stays known, so
         // that the same failure again is not logged again.
-        if (!backupFailuresTold_.isEmpty() && !backupBackTold_)
-            ShowErr(QStringLiteral("SckBackupClient"), QStringLiteral("备份机已连接: ") + BackupWhere(),
-                    false, true);
-        backupBackTold_ = true;
+        if (const QString key = SckBackupClient_->FailureKey(); net::LinkFailuresLogged(key))
+            net::LogLinkFailure(key, QStringLiteral("up"), QStringLiteral("SckBackupClient"),
+                                QStringLiteral("备份机已连接: ") + BackupWhere());
     }
     KeypadEventRouting::BackupClientReceiveCmd(CmdMode, CmdType, CmdState, CmdContent);
 }

@@ -14,6 +14,7 @@
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/SocketClient.h"
 #include "links/net/SocketServer.h"
+#include "links/net/SocketSession.h"
 #include "links/sdk/BaseConnection.h"
 #include "links/sdk/SdkObjects.h"
 
@@ -401,7 +402,12 @@ void frmSDK::BaseConnection_LinkError(const QString& message)
     // and the failed attempts to reopen it only go to the log.
     const bool box = linkBoxDue_;
     linkBoxDue_ = false;
-    ShowErr(QStringLiteral("frmSDK_BaseConnection_LinkError"), message, false, true);
+    // A base failing alike at every try is one line, until a link stays up.
+    const QString where = QStringLiteral("frmSDK_BaseConnection_LinkError");
+    if (const QString key = baseConnection_->FailureKey(); key.isEmpty())
+        ShowErr(where, message, false, true);
+    else
+        net::LogLinkFailure(key, message, where, message);
     // The link is already being tried again: the box holds up nothing while it is open.
     if (box)
         MsgBox(message + QStringLiteral("\n程序正在自动重新连接基站。"), vbExclamation, QStringLiteral("基站连接"));

@@ -121,8 +121,7 @@ public:
     void CloseBackupClient();
     // Main machine: a lost or refused link is tried again by itself, after 1, 2, 4 … 30 s
     // as the base link is, for as long as the console keeps it open (the retry timer's work).
-    // The pause starts again from 1 s only after a link that stayed up this long.
-    static constexpr int kBackupStayUpMs = 60000;
+    // The pause starts again from 1 s only after a link that stayed up net::kLinkStayedMs.
     void tmrReconnectBackup_Timer();
     bool backupReconnectPending() const;
     // Backup machine: forgets the main machine and stops listening.
@@ -222,10 +221,6 @@ private:
     bool backupWasUp_ = false;     // the client had connected since it was last lost
     // The push of this link ran to its end.
     bool backupStayed_ = false;
-    // When the link came up (Clock tick): only a link up kBackupStayUpMs starts the pause again from 1 s.
-    uint32_t backupUpSince_ = 0;
-    QStringList backupFailuresTold_; // each logged once, until a link stays up
-    bool backupBackTold_ = false; // "备份机已连接" is logged once after a logged failure
     std::optional<BackupMeetOffer> backupMeetOffer_;
     // Counts on across device hosts, so that an offer is never taken for one of an earlier host.
     static inline quint64 backupMeetSeq_ = 0;

@@ -191,6 +191,33 @@ TEST_F(DeviceHost, TheLinkIsTriedAgainWhileItsErrorBoxIsOpen)
     EXPECT_FALSE(LogText().contains(QStringLiteral("frame"), Qt::CaseInsensitive));
 }
 
+// A base that takes every connection and drops it at once fails alike at
+// every try: the log has one line for it, not one a try.
+TEST_F(DeviceHost, ABaseFailingAlikeAtEveryTryIsOneLineInTheLog)
+{
+    QTcpServer base;
+    ASSERT_TRUE(base.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&base, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = base.nextPendingConnection()) {
+            ++connections;
+            s->abort();
+            s->deleteLater();
+        }
+    });
+    IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
+                   QString::number(base.serverPort()));
+    gSysPar.ConnectType = 1;
+    gSysPar.BaseIP = QStringLiteral("127.0.0.1");
+    gbMapEditOpen = true;
+    EXPECT_TRUE(host()->OpenConnect());
+    // Tries after 1 and 2 s.
+    ASSERT_TRUE(WaitUntil([&] { return connections >= 3; }, 15000)) << connections;
+    const QString log = LogText();
+    EXPECT_EQ(log.count(QStringLiteral("frmSDK_BaseConnection_LinkError")), 1) << log.toStdString();
+    EXPECT_LE(Boxes().boxes.size(), 1u);
+}
+
 TEST_F(DeviceHost, MatchingModeFitsTheKeyTagsBeforeTheBaseIsReportedOnline)
 {
     const struct {

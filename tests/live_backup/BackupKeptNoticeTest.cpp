@@ -5,6 +5,7 @@
 #include "BackupFixture.h"
 
 #include "core/Clock.h"
+#include "links/net/SocketSession.h"
 
 #include <QDir>
 #include <QTimer>
@@ -345,7 +346,7 @@ TEST_F(BackupKeptNoticeTest, ABackupThatKeepsAFileAtEveryPushAndDropsIsTriedLess
     ASSERT_TRUE(WaitUntil([&] { return pushes == 11 && h->backupPendingCount() == 0; }));
     QTest::qWait(100);
     ASSERT_TRUE(h->sckBackupClient()->Connected());
-    Clock::advance(frmSDK::kBackupStayUpMs);
+    Clock::advance(net::kLinkStayedMs);
     peer->Stop();
     ASSERT_TRUE(WaitUntil([&] { return h->backupReconnectPending(); }));
     EXPECT_EQ(retry->interval(), 1000);

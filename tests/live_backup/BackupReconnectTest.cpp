@@ -58,7 +58,7 @@ TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgai
     EXPECT_FALSE(h->backupReconnectPending());
 
     // The backup machine goes away after a link that stayed up a minute.
-    Clock::advance(frmSDK::kBackupStayUpMs);
+    Clock::advance(net::kLinkStayedMs);
     QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
     peer->Stop();
     ASSERT_TRUE(WaitUntil([&] { return states.size() == 1; }));
@@ -101,7 +101,7 @@ TEST_F(BackupReconnectTest, ALostLinkIsTriedAgainByItselfAndGetsTheWholePushAgai
         << LogText().toStdString();
 
     // A later loss, after a link that stayed up a minute, starts again from one second.
-    Clock::advance(frmSDK::kBackupStayUpMs);
+    Clock::advance(net::kLinkStayedMs);
     peer->Stop();
     ASSERT_TRUE(WaitUntil([&] { return h->backupReconnectPending(); }));
     EXPECT_EQ(RetryTimer()->interval(), 1000);

@@ -125,8 +125,7 @@ QString SocketClient::FailureKey() const
 {
     quint16 port = 0;
     ParsePort(port_, port);
-    return QString::fromLatin1(kSocketProtocolTag) + QLatin1Char(' ') + host_ + QLatin1Char(':') +
-           QString::number(port);
+    return LinkFailureKey(kSocketProtocolTag, host_ + QLatin1Char(':') + QString::number(port));
 }
 
 void SocketClient::forgetLink()

@@ -82,6 +82,11 @@ bool LogLinkFailure(const QString& peer, const QString& kind, const QString& whe
     return true;
 }
 
+QString LinkFailureKey(const QByteArray& tag, const QString& peer)
+{
+    return QString::fromLatin1(tag) + QLatin1Char(' ') + peer;
+}
+
 bool LinkFailureLogged(const QString& peer, const QString& kind)
 {
     const LoggedFailures* l = findLogged(peer);
@@ -154,7 +159,7 @@ QString SocketSession::failureKey() const
     QString peer = logPeer;
     if (peer.isEmpty() && sock_)
         peer = role_ == Dialer ? sock_->peerName() : peerIp();
-    return QString::fromLatin1(protocol_.tag) + QLatin1Char(' ') + peer;
+    return LinkFailureKey(protocol_.tag, peer);
 }
 
 bool SocketSession::stayed() const

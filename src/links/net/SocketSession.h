@@ -64,6 +64,8 @@ QString SocketErrorText(QAbstractSocket::SocketError error);
 // are news again once a connection to that peer has stayed up kLinkStayedMs.
 // False when the kind was logged already.
 bool LogLinkFailure(const QString& peer, const QString& kind, const QString& where, const QString& line);
+// The peer's key for the failures above: the link kind's tag and the peer's address.
+QString LinkFailureKey(const QByteArray& tag, const QString& peer);
 // Whether a failure of this kind was logged for the peer and not forgotten since.
 bool LinkFailureLogged(const QString& peer, const QString& kind);
 // Whether any failure of the peer is remembered.

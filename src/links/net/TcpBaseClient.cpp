@@ -54,6 +54,7 @@ void TcpBaseClient::start()
     socket_ = sock;
     // The failure reaches the log in Chinese through onFailed; Qt's English wording stays out.
     s->logSocketErrors = false;
+    s->logPeer = host_.toString() + QLatin1Char(':') + QString::number(port_);
     s->onReady = [this] {
         wasReady_ = true;
         for (const QList<QByteArray>& fields : std::as_const(waiting_))
@@ -71,6 +72,11 @@ void TcpBaseClient::start()
     });
     s->start();
     sock->connectToHost(host_, port_);
+}
+
+QString TcpBaseClient::FailureKey(const QHostAddress& host, quint16 port)
+{
+    return LinkFailureKey(kBaseLink.tag, host.toString() + QLatin1Char(':') + QString::number(port));
 }
 
 bool TcpBaseClient::isReady() const

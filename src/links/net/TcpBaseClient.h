@@ -38,6 +38,8 @@ public:
     QString send(const SdkCommand& cmd);
     void close();
     bool isReady() const;
+    // The base as its failures are logged once per kind (net::LogLinkFailure).
+    static QString FailureKey(const QHostAddress& host, quint16 port);
 
 private:
     void onLost(int reason, const QString& detail);

@@ -45,6 +45,11 @@ BaseConnection::~BaseConnection()
 
 bool BaseConnection::ReconnectPending() const { return retry_->isActive(); }
 
+QString BaseConnection::FailureKey() const
+{
+    return type_ == Tcp && !host_.isNull() ? TcpBaseClient::FailureKey(host_, port_) : QString();
+}
+
 void BaseConnection::SetSimulator(SimBaseStation* sim)
 {
     if (sim_ && open_ && type_ == Usb)

@@ -43,6 +43,8 @@ public:
     QString GetIP() const { return ip_; }
     void SetPort(quint16 port) { port_ = port; }
     quint16 Port() const { return port_; }
+    // The base as the link's failures are logged once per kind; empty for the in-process base.
+    QString FailureKey() const;
     // The shared secret of the TCP handshake; never logged or shown.
     void SetLinkSecret(const QByteArray& secret) { secret_ = secret; }
     // Set only when running inside a development environment; has no effect on the link.
