@@ -13,6 +13,7 @@
 //       proves the key and then reads nothing more, on every connection.
 //
 // Each event is printed on a line of its own with the time since the start.
+#include "PeerArgs.h"
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/SocketSession.h"
 
@@ -71,22 +72,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     gClock.start();
-    const QStringList args = app.arguments().mid(1);
-    QString port, keyFile, allow = QStringLiteral("127.0.0.1"), mode;
-    int count = 20000;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--port") && i + 1 < args.size())
-            port = args[++i];
-        else if (a == QLatin1String("--key-file") && i + 1 < args.size())
-            keyFile = args[++i];
-        else if (a == QLatin1String("--allow") && i + 1 < args.size())
-            allow = args[++i];
-        else if (mode.isEmpty())
-            mode = a;
-        else
-            count = a.toInt();
-    }
+    const tools::PeerArgs peer = tools::ParsePeerArgs(app.arguments().mid(1));
+    const QString &port = peer.port, &keyFile = peer.keyFile, &allow = peer.allow, &mode = peer.mode;
+    const int count = peer.count;
     const QStringList modes{QStringLiteral("ack"), QStringLiteral("refuse"), QStringLiteral("mute")};
     if (port.isEmpty() || keyFile.isEmpty() || !modes.contains(mode)) {
         std::fprintf(stderr,

@@ -101,6 +101,19 @@ protected:
         return frmControl::exists() ? frmControl::instance() : nullptr;
     }
 
+    // A hall of n seats in card mode and the console's sign-in running; null when it does not run.
+    frmControl* CardSignInRunning(int n)
+    {
+        Hall(n);
+        gtMeetInfo.hy_icvote = 1;
+        LoadVoteMan();
+        frmControl* c = Open(1);
+        if (!c)
+            return nullptr;
+        frmFlowScan::instance()->cmdScan_Click(1);
+        return gbKeyScanning ? c : nullptr;
+    }
+
     // A hall of n seats, the first `signedIn` delegates signed in, the agenda items, and the
     // console in agenda control with the first item's vote running.
     frmControl* VoteRunning(int n, int signedIn, const QStringList& items)

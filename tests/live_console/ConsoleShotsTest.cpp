@@ -37,6 +37,24 @@ protected:
                 s->grabWindow(0, g->x(), g->y(), g->width(), g->height())
                     .save(dir + QLatin1Char('/') + name + QStringLiteral("-%1.png").arg(++n));
     }
+
+    // Each box is shown as the operator sees it, photographed as name<k> and closed.
+    static MsgBoxHandler ShootingBoxes(const QString& dir, const QString& name, int& shown, MsgBoxHandler real)
+    {
+        return [dir, name, &shown, real](const MsgBoxRequest& r) {
+            const QString shot = name + QString::number(++shown);
+            QTimer::singleShot(400, [dir, shot] {
+                // Without a window manager nothing is active: the box is placed
+                // over the monitor, its parent on an operator's desktop.
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    box->move(QRect(0, 0, 1280, 1024).center() - box->rect().center());
+                    Grab(dir, shot);
+                    box->close();
+                }
+            });
+            return real(r);
+        };
+    }
 };
 
 TEST_F(ConsoleShotsTest, ConsoleDuringAVoteAndTheStatusMonitor)
@@ -113,14 +131,9 @@ TEST_F(ConsoleShotsTest, MonitorAfterACardCorrectionTheFileRefused)
     const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "VT_SHOTS_DIR not set";
-    Hall(12);
-    gtMeetInfo.hy_icvote = 1;
-    LoadVoteMan();
-    frmControl* c = Open(1);
+    frmControl* c = CardSignInRunning(12);
     ASSERT_TRUE(c);
     frmFlowScan* f = frmFlowScan::instance();
-    f->cmdScan_Click(1);
-    ASSERT_TRUE(gbKeyScanning);
     for (int k = 1; k <= 8; ++k)
         f->ShowPress(QString::number(k), QStringLiteral("1,%1").arg(k));
     Second(f);
@@ -129,19 +142,7 @@ TEST_F(ConsoleShotsTest, MonitorAfterACardCorrectionTheFileRefused)
     InstallWidgetMsgBox();
     const MsgBoxHandler real = SetMsgBoxHandler({});
     int shown = 0;
-    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
-        const QString name = QStringLiteral("24-refused-correction-box%1").arg(++shown);
-        QTimer::singleShot(400, [dir, name] {
-            // Without a window manager nothing is active: the box is placed
-            // over the monitor, its parent on an operator's desktop.
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                box->move(QRect(0, 0, 1280, 1024).center() - box->rect().center());
-                Grab(dir, name);
-                box->close();
-            }
-        });
-        return real(r);
-    });
+    SetMsgBoxHandler(ShootingBoxes(dir, QStringLiteral("24-refused-correction-box"), shown, real));
     onModal = [&](QWidget* d) {
         d->show();
         d->raise();
@@ -164,17 +165,7 @@ TEST_F(ConsoleShotsTest, MonitorAfterACardCorrectionTheFileRefused)
     EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("8/12"));
     // The stop refused as well: its box offers to try again (closed: given up).
     shown = 0;
-    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
-        const QString name = QStringLiteral("24-refused-stop-box%1").arg(++shown);
-        QTimer::singleShot(400, [dir, name] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                box->move(QRect(0, 0, 1280, 1024).center() - box->rect().center());
-                Grab(dir, name);
-                box->close();
-            }
-        });
-        return real(r);
-    });
+    SetMsgBoxHandler(ShootingBoxes(dir, QStringLiteral("24-refused-stop-box"), shown, real));
     f->cmdScan_Click(0);
     InstallBoxRecorder();
     EXPECT_EQ(shown, 2);

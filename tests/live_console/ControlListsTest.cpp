@@ -204,8 +204,9 @@ TEST_F(ControlListsTest, AgendaSelectionAndItemTexts)
     for (const Case& k : cells) {
         SCOPED_TRACE(testing::Message() << k.row << "," << k.col);
         c->ShowVoteInfoTxt(k.row, QStringLiteral("X"), k.col);
-        if (k.row >= 0 && k.row < 5)
+        if (k.row >= 0 && k.row < 5) {
             EXPECT_EQ(Cell(c->mshVote(), k.row, k.col) == QStringLiteral("X"), k.written);
+        }
     }
     EXPECT_EQ(Cell(c->mshVote(), 4, 0), QStringLiteral("表决计时:"));
 

@@ -469,14 +469,9 @@ TEST_F(ScanWatchTest, CorrectionRefusedByTheFileLeavesTheSeatAsItWas)
 TEST_F(ScanWatchTest, CardCorrectionsTheFileRefusesChangeNothing)
 {
     gSysPar.BackupEnabled = true;
-    Hall(3);
-    gtMeetInfo.hy_icvote = 1;
-    LoadVoteMan();
-    frmControl* c = Open(1);
+    frmControl* c = CardSignInRunning(3);
     ASSERT_TRUE(c);
     frmFlowScan* f = frmFlowScan::instance();
-    f->cmdScan_Click(1);
-    ASSERT_TRUE(gbKeyScanning);
     // Delegate 1's card on seat 1, delegate 3's on seat 3; delegate 2 has no seat.
     f->ShowPress(QStringLiteral("1"), QStringLiteral("1,1"));
     f->ShowPress(QStringLiteral("3"), QStringLiteral("1,3"));

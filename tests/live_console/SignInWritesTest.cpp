@@ -42,14 +42,9 @@ protected:
 TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
 {
     gSysPar.BackupEnabled = true;
-    Hall(4);
-    gtMeetInfo.hy_icvote = 1;
-    LoadVoteMan();
-    frmControl* c = Open(1);
+    frmControl* c = CardSignInRunning(4);
     ASSERT_TRUE(c);
     frmFlowScan* f = frmFlowScan::instance();
-    f->cmdScan_Click(1);
-    ASSERT_TRUE(gbKeyScanning);
     f->ShowPress(QStringLiteral("1"), QStringLiteral("1,1"));
     Second(f);
     ASSERT_EQ(Counters(c), Counted(1, 4));
