@@ -2,8 +2,11 @@
 // from elsewhere: the check of the files beside a database, then an opening
 // through the program's own connection, which rolls a hot journal back.
 // Whatever the journal says, no file but the database and its journal may
-// change: the target aborts when the file lying beside them is gone.
+// change: the target aborts when the file lying beside them is gone. The
+// copy the check makes of the journal must roll back as the journal does:
+// it aborts when plain SQLite makes anything else of the two.
 #include "FuzzSupport.h"
+#include "LogDiff.h"
 #include "data/DbFileCheck.h"
 
 #include <QFile>
@@ -57,8 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         !Write(other, QByteArrayLiteral("another meeting")))
         return 0;
 
-    DbFileCheck::superJournalOf(file + QStringLiteral("-journal"));
+    // The copy first: the opening below rolls the journal back into the file.
+    static const QString copy = fuzz::ScratchFile(QStringLiteral("copy.QMF"));
+    const bool namesNone = DbFileCheck::superJournalOf(file + QStringLiteral("-journal")).isEmpty();
     DbFileCheck::logProblem(file);
+    if (namesNone) {
+        if (!fuzz::CopyAsTheCheck(file, copy, "-journal"))
+            abort();
+        const QString ofCopy = fuzz::Outcome(copy);
+        // The same files again, rolled back by plain SQLite.
+        static const QString again = fuzz::ScratchFile(QStringLiteral("again.QMF"));
+        QFile::remove(again + QStringLiteral("-journal"));
+        if (!Write(again, sound) || !Write(again + QStringLiteral("-journal"), fuzz::Bytes(data, size)))
+            return 0;
+        if (fuzz::Outcome(again) != ofCopy)
+            abort();
+    }
     // Opened even where the check refuses it: the file layer alone must hold.
     sqlite3* db = nullptr;
     if (DbFileCheck::openConnection(file, SQLITE_OPEN_READWRITE, &db) == SQLITE_OK)

@@ -476,25 +476,44 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
 {
     kept->clear();
     QString why;
+    DbStamps checked;
     const bool ok =
         kind == FileKindSysDb
             // Operator passwords travel only as Argon2id hashes.
             ? DbFileCheck::checkForeignFile(
                   received, {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")}, &why,
-                  QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"), SqliteDb::Schema::System)
-            : DbFileCheck::checkForeignFile(received, {}, &why, {}, {}, SqliteDb::Schema::Meeting) &&
+                  QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"), SqliteDb::Schema::System,
+                  &checked)
+            : DbFileCheck::checkForeignFile(received, {}, &why, {}, {}, SqliteDb::Schema::Meeting, &checked) &&
                   IsMeetFile(received);
+    const QString refused = QStringLiteral("拒绝接收数据库 ") + QFileInfo(place).fileName();
     if (!ok) {
         if (why.isEmpty())
             why = QStringLiteral("不是本系统的会议文件");
-        return Refuse(QStringLiteral("拒绝接收数据库 ") + QFileInfo(place).fileName(), why);
+        return Refuse(refused, why);
     }
+    // What takes our file's place is the file checked, unchanged since: a
+    // file put under the received name meanwhile is no such file.
+    const QString swapped = QStringLiteral("文件在检查期间被改动或替换");
+    const auto isChecked = [&checked](const QString& file) {
+        const FileStamp now = DbFileCheck::stampsOf(file).db;
+        return now.device == checked.db.device && now.inode == checked.db.inode && now.size == checked.db.size &&
+               now.modified == checked.db.modified;
+    };
+    if (!isChecked(received))
+        return Refuse(refused, swapped);
     if (kind == FileKindSysDb) {
         CloseADOConnSys();
-        const bool moved = ReplaceFile(received, place, &why);
+        bool moved = isChecked(received) && ReplaceFile(received, place, &why);
+        // Put there in the instant between: out again, and not opened.
+        const bool replaced = moved && !isChecked(place);
+        if (replaced)
+            ReplaceFile(place, received, nullptr);
         OpenADOConnSys();
+        if (replaced)
+            return Refuse(refused, swapped);
         if (!moved)
-            return Refuse(QStringLiteral("无法替换系统数据库"), why);
+            return Refuse(QStringLiteral("无法替换系统数据库"), why.isEmpty() ? swapped : why);
         return true;
     }
     const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
@@ -516,12 +535,18 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     // Nothing of the old file's log may be replayed into the new one.
     QFile::remove(place + QStringLiteral("-wal"));
     QFile::remove(place + QStringLiteral("-shm"));
-    const bool moved = ReplaceFile(received, place, &why);
-    if (!moved) {
+    const bool moved = isChecked(received) && ReplaceFile(received, place, &why);
+    // Put there in the instant between: out again, and the file it replaced back.
+    const bool replaced = moved && !isChecked(place);
+    if (replaced)
+        ReplaceFile(place, received, nullptr);
+    if (!moved || replaced) {
         if (!aside->isEmpty())
             PutBack(*aside, place);
         if (isOpen)
             OpenADOConn();
+        if (replaced || why.isEmpty())
+            return Refuse(refused, swapped);
         return Refuse(QStringLiteral("无法替换会议文件"), why);
     }
     if (!aside->isEmpty()) {

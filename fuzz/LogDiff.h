@@ -1,0 +1,73 @@
+#pragma once
+// What the fuzz targets of the logs beside a database compare: plain SQLite
+// on a database with a log, and on the copies the file check makes of them.
+// The two must come out the same, whatever the log holds.
+#include "data/DbLogCopy.h"
+
+#include <QFile>
+#include <QString>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vt::fuzz
+{
+
+// The code of the first read when it fails, else the integrity check and every row of t.
+inline QString Outcome(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK ||
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        out = QStringLiteral("error %1").arg(sqlite3_extended_errcode(db));
+    } else {
+        for (const char* sql : {"PRAGMA integrity_check", "SELECT * FROM t"}) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) +
+                           QLatin1Char('|');
+            out += QStringLiteral("=%1\n").arg(rc);
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Copies file and its log (suffix) to copy as the check does; false when a copy fails.
+inline bool CopyAsTheCheck(const QString& file, const QString& copy, const char* suffix)
+{
+    const QString log = QLatin1String(suffix);
+    for (const char* s : {"", "-wal", "-journal", "-shm"})
+        QFile::remove(copy + QLatin1String(s));
+    const int db = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(QFile::encodeName(file + log).constData(), O_RDONLY | O_CLOEXEC);
+    const int outDb = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int outLog =
+        ::open(QFile::encodeName(copy + log).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    struct stat dbSt {}, logSt {};
+    bool ok = db >= 0 && in >= 0 && outDb >= 0 && outLog >= 0 && ::fstat(db, &dbSt) == 0 && ::fstat(in, &logSt) == 0;
+    LogCopy c;
+    if (ok) {
+        ok = CopyDatabaseFile(db, dbSt.st_size, outDb).ok;
+        unsigned char head[100] = {};
+        const ssize_t n = ::pread(db, head, sizeof head, 0);
+        c = log == QLatin1String("-wal")
+                ? CopyWalPart(in, logSt.st_size, outLog)
+                : CopyJournalPart(in, logSt.st_size, dbSt.st_size, DatabasePageSize(head, n), outLog);
+        ok = ok && c.ok;
+    }
+    for (int fd : {db, in, outDb, outLog})
+        if (fd >= 0)
+            ::close(fd);
+    if (ok && c.length == 0)
+        QFile::remove(copy + log);
+    return ok;
+}
+
+} // namespace vt::fuzz
