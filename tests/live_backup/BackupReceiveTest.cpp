@@ -416,10 +416,10 @@ TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
             ASSERT_EQ(db.execute("Insert Into T_YF(yf_name, yf_pwd) Values('op', '123456')"), 1);
         }
         const QByteArray liveBefore = ReadBytes(gSysPath.SysDB);
-        // Renames the impostor over the received file at the first opening
-        // after it landed.
+        // Renames the impostor over the received file when it is opened
+        // again after it was written: by the check.
         const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        inotify_add_watch(watch, QFile::encodeName(gSysPath.Temp).constData(), IN_MOVED_TO | IN_OPEN);
+        inotify_add_watch(watch, QFile::encodeName(gSysPath.Temp).constData(), IN_OPEN | IN_CLOSE_WRITE);
         std::atomic<bool> stop{false}, swapped{false};
         std::thread swapper([&] {
             alignas(inotify_event) char buf[4096];
@@ -434,7 +434,7 @@ TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
                     at += ssize_t(sizeof(inotify_event)) + e->len;
                     if (!e->len || QFile::decodeName(e->name) != landing)
                         continue;
-                    if (e->mask & IN_MOVED_TO) {
+                    if (e->mask & IN_CLOSE_WRITE) {
                         landed = true;
                     } else if (landed && (e->mask & IN_OPEN)) {
                         swapped = ::rename(QFile::encodeName(impostor).constData(),
