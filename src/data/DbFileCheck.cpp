@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -969,18 +970,31 @@ DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList&
         v.changed = true;
         return v;
     };
-    QTemporaryDir dir(QDir(folder).filePath(kCopyPrefix + QStringLiteral("XXXXXX")));
-    const QString copy = dir.filePath(QStringLiteral("check.db"));
+    // Made only when SQLite takes something of a log: the copies lie in it.
+    std::optional<QTemporaryDir> dir;
+    QString copy;
     {
-        // Held open only while copied: a handle of ours closed later would drop
-        // the locks of a connection opened on the file meanwhile.
+        // Held open only while looked at: a handle of ours closed later would
+        // drop the locks of a connection opened on the file meanwhile.
         const HeldFile db(path), wal(path + QStringLiteral("-wal")), journal(path + QStringLiteral("-journal"));
         const DbStamps before{db.stamp, wal.stamp, journal.stamp};
         // Looked at before: what is no file now was put there meanwhile.
         if (db.special || wal.special || journal.special || !db.stamp.present)
             return changed();
-        if (db.errnum || wal.errnum || journal.errnum || !dir.isValid())
+        if (db.errnum || wal.errnum || journal.errnum)
             return cannotCopy();
+        // Logs SQLite reads nothing of, and leaves as they are while it reads
+        // the file, are no reason for a copy: the file is checked where it lies.
+        LogUse walUse, journalUse;
+        walUse.ignored = journalUse.ignored = true;
+        if (wal.fd >= 0)
+            walUse = WalUse(wal.fd, wal.stamp.size);
+        if (journal.fd >= 0)
+            journalUse = JournalUse(journal.fd, journal.stamp.size, db.stamp.size);
+        if (!walUse.ok || !journalUse.ok)
+            return cannotCopy();
+        // Beside an empty file SQLite removes whatever log it finds.
+        const bool unused = walUse.ignored && journalUse.ignored && db.stamp.size > 0;
         bool copied = true;
         const auto copyTo = [&copied](const QString& to, const auto& write) {
             if (!copied)
@@ -995,24 +1009,34 @@ DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList&
             if (copied && c.length == 0)
                 QFile::remove(to); // SQLite takes nothing of that log: the copy has none
         };
-        copyTo(copy, [&](int out) { return CopyDatabaseFile(db.fd, db.stamp.size, out); });
-        if (wal.fd >= 0)
-            copyTo(copy + QStringLiteral("-wal"), [&](int out) { return CopyWalPart(wal.fd, wal.stamp.size, out); });
-        if (journal.fd >= 0) {
-            unsigned char head[100] = {};
-            const ssize_t n = ::pread(db.fd, head, sizeof head, 0);
-            const uint32_t pageSize = DatabasePageSize(head, n);
-            copyTo(copy + QStringLiteral("-journal"), [&](int out) {
-                return CopyJournalPart(journal.fd, journal.stamp.size, db.stamp.size, pageSize, out);
-            });
+        if (!unused) {
+            dir.emplace(QDir(folder).filePath(kCopyPrefix + QStringLiteral("XXXXXX")));
+            copy = dir->filePath(QStringLiteral("check.db"));
+            copied = dir->isValid();
+            copyTo(copy, [&](int out) { return CopyDatabaseFile(db.fd, db.stamp.size, out); });
+            if (wal.fd >= 0)
+                copyTo(copy + QStringLiteral("-wal"),
+                       [&](int out) { return CopyWalPart(wal.fd, wal.stamp.size, out); });
+            if (journal.fd >= 0) {
+                unsigned char head[100] = {};
+                const ssize_t n = ::pread(db.fd, head, sizeof head, 0);
+                const uint32_t pageSize = DatabasePageSize(head, n);
+                copyTo(copy + QStringLiteral("-journal"), [&](int out) {
+                    return CopyJournalPart(journal.fd, journal.stamp.size, db.stamp.size, pageSize, out);
+                });
+            }
         }
-        // The files copied are the files the names give, unchanged from first to last.
+        // The files looked at are the files the names give, unchanged from first to last.
         if (DbStamps{db.now(), wal.now(), journal.now()} != before || stampsOf(path) != before)
             return changed();
         if (!copied)
             return cannotCopy();
         if (checked)
             *checked = before;
+        if (unused) {
+            v.logsUnused = true;
+            return v;
+        }
     }
 
     sqlite3* conn = nullptr;

@@ -27,6 +27,10 @@ struct DbVerdict {
     // The file or a log beside it changed while it was checked: what was
     // checked may not be what would be opened.
     bool changed = false;
+    // The logs beside it hold nothing SQLite takes and are left as they are
+    // while it reads the file: nothing was copied nor checked, the file is
+    // to be checked where it lies.
+    bool logsUnused = false;
     bool ok() const { return code == 0; }
 };
 
@@ -96,7 +100,11 @@ public:
     // applies the logs to the copy only; the copy is gone afterwards. Of a
     // log only what SQLite takes from it is copied. The files are copied as
     // they were when first looked at; their stamps then are put in *checked.
-    // A file that changed meanwhile gives a verdict with changed set.
+    // A file that changed meanwhile gives a verdict with changed set. When
+    // SQLite takes nothing of the logs (a write-ahead log without a valid
+    // header, a journal with a zero first byte), nothing is copied: the
+    // verdict has logsUnused set, and the stamps are those of the files as
+    // they lie, for the check of the file itself.
     static DbVerdict checkCopyWithLogs(const QString& path, const QStringList& requiredTables,
                                        SqliteDb::Schema schema, DbStamps* checked = nullptr);
 

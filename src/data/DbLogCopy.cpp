@@ -44,7 +44,8 @@ bool PowerOfTwoIn(uint32_t v, uint32_t low, uint32_t high)
 class Reader
 {
 public:
-    Reader(int fd, int64_t size) : fd_(fd), size_(size) {}
+    // window: how much is read at once at least (0: only what is asked for).
+    Reader(int fd, int64_t size, int64_t window = kWindow) : fd_(fd), size_(size), window_(window) {}
     int64_t size() const { return size_; }
     int errnum() const { return errnum_; }
     // The len bytes at off, or nullptr when they run past the end (or cannot be read).
@@ -54,7 +55,7 @@ public:
             return nullptr;
         if (off >= from_ && off + len <= from_ + int64_t(buf_.size()))
             return buf_.data() + (off - from_);
-        const int64_t want = std::min(std::max(len, kWindow), size_ - off);
+        const int64_t want = std::min(std::max(len, window_), size_ - off);
         buf_.resize(size_t(want));
         int64_t got = 0;
         while (got < want) {
@@ -76,6 +77,7 @@ public:
 private:
     int fd_;
     int64_t size_;
+    int64_t window_;
     int64_t from_ = 0;
     int errnum_ = 0;
     std::vector<unsigned char> buf_;
@@ -169,6 +171,65 @@ uint32_t PageChecksum(uint32_t seed, const unsigned char* page, uint32_t pageSiz
     return sum;
 }
 
+enum class Found { Nothing, Header, Unreadable };
+
+// The header of a write-ahead log into header, when SQLite takes the log:
+// Nothing when it takes it as empty.
+Found ReadWalHeader(Reader& reader, unsigned char header[kWalHeader])
+{
+    // SQLite reads a log only when it is longer than its header.
+    if (reader.size() <= kWalHeader)
+        return Found::Nothing;
+    const unsigned char* h = reader.at(0, kWalHeader);
+    if (!h)
+        return Found::Unreadable;
+    std::memcpy(header, h, kWalHeader);
+    const uint32_t magic = Be32(header);
+    // A header that is not one, or that a crash left half written: SQLite
+    // takes the log as empty.
+    if ((magic & ~1u) != kWalMagic || !PowerOfTwoIn(Be32(header + 8), 512, 65536))
+        return Found::Nothing;
+    uint32_t sum[2] = {0, 0};
+    WalChecksum(magic & 1, header, kWalHeader - 8, sum);
+    if (sum[0] != Be32(header + 24) || sum[1] != Be32(header + 28))
+        return Found::Nothing;
+    return Found::Header;
+}
+
+// What the first header of a rollback journal gives.
+struct JournalStart {
+    uint32_t records = 0, seed = 0, originalPages = 0, pages = 0;
+    int64_t sector = 0;
+};
+
+// The first header of a hot journal, as SQLite reads it before a roll-back:
+// Nothing when there is none, and SQLite then neither cuts the database nor
+// writes a page of it. pageSize is the database's, 0 when it gives none.
+Found ReadJournalStart(Reader& reader, uint32_t pageSize, JournalStart* start)
+{
+    // A journal too short for a header, or a header without the magic, ends the roll-back.
+    if (kFirstSector > reader.size())
+        return Found::Nothing;
+    const unsigned char* h = reader.at(0, 28);
+    if (!h)
+        return Found::Unreadable;
+    if (std::memcmp(h, kJournalMagic, 8) != 0)
+        return Found::Nothing;
+    const uint32_t headerSector = Be32(h + 20);
+    uint32_t headerPage = Be32(h + 24);
+    if (headerPage == 0)
+        headerPage = pageSize ? pageSize : 4096;
+    // Sizes out of range: the header was never finished.
+    if (!PowerOfTwoIn(headerPage, 512, 65536) || !PowerOfTwoIn(headerSector, 32, 65536))
+        return Found::Nothing;
+    start->records = Be32(h + 8);
+    start->seed = Be32(h + 12);
+    start->originalPages = Be32(h + 16);
+    start->pages = headerPage;
+    start->sector = headerSector;
+    return Found::Header;
+}
+
 } // namespace
 
 uint32_t DatabasePageSize(const unsigned char* header, int64_t length)
@@ -177,6 +238,38 @@ uint32_t DatabasePageSize(const unsigned char* header, int64_t length)
         return 0;
     const uint32_t size = (uint32_t(header[16]) << 8) | (uint32_t(header[17]) << 16);
     return PowerOfTwoIn(size, 512, 65536) ? size : 0;
+}
+
+LogUse WalUse(int in, int64_t size)
+{
+    Reader reader(in, size, 0);
+    unsigned char header[kWalHeader];
+    const Found found = ReadWalHeader(reader, header);
+    LogUse use;
+    use.ok = found != Found::Unreadable;
+    use.errnum = use.ok ? 0 : (reader.errnum() ? reader.errnum() : EIO);
+    use.ignored = found == Found::Nothing;
+    return use;
+}
+
+LogUse JournalUse(int in, int64_t size, int64_t dbSize)
+{
+    LogUse use;
+    // Beside an empty database SQLite deletes a journal unread; an empty
+    // journal beside one with pages is no hot journal.
+    if (size <= 0 || dbSize <= 0) {
+        use.ignored = dbSize > 0;
+        return use;
+    }
+    Reader reader(in, size, 0);
+    const unsigned char* first = reader.at(0, 1);
+    if (!first) {
+        use.ok = false;
+        use.errnum = reader.errnum() ? reader.errnum() : EIO;
+        return use;
+    }
+    use.ignored = *first == 0;
+    return use;
 }
 
 LogCopy CopyDatabaseFile(int in, int64_t size, int out)
@@ -217,26 +310,17 @@ LogCopy CopyDatabaseFile(int in, int64_t size, int out)
 LogCopy CopyWalPart(int in, int64_t size, int out)
 {
     LogCopy none;
-    // SQLite reads a log only when it is longer than its header.
-    if (size <= kWalHeader)
-        return none;
     Reader reader(in, size);
-    const unsigned char* h = reader.at(0, kWalHeader);
-    if (!h)
-        return Failed(reader.errnum());
     unsigned char header[kWalHeader];
-    std::memcpy(header, h, kWalHeader);
-    const uint32_t magic = Be32(header);
-    const uint32_t pageSize = Be32(header + 8);
-    // A header that is not one, or that a crash left half written: SQLite
-    // takes the log as empty.
-    if ((magic & ~1u) != kWalMagic || !PowerOfTwoIn(pageSize, 512, 65536))
+    const Found found = ReadWalHeader(reader, header);
+    if (found == Found::Unreadable)
+        return Failed(reader.errnum());
+    if (found == Found::Nothing)
         return none;
-    const bool bigEndian = magic & 1;
+    const uint32_t pageSize = Be32(header + 8);
+    const bool bigEndian = Be32(header) & 1;
     uint32_t sum[2] = {0, 0};
     WalChecksum(bigEndian, header, kWalHeader - 8, sum);
-    if (sum[0] != Be32(header + 24) || sum[1] != Be32(header + 28))
-        return none;
 
     Writer writer(out);
     if (!writer.put(header, kWalHeader, 0))
@@ -287,43 +371,39 @@ LogCopy CopyJournalPart(int in, int64_t size, int64_t dbSize, uint32_t pageSize,
     // A journal whose first byte is zero is no hot journal: SQLite leaves it be.
     if (*first == 0)
         return none;
+    JournalStart start;
+    const Found found = ReadJournalStart(reader, pageSize, &start);
+    if (found == Found::Unreadable)
+        return Failed(reader.errnum());
+    // No header read: SQLite neither cuts the file nor writes a page.
+    if (found == Found::Nothing)
+        return none;
 
     Writer writer(out);
-    int64_t sector = kFirstSector;
+    const int64_t sector = start.sector;
+    const uint32_t pages = start.pages; // size of the page records
+    const uint32_t originalPages = start.originalPages;
+    const uint32_t canonSeed = start.seed; // the copy's one seed: the first header's
     int64_t off = 0;          // where SQLite reads next
-    bool haveHeader = false;  // the first header was read
-    uint32_t seed = 0;        // the checksum seed of the header being read
-    uint32_t canonSeed = 0;   // the copy's one seed: the first header's
-    uint32_t originalPages = 0;
-    uint32_t pages = 0;       // size of the page records
     uint32_t written = 0;     // records in the copy
     bool ended = false;
-    while (!ended) {
-        // The next header starts at a sector boundary; a journal too short
-        // for one, or a header without the magic, ends the roll-back.
-        const int64_t hdr = off == 0 ? 0 : ((off - 1) / sector + 1) * sector;
-        if (hdr + sector > size)
-            break;
-        const unsigned char* h = reader.at(hdr, 28);
-        if (!h)
-            return Failed(reader.errnum());
-        if (std::memcmp(h, kJournalMagic, 8) != 0)
-            break;
-        uint32_t records = Be32(h + 8);
-        seed = Be32(h + 12);
-        if (!haveHeader) {
-            const uint32_t headerSector = Be32(h + 20);
-            uint32_t headerPage = Be32(h + 24);
-            if (headerPage == 0)
-                headerPage = pageSize ? pageSize : 4096;
-            // Sizes out of range: the header was never finished.
-            if (!PowerOfTwoIn(headerPage, 512, 65536) || !PowerOfTwoIn(headerSector, 32, 65536))
+    for (bool firstHeader = true; !ended; firstHeader = false) {
+        int64_t hdr = 0;
+        uint32_t records = start.records;
+        uint32_t seed = start.seed; // the checksum seed of the header being read
+        if (!firstHeader) {
+            // The next header starts at a sector boundary; a journal too
+            // short for one, or a header without the magic, ends the roll-back.
+            hdr = ((off - 1) / sector + 1) * sector;
+            if (hdr + sector > size)
                 break;
-            pages = headerPage;
-            sector = headerSector;
-            originalPages = Be32(h + 16);
-            canonSeed = seed;
-            haveHeader = true;
+            const unsigned char* h = reader.at(hdr, 28);
+            if (!h)
+                return Failed(reader.errnum());
+            if (std::memcmp(h, kJournalMagic, 8) != 0)
+                break;
+            records = Be32(h + 8);
+            seed = Be32(h + 12);
         }
         off = hdr + sector;
         const int64_t recordSize = int64_t(pages) + 8;
@@ -370,9 +450,6 @@ LogCopy CopyJournalPart(int in, int64_t size, int64_t dbSize, uint32_t pageSize,
             ++written;
         }
     }
-    // No header read: SQLite neither cuts the file nor writes a page.
-    if (!haveHeader)
-        return none;
     unsigned char header[kFirstSector] = {};
     std::memcpy(header, kJournalMagic, 8);
     PutBe32(header + 8, written);

@@ -18,6 +18,24 @@ struct LogCopy {
     int64_t length = 0;  // bytes of the copy; 0: no log is needed beside the copy
 };
 
+// Whether SQLite, opening the database, leaves a log beside it be: reads
+// nothing of it and neither changes nor removes it while it reads.
+struct LogUse {
+    bool ok = true; // false: the log could not be read (errnum tells why)
+    int errnum = 0;
+    bool ignored = false;
+};
+
+// A write-ahead log of size bytes is ignored when it holds no valid header
+// (SQLite takes it as empty): exactly when CopyWalPart copies nothing.
+LogUse WalUse(int in, int64_t size);
+
+// A rollback journal of size bytes beside a database of dbSize bytes is
+// ignored when it is no hot journal: empty, or its first byte zero, beside a
+// database with pages. A hot journal with no valid header gives nothing to a
+// roll-back either, but SQLite removes it.
+LogUse JournalUse(int in, int64_t size, int64_t dbSize);
+
 // The whole file, its holes kept as holes.
 LogCopy CopyDatabaseFile(int in, int64_t size, int out);
 

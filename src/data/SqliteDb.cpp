@@ -402,8 +402,11 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
     // read: what the file is with it applied is checked on a copy first, and
     // that check stands for the file's own, as long as the file and its logs
     // are the ones copied.
-    const bool logs = !DbFileCheck::logsBeside(real).isEmpty();
-    const bool copyChecked = logs && !inUse;
+    bool logs = !DbFileCheck::logsBeside(real).isEmpty();
+    bool copyChecked = logs && !inUse;
+    // The files SQLite is to read were looked at (copied, or found to hold
+    // nothing it takes) and stamped: they must be the same when it reads them.
+    const bool stamped = copyChecked;
     DbStamps checked;
     if (copyChecked) {
         const DbVerdict copy = DbFileCheck::checkCopyWithLogs(real, requiredTables, schema, &checked);
@@ -414,6 +417,10 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
             setError(copy.code, copy.why, copy.detail);
             return Attempt::Refused;
         }
+        // Logs SQLite takes nothing of: the file is checked where it lies, as
+        // one without them.
+        if (copy.logsUnused)
+            logs = copyChecked = false;
     }
     sqlite3* db = nullptr;
     int rc = DbFileCheck::openConnection(real, SQLITE_OPEN_READWRITE, &db);
@@ -424,7 +431,7 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
         return Attempt::Refused;
     }
     // A refused file is left as it was: closing folds no log it had into it.
-    const bool hadLog = copyChecked && checked.wal.present;
+    const bool hadLog = stamped && checked.wal.present;
     const auto drop = [&db, hadLog] {
         if (hadLog)
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -432,8 +439,8 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
         db = nullptr;
     };
     // Before SQLite reads anything: the connection has the file that was
-    // copied, and the logs it is about to apply are those that were.
-    if (copyChecked && (DbFileCheck::stampsOf(real) != checked || DbFileCheck::hasMoved(db))) {
+    // looked at, and the logs it is about to read are those that were.
+    if (stamped && (DbFileCheck::stampsOf(real) != checked || DbFileCheck::hasMoved(db))) {
         drop();
         return Attempt::Changed;
     }
@@ -442,10 +449,14 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
 
     // The schema and the tables are checked before the journal mode of
     // someone else's file changes. The pages are read as they stand only
-    // without a log (else its copy was read, or it is open and was read then).
+    // without a log SQLite takes (else its copy was read, or it is open and
+    // was read then).
     DbVerdict v = DbFileCheck::checkConnection(db_, requiredTables, schema,
                                                DbFileCheck::Depth{!copyChecked, !logs, false});
-    if (v.ok() && copyChecked) {
+    // After: what was checked is still what the name gives. A connection
+    // checked where the file lay may have read it while another file was
+    // put under its name.
+    if (v.ok() && stamped) {
         const DbStamps now = DbFileCheck::stampsOf(real);
         // SQLite run as root gives a log it opens the database's owner again,
         // which sets the log's change time; its contents keep their time.
@@ -454,7 +465,7 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
         expected.journal.changed = now.journal.changed;
         if (checked.journal.present && !now.journal.present && !DbFileCheck::hasMoved(db_)) {
             // The connection rolled a journal back into the file: that it was
-            // the journal copied cannot be told any more, so the file is
+            // the journal looked at cannot be told any more, so the file is
             // checked as it now is.
             v = DbFileCheck::checkConnection(db_, requiredTables, schema,
                                              DbFileCheck::Depth{true, !now.wal.present, false});

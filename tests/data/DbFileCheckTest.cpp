@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/inotify.h>
@@ -511,6 +512,236 @@ TEST(DbFileCheck, AFileSwappedWhileItsCopyIsCheckedIsNeverTheOneOpened)
         EXPECT_EQ(st.text(0), QStringLiteral("ok"));
     }
     RecordProperty("refused", refused);
+}
+
+// Counts what is made in a folder from now on: the copies of a check are made
+// in the Temp folder.
+class MadeIn
+{
+public:
+    explicit MadeIn(const QString& folder)
+    {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE);
+    }
+    ~MadeIn() { ::close(fd_); }
+    MadeIn(const MadeIn&) = delete;
+    MadeIn& operator=(const MadeIn&) = delete;
+    int count()
+    {
+        alignas(inotify_event) char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd_, buf, sizeof buf)) > 0)
+            for (ssize_t at = 0; at < n; ++made_)
+                at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<const inotify_event*>(buf + at)->len;
+        return made_;
+    }
+
+private:
+    int fd_ = -1;
+    int made_ = 0;
+};
+
+// Logs SQLite ignores, as crashes and other programs leave them beside a
+// meeting file. Each makes them beside a sound file; hy_name is what the
+// file then holds ("" for the shipped name).
+struct IgnoredLog {
+    const char* name;
+    std::function<bool(const QString& file, QString* why)> make;
+    const char* hy_name;
+};
+
+bool Grow(const QString& path, qint64 size)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.resize(size);
+}
+
+bool PlainSql(const QString& file, const char* sql, QString* why)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK &&
+              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok && why)
+        *why = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+const std::vector<IgnoredLog>& IgnoredLogs()
+{
+    static const std::vector<IgnoredLog> logs = {
+        {"a write-ahead log of 1 GiB, all hole",
+         [](const QString& file, QString*) {
+             {
+                 SqliteDb db; // in write-ahead-log mode from then on
+                 if (!db.open(file, SqliteDb::Mode::Meeting))
+                     return false;
+             }
+             return Grow(file + "-wal", qint64(1) << 30);
+         },
+         ""},
+        {"a write-ahead log whose header a crash left half written",
+         [](const QString& file, QString* why) {
+             if (!LeaveWriteAheadLog(file, {"Update T_HY Set hy_name='未写完'"}, why))
+                 return false;
+             QFile wal(file + "-wal");
+             return wal.open(QIODevice::ReadWrite) && wal.seek(24) && wal.write("\0\0\0\0", 4) == 4;
+         },
+         ""},
+        {"a journal kept after its commit, its header zeroed",
+         [](const QString& file, QString* why) {
+             return PlainSql(file, "PRAGMA journal_mode=PERSIST; Update T_HY Set hy_name='提交过'", why) &&
+                    QFileInfo(file + "-journal").size() > 0;
+         },
+         "提交过"},
+        {"a journal cut to nothing after its commit",
+         [](const QString& file, QString* why) {
+             return PlainSql(file, "PRAGMA journal_mode=TRUNCATE; Update T_HY Set hy_name='提交过'", why) &&
+                    QFileInfo::exists(file + "-journal");
+         },
+         "提交过"},
+        {"the index of a log, alone", [](const QString& file, QString*) { return Grow(file + "-shm", 32768); }, ""},
+    };
+    return logs;
+}
+
+// A meeting file whose table of delegates has its root page damaged.
+bool MakeDamaged(const QString& file)
+{
+    QString rows = QStringLiteral("Begin;");
+    for (int i = 0; i < 40; ++i)
+        rows += QStringLiteral("Insert Into T_RY(ry_no, ry_name, ry_resume) Values('%1', '代表', '%2');").arg(i).arg(QString(300, 'r'));
+    return PlainSql(file, (rows + QStringLiteral("Commit;")).toUtf8().constData(), nullptr) &&
+           DamageTablePage(file, QStringLiteral("T_RY"));
+}
+
+QString ShippedName()
+{
+    SqliteDb db;
+    db.open(Template(), SqliteDb::Mode::System);
+    SqlStatement st = db.prepare("Select hy_name From T_HY");
+    return st.next() ? st.text(0) : QString();
+}
+
+// Logs SQLite takes nothing of are no reason to copy the file: it is opened
+// and checked where it lies, as a file without them, and nothing is made in
+// the Temp folder. A log it takes is (the opposite case); a damaged file
+// beside an ignored log is refused and left as it was.
+TEST(DbFileCheck, LogsSqliteIgnoresAreNoReasonForACopy)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = app.root() + QStringLiteral("/m.QMF");
+    const QString shipped = ShippedName();
+    const auto fresh = [&] {
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        CopyOf(Template(), file);
+    };
+    std::vector<IgnoredLog> cases = IgnoredLogs();
+    cases.push_back({"a write-ahead log with a commit",
+                     [](const QString& f, QString* why) {
+                         return LeaveWriteAheadLog(f, {"Update T_HY Set hy_name='崩溃前'"}, why);
+                     },
+                     "崩溃前"});
+    for (const IgnoredLog& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        QString why;
+        ASSERT_TRUE(c.make(file, &why)) << why.toStdString();
+        const bool taken = &c == &cases.back();
+        MadeIn made(gSysPath.Temp);
+        SqliteDb db;
+        ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting))
+            << db.error().toStdString();
+        EXPECT_EQ(made.count() > 0, taken);
+        SqlStatement st = db.prepare("Select hy_name From T_HY");
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.text(0), *c.hy_name ? QString::fromUtf8(c.hy_name) : shipped);
+    }
+
+    // Damaged, beside a log it ignores (a header never finished).
+    fresh();
+    ASSERT_TRUE(MakeDamaged(file));
+    QString why;
+    ASSERT_TRUE(IgnoredLogs()[1].make(file, &why)) << why.toStdString();
+    const QStringList before = DatabaseFiles(file).mid(0, 3); // the file, its -wal and -journal
+    MadeIn made(gSysPath.Temp);
+    SqliteDb db;
+    EXPECT_FALSE(db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting));
+    EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged) << db.error().toStdString();
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(DatabaseFiles(file).mid(0, 3), before);
+}
+
+// Takes the lock SQLite takes first to read a file, from a description of
+// the file of its own: a connection of this process then waits for it (its
+// busy time) as it would for another program.
+class ReadLock
+{
+public:
+    explicit ReadLock(const QString& file) : fd_(::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC))
+    {
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = 0x40000000; // the byte SQLite locks before it reads
+        l.l_len = 1;
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &l) == 0;
+    }
+    ~ReadLock() { release(); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+    bool held() const { return held_; }
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+// A file checked where it lies (the logs beside it are ignored) is opened
+// only if it is still the file under its name once checked: a damaged file
+// renamed over it while it is checked is what is then checked, and refused.
+TEST(DbFileCheck, AFileSwappedWhileItIsCheckedWhereItLiesIsNeverTheOneOpened)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = app.root() + QStringLiteral("/m.QMF");
+    const QString impostor = app.root() + QStringLiteral("/坏.QMF");
+    for (const IgnoredLog& c : {IgnoredLogs()[0], IgnoredLogs()[2]}) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        CopyOf(Template(), file);
+        QString why;
+        ASSERT_TRUE(c.make(file, &why)) << why.toStdString();
+        CopyOf(Template(), impostor);
+        ASSERT_TRUE(MakeDamaged(impostor));
+
+        // The check waits to read the file; the damaged one takes its name
+        // meanwhile, and then the check reads on.
+        ReadLock lock(file);
+        ASSERT_TRUE(lock.held());
+        MadeIn made(gSysPath.Temp);
+        std::thread swap([&] {
+            QThread::msleep(300);
+            ::rename(QFile::encodeName(impostor).constData(), QFile::encodeName(file).constData());
+            lock.release();
+        });
+        SqliteDb db;
+        const bool opened = db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting);
+        swap.join();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged) << db.error().toStdString();
+        EXPECT_EQ(made.count(), 0);
+    }
 }
 
 // A check killed midway leaves its copy folder (the whole file and its log)

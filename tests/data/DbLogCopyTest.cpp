@@ -1,7 +1,8 @@
 // The copies of a database and of the logs beside it that the file check
 // runs on: whatever a log holds, plain SQLite makes of the copies exactly what
-// it makes of the files, and a log's tail that SQLite never reads (however
-// large it looks) is not copied.
+// it makes of the files, a log's tail that SQLite never reads (however
+// large it looks) is not copied, and a log that SQLite ignores is known so
+// before anything is copied.
 #include "data/DbLogCopy.h"
 
 #include "common/TestSupport.h"
@@ -99,8 +100,9 @@ qint64 OnDisk(const QString& path)
 }
 
 // Copies the database and its log (suffix) from `from` into `to` as the
-// check does; false when a copy fails.
-bool CopyAsTheCheck(const QString& from, const QString& to, const char* suffix)
+// check does; false when a copy fails. *use gets what the check makes of the
+// log before it copies anything, *length the length of the log's copy.
+bool CopyAsTheCheck(const QString& from, const QString& to, const char* suffix, LogUse* use, int64_t* length)
 {
     const QString log = QLatin1String(suffix);
     const int db = ::open(QFile::encodeName(from).constData(), O_RDONLY);
@@ -111,6 +113,7 @@ bool CopyAsTheCheck(const QString& from, const QString& to, const char* suffix)
     bool ok = db >= 0 && in >= 0 && outDb >= 0 && outLog >= 0 && ::fstat(db, &dbSt) == 0 && ::fstat(in, &logSt) == 0;
     LogCopy c;
     if (ok) {
+        *use = log == QLatin1String("-wal") ? WalUse(in, logSt.st_size) : JournalUse(in, logSt.st_size, dbSt.st_size);
         ok = CopyDatabaseFile(db, dbSt.st_size, outDb).ok;
         unsigned char head[100] = {};
         const ssize_t n = ::pread(db, head, sizeof head, 0);
@@ -124,7 +127,52 @@ bool CopyAsTheCheck(const QString& from, const QString& to, const char* suffix)
             ::close(fd);
     if (ok && c.length == 0)
         QFile::remove(to + log);
+    *length = c.length;
     return ok;
+}
+
+// A file's identity, length and time of its last write.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t modified = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp StampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// True when plain SQLite reads every page of the database and leaves the
+// database and its log (suffix) as they were meanwhile: same files, same
+// lengths, same bytes where they are small enough to compare.
+bool ReadLeavesFilesBe(const QString& path, const char* suffix)
+{
+    const QString log = path + QLatin1String(suffix);
+    const auto state = [&] {
+        QStringList out;
+        for (const QString& f : {path, log}) {
+            const Stamp s = StampOf(f);
+            out << QStringLiteral("%1 %2 %3 %4").arg(s.device).arg(s.inode).arg(s.size).arg(s.modified);
+            if (s.size >= 0 && s.size < (1 << 20))
+                out << QString::fromLatin1(ReadAll(f).toBase64());
+        }
+        return out;
+    };
+    const QStringList before = state();
+    sqlite3* db = nullptr;
+    bool read = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK;
+    // Closing would fold a log in or remove it: only the reading is looked at.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    read = read && Exec(db, "PRAGMA integrity_check") && Exec(db, "SELECT * FROM t");
+    const bool same = state() == before;
+    sqlite3_close(db);
+    return read && same;
 }
 
 // SQLite's checksums of a write-ahead log, made again after a change, in
@@ -178,9 +226,22 @@ void CompareCopies(const QString& pristine, const char* suffix, const std::vecto
         if (c.change)
             c.change(changed);
         ASSERT_TRUE(WriteAll(file, db) && WriteAll(file + QLatin1String(suffix), changed));
-        if (c.growTo)
+        if (c.growTo) {
             ASSERT_EQ(::truncate(QFile::encodeName(file + QLatin1String(suffix)).constData(), c.growTo), 0);
-        ASSERT_TRUE(CopyAsTheCheck(file, copy, suffix));
+        }
+        LogUse use;
+        int64_t length = -1;
+        ASSERT_TRUE(CopyAsTheCheck(file, copy, suffix, &use, &length));
+        ASSERT_TRUE(use.ok);
+        // A log found ignored is one the copy leaves out, for a write-ahead
+        // log exactly those; SQLite reads nothing of it, and changes nothing,
+        // so the file can be checked where it lies.
+        if (use.ignored) {
+            EXPECT_EQ(length, 0);
+            EXPECT_TRUE(ReadLeavesFilesBe(file, suffix));
+        } else if (QLatin1String(suffix) == QLatin1String("-wal")) {
+            EXPECT_GT(length, 0);
+        }
         // Never more on disk than the log holds.
         EXPECT_LE(OnDisk(copy + QLatin1String(suffix)), std::max<qint64>(OnDisk(file + QLatin1String(suffix)), 4096));
         EXPECT_EQ(Outcome(copy).toStdString(), Outcome(file).toStdString());
@@ -263,6 +324,8 @@ TEST(DbLogCopy, ARollbackJournalIsCopiedAsFarAsSqliteRollsItBack)
         {"shorter than a sector", [](QByteArray& b) { b.truncate(300); }},
         {"cut in its third record", [&](QByteArray& b) { b.truncate(at(2) + 600); }},
         {"a zero first byte", [](QByteArray& b) { b[0] = 0; }},
+        {"a zero first byte, then 1 GiB of zeros", [](QByteArray& b) { b[0] = 0; }, kHuge},
+        {"empty", [](QByteArray& b) { b.clear(); }},
         {"no magic number", [](QByteArray& b) { b[1] = 0; }},
         {"zeros only, 1 GiB of them", [](QByteArray& b) { b.fill(0, 0); b.append(char(1)); }, kHuge},
     };
