@@ -196,40 +196,6 @@ Found ReadWalHeader(Reader& reader, unsigned char header[kWalHeader])
     return Found::Header;
 }
 
-// What the first header of a rollback journal gives.
-struct JournalStart {
-    uint32_t records = 0, seed = 0, originalPages = 0, pages = 0;
-    int64_t sector = 0;
-};
-
-// The first header of a hot journal, as SQLite reads it before a roll-back:
-// Nothing when there is none, and SQLite then neither cuts the database nor
-// writes a page of it. pageSize is the database's, 0 when it gives none.
-Found ReadJournalStart(Reader& reader, uint32_t pageSize, JournalStart* start)
-{
-    // A journal too short for a header, or a header without the magic, ends the roll-back.
-    if (kFirstSector > reader.size())
-        return Found::Nothing;
-    const unsigned char* h = reader.at(0, 28);
-    if (!h)
-        return Found::Unreadable;
-    if (std::memcmp(h, kJournalMagic, 8) != 0)
-        return Found::Nothing;
-    const uint32_t headerSector = Be32(h + 20);
-    uint32_t headerPage = Be32(h + 24);
-    if (headerPage == 0)
-        headerPage = pageSize ? pageSize : 4096;
-    // Sizes out of range: the header was never finished.
-    if (!PowerOfTwoIn(headerPage, 512, 65536) || !PowerOfTwoIn(headerSector, 32, 65536))
-        return Found::Nothing;
-    start->records = Be32(h + 8);
-    start->seed = Be32(h + 12);
-    start->originalPages = Be32(h + 16);
-    start->pages = headerPage;
-    start->sector = headerSector;
-    return Found::Header;
-}
-
 } // namespace
 
 uint32_t DatabasePageSize(const unsigned char* header, int64_t length)
@@ -371,39 +337,43 @@ LogCopy CopyJournalPart(int in, int64_t size, int64_t dbSize, uint32_t pageSize,
     // A journal whose first byte is zero is no hot journal: SQLite leaves it be.
     if (*first == 0)
         return none;
-    JournalStart start;
-    const Found found = ReadJournalStart(reader, pageSize, &start);
-    if (found == Found::Unreadable)
-        return Failed(reader.errnum());
-    // No header read: SQLite neither cuts the file nor writes a page.
-    if (found == Found::Nothing)
-        return none;
 
     Writer writer(out);
-    const int64_t sector = start.sector;
-    const uint32_t pages = start.pages; // size of the page records
-    const uint32_t originalPages = start.originalPages;
-    const uint32_t canonSeed = start.seed; // the copy's one seed: the first header's
+    int64_t sector = kFirstSector;
     int64_t off = 0;          // where SQLite reads next
+    bool haveHeader = false;  // the first header was read
+    uint32_t seed = 0;        // the checksum seed of the header being read
+    uint32_t canonSeed = 0;   // the copy's one seed: the first header's
+    uint32_t originalPages = 0;
+    uint32_t pages = 0;       // size of the page records
     uint32_t written = 0;     // records in the copy
     bool ended = false;
-    for (bool firstHeader = true; !ended; firstHeader = false) {
-        int64_t hdr = 0;
-        uint32_t records = start.records;
-        uint32_t seed = start.seed; // the checksum seed of the header being read
-        if (!firstHeader) {
-            // The next header starts at a sector boundary; a journal too
-            // short for one, or a header without the magic, ends the roll-back.
-            hdr = ((off - 1) / sector + 1) * sector;
-            if (hdr + sector > size)
+    while (!ended) {
+        // The next header starts at a sector boundary; a journal too short
+        // for one, or a header without the magic, ends the roll-back.
+        const int64_t hdr = off == 0 ? 0 : ((off - 1) / sector + 1) * sector;
+        if (hdr + sector > size)
+            break;
+        const unsigned char* h = reader.at(hdr, 28);
+        if (!h)
+            return Failed(reader.errnum());
+        if (std::memcmp(h, kJournalMagic, 8) != 0)
+            break;
+        uint32_t records = Be32(h + 8);
+        seed = Be32(h + 12);
+        if (!haveHeader) {
+            const uint32_t headerSector = Be32(h + 20);
+            uint32_t headerPage = Be32(h + 24);
+            if (headerPage == 0)
+                headerPage = pageSize ? pageSize : 4096;
+            // Sizes out of range: the header was never finished.
+            if (!PowerOfTwoIn(headerPage, 512, 65536) || !PowerOfTwoIn(headerSector, 32, 65536))
                 break;
-            const unsigned char* h = reader.at(hdr, 28);
-            if (!h)
-                return Failed(reader.errnum());
-            if (std::memcmp(h, kJournalMagic, 8) != 0)
-                break;
-            records = Be32(h + 8);
-            seed = Be32(h + 12);
+            pages = headerPage;
+            sector = headerSector;
+            originalPages = Be32(h + 16);
+            canonSeed = seed;
+            haveHeader = true;
         }
         off = hdr + sector;
         const int64_t recordSize = int64_t(pages) + 8;
@@ -450,6 +420,9 @@ LogCopy CopyJournalPart(int in, int64_t size, int64_t dbSize, uint32_t pageSize,
             ++written;
         }
     }
+    // No header read: SQLite neither cuts the file nor writes a page.
+    if (!haveHeader)
+        return none;
     unsigned char header[kFirstSector] = {};
     std::memcpy(header, kJournalMagic, 8);
     PutBe32(header + 8, written);
