@@ -70,4 +70,51 @@ inline bool CopyAsTheCheck(const QString& file, const QString& copy, const char*
     return ok;
 }
 
+// What the check makes of the log (suffix) beside file before it copies anything.
+inline LogUse UseOf(const QString& file, const char* suffix)
+{
+    const int db = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(QFile::encodeName(file + QLatin1String(suffix)).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat dbSt {}, logSt {};
+    LogUse use;
+    use.ok = false;
+    if (db >= 0 && in >= 0 && ::fstat(db, &dbSt) == 0 && ::fstat(in, &logSt) == 0)
+        use = QLatin1String(suffix) == QLatin1String("-wal") ? WalUse(in, logSt.st_size)
+                                                             : JournalUse(in, logSt.st_size, dbSt.st_size);
+    for (int fd : {db, in})
+        if (fd >= 0)
+            ::close(fd);
+    return use;
+}
+
+// True when plain SQLite reads the database and leaves it and its log
+// (suffix) as they were while it reads: same files, lengths, times and bytes.
+inline bool ReadLeavesFilesBe(const QString& file, const char* suffix)
+{
+    const auto state = [&] {
+        QByteArray out;
+        for (const QString& f : {file, file + QLatin1String(suffix)}) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(f).constData(), &st) != 0)
+                return QByteArray("gone");
+            out += QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(qlonglong(st.st_size)) + ' ' +
+                   QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+                   QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + '\n';
+            QFile in(f);
+            if (in.open(QIODevice::ReadOnly))
+                out += in.readAll();
+        }
+        return out;
+    };
+    const QByteArray before = state();
+    sqlite3* db = nullptr;
+    bool read = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK;
+    // Closing would fold a log in or remove it: only the reading is looked at.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    read = read && sqlite3_exec(db, "PRAGMA integrity_check; SELECT * FROM t", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool same = state() == before;
+    sqlite3_close(db);
+    return read && same;
+}
+
 } // namespace vt::fuzz

@@ -4,7 +4,8 @@
 // Whatever the journal says, no file but the database and its journal may
 // change: the target aborts when the file lying beside them is gone. The
 // copy the check makes of the journal must roll back as the journal does:
-// it aborts when plain SQLite makes anything else of the two.
+// it aborts when plain SQLite makes anything else of the two, or when a
+// journal the check finds ignored is not one SQLite leaves be.
 #include "FuzzSupport.h"
 #include "LogDiff.h"
 #include "data/DbFileCheck.h"
@@ -64,8 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const QString copy = fuzz::ScratchFile(QStringLiteral("copy.QMF"));
     const bool namesNone = DbFileCheck::superJournalOf(file + QStringLiteral("-journal")).isEmpty();
     DbFileCheck::logProblem(file);
+    // A journal the check finds ignored is one it copies nothing of, and one
+    // SQLite reads nothing of and leaves be: the file is checked where it lies.
+    const LogUse use = fuzz::UseOf(file, "-journal");
+    if (!use.ok)
+        abort();
+    if (use.ignored && !fuzz::ReadLeavesFilesBe(file, "-journal"))
+        abort();
     if (namesNone) {
         if (!fuzz::CopyAsTheCheck(file, copy, "-journal"))
+            abort();
+        if (use.ignored && QFile::exists(copy + QStringLiteral("-journal")))
             abort();
         const QString ofCopy = fuzz::Outcome(copy);
         // The same files again, rolled back by plain SQLite.

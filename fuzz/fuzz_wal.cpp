@@ -1,8 +1,9 @@
 // A write-ahead log beside a database, as one may come with a meeting file
 // from elsewhere. The file check copies of a log only what SQLite takes from
 // it: plain SQLite must make of the database with that copy exactly what it
-// makes of the database with the log, or the target aborts. Then the check
-// and the opening of the program run on it.
+// makes of the database with the log, or the target aborts; so it does when
+// a log the check finds ignored is not one SQLite reads nothing of and
+// leaves be. Then the check and the opening of the program run on it.
 #include "FuzzSupport.h"
 #include "LogDiff.h"
 #include "data/DbFileCheck.h"
@@ -58,6 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!lay())
         return 0;
     if (!fuzz::CopyAsTheCheck(file, copy, "-wal"))
+        abort();
+    // A log the check finds ignored is one it copies nothing of, and one
+    // SQLite reads nothing of and leaves be: the file is checked where it lies.
+    const LogUse use = fuzz::UseOf(file, "-wal");
+    if (!use.ok || use.ignored == QFile::exists(copy + QStringLiteral("-wal")))
+        abort();
+    if (use.ignored && !fuzz::ReadLeavesFilesBe(file, "-wal"))
         abort();
     if (fuzz::Outcome(copy) != fuzz::Outcome(file))
         abort();
