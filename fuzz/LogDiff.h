@@ -4,6 +4,7 @@
 // The two must come out the same, whatever the log holds.
 #include "data/DbLogCopy.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <fcntl.h>
@@ -14,7 +15,11 @@
 namespace vt::fuzz
 {
 
-// The code of the first read when it fails, else the integrity check and every row of t.
+// The code of the first read when it fails, else every row of t when the
+// integrity check passes; then the bytes of the file once closed, its log
+// rolled back or folded in. Of a damaged file only that it is damaged is
+// told: what SQLite reads of a damaged page may differ from one read to the
+// next (it can read past the page into memory left by earlier reads).
 inline QString Outcome(const QString& path)
 {
     sqlite3* db = nullptr;
@@ -23,19 +28,25 @@ inline QString Outcome(const QString& path)
         sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         out = QStringLiteral("error %1").arg(sqlite3_extended_errcode(db));
     } else {
-        for (const char* sql : {"PRAGMA integrity_check", "SELECT * FROM t"}) {
+        const auto rows = [db](const char* sql) {
+            QString text;
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                 for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) +
-                           QLatin1Char('|');
-            out += QStringLiteral("=%1\n").arg(rc);
+                    text += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) +
+                            QLatin1Char('|');
             sqlite3_finalize(st);
-        }
+            return text + QStringLiteral("=%1\n").arg(rc);
+        };
+        const QString check = rows("PRAGMA integrity_check");
+        out = check == QStringLiteral("ok|=101\n") ? check + rows("SELECT * FROM t") : QStringLiteral("damaged\n");
     }
     sqlite3_close(db);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        out += QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +68,10 @@ QString SmallDatabase(const QString& path)
 }
 
 // What plain SQLite makes of a database with the logs beside it: the code of
-// its first read when that fails, else its integrity check and every row.
+// its first read when that fails, else every row when its integrity check
+// passes; then the bytes of the file once closed, its log rolled back or
+// folded in. Of a damaged file only that it is damaged is told: what SQLite
+// reads of a damaged page can differ from one read to the next.
 QString Outcome(const QString& path)
 {
     sqlite3* db = nullptr;
@@ -76,20 +80,24 @@ QString Outcome(const QString& path)
         sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         out = QStringLiteral("error %1").arg(sqlite3_extended_errcode(db));
     } else {
-        for (const char* sql : {"PRAGMA integrity_check", "SELECT name FROM sqlite_master",
-                                "SELECT a, length(b), substr(b, 1, 3) FROM t"}) {
+        const auto rows = [db](const char* sql) {
+            QString text;
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                 for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) + '|';
-            out += QStringLiteral("=%1\n").arg(rc);
+                    text += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) + '|';
             sqlite3_finalize(st);
-        }
+            return text + QStringLiteral("=%1\n").arg(rc);
+        };
+        const QString check = rows("PRAGMA integrity_check");
+        out = check == QStringLiteral("ok|=101\n")
+                  ? check + rows("SELECT name FROM sqlite_master") + rows("SELECT a, length(b), substr(b, 1, 3) FROM t")
+                  : QStringLiteral("damaged\n");
     }
     sqlite3_close(db);
-    return out;
+    return out + QString::fromLatin1(QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex());
 }
 
 // The bytes a file takes on disk.
