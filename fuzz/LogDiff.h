@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QString>
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -14,6 +16,48 @@
 
 namespace vt::fuzz
 {
+
+// A file's length and the blocks of it that hold more than zeros, where they
+// lie: equal for files that read the same, with holes or without. Only the
+// parts that hold data are read (a roll-back may make a file of many GiB).
+inline QByteArray Fingerprint(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return "none";
+    }
+    constexpr off_t kBlock = 4096;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(qlonglong(st.st_size)));
+    char block[kBlock];
+    off_t next = 0; // the first block not looked at yet
+    while (next < st.st_size) {
+        off_t data = ::lseek(fd, next, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // a hole to the end
+        if (data < 0)
+            data = next;
+        off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole <= data)
+            hole = st.st_size;
+        off_t at = std::max(next, data - data % kBlock);
+        for (; at < hole; at += kBlock) {
+            const ssize_t n = ::pread(fd, block, sizeof block, at);
+            if (n <= 0)
+                break;
+            if (std::any_of(block, block + n, [](char c) { return c != 0; })) {
+                hash.addData(QByteArray::number(qlonglong(at)));
+                hash.addData(QByteArrayView(block, n));
+            }
+        }
+        next = std::max(at, next + kBlock);
+    }
+    ::close(fd);
+    return hash.result().toHex();
+}
 
 // The code of the first read when it fails, else every row of t when the
 // integrity check passes; then the bytes of the file once closed, its log
@@ -44,10 +88,7 @@ inline QString Outcome(const QString& path)
         out = check == QStringLiteral("ok|=101\n") ? check + rows("SELECT * FROM t") : QStringLiteral("damaged\n");
     }
     sqlite3_close(db);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        out += QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
-    return out;
+    return out + QString::fromLatin1(Fingerprint(path));
 }
 
 // Copies file and its log (suffix) to copy as the check does; false when a copy fails.
@@ -108,12 +149,8 @@ inline bool ReadLeavesFilesBe(const QString& file, const char* suffix)
             struct stat st {};
             if (::stat(QFile::encodeName(f).constData(), &st) != 0)
                 return QByteArray("gone");
-            out += QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(qlonglong(st.st_size)) + ' ' +
-                   QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
-                   QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + '\n';
-            QFile in(f);
-            if (in.open(QIODevice::ReadOnly))
-                out += in.readAll();
+            out += QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) +
+                   '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ' ' + Fingerprint(f) + '\n';
         }
         return out;
     };
