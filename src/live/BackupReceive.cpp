@@ -231,6 +231,41 @@ QString ShowItemFile(int type, const QString& path)
 }
 } // namespace
 
+Placing PlaceCheckedFile(const QString& received, const QString& place,
+                         const std::function<bool(const QString&)>& isChecked, QString* why)
+{
+    if (!isChecked(received))
+        return Placing::Swapped;
+    // The file replaced waits under a name of its own (found by hand should
+    // the program stop here) until the received one is known to be in place.
+    QString aside;
+    if (QFileInfo::exists(place) || QFileInfo(place).isSymLink()) {
+        aside = place + QStringLiteral(".替换前");
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = place + QStringLiteral(".替换前-") + QString::number(n);
+        if (!ReplaceFile(place, aside, why))
+            return Placing::Failed;
+    }
+    const auto putBack = [&] {
+        if (!aside.isEmpty())
+            ReplaceFile(aside, place, nullptr);
+    };
+    if (!ReplaceFile(received, place, why)) {
+        putBack();
+        return Placing::Failed;
+    }
+    // Another file took the received one's name in the instant between: out
+    // again, and the file it replaced back.
+    if (!isChecked(place)) {
+        ReplaceFile(place, received, nullptr);
+        putBack();
+        return Placing::Swapped;
+    }
+    if (!aside.isEmpty())
+        QFile::remove(aside);
+    return Placing::Placed;
+}
+
 QString HeldOnlyHere::describe() const
 {
     if (unreadable)
@@ -504,16 +539,12 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         return Refuse(refused, swapped);
     if (kind == FileKindSysDb) {
         CloseADOConnSys();
-        bool moved = isChecked(received) && ReplaceFile(received, place, &why);
-        // Put there in the instant between: out again, and not opened.
-        const bool replaced = moved && !isChecked(place);
-        if (replaced)
-            ReplaceFile(place, received, nullptr);
+        const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
         OpenADOConnSys();
-        if (replaced)
+        if (placed == Placing::Swapped)
             return Refuse(refused, swapped);
-        if (!moved)
-            return Refuse(QStringLiteral("无法替换系统数据库"), why.isEmpty() ? swapped : why);
+        if (placed == Placing::Failed)
+            return Refuse(QStringLiteral("无法替换系统数据库"), why);
         return true;
     }
     const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
@@ -535,17 +566,13 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     // Nothing of the old file's log may be replayed into the new one.
     QFile::remove(place + QStringLiteral("-wal"));
     QFile::remove(place + QStringLiteral("-shm"));
-    const bool moved = isChecked(received) && ReplaceFile(received, place, &why);
-    // Put there in the instant between: out again, and the file it replaced back.
-    const bool replaced = moved && !isChecked(place);
-    if (replaced)
-        ReplaceFile(place, received, nullptr);
-    if (!moved || replaced) {
+    const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
+    if (placed != Placing::Placed) {
         if (!aside->isEmpty())
             PutBack(*aside, place);
         if (isOpen)
             OpenADOConn();
-        if (replaced || why.isEmpty())
+        if (placed == Placing::Swapped)
             return Refuse(refused, swapped);
         return Refuse(QStringLiteral("无法替换会议文件"), why);
     }

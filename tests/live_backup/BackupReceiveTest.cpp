@@ -13,6 +13,7 @@
 #include <atomic>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -455,7 +456,7 @@ TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
         ASSERT_TRUE(swapped);
         // Never the impostor: refused, or (swapped only after it was placed) the file sent.
         SqliteDb live;
-        ASSERT_TRUE(live.open(gSysPath.SysDB, SqliteDb::Mode::System));
+        ASSERT_TRUE(live.open(gSysPath.SysDB, SqliteDb::Mode::System)) << live.error().toStdString();
         SqlStatement st = live.prepare("Select count(*) From T_YF Where yf_name='op'");
         ASSERT_TRUE(st.next());
         EXPECT_EQ(st.int64(0), 0);
@@ -464,6 +465,67 @@ TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
             EXPECT_EQ(log[0], QStringLiteral("拒绝接收数据库 SysDB.mdb：文件在检查期间被改动或替换"));
         }
         QFile::remove(gSysPath.Temp + landing);
+    }
+}
+
+// The move that puts a checked database in place never costs the file it
+// replaces: a file put under the received name in the instant after its
+// last look is moved out again and the replaced file put back; a move that
+// fails puts it back too. Nothing is left beside them.
+TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
+{
+    struct Case {
+        const char* name;
+        bool live;          // a file lies in place before
+        const char* during; // what happens to the received name right after the first look
+        Placing placed;
+    };
+    const Case cases[] = {
+        {"nothing else happens", true, "", Placing::Placed},
+        {"nothing lies in place", false, "", Placing::Placed},
+        {"another file takes the received name", true, "swap", Placing::Swapped},
+        {"another file takes it, nothing in place", false, "swap", Placing::Swapped},
+        {"the received file is gone", true, "remove", Placing::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString received = dir.filePath("recv-SysDB.mdb"), place = dir.filePath("SysDB.mdb");
+        const QString impostor = dir.filePath("impostor.mdb");
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        ASSERT_TRUE(write(received, "received") && write(impostor, "impostor"));
+        if (c.live) {
+            ASSERT_TRUE(write(place, "live"));
+        }
+        const auto inode = [](const QString& path) {
+            struct stat st {};
+            return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t checked = inode(received);
+        int looks = 0;
+        const auto isChecked = [&](const QString& file) {
+            const bool same = inode(file) == checked;
+            if (++looks == 1 && QLatin1String(c.during) == QLatin1String("swap"))
+                ::rename(QFile::encodeName(impostor).constData(), QFile::encodeName(received).constData());
+            else if (looks == 1 && QLatin1String(c.during) == QLatin1String("remove"))
+                QFile::remove(received);
+            return same;
+        };
+        QString why;
+        EXPECT_EQ(PlaceCheckedFile(received, place, isChecked, &why), c.placed);
+        const QByteArray expected = c.placed == Placing::Placed ? "received" : c.live ? "live" : "";
+        EXPECT_EQ(ReadBytes(place), expected);
+        if (c.placed == Placing::Failed) {
+            EXPECT_FALSE(why.isEmpty());
+        }
+        QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        left.removeAll(QStringLiteral("SysDB.mdb"));
+        left.removeAll(QStringLiteral("impostor.mdb"));
+        left.removeAll(QStringLiteral("recv-SysDB.mdb"));
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     }
 }
 
