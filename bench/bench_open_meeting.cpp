@@ -1,7 +1,9 @@
 // Opening a meeting of 3,000 delegates in a 60 × 60 hall: parameters, seat
 // map, delegates with their key tags, and the keypad table of a sign-in;
 // then the same with the check that comes first when the operator opens it;
-// then 打开 of a meeting file of about 50 MB left with its log beside it.
+// then 打开 of a meeting file of about 50 MB left with its log beside it;
+// then 打开 of a small meeting with a log of 3 GB beside it that holds
+// nothing (a hole on disk), against the same meeting without a log.
 #include "core/SysPar.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
@@ -10,15 +12,20 @@
 #include "shell/mdlMeetFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
 
-QString MakeMeeting(const QTemporaryDir& dir)
+QString MakeMeeting(const QTemporaryDir& dir, int delegates = 3000)
 {
     const QString path = dir.path() + QStringLiteral("/bench.QMF");
     vt::gSysPath.ErrLog = dir.path() + QStringLiteral("/System.elg"); // closing writes a trace
@@ -47,7 +54,7 @@ QString MakeMeeting(const QTemporaryDir& dir)
     vt::SqliteDb::Transaction tx(*vt::gAdoConn);
     auto st = vt::gAdoConn->prepare(QStringLiteral(
         "Insert Into T_RY(ry_no, ry_name, ry_seat, ry_ic, ry_unit, ry_group) Values(?, ?, ?, ?, ?, ?)"));
-    for (int i = 1; i <= 3000; ++i) {
+    for (int i = 1; i <= delegates; ++i) {
         st.reset();
         st.bindAll({QString::number(i), QStringLiteral("代表%1").arg(i), i, i, QStringLiteral("某某单位"),
                     QStringLiteral("第%1代表团").arg(i % 30)});
@@ -152,5 +159,106 @@ void BM_OpenMeeting50MBWithLog(benchmark::State& state)
         state.SkipWithError("the log was not taken in");
 }
 BENCHMARK(BM_OpenMeeting50MBWithLog)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Bytes this process has read and written (rchar, wchar), as the kernel counts them.
+std::pair<qint64, qint64> IoBytes()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    qint64 read = 0, written = 0;
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:"))
+                read = line.mid(6).trimmed().toLongLong();
+            else if (line.startsWith("wchar:"))
+                written = line.mid(6).trimmed().toLongLong();
+        }
+    return {read, written};
+}
+
+// The bytes the files of a folder take on disk.
+qint64 UsedBytes(const QString& folder)
+{
+    qint64 used = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(it.next()).constData(), &st) == 0)
+            used += qint64(st.st_blocks) * 512;
+    }
+    return used;
+}
+
+// 打开 of a meeting of 400 delegates in write-ahead-log mode, with or without
+// a log of 3 GB beside it that is all hole: SQLite takes nothing from it. The
+// counters give what the opening read and wrote, and the most the Temp folder
+// held at any moment (sampled while it opens).
+void OpenSmallMeeting(benchmark::State& state, bool sparseLog)
+{
+    QTemporaryDir dir;
+    vt::gSysPath.Temp = dir.path() + QStringLiteral("/Temp/");
+    vt::gSysPath.MeetFile = dir.path() + QStringLiteral("/");
+    vt::gSysPath.VoteIni = dir.path() + QStringLiteral("/Vote.ini");
+    QDir().mkpath(vt::gSysPath.Temp);
+    const QString path = MakeMeeting(dir, 400);
+    const QString kept = dir.path() + QStringLiteral("/kept.QMF");
+    {
+        vt::SqliteDb db; // in write-ahead-log mode from then on, as every meeting file
+        db.open(path, vt::SqliteDb::Mode::Meeting);
+    }
+    QFile::copy(path, kept);
+    std::atomic<bool> opening{false}, done{false};
+    std::atomic<qint64> peak{0};
+    std::thread sampler([&] {
+        while (!done) {
+            if (opening)
+                peak = std::max<qint64>(peak, UsedBytes(vt::gSysPath.Temp));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    qint64 read = 0, written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vt::CloseADOConn(QStringLiteral("bench"));
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
+        QFile::copy(kept, path);
+        if (sparseLog) {
+            QFile log(path + QStringLiteral("-wal"));
+            log.open(QIODevice::WriteOnly);
+            log.resize(qint64(3) << 30);
+        }
+        const auto before = IoBytes();
+        opening = true;
+        state.ResumeTiming();
+        if (!vt::OpenMeetFile(path, false, vt::moOpen))
+            state.SkipWithError("refused");
+        state.PauseTiming();
+        opening = false;
+        const auto after = IoBytes();
+        read += after.first - before.first;
+        written += after.second - before.second;
+        state.ResumeTiming();
+    }
+    done = true;
+    sampler.join();
+    vt::CloseADOConn(QStringLiteral("bench"));
+    if (vt::giVoteManCount != 400)
+        state.SkipWithError("meeting not loaded");
+    state.counters["read_MB"] = benchmark::Counter(double(read) / 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["written_MB"] = benchmark::Counter(double(written) / 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["temp_peak_MB"] = double(peak) / 1e6;
+}
+
+void BM_OpenSmallMeeting(benchmark::State& state)
+{
+    OpenSmallMeeting(state, false);
+}
+BENCHMARK(BM_OpenSmallMeeting)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_OpenSmallMeetingBeside3GBLog(benchmark::State& state)
+{
+    OpenSmallMeeting(state, true);
+}
+BENCHMARK(BM_OpenSmallMeetingBeside3GBLog)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -2,8 +2,12 @@
 // from elsewhere: the check of the files beside a database, then an opening
 // through the program's own connection, which rolls a hot journal back.
 // Whatever the journal says, no file but the database and its journal may
-// change: the target aborts when the file lying beside them is gone.
+// change: the target aborts when the file lying beside them is gone. The
+// copy the check makes of the journal must roll back as the journal does:
+// it aborts when plain SQLite makes anything else of the two, or when a
+// journal the check finds ignored is not one SQLite leaves be.
 #include "FuzzSupport.h"
+#include "LogDiff.h"
 #include "data/DbFileCheck.h"
 
 #include <QFile>
@@ -57,8 +61,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         !Write(other, QByteArrayLiteral("another meeting")))
         return 0;
 
-    DbFileCheck::superJournalOf(file + QStringLiteral("-journal"));
+    // The copy first: the opening below rolls the journal back into the file.
+    static const QString copy = fuzz::ScratchFile(QStringLiteral("copy.QMF"));
+    const bool namesNone = DbFileCheck::superJournalOf(file + QStringLiteral("-journal")).isEmpty();
     DbFileCheck::logProblem(file);
+    // A journal the check finds ignored is one it copies nothing of, and one
+    // SQLite reads nothing of and leaves be: the file is checked where it lies.
+    const LogUse use = fuzz::UseOf(file, "-journal");
+    if (!use.ok)
+        abort();
+    if (use.ignored && !fuzz::ReadLeavesFilesBe(file, "-journal"))
+        abort();
+    if (namesNone) {
+        if (!fuzz::CopyAsTheCheck(file, copy, "-journal"))
+            abort();
+        if (use.ignored && QFile::exists(copy + QStringLiteral("-journal")))
+            abort();
+        const QString ofCopy = fuzz::Outcome(copy);
+        // The same files again, rolled back by plain SQLite.
+        static const QString again = fuzz::ScratchFile(QStringLiteral("again.QMF"));
+        QFile::remove(again + QStringLiteral("-journal"));
+        if (!Write(again, sound) || !Write(again + QStringLiteral("-journal"), fuzz::Bytes(data, size)))
+            return 0;
+        if (fuzz::Outcome(again) != ofCopy)
+            abort();
+    }
     // Opened even where the check refuses it: the file layer alone must hold.
     sqlite3* db = nullptr;
     if (DbFileCheck::openConnection(file, SQLITE_OPEN_READWRITE, &db) == SQLITE_OK)

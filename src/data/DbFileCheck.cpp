@@ -3,6 +3,7 @@
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlString.h"
+#include "data/DbLogCopy.h"
 #include "data/MeetingLimits.h"
 #include "data/SchemaScripts.h"
 
@@ -15,8 +16,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vt
 {
@@ -551,6 +555,77 @@ QString DamageWords(sqlite3* db)
     return damaged.join(QStringLiteral("、")) + QStringLiteral("的数据有错误");
 }
 
+FileStamp StampOf(const struct stat& st)
+{
+    FileStamp s;
+    s.present = true;
+    s.device = uint64_t(st.st_dev);
+    s.inode = uint64_t(st.st_ino);
+    s.size = int64_t(st.st_size);
+    s.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+FileStamp StampAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return StampOf(st);
+}
+
+// A file held open while it is copied, so the copy is of one file even
+// when its name is given to another meanwhile.
+struct HeldFile {
+    int fd = -1;
+    FileStamp stamp;
+    bool special = false; // there, but no regular file
+    int errnum = 0;       // could not be opened for another reason
+    explicit HeldFile(const QString& path)
+    {
+        // Never through a link, never waiting on a pipe.
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ELOOP)
+                special = true;
+            else if (errno != ENOENT)
+                errnum = errno;
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            errnum = errno;
+        } else if (!S_ISREG(st.st_mode)) {
+            special = true;
+        } else {
+            stamp = StampOf(st);
+            return;
+        }
+        ::close(fd);
+        fd = -1;
+    }
+    ~HeldFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    // The file as the open handle sees it now.
+    FileStamp now() const
+    {
+        struct stat st {};
+        return fd >= 0 && ::fstat(fd, &st) == 0 ? StampOf(st) : FileStamp{};
+    }
+};
+
+// A fresh file of the copy, for writing only.
+int CreateCopyFile(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
 } // namespace
 
 QString DbFileCheck::foreignObject(sqlite3* db, SqliteDb::Schema schema)
@@ -638,29 +713,34 @@ QStringList DbFileCheck::logsBeside(const QString& path)
     return out;
 }
 
-QString DbFileCheck::logProblem(const QString& path, bool readJournal)
+QString DbFileCheck::logProblem(const QString& path, bool readJournal, const QString& named)
 {
+    // Reached through a link, the logs lie in another folder than the name
+    // the operator gave: they are named with theirs.
+    const bool elsewhere = !named.isEmpty() && QFileInfo(named).absolutePath() != QFileInfo(path).absolutePath();
+    const auto beside = [elsewhere](const QString& log, const QString& what) {
+        return (elsewhere ? QStringLiteral("链接所指向的文件旁的") + what + QDir::toNativeSeparators(log)
+                          : QStringLiteral("文件旁的") + what + QFileInfo(log).fileName());
+    };
     for (const QString& log : logsBeside(path)) {
-        const QString name = QFileInfo(log).fileName();
         struct stat st {};
         // SQLite opens none of its files through a link (it fails with no
         // cause to tell, or passes a journal by), would wait on a pipe, or
         // read a device without end.
         if (::lstat(QFile::encodeName(log).constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            return QStringLiteral("文件旁的%1是一个链接，不是普通文件，无法检查它。请移走它后再打开。").arg(name);
+            return beside(log, {}) + QStringLiteral("是一个链接，不是普通文件，无法检查它。请移走它后再打开。");
         const QString kind = QFileInfo(log).isDir() ? QStringLiteral("是一个文件夹") : specialFileKind(log);
         if (!kind.isEmpty())
-            return QStringLiteral("文件旁的%1%2，不是普通文件，无法检查它").arg(name, kind);
+            return beside(log, {}) + kind + QStringLiteral("，不是普通文件，无法检查它。请移走它后再打开。");
     }
     const QString journal = path + QStringLiteral("-journal");
     if (!readJournal || !QFileInfo(journal).isFile())
         return {};
-    const QString named = superJournalOf(journal);
-    if (named.isEmpty())
+    const QString other = superJournalOf(journal);
+    if (other.isEmpty())
         return {};
-    return QStringLiteral("文件旁的日志%1不是本系统写下的：它要数据库删除另一个文件%2。为保护那个文件，"
-                          "本程序不打开这个文件。请移走这个日志后再打开。")
-        .arg(QFileInfo(journal).fileName(), named);
+    return beside(journal, QStringLiteral("日志")) + QStringLiteral("不是本系统写下的：它要数据库删除另一个文件") + other +
+           QStringLiteral("。为保护那个文件，本程序不打开这个文件。请移走这个日志后再打开。");
 }
 
 QString DbFileCheck::superJournalOf(const QString& journal)
@@ -700,7 +780,7 @@ bool DbFileCheck::hasDatabaseHeader(const QString& path)
 
 bool DbFileCheck::checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
                                    const QString& checkColumn, const QString& valuePattern,
-                                   SqliteDb::Schema schema)
+                                   SqliteDb::Schema schema, DbStamps* checked)
 {
     auto refuse = [why](const QString& text) {
         if (why)
@@ -711,13 +791,22 @@ bool DbFileCheck::checkForeignFile(const QString& path, const QStringList& requi
         return refuse(QStringLiteral("文件不存在"));
     // The logs SQLite applies are those beside the file a link names.
     const QString real = realPath(path);
-    const QString logs = logProblem(real, UseOfOpenDatabase(real) == OpenDatabaseUse::None);
+    const QString logs = logProblem(real, UseOfOpenDatabase(real) == OpenDatabaseUse::None, path);
     if (!logs.isEmpty())
         return refuse(logs);
+    const QString swapped = QStringLiteral("文件在检查期间被改动或替换");
+    const FileStamp start = StampAt(real);
     sqlite3* db = nullptr;
     if (openConnection(real, SQLITE_OPEN_READWRITE, &db) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return refuse(QStringLiteral("不是数据库文件"));
+    }
+    // The connection holds the file looked at first, and keeps checking it
+    // whatever is put under its name.
+    if (hasMoved(db) || StampAt(real) != start) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close_v2(db);
+        return refuse(swapped);
     }
     // Nothing in the file's schema may run our code or rewrite the schema.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -770,7 +859,15 @@ bool DbFileCheck::checkForeignFile(const QString& path, const QStringList& requi
                     bad = checkColumn + QStringLiteral("含有不允许的值");
         }
     }
+    if (bad.isEmpty() && hasMoved(db))
+        bad = swapped;
     sqlite3_close_v2(db);
+    // Closed, its log folded in: the file as checked is the one under the name.
+    const FileStamp end = StampAt(real);
+    if (bad.isEmpty() && (end.device != start.device || end.inode != start.inode))
+        bad = swapped;
+    if (bad.isEmpty() && checked)
+        *checked = DbStamps{end, StampAt(real + QStringLiteral("-wal")), StampAt(real + QStringLiteral("-journal"))};
     return bad.isEmpty() ? true : refuse(bad);
 }
 
@@ -857,40 +954,116 @@ DbVerdict DbFileCheck::checkConnection(sqlite3* db, const QStringList& requiredT
     return v;
 }
 
-DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList& requiredTables,
-                                         SqliteDb::Schema schema)
+DbStamps DbFileCheck::stampsOf(const QString& path)
 {
-    const QString folder = ScratchFolder();
-    QTemporaryDir dir(QDir(folder).filePath(kCopyPrefix + QStringLiteral("XXXXXX")));
-    const QString copy = dir.filePath(QStringLiteral("check.db"));
-    bool copied = dir.isValid() && QFile::copy(path, copy);
-    for (const char* suffix : {"-wal", "-journal"}) {
-        const QString log = path + QLatin1String(suffix);
-        if (copied && QFileInfo::exists(log))
-            copied = QFile::copy(log, copy + QLatin1String(suffix));
-    }
+    return {StampAt(path), StampAt(path + QStringLiteral("-wal")), StampAt(path + QStringLiteral("-journal"))};
+}
+
+bool DbFileCheck::hasMoved(sqlite3* db)
+{
+    int moved = 1;
+    return !db || sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0;
+}
+
+DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList& requiredTables,
+                                         SqliteDb::Schema schema, DbStamps* checked)
+{
     DbVerdict v;
-    if (!copied) {
+    const QString folder = ScratchFolder();
+    const auto cannotCopy = [&v, &folder] {
         v.code = SQLITE_CANTOPEN;
         v.why = QStringLiteral("文件旁有未写完的日志，无法先在临时文件夹%1中检查它。请确认这个文件夹可以写入、"
                                "磁盘有空间后再试。")
                     .arg(QDir::toNativeSeparators(folder));
         v.failure = SqliteDb::OpenFailure::Other;
         return v;
+    };
+    const auto changed = [&v] {
+        v.code = SQLITE_BUSY;
+        v.why = QStringLiteral("文件在检查期间被改动或替换");
+        v.failure = SqliteDb::OpenFailure::Other;
+        v.changed = true;
+        return v;
+    };
+    // Made only when SQLite takes something of a log: the copies lie in it.
+    std::optional<QTemporaryDir> dir;
+    QString copy;
+    {
+        // Held open only while looked at: a handle of ours closed later would
+        // drop the locks of a connection opened on the file meanwhile.
+        const HeldFile db(path), wal(path + QStringLiteral("-wal")), journal(path + QStringLiteral("-journal"));
+        const DbStamps before{db.stamp, wal.stamp, journal.stamp};
+        // Looked at before: what is no file now was put there meanwhile.
+        if (db.special || wal.special || journal.special || !db.stamp.present)
+            return changed();
+        if (db.errnum || wal.errnum || journal.errnum)
+            return cannotCopy();
+        // Logs SQLite reads nothing of, and leaves as they are while it reads
+        // the file, are no reason for a copy: the file is checked where it lies.
+        LogUse walUse, journalUse;
+        walUse.ignored = journalUse.ignored = true;
+        if (wal.fd >= 0)
+            walUse = WalUse(wal.fd, wal.stamp.size);
+        if (journal.fd >= 0)
+            journalUse = JournalUse(journal.fd, journal.stamp.size, db.stamp.size);
+        if (!walUse.ok || !journalUse.ok)
+            return cannotCopy();
+        // Beside an empty file SQLite removes whatever log it finds.
+        const bool unused = walUse.ignored && journalUse.ignored && db.stamp.size > 0;
+        bool copied = true;
+        const auto copyTo = [&copied](const QString& to, const auto& write) {
+            if (!copied)
+                return;
+            const int out = CreateCopyFile(to);
+            if (out < 0) {
+                copied = false;
+                return;
+            }
+            const LogCopy c = write(out);
+            copied = ::close(out) == 0 && c.ok;
+            if (copied && c.length == 0)
+                QFile::remove(to); // SQLite takes nothing of that log: the copy has none
+        };
+        if (!unused) {
+            dir.emplace(QDir(folder).filePath(kCopyPrefix + QStringLiteral("XXXXXX")));
+            copy = dir->filePath(QStringLiteral("check.db"));
+            copied = dir->isValid();
+            copyTo(copy, [&](int out) { return CopyDatabaseFile(db.fd, db.stamp.size, out); });
+            if (wal.fd >= 0)
+                copyTo(copy + QStringLiteral("-wal"),
+                       [&](int out) { return CopyWalPart(wal.fd, wal.stamp.size, out); });
+            if (journal.fd >= 0) {
+                unsigned char head[100] = {};
+                const ssize_t n = ::pread(db.fd, head, sizeof head, 0);
+                const uint32_t pageSize = DatabasePageSize(head, n);
+                copyTo(copy + QStringLiteral("-journal"), [&](int out) {
+                    return CopyJournalPart(journal.fd, journal.stamp.size, db.stamp.size, pageSize, out);
+                });
+            }
+        }
+        // The files looked at are the files the names give, unchanged from first to last.
+        if (DbStamps{db.now(), wal.now(), journal.now()} != before || stampsOf(path) != before)
+            return changed();
+        if (!copied)
+            return cannotCopy();
+        if (checked)
+            *checked = before;
+        if (unused) {
+            v.logsUnused = true;
+            return v;
+        }
     }
-    // A copy of a read-only file is read-only too; the file's own open tells that.
-    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
-        QFile::setPermissions(dir.filePath(f), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    sqlite3* db = nullptr;
-    const int rc = openConnection(copy, SQLITE_OPEN_READWRITE, &db);
+
+    sqlite3* conn = nullptr;
+    const int rc = openConnection(copy, SQLITE_OPEN_READWRITE, &conn);
     if (rc != SQLITE_OK) {
         v.code = rc;
         v.why = SqliteDb::describeError(rc);
     } else {
         // The pages are read with the log folded in.
-        v = checkConnection(db, requiredTables, schema, Depth{true, true, true});
+        v = checkConnection(conn, requiredTables, schema, Depth{true, true, true});
     }
-    sqlite3_close_v2(db);
+    sqlite3_close_v2(conn);
     classify(v, copy, !requiredTables.isEmpty());
     return v;
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 struct sqlite3;
 
@@ -23,7 +24,29 @@ struct DbVerdict {
     QString detail; // SQLite's own text of it, for the log only
     SqliteDb::OpenFailure failure = SqliteDb::OpenFailure::None;
     bool missingTable = false;
+    // The file or a log beside it changed while it was checked: what was
+    // checked may not be what would be opened.
+    bool changed = false;
+    // The logs beside it hold nothing SQLite takes and are left as they are
+    // while it reads the file: nothing was copied nor checked, the file is
+    // to be checked where it lies.
+    bool logsUnused = false;
     bool ok() const { return code == 0; }
+};
+
+// A file as stat() sees it: which file it is (device, inode), its size and
+// the times of its last change. Equal stamps name the same, unchanged file.
+struct FileStamp {
+    bool present = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified = 0, changed = 0; // times in nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A database file and the logs beside it that SQLite applies to it.
+struct DbStamps {
+    FileStamp db, wal, journal;
+    bool operator==(const DbStamps&) const = default;
 };
 
 class DbFileCheck
@@ -42,11 +65,13 @@ public:
     // removes: a write-ahead log and its index, a rollback journal.
     static QStringList logsBeside(const QString& path);
     // Why the files beside a database cannot be left to SQLite, naming the
-    // file: a log that is a link, a folder, a pipe or a device, or a rollback
-    // journal that names another file for deletion. "" when they can.
-    // readJournal false looks at names and stat() only (the logs of a
-    // database the program holds open).
-    static QString logProblem(const QString& path, bool readJournal = true);
+    // file and what to do: a log that is a link, a folder, a pipe or a
+    // device, or a rollback journal that names another file for deletion. ""
+    // when they can. readJournal false looks at names and stat() only (the
+    // logs of a database the program holds open). `named` is the name the
+    // file was given by when that is a link to it, or passes through one: the
+    // log is then named with its folder, where the operator finds it.
+    static QString logProblem(const QString& path, bool readJournal = true, const QString& named = {});
     // The file a rollback journal names as its super-journal, which SQLite
     // deletes when it rolls the journal back; "" when it names none.
     static QString superJournalOf(const QString& journal);
@@ -72,9 +97,21 @@ public:
     static DbVerdict checkConnection(sqlite3* db, const QStringList& requiredTables, SqliteDb::Schema schema,
                                      Depth depth);
     // Runs the checks on a copy of the file and the logs beside it, so SQLite
-    // applies the logs to the copy only; the copy is gone afterwards.
+    // applies the logs to the copy only; the copy is gone afterwards. Of a
+    // log only what SQLite takes from it is copied. The files are copied as
+    // they were when first looked at; their stamps then are put in *checked.
+    // A file that changed meanwhile gives a verdict with changed set. When
+    // SQLite takes nothing of the logs (a write-ahead log without a valid
+    // header, a journal with a zero first byte), nothing is copied: the
+    // verdict has logsUnused set, and the stamps are those of the files as
+    // they lie, for the check of the file itself.
     static DbVerdict checkCopyWithLogs(const QString& path, const QStringList& requiredTables,
-                                       SqliteDb::Schema schema);
+                                       SqliteDb::Schema schema, DbStamps* checked = nullptr);
+
+    // The stamps of a database file and of its logs, as the paths name them now.
+    static DbStamps stampsOf(const QString& path);
+    // True when the path a connection opened names another file now, or none.
+    static bool hasMoved(sqlite3* db);
     // Sets the failure of a verdict from its code and the file it is about.
     static void classify(DbVerdict& verdict, const QString& file, bool tablesRequired);
 
@@ -86,9 +123,11 @@ public:
     // may hold nothing outside it nor anything defined otherwise (checked
     // before its pages are). Its logs are refused as SqliteDb::open refuses
     // them. False with why set.
+    // *checked, when given, gets the stamps of the file as it was checked
+    // (its logs folded in): the file that replaces one of ours must have them.
     static bool checkForeignFile(const QString& path, const QStringList& requiredTables, QString* why,
                                  const QString& checkColumn = {}, const QString& valuePattern = {},
-                                 SqliteDb::Schema schema = SqliteDb::Schema::Any);
+                                 SqliteDb::Schema schema = SqliteDb::Schema::Any, DbStamps* checked = nullptr);
     // "" when every object of the file's schema is one of ours and defined as
     // ours, else which is not. Reads the schema table and what SQLite reports
     // of each object; writes nothing and loads no module of a virtual table.

@@ -375,24 +375,52 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
     // A log of one of our own open connections belongs to a file already
     // checked, and is not read here (see UseOfOpenDatabase).
     const bool inUse = UseOfOpenDatabase(real) != OpenDatabaseUse::None;
-    const QString logProblem = DbFileCheck::logProblem(real, !inUse);
+    // A file or a log that changes while it is checked is checked again, as
+    // it is then: what opens is always what was checked.
+    constexpr int kTries = 3;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        const Attempt tried = openChecked(path, real, inUse, mode, requiredTables, schema);
+        if (tried != Attempt::Changed)
+            return tried == Attempt::Opened;
+    }
+    openFailure_ = OpenFailure::LogBeside;
+    setError(SQLITE_BUSY, QStringLiteral("文件在检查期间一再被改动或替换，无法确认要打开的就是检查过的文件。"
+                                         "请关闭正在使用它的程序后再打开。"));
+    return false;
+}
+
+SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real, bool inUse, Mode mode,
+                                        const QStringList& requiredTables, Schema schema)
+{
+    const QString logProblem = DbFileCheck::logProblem(real, !inUse, path);
     if (!logProblem.isEmpty()) {
-        openFailure_ = OpenFailure::Other;
+        openFailure_ = OpenFailure::LogBeside;
         setError(SQLITE_CANTOPEN, logProblem);
-        return false;
+        return Attempt::Refused;
     }
     // SQLite would apply a log beside the file (and remove it) at the first
     // read: what the file is with it applied is checked on a copy first, and
-    // that check stands for the file's own.
-    const bool logs = !DbFileCheck::logsBeside(real).isEmpty();
-    const bool copyChecked = logs && !inUse;
+    // that check stands for the file's own, as long as the file and its logs
+    // are the ones copied.
+    bool logs = !DbFileCheck::logsBeside(real).isEmpty();
+    bool copyChecked = logs && !inUse;
+    // The files SQLite is to read were looked at (copied, or found to hold
+    // nothing it takes) and stamped: they must be the same when it reads them.
+    const bool stamped = copyChecked;
+    DbStamps checked;
     if (copyChecked) {
-        const DbVerdict copy = DbFileCheck::checkCopyWithLogs(real, requiredTables, schema);
+        const DbVerdict copy = DbFileCheck::checkCopyWithLogs(real, requiredTables, schema, &checked);
+        if (copy.changed)
+            return Attempt::Changed;
         if (!copy.ok()) {
             openFailure_ = copy.failure;
             setError(copy.code, copy.why, copy.detail);
-            return false;
+            return Attempt::Refused;
         }
+        // Logs SQLite takes nothing of: the file is checked where it lies, as
+        // one without them.
+        if (copy.logsUnused)
+            logs = copyChecked = false;
     }
     sqlite3* db = nullptr;
     int rc = DbFileCheck::openConnection(real, SQLITE_OPEN_READWRITE, &db);
@@ -400,16 +428,53 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
         setError(rc, describeError(rc), db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
         openFailure_ = (rc & 0xff) == SQLITE_READONLY ? OpenFailure::ReadOnly : OpenFailure::Other;
         sqlite3_close_v2(db);
-        return false;
+        return Attempt::Refused;
+    }
+    // A refused file is left as it was: closing folds no log it had into it.
+    const bool hadLog = stamped && checked.wal.present;
+    const auto drop = [&db, hadLog] {
+        if (hadLog)
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close_v2(db);
+        db = nullptr;
+    };
+    // Before SQLite reads anything: the connection has the file that was
+    // looked at, and the logs it is about to read are those that were.
+    if (stamped && (DbFileCheck::stampsOf(real) != checked || DbFileCheck::hasMoved(db))) {
+        drop();
+        return Attempt::Changed;
     }
     db_ = db;
     sqlite3_busy_timeout(db_, 3000);
 
     // The schema and the tables are checked before the journal mode of
     // someone else's file changes. The pages are read as they stand only
-    // without a log (else its copy was read, or it is open and was read then).
+    // without a log SQLite takes (else its copy was read, or it is open and
+    // was read then).
     DbVerdict v = DbFileCheck::checkConnection(db_, requiredTables, schema,
                                                DbFileCheck::Depth{!copyChecked, !logs, false});
+    // After: what was checked is still what the name gives. A connection
+    // checked where the file lay may have read it while another file was
+    // put under its name.
+    if (v.ok() && stamped) {
+        const DbStamps now = DbFileCheck::stampsOf(real);
+        // SQLite run as root gives a log it opens the database's owner again,
+        // which sets the log's change time; its contents keep their time.
+        DbStamps expected = checked;
+        expected.wal.changed = now.wal.changed;
+        expected.journal.changed = now.journal.changed;
+        if (checked.journal.present && !now.journal.present && !DbFileCheck::hasMoved(db_)) {
+            // The connection rolled a journal back into the file: that it was
+            // the journal looked at cannot be told any more, so the file is
+            // checked as it now is.
+            v = DbFileCheck::checkConnection(db_, requiredTables, schema,
+                                             DbFileCheck::Depth{true, !now.wal.present, false});
+        } else if (now != expected || DbFileCheck::hasMoved(db_)) {
+            drop();
+            db_ = nullptr;
+            return Attempt::Changed;
+        }
+    }
     // SQLite opens a file it may not write read-only without a word; every
     // later save would then fail.
     if (v.ok() && sqlite3_db_readonly(db_, "main") == 1) {
@@ -426,16 +491,16 @@ bool SqliteDb::open(const QString& path, Mode mode, const QStringList& requiredT
         }
     }
     if (!v.ok()) {
-        sqlite3_close_v2(db_);
+        drop();
         db_ = nullptr;
         DbFileCheck::classify(v, real, !requiredTables.isEmpty());
         openFailure_ = v.failure;
         setError(v.code, v.why, v.detail);
-        return false;
+        return Attempt::Refused;
     }
     path_ = path;
     RegisterOpenDatabase(this, real, mode == Mode::Meeting);
-    return true;
+    return Attempt::Opened;
 }
 
 bool SqliteDb::close()

@@ -123,7 +123,10 @@ public:
     bool close();
     bool isOpen() const { return db_ != nullptr; }
     // What kept the last open() from succeeding, for the operator's message.
-    enum class OpenFailure { None, NoFile, Folder, NotAFile, NotOurs, Damaged, ReadOnly, Other };
+    // LogBeside: a file beside it (a log that is a link or no regular file,
+    // one naming another file) is what was refused, or the file kept changing
+    // while it was checked; the file itself may be sound.
+    enum class OpenFailure { None, NoFile, Folder, NotAFile, NotOurs, Damaged, ReadOnly, LogBeside, Other };
     OpenFailure openFailure() const { return openFailure_; }
     QString path() const { return path_; }
     // What went wrong, in the operator's words where SQLite's cause is one
@@ -198,6 +201,11 @@ public:
     static bool isIdentifier(const QString& name);
 
 private:
+    // One try of open(): Changed when the file or a log changed while it was
+    // checked, so the try proves nothing.
+    enum class Attempt { Opened, Refused, Changed };
+    Attempt openChecked(const QString& path, const QString& real, bool inUse, Mode mode,
+                        const QStringList& requiredTables, Schema schema);
     void setError(int code, const QString& text, const QString& detail = {});
     // A failure in SQLite's own words, kept for the log behind operatorText().
     void setSqliteError(int code, const QString& sqliteText);

@@ -44,17 +44,29 @@ const QString kRestoreSysDb =
 bool OpenADOConnSys()
 {
     const QString path = gSysPath.SysDB;
+    // Every query opens the system database again while it cannot be opened:
+    // the same refusal of a file that has not changed since is said once
+    // (the start-up alone asks several times), what changes is said again.
+    static QString lastSaid;
+    static DbStamps lastStamps;
+    const DbStamps stamps = DbFileCheck::stampsOf(DbFileCheck::realPath(path));
+    const auto say = [&](const QString& text, const QString& title) {
+        if (text == lastSaid && stamps == lastStamps)
+            return;
+        lastSaid = text;
+        lastStamps = stamps;
+        MsgBox(text, vbInformation, title);
+    };
     // A pipe or a device in its place is named, never opened.
     const QString special = DbFileCheck::specialFileKind(path);
     if (!special.isEmpty()) {
-        MsgBox(QStringLiteral("系统数据库") + path + special + QStringLiteral("，不是普通文件，无法打开。\n") +
-                   kRestoreSysDb,
-               vbInformation, QStringLiteral("打开连接"));
+        say(QStringLiteral("系统数据库") + path + special + QStringLiteral("，不是普通文件，无法打开。\n") +
+                kRestoreSysDb,
+            QStringLiteral("打开连接"));
         return false;
     }
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        MsgBox(QStringLiteral("系统数据库") + path + QStringLiteral("不存在或已被删除\n"), vbInformation,
-               QStringLiteral("打开连接"));
+        say(QStringLiteral("系统数据库") + path + QStringLiteral("不存在或已被删除\n"), QStringLiteral("打开连接"));
         return false;
     }
     CloseADOConnSys();
@@ -72,11 +84,15 @@ bool OpenADOConnSys()
         // A damaged or foreign file does not mend itself: the box says what to do.
         const bool replace =
             failure == SqliteDb::OpenFailure::Damaged || failure == SqliteDb::OpenFailure::NotOurs;
-        MsgBox(why + QStringLiteral("\n数据库") + path + QStringLiteral("打开出错.") +
-                   (replace ? QStringLiteral("\n") + kRestoreSysDb : QString()),
-               vbInformation, QStringLiteral("mdlSysDB_OpenADOConnSys"));
+        // A file beside it refused by the program's own check is no error of
+        // the opening: its box has a title the operator reads.
+        const bool beside = failure == SqliteDb::OpenFailure::LogBeside;
+        say(why + QStringLiteral("\n数据库") + path + QStringLiteral("打开出错.") +
+                (replace ? QStringLiteral("\n") + kRestoreSysDb : QString()),
+            beside ? QStringLiteral("系统数据库") : QStringLiteral("mdlSysDB_OpenADOConnSys"));
         return false;
     }
+    lastSaid.clear();
     return true;
 }
 

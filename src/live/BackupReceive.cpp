@@ -233,6 +233,41 @@ QString ShowItemFile(int type, const QString& path)
 }
 } // namespace
 
+Placing PlaceCheckedFile(const QString& received, const QString& place,
+                         const std::function<bool(const QString&)>& isChecked, QString* why)
+{
+    if (!isChecked(received))
+        return Placing::Swapped;
+    // The file replaced waits under a name of its own (found by hand should
+    // the program stop here) until the received one is known to be in place.
+    QString aside;
+    if (QFileInfo::exists(place) || QFileInfo(place).isSymLink()) {
+        aside = place + QStringLiteral(".替换前");
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = place + QStringLiteral(".替换前-") + QString::number(n);
+        if (!ReplaceFile(place, aside, why))
+            return Placing::Failed;
+    }
+    const auto putBack = [&] {
+        if (!aside.isEmpty())
+            ReplaceFile(aside, place, nullptr);
+    };
+    if (!ReplaceFile(received, place, why)) {
+        putBack();
+        return Placing::Failed;
+    }
+    // Another file took the received one's name in the instant between: out
+    // again, and the file it replaced back.
+    if (!isChecked(place)) {
+        ReplaceFile(place, received, nullptr);
+        putBack();
+        return Placing::Swapped;
+    }
+    if (!aside.isEmpty())
+        QFile::remove(aside);
+    return Placing::Placed;
+}
+
 QString HeldOnlyHere::describe() const
 {
     if (unreadable)
@@ -478,24 +513,39 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
 {
     kept->clear();
     QString why;
+    DbStamps checked;
     const bool ok =
         kind == FileKindSysDb
             // Operator passwords travel only as Argon2id hashes.
             ? DbFileCheck::checkForeignFile(
                   received, {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")}, &why,
-                  QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"), SqliteDb::Schema::System)
-            : DbFileCheck::checkForeignFile(received, {}, &why, {}, {}, SqliteDb::Schema::Meeting) &&
+                  QStringLiteral("T_YF.yf_pwd"), QStringLiteral("(\\$argon2id\\$\\S+)?"), SqliteDb::Schema::System,
+                  &checked)
+            : DbFileCheck::checkForeignFile(received, {}, &why, {}, {}, SqliteDb::Schema::Meeting, &checked) &&
                   IsMeetFile(received);
+    const QString refused = QStringLiteral("拒绝接收数据库 ") + QFileInfo(place).fileName();
     if (!ok) {
         if (why.isEmpty())
             why = QStringLiteral("不是本系统的会议文件");
-        return Refuse(QStringLiteral("拒绝接收数据库 ") + QFileInfo(place).fileName(), why);
+        return Refuse(refused, why);
     }
+    // What takes our file's place is the file checked, unchanged since: a
+    // file put under the received name meanwhile is no such file.
+    const QString swapped = QStringLiteral("文件在检查期间被改动或替换");
+    const auto isChecked = [&checked](const QString& file) {
+        const FileStamp now = DbFileCheck::stampsOf(file).db;
+        return now.device == checked.db.device && now.inode == checked.db.inode && now.size == checked.db.size &&
+               now.modified == checked.db.modified;
+    };
+    if (!isChecked(received))
+        return Refuse(refused, swapped);
     if (kind == FileKindSysDb) {
         CloseADOConnSys();
-        const bool moved = ReplaceFile(received, place, &why);
+        const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
         OpenADOConnSys();
-        if (!moved)
+        if (placed == Placing::Swapped)
+            return Refuse(refused, swapped);
+        if (placed == Placing::Failed)
             return Refuse(QStringLiteral("无法替换系统数据库"), why);
         return true;
     }
@@ -518,12 +568,14 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     // Nothing of the old file's log may be replayed into the new one.
     QFile::remove(place + QStringLiteral("-wal"));
     QFile::remove(place + QStringLiteral("-shm"));
-    const bool moved = ReplaceFile(received, place, &why);
-    if (!moved) {
+    const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
+    if (placed != Placing::Placed) {
         if (!aside->isEmpty())
             PutBack(*aside, place);
         if (isOpen)
             OpenADOConn();
+        if (placed == Placing::Swapped)
+            return Refuse(refused, swapped);
         return Refuse(QStringLiteral("无法替换会议文件"), why);
     }
     if (!aside->isEmpty()) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace vt
 {
@@ -38,6 +39,16 @@ struct HeldOnlyHere : KeptHoldings {
 };
 // What the meeting file `held` holds that `incoming` lacks.
 HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming);
+
+// Puts the file received at place, as long as it is the file that was
+// checked (isChecked tells by a file's stamps), and never at the cost of the
+// file it replaces: that one is moved aside first, back again when another
+// file took the received one's name meanwhile (Swapped: then nothing is
+// changed), and removed once the received one is in place. Failed, with
+// why, when a file cannot be moved.
+enum class Placing { Placed, Swapped, Failed };
+Placing PlaceCheckedFile(const QString& received, const QString& place,
+                         const std::function<bool(const QString&)>& isChecked, QString* why);
 
 class BackupReceiver : public QObject
 {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,78 @@ TEST(WidgetMsgBoxTest, TextIsShownAsItIsNeverAsMarkup)
     EXPECT_EQ(shown, text);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(title, QStringLiteral("双机备份"));
+}
+
+constexpr char kSmallScreen[] = "VT_BOX_ON_A_1024_SCREEN";
+
+// A box naming a file of 600 characters stays on a 1024 × 768 screen with its
+// whole sentence: the name wraps, however it is written. A text too long for
+// the screen's height keeps its start and its end.
+TEST(WidgetMsgBoxTest, LongNamesWrapAndNoBoxGrowsPastTheScreen)
+{
+    if (qEnvironmentVariableIsEmpty(kSmallScreen)) {
+        const ChildRun child = RunOnMonitors({{"primary", QRect(0, 0, 1024, 768)}}, kSmallScreen,
+                                             QStringLiteral("1"),
+                                             QStringLiteral("WidgetMsgBoxTest.LongNamesWrapAndNoBoxGrowsPastTheScreen"),
+                                             120000);
+        ASSERT_TRUE(child.finished && child.normalExit) << child.output.toStdString();
+        EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+        EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
+        return;
+    }
+    InstallWidgetMsgBox();
+    struct Restore {
+        ~Restore() { InstallBoxRecorder(); }
+    } restore;
+    const QString end = QStringLiteral("。为保护那个文件，本程序不打开这个文件。请移走这个日志后再打开。");
+    const auto sentence = [&](const QString& name) {
+        return QStringLiteral("文件") + name + QStringLiteral("无法打开：文件旁的日志") + name + end;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        bool whole; // shown with every character
+    };
+    const Case cases[] = {
+        {"one name of 600 letters", sentence(QStringLiteral("/tmp/") + QString(600, QLatin1Char('a')) + ".QMF"), true},
+        {"600 characters of folders", sentence(QString(QStringLiteral("/文件夹_folder_name")).repeated(36)), true},
+        {"digits and dots", sentence(QStringLiteral("/") + QString(QStringLiteral("2026.03.01-")).repeated(55)), true},
+        {"taller than the screen", sentence(QString(QStringLiteral("/长路径abcdefghij")).repeated(800)), false},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen.width(), 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect box, label;
+        int needed = 0;
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!b || !b->isVisible())
+                return;
+            auto* l = b->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            box = b->frameGeometry();
+            label = l->geometry();
+            needed = l->heightForWidth(l->width());
+            shown = l->text();
+            b->button(QMessageBox::Ok)->click();
+        });
+        poll.start(50);
+        MsgBox(c.text, vbInformation, QStringLiteral("打开会议文件"));
+        ASSERT_FALSE(box.isNull());
+        EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "×" << box.height();
+        // The label is as tall as its wrapped text: nothing is cut off.
+        EXPECT_LE(needed, label.height());
+        shown.remove(QChar(0x200b));
+        if (c.whole) {
+            EXPECT_EQ(shown, c.text);
+        } else {
+            EXPECT_LT(shown.size(), c.text.size());
+            EXPECT_TRUE(shown.startsWith(c.text.left(20)));
+            EXPECT_TRUE(shown.endsWith(end));
+        }
+    }
 }
 
 } // namespace

@@ -10,8 +10,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTemporaryDir>
+#include <atomic>
+#include <functional>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vt::test
 {
@@ -71,7 +81,7 @@ TEST(DbFileCheck, AJournalNamingAnotherFileDeletesNothing)
     for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
         SqliteDb db;
         EXPECT_FALSE(db.open(file, mode, kMeetTables, SqliteDb::Schema::Meeting));
-        EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Other);
+        EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::LogBeside);
         EXPECT_EQ(db.error(), QStringLiteral("文件旁的日志m.QMF-journal不是本系统写下的：它要数据库删除另一个文件") +
                                   other + QStringLiteral("。为保护那个文件，本程序不打开这个文件。请移走这个日志后再打开。"));
         EXPECT_EQ(DatabaseFiles(file) + DatabaseFiles(other), before);
@@ -208,7 +218,7 @@ TEST(DbFileCheck, ALogThatIsALinkIsRefusedNamingIt)
             for (SqliteDb::Mode mode : {SqliteDb::Mode::Meeting, SqliteDb::Mode::System}) {
                 SqliteDb db;
                 EXPECT_FALSE(db.open(file, mode, kMeetTables, SqliteDb::Schema::Meeting));
-                EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Other);
+                EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::LogBeside);
                 EXPECT_EQ(db.error(),
                           QStringLiteral("文件旁的m.QMF%1是一个链接，不是普通文件，无法检查它。请移走它后再打开。")
                               .arg(QLatin1String(suffix)));
@@ -217,6 +227,55 @@ TEST(DbFileCheck, ALogThatIsALinkIsRefusedNamingIt)
             QString why;
             EXPECT_FALSE(DbFileCheck::checkForeignFile(file, kMeetTables, &why, {}, {}, SqliteDb::Schema::Meeting));
             EXPECT_EQ(DatabaseFiles(other), before);
+        }
+    }
+}
+
+// A log SQLite cannot be left with is refused saying what it is and that it
+// must be moved away; reached through a link, the log is named with its
+// folder, which is not the folder the operator opened the file from.
+TEST(DbFileCheck, ARefusedLogIsNamedWhereItLiesWithWhatToDo)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = app.root() + QStringLiteral("/别处/m.QMF");
+    const QString link = app.root() + QStringLiteral("/这里/链接.QMF");
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    struct Case {
+        const char* name;
+        const char* suffix;
+        std::function<bool(const QString& log)> make;
+        const char* what; // what the log is, as the box says it
+    };
+    const Case cases[] = {
+        {"pipe", "-wal", [](const QString& log) { return MakePipe(log); }, "是一个管道（FIFO），不是普通文件，无法检查它。请移走它后再打开。"},
+        {"folder", "-journal", [](const QString& log) { return QDir().mkpath(log); }, "是一个文件夹，不是普通文件，无法检查它。请移走它后再打开。"},
+        {"link", "-wal", [&](const QString& log) { return QFile::link(file, log); }, "是一个链接，不是普通文件，无法检查它。请移走它后再打开。"},
+        {"journal naming another file", "-journal",
+         [&](const QString& log) { return LeaveSuperJournal(file, app.root() + QStringLiteral("/重要.QMF")) && QFileInfo(log).isFile(); },
+         "不是本系统写下的：它要数据库删除另一个文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* s : {"", "-wal", "-journal", "-shm"}) {
+            QDir(file + QLatin1String(s)).removeRecursively();
+            QFile::remove(file + QLatin1String(s));
+        }
+        CopyOf(Template(), file);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(file, link));
+        const QString log = file + QLatin1String(c.suffix);
+        ASSERT_TRUE(c.make(log));
+        const bool journal = QString::fromUtf8(c.what).startsWith(QStringLiteral("不是"));
+        const QString what = (journal ? QStringLiteral("日志") : QString());
+        for (const QString& opened : {file, link}) {
+            SqliteDb db;
+            EXPECT_FALSE(db.open(opened, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting));
+            EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::LogBeside);
+            const QString named = opened == file ? QStringLiteral("文件旁的") + what + QFileInfo(log).fileName()
+                                                 : QStringLiteral("链接所指向的文件旁的") + what + log;
+            EXPECT_TRUE(db.error().startsWith(named + QString::fromUtf8(c.what))) << db.error().toStdString();
+            EXPECT_TRUE(db.error().contains(QStringLiteral("请移走"))) << db.error().toStdString();
         }
     }
 }
@@ -259,6 +318,429 @@ TEST(DbFileCheck, DamageIsToldInChineseAndSqlitesLinesKeptForTheLog)
         // SQLite's lines name pages, cells, rows or indexes.
         EXPECT_TRUE(db.errorDetail().contains(QRegularExpression("page|row|index|entries", QRegularExpression::CaseInsensitiveOption)))
             << db.errorDetail().toStdString();
+    }
+}
+
+// A log beside a file is taken as far as SQLite reads it: a log of a
+// gibibyte whose tail is a hole (no bytes on disk) costs the check nothing,
+// whatever the valid part before it holds. With files limited to 64 MiB,
+// the check copied such a log whole and refused the file.
+TEST(DbFileCheck, OnlyWhatSqliteReadsOfALogIsCopied)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = app.root() + QStringLiteral("/m.QMF");
+    const auto grow = [](const QString& log) {
+        QFile f(log);
+        return f.open(QIODevice::ReadWrite) && f.resize(qint64(1) << 30);
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(QString*)> make;
+        QString name_; // hy_name opened
+        int rows;      // delegates opened
+    };
+    QStringList rows;
+    for (int i = 0; i < 60; ++i)
+        rows << QStringLiteral("Insert Into T_RY(ry_no, ry_name, ry_resume) Values('%1', '新', '%2')").arg(i).arg(QString(400, 'r'));
+    const std::vector<Case> cases = {
+        {"a hole of 1 GiB",
+         [&](QString*) {
+             {
+                 SqliteDb db; // in write-ahead-log mode from then on
+                 if (!db.open(file, SqliteDb::Mode::Meeting))
+                     return false;
+             }
+             return grow(file + "-wal");
+         },
+         QString(), 0},
+        {"a commit, then a hole of 1 GiB",
+         [&](QString* why) {
+             return LeaveWriteAheadLog(file, {"Update T_HY Set hy_name='崩溃前'", rows[0]}, why) && grow(file + "-wal");
+         },
+         QStringLiteral("崩溃前"), 1},
+        {"a journal written without syncs, then a hole of 1 GiB",
+         [&](QString* why) {
+             if (!LeaveHotJournal(file, rows, why))
+                 return false;
+             QFile j(file + "-journal");
+             // The record count -1: every record to the end of the file.
+             return j.open(QIODevice::ReadWrite) && j.seek(8) && j.write("\xff\xff\xff\xff", 4) == 4 &&
+                    (j.close(), grow(file + "-journal"));
+         },
+         QString(), 0},
+    };
+    const QString shipped = [] {
+        SqliteDb db;
+        db.open(QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb"), SqliteDb::Mode::System);
+        SqlStatement st = db.prepare("Select hy_name From T_HY");
+        return st.next() ? st.text(0) : QString();
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        CopyOf(Template(), file);
+        QString why;
+        ASSERT_TRUE(c.make(&why)) << why.toStdString();
+        // Files of this process may not grow past 64 MiB while it opens.
+        struct Limit {
+            rlimit was{};
+            void (*signal)(int) = nullptr;
+            Limit()
+            {
+                signal = std::signal(SIGXFSZ, SIG_IGN);
+                getrlimit(RLIMIT_FSIZE, &was);
+                rlimit small = was;
+                small.rlim_cur = 64 << 20;
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+            ~Limit()
+            {
+                setrlimit(RLIMIT_FSIZE, &was);
+                std::signal(SIGXFSZ, signal);
+            }
+        };
+        SqliteDb db;
+        {
+            Limit limit;
+            ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting))
+                << db.error().toStdString();
+        }
+        SqlStatement st = db.prepare("Select hy_name, (Select count(*) From T_RY) From T_HY");
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.text(0), c.name_.isNull() ? shipped : c.name_);
+        EXPECT_EQ(st.int64(1), c.rows);
+        EXPECT_TRUE(QDir(gSysPath.Temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+// Puts another file under a database's name, and removes its log, the
+// moment the check has read the log: as a program watching the folder can.
+class Swapper
+{
+public:
+    Swapper(const QString& file, const QString& impostor)
+    {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        inotify_add_watch(fd_, QFile::encodeName(QFileInfo(file).absolutePath()).constData(), IN_CLOSE_NOWRITE);
+        const QByteArray log = QFile::encodeName(QFileInfo(file).fileName() + "-wal");
+        const QByteArray to = QFile::encodeName(file), from = QFile::encodeName(impostor);
+        thread_ = std::thread([this, log, to, from] {
+            alignas(inotify_event) char buf[4096];
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0)
+                    continue;
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                    if (e->len && log == e->name) {
+                        ::rename(from.constData(), to.constData());
+                        ::unlink((to + "-wal").constData());
+                        swapped_ = true;
+                        return;
+                    }
+                    at += ssize_t(sizeof(inotify_event)) + e->len;
+                }
+            }
+        });
+    }
+    ~Swapper()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    // Waits until it has swapped (or gives up after a while).
+    bool swapped()
+    {
+        for (int i = 0; i < 200 && !swapped_; ++i)
+            QThread::msleep(5);
+        return swapped_;
+    }
+
+private:
+    int fd_ = -1;
+    std::atomic<bool> stop_{false}, swapped_{false};
+    std::thread thread_;
+};
+
+// A file checked on a copy (a log lies beside it) is opened only if the file
+// SQLite then works on, and the log it applies, are the ones checked. A
+// damaged file renamed over the checked one while its copy was checked is
+// refused, or the checked file is what opens: never the other one.
+TEST(DbFileCheck, AFileSwappedWhileItsCopyIsCheckedIsNeverTheOneOpened)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = app.root() + QStringLiteral("/m.QMF");
+    const QString impostor = app.root() + QStringLiteral("/坏.QMF");
+    QStringList rows;
+    for (int i = 0; i < 400; ++i)
+        rows << QStringLiteral("Insert Into T_RY(ry_no, ry_name, ry_resume) Values('%1', '代表', '%2')").arg(i).arg(QString(300, 'r'));
+    int refused = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        CopyOf(Template(), file);
+        CopyOf(Template(), impostor);
+        QString why;
+        ASSERT_TRUE(LeaveWriteAheadLog(impostor, rows, &why)) << why.toStdString();
+        {
+            SqliteDb fold;
+            ASSERT_TRUE(fold.open(impostor, SqliteDb::Mode::System));
+        }
+        ASSERT_TRUE(DamageTablePage(impostor, QStringLiteral("T_RY")));
+        ASSERT_TRUE(LeaveWriteAheadLog(file, QStringList{"Update T_HY Set hy_name='检查过的'"} + rows, &why));
+
+        const SqliteDb::Mode mode = round % 2 ? SqliteDb::Mode::System : SqliteDb::Mode::Meeting;
+        Swapper swapper(file, impostor);
+        SqliteDb db;
+        const bool opened = db.open(file, mode, kMeetTables, SqliteDb::Schema::Meeting);
+        ASSERT_TRUE(swapper.swapped());
+        if (!opened) {
+            ++refused;
+            continue;
+        }
+        SqlStatement st = db.prepare("Select hy_name From T_HY");
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.text(0), QStringLiteral("检查过的"));
+        st = db.prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.text(0), QStringLiteral("ok"));
+    }
+    RecordProperty("refused", refused);
+}
+
+// Counts what is made in a folder from now on: the copies of a check are made
+// in the Temp folder.
+class MadeIn
+{
+public:
+    explicit MadeIn(const QString& folder)
+    {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE);
+    }
+    ~MadeIn() { ::close(fd_); }
+    MadeIn(const MadeIn&) = delete;
+    MadeIn& operator=(const MadeIn&) = delete;
+    int count()
+    {
+        alignas(inotify_event) char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd_, buf, sizeof buf)) > 0)
+            for (ssize_t at = 0; at < n; ++made_)
+                at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<const inotify_event*>(buf + at)->len;
+        return made_;
+    }
+
+private:
+    int fd_ = -1;
+    int made_ = 0;
+};
+
+// Logs SQLite ignores, as crashes and other programs leave them beside a
+// meeting file. Each makes them beside a sound file; hy_name is what the
+// file then holds ("" for the shipped name).
+struct IgnoredLog {
+    const char* name;
+    std::function<bool(const QString& file, QString* why)> make;
+    const char* hy_name;
+};
+
+bool Grow(const QString& path, qint64 size)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.resize(size);
+}
+
+bool PlainSql(const QString& file, const char* sql, QString* why)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK &&
+              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok && why)
+        *why = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+const std::vector<IgnoredLog>& IgnoredLogs()
+{
+    static const std::vector<IgnoredLog> logs = {
+        {"a write-ahead log of 1 GiB, all hole",
+         [](const QString& file, QString*) {
+             {
+                 SqliteDb db; // in write-ahead-log mode from then on
+                 if (!db.open(file, SqliteDb::Mode::Meeting))
+                     return false;
+             }
+             return Grow(file + "-wal", qint64(1) << 30);
+         },
+         ""},
+        {"a write-ahead log whose header a crash left half written",
+         [](const QString& file, QString* why) {
+             if (!LeaveWriteAheadLog(file, {"Update T_HY Set hy_name='未写完'"}, why))
+                 return false;
+             QFile wal(file + "-wal");
+             return wal.open(QIODevice::ReadWrite) && wal.seek(24) && wal.write("\0\0\0\0", 4) == 4;
+         },
+         ""},
+        {"a journal kept after its commit, its header zeroed",
+         [](const QString& file, QString* why) {
+             return PlainSql(file, "PRAGMA journal_mode=PERSIST; Update T_HY Set hy_name='提交过'", why) &&
+                    QFileInfo(file + "-journal").size() > 0;
+         },
+         "提交过"},
+        {"a journal cut to nothing after its commit",
+         [](const QString& file, QString* why) {
+             return PlainSql(file, "PRAGMA journal_mode=TRUNCATE; Update T_HY Set hy_name='提交过'", why) &&
+                    QFileInfo::exists(file + "-journal");
+         },
+         "提交过"},
+        {"the index of a log, alone", [](const QString& file, QString*) { return Grow(file + "-shm", 32768); }, ""},
+    };
+    return logs;
+}
+
+// A meeting file whose table of delegates has its root page damaged.
+bool MakeDamaged(const QString& file)
+{
+    QString rows = QStringLiteral("Begin;");
+    for (int i = 0; i < 40; ++i)
+        rows += QStringLiteral("Insert Into T_RY(ry_no, ry_name, ry_resume) Values('%1', '代表', '%2');").arg(i).arg(QString(300, 'r'));
+    return PlainSql(file, (rows + QStringLiteral("Commit;")).toUtf8().constData(), nullptr) &&
+           DamageTablePage(file, QStringLiteral("T_RY"));
+}
+
+QString ShippedName()
+{
+    SqliteDb db;
+    db.open(Template(), SqliteDb::Mode::System);
+    SqlStatement st = db.prepare("Select hy_name From T_HY");
+    return st.next() ? st.text(0) : QString();
+}
+
+// Logs SQLite takes nothing of are no reason to copy the file: it is opened
+// and checked where it lies, as a file without them, and nothing is made in
+// the Temp folder. A log it takes is (the opposite case); a damaged file
+// beside an ignored log is refused and left as it was.
+TEST(DbFileCheck, LogsSqliteIgnoresAreNoReasonForACopy)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = app.root() + QStringLiteral("/m.QMF");
+    const QString shipped = ShippedName();
+    const auto fresh = [&] {
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        CopyOf(Template(), file);
+    };
+    std::vector<IgnoredLog> cases = IgnoredLogs();
+    cases.push_back({"a write-ahead log with a commit",
+                     [](const QString& f, QString* why) {
+                         return LeaveWriteAheadLog(f, {"Update T_HY Set hy_name='崩溃前'"}, why);
+                     },
+                     "崩溃前"});
+    for (const IgnoredLog& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        QString why;
+        ASSERT_TRUE(c.make(file, &why)) << why.toStdString();
+        const bool taken = &c == &cases.back();
+        MadeIn made(gSysPath.Temp);
+        SqliteDb db;
+        ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting))
+            << db.error().toStdString();
+        EXPECT_EQ(made.count() > 0, taken);
+        SqlStatement st = db.prepare("Select hy_name From T_HY");
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.text(0), *c.hy_name ? QString::fromUtf8(c.hy_name) : shipped);
+    }
+
+    // Damaged, beside a log it ignores (a header never finished).
+    fresh();
+    ASSERT_TRUE(MakeDamaged(file));
+    QString why;
+    ASSERT_TRUE(IgnoredLogs()[1].make(file, &why)) << why.toStdString();
+    const QStringList before = DatabaseFiles(file).mid(0, 3); // the file, its -wal and -journal
+    MadeIn made(gSysPath.Temp);
+    SqliteDb db;
+    EXPECT_FALSE(db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting));
+    EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged) << db.error().toStdString();
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(DatabaseFiles(file).mid(0, 3), before);
+}
+
+// Takes the lock SQLite takes first to read a file, from a description of
+// the file of its own: a connection of this process then waits for it (its
+// busy time) as it would for another program.
+class ReadLock
+{
+public:
+    explicit ReadLock(const QString& file) : fd_(::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC))
+    {
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = 0x40000000; // the byte SQLite locks before it reads
+        l.l_len = 1;
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &l) == 0;
+    }
+    ~ReadLock() { release(); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+    bool held() const { return held_; }
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+// A file checked where it lies (the logs beside it are ignored) is opened
+// only if it is still the file under its name once checked: a damaged file
+// renamed over it while it is checked is what is then checked, and refused.
+TEST(DbFileCheck, AFileSwappedWhileItIsCheckedWhereItLiesIsNeverTheOneOpened)
+{
+    TempApp app;
+    QDir().mkpath(gSysPath.Temp);
+    const QString file = app.root() + QStringLiteral("/m.QMF");
+    const QString impostor = app.root() + QStringLiteral("/坏.QMF");
+    for (const IgnoredLog& c : {IgnoredLogs()[0], IgnoredLogs()[2]}) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        CopyOf(Template(), file);
+        QString why;
+        ASSERT_TRUE(c.make(file, &why)) << why.toStdString();
+        CopyOf(Template(), impostor);
+        ASSERT_TRUE(MakeDamaged(impostor));
+
+        // The check waits to read the file; the damaged one takes its name
+        // meanwhile, and then the check reads on.
+        ReadLock lock(file);
+        ASSERT_TRUE(lock.held());
+        MadeIn made(gSysPath.Temp);
+        std::thread swap([&] {
+            QThread::msleep(300);
+            ::rename(QFile::encodeName(impostor).constData(), QFile::encodeName(file).constData());
+            lock.release();
+        });
+        SqliteDb db;
+        const bool opened = db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting);
+        swap.join();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::Damaged) << db.error().toStdString();
+        EXPECT_EQ(made.count(), 0);
     }
 }
 

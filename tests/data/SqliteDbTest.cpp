@@ -539,7 +539,7 @@ TEST(SqliteDb, RefusedFilesKeepTheirBytesAndTheFilesBesideThem)
                 EXPECT_FALSE(db.open(file, mode, k.tables, k.schema));
                 EXPECT_FALSE(db.isOpen());
                 EXPECT_EQ(db.openFailure(), special   ? SqliteDb::OpenFailure::NotAFile
-                                            : r.byLog ? SqliteDb::OpenFailure::Other
+                                            : r.byLog ? SqliteDb::OpenFailure::LogBeside
                                                       : SqliteDb::OpenFailure::Damaged);
                 EXPECT_TRUE(db.error().startsWith(special   ? QStringLiteral("这") + QString::fromUtf8(r.why)
                                                   : r.byLog ? QStringLiteral("文件旁的")

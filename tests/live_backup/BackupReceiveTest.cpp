@@ -10,6 +10,12 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <atomic>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vt::test
 {
@@ -381,6 +387,152 @@ TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
     EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
     EXPECT_EQ(sPath, gSysPath.MeetFile + QStringLiteral("新会议.QMF"));
     EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+}
+
+// A received database is checked where it lands and then takes the live
+// one's place: what takes it is the file checked. A system database with an
+// operator password in clear, renamed over the received one the moment its
+// check opened it (as a program watching the folder can), is refused and
+// the live database keeps its bytes.
+TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    ASSERT_TRUE(OpenADOConnSys());
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    QDir().mkpath(gSysPath.Temp);
+    const QString landing = QStringLiteral("recv-SysDB.mdb");
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        const QString sent = src.filePath(QStringLiteral("%1/SysDB.mdb").arg(round));
+        QDir().mkpath(QFileInfo(sent).absolutePath());
+        ASSERT_TRUE(QFile::copy(gSysPath.SysDB, sent));
+        {
+            QFile file(sent);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.setFileTime(QDateTime(QDate(2021, 1, round), QTime(8, 0)), QFileDevice::FileModificationTime);
+        }
+        const QString impostor = gSysPath.Temp + QStringLiteral("impostor.mdb");
+        QFile::remove(impostor);
+        ASSERT_TRUE(QFile::copy(gSysPath.SysDB, impostor));
+        {
+            SqliteDb db;
+            ASSERT_TRUE(db.open(impostor, SqliteDb::Mode::System));
+            ASSERT_EQ(db.execute("Insert Into T_YF(yf_name, yf_pwd) Values('op', '123456')"), 1);
+        }
+        const QByteArray liveBefore = ReadBytes(gSysPath.SysDB);
+        // Renames the impostor over the received file when it is opened
+        // again after it was written: by the check.
+        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        inotify_add_watch(watch, QFile::encodeName(gSysPath.Temp).constData(), IN_OPEN | IN_CLOSE_WRITE);
+        std::atomic<bool> stop{false}, swapped{false};
+        std::thread swapper([&] {
+            alignas(inotify_event) char buf[4096];
+            bool landed = false;
+            while (!stop) {
+                pollfd p{watch, POLLIN, 0};
+                if (::poll(&p, 1, 10) <= 0)
+                    continue;
+                const ssize_t n = ::read(watch, buf, sizeof buf);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                    at += ssize_t(sizeof(inotify_event)) + e->len;
+                    if (!e->len || QFile::decodeName(e->name) != landing)
+                        continue;
+                    if (e->mask & IN_CLOSE_WRITE) {
+                        landed = true;
+                    } else if (landed && (e->mask & IN_OPEN)) {
+                        swapped = ::rename(QFile::encodeName(impostor).constData(),
+                                           QFile::encodeName(gSysPath.Temp + landing).constData()) == 0;
+                        return;
+                    }
+                }
+            }
+        });
+        log.clear();
+        replies.clear();
+        h->BackupClientSendFile(sent, "0");
+        const bool answered = WaitUntil([&] { return !log.isEmpty() || !replies.isEmpty(); });
+        stop = true;
+        swapper.join();
+        ::close(watch);
+        ASSERT_TRUE(answered);
+        ASSERT_TRUE(swapped);
+        // Never the impostor: refused, or (swapped only after it was placed) the file sent.
+        SqliteDb live;
+        ASSERT_TRUE(live.open(gSysPath.SysDB, SqliteDb::Mode::System)) << live.error().toStdString();
+        SqlStatement st = live.prepare("Select count(*) From T_YF Where yf_name='op'");
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.int64(0), 0);
+        if (!log.isEmpty() && log[0].startsWith(QStringLiteral("拒绝接收数据库 SysDB.mdb"))) {
+            EXPECT_EQ(ReadBytes(gSysPath.SysDB), liveBefore);
+            EXPECT_EQ(log[0], QStringLiteral("拒绝接收数据库 SysDB.mdb：文件在检查期间被改动或替换"));
+        }
+        QFile::remove(gSysPath.Temp + landing);
+    }
+}
+
+// The move that puts a checked database in place never costs the file it
+// replaces: a file put under the received name in the instant after its
+// last look is moved out again and the replaced file put back; a move that
+// fails puts it back too. Nothing is left beside them.
+TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
+{
+    struct Case {
+        const char* name;
+        bool live;          // a file lies in place before
+        const char* during; // what happens to the received name right after the first look
+        Placing placed;
+    };
+    const Case cases[] = {
+        {"nothing else happens", true, "", Placing::Placed},
+        {"nothing lies in place", false, "", Placing::Placed},
+        {"another file takes the received name", true, "swap", Placing::Swapped},
+        {"another file takes it, nothing in place", false, "swap", Placing::Swapped},
+        {"the received file is gone", true, "remove", Placing::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString received = dir.filePath("recv-SysDB.mdb"), place = dir.filePath("SysDB.mdb");
+        const QString impostor = dir.filePath("impostor.mdb");
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        ASSERT_TRUE(write(received, "received") && write(impostor, "impostor"));
+        if (c.live) {
+            ASSERT_TRUE(write(place, "live"));
+        }
+        const auto inode = [](const QString& path) {
+            struct stat st {};
+            return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t checked = inode(received);
+        int looks = 0;
+        const auto isChecked = [&](const QString& file) {
+            const bool same = inode(file) == checked;
+            if (++looks == 1 && QLatin1String(c.during) == QLatin1String("swap"))
+                ::rename(QFile::encodeName(impostor).constData(), QFile::encodeName(received).constData());
+            else if (looks == 1 && QLatin1String(c.during) == QLatin1String("remove"))
+                QFile::remove(received);
+            return same;
+        };
+        QString why;
+        EXPECT_EQ(PlaceCheckedFile(received, place, isChecked, &why), c.placed);
+        const QByteArray expected = c.placed == Placing::Placed ? "received" : c.live ? "live" : "";
+        EXPECT_EQ(ReadBytes(place), expected);
+        if (c.placed == Placing::Failed) {
+            EXPECT_FALSE(why.isEmpty());
+        }
+        QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        left.removeAll(QStringLiteral("SysDB.mdb"));
+        left.removeAll(QStringLiteral("impostor.mdb"));
+        left.removeAll(QStringLiteral("recv-SysDB.mdb"));
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
 }
 
 // A rollback journal lying where a received database lands, naming another

@@ -231,8 +231,10 @@ TEST_F(Login, ASystemDatabaseWithRedefinedTablesIsRefusedUnwritten)
 
 // A system database that must be refused (a journal beside it that would
 // be rolled back into it, tables holding each other's rows, a pipe or a
-// device in its place) keeps its bytes and the files beside it; the box names
-// it, says why and what to do, and no operator is listed.
+// device in its place) keeps its bytes and the files beside it; one box, said
+// once though the login screen reads the database twice, names it, says why
+// and what to do, and no operator is listed. A file beside it refused by the
+// program's own check is no error of the opening: its box is titled plainly.
 TEST_F(Login, ARefusedSystemDatabaseIsNamedWithWhatToDoAndLeftAsItWas)
 {
     CloseADOConnSys();
@@ -251,8 +253,12 @@ TEST_F(Login, ARefusedSystemDatabaseIsNamedWithWhatToDoAndLeftAsItWas)
 
         QComboBox* names = cboName();
 
-        ASSERT_FALSE(Boxes().boxes.empty());
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
         const QString text = Boxes().boxes[0].text;
+        EXPECT_EQ(Boxes().boxes[0].title, r.byLog ? QStringLiteral("系统数据库")
+                                          : QString::fromUtf8(r.why).startsWith(QStringLiteral("是"))
+                                              ? QStringLiteral("打开连接")
+                                              : QStringLiteral("mdlSysDB_OpenADOConnSys"));
         EXPECT_TRUE(text.contains(QString::fromUtf8(r.why))) << text.toStdString();
         EXPECT_TRUE(text.contains(gSysPath.SysDB)) << text.toStdString();
         // A file beside it that is not ours is moved away; the database itself may be sound.

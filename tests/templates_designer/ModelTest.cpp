@@ -116,9 +116,11 @@ TEST_F(Model, AnEntryTheBoxRefusedIsWrittenFromTheBox)
     EXPECT_EQ(lay->chart.place.split(',').size(), 4) << lay->chart.place.toStdString();
     EXPECT_EQ(lay->chart.styles[1].split(',').size(), 6) << lay->chart.styles[1].toStdString();
     // what loaded stays byte for byte as stored
-    for (int i = 0; i < 13; ++i)
-        if (i != 3)
+    for (int i = 0; i < 13; ++i) {
+        if (i != 3) {
             EXPECT_EQ(lay->elements[i], good.elements[i]) << i;
+        }
+    }
     EXPECT_EQ(lay->chart.styles[0], good.chart.styles[0]);
     EXPECT_EQ(lay->chart.styles[2], good.chart.styles[2]);
     // and the written text is the design: it reads back unchanged

@@ -5,12 +5,76 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace vt {
 
 namespace {
+
+// The longest stretch of a box's text that is never broken across lines.
+constexpr int kLongestRun = 24;
+
+// The text with a zero-width space wherever a stretch without a place to
+// break a line (a long file name, a path) would grow longer than
+// kLongestRun: after a separator of the name where one is near, else
+// within it. A box wraps it instead of growing past the screen.
+QString Breakable(const QString& text)
+{
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    QString out;
+    out.reserve(text.size() + text.size() / kLongestRun);
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        lines.setPosition(i);
+        if (lines.isAtBoundary() || c == QLatin1Char('\n') || c == QChar(0x200b)) {
+            run = 0;
+        } else if (run >= kLongestRun && !c.isLowSurrogate() && !c.isMark()) {
+            out += QChar(0x200b);
+            run = 0;
+        }
+        out += c;
+        ++run;
+        if (run >= kLongestRun / 3 && (c == QLatin1Char('/') || c == QLatin1Char('\\'))) {
+            out += QChar(0x200b);
+            run = 0;
+        }
+    }
+    return out;
+}
+
+// The text, cut in its middle when it would make the box taller than the
+// screen: its start and its end (what to do) stay.
+QString FitScreen(const QString& text, const QFont& font, const QScreen* screen)
+{
+    if (!screen)
+        return text;
+    const QRect area = screen->availableGeometry();
+    const int width = std::min(area.width() / 2, 500);
+    const int height = area.height() - 200;
+    const QFontMetrics fm(font);
+    const auto fits = [&](const QString& t) {
+        return fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, t).height() <= height;
+    };
+    if (fits(text))
+        return text;
+    const QString gap = QStringLiteral("\n……\n");
+    qsizetype low = 0, high = text.size() / 2;
+    while (low < high) {
+        const qsizetype keep = (low + high + 1) / 2;
+        if (fits(text.left(keep) + gap + text.right(keep)))
+            low = keep;
+        else
+            high = keep - 1;
+    }
+    return text.left(low) + gap + text.right(low);
+}
 
 struct B {
     QMessageBox::StandardButton qt;
@@ -24,7 +88,10 @@ std::vector<B> fillBox(QMessageBox& box, const MsgBoxRequest& r)
     box.setWindowTitle(r.title);
     // A box says what it is given, word for word: texts carry names from files and peers, never markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(r.text);
+    // Long names wrap, and a box never grows past the screen.
+    const QScreen* screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen()
+                                                         : QGuiApplication::primaryScreen();
+    box.setText(FitScreen(Breakable(r.text), box.font(), screen));
     switch (r.style & 0x70) {
     case vbCritical:
         box.setIcon(QMessageBox::Critical);
