@@ -12,10 +12,34 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
 
 namespace vt::fuzz
 {
+
+inline bool Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A small sound database of two rows, made with the given pragmas (page size,
+// journal mode) and closed, its log folded in: its bytes.
+inline QByteArray SoundDatabase(const QString& path, const char* pragmas)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        "unix") == SQLITE_OK)
+        sqlite3_exec(db,
+                     (std::string(pragmas) + "CREATE TABLE t(a TEXT); INSERT INTO t VALUES('甲'),('乙');").c_str(),
+                     nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // A file's length and the blocks of it that hold more than zeros, where they
 // lie: equal for files that read the same, with holes or without. Only the
@@ -91,8 +115,11 @@ inline QString Outcome(const QString& path)
     return out + QString::fromLatin1(Fingerprint(path));
 }
 
-// Copies file and its log (suffix) to copy as the check does; false when a copy fails.
-inline bool CopyAsTheCheck(const QString& file, const QString& copy, const char* suffix)
+// Copies file and its log (suffix) to copy as the check does; false when a
+// copy fails. *use gets what the check makes of the log before it copies
+// anything, *length the length of the log's copy.
+inline bool CopyAsTheCheck(const QString& file, const QString& copy, const char* suffix, LogUse* use = nullptr,
+                           int64_t* length = nullptr)
 {
     const QString log = QLatin1String(suffix);
     for (const char* s : {"", "-wal", "-journal", "-shm"})
@@ -106,6 +133,8 @@ inline bool CopyAsTheCheck(const QString& file, const QString& copy, const char*
     bool ok = db >= 0 && in >= 0 && outDb >= 0 && outLog >= 0 && ::fstat(db, &dbSt) == 0 && ::fstat(in, &logSt) == 0;
     LogCopy c;
     if (ok) {
+        if (use)
+            *use = log == QLatin1String("-wal") ? WalUse(in, logSt.st_size) : JournalUse(in, logSt.st_size, dbSt.st_size);
         ok = CopyDatabaseFile(db, dbSt.st_size, outDb).ok;
         unsigned char head[100] = {};
         const ssize_t n = ::pread(db, head, sizeof head, 0);
@@ -119,6 +148,8 @@ inline bool CopyAsTheCheck(const QString& file, const QString& copy, const char*
             ::close(fd);
     if (ok && c.length == 0)
         QFile::remove(copy + log);
+    if (length)
+        *length = c.length;
     return ok;
 }
 

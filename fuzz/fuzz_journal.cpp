@@ -17,32 +17,6 @@
 
 VT_FUZZ_INIT(false)
 
-namespace
-{
-
-bool Write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// A small sound database of two 4096-byte pages, made once.
-QByteArray SoundDatabase(const QString& path)
-{
-    QFile::remove(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK)
-        sqlite3_exec(db,
-                     "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE;"
-                     "CREATE TABLE t(a TEXT); INSERT INTO t VALUES('甲'),('乙');",
-                     nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace vt;
@@ -51,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const QString other = fuzz::ScratchFile(QStringLiteral("other.QMF"));
     static const QByteArray sound = [] {
         QDir::setCurrent(QFileInfo(file).absolutePath());
-        return SoundDatabase(file);
+        return fuzz::SoundDatabase(file, "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE;");
     }();
     if (sound.isEmpty())
         abort();
     for (const char* suffix : {"-wal", "-shm"})
         QFile::remove(file + QLatin1String(suffix));
-    if (!Write(file, sound) || !Write(file + QStringLiteral("-journal"), fuzz::Bytes(data, size)) ||
-        !Write(other, QByteArrayLiteral("another meeting")))
+    if (!fuzz::Write(file, sound) || !fuzz::Write(file + QStringLiteral("-journal"), fuzz::Bytes(data, size)) ||
+        !fuzz::Write(other, QByteArrayLiteral("another meeting")))
         return 0;
 
     // The copy first: the opening below rolls the journal back into the file.
@@ -81,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The same files again, rolled back by plain SQLite.
         static const QString again = fuzz::ScratchFile(QStringLiteral("again.QMF"));
         QFile::remove(again + QStringLiteral("-journal"));
-        if (!Write(again, sound) || !Write(again + QStringLiteral("-journal"), fuzz::Bytes(data, size)))
+        if (!fuzz::Write(again, sound) || !fuzz::Write(again + QStringLiteral("-journal"), fuzz::Bytes(data, size)))
             return 0;
         if (fuzz::Outcome(again) != ofCopy)
             abort();

@@ -14,47 +14,19 @@
 
 VT_FUZZ_INIT(false)
 
-namespace
-{
-
-bool Write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// A small sound database of 1024-byte pages in write-ahead-log mode, its log folded in, made once.
-QByteArray SoundDatabase(const QString& path)
-{
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        "unix") == SQLITE_OK)
-        sqlite3_exec(db,
-                     "PRAGMA page_size=1024; PRAGMA journal_mode=WAL;"
-                     "CREATE TABLE t(a TEXT); INSERT INTO t VALUES('甲'),('乙');",
-                     nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace vt;
     static const QString file = fuzz::ScratchFile(QStringLiteral("m.QMF"));
     static const QString copy = fuzz::ScratchFile(QStringLiteral("copy.QMF"));
-    static const QByteArray sound = SoundDatabase(file);
+    static const QByteArray sound = fuzz::SoundDatabase(file, "PRAGMA page_size=1024; PRAGMA journal_mode=WAL;");
     if (sound.isEmpty())
         abort();
     const QByteArray log = fuzz::Bytes(data, size);
     const auto lay = [&] {
         for (const char* suffix : {"-shm", "-journal"})
             QFile::remove(file + QLatin1String(suffix));
-        return Write(file, sound) && Write(file + QStringLiteral("-wal"), log);
+        return fuzz::Write(file, sound) && fuzz::Write(file + QStringLiteral("-wal"), log);
     };
     if (!lay())
         return 0;

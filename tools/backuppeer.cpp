@@ -96,50 +96,14 @@ int main(int argc, char** argv)
     }
     Say(QStringLiteral("listening %1 %2").arg(port, mode));
     int connections = 0;
-    const auto dropSoon = [&] {
-        // The answer goes out first; then the link goes, and the port is back for the next try.
-        QTimer::singleShot(100, &server, [&] {
+    // The link goes after delay ms (an answer sent first goes out), and the port is back for the next try.
+    const auto dropSoon = [&](int delay) {
+        QTimer::singleShot(delay, &server, [&] {
             server.Stop();
             server.Listen();
             Say(QStringLiteral("dropped"));
         });
     };
-    if (mode == QLatin1String("kept")) {
-        QObject::connect(&server, &SocketServer::ConnectState, &server, [&](const QString& ip, int state) {
-            if (state == 1)
-                Say(QStringLiteral("connected %1 (%2)").arg(ip).arg(++connections));
-        });
-        QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
-                         [&](const QString& ip, int m, int t, int s, const QString& c) {
-                             if (m != CmdModeFile) {
-                                 Say(QStringLiteral("message %1 %2 %3").arg(m).arg(t).arg(s));
-                                 server.SendCmd(ip, m, t, s, QString());
-                                 // The display state ends a push.
-                                 if (m == CmdModeNetCmd && s == 0)
-                                     dropSoon();
-                                 return;
-                             }
-                             const auto offer = ParseFileOffer(c);
-                             if (!offer)
-                                 return;
-                             const QString name =
-                                 offer->path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
-                             Say(QStringLiteral("offer %1 %2").arg(name, offer->param));
-                             if (offer->param == QLatin1String("1")) {
-                                 const QFileInfo meeting(name);
-                                 const QString kept =
-                                     meeting.completeBaseName() + QStringLiteral(".被替换-") +
-                                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
-                                     QLatin1Char('.') + meeting.suffix();
-                                 server.SendCmd(ip, CmdModeFile, 1, FileStateKeptHolds,
-                                                QStringLiteral("results=3:1,2,999;signins=99999;answers=0"));
-                                 server.SendCmd(ip, CmdModeFile, 1, FileStateKept, kept);
-                                 Say(QStringLiteral("kept %1").arg(kept));
-                             }
-                             server.SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
-                         });
-        return app.exec();
-    }
     QObject::connect(&server, &SocketServer::ConnectState, &server, [&](const QString& ip, int state) {
         if (state != 1) {
             Say(QStringLiteral("lost %1").arg(ip));
@@ -147,24 +111,26 @@ int main(int argc, char** argv)
         }
         ++connections;
         Say(QStringLiteral("connected %1 (%2)").arg(ip).arg(connections));
+        if (mode == QLatin1String("kept"))
+            return;
         if (mode == QLatin1String("drop")) {
-            // Gone as soon as the key is proved, back on the port for the next try.
-            QTimer::singleShot(0, &server, [&] {
-                server.Stop();
-                server.Listen();
-                Say(QStringLiteral("dropped"));
-            });
+            // Gone as soon as the key is proved.
+            dropSoon(0);
             return;
         }
         for (const auto& [s, text] : Flood(count, QStringLiteral("unsolicited.QMF")))
             server.SendCmd(ip, CmdModeFile, 1, s, text);
         Say(QStringLiteral("sent %1 notices unasked").arg(count));
     });
+    const bool kept = mode == QLatin1String("kept");
     QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
                      [&](const QString& ip, int m, int t, int s, const QString& c) {
                          if (m != CmdModeFile) {
                              Say(QStringLiteral("message %1 %2 %3").arg(m).arg(t).arg(s));
                              server.SendCmd(ip, m, t, s, QString());
+                             // The display state ends a push.
+                             if (kept && m == CmdModeNetCmd && s == 0)
+                                 dropSoon(100);
                              return;
                          }
                          const auto offer = ParseFileOffer(c);
@@ -173,12 +139,22 @@ int main(int argc, char** argv)
                          const QString name =
                              offer->path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
                          Say(QStringLiteral("offer %1 %2").arg(name, offer->param));
-                         if (offer->param == QLatin1String("1")) {
+                         if (offer->param == QLatin1String("1") && kept) {
+                             const QFileInfo meeting(name);
+                             const QString keptName =
+                                 meeting.completeBaseName() + QStringLiteral(".被替换-") +
+                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
+                                 QLatin1Char('.') + meeting.suffix();
+                             server.SendCmd(ip, CmdModeFile, 1, FileStateKeptHolds,
+                                            QStringLiteral("results=3:1,2,999;signins=99999;answers=0"));
+                             server.SendCmd(ip, CmdModeFile, 1, FileStateKept, keptName);
+                             Say(QStringLiteral("kept %1").arg(keptName));
+                         } else if (offer->param == QLatin1String("1")) {
                              for (const auto& [state, text] : Flood(count, name))
                                  server.SendCmd(ip, CmdModeFile, 1, state, text);
                              Say(QStringLiteral("sent %1 notices in answer to %2").arg(count).arg(name));
                          }
-                         server.SendCmd(ip, CmdModeFile, 1, FileStateSame, offer->path);
+                         server.SendCmd(ip, CmdModeFile, 1, kept ? FileStateStored : FileStateSame, offer->path);
                      });
     return app.exec();
 }

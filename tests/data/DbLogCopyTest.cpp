@@ -4,6 +4,7 @@
 // large it looks) is not copied, and a log that SQLite ignores is known so
 // before anything is copied.
 #include "data/DbLogCopy.h"
+#include "../../fuzz/LogDiff.h"
 
 #include "common/TestSupport.h"
 
@@ -107,38 +108,6 @@ qint64 OnDisk(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : 0;
 }
 
-// Copies the database and its log (suffix) from `from` into `to` as the
-// check does; false when a copy fails. *use gets what the check makes of the
-// log before it copies anything, *length the length of the log's copy.
-bool CopyAsTheCheck(const QString& from, const QString& to, const char* suffix, LogUse* use, int64_t* length)
-{
-    const QString log = QLatin1String(suffix);
-    const int db = ::open(QFile::encodeName(from).constData(), O_RDONLY);
-    const int in = ::open(QFile::encodeName(from + log).constData(), O_RDONLY);
-    const int outDb = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int outLog = ::open(QFile::encodeName(to + log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    struct stat dbSt {}, logSt {};
-    bool ok = db >= 0 && in >= 0 && outDb >= 0 && outLog >= 0 && ::fstat(db, &dbSt) == 0 && ::fstat(in, &logSt) == 0;
-    LogCopy c;
-    if (ok) {
-        *use = log == QLatin1String("-wal") ? WalUse(in, logSt.st_size) : JournalUse(in, logSt.st_size, dbSt.st_size);
-        ok = CopyDatabaseFile(db, dbSt.st_size, outDb).ok;
-        unsigned char head[100] = {};
-        const ssize_t n = ::pread(db, head, sizeof head, 0);
-        c = log == QLatin1String("-wal")
-                ? CopyWalPart(in, logSt.st_size, outLog)
-                : CopyJournalPart(in, logSt.st_size, dbSt.st_size, DatabasePageSize(head, n), outLog);
-        ok = ok && c.ok;
-    }
-    for (int fd : {db, in, outDb, outLog})
-        if (fd >= 0)
-            ::close(fd);
-    if (ok && c.length == 0)
-        QFile::remove(to + log);
-    *length = c.length;
-    return ok;
-}
-
 // A file's identity, length and time of its last write.
 struct Stamp {
     dev_t device = 0;
@@ -239,7 +208,7 @@ void CompareCopies(const QString& pristine, const char* suffix, const std::vecto
         }
         LogUse use;
         int64_t length = -1;
-        ASSERT_TRUE(CopyAsTheCheck(file, copy, suffix, &use, &length));
+        ASSERT_TRUE(fuzz::CopyAsTheCheck(file, copy, suffix, &use, &length));
         ASSERT_TRUE(use.ok);
         // A log found ignored is one the copy leaves out, for a write-ahead
         // log exactly those; SQLite reads nothing of it, and changes nothing,
