@@ -552,8 +552,7 @@ TEST_F(FlashDownload, ScreenFitsTheOperatorsMonitor)
         // With VT_SHOTS_DIR, the screen as the operator sees it after the download.
         if (const QString shots = qEnvironmentVariable("VT_SHOTS_DIR"); !shots.isEmpty() && QDir().mkpath(shots)) {
             QTest::qWait(200);
-            QGuiApplication::primaryScreen()->grabWindow(0).save(
-                QStringLiteral("%1/frmFlash-after-download-%2.png").arg(shots).arg(monitor.width()));
+            f->grab().save(QStringLiteral("%1/frmFlash-after-download-%2.png").arg(shots).arg(monitor.width()));
         }
         Boxes().answers = {vbYes};
         frmFlashProcess::instance()->close();
