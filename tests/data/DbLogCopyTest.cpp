@@ -234,10 +234,10 @@ TEST(DbLogCopy, AWriteAheadLogIsCopiedAsFarAsSqliteTakesIt)
     ASSERT_TRUE(LeaveWriteAheadLog(pristine, {"UPDATE t SET b='first' WHERE a<5"}, &why)) << why.toStdString();
     ASSERT_TRUE(LeaveWriteAheadLog(pristine, {"DELETE FROM t WHERE a>30", "INSERT INTO t(b) VALUES('second')"}, &why));
     const QByteArray wal = ReadAll(pristine + "-wal");
-    const qint64 frame = 24 + 1024;
+    constexpr qint64 frame = 24 + 1024;
     const qint64 frames = (wal.size() - 32) / frame;
     ASSERT_GE(frames, 3);
-    const auto at = [frame](qint64 n) { return 32 + n * frame; }; // frame n, from 0
+    const auto at = [](qint64 n) { return 32 + n * frame; }; // frame n, from 0
     const std::vector<LogCase> cases = {
         {"as written", {}},
         {"its last frame cut short", [](QByteArray& b) { b.chop(100); }},
