@@ -24,7 +24,6 @@ constexpr int32_t kBlack = frmScanWatch::kNotScanned;
 constexpr int32_t kBlue = frmScanWatch::kScanned;
 constexpr int32_t kGreen = frmScanWatch::kAnswered;
 constexpr int32_t kLightGrey = frmScanWatch::kNoSign;
-constexpr int32_t kGrey = frmScanWatch::kNoRight;
 
 class ScanWatchTest : public ConsoleFixture
 {

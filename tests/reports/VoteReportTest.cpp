@@ -232,7 +232,7 @@ TEST(GetKeyExplain, AnswerTextsByItemType)
     test::TempApp app;
     ClearVoteItems();
     for (const char* n : {"甲", "乙", "丙"})
-        gtVoteItem.push_back(VoteItemType{0, QString::fromUtf8(n)});
+        gtVoteItem.push_back(VoteItemType{0, QString::fromUtf8(n), {}});
     giVoteItemCount = 2;
     struct Case {
         int16_t style;
