@@ -231,8 +231,11 @@ TEST(GetKeyExplain, AnswerTextsByItemType)
 {
     test::TempApp app;
     ClearVoteItems();
-    for (const char* n : {"甲", "乙", "丙"})
-        gtVoteItem.push_back(VoteItemType{0, QString::fromUtf8(n), {}});
+    for (const char* n : {"甲", "乙", "丙"}) {
+        VoteItemType item;
+        item.sName = QString::fromUtf8(n);
+        gtVoteItem.push_back(item);
+    }
     giVoteItemCount = 2;
     struct Case {
         int16_t style;
