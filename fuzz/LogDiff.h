@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace vt::fuzz
 {
@@ -83,12 +84,12 @@ inline QByteArray Fingerprint(const QString& path)
     return hash.result().toHex();
 }
 
-// The code of the first read when it fails, else every row of t when the
-// integrity check passes; then the bytes of the file once closed, its log
+// The code of the first read when it fails, else the rows of the queries
+// (every row of t unless others are given) when the integrity check passes; then the bytes of the file once closed, its log
 // rolled back or folded in. Of a damaged file only that it is damaged is
 // told: what SQLite reads of a damaged page may differ from one read to the
 // next (it can read past the page into memory left by earlier reads).
-inline QString Outcome(const QString& path)
+inline QString Outcome(const QString& path, const std::vector<const char*>& queries = {"SELECT * FROM t"})
 {
     sqlite3* db = nullptr;
     QString out;
@@ -109,7 +110,13 @@ inline QString Outcome(const QString& path)
             return text + QStringLiteral("=%1\n").arg(rc);
         };
         const QString check = rows("PRAGMA integrity_check");
-        out = check == QStringLiteral("ok|=101\n") ? check + rows("SELECT * FROM t") : QStringLiteral("damaged\n");
+        if (check == QStringLiteral("ok|=101\n")) {
+            out = check;
+            for (const char* sql : queries)
+                out += rows(sql);
+        } else {
+            out = QStringLiteral("damaged\n");
+        }
     }
     sqlite3_close(db);
     return out + QString::fromLatin1(Fingerprint(path));
@@ -136,11 +143,7 @@ inline bool CopyAsTheCheck(const QString& file, const QString& copy, const char*
         if (use)
             *use = log == QLatin1String("-wal") ? WalUse(in, logSt.st_size) : JournalUse(in, logSt.st_size, dbSt.st_size);
         ok = CopyDatabaseFile(db, dbSt.st_size, outDb).ok;
-        unsigned char head[100] = {};
-        const ssize_t n = ::pread(db, head, sizeof head, 0);
-        c = log == QLatin1String("-wal")
-                ? CopyWalPart(in, logSt.st_size, outLog)
-                : CopyJournalPart(in, logSt.st_size, dbSt.st_size, DatabasePageSize(head, n), outLog);
+        c = CopyLogPart(log == QLatin1String("-wal"), in, logSt.st_size, db, dbSt.st_size, outLog);
         ok = ok && c.ok;
     }
     for (int fd : {db, in, outDb, outLog})

@@ -241,10 +241,6 @@ bool GuardFileLayer()
     return gSystemVfs != nullptr;
 }
 
-// The tail of a rollback journal that names a super-journal: the name, its
-// length, a checksum and the journal's magic number.
-const unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-
 // The names of the program's tables in the operator's words.
 QString TableWords(const QString& table)
 {
@@ -794,7 +790,7 @@ bool DbFileCheck::checkForeignFile(const QString& path, const QStringList& requi
     const QString logs = logProblem(real, UseOfOpenDatabase(real) == OpenDatabaseUse::None, path);
     if (!logs.isEmpty())
         return refuse(logs);
-    const QString swapped = QStringLiteral("文件在检查期间被改动或替换");
+    const QString swapped = changedWhileChecked();
     const FileStamp start = StampAt(real);
     sqlite3* db = nullptr;
     if (openConnection(real, SQLITE_OPEN_READWRITE, &db) != SQLITE_OK) {
@@ -863,11 +859,11 @@ bool DbFileCheck::checkForeignFile(const QString& path, const QStringList& requi
         bad = swapped;
     sqlite3_close_v2(db);
     // Closed, its log folded in: the file as checked is the one under the name.
-    const FileStamp end = StampAt(real);
-    if (bad.isEmpty() && (end.device != start.device || end.inode != start.inode))
+    const DbStamps end = stampsOf(real);
+    if (bad.isEmpty() && (end.db.device != start.device || end.db.inode != start.inode))
         bad = swapped;
     if (bad.isEmpty() && checked)
-        *checked = DbStamps{end, StampAt(real + QStringLiteral("-wal")), StampAt(real + QStringLiteral("-journal"))};
+        *checked = end;
     return bad.isEmpty() ? true : refuse(bad);
 }
 
@@ -980,7 +976,7 @@ DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList&
     };
     const auto changed = [&v] {
         v.code = SQLITE_BUSY;
-        v.why = QStringLiteral("文件在检查期间被改动或替换");
+        v.why = changedWhileChecked();
         v.failure = SqliteDb::OpenFailure::Other;
         v.changed = true;
         return v;
@@ -1029,17 +1025,11 @@ DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList&
             copy = dir->filePath(QStringLiteral("check.db"));
             copied = dir->isValid();
             copyTo(copy, [&](int out) { return CopyDatabaseFile(db.fd, db.stamp.size, out); });
-            if (wal.fd >= 0)
-                copyTo(copy + QStringLiteral("-wal"),
-                       [&](int out) { return CopyWalPart(wal.fd, wal.stamp.size, out); });
-            if (journal.fd >= 0) {
-                unsigned char head[100] = {};
-                const ssize_t n = ::pread(db.fd, head, sizeof head, 0);
-                const uint32_t pageSize = DatabasePageSize(head, n);
-                copyTo(copy + QStringLiteral("-journal"), [&](int out) {
-                    return CopyJournalPart(journal.fd, journal.stamp.size, db.stamp.size, pageSize, out);
-                });
-            }
+            for (const HeldFile* log : {&wal, &journal})
+                if (log->fd >= 0)
+                    copyTo(copy + (log == &wal ? QStringLiteral("-wal") : QStringLiteral("-journal")), [&](int out) {
+                        return CopyLogPart(log == &wal, log->fd, log->stamp.size, db.fd, db.stamp.size, out);
+                    });
         }
         // The files looked at are the files the names give, unchanged from first to last.
         if (DbStamps{db.now(), wal.now(), journal.now()} != before || stampsOf(path) != before)

@@ -108,6 +108,8 @@ public:
     static DbVerdict checkCopyWithLogs(const QString& path, const QStringList& requiredTables,
                                        SqliteDb::Schema schema, DbStamps* checked = nullptr);
 
+    // Why a file is refused that changed, or was replaced, while it was checked.
+    static QString changedWhileChecked() { return QStringLiteral("文件在检查期间被改动或替换"); }
     // The stamps of a database file and of its logs, as the paths name them now.
     static DbStamps stampsOf(const QString& path);
     // True when the path a connection opened names another file now, or none.

@@ -155,7 +155,6 @@ constexpr uint32_t kWalVersion = 3007000;
 constexpr int64_t kWalHeader = 32;
 constexpr int64_t kFrameHeader = 24;
 
-const unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 // The page holding the byte SQLite locks the file at (1 GiB), never in a journal.
 constexpr uint32_t kPendingByte = 0x40000000;
 // SQLite's sector size before a journal's first header gives its own.
@@ -196,8 +195,8 @@ Found ReadWalHeader(Reader& reader, unsigned char header[kWalHeader])
     return Found::Header;
 }
 
-} // namespace
-
+// The page size a database file's header gives (bytes 16-17), 0 when none is
+// valid: the page size SQLite reads a journal with when the journal gives none.
 uint32_t DatabasePageSize(const unsigned char* header, int64_t length)
 {
     if (length < 18)
@@ -205,6 +204,8 @@ uint32_t DatabasePageSize(const unsigned char* header, int64_t length)
     const uint32_t size = (uint32_t(header[16]) << 8) | (uint32_t(header[17]) << 16);
     return PowerOfTwoIn(size, 512, 65536) ? size : 0;
 }
+
+} // namespace
 
 LogUse WalUse(int in, int64_t size)
 {
@@ -437,6 +438,15 @@ LogCopy CopyJournalPart(int in, int64_t size, int64_t dbSize, uint32_t pageSize,
     LogCopy c;
     c.length = length;
     return c;
+}
+
+LogCopy CopyLogPart(bool wal, int in, int64_t size, int dbFd, int64_t dbSize, int out)
+{
+    if (wal)
+        return CopyWalPart(in, size, out);
+    unsigned char head[100] = {};
+    const ssize_t n = ::pread(dbFd, head, sizeof head, 0);
+    return CopyJournalPart(in, size, dbSize, DatabasePageSize(head, n), out);
 }
 
 } // namespace vt

@@ -51,8 +51,12 @@ LogCopy CopyWalPart(int in, int64_t size, int out);
 // in order. Nothing when a roll-back writes nothing and cuts nothing.
 LogCopy CopyJournalPart(int in, int64_t size, int64_t dbSize, uint32_t pageSize, int out);
 
-// The page size a database file's header gives (bytes 16-17), 0 when none is
-// valid: the page size SQLite reads a journal with when the journal gives none.
-uint32_t DatabasePageSize(const unsigned char* header, int64_t length);
+// What SQLite takes of the log in `in` (size bytes) beside the database in
+// dbFd (dbSize bytes): CopyWalPart of a write-ahead log (wal), else
+// CopyJournalPart with the page size the database's header gives.
+LogCopy CopyLogPart(bool wal, int in, int64_t size, int dbFd, int64_t dbSize, int out);
+
+// The magic number a rollback journal's headers and its super-journal record start or end with.
+inline constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
 } // namespace vt

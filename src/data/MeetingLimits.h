@@ -33,4 +33,10 @@ inline QString TooManyRowsText(const LimitedTable& t, qint64 rows)
         .arg(kMaxMeetingRows);
 }
 
+// "座位图有40000个座位，本系统最多可用32767个": a seat map of more seats than the program numbers.
+inline QString TooManySeatsText(int seats)
+{
+    return QStringLiteral("座位图有%1个座位，本系统最多可用%2个").arg(seats).arg(kMaxMeetingRows);
+}
+
 } // namespace vt

@@ -46,12 +46,18 @@ bool ConnOpen()
     return gAdoConn && gAdoConn->isOpen();
 }
 
-// Reports a failed write through the error reporter, with the database's reason.
-void ReportDbError(const QString& location, bool showBox = true)
+// The database's reason for its last failure, as the last error.
+void SetLastDbError()
 {
     SetLastError(gAdoConn ? gAdoConn->errorCode() : -1,
                  gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开"), QString(),
                  gAdoConn ? gAdoConn->errorDetail() : QString());
+}
+
+// Reports a failed write through the error reporter, with the database's reason.
+void ReportDbError(const QString& location, bool showBox = true)
+{
+    SetLastDbError();
     ShowErr(location, QString(), showBox);
 }
 
@@ -60,12 +66,9 @@ void ReportDbError(const QString& location, bool showBox = true)
 // refused (the transaction then rolls back with tx).
 bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<QVariantList>& rows)
 {
-    const auto setFromDb = [] {
-        SetLastError(gAdoConn->errorCode(), gAdoConn->error(), QString(), gAdoConn->errorDetail());
-    };
     SqlStatement st = gAdoConn->prepare(sql);
     if (!tx.started() || !st.isValid()) {
-        setFromDb();
+        SetLastDbError();
         return false;
     }
     for (const QVariantList& values : rows) {
@@ -75,7 +78,7 @@ bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<
         }
     }
     if (!tx.commit()) {
-        setFromDb();
+        SetLastDbError();
         return false;
     }
     return true;

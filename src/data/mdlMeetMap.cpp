@@ -159,7 +159,7 @@ bool GetSeatMap(const QString& text)
     if (seats > kMaxMeetingRows) {
         IniArySeatMap(0, 0);
         giSeatCount = 0;
-        return broken(QStringLiteral("座位图有%1个座位，本系统最多可用%2个").arg(seats).arg(kMaxMeetingRows), false);
+        return broken(TooManySeatsText(seats), false);
     }
     return done();
 }
@@ -197,6 +197,16 @@ bool IsNoKeypadTag(const QString& keyTag)
 QString GetSeatKeyTag(int16_t row, int16_t col)
 {
     return gtSeatMap.contains(row, col) ? KeyTagOf(gtSeatMap(row, col)) : QString();
+}
+
+int CountMapSeats()
+{
+    int n = 0;
+    ForEachSeat([&](int, int, const SeatType& s) {
+        n += s.lSeatState == ssSeat ? 1 : 0;
+        return false;
+    });
+    return n;
 }
 
 int16_t GetSeatScanID(QStringList& out)

@@ -91,6 +91,8 @@ void IniArySeatMap(int16_t rows, int16_t cols);
 bool GetSeatMap(const QString& text);
 // The grid as a stored text; stores the number of real seats in giSeatCount.
 QString LetSeatMap();
+// The real seats of the grid in memory (not capped at the 16-bit seat count).
+int CountMapSeats();
 
 // The text that names the keypad of a cell: its SN when seats show SNs, else its keypad number.
 QString GetSeatKeyTag(int16_t row, int16_t col);

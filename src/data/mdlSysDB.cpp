@@ -49,8 +49,8 @@ bool OpenADOConnSys()
     // (the start-up alone asks several times), what changes is said again.
     static QString lastSaid;
     static DbStamps lastStamps;
-    const DbStamps stamps = DbFileCheck::stampsOf(DbFileCheck::realPath(path));
     const auto say = [&](const QString& text, const QString& title) {
+        const DbStamps stamps = DbFileCheck::stampsOf(DbFileCheck::realPath(path));
         if (text == lastSaid && stamps == lastStamps)
             return;
         lastSaid = text;

@@ -531,7 +531,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     }
     // What takes our file's place is the file checked, unchanged since: a
     // file put under the received name meanwhile is no such file.
-    const QString swapped = QStringLiteral("文件在检查期间被改动或替换");
+    const QString swapped = DbFileCheck::changedWhileChecked();
     const auto isChecked = [&checked](const QString& file) {
         const FileStamp now = DbFileCheck::stampsOf(file).db;
         return now.device == checked.db.device && now.inode == checked.db.inode && now.size == checked.db.size &&

@@ -971,7 +971,7 @@ void frmControl::lvTV_Click(int row)
 
 void frmControl::lvYA_Click(int row)
 {
-    if (!LVRow(lvYA_, row) || ConsoleScanning())
+    if (!LVRow(lvYA_, row) || frmFlowScan::scanRunning())
         return;
     try {
         SelectLVItem(lvYA_, row);
@@ -1033,7 +1033,7 @@ void frmControl::ShowTV(int16_t iNo, bool bSend)
 void frmControl::ShowFlow(int16_t iNo, bool bSend)
 {
     // The running sign-in or item stays the current item until it stops.
-    if (ConsoleScanning())
+    if (frmFlowScan::scanRunning())
         return;
     try {
         if (!SelectLVItem(lvYA_, iNo)) {
@@ -1049,8 +1049,6 @@ void frmControl::ShowFlow(int16_t iNo, bool bSend)
     } catch (...) {
     }
 }
-
-bool frmControl::ConsoleScanning() { return frmFlowScan::exists() && frmFlowScan::instance()->running(); }
 
 void frmControl::ShowFlowInfo(bool bReload)
 {

@@ -71,8 +71,6 @@ public:
     void ShowTV(int16_t iNo, bool bSend);
     void ShowFlow(int16_t iNo, bool bSend);
     void ShowFlowInfo(bool bReload);
-    // A scan of the live console runs: no other item may become current.
-    static bool ConsoleScanning();
     void ShowVoteInfoTxt(int16_t iIndex, const QString& sTitle, int16_t iCol);
     void SetVoteSign(int16_t iNo, bool bSign);
     void SetScanSign(bool bScan);

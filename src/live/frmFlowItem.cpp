@@ -151,7 +151,7 @@ void frmFlowItem::ChooseFlowItem()
     }
     const int row = lvRecord_->indexOfTopLevelItem(lvRecord_->selectedItems().first()) + 1;
     // The list may have stayed open into a scan: the running sign-in or item stays current.
-    if (frmFlowScan::exists() && frmFlowScan::instance()->running()) {
+    if (frmFlowScan::scanRunning()) {
         const frmFlowScan* f = frmFlowScan::instance();
         MsgBox(QStringLiteral("正在") + (f->IsSignInScan() ? QStringLiteral("签到") : f->actionName()) +
                    QStringLiteral("，停止后才能选择其他议案。"),

@@ -97,11 +97,7 @@ QString CleanPath(const QString& file) { return QDir::cleanPath(QFileInfo(file).
 
 int16_t RealSeatCount()
 {
-    int n = 0;
-    for (int r = 1; r <= gtSeatMap.rows(); ++r)
-        for (int c = 1; c <= gtSeatMap.cols(); ++c)
-            n += gtSeatMap(r, c).lSeatState == ssSeat ? 1 : 0;
-    return static_cast<int16_t>(std::min(n, int(INT16_MAX)));
+    return static_cast<int16_t>(std::min(CountMapSeats(), int(INT16_MAX)));
 }
 
 void RemoveDbFile(const QString& file)

@@ -8,7 +8,6 @@
 
 #include "common/TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,37 +67,11 @@ QString SmallDatabase(const QString& path)
     return path;
 }
 
-// What plain SQLite makes of a database with the logs beside it: the code of
-// its first read when that fails, else every row when its integrity check
-// passes; then the bytes of the file once closed, its log rolled back or
-// folded in. Of a damaged file only that it is damaged is told: what SQLite
-// reads of a damaged page can differ from one read to the next.
+// What plain SQLite makes of a database with the logs beside it: its
+// tables, its rows and the bytes of the file once closed.
 QString Outcome(const QString& path)
 {
-    sqlite3* db = nullptr;
-    QString out;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK ||
-        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        out = QStringLiteral("error %1").arg(sqlite3_extended_errcode(db));
-    } else {
-        const auto rows = [db](const char* sql) {
-            QString text;
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    text += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) + '|';
-            sqlite3_finalize(st);
-            return text + QStringLiteral("=%1\n").arg(rc);
-        };
-        const QString check = rows("PRAGMA integrity_check");
-        out = check == QStringLiteral("ok|=101\n")
-                  ? check + rows("SELECT name FROM sqlite_master") + rows("SELECT a, length(b), substr(b, 1, 3) FROM t")
-                  : QStringLiteral("damaged\n");
-    }
-    sqlite3_close(db);
-    return out + QString::fromLatin1(QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex());
+    return fuzz::Outcome(path, {"SELECT name FROM sqlite_master", "SELECT a, length(b), substr(b, 1, 3) FROM t"});
 }
 
 // The bytes a file takes on disk.

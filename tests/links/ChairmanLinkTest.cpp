@@ -196,8 +196,9 @@ TEST_F(ChairmanLinkTest, CapturesOnlyWhatTheModeAndCodeAllow)
         RequestChairmanScreen(c.code, c.result);
         const QStringList previews = calls.filter(QStringLiteral("control.Preview"));
         EXPECT_EQ(previews.size(), c.preview.isEmpty() ? 0 : 1) << c.name;
-        if (!c.preview.isEmpty() && !previews.isEmpty())
+        if (!c.preview.isEmpty() && !previews.isEmpty()) {
             EXPECT_EQ(previews[0], QStringLiteral("control.Preview ") + c.preview) << c.name;
+        }
         EXPECT_EQ(tempPictures().size(), c.written ? 1 : 0) << c.name;
     }
 }

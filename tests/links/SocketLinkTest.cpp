@@ -405,8 +405,9 @@ TEST_F(SocketLinkTest, ReceivedPictureNamesStayInTheirFolder)
         ASSERT_TRUE(WaitUntil([&] { return received.size() == 1; })) << c.offered.toStdString();
         EXPECT_EQ(received[0][1].toString(), c.offered);
         EXPECT_EQ(received[0][2].toInt(), c.stored.isEmpty() ? 0 : 1) << c.offered.toStdString();
-        if (!c.stored.isEmpty())
+        if (!c.stored.isEmpty()) {
             EXPECT_EQ(ReadFile(pics + QLatin1Char('/') + c.stored), c.offered.toUtf8());
+        }
     }
     // Nothing was written outside the picture folder.
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("evil.jpg"))));
@@ -700,8 +701,9 @@ TEST_F(SocketLinkTest, PeerThatStopsReadingHoldsLittleAndLosesTheLink)
     for (int i = 0; i < 60 && c.Connected(); ++i) {
         c.SendPicture(pic, 0);
         QCoreApplication::processEvents();
-        if (QTcpSocket* s = socketOf(c))
+        if (QTcpSocket* s = socketOf(c)) {
             EXPECT_LE(s->bytesToWrite(), kMaxWaitingBytes);
+        }
     }
     ASSERT_TRUE(WaitUntil([&] { return !c.Connected() && state.size() == 3; }));
     EXPECT_EQ(logLines().filter(QStringLiteral("不接收数据")).size(), 1);

@@ -281,8 +281,9 @@ TEST_F(ScanControlTest, AStartWithTheBaseLinkDownSaysSoAndRunsNoScan)
         // The count label shows the base offline.
         EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("labRevKey"))->palette().color(QPalette::Window),
                   QColor(255, 0, 0));
-        if (sign)
+        if (sign) {
             EXPECT_EQ(SignedInRows(), 2);
+        }
     }
     EXPECT_EQ(YaRow(id), before);
 }

@@ -430,8 +430,9 @@ TEST_F(MapEdit, SeatAndKeypadNumbersOfALargeHallDoNotOverlap)
             }
         ASSERT_FALSE(seat.isEmpty()) << "the seat number shows";
         // a keypad number too small to read is left out, never drawn over the seat number
-        if (!key.isEmpty())
+        if (!key.isEmpty()) {
             EXPECT_FALSE(seat.intersects(key));
+        }
     }
 }
 

@@ -547,8 +547,9 @@ TEST_F(FlashDownload, ScreenFitsTheOperatorsMonitor)
         const QRect record = recordMsg->geometry();
         EXPECT_TRUE(f->rect().contains(record));
         for (const QLabel* l : f->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^labState"))))
-            if (l->isVisibleTo(f))
+            if (l->isVisibleTo(f)) {
                 EXPECT_FALSE(record.intersects(l->geometry())) << l->text().toStdString();
+            }
         // With VT_SHOTS_DIR, the screen as the operator sees it after the download.
         if (const QString shots = qEnvironmentVariable("VT_SHOTS_DIR"); !shots.isEmpty() && QDir().mkpath(shots)) {
             QTest::qWait(200);

@@ -85,8 +85,9 @@ TEST_F(ReplaceKeypad, OpensCentredOnItsCaller)
         const QRect r = f->frameGeometry();
         QRect centred = r;
         centred.moveCenter(caller.frameGeometry().center());
-        if (area.contains(centred))
+        if (area.contains(centred)) {
             EXPECT_LE((r.center() - caller.frameGeometry().center()).manhattanLength(), 4);
+        }
         // (a window frame the platform adds after placing may stick out by its width)
         EXPECT_TRUE(area.adjusted(-8, -8, 8, 8).contains(r))
             << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in " << area.width() << "x"

@@ -509,8 +509,9 @@ TEST_F(MeetFileTest, DamagedMeetingFileIsRefusedAndNotWritten)
             << BoxTexts().join('\n').toStdString();
         // Whatever stays open afterwards, it is not the refused file.
         EXPECT_FALSE(gAdoConn && gAdoConn->isOpen() && gAdoConn->path() == file);
-        if (QString::fromUtf8(c.boxTitle) == QStringLiteral("打开会议文件"))
+        if (QString::fromUtf8(c.boxTitle) == QStringLiteral("打开会议文件")) {
             EXPECT_EQ(Bytes(file), before);
+        }
         Boxes().clear();
         ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
     }

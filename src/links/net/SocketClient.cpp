@@ -89,7 +89,7 @@ void SocketClient::Connect()
     auto* sock = new QTcpSocket;
     auto* s = new SocketSession(sock, SocketSession::Dialer, secret_, kSocketLink, this);
     s->logSocketErrors = logSocketErrors_;
-    s->logPeer = host_ + QLatin1Char(':') + QString::number(port);
+    s->logPeer = peerName();
     session_ = s;
     s->onReady = [this] {
         connected_ = true;
@@ -121,11 +121,16 @@ void SocketClient::Connect()
     sock->connectToHost(host, port);
 }
 
-QString SocketClient::FailureKey() const
+QString SocketClient::peerName() const
 {
     quint16 port = 0;
     ParsePort(port_, port);
-    return LinkFailureKey(kSocketProtocolTag, host_ + QLatin1Char(':') + QString::number(port));
+    return host_ + QLatin1Char(':') + QString::number(port);
+}
+
+QString SocketClient::FailureKey() const
+{
+    return LinkFailureKey(kSocketProtocolTag, peerName());
 }
 
 void SocketClient::forgetLink()

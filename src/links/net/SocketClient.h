@@ -70,6 +70,8 @@ private:
     void sendAccepted(const QString& path);
     // Sends the next parts of the accepted files while little waits for the peer.
     void pumpFiles();
+    // The peer's address and port, as its failures are remembered.
+    QString peerName() const;
     // Forgets what was offered and sent on the connection that ends.
     void forgetLink();
     void drop();

@@ -87,12 +87,6 @@ QString LinkFailureKey(const QByteArray& tag, const QString& peer)
     return QString::fromLatin1(tag) + QLatin1Char(' ') + peer;
 }
 
-bool LinkFailureLogged(const QString& peer, const QString& kind)
-{
-    const LoggedFailures* l = findLogged(peer);
-    return l && l->kinds.contains(kind);
-}
-
 bool LinkFailuresLogged(const QString& peer)
 {
     const LoggedFailures* l = findLogged(peer);

@@ -66,8 +66,6 @@ QString SocketErrorText(QAbstractSocket::SocketError error);
 bool LogLinkFailure(const QString& peer, const QString& kind, const QString& where, const QString& line);
 // The peer's key for the failures above: the link kind's tag and the peer's address.
 QString LinkFailureKey(const QByteArray& tag, const QString& peer);
-// Whether a failure of this kind was logged for the peer and not forgotten since.
-bool LinkFailureLogged(const QString& peer, const QString& kind);
 // Whether any failure of the peer is remembered.
 bool LinkFailuresLogged(const QString& peer);
 void ForgetLinkFailures(const QString& peer);

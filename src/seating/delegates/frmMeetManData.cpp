@@ -556,10 +556,7 @@ void frmMeetMan::ImportTable(bool import)
 void frmMeetMan::AutoCreateMan()
 {
     try {
-        int real = 0;
-        for (int r = 1; r <= gtSeatMap.rows(); ++r)
-            for (int c = 1; c <= gtSeatMap.cols(); ++c)
-                real += gtSeatMap(r, c).lSeatState == ssSeat ? 1 : 0;
+        const int real = CountMapSeats();
         if (real < 1) {
             MsgBox(QStringLiteral("没有有效座席分配。请先到“设备维护”设置座席数目。"), vbInformation, kTitle);
             return;

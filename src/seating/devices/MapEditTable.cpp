@@ -324,13 +324,9 @@ int frmMapEdit::SaveSeatMap(bool ask)
     GuardedRun(QStringLiteral("frmMapEdit_SaveSeatMap"), [&] {
         HourGlass hg;
         // A map the meeting could not be opened with again is not stored.
-        int seats = 0;
-        for (int r = 1; r <= gtSeatMap.rows(); ++r)
-            for (int c = 1; c <= gtSeatMap.cols(); ++c)
-                seats += gtSeatMap(r, c).lSeatState == ssSeat;
-        if (seats > kMaxMeetingRows) {
+        if (const int seats = CountMapSeats(); seats > kMaxMeetingRows) {
             QApplication::restoreOverrideCursor();
-            MsgBox(QStringLiteral("座位图有%1个座位，本系统最多可用%2个，不能保存。").arg(seats).arg(kMaxMeetingRows),
+            MsgBox(TooManySeatsText(seats) + QStringLiteral("，不能保存。"),
                    vbInformation, QStringLiteral("提示"));
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return;
