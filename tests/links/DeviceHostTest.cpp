@@ -22,6 +22,16 @@ namespace
 
 using DeviceHost = DeviceHostFixture;
 
+// The base is reached over TCP on this machine's loopback at port, with the
+// seat map open as the host's owner.
+void UseTcpBaseOnLoopback(quint16 port)
+{
+    IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"), QString::number(port));
+    gSysPar.ConnectType = 1;
+    gSysPar.BaseIP = QStringLiteral("127.0.0.1");
+    gbMapEditOpen = true;
+}
+
 QString LogText()
 {
     QFile f(gSysPath.ErrLog);
@@ -120,11 +130,7 @@ TEST_F(DeviceHost, ALinkLostLaterIsReportedAndShownOffline)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
         port = probe.serverPort();
     }
-    IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
-                   QString::number(port));
-    gSysPar.ConnectType = 1;
-    gSysPar.BaseIP = QStringLiteral("127.0.0.1");
-    gbMapEditOpen = true;
+    UseTcpBaseOnLoopback(port);
     gBaseState = 1;
     EXPECT_TRUE(host()->OpenConnect()) << "the connection is made later";
     ASSERT_TRUE(WaitUntil([] { return gBaseState == 0; }));
@@ -148,11 +154,7 @@ TEST_F(DeviceHost, TheLinkIsTriedAgainWhileItsErrorBoxIsOpen)
             s->write(QByteArray("\x7f\xff\xff\xff", 4));
         }
     });
-    IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
-                   QString::number(base.serverPort()));
-    gSysPar.ConnectType = 1;
-    gSysPar.BaseIP = QStringLiteral("127.0.0.1");
-    gbMapEditOpen = true;
+    UseTcpBaseOnLoopback(base.serverPort());
     gBaseState = 1;
 
     std::vector<MsgBoxRequest> shown;
@@ -205,11 +207,7 @@ TEST_F(DeviceHost, ABaseFailingAlikeAtEveryTryIsOneLineInTheLog)
             s->deleteLater();
         }
     });
-    IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
-                   QString::number(base.serverPort()));
-    gSysPar.ConnectType = 1;
-    gSysPar.BaseIP = QStringLiteral("127.0.0.1");
-    gbMapEditOpen = true;
+    UseTcpBaseOnLoopback(base.serverPort());
     EXPECT_TRUE(host()->OpenConnect());
     // Tries after 1 and 2 s.
     ASSERT_TRUE(WaitUntil([&] { return connections >= 3; }, 15000)) << connections;
