@@ -3,6 +3,7 @@
 #include "core/NoticeBox.h"
 #include "core/SysPar.h"
 #include "data/SqliteDb.h"
+#include "data/mdlDb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <deque>
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -349,6 +351,15 @@ sqlite3* OpenPlain(const QString& file, QString* why)
 }
 
 } // namespace
+
+std::unique_ptr<SqliteDb> HoldWriteLock(const QString& file)
+{
+    auto other = std::make_unique<SqliteDb>();
+    EXPECT_TRUE(other->open(file, SqliteDb::Mode::Meeting));
+    EXPECT_TRUE(other->begin());
+    EXPECT_TRUE(gAdoConn && gAdoConn->execute("PRAGMA busy_timeout=0") >= 0);
+    return other;
+}
 
 bool AddNumberedRows(const QString& file, const QString& insertSql, int first, int count, QString* why)
 {

@@ -6,7 +6,12 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <memory>
 #include <vector>
+
+namespace vt {
+class SqliteDb;
+}
 
 namespace vt::test {
 
@@ -66,6 +71,11 @@ private:
 // A copy of the shipped empty meeting database in the meeting-file folder
 // of gSysPath, replacing any file of that name; its full path, "" on failure.
 QString NewMeetingFile(const QString& name);
+
+// Another program holding the write lock of the meeting file, until the
+// object goes; the open meeting's connection is then refused at once rather
+// than after the usual wait for the lock.
+std::unique_ptr<SqliteDb> HoldWriteLock(const QString& file);
 
 // Adds rows first..first+count-1 to a database file in one transaction: the
 // statement runs once per row with ?1 bound to the row's number. False (with

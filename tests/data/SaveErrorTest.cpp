@@ -56,10 +56,7 @@ TEST_F(SaveErrors, AFailedSaveNamesTheCauseAndWhatToDo)
         {"the file is in use",
          [this](std::unique_ptr<SqliteDb>& other) {
              // Another program holds the file's write lock, and keeps it.
-             other = std::make_unique<SqliteDb>();
-             ASSERT_TRUE(other->open(meeting_, SqliteDb::Mode::Meeting));
-             ASSERT_TRUE(other->begin());
-             ASSERT_GE(gAdoConn->execute("PRAGMA busy_timeout=0"), 0);
+             other = HoldWriteLock(meeting_);
          },
          "文件正被其他程序使用", "关闭正在使用它的程序", "错误5，", "database is locked"},
     };

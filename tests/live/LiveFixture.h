@@ -222,15 +222,7 @@ protected:
         return rows;
     }
     // Another program holding the meeting file's write lock, until the object goes.
-    std::unique_ptr<SqliteDb> HoldWriteLock() const
-    {
-        auto other = std::make_unique<SqliteDb>();
-        EXPECT_TRUE(other->open(meeting_, SqliteDb::Mode::Meeting));
-        EXPECT_TRUE(other->begin());
-        // Refused at once rather than after the usual wait for the lock.
-        EXPECT_GE(gAdoConn->execute("PRAGMA busy_timeout=0"), 0);
-        return other;
-    }
+    std::unique_ptr<SqliteDb> HoldWriteLock() const { return test::HoldWriteLock(meeting_); }
     static int SignedInRows()
     {
         SqlStatement st = gAdoConn->prepare("Select Count(*) From T_RY Where ry_signtime<>''");
