@@ -489,7 +489,8 @@ TEST_F(SocketLinkTest, FloodOfRefusedConnectionsWritesABoundedLog)
             for (auto& sk : socks)
                 sk->abort();
         }
-        QTest::qWait(50);
+        // Every connection the server took has ended.
+        WaitUntil([&] { return sessions().empty(); });
     };
     // Not from the configured address: refused at once.
     server.SetAllowedPeer(QStringLiteral("127.0.0.2"));
@@ -499,7 +500,7 @@ TEST_F(SocketLinkTest, FloodOfRefusedConnectionsWritesABoundedLog)
     server.SetAllowedPeer(QStringLiteral("127.0.0.1"));
     flood(300, true);
     ASSERT_TRUE(WaitUntil([&] { return logHas(QStringLiteral("与 127.0.0.1 的连接已断开")); }));
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitUntil([&] { return sessions().empty(); }));
     const QStringList lines = logLines();
     EXPECT_LE(lines.size(), 8) << lines.join(QLatin1Char('\n')).toStdString();
     // The counts of what was held back are written, so nothing goes unsaid.
@@ -586,17 +587,23 @@ TEST_F(SocketLinkTest, StalledPeerLosesItsSessionAndIdleOneKeepsIt)
     // A whole frame first, then the start of one that never ends, sent bit by bit.
     const QByteArray frame =
         EncodeFrame(FrameType::Sealed, {stalled->seal.seal(EncodeFrame(FrameType::Message, {"1", "2", "3", "x"}))});
+    // One small write: the start of the next frame is read with the whole one.
     stalled->sock->write(frame + frame.left(10));
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
-    QTest::qWait(50);
+    QTcpSocket* stalledHere = nullptr;
+    for (SocketSession* ss : sessions())
+        if (QTcpSocket* s = socketOf(*ss); s && s->peerPort() == stalled->sock->localPort())
+            stalledHere = s;
+    ASSERT_TRUE(stalledHere);
     auto runTimers = [&] {
         for (SocketSession* ss : sessions())
             ss->checkFrameDeadline();
         QCoreApplication::processEvents();
     };
     Clock::advance(6000);
+    const BytesArrived more(stalledHere);
     stalled->sock->write(frame.mid(10, 5)); // more of it does not start the time again
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return more(); }));
     runTimers();
     Clock::advance(3999);
     runTimers();
@@ -668,11 +675,12 @@ TEST_F(SocketLinkTest, PeerThatStopsReadingHoldsLittleAndLosesTheLink)
     const QString big = dir.filePath(QStringLiteral("big.mdb"));
     ASSERT_TRUE(WriteFile(big, QByteArray(40 * 1024 * 1024, 'm')));
     ASSERT_EQ(c.SendFile(big, QStringLiteral("1"), 0), 0);
-    far->session->send(FrameType::FileAccept, {big.toUtf8()});
-    QTest::qWait(500);
-    ASSERT_TRUE(c.Connected());
     QTcpSocket* sock = socketOf(c);
     ASSERT_TRUE(sock);
+    far->session->send(FrameType::FileAccept, {big.toUtf8()});
+    // The parts go out until the system takes no more: the rest waits here.
+    ASSERT_TRUE(WaitUntil([&] { return sock->bytesToWrite() > 0 && !sock->flush(); }));
+    ASSERT_TRUE(c.Connected());
     EXPECT_LE(sock->bytesToWrite(), 2 * kSocketChunkBytes + 1024);
 
     // Nothing taken for the stall time: the link ends.
@@ -758,8 +766,10 @@ TEST_F(SocketLinkTest, FailuresAlikeAtEveryTryAreLoggedOnce)
             if (c.fault == Garbled) {
                 bad->write(EncodeFrame(FrameType::Sealed, {QByteArray(64, 'g')}));
             } else {
+                const BytesArrived arrived(c.victimDials ? dialSock : acceptSock);
                 bad->write(QByteArray("\0\0\0\x40\x0c", 5));
-                QTest::qWait(50);
+                if (!WaitUntil([&] { return arrived(); }))
+                    return false;
                 Clock::advance(kFrameTimeoutMs);
                 victim->checkFrameDeadline();
             }

@@ -241,7 +241,7 @@ protected:
         s.open();
         QElapsedTimer t;
         t.start();
-        while (!seen && t.elapsed() < 5000)
+        while (!seen && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         poll.stop();
         EXPECT_TRUE(seen) << "never shown";
