@@ -88,7 +88,7 @@ protected:
                     if (sock->bytesAvailable())
                         reader.append(sock->readAll());
                     return reader.next(outer, sealed) == FrameReader::Frame;
-                }, 5000))
+                }))
                 return false;
             const auto plain = in.open(sealed.value(0));
             FrameReader inner;
@@ -773,7 +773,7 @@ TEST_F(SocketLinkTest, FailuresAlikeAtEveryTryAreLoggedOnce)
                 Clock::advance(kFrameTimeoutMs);
                 victim->checkFrameDeadline();
             }
-            const bool ended = WaitUntil([&] { return lost; }, 5000);
+            const bool ended = WaitUntil([&] { return lost; });
             // The next try comes after a pause, as a link's retry does.
             Clock::advance(2000);
             return ended;
