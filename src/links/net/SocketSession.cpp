@@ -221,6 +221,18 @@ void SocketSession::onReadyRead()
         else if (!openSealed(type, fields))
             return;
     }
+    // Handed on from the event loop, not from inside this signal: Qt does not
+    // signal again what arrives while a handler below it runs a box.
+    if (!inbox_.empty() && !deliverPosted_) {
+        deliverPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                deliverPosted_ = false;
+                deliver();
+            },
+            Qt::QueuedConnection);
+    }
     if (dead_ || !ready_)
         return; // before the handshake its own timer watches
     if (!reader_.partial()) {
@@ -309,9 +321,23 @@ bool SocketSession::openSealed(FrameType type, const QList<QByteArray>& f)
         fail(QStringLiteral("数据帧无法验证"), BadFrame);
         return false;
     }
-    if (onFrame)
-        onFrame(innerType, fields);
+    inbox_.push_back({innerType, std::move(fields)});
     return true;
+}
+
+void SocketSession::deliver()
+{
+    const QPointer<SocketSession> self(this);
+    while (!closed_ && !inbox_.empty()) {
+        const Received r = std::move(inbox_.front());
+        inbox_.pop_front();
+        // A copy: the owner may replace the handler or delete the session inside it.
+        const auto handler = onFrame;
+        if (handler)
+            handler(r.type, r.fields);
+        if (!self)
+            return;
+    }
 }
 
 bool SocketSession::send(FrameType type, const QList<QByteArray>& fields)
@@ -419,12 +445,27 @@ bool SocketSession::shut(bool abort)
 void SocketSession::close()
 {
     shut(false);
+    closed_ = true;
+    inbox_.clear();
 }
 
 void SocketSession::fail(const QString& why, Lost reason)
 {
-    if (shut(true) && onLost)
-        onLost(reason, why);
+    if (!shut(true))
+        return;
+    // The owner's refusal takes nothing more; any other loss first hands on
+    // what came before it, as it would have been had no box been open.
+    if (reason == Refused) {
+        closed_ = true;
+        inbox_.clear();
+    } else {
+        const QPointer<SocketSession> self(this);
+        deliver();
+        if (!self)
+            return;
+    }
+    if (const auto lost = onLost)
+        lost(reason, why);
 }
 
 } // namespace vt::net
