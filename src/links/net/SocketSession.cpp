@@ -133,7 +133,9 @@ SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& se
     connect(&frameTimer_, &QTimer::timeout, this, &SocketSession::checkFrameDeadline);
     writeTimer_.setSingleShot(true);
     connect(&writeTimer_, &QTimer::timeout, this, &SocketSession::checkWriteStall);
-    connect(socket, &QTcpSocket::readyRead, this, &SocketSession::onReadyRead);
+    // Unlike readyRead, this is signalled again while a handler below it runs a
+    // box's event loop: what comes meanwhile is taken then.
+    connect(socket, &QIODevice::channelReadyRead, this, [this](int) { onReadyRead(); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
         handedOver_ += n;
         if (onWritten && !dead_)
@@ -221,18 +223,6 @@ void SocketSession::onReadyRead()
         else if (!openSealed(type, fields))
             return;
     }
-    // Handed on from the event loop, not from inside this signal: Qt does not
-    // signal again what arrives while a handler below it runs a box.
-    if (!inbox_.empty() && !deliverPosted_) {
-        deliverPosted_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                deliverPosted_ = false;
-                deliver();
-            },
-            Qt::QueuedConnection);
-    }
     if (dead_ || !ready_)
         return; // before the handshake its own timer watches
     if (!reader_.partial()) {
@@ -243,6 +233,8 @@ void SocketSession::onReadyRead()
         frameSince_ = Clock::tickCount();
         frameTimer_.start(kFrameTimeoutMs);
     }
+    // Last: a handler may end or delete the session.
+    deliver();
 }
 
 void SocketSession::checkFrameDeadline()

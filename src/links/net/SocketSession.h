@@ -84,10 +84,9 @@ public:
     ~SocketSession() override;
 
     std::function<void()> onReady;
-    // Each frame, in the order they came, from the event loop (never inside the
-    // socket's own signal): a handler that holds a box open goes on receiving,
-    // and the frames that come meanwhile are handed on then, in order. The
-    // session may be closed or deleted inside it.
+    // Each frame, in the order they came: a handler that holds a box open goes
+    // on receiving, and the frames that come meanwhile are handed on then,
+    // after those before them. The session may be closed or deleted inside it.
     std::function<void(FrameType, const QList<QByteArray>&)> onFrame;
     // Called once when the connection fails or is lost, never after close();
     // the frames that came before the loss are handed on first, except after
@@ -134,8 +133,8 @@ private:
     bool shut(bool abort);
     void onReadyRead();
     // Hands on the frames taken and not yet handed on, oldest first; called
-    // again from inside a handler (a box's own event loop), it goes on with
-    // the next frame.
+    // again from inside a handler (what came while its box stands), it goes
+    // on with the next frame.
     void deliver();
     void handshake(FrameType type, const QList<QByteArray>& f);
     // Opens one sealed frame and queues what it holds; false ends the session.
@@ -174,7 +173,6 @@ private:
         QList<QByteArray> fields;
     };
     std::deque<Received> inbox_; // frames taken from the socket, not yet handed on
-    bool deliverPosted_ = false;
     bool closed_ = false; // the owner closed the session: nothing more is handed on
 };
 
