@@ -790,6 +790,88 @@ TEST_F(SocketLinkTest, FailuresAlikeAtEveryTryAreLoggedOnce)
     }
 }
 
+// A handler that holds a box open over a frame (a nested event loop, as a
+// modal box runs) goes on receiving: the frames that come while it stands
+// are handed on then, in the order they came, on either link kind. The
+// session may go inside a handler, and a peer that closes right after its
+// frames has each of them handed on before the loss.
+TEST_F(SocketLinkTest, FramesThatComeWhileAHandlerHoldsABoxAreHandedOnInOrder)
+{
+    enum Then { BoxStands, SessionGoesInTheBox, PeerCloses };
+    struct Case {
+        const char* name;
+        const LinkProtocol* protocol;
+        FrameType type;
+        Then then;
+    };
+    const Case cases[] = {
+        {"base link, a box stands", &kBaseLink, FrameType::Event, BoxStands},
+        {"socket link, a box stands", &kSocketLink, FrameType::Message, BoxStands},
+        {"base link, the session goes inside the box", &kBaseLink, FrameType::Event, SessionGoesInTheBox},
+        {"socket link, the session goes inside the box", &kSocketLink, FrameType::Message, SessionGoesInTheBox},
+        {"base link, the peer closes after its frames", &kBaseLink, FrameType::Event, PeerCloses},
+        {"socket link, the peer closes after its frames", &kSocketLink, FrameType::Message, PeerCloses},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+        auto* dialSock = new QTcpSocket;
+        auto dialer = std::make_unique<SocketSession>(dialSock, SocketSession::Dialer, kSecret, *c.protocol);
+        dialer->logSocketErrors = false;
+        dialer->start();
+        dialSock->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        ASSERT_TRUE(WaitUntil([&] { return listener.hasPendingConnections(); }));
+        QPointer<SocketSession> acceptor =
+            new SocketSession(listener.nextPendingConnection(), SocketSession::Acceptor, kSecret, *c.protocol);
+        acceptor->logSocketErrors = false;
+        acceptor->start();
+        ASSERT_TRUE(WaitUntil([&] { return dialer->isReady() && acceptor->isReady(); }));
+
+        QStringList handled; // the frames as each handler began
+        QStringList inBox;   // what had been handed on when the box closed
+        QStringList atLoss;  // what had been handed on when the loss was told
+        auto send = [&](int n) {
+            return dialer->send(c.type, {QByteArray::number(n)});
+        };
+        acceptor->onLost = [&](SocketSession::Lost, const QString&) { atLoss = handled; };
+        acceptor->onFrame = [&](FrameType, const QList<QByteArray>& f) {
+            handled << QString::fromLatin1(f.value(0));
+            if (f.value(0) == "1" && c.then != PeerCloses) {
+                // The box: the peer sends more while it stands, and it stands until they came.
+                for (int n = 2; n <= 5; ++n)
+                    send(n);
+                (void)WaitUntil([&] { return handled.size() >= 5 || !acceptor; }, 10000);
+                inBox = handled;
+            }
+            if (f.value(0) == "3" && c.then == SessionGoesInTheBox)
+                delete acceptor.data();
+        };
+        if (c.then == PeerCloses) {
+            for (int n = 1; n <= 5; ++n)
+                ASSERT_TRUE(send(n));
+            dialer->close();
+            ASSERT_TRUE(WaitUntil([&] { return !atLoss.isEmpty(); }, 10000));
+            EXPECT_EQ(atLoss, (QStringList{"1", "2", "3", "4", "5"}));
+        } else {
+            ASSERT_TRUE(send(1));
+            ASSERT_TRUE(WaitUntil([&] { return !inBox.isEmpty(); }, 20000));
+            if (c.then == BoxStands) {
+                EXPECT_EQ(inBox, (QStringList{"1", "2", "3", "4", "5"}));
+                // And the link goes on as before once the box is gone.
+                ASSERT_TRUE(send(6));
+                EXPECT_TRUE(WaitUntil([&] { return handled.size() == 6; }, 10000));
+                EXPECT_EQ(handled.value(5), QStringLiteral("6"));
+            } else {
+                // Nothing is handed on after the handler that ended the session.
+                EXPECT_EQ(inBox, (QStringList{"1", "2", "3"}));
+                EXPECT_FALSE(acceptor);
+            }
+        }
+        delete acceptor.data();
+    }
+}
+
 // The server's own line of a lost connection is also one per kind of loss.
 TEST_F(SocketLinkTest, ServerLogsALossAlikeAtEveryTryOnce)
 {
