@@ -41,17 +41,37 @@ const QString kRestoreSysDb =
 
 } // namespace
 
+namespace
+{
+
+// The start-up reads the system database several times in a row; while it
+// does, a refusal is said once (see SysDbStartUpReads).
+int startUpReads = 0;
+QString lastSaid;
+DbStamps lastStamps;
+
+} // namespace
+
+SysDbStartUpReads::SysDbStartUpReads()
+{
+    ++startUpReads;
+}
+
+SysDbStartUpReads::~SysDbStartUpReads()
+{
+    --startUpReads;
+}
+
 bool OpenADOConnSys()
 {
     const QString path = gSysPath.SysDB;
-    // Every query opens the system database again while it cannot be opened:
-    // the same refusal of a file that has not changed since is said once
-    // (the start-up alone asks several times), what changes is said again.
-    static QString lastSaid;
-    static DbStamps lastStamps;
+    // Every query opens the system database again while it cannot be opened.
+    // The operator's own action (a login, an operator or a template saved)
+    // hears why each time; the start-up's repeated reads say the refusal of
+    // a file that has not changed since it was said once, what changes again.
     const auto say = [&](const QString& text, const QString& title) {
         const DbStamps stamps = DbFileCheck::stampsOf(DbFileCheck::realPath(path));
-        if (text == lastSaid && stamps == lastStamps)
+        if (startUpReads > 0 && text == lastSaid && stamps == lastStamps)
             return;
         lastSaid = text;
         lastStamps = stamps;
