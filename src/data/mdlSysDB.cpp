@@ -39,11 +39,6 @@ const QString kLevelNames[] = {QStringLiteral("普通操作员"), QStringLiteral
 const QString kRestoreSysDb =
     QStringLiteral("请用本程序安装时带的SysDB.mdb或它的备份替换这个文件，然后重新启动程序。");
 
-} // namespace
-
-namespace
-{
-
 // The start-up reads the system database several times in a row; while it
 // does, a refusal is said once (see SysDbStartUpReads).
 int startUpReads = 0;
