@@ -357,7 +357,7 @@ TEST_F(SocketLinkTest, WhatIsSentAfterAFileReachesThePeerAfterItsEnd)
             c.send();
         const QStringList expected = fileCame + c.after;
         ASSERT_TRUE(WaitUntil([&] { return seen.size() >= expected.size(); }, 20000)) << seen.join("; ").toStdString();
-        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(seen.join("; ").toStdString(), expected.join("; ").toStdString());
         // Each file taken came whole.
         for (int i = first; i <= accepted; ++i)
             EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("in/%1-Meet.QMF").arg(i))), bytes) << i;

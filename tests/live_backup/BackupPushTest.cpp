@@ -404,9 +404,8 @@ TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
 }
 
 // A file that takes longer than its wait to go out is waited for from its last
-// part, never offered again nor called unanswered while its parts go; an answer
-// that comes after a send was called unanswered sets the caption right again.
-TEST_F(BackupPushTest, AFileIsWaitedForFromItsLastPartAndALateAnswerClearsTheCaption)
+// part, never offered again nor called unanswered while its parts go.
+TEST_F(BackupPushTest, AFileIsWaitedForFromItsLastPart)
 {
     FakeClock clock;
     AcceptingPeer();
@@ -420,9 +419,7 @@ TEST_F(BackupPushTest, AFileIsWaitedForFromItsLastPartAndALateAnswerClearsTheCap
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 13);
     ASSERT_TRUE(WriteBytes(big, bytes));
-    onOffer = [](const QString& name) {
-        return name == "big.jpg" ? OnOffer::AcceptAndStopReading : OnOffer::Ignore;
-    };
+    onOffer = [](const QString&) { return OnOffer::AcceptAndStopReading; };
     QSignalSpy parts(h->sckBackupClient(), &SocketClient::SendProgress);
     ASSERT_EQ(h->BackupClientSendFile(big, "4|1"), 0);
     ASSERT_TRUE(WaitUntil([&] { return !parts.isEmpty(); }));
@@ -439,15 +436,27 @@ TEST_F(BackupPushTest, AFileIsWaitedForFromItsLastPartAndALateAnswerClearsTheCap
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(ReadBytes(stored[0]), bytes);
     EXPECT_EQ(got, QStringList{"file big.jpg"});
+}
 
+// An answer that comes after a send was called unanswered sets the caption right again.
+TEST_F(BackupPushTest, ALateAnswerClearsTheRedCaption)
+{
+    FakeClock clock;
+    AcceptingPeer();
+    ConnectMain(false);
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    QDir().mkpath(gSysPath.Temp);
+    onOffer = [](const QString&) { return OnOffer::Ignore; };
     // A file the backup does not answer in time is offered again once, then called unanswered.
     const QString late = gSysPath.Temp + "late.jpg";
     ASSERT_TRUE(WriteBytes(late, "late"));
     ASSERT_EQ(h->BackupClientSendFile(late, "4|2"), 0);
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
     for (int i = 0; i < 3; ++i)
         Second();
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 2; }));
     for (int i = 0; i < 3; ++i)
         Second();
     ASSERT_TRUE(WaitUntil([&] { return BackupPush::instance()->colour() == QColor(255, 0, 0); }));
