@@ -140,6 +140,7 @@ void SocketClient::forgetLink()
     waiting_.clear();
     waitingBytes_ = 0;
     fileTail_ = false;
+    ended_.clear();
     accepted_.clear();
     unasked_.flush();
 }
@@ -284,9 +285,15 @@ void SocketClient::onFrame(int type, const QList<QByteArray>& f)
             if (offered != offers_.end()) {
                 if (--offered->count <= 0)
                     offers_.erase(offered);
-            } else if (accepted_.remove(path)) {
-                // The offer is withdrawn; what follows it goes on.
-                std::erase_if(outgoing_, [&](const Outgoing& o) { return o.path == path; });
+            } else if (const auto ended = ended_.find(path); ended != ended_.end()) {
+                // A file sent whole that the peer did not keep: nothing more to withdraw.
+                if (--*ended <= 0)
+                    ended_.erase(ended);
+            } else if (const auto going = std::find_if(outgoing_.begin(), outgoing_.end(),
+                                                       [&](const Outgoing& o) { return o.path == path; });
+                       going != outgoing_.end()) {
+                // Refused while it goes out: it is withdrawn, and what follows it goes on.
+                outgoing_.erase(going);
                 sendWaiting();
             } else {
                 unasked_.note(QStringLiteral("已忽略对方 (%1) 对本机未提供的文件的拒绝").arg(host_));
@@ -336,6 +343,8 @@ void SocketClient::pumpFiles()
             o.file && o.sent < o.size ? o.file->read(std::min(kSocketChunkBytes, o.size - o.sent)) : QByteArray();
         if (chunk.isEmpty()) {
             // Whole, or a short file that ends early: the receiver sees the size differ and drops it.
+            int& ended = ended_[o.path];
+            ended = std::min(ended + 1, 64);
             outgoing_.pop_front();
             session_->send(FrameType::FileEnd, {key});
             fileTail_ = true;

@@ -64,7 +64,7 @@ public:
     // A file is going out, or sends wait behind one, or its last parts wait for
     // the peer to take them: an answer to what was sent cannot be due yet.
     bool Sending() const;
-    // The peer accepted a file offered under this path on this connection, and has not refused it.
+    // The peer accepted a file offered under this path on this connection.
     bool FileAccepted(const QString& path) const { return accepted_.contains(path); }
 
 signals:
@@ -125,8 +125,10 @@ private:
         qint64 sent = 0;
     };
     std::deque<Outgoing> outgoing_;
-    // Accepted files, going out or sent, whose refusal the peer may still send.
+    // Accepted files, going out or sent.
     QSet<QString> accepted_;
+    // Files sent whole, by path, whose refusal the peer may still send.
+    QHash<QString, int> ended_;
     // Refusals of files never offered on the connection.
     LeftOutMessages unasked_{QStringLiteral("SocketClient"),
                              QStringLiteral("本次连接共忽略对方对本机未提供的文件的拒绝 %1 条")};
