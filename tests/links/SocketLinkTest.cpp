@@ -365,6 +365,40 @@ TEST_F(SocketLinkTest, WhatIsSentAfterAFileReachesThePeerAfterItsEnd)
     }
 }
 
+// A message held behind a file that never comes whole is still handed on, after
+// the file is given up; the file's own place keeps what it held.
+TEST_F(SocketLinkTest, AMessageHeldBehindAFileThatNeverComesIsHandedOn)
+{
+    QStringList seen;
+    const QString dest = dir.filePath(QStringLiteral("keep.QMF"));
+    ASSERT_TRUE(WriteFile(dest, "keep me"));
+    QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
+                     [&](const QString& ip, int m, int, int s, const QString& c) {
+                         if (m == 2 && s == 2) {
+                             seen << QStringLiteral("offer");
+                             EXPECT_EQ(server.AcceptFile(ip, QStringLiteral("m.QMF"), 10, dest, {}, {}), 0);
+                         } else {
+                             seen << QStringLiteral("message ") + c;
+                         }
+                     });
+    QObject::connect(&server, &SocketServer::ReceiveFile, &server,
+                     [&](const QString&, const QString&, int state) { seen << QStringLiteral("end %1").arg(state); });
+    auto raw = rawAuthed();
+    ASSERT_TRUE(raw);
+    raw->send(FrameType::FileOffer, {"m.QMF", "10", "0", "2026-01-01 00:00:00", "1"});
+    raw->send(FrameType::FileData, {"m.QMF", "12345"});
+    raw->send(FrameType::Message, {"4", "2", "2", "result"});
+    FrameType t;
+    QList<QByteArray> f;
+    ASSERT_TRUE(raw->receive(t, f));
+    EXPECT_EQ(t, FrameType::FileAccept);
+    // The peer hangs up with the file short: all it sent is read first.
+    raw->sock->disconnectFromHost();
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() == 3; })) << seen.join("; ").toStdString();
+    EXPECT_EQ(seen.join("; "), QStringLiteral("offer; end 0; message result"));
+    EXPECT_EQ(ReadFile(dest), QByteArray("keep me"));
+}
+
 // Connections from addresses other than the allowed peer, however many and
 // from however many addresses, leave one line and a count.
 TEST_F(SocketLinkTest, ConnectionsFromOtherAddressesLeaveOneLineAndACount)

@@ -5,6 +5,9 @@
 // offers, stores accepted files at the place the caller names (keeping the
 // sender's modification time), and stores pictures, by base name only, in
 // its picture folder. Results are 0 on success, negative on failure.
+// What a client sends after a file it offered and the owner accepted while the
+// offer was handed on (messages, pictures, other offers) is handed on after
+// that file has come, as the client sent it.
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
