@@ -444,9 +444,11 @@ CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox)
         const VoteManType man = gtVoteMan[i];
         const bool onSeat = man.ry_seat > 0 && man.ry_seat == seatNo;
         if (ic >= 1 && man.ry_ic == ic) {
-            if (man.ry_seat == seatNo)
+            // Already on the seat: only a sign-in the file does not hold yet is stamped.
+            const bool sameSeat = man.ry_seat == seatNo;
+            if (sameSeat && !man.ry_signTime.isEmpty())
                 continue;
-            changes.push_back({i, seatNo, true, man.ry_seat > 0 ? KeyInScan(man) : int16_t(0)});
+            changes.push_back({i, seatNo, true, man.ry_seat > 0 && !sameSeat ? KeyInScan(man) : int16_t(0)});
             placed = true;
         } else if (onSeat && (ic >= 1 || man.ry_ic > 0)) {
             // Taken off the seat only when its keypad takes part in the scan.

@@ -124,7 +124,8 @@ enum class CardSeat {
     Placed,    // the card's delegate was put on the seat and signed in
     Refused,   // the file refused the change (logged; in a box with showBox): nothing changed
 };
-// Puts the delegate with the card ic on the seat with the time stamped, taking
+// Puts the delegate with the card ic on the seat with the time stamped (also
+// when memory has him there already, unless he is signed in), taking
 // off the seat whoever sat there (and, with ic 0, everyone on it) whose keypad
 // is in the scan; in the file and in memory together, or not at all.
 CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox = true);

@@ -296,6 +296,8 @@ void FlowScanDisplay::IniToolBarStyle(frmFlowScan& f, int16_t iStyle)
             picSign->resize(TwipsToPx(f.savedLeft(1) - 30), picSign->height());
             if (auto* rate = picSign->findChild<QLabel*>(QStringLiteral("labSignRate")))
                 rate->resize(std::max(0, picSign->width() - rate->x() - 4), rate->height());
+            // narrower now, the rate grows left again where its verdict needs it
+            f.FitSignRate();
             picSign->show();
             picSign->raise();
         }

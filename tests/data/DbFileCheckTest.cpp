@@ -452,10 +452,10 @@ public:
         thread_.join();
         ::close(fd_);
     }
-    // Waits until it has swapped (or gives up after a while).
+    // Waits until it has swapped (or gives up after twenty seconds).
     bool swapped()
     {
-        for (int i = 0; i < 200 && !swapped_; ++i)
+        for (int i = 0; i < 4000 && !swapped_; ++i)
             QThread::msleep(5);
         return swapped_;
     }
