@@ -213,6 +213,12 @@ int16_t frmSDK::BackupClientSendSysSet()
     return backupSend(s, true);
 }
 
+bool frmSDK::backupFileAwaited(const QString& path) const
+{
+    return std::any_of(backupPending_.begin(), backupPending_.end(),
+                       [&](const BackupPending& p) { return p.item.kind == 2 && p.item.filePath == path; });
+}
+
 void frmSDK::scheduleBackupResend()
 {
     if (backupPending_.empty()) {
@@ -226,6 +232,9 @@ void frmSDK::scheduleBackupResend()
         const uint32_t wait = WaitOf(p.item);
         next = std::min(next, waited >= wait ? 0u : wait - waited);
     }
+    // While parts still go out, the waits are pushed on as they go.
+    if (SckBackupClient_->Sending())
+        next = std::min<uint32_t>(next, 200);
     tmrReSendBackupClient_->start(int(std::max<uint32_t>(next, 1)));
 }
 
@@ -233,7 +242,16 @@ void frmSDK::tmrReSendBackupClient_Timer()
 {
     std::vector<BackupLastSend> again, lost;
     const uint32_t now = Clock::tickCount();
+    // No answer is due while parts of a file are still going out, nor for what
+    // was sent after a file the backup machine accepted and has not answered
+    // yet: it takes them in order. Their time counts from the last part taken.
+    const bool sending = SckBackupClient_->Sending();
+    bool fileAhead = false;
     for (auto it = backupPending_.begin(); it != backupPending_.end();) {
+        const bool behind = sending || fileAhead;
+        fileAhead = fileAhead || (it->item.kind == 2 && SckBackupClient_->FileAccepted(it->item.filePath));
+        if (behind)
+            it->sentAt = now;
         if (now - it->sentAt < WaitOf(it->item)) {
             ++it;
             continue;
@@ -252,6 +270,8 @@ void frmSDK::tmrReSendBackupClient_Timer()
     for (const BackupLastSend& s : again)
         backupSend(s, false);
     for (const BackupLastSend& s : lost) {
+        std::erase_if(backupUnanswered_, [&](const BackupLastSend& u) { return SameStep(u, s); });
+        backupUnanswered_.push_back(s);
         const QString what = Describe(s);
         ShowErr(QStringLiteral("tmrReSendBackupClient"), QStringLiteral("备份机未应答: ") + what, false, true);
         if (gbControlOpen && gControlReceiver.BackupUnanswered)
@@ -266,6 +286,7 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
     backupPending_.clear();
     backupAwaiting_.clear();
     backupAnswered_.clear();
+    backupUnanswered_.clear();
     backupUnasked_.flush();
     tmrReSendBackupClient_->stop();
     backupMeetOffer_.reset();
@@ -323,6 +344,10 @@ bool frmSDK::takeBackupAnswer(const BackupCmd& reply)
             backupAnswered_.erase(backupAnswered_.begin());
         backupAnswered_.push_back(*it);
         backupAwaiting_.erase(it);
+        // A late answer: once every send reported unanswered has its answer, the link is in step again.
+        if (std::erase_if(backupUnanswered_, answers) > 0 && backupUnanswered_.empty() && gbControlOpen &&
+            gControlReceiver.BackupAnsweredLate)
+            gControlReceiver.BackupAnsweredLate();
         return true;
     }
     // A second answer to one send (the backup got it and its re-send) is no

@@ -65,6 +65,8 @@ struct ControlReceiver {
         SckBackupClient_ReceiveCmd;
     // A backup send got no reply even after its one re-send: the link is out of step.
     std::function<void(const QString& what)> BackupUnanswered;
+    // Every send reported unanswered has had its answer after all: the link is in step again.
+    std::function<void()> BackupAnsweredLate;
     // The backup machine refused the link for another link key: what to tell the operator.
     std::function<void(const QString& why)> BackupRefused;
 };

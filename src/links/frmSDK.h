@@ -132,6 +132,8 @@ public:
     void tmrReSendBackupClient_Timer();
     // Sends still waiting for their reply.
     int backupPendingCount() const { return int(backupPending_.size()); }
+    // The file is offered to the backup machine and neither answered nor given up on yet.
+    bool backupFileAwaited(const QString& path) const;
     // Main machine: the meeting file offered on this connection and not yet
     // answered as stored or present; seq tells one offer from the next.
     struct BackupMeetOffer {
@@ -238,6 +240,8 @@ private:
     // given up on them: a late answer still moves the push on. A reply that
     // answers none of them (nor repeats an answer) is no answer and is dropped.
     std::vector<BackupLastSend> backupAwaiting_, backupAnswered_;
+    // Reported unanswered on this link and not answered since.
+    std::vector<BackupLastSend> backupUnanswered_;
     LeftOutMessages backupUnasked_{QStringLiteral("SckBackupClient"),
                                    QStringLiteral("本次连接共忽略备份机对本机未发出内容的应答 %1 条")};
     // Takes the reply off backupAwaiting_; false for a reply to nothing sent.

@@ -16,6 +16,7 @@
 #include "links/BackupMessages.h"
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
+#include "links/net/SocketClient.h"
 #include "live/LiveLinks.h"
 #include "shell/BackupLinks.h"
 
@@ -107,8 +108,11 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
     // An event of the other role changes nothing.
     if ((gSysPar.OperateMode == 0 && !bClient) || (gSysPar.OperateMode == 1 && bClient))
         return;
-    if (bClient)
+    if (bClient) {
         ignoredNotices_.flush();
+        // A new connection gets the whole meeting; a lost one nothing more.
+        meetAgain_ = false;
+    }
     const QString own = gSysPar.OperateMode == 1 ? QStringLiteral("备份机") : QStringLiteral("主控机");
     const QString peer = bClient ? QStringLiteral("备份机") : QStringLiteral("主控机");
     setCaption(QStringLiteral("双机备份 - ") + own + QStringLiteral(" (") + peer +
@@ -125,6 +129,14 @@ void BackupPush::BackupUnanswered(const QString& what)
 {
     // The backup machine is out of step: never shown as if it were in step.
     setCaption(QStringLiteral("双机备份 - 主控机 (备份机未应答: ") + what + QStringLiteral(") "), QColor(255, 0, 0));
+    // A meeting copy given up on no longer holds back the fresher one.
+    sendMeetAgain();
+}
+
+void BackupPush::BackupAnsweredLate()
+{
+    if (gSysPar.BackupEnabled && gSysPar.OperateMode == 0 && frmSDK::instance()->sckBackupClient()->Connected())
+        setCaption(QStringLiteral("双机备份 - 主控机 (备份机已连接) "), ButtonText());
 }
 
 void BackupPush::BackupRefused(const QString& why)
@@ -158,7 +170,10 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         gbSendSysDB_ = CmdState == FileStateStored;
         UploadBackupDB(false);
     } else if (HasExtension(CmdContent, "QMF")) {
-        gbSendMeetDB_ = CmdState == FileStateStored;
+        // A copy stored before a fresher one was asked for still has its files to follow.
+        gbSendMeetDB_ = gbSendMeetDB_ || CmdState == FileStateStored;
+        if (sendMeetAgain())
+            return;
         SendFileList(listMode_ == 2 ? 2 : 0);
     } else if (!sentPath_.isEmpty() && CmdContent == sentPath_) {
         if (listMode_ != 1)
@@ -389,10 +404,31 @@ void BackupPush::SendBKVoteData(int16_t YaNo)
     }
 }
 
+bool BackupPush::sendMeetAgain()
+{
+    if (!meetAgain_ || frmSDK::instance()->backupFileAwaited(gSysPath.Temp + QFileInfo(sPath).fileName()))
+        return false;
+    meetAgain_ = false;
+    // A whole push stays whole; the files of the copy answered go with the fresh one's.
+    if (listMode_ != 0)
+        listMode_ = 2;
+    const bool stored = gbSendMeetDB_;
+    SendBKVoteData(0);
+    UploadBackupDB(false);
+    gbSendMeetDB_ = stored;
+    return true;
+}
+
 void BackupPush::UpdateBackupMeetDB()
 {
     if (!IsMainMachine())
         return;
+    // The copy going out is older than what is asked for now: a fresh one follows
+    // once it is answered, never a second offer of the same file beside it.
+    if (frmSDK::instance()->backupFileAwaited(gSysPath.Temp + QFileInfo(sPath).fileName())) {
+        meetAgain_ = true;
+        return;
+    }
     listMode_ = 2;
     // The sign-in times first: times cleared here (全部销报) are cleared there too,
     // and are not taken for ones that only the backup machine holds.
@@ -412,6 +448,7 @@ void InstallBackupPush()
     };
     gControlReceiver.BackupUnanswered = [](const QString& w) { BackupPush::instance()->BackupUnanswered(w); };
     gControlReceiver.BackupRefused = [](const QString& w) { BackupPush::instance()->BackupRefused(w); };
+    gControlReceiver.BackupAnsweredLate = [] { BackupPush::instance()->BackupAnsweredLate(); };
 }
 
 } // namespace vt

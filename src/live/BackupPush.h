@@ -52,8 +52,12 @@ public:
     void BackupUnanswered(const QString& what);
     // The backup machine refused the link (another link key): the caption turns red and says why.
     void BackupRefused(const QString& why);
+    // Every step reported unanswered has had its answer after all: the caption says the link is up again.
+    void BackupAnsweredLate();
     void BkClientSendNowState(bool bInit);
     void SendBKVoteData(int16_t YaNo);
+    // A fresh copy of the meeting goes out; asked for while one is still going
+    // out or unanswered, it is made once that one is answered (or given up on).
     void UpdateBackupMeetDB();
     // Builds the list of the mode and sends its first file, or the display state when it is empty.
     void SendFileList(int mode);
@@ -97,6 +101,10 @@ private:
     QString sentPath_;
     bool gbSendSysDB_ = false;
     bool gbSendMeetDB_ = false;
+    // A fresh copy of the meeting was asked for while the last one was still awaited.
+    bool meetAgain_ = false;
+    // Makes the copy asked for meanwhile once the last one is no longer awaited; false when none is due.
+    bool sendMeetAgain();
     // Kept notices that do not answer the meeting file offered last.
     void ignoreNotice();
     LeftOutMessages ignoredNotices_{QStringLiteral("frmControl_BackupPush"),

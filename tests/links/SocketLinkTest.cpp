@@ -283,6 +283,149 @@ TEST_F(SocketLinkTest, OfferedFileArrivesWholeWithItsTime)
               SocketClient::NoFile);
 }
 
+// Whatever is sent after a file offer - a message, a picture, another offer of
+// the same file - reaches the peer's owner after that file has come, whether it
+// was sent before the peer accepted the file or while its parts went out.
+TEST_F(SocketLinkTest, WhatIsSentAfterAFileReachesThePeerAfterItsEnd)
+{
+    // The peer takes every offer in its handler, as the backup machine does,
+    // each to a place of its own, and writes down what it sees in order.
+    QStringList seen;
+    int accepted = 0;
+    QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
+                     [&](const QString& ip, int m, int, int s, const QString& c) {
+                         if (m != 2 || s != 2) {
+                             seen << QStringLiteral("message ") + c;
+                             return;
+                         }
+                         const QStringList p = c.split(QLatin1Char('*'));
+                         seen << QStringLiteral("offer ") + QFileInfo(p[0]).fileName();
+                         const QString dest = dir.filePath(
+                             QStringLiteral("in/%1-%2").arg(++accepted).arg(QFileInfo(p[0]).fileName()));
+                         EXPECT_EQ(server.AcceptFile(ip, p[0], p[1].toLongLong(), dest, p[2], p[3]), 0);
+                     });
+    QObject::connect(&server, &SocketServer::ReceiveFile, &server, [&](const QString&, const QString& name, int state) {
+        seen << QStringLiteral("end %1 %2").arg(QFileInfo(name).fileName()).arg(state);
+    });
+    ASSERT_TRUE(connectClient());
+    QByteArray bytes(int(kSocketChunkBytes) * 6 + 5, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    const QString meet = dir.filePath(QStringLiteral("Meet.QMF"));
+    const QString pic = dir.filePath(QStringLiteral("p.jpg"));
+    ASSERT_TRUE(WriteFile(meet, bytes));
+    ASSERT_TRUE(WriteFile(pic, "picture"));
+    const QStringList fileCame{QStringLiteral("offer Meet.QMF"), QStringLiteral("end Meet.QMF 1")};
+    struct Case {
+        const char* name;
+        bool whileParts; // sent at the first part, else at once after the offer
+        std::function<void()> send;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"a result right after the offer", false, [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
+         {"message result"}},
+        {"a result while the parts go out", true, [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
+         {"message result"}},
+        {"a picture while the parts go out", true, [&] { EXPECT_EQ(client.SendPicture(pic, 0), 0); },
+         {"end p.jpg 1"}},
+        {"the same file again right after the offer, then a message", false,
+         [&] {
+             EXPECT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
+             EXPECT_EQ(client.SendCmd(4, 0, 0, "state"), 0);
+         },
+         fileCame + QStringList{"message state"}},
+        {"the same file again while the parts go out, then a message", true,
+         [&] {
+             EXPECT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
+             EXPECT_EQ(client.SendCmd(4, 0, 0, "state"), 0);
+         },
+         fileCame + QStringList{"message state"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        const int first = accepted + 1;
+        QMetaObject::Connection atFirstPart;
+        if (c.whileParts)
+            atFirstPart = QObject::connect(&client, &SocketClient::SendProgress, &client, [&] {
+                QObject::disconnect(atFirstPart);
+                c.send();
+            });
+        ASSERT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
+        if (!c.whileParts)
+            c.send();
+        const QStringList expected = fileCame + c.after;
+        ASSERT_TRUE(WaitUntil([&] { return seen.size() >= expected.size(); }, 20000)) << seen.join("; ").toStdString();
+        EXPECT_EQ(seen.join("; ").toStdString(), expected.join("; ").toStdString());
+        // Each file taken came whole.
+        for (int i = first; i <= accepted; ++i)
+            EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("in/%1-Meet.QMF").arg(i))), bytes) << i;
+        EXPECT_TRUE(client.Connected());
+    }
+}
+
+// A message held behind a file that never comes whole is still handed on, after
+// the file is given up; the file's own place keeps what it held.
+TEST_F(SocketLinkTest, AMessageHeldBehindAFileThatNeverComesIsHandedOn)
+{
+    QStringList seen;
+    const QString dest = dir.filePath(QStringLiteral("keep.QMF"));
+    ASSERT_TRUE(WriteFile(dest, "keep me"));
+    QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
+                     [&](const QString& ip, int m, int, int s, const QString& c) {
+                         if (m == 2 && s == 2) {
+                             seen << QStringLiteral("offer");
+                             EXPECT_EQ(server.AcceptFile(ip, QStringLiteral("m.QMF"), 10, dest, {}, {}), 0);
+                         } else {
+                             seen << QStringLiteral("message ") + c;
+                         }
+                     });
+    QObject::connect(&server, &SocketServer::ReceiveFile, &server,
+                     [&](const QString&, const QString&, int state) { seen << QStringLiteral("end %1").arg(state); });
+    auto raw = rawAuthed();
+    ASSERT_TRUE(raw);
+    raw->send(FrameType::FileOffer, {"m.QMF", "10", "0", "2026-01-01 00:00:00", "1"});
+    raw->send(FrameType::FileData, {"m.QMF", "12345"});
+    raw->send(FrameType::Message, {"4", "2", "2", "result"});
+    FrameType t;
+    QList<QByteArray> f;
+    ASSERT_TRUE(raw->receive(t, f));
+    EXPECT_EQ(t, FrameType::FileAccept);
+    // The peer hangs up with the file short: all it sent is read first.
+    raw->sock->disconnectFromHost();
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() == 3; })) << seen.join("; ").toStdString();
+    EXPECT_EQ(seen.join("; "), QStringLiteral("offer; end 0; message result"));
+    EXPECT_EQ(ReadFile(dest), QByteArray("keep me"));
+}
+
+// Connections from addresses other than the allowed peer, however many and
+// from however many addresses, leave one line and a count.
+TEST_F(SocketLinkTest, ConnectionsFromOtherAddressesLeaveOneLineAndACount)
+{
+    const int n = 60;
+    std::vector<std::unique_ptr<QTcpSocket>> socks;
+    for (int i = 0; i < n; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        // Each from an address of its own on the loopback net.
+        ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(2 + i % 200))));
+        s->connectToHost(QHostAddress::LocalHost, server.ListenPort());
+        socks.push_back(std::move(s));
+    }
+    // Each is turned away.
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(socks.begin(), socks.end(),
+                           [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    }, 20000));
+    EXPECT_EQ(logLines().filter(QStringLiteral("拒绝来自")).size(), 1) << logLines().join('\n').toStdString();
+    // The allowed peer still gets in.
+    ASSERT_TRUE(connectClient());
+    // The others are counted, not lost.
+    server.Stop();
+    EXPECT_TRUE(logHas(QStringLiteral("另有 %1 个来自非设定地址的连接被拒绝").arg(n - 1)))
+        << logLines().join('\n').toStdString();
+}
+
 TEST_F(SocketLinkTest, PeersThatMayNotConnectAreRefused)
 {
     struct Case {
@@ -503,9 +646,10 @@ TEST_F(SocketLinkTest, FloodOfRefusedConnectionsWritesABoundedLog)
     ASSERT_TRUE(WaitUntil([&] { return sessions().empty(); }));
     const QStringList lines = logLines();
     EXPECT_LE(lines.size(), 8) << lines.join(QLatin1Char('\n')).toStdString();
-    // The counts of what was held back are written, so nothing goes unsaid.
+    // The count of the refusals held back is written, so nothing goes unsaid.
     FlushLogRepeats();
-    EXPECT_TRUE(logHas(QStringLiteral("又重复了")));
+    server.Stop();
+    EXPECT_TRUE(logHas(QStringLiteral("个来自非设定地址的连接被拒绝"))) << logLines().join('\n').toStdString();
 }
 
 TEST_F(SocketLinkTest, RefusedFileOffersAreLoggedAndAnswered)

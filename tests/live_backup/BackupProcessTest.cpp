@@ -23,6 +23,68 @@ class BackupProcessTest : public BackupFixture
 {
 };
 
+// A vote stopped while the meeting is still going out to the backup machine:
+// its result reaches the backup after the meeting, and lands in it.
+TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
+{
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("年度预算"), 1);
+    // A meeting of several parts.
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_memo=? Where ya_id=?",
+                                {QString(6 * 1024 * 1024, QLatin1Char('m')), ya}),
+              1);
+    QString port;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        port = QString::number(s.serverPort());
+    }
+    BackupKey();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kPortEnv), port);
+    env.insert(QString::fromLatin1(kKeyEnv), gSysPath.SysData + QStringLiteral("BackupLink.key"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BackupMachineProcess.*")});
+    QByteArray out;
+    ASSERT_TRUE(WaitUntil([&] {
+        out += child.readAll();
+        return out.contains("LISTENING") || child.state() == QProcess::NotRunning;
+    }, 60000)) << out.toStdString();
+    ASSERT_TRUE(out.contains("LISTENING")) << out.toStdString();
+
+    gSysPar.OperateMode = 0;
+    gSysPar.LocalPort = port;
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    // At the meeting's first part the vote stops: its result is stored and pushed.
+    bool stopped = false;
+    QObject::connect(h->sckBackupClient(), &SocketClient::SendProgress, h, [&] {
+        if (stopped || !h->backupMeetingOffer())
+            return;
+        stopped = true;
+        ASSERT_TRUE(SaveVoteState(ya, 2, QStringLiteral("2|0|0"), QStringLiteral("2026-12-12  10:00:00")));
+        ASSERT_TRUE(GetgtFVYA(ya));
+        gCurFlowIdx = gtFVYA.ya_no;
+        BackupPush::instance()->SendBKVoteData(gCurFlowIdx);
+    });
+    ASSERT_TRUE(h->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] {
+        out += child.readAll();
+        return child.state() == QProcess::NotRunning;
+    }, 90000));
+    out += child.readAll();
+    const QString text = QString::fromUtf8(out);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(child.exitCode(), 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BACKUP T_YA 年度预算 2 2|0|0 2026-12-12  10:00:00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BACKUP SET ASIDE 0"))) << text.toStdString();
+    // The main machine never called anything unanswered.
+    EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答"))) << LogText().toStdString();
+}
+
 TEST_F(BackupProcessTest, PushedMeetingAndResultLandOnTheBackupMachine)
 {
     Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
@@ -128,7 +190,12 @@ TEST_F(BackupMachineProcess, ReceivesTheMeetingAndTheResult)
                 return true;
         return false;
     };
-    const bool done = WaitUntil([&] { return logged(QStringLiteral("备份投票数据成功")); }, 60000);
+    // The result may come before the push's last step or after it.
+    const bool done = WaitUntil(
+        [&] {
+            return logged(QStringLiteral("备份投票数据成功")) && logged(QStringLiteral("备份会议文件成功"));
+        },
+        60000);
     for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
         printf("LOG %s\n", w->lvRecord()->topLevelItem(i)->text(1).toUtf8().constData());
     ASSERT_TRUE(done);
@@ -140,6 +207,10 @@ TEST_F(BackupMachineProcess, ReceivesTheMeetingAndTheResult)
     ASSERT_TRUE(st.next());
     printf("BACKUP T_YA %s %d %s %s\n", st.text(0).toUtf8().constData(), int(st.int64(1)),
            st.text(2).toUtf8().constData(), st.text(3).toUtf8().constData());
+    fflush(stdout);
+    const QStringList aside =
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*被替换*")}, QDir::Files | QDir::NoDotAndDotDot);
+    printf("BACKUP SET ASIDE %d\n", int(aside.size()));
     fflush(stdout);
     EXPECT_EQ(giVoteManCount, 2);
     // The photo in its sub-folder here, and the delegate's record naming it there.

@@ -74,9 +74,62 @@ protected:
         };
     }
 
+    // The peer takes files as the backup machine does: it accepts each offer in
+    // its handler, answers "stored" once the file has come whole, and answers
+    // every message. onOffer may have it ignore an offer, or stop reading once
+    // it accepted one (resumeReading() reads again).
+    enum class OnOffer { Accept, AcceptAndStopReading, Ignore };
+    void AcceptingPeer()
+    {
+        StartPeer();
+        QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                         [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m != CmdModeFile) {
+                                 got << (m == CmdModeSysSet ? QStringLiteral("settings")
+                                                            : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
+                                 peer->SendCmd(ip, m, t, s, QString());
+                                 return;
+                             }
+                             const auto offer = ParseFileOffer(c);
+                             ASSERT_TRUE(offer);
+                             const QString name = QFileInfo(offer->path).fileName();
+                             got << QStringLiteral("file ") + name;
+                             const OnOffer what = onOffer ? onOffer(name) : OnOffer::Accept;
+                             if (what == OnOffer::Ignore)
+                                 return;
+                             const QString dest =
+                                 gSysPath.Temp + QStringLiteral("peer/%1-%2").arg(stored.size() + 1).arg(name);
+                             ASSERT_EQ(peer->AcceptFile(ip, offer->path, offer->size, dest, offer->firstTime,
+                                                        offer->modified),
+                                       0);
+                             landing[offer->path] = dest;
+                             if (what == OnOffer::AcceptAndStopReading) {
+                                 QTcpSocket* sock = peer->findChild<QTcpSocket*>();
+                                 sock->setReadBufferSize(1);
+                                 sock->blockSignals(true);
+                             }
+                         });
+        QObject::connect(peer.get(), &SocketServer::ReceiveFile, peer.get(),
+                         [this](const QString& ip, const QString& name, int state) {
+                             if (state != 1)
+                                 return;
+                             stored << landing.value(name);
+                             peer->SendCmd(ip, CmdModeFile, 1, FileStateStored, name);
+                         });
+    }
+    void resumeReading()
+    {
+        QTcpSocket* sock = peer->findChild<QTcpSocket*>();
+        sock->blockSignals(false);
+        sock->setReadBufferSize(0);
+    }
+
     QStringList got;
     QStringList offered; // each offer's full path, "*" and its parameter
     std::function<int(const QString&)> fileState;
+    std::function<OnOffer(const QString& name)> onOffer;
+    QHash<QString, QString> landing; // where each accepted file is stored at the peer
+    QStringList stored;              // the files stored at the peer, in order
 };
 
 TEST_F(BackupPushTest, ConnectionRunsTheWholeChainStepByStep)
@@ -348,6 +401,117 @@ TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
     EXPECT_TRUE(got.contains("file bg.jpg 3|0"));
     EXPECT_TRUE(got.contains("file tpl.jpg 2|7"));
+}
+
+// A file that takes longer than its wait to go out is waited for from its last
+// part, never offered again nor called unanswered while its parts go.
+TEST_F(BackupPushTest, AFileIsWaitedForFromItsLastPart)
+{
+    FakeClock clock;
+    AcceptingPeer();
+    ConnectMain(false);
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    QDir().mkpath(gSysPath.Temp);
+    const QString big = gSysPath.Temp + "big.jpg";
+    QByteArray bytes(24 * 1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13);
+    ASSERT_TRUE(WriteBytes(big, bytes));
+    onOffer = [](const QString&) { return OnOffer::AcceptAndStopReading; };
+    QSignalSpy parts(h->sckBackupClient(), &SocketClient::SendProgress);
+    ASSERT_EQ(h->BackupClientSendFile(big, "4|1"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !parts.isEmpty(); }));
+    // Nine seconds pass while the backup takes nothing: no part was taken since, so nothing is due.
+    for (int i = 0; i < 9; ++i)
+        Second();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got, QStringList{"file big.jpg"});
+    EXPECT_EQ(h->backupPendingCount(), 1);
+    EXPECT_NE(BackupPush::instance()->colour(), QColor(255, 0, 0)) << BackupPush::instance()->caption().toStdString();
+    // It takes the rest, stores the file whole and answers.
+    resumeReading();
+    ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }, 30000));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(ReadBytes(stored[0]), bytes);
+    EXPECT_EQ(got, QStringList{"file big.jpg"});
+}
+
+// An answer that comes after a send was called unanswered sets the caption right again.
+TEST_F(BackupPushTest, ALateAnswerClearsTheRedCaption)
+{
+    FakeClock clock;
+    AcceptingPeer();
+    ConnectMain(false);
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    QDir().mkpath(gSysPath.Temp);
+    onOffer = [](const QString&) { return OnOffer::Ignore; };
+    // A file the backup does not answer in time is offered again once, then called unanswered.
+    const QString late = gSysPath.Temp + "late.jpg";
+    ASSERT_TRUE(WriteBytes(late, "late"));
+    ASSERT_EQ(h->BackupClientSendFile(late, "4|2"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
+    for (int i = 0; i < 3; ++i)
+        Second();
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 2; }));
+    for (int i = 0; i < 3; ++i)
+        Second();
+    ASSERT_TRUE(WaitUntil([&] { return BackupPush::instance()->colour() == QColor(255, 0, 0); }));
+    EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机未应答: 文件 late.jpg) "));
+    // Its answer comes after all: the link is in step again.
+    peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, late);
+    ASSERT_TRUE(WaitUntil([&] { return BackupPush::instance()->colour() != QColor(255, 0, 0); }));
+    EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
+}
+
+// A keypad replaced (or anything else that asks for a fresh copy of the
+// meeting) while the meeting goes out: the copy going out is answered alone,
+// and the fresh copy follows it, with the sign-in times before it.
+TEST_F(BackupPushTest, AFreshMeetingCopyAskedForWhileOneGoesOutFollowsIt)
+{
+    AcceptingPeer();
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("预算"), 1);
+    // Several parts long.
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_memo=? Where ya_id=?",
+                                {QString(4 * 1024 * 1024, QLatin1Char('x')), ya}),
+              1);
+    const QString meet = QFileInfo(meeting_).fileName();
+    frmSDK* h = frmSDK::instance();
+    bool asked = false;
+    QObject::connect(h->sckBackupClient(), &SocketClient::SendProgress, h, [&] {
+        const auto offer = h->backupMeetingOffer();
+        if (asked || !offer)
+            return;
+        // At the meeting's first part, 乙 gets keypad 99.
+        asked = true;
+        ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_ic=99 Where ry_name=?", {QStringLiteral("乙")}), 1);
+        gBackupLinks.UpdateBackupMeetDB();
+    });
+    ConnectMain(true);
+    const QString state = QStringLiteral("cmd 0 0 ");
+    ASSERT_TRUE(WaitUntil([&] { return got.contains(state) && h->backupPendingCount() == 0; }, 30000))
+        << got.join("; ").toStdString();
+    ASSERT_TRUE(asked);
+    const QStringList expected{"settings", "file SysDB.mdb", "file " + meet,
+                               "cmd 1 2 " + BuildBackupSignData({QString(), QString()}), "file " + meet, state};
+    EXPECT_EQ(got, expected);
+    // Each stored answer answered its own copy: the first without the new keypad, the second with it.
+    ASSERT_EQ(stored.size(), 3) << stored.join("; ").toStdString();
+    const auto keypadOfSecond = [](const QString& file) {
+        SqliteDb db;
+        if (!db.open(file, SqliteDb::Mode::Meeting))
+            return qint64(-1);
+        SqlStatement st = db.prepare("Select ry_ic From T_RY Where ry_name=?");
+        st.bind(1, QStringLiteral("乙"));
+        return st.next() ? st.int64(0) : qint64(-1);
+    };
+    EXPECT_EQ(keypadOfSecond(stored[1]), 2);
+    EXPECT_EQ(keypadOfSecond(stored[2]), 99);
+    EXPECT_NE(BackupPush::instance()->colour(), QColor(255, 0, 0));
 }
 
 } // namespace

@@ -137,6 +137,10 @@ void SocketClient::forgetLink()
 {
     offers_.clear();
     outgoing_.clear();
+    waiting_.clear();
+    waitingBytes_ = 0;
+    fileTail_ = false;
+    ended_.clear();
     accepted_.clear();
     unasked_.flush();
 }
@@ -166,13 +170,64 @@ bool SocketClient::Connected() const
     return connected_ && session_ && session_->isReady();
 }
 
+bool SocketClient::Sending() const
+{
+    if (!outgoing_.empty() || !waiting_.empty())
+        return true;
+    // The last parts of a file may still wait in the system for the peer to take them.
+    fileTail_ = fileTail_ && session_ && session_->bytesWaiting() > 0;
+    return fileTail_;
+}
+
+int SocketClient::put(FrameType type, QList<QByteArray> fields, const QString& offered, qint64 size)
+{
+    if (outgoing_.empty() && waiting_.empty()) {
+        if (!session_->send(type, fields))
+            return TooLarge;
+        if (!offered.isEmpty())
+            noteOffer(offered, size);
+        return Ok;
+    }
+    // A file is going out: what is sent now reaches the peer after its end,
+    // as the peer would have it had the file gone out at once.
+    qint64 bytes = 0;
+    for (const QByteArray& f : fields)
+        bytes += f.size() + 4;
+    if (bytes + 64 > qint64(kMaxFrameBytes) || waitingBytes_ + bytes > kMaxWaitingBytes)
+        return TooLarge;
+    waitingBytes_ += bytes;
+    waiting_.push_back({type, std::move(fields), offered, size, bytes});
+    return Ok;
+}
+
+void SocketClient::noteOffer(const QString& path, qint64 size)
+{
+    // The same file may be offered again before the peer took it: each accept takes one offer.
+    Offered& o = offers_[path];
+    o.size = size;
+    o.count = std::min(o.count + 1, 64);
+}
+
+void SocketClient::sendWaiting()
+{
+    // An offer sent from here is not waited for: the peer takes what follows
+    // it only after the file it accepts.
+    while (session_ && outgoing_.empty() && !waiting_.empty()) {
+        Waiting w = std::move(waiting_.front());
+        waiting_.pop_front();
+        waitingBytes_ -= w.bytes;
+        // False only when the link is ending: nothing more goes out on it.
+        if (session_->send(w.type, w.fields) && !w.offered.isEmpty())
+            noteOffer(w.offered, w.size);
+    }
+}
+
 int SocketClient::SendCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent)
 {
     if (!Connected())
         return NotConnected;
-    const QList<QByteArray> f{QByteArray::number(CmdMode), QByteArray::number(CmdType),
-                              QByteArray::number(CmdState), CmdContent.toUtf8()};
-    return session_->send(FrameType::Message, f) ? Ok : TooLarge;
+    return put(FrameType::Message, {QByteArray::number(CmdMode), QByteArray::number(CmdType),
+                                    QByteArray::number(CmdState), CmdContent.toUtf8()});
 }
 
 int SocketClient::SendPicture(const QString& path, int)
@@ -184,7 +239,7 @@ int SocketClient::SendPicture(const QString& path, int)
         return NoFile;
     if (file.size() > qint64(kMaxFrameBytes) - 1024)
         return TooLarge;
-    return session_->send(FrameType::Picture, {path.toUtf8(), file.readAll()}) ? Ok : TooLarge;
+    return put(FrameType::Picture, {path.toUtf8(), file.readAll()});
 }
 
 int SocketClient::SendFile(const QString& path, const QString& param, int)
@@ -197,13 +252,10 @@ int SocketClient::SendFile(const QString& path, const QString& param, int)
     if (info.size() > kMaxSocketFileBytes)
         return TooLarge;
     const QDateTime modified = info.lastModified();
-    const QList<QByteArray> f{path.toUtf8(), QByteArray::number(info.size()),
-                              QByteArray::number(modified.toMSecsSinceEpoch()),
-                              modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8(), param.toUtf8()};
-    if (!session_->send(FrameType::FileOffer, f))
-        return TooLarge;
-    offers_.insert(path, info.size());
-    return Ok;
+    return put(FrameType::FileOffer,
+               {path.toUtf8(), QByteArray::number(info.size()), QByteArray::number(modified.toMSecsSinceEpoch()),
+                modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8(), param.toUtf8()},
+               path, info.size());
 }
 
 void SocketClient::onFrame(int type, const QList<QByteArray>& f)
@@ -229,12 +281,25 @@ void SocketClient::onFrame(int type, const QList<QByteArray>& f)
             const QString path = QString::fromUtf8(f[0]);
             // Only the refusal of a file offered on this connection is news;
             // any other is counted, whatever it says.
-            if (!offers_.remove(path) && !accepted_.remove(path)) {
+            const auto offered = offers_.find(path);
+            if (offered != offers_.end()) {
+                if (--offered->count <= 0)
+                    offers_.erase(offered);
+            } else if (const auto ended = ended_.find(path); ended != ended_.end()) {
+                // A file sent whole that the peer did not keep: nothing more to withdraw.
+                if (--*ended <= 0)
+                    ended_.erase(ended);
+            } else if (const auto going = std::find_if(outgoing_.begin(), outgoing_.end(),
+                                                       [&](const Outgoing& o) { return o.path == path; });
+                       going != outgoing_.end()) {
+                // Refused while it goes out: it is withdrawn, and what follows it goes on.
+                outgoing_.erase(going);
+                sendWaiting();
+            } else {
                 unasked_.note(QStringLiteral("已忽略对方 (%1) 对本机未提供的文件的拒绝").arg(host_));
                 return;
             }
-            // The offer is withdrawn; the peer's reason goes to the log only.
-            std::erase_if(outgoing_, [&](const Outgoing& o) { return o.path == path; });
+            // The peer's reason goes to the log only.
             ShowErr(QStringLiteral("SocketClient"),
                     QStringLiteral("对方未接收文件 %1：%2").arg(path.left(260), QString::fromUtf8(f[1]).left(200)),
                     false, true);
@@ -251,11 +316,14 @@ void SocketClient::onFrame(int type, const QList<QByteArray>& f)
 void SocketClient::sendAccepted(const QString& path)
 {
     // Only a file this end offered goes out, whatever the peer asks for.
-    if (!offers_.contains(path))
+    const auto offered = offers_.find(path);
+    if (offered == offers_.end())
         return;
     Outgoing o;
     o.path = path;
-    o.size = offers_.take(path);
+    o.size = offered->size;
+    if (--offered->count <= 0)
+        offers_.erase(offered);
     o.file = std::make_shared<QFile>(path);
     if (!o.file->open(QIODevice::ReadOnly))
         o.file.reset();
@@ -275,8 +343,13 @@ void SocketClient::pumpFiles()
             o.file && o.sent < o.size ? o.file->read(std::min(kSocketChunkBytes, o.size - o.sent)) : QByteArray();
         if (chunk.isEmpty()) {
             // Whole, or a short file that ends early: the receiver sees the size differ and drops it.
+            int& ended = ended_[o.path];
+            ended = std::min(ended + 1, 64);
             outgoing_.pop_front();
             session_->send(FrameType::FileEnd, {key});
+            fileTail_ = true;
+            // What was sent while it went out follows its end.
+            sendWaiting();
             continue;
         }
         if (!session_->send(FrameType::FileData, {key, chunk})) {

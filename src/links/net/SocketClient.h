@@ -3,6 +3,7 @@
 // configured literal address (never a name to look up), proves the shared
 // secret, then sends messages, pictures and offered files and hands back
 // the messages it receives. Results are 0 on success, negative on failure.
+#include "links/net/FrameCodec.h"
 #include "links/net/LeftOutMessages.h"
 
 #include <QByteArray>
@@ -54,10 +55,17 @@ public:
     // The last connection had stayed up net::kLinkStayedMs when it was lost.
     bool LinkStayed() const { return linkStayed_; }
 
+    // Messages, pictures and offers keep the order they were sent in: one sent
+    // while an accepted file is going out follows that file's end.
     int SendPicture(const QString& path, int flags);
     // Offers the file; it goes out when the peer accepts it, as fast as the peer takes it.
     int SendFile(const QString& path, const QString& param, int flags);
     int SendCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
+    // A file is going out, or sends wait behind one, or its last parts wait for
+    // the peer to take them: an answer to what was sent cannot be due yet.
+    bool Sending() const;
+    // The peer accepted a file offered under this path on this connection.
+    bool FileAccepted(const QString& path) const { return accepted_.contains(path); }
 
 signals:
     void ConnectState(int ConnState);
@@ -66,6 +74,11 @@ signals:
 
 private:
     void refuse();
+    // Sends the frame now, or after the files going out when there are any.
+    int put(net::FrameType type, QList<QByteArray> fields, const QString& offered = QString(), qint64 size = 0);
+    // Sends what waited once no file is going out.
+    void sendWaiting();
+    void noteOffer(const QString& path, qint64 size);
     void onFrame(int type, const QList<QByteArray>& f);
     void sendAccepted(const QString& path);
     // Sends the next parts of the accepted files while little waits for the peer.
@@ -84,8 +97,26 @@ private:
     bool secretRefused_ = false;
     bool logSocketErrors_ = true;
     QString lastError_;
-    // Offered files by the path sent, waiting for the peer's accept.
-    QHash<QString, qint64> offers_;
+    // Offered files by the path sent, waiting for the peer's accept: the size
+    // offered last (as the peer holds it) and how many offers wait, for the
+    // same file may be offered again before the peer took it.
+    struct Offered {
+        qint64 size = 0;
+        int count = 0;
+    };
+    QHash<QString, Offered> offers_;
+    // Frames sent while a file was going out, in order, and their bytes.
+    struct Waiting {
+        net::FrameType type;
+        QList<QByteArray> fields;
+        QString offered; // a file offer: its path
+        qint64 size = 0;
+        qint64 bytes = 0;
+    };
+    std::deque<Waiting> waiting_;
+    qint64 waitingBytes_ = 0;
+    // A file's end was sent and bytes may still wait for the peer behind it.
+    mutable bool fileTail_ = false;
     // Accepted files, in order, still going out.
     struct Outgoing {
         QString path;
@@ -94,8 +125,10 @@ private:
         qint64 sent = 0;
     };
     std::deque<Outgoing> outgoing_;
-    // Accepted files, going out or sent, whose refusal the peer may still send.
+    // Accepted files, going out or sent.
     QSet<QString> accepted_;
+    // Files sent whole, by path, whose refusal the peer may still send.
+    QHash<QString, int> ended_;
     // Refusals of files never offered on the connection.
     LeftOutMessages unasked_{QStringLiteral("SocketClient"),
                              QStringLiteral("本次连接共忽略对方对本机未提供的文件的拒绝 %1 条")};

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <deque>
 #include <map>
 
 namespace vt
@@ -76,6 +77,9 @@ struct SocketServer::Client {
     bool ready = false;
     QHash<QString, Offer> offers;
     std::map<QString, Transfer> transfers;
+    // Frames that came after an accepted file, held until it has come, and their bytes.
+    std::deque<std::pair<int, QList<QByteArray>>> held;
+    qint64 heldBytes = 0;
 };
 
 SocketServer::SocketServer(QObject* parent) : QObject(parent) {}
@@ -128,6 +132,7 @@ void SocketServer::Stop()
 {
     if (server_)
         server_->close();
+    flushOthers();
     // Every client goes, each reported as lost.
     while (!clients_.empty())
         lose(clients_.back().get());
@@ -145,7 +150,7 @@ void SocketServer::onNewConnection()
 {
     while (QTcpSocket* sock = server_->nextPendingConnection()) {
         if (!sock->peerAddress().isEqual(allowed_, QHostAddress::ConvertV4MappedToIPv4)) {
-            Log(QStringLiteral("拒绝来自 %1 的连接：不是设定的对方地址").arg(sock->peerAddress().toString()));
+            refuseOther(sock->peerAddress());
             sock->abort();
             sock->deleteLater();
             continue;
@@ -157,6 +162,7 @@ void SocketServer::onNewConnection()
         cp->ip = s->peerIp();
         s->onReady = [this, cp] {
             cp->ready = true;
+            flushOthers();
             emit ConnectState(cp->ip, 1);
         };
         s->onFrame = [this, cp](FrameType t, const QList<QByteArray>& f) { onFrame(cp, int(t), f); };
@@ -177,6 +183,32 @@ void SocketServer::onNewConnection()
         clients_.push_back(std::move(c));
         s->start();
     }
+}
+
+QString SocketServer::failureKey() const
+{
+    return LinkFailureKey(kSocketProtocolTag, QStringLiteral("listening on ") + QString::number(ListenPort()));
+}
+
+void SocketServer::refuseOther(const QHostAddress& from)
+{
+    // One line however many addresses try: the others are counted, not each
+    // remembered, so neither the log nor this program grows with them.
+    if (!LogLinkFailure(failureKey(), QStringLiteral("other address"), kWhere,
+                        QStringLiteral("拒绝来自 %1 的连接：不是设定的对方地址").arg(from.toString())))
+        ++othersLeftOut_;
+}
+
+void SocketServer::flushOthers()
+{
+    if (othersLeftOut_ > 0)
+        Log(QStringLiteral("另有 %1 个来自非设定地址的连接被拒绝").arg(othersLeftOut_));
+    othersLeftOut_ = 0;
+}
+
+bool SocketServer::alive(const Client* c) const
+{
+    return std::any_of(clients_.begin(), clients_.end(), [c](const auto& p) { return p.get() == c; });
 }
 
 void SocketServer::lose(Client* c)
@@ -200,6 +232,15 @@ void SocketServer::lose(Client* c)
         t.file->cancelWriting();
         emit ReceiveFile(gone->ip, path, 0);
     }
+    // Messages that waited for a file that will not come now are handed on:
+    // the client sent them, and they are taken as if the file had been refused.
+    for (const auto& [type, f] : gone->held)
+        if (FrameType(type) == FrameType::Message && f.size() == 4) {
+            bool ok[3] = {};
+            const int m = f[0].toInt(&ok[0]), t = f[1].toInt(&ok[1]), st = f[2].toInt(&ok[2]);
+            if (ok[0] && ok[1] && ok[2])
+                emit ReceiveCmd(gone->ip, m, t, st, QString::fromUtf8(f[3]));
+        }
     if (gone->ready)
         emit ConnectState(gone->ip, 0);
 }
@@ -251,6 +292,42 @@ int SocketServer::AcceptFile(const QString& ClientIP, const QString& offered, qi
 }
 
 void SocketServer::onFrame(Client* c, int type, const QList<QByteArray>& f)
+{
+    // The parts of a file go to it at once; any other frame that came after an
+    // accepted file waits for that file's end, so that the owner sees them in
+    // the order the client sent them (an owner that accepts an offer while it
+    // is handed on has everything sent after the offer follow the file).
+    const FrameType t = FrameType(type);
+    if ((t == FrameType::Message || t == FrameType::FileOffer || t == FrameType::Picture) &&
+        (!c->transfers.empty() || !c->held.empty())) {
+        qint64 bytes = 0;
+        for (const QByteArray& x : f)
+            bytes += x.size() + 4;
+        if (c->heldBytes + bytes > kMaxWaitingBytes) {
+            if (c->session)
+                c->session->fail(QStringLiteral("等待文件期间收到的消息太多"));
+            return;
+        }
+        c->heldBytes += bytes;
+        c->held.emplace_back(type, f);
+        return;
+    }
+    take(c, type, f);
+}
+
+bool SocketServer::takeHeld(Client* c)
+{
+    while (alive(c) && c->transfers.empty() && !c->held.empty()) {
+        const auto [type, f] = std::move(c->held.front());
+        c->held.pop_front();
+        for (const QByteArray& x : f)
+            c->heldBytes -= x.size() + 4;
+        take(c, type, f);
+    }
+    return alive(c);
+}
+
+void SocketServer::take(Client* c, int type, const QList<QByteArray>& f)
 {
     switch (FrameType(type)) {
     case FrameType::Message: {
@@ -365,6 +442,8 @@ void SocketServer::onFileEnd(Client* c, const QList<QByteArray>& f)
             done.setFileTime(QDateTime::fromMSecsSinceEpoch(t.modifiedMs), QFileDevice::FileModificationTime);
     }
     emit ReceiveFile(c->ip, path, stored ? 1 : 0);
+    // What the client sent after the file comes now.
+    takeHeld(c);
 }
 
 void SocketServer::onPicture(Client* c, const QList<QByteArray>& f)

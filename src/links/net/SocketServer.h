@@ -5,6 +5,9 @@
 // offers, stores accepted files at the place the caller names (keeping the
 // sender's modification time), and stores pictures, by base name only, in
 // its picture folder. Results are 0 on success, negative on failure.
+// What a client sends after a file it offered and the owner accepted while the
+// offer was handed on (messages, pictures, other offers) is handed on after
+// that file has come, as the client sent it.
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -64,7 +67,18 @@ private:
     struct Client;
 
     void onNewConnection();
+    // Logs a connection from an address other than the allowed peer once, and counts the others.
+    void refuseOther(const QHostAddress& from);
+    // Logs how many such connections were refused without a line of their own.
+    void flushOthers();
+    // The key of this server's own failures (LogLinkFailure).
+    QString failureKey() const;
     void onFrame(Client* c, int type, const QList<QByteArray>& f);
+    // Takes the frame, or holds it while a file the client sent before it is still coming.
+    void take(Client* c, int type, const QList<QByteArray>& f);
+    // Takes what was held once no file is coming; false when the client went meanwhile.
+    bool takeHeld(Client* c);
+    bool alive(const Client* c) const;
     void onOffer(Client* c, const QList<QByteArray>& f);
     void onFileData(Client* c, const QList<QByteArray>& f);
     void onFileEnd(Client* c, const QList<QByteArray>& f);
@@ -80,6 +94,8 @@ private:
     QString pictureFolder_;
     QTcpServer* server_ = nullptr;
     std::vector<std::unique_ptr<Client>> clients_;
+    // Connections from other addresses refused without a line of their own.
+    int othersLeftOut_ = 0;
 };
 
 } // namespace vt
