@@ -404,32 +404,54 @@ BackupReceiver* BackupReceiver::attach(SocketServer* server)
     return gReceiver;
 }
 
+bool BackupReceiver::refuse(const QString& what, const QString& why)
+{
+    refused_ = why;
+    return Refuse(what, why);
+}
+
+void BackupReceiver::answerFileNotStored(const QString& ClientIP, const QString& path)
+{
+    if (server_)
+        server_->SendCmd(ClientIP, CmdModeFile, 1, CmdStateNotStored,
+                         BuildFileNotStored(path, refused_.isEmpty() ? QStringLiteral("保存失败") : refused_));
+}
+
 void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdType, int CmdState,
                                 const QString& CmdContent)
 {
-    auto reply = [&] {
-        if (server_)
+    // Answered once applied: "stored" only for what this machine's files now
+    // hold, else "not stored" with why, so that the main machine never counts
+    // a refused push as delivered.
+    refused_.clear();
+    auto answer = [&](bool stored) {
+        if (!server_)
+            return;
+        if (stored)
             server_->SendCmd(ClientIP, CmdMode, CmdType, CmdState, QString());
+        else
+            server_->SendCmd(ClientIP, CmdMode, CmdType, CmdStateNotStored,
+                             refused_.isEmpty() ? QStringLiteral("保存失败") : refused_);
     };
     switch (CmdMode) {
     case CmdModeSysSet:
-        reply();
-        if (CmdType == 0)
-            ApplyBackupSysSet(CmdContent);
+        // Only type 0 carries settings; any other is answered as it comes.
+        answer(CmdType != 0 || ApplyBackupSysSet(CmdContent));
         break;
     case CmdModeFile:
         if (CmdState == FileStateOffer)
             DoRecvSendFile(ClientIP, CmdType, CmdContent);
         break;
     case CmdModeNetCmd:
-        reply();
-        if (CmdState == 0) {
-            Log(QStringLiteral("备份会议文件成功 (") + QFileInfo(sPath).fileName() + QStringLiteral(")"));
-        } else if (CmdState == 2) {
-            if (CmdType == 1)
-                ApplyBackupSignData(CmdContent);
-            else if (CmdType == 2)
-                ApplyBackupVoteData(CmdContent);
+        if (CmdState == 2 && CmdType == 1) {
+            answer(ApplyBackupSignData(CmdContent));
+        } else if (CmdState == 2 && CmdType == 2) {
+            answer(ApplyBackupVoteData(CmdContent));
+        } else {
+            // The display state, and pushes of other types, store nothing.
+            answer(true);
+            if (CmdState == 0)
+                Log(QStringLiteral("备份会议文件成功 (") + QFileInfo(sPath).fileName() + QStringLiteral(")"));
         }
         break;
     default:
@@ -451,13 +473,16 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
     const QString place = param->kind == FileKindPhoto
                               ? GetRecvPhotoPath(offer->path, StoredPhotoOf(param->id))
                               : GetRecvFilePath(offer->path, param->kind);
+    refused_.clear();
     if (place.isEmpty()) {
-        Refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("文件名或类型不允许"));
+        refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("文件名或类型不允许"));
+        answerFileNotStored(ClientIP, offer->path);
         return -1;
     }
     const QFileInfo local(place);
     if (local.isSymLink() || (param->kind == FileKindPhoto && PassesThroughLink(gSysPath.Photo, place))) {
-        Refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("目标是链接"));
+        refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("目标是链接"));
+        answerFileNotStored(ClientIP, offer->path);
         return -1;
     }
     try {
@@ -499,8 +524,14 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
         if (!server_)
             return -1;
         const int r = server_->AcceptFile(ClientIP, o.path, o.size, o.landing, offer->firstTime, offer->modified);
-        if (r >= 0)
+        if (r >= 0) {
             offers_.insert(o.path, o);
+        } else if (r == SocketServer::CannotWrite) {
+            // No file can be written there: nothing will come of the offer.
+            refuse(QStringLiteral("拒绝接收文件 ") + Printable(name),
+                   QStringLiteral("无法写入 ") + QFileInfo(o.landing).fileName());
+            answerFileNotStored(ClientIP, o.path);
+        }
         return int16_t(r);
     } catch (const std::exception& e) {
         ShowErr(QStringLiteral("DoRecvSendFile"), QString::fromLocal8Bit(e.what()), false, true);
@@ -527,7 +558,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (!ok) {
         if (why.isEmpty())
             why = QStringLiteral("不是本系统的会议文件");
-        return Refuse(refused, why);
+        return refuse(refused, why);
     }
     // What takes our file's place is the file checked, unchanged since: a
     // file put under the received name meanwhile is no such file.
@@ -538,15 +569,15 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
                now.modified == checked.db.modified;
     };
     if (!isChecked(received))
-        return Refuse(refused, swapped);
+        return refuse(refused, swapped);
     if (kind == FileKindSysDb) {
         CloseADOConnSys();
         const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
         OpenADOConnSys();
         if (placed == Placing::Swapped)
-            return Refuse(refused, swapped);
+            return refuse(refused, swapped);
         if (placed == Placing::Failed)
-            return Refuse(QStringLiteral("无法替换系统数据库"), why);
+            return refuse(QStringLiteral("无法替换系统数据库"), why);
         return true;
     }
     const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
@@ -563,7 +594,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (!aside) {
         if (isOpen)
             OpenADOConn();
-        return Refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
+        return refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
     }
     // Nothing of the old file's log may be replayed into the new one.
     QFile::remove(place + QStringLiteral("-wal"));
@@ -575,8 +606,8 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         if (isOpen)
             OpenADOConn();
         if (placed == Placing::Swapped)
-            return Refuse(refused, swapped);
-        return Refuse(QStringLiteral("无法替换会议文件"), why);
+            return refuse(refused, swapped);
+        return refuse(QStringLiteral("无法替换会议文件"), why);
     }
     if (!aside->isEmpty()) {
         *kept = QFileInfo(*aside).fileName();
@@ -600,12 +631,25 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         Log(QStringLiteral("接收文件失败 ") + QFileInfo(o.place).fileName());
         return;
     }
+    // A picture or photo that a row names is stored once the row names it; any
+    // other file once it is in place.
+    const bool named = o.kind == FileKindTemplatePic || o.kind == FileKindPhoto;
+    bool answered = false;
+    auto answer = [&](bool stored) {
+        answered = true;
+        if (!stored)
+            answerFileNotStored(ClientIP, FileName);
+        else if (server_)
+            server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateStored, FileName);
+    };
+    refused_.clear();
     try {
         QString kept;
         HeldOnlyHere held;
         if ((o.kind == FileKindSysDb || o.kind == FileKindMeetDb) &&
             !swapInDatabase(o.kind, o.landing, o.place, &kept, &held)) {
             QFile::remove(o.landing);
+            answer(false);
             return;
         }
         // The main machine's operator learns of it, and what it holds, before the push goes on.
@@ -613,8 +657,9 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKeptHolds, BuildKeptHoldings(held));
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKept, kept);
         }
-        if (server_)
-            server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateStored, FileName);
+        if (!named)
+            answer(true);
+        bool saved = true;
         switch (o.kind) {
         case FileKindSysDb:
             IniFieldSysMaxLen();
@@ -639,6 +684,9 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             rec.mb_showpar = JoinEsc(f, QLatin1Char('|'));
             if (SaveMB(rec))
                 gtAllMB[size_t(idx)].mb_showpar = rec.mb_showpar;
+            else
+                saved = refuse(QStringLiteral("未能记下模板背景 ") + QFileInfo(o.place).fileName(),
+                               QStringLiteral("保存失败"));
             break;
         }
         case FileKindBackPic:
@@ -651,8 +699,13 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
                 break;
             const QString stored = GetShowFilePath(gSysPath.Photo, o.place, false);
             VoteManType& man = gtVoteMan[size_t(idx)];
-            if (stored != man.ry_photo && UpdateManPhoto(man.ry_id, stored))
+            if (stored == man.ry_photo)
+                break;
+            if (UpdateManPhoto(man.ry_id, stored))
                 man.ry_photo = stored;
+            else
+                saved = refuse(QStringLiteral("未能记下代表照片 ") + QFileInfo(o.place).fileName(),
+                               QStringLiteral("保存失败"));
             break;
         }
         case FileKindShowFile: {
@@ -663,8 +716,14 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         default:
             break;
         }
+        if (named)
+            answer(saved);
     } catch (const std::exception& e) {
         ShowErr(QStringLiteral("SckBackupServer_ReceiveFile"), QString::fromLocal8Bit(e.what()), false, true);
+        if (!answered) {
+            refused_ = QString::fromLocal8Bit(e.what());
+            answer(false);
+        }
     }
 }
 
@@ -673,10 +732,10 @@ bool BackupReceiver::ApplyBackupSysSet(const QString& text)
     const QString what = QStringLiteral("拒绝系统设置");
     const auto f = ParseBackupSysSet(text);
     if (!f)
-        return Refuse(what, QStringLiteral("数据格式不对"));
+        return refuse(what, QStringLiteral("数据格式不对"));
     for (const QString& v : *f)
         if (HasControl(v))
-            return Refuse(what, QStringLiteral("含有控制字符"));
+            return refuse(what, QStringLiteral("含有控制字符"));
     const auto connectType = StrictInt(f->at(0), 0, 1);
     const auto baseId = StrictInt(f->at(1), 0, 32767);
     const auto keyboardType = StrictInt(f->at(3), 0, 99);
@@ -686,10 +745,11 @@ bool BackupReceiver::ApplyBackupSysSet(const QString& text)
     const auto chairman = StrictInt(f->at(7), 0, 1);
     const auto control = StrictInt(f->at(9), 0, 9999);
     if (!connectType || !baseId || !keyboardType || !keyFunction || !playSound || !tipTime || !chairman || !control)
-        return Refuse(what, QStringLiteral("数值无效"));
+        return refuse(what, QStringLiteral("数值无效"));
     if (!IsAddressOrEmpty(f->at(2)) || !IsAddressOrEmpty(f->at(8)))
-        return Refuse(what, QStringLiteral("IP地址无效"));
+        return refuse(what, QStringLiteral("IP地址无效"));
 
+    const SysParType before = gSysPar;
     gSysPar.ConnectType = int16_t(*connectType);
     gSysPar.BaseID = int16_t(*baseId);
     gSysPar.BaseIP = f->at(2);
@@ -700,18 +760,19 @@ bool BackupReceiver::ApplyBackupSysSet(const QString& text)
     gSysPar.ChairmanEnabled = *chairman == 1;
     gSysPar.ChairmanIP = f->at(8);
     gSysPar.control = *control;
-    const QString& ini = gSysPath.VoteIni;
-    const QString connect = QStringLiteral("Connect"), syspar = QStringLiteral("syspar");
-    SetIniKey(connect, QStringLiteral("ConnectType"), f->at(0), ini);
-    SetIniKey(connect, QStringLiteral("BaseID"), f->at(1), ini);
-    SetIniKey(connect, QStringLiteral("BaseIP"), f->at(2), ini);
-    SetIniKey(syspar, QStringLiteral("keyboardtype"), f->at(3), ini);
-    SetIniKey(syspar, QStringLiteral("keyfunction"), f->at(4), ini);
-    SetIniKey(syspar, QStringLiteral("playsound"), f->at(5), ini);
-    SetIniKey(QStringLiteral("vote"), QStringLiteral("tiptime"), f->at(6), ini);
-    SetIniKey(QStringLiteral("ChairmanScreen"), QStringLiteral("Enabled"), f->at(7), ini);
-    SetIniKey(QStringLiteral("ChairmanScreen"), QStringLiteral("IP"), f->at(8), ini);
-    SetIniKey(syspar, QStringLiteral("control"), f->at(9), ini);
+    // Field i goes under the i-th key; a file that takes none is said once.
+    static const char* const keys[][2] = {{"Connect", "ConnectType"},      {"Connect", "BaseID"},
+                                          {"Connect", "BaseIP"},           {"syspar", "keyboardtype"},
+                                          {"syspar", "keyfunction"},       {"syspar", "playsound"},
+                                          {"vote", "tiptime"},             {"ChairmanScreen", "Enabled"},
+                                          {"ChairmanScreen", "IP"},        {"syspar", "control"}};
+    for (int i = 0; i < 10; ++i)
+        if (!SetIniKey(QString::fromLatin1(keys[i][0]), QString::fromLatin1(keys[i][1]), f->at(i),
+                       gSysPath.VoteIni)) {
+            // The running settings stay those of the file.
+            gSysPar = before;
+            return refuse(what, QStringLiteral("无法写入 Vote.ini"));
+        }
     Log(QStringLiteral("备份系统设置成功"));
     return true;
 }
@@ -721,10 +782,10 @@ bool BackupReceiver::ApplyBackupSignData(const QString& text)
     const QString what = QStringLiteral("拒绝签到数据");
     TextArray a;
     if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != giVoteManCount)
-        return Refuse(what, QStringLiteral("人数与本机不符"));
+        return refuse(what, QStringLiteral("人数与本机不符"));
     for (int i = 1; i <= giVoteManCount; ++i)
         if (!IsStoredDateOrEmpty(a.at(i)))
-            return Refuse(what, QStringLiteral("签到时间格式不对"));
+            return refuse(what, QStringLiteral("签到时间格式不对"));
     std::vector<QString> before;
     for (int i = 1; i <= giVoteManCount; ++i) {
         before.push_back(gtVoteMan[size_t(i)].ry_signTime);
@@ -734,7 +795,7 @@ bool BackupReceiver::ApplyBackupSignData(const QString& text)
         // Memory keeps what the database holds.
         for (int i = 1; i <= giVoteManCount; ++i)
             gtVoteMan[size_t(i)].ry_signTime = before[size_t(i - 1)];
-        return Refuse(what, QStringLiteral("保存失败"));
+        return refuse(what, QStringLiteral("保存失败"));
     }
     Log(QStringLiteral("备份签到数据成功"));
     return true;
@@ -745,17 +806,17 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
     const QString what = QStringLiteral("拒绝投票数据");
     TextArray a;
     if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != 3)
-        return Refuse(what, QStringLiteral("数据格式不对"));
+        return refuse(what, QStringLiteral("数据格式不对"));
     const auto id = StrictInt(a.at(0), 1, INT32_MAX);
     const auto state = StrictInt(a.at(1), 0, 3);
     const QString result = a.at(2);
     const QString date = a.at(3);
     if (!id || !state || !IsStoredDateOrEmpty(date) || result.size() > 4000)
-        return Refuse(what, QStringLiteral("数值无效"));
+        return refuse(what, QStringLiteral("数值无效"));
     if (!GetgtFVYA(*id))
-        return Refuse(what, QStringLiteral("议程不存在"));
+        return refuse(what, QStringLiteral("议程不存在"));
     if (!SaveVoteState(*id, int16_t(*state), result, date))
-        return Refuse(what, QStringLiteral("保存失败"));
+        return refuse(what, QStringLiteral("保存失败"));
     gtFVYA.ya_state = int16_t(*state);
     gtFVYA.ya_result = result;
     gtFVYA.ya_date = date;

@@ -62,11 +62,14 @@ public:
     // Answers an offer with "already present" or accepts it; the accept's result, or 0.
     int16_t DoRecvSendFile(const QString& ClientIP, int CmdType, const QString& CmdContent);
 
-    // Each returns false, applying nothing, for a push that fails its checks.
+    // Each returns false, applying nothing, for a push that fails its checks
+    // or that its file does not take; refused() then says why.
     bool ApplyBackupSysSet(const QString& text);
     bool ApplyBackupSignData(const QString& text);
     bool ApplyBackupVoteData(const QString& text);
     void ApplyBackupBackPic(const QString& place, bool announce);
+    // Why the last push was refused or not stored.
+    const QString& refused() const { return refused_; }
 
 private:
     explicit BackupReceiver(QObject* parent = nullptr);
@@ -85,7 +88,13 @@ private:
         QString place;    // where the file belongs
         QString landing;  // where it is written first (databases land in the temporary folder)
     };
+    // Logs a push that was refused or not stored and keeps why, for the answer; false.
+    bool refuse(const QString& what, const QString& why);
+    // Answers the offered file at path as not stored, with why.
+    void answerFileNotStored(const QString& ClientIP, const QString& path);
+
     QPointer<SocketServer> server_;
+    QString refused_;
     // Offers accepted and still arriving, by the offered path.
     QHash<QString, Offer> offers_;
 };

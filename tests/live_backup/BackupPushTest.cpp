@@ -7,6 +7,7 @@
 #include "core/mdlString.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace vt::test
@@ -313,6 +314,80 @@ TEST_F(BackupPushTest, DataPushesCarryTheirOwnTypeAndTheBackupAppliesThem)
     EXPECT_EQ(row->ya_date, QStringLiteral("2026-12-12  09:05:00"));
     EXPECT_EQ(gCurFlowIdx, 1);
     ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
+}
+
+// What the backup machine refuses or cannot write is answered as not stored:
+// the main machine's caption and log say what and why, without a box, and it
+// is neither counted as delivered nor sent again.
+TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
+{
+    FakeClock clock;
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    InstallBackupPush();
+    gbControlOpen = true;
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("预算"), 1);
+    frmSDK* h = frmSDK::instance();
+    QTemporaryDir src;
+    const QString badName = src.filePath(QStringLiteral("bad\x01.jpg"));
+    ASSERT_TRUE(WriteBytes(badName, "x"));
+    std::unique_ptr<SqliteDb> lock;
+    struct Case {
+        const char* name;
+        std::function<void()> push;
+        QString caption, logged;
+    };
+    const Case cases[] = {
+        {"a result for an item the backup lacks",
+         [&] {
+             ASSERT_TRUE(GetgtFVYA(ya));
+             gtFVYA.ya_id = 999;
+             gtFVYA.ya_state = 2;
+             BackupPush::instance()->SendBKVoteData(1);
+         },
+         QStringLiteral("投票数据"), QStringLiteral("备份机未保存投票数据：议程不存在")},
+        {"a result while another program holds the backup's write lock",
+         [&] {
+             lock = HoldWriteLock(meeting_);
+             ASSERT_TRUE(GetgtFVYA(ya));
+             gtFVYA.ya_state = 2;
+             gtFVYA.ya_result = QStringLiteral("2|0|0");
+             BackupPush::instance()->SendBKVoteData(1);
+         },
+         QStringLiteral("投票数据"), QStringLiteral("备份机未保存投票数据：保存失败")},
+        {"sign-in times while another program holds the backup's write lock",
+         [&] {
+             lock = HoldWriteLock(meeting_);
+             gtVoteMan[1].ry_signTime = QStringLiteral("2026-12-12  09:01:02");
+             BackupPush::instance()->SendBKVoteData(0);
+         },
+         QStringLiteral("签到数据"), QStringLiteral("备份机未保存签到数据：保存失败")},
+        {"a file whose name the backup refuses", [&] { h->BackupClientSendFile(badName, "4|1"); },
+         QStringLiteral("文件 bad.jpg"), QStringLiteral("备份机未保存文件 bad.jpg：文件名或类型不允许")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        Boxes().clear();
+        c.push();
+        ASSERT_TRUE(WaitUntil([&] { return LogText().contains(c.logged); })) << LogText().toStdString();
+        lock.reset();
+        const QString caption = QStringLiteral("双机备份 - 主控机 (备份机未保存: ") + c.caption + QStringLiteral(") ");
+        EXPECT_EQ(BackupPush::instance()->caption(), caption);
+        EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
+        EXPECT_EQ(h->backupPendingCount(), 0);
+        // Told, not sent again, and never called unanswered.
+        for (int i = 0; i < 4; ++i)
+            Second();
+        QTest::qWait(50);
+        EXPECT_EQ(log.size(), 1) << log.join("; ").toStdString();
+        EXPECT_EQ(BackupPush::instance()->caption(), caption);
+        EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答")));
+        // The main machine raised no box of its own (the backup's database box aside, it is this same process).
+        for (const MsgBoxRequest& b : Boxes().boxes)
+            EXPECT_FALSE(b.text.contains(QStringLiteral("备份机"))) << b.text.toStdString();
+    }
 }
 
 TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
