@@ -327,15 +327,20 @@ HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming)
     return out;
 }
 
-bool PointShowItemAt(int no, const QString& place)
+bool PointShowItemAt(int no, const QString& place, bool* failed)
 {
+    if (failed)
+        *failed = false;
     if (!gAdoConn || !gAdoConn->isOpen())
         return false;
     // Relative to the projection folder, where every received copy lies.
     const QString stored = GetShowFilePath(gSysPath.ShowFile, place, false);
     SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ty_Type, ty_path From T_TY Where ty_no=?"));
-    if (!st.isValid() || !st.bind(1, no))
+    if (!st.isValid() || !st.bind(1, no)) {
+        if (failed)
+            *failed = true;
         return false;
+    }
     bool changed = false;
     std::vector<std::pair<QString, QString>> updates;
     while (st.next()) {
@@ -352,10 +357,13 @@ bool PointShowItemAt(int no, const QString& place)
         if (now != path)
             updates.emplace_back(path, now);
     }
-    for (const auto& [before, after] : updates)
-        changed = gAdoConn->execute(QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path=?"),
-                                    {after, no, before}) > 0 ||
-                  changed;
+    for (const auto& [before, after] : updates) {
+        const int n = gAdoConn->execute(QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path=?"),
+                                        {after, no, before});
+        if (n < 0 && failed)
+            *failed = true;
+        changed = n > 0 || changed;
+    }
     return changed;
 }
 
@@ -494,6 +502,20 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
         if (local.isFile() &&
             IsSameRecvFile(local.lastModified(), local.size(), offer->modified, offer->size) &&
             (!database || (okMs && local.lastModified().toMSecsSinceEpoch() == offeredMs))) {
+            // What names the copy here is written before the answer: "present"
+            // only when it names it, else "not stored".
+            bool saved = true;
+            if (param->kind == FileKindBackPic) {
+                saved = ApplyBackupBackPic(place, param->id == QLatin1String("1"));
+            } else if (param->kind == FileKindShowFile) {
+                // The meeting file may have come again since this copy did.
+                if (const auto no = StrictInt(param->id, 0, INT16_MAX))
+                    saved = pointShowItem(*no, place);
+            }
+            if (!saved) {
+                answerFileNotStored(ClientIP, offer->path);
+                return -1;
+            }
             const int r =
                 server_ ? server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateSame, offer->path) : -1;
             if (param->kind == FileKindMeetDb) {
@@ -501,12 +523,6 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
                     OpenMeetFile(place, false, 0);
                 if (IsOpenMeeting(place))
                     PointShowItemsAtOwnCopies();
-            } else if (param->kind == FileKindBackPic) {
-                ApplyBackupBackPic(place, param->id == QLatin1String("1"));
-            } else if (param->kind == FileKindShowFile) {
-                // The meeting file may have come again since this copy did.
-                if (const auto no = StrictInt(param->id, 0, INT16_MAX))
-                    PointShowItemAt(*no, place);
             }
             return int16_t(r);
         }
@@ -631,9 +647,9 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         Log(QStringLiteral("接收文件失败 ") + QFileInfo(o.place).fileName());
         return;
     }
-    // A picture or photo that a row names is stored once the row names it; any
-    // other file once it is in place.
-    const bool named = o.kind == FileKindTemplatePic || o.kind == FileKindPhoto;
+    // A file that a row or a setting names here is stored once it names it; a
+    // database once it is in place.
+    const bool named = o.kind != FileKindSysDb && o.kind != FileKindMeetDb;
     bool answered = false;
     auto answer = [&](bool stored) {
         answered = true;
@@ -690,7 +706,7 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             break;
         }
         case FileKindBackPic:
-            ApplyBackupBackPic(o.place, o.id == QLatin1String("1"));
+            saved = ApplyBackupBackPic(o.place, o.id == QLatin1String("1"));
             break;
         case FileKindPhoto: {
             const auto id = StrictInt(o.id, 0, INT32_MAX);
@@ -710,7 +726,7 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         }
         case FileKindShowFile: {
             if (const auto no = StrictInt(o.id, 0, INT16_MAX))
-                PointShowItemAt(*no, o.place);
+                saved = pointShowItem(*no, o.place);
             break;
         }
         default:
@@ -826,11 +842,25 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
     return true;
 }
 
-void BackupReceiver::ApplyBackupBackPic(const QString& place, bool announce)
+bool BackupReceiver::pointShowItem(int no, const QString& place)
 {
-    SaveScreen2Pic(place);
+    bool failed = false;
+    PointShowItemAt(no, place, &failed);
+    return !failed || refuse(QStringLiteral("未能记下放映文件 ") + QFileInfo(place).fileName(),
+                             QStringLiteral("保存失败"));
+}
+
+bool BackupReceiver::ApplyBackupBackPic(const QString& place, bool announce)
+{
+    const QString before = gSysPar.screen2pic;
+    if (!SaveScreen2Pic(place)) {
+        gSysPar.screen2pic = before;
+        return refuse(QStringLiteral("未能记下背景图片 ") + QFileInfo(place).fileName(),
+                      QStringLiteral("无法写入 Vote.ini"));
+    }
     if (announce)
         Log(QStringLiteral("备份背景界面成功 (") + QFileInfo(place).fileName() + QStringLiteral(")"));
+    return true;
 }
 
 } // namespace vt

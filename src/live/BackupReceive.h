@@ -22,8 +22,9 @@ class SocketServer;
 
 // Points the projection item numbered no at the received copy place (relative
 // to the projection folder): a text page's background, any other item's whole
-// path. True when a row changed.
-bool PointShowItemAt(int no, const QString& place);
+// path. True when a row changed; *failed (when given) set when the meeting
+// file did not take a change.
+bool PointShowItemAt(int no, const QString& place, bool* failed = nullptr);
 // After a meeting file arrived: every played item whose file has a received
 // copy here names that copy. The number of items changed.
 int PointShowItemsAtOwnCopies();
@@ -67,7 +68,8 @@ public:
     bool ApplyBackupSysSet(const QString& text);
     bool ApplyBackupSignData(const QString& text);
     bool ApplyBackupVoteData(const QString& text);
-    void ApplyBackupBackPic(const QString& place, bool announce);
+    // False, the setting unchanged, when Vote.ini does not take it.
+    bool ApplyBackupBackPic(const QString& place, bool announce);
     // Why the last push was refused or not stored.
     const QString& refused() const { return refused_; }
 
@@ -90,6 +92,8 @@ private:
     };
     // Logs a push that was refused or not stored and keeps why, for the answer; false.
     bool refuse(const QString& what, const QString& why);
+    // Points the projection item at the copy; false, logged, when the meeting file does not take it.
+    bool pointShowItem(int no, const QString& place);
     // Answers the offered file at path as not stored, with why.
     void answerFileNotStored(const QString& ClientIP, const QString& path);
 

@@ -318,6 +318,64 @@ TEST_F(BackupReceiveTest, PhotosArriveInTheSubFolderTheirDelegateNames)
     EXPECT_EQ(PhotoFilePath(gtVoteMan[1].ry_photo), photo + "2026/zs.jpg");
 }
 
+// A received picture, photo or projection file is stored once what names it
+// here names it: when the meeting file or Vote.ini does not take that, the
+// file is answered as not stored, with why, and the name stays as it was.
+TEST_F(BackupReceiveTest, AFileWhoseNameIsNotWrittenHereIsAnsweredAsNotStored)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    Delegates({QStringLiteral("甲")});
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_TY(ty_no, ty_name, ty_Type, ty_play, ty_path) "
+                                "Values(1, '图', 1, 1, 'C:\\main\\slide.png')"),
+              1);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    std::unique_ptr<SqliteDb> lock;
+    std::unique_ptr<UnwritableFile> ini;
+    const QString photoBefore = gtVoteMan[1].ry_photo;
+    const QString picBefore = gSysPar.screen2pic;
+    struct Case {
+        const char* name;
+        QString file, param, logged;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"a background picture while Vote.ini takes no writing", src.filePath("back.jpg"), "3|1",
+         QStringLiteral("未能记下背景图片 back.jpg：无法写入 Vote.ini"),
+         [&] { ini = std::make_unique<UnwritableFile>(gSysPath.VoteIni); }},
+        {"a photo while another program holds the write lock", src.filePath("zs.jpg"),
+         QStringLiteral("4|%1").arg(gtVoteMan[1].ry_id), QStringLiteral("未能记下代表照片 zs.jpg：保存失败"),
+         [&] { lock = HoldWriteLock(meeting_); }},
+        {"a projection file while another program holds the write lock", src.filePath("slide.png"), "5|1",
+         QStringLiteral("未能记下放映文件 slide.png：保存失败"), [&] { lock = HoldWriteLock(meeting_); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(c.file, "x"));
+        c.before();
+        if (ini && !ini->ok()) {
+            ini.reset();
+            continue; // this file system cannot make it unwritable
+        }
+        replies.clear();
+        log.clear();
+        h->BackupClientSendFile(c.file, c.param);
+        ASSERT_TRUE(WaitUntil([&] { return !replies.isEmpty(); }));
+        ASSERT_EQ(log.size(), 1) << log.join("; ").toStdString();
+        EXPECT_EQ(log[0], c.logged);
+        ExpectNotStored(replies[0], c.file, log[0]);
+        lock.reset();
+        ini.reset();
+    }
+    EXPECT_EQ(gSysPar.screen2pic, picBefore);
+    EXPECT_EQ(gtVoteMan[1].ry_photo, photoBefore);
+    SqlStatement st = gAdoConn->prepare("Select ty_path From T_TY Where ty_no=1");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.text(0), QStringLiteral("C:\\main\\slide.png"));
+}
+
 TEST_F(BackupReceiveTest, TemplatePictureWithoutItsTemplateIsOnlyStored)
 {
     MBType nine;
