@@ -74,9 +74,16 @@ BackupPush* BackupPush::instance()
     return gPush;
 }
 
+void BackupPush::forgetToldFiles()
+{
+    untoldFiles_.flush();
+    toldFiles_.clear();
+}
+
 void BackupPush::DetachConsole()
 {
     ignoredNotices_.flush();
+    forgetToldFiles();
     // The next console tells the next kept file afresh.
     keptBoxFrom_.clear();
     console = {};
@@ -108,8 +115,10 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
     // An event of the other role changes nothing.
     if ((gSysPar.OperateMode == 0 && !bClient) || (gSysPar.OperateMode == 1 && bClient))
         return;
-    if (bClient)
+    if (bClient) {
         ignoredNotices_.flush();
+        forgetToldFiles();
+    }
     const QString own = gSysPar.OperateMode == 1 ? QStringLiteral("备份机") : QStringLiteral("主控机");
     const QString peer = bClient ? QStringLiteral("备份机") : QStringLiteral("主控机");
     setCaption(QStringLiteral("双机备份 - ") + own + QStringLiteral(" (") + peer +
@@ -421,8 +430,18 @@ void BackupPush::TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& 
     }
     // The backup's own words, as they may stand in a line of the log.
     why = ShownText(why).left(200);
-    ShowErr(QStringLiteral("frmControl_BackupPush"),
-            QStringLiteral("备份机未保存") + what + QStringLiteral("：") + why, false, true);
+    const QString line = QStringLiteral("备份机未保存") + what + QStringLiteral("：") + why;
+    if (CmdMode != CmdModeFile) {
+        ShowErr(QStringLiteral("frmControl_BackupPush"), line, false, true);
+    } else if (!toldFiles_.contains(line)) {
+        // Every push offers the same files again: each is told once on a connection.
+        if (toldFiles_.size() < kMaxToldFiles) {
+            toldFiles_.insert(line);
+            ShowErr(QStringLiteral("frmControl_BackupPush"), line, false, true);
+        } else {
+            untoldFiles_.note(line);
+        }
+    }
     setCaption(QStringLiteral("双机备份 - 主控机 (备份机未保存: ") + what + QStringLiteral(") "), QColor(255, 0, 0));
 }
 

@@ -8,6 +8,7 @@
 // mode frame's caption.
 #include <QColor>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -109,6 +110,13 @@ private:
     void ignoreNotice();
     LeftOutMessages ignoredNotices_{QStringLiteral("frmControl_BackupPush"),
                                     QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条")};
+    // Files the backup did not store, told in the log once each on a connection;
+    // past kMaxToldFiles only counted, so that a push of many files fills no log.
+    QSet<QString> toldFiles_;
+    static constexpr int kMaxToldFiles = 100;
+    LeftOutMessages untoldFiles_{QStringLiteral("frmControl_BackupPush"),
+                                 QStringLiteral("本次连接中备份机未保存文件的应答共 %1 条，未逐一记录")};
+    void forgetToldFiles();
     quint64 keptTakenSeq_ = 0; // the meeting offer a kept notice was taken for
     quint64 holdingsSeq_ = 0;  // the meeting offer holdings_ came with
     std::optional<KeptHoldings> holdings_;

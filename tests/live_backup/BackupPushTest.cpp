@@ -388,6 +388,56 @@ TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
         for (const MsgBoxRequest& b : Boxes().boxes)
             EXPECT_FALSE(b.text.contains(QStringLiteral("备份机"))) << b.text.toStdString();
     }
+    // Every push offers its files again: a file the backup keeps refusing is in the log once.
+    log.clear();
+    h->BackupClientSendFile(badName, "4|1");
+    ASSERT_TRUE(WaitUntil([&] { return log.size() == 1 && h->backupPendingCount() == 0; }));
+    QTest::qWait(50);
+    EXPECT_EQ(LogText().count(QStringLiteral("备份机未保存文件 bad.jpg")), 1);
+}
+
+// What a stop stores beyond its message (named answers, seats taken by card)
+// is only in the meeting file: after every stop and every correction the
+// console hands on, the meeting file follows the message, behind it.
+TEST_F(BackupPushTest, AfterEveryStopTheMeetingFileFollowsItsData)
+{
+    ScriptPeer();
+    MeetingFiles();
+    const int32_t ya = Item(QStringLiteral("记名表决"), 1);
+    ConnectMain(true);
+    const QString meet = QFileInfo(meeting_).fileName();
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
+    const QString signData = "cmd 1 2 " + BuildBackupSignData({gtVoteMan[1].ry_signTime});
+    const QStringList meetingPart{"file " + meet + " 1", "file p1.jpg 4|1", "file show.pdf 5|1", "cmd 0 0 bg.jpg"};
+
+    // An item stopped: its result, the sign-in times, then the meeting file and its files.
+    ASSERT_TRUE(GetgtFVYA(ya));
+    gtFVYA.ya_state = 2;
+    gtFVYA.ya_result = QStringLiteral("1|0|0");
+    got.clear();
+    gBackupLinks.SendBKVoteData(1);
+    const QStringList afterItem = QStringList{"cmd 2 2 " + BuildBackupVoteData(QString::number(ya), "2", "1|0|0", ""),
+                                              signData} +
+                                  meetingPart;
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == afterItem.size(); })) << got.join("; ").toStdString();
+    EXPECT_EQ(got, afterItem);
+
+    // A sign-in stopped, or corrected: the sign-in times, then the meeting file.
+    got.clear();
+    gBackupLinks.SendBKVoteData(0);
+    const QStringList afterSignIn = QStringList{signData} + meetingPart;
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == afterSignIn.size(); })) << got.join("; ").toStdString();
+    EXPECT_EQ(got, afterSignIn);
+
+    // With the link down no copy is made: the next connection gets the whole meeting.
+    frmSDK::instance()->CloseBackupClient();
+    ASSERT_TRUE(WaitUntil([&] { return !frmSDK::instance()->sckBackupClient()->Connected(); }));
+    const QString copy = gSysPath.Temp + meet;
+    QFile::remove(copy);
+    gBackupLinks.SendBKVoteData(1);
+    gBackupLinks.SendBKVoteData(0);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(Boxes().boxes.empty());
 }
 
 TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
