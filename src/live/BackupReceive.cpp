@@ -7,6 +7,7 @@
 #include "core/mdlSys.h"
 #include "core/mdlFile.h"
 #include "data/DbFileCheck.h"
+#include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
@@ -831,7 +832,13 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
         return refuse(what, QStringLiteral("数值无效"));
     if (!GetgtFVYA(*id))
         return refuse(what, QStringLiteral("议程不存在"));
-    if (!SaveVoteState(*id, int16_t(*state), result, date))
+    // Another result (the vote run again) takes the place of the one here, and
+    // the named answers of that one go with it: the meeting file that follows
+    // the result brings the answers of this one. Answers never stand beside a
+    // result they do not belong to.
+    const bool another = gtFVYA.ya_state != *state || gtFVYA.ya_result != result || gtFVYA.ya_date != date;
+    if (!(another ? ReplaceYaResult(*id, int16_t(*state), result, date, QStringLiteral("BackupReceiver"))
+                  : SaveVoteState(*id, int16_t(*state), result, date)))
         return refuse(what, QStringLiteral("保存失败"));
     gtFVYA.ya_state = int16_t(*state);
     gtFVYA.ya_result = result;

@@ -70,8 +70,6 @@ public:
     bool ApplyBackupVoteData(const QString& text);
     // False, the setting unchanged, when Vote.ini does not take it.
     bool ApplyBackupBackPic(const QString& place, bool announce);
-    // Why the last push was refused or not stored.
-    const QString& refused() const { return refused_; }
 
 private:
     explicit BackupReceiver(QObject* parent = nullptr);

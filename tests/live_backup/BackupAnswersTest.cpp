@@ -1,9 +1,11 @@
 // Two machines over TCP, this test program relaunched in either role: the
-// main machine runs a named vote of 300 delegates on its simulated base and
-// the operator stops it. Once the link has settled the backup machine's own
-// meeting file holds every named answer, row by row as the main machine's,
-// and after the main machine is killed and the backup switches, the item's
-// answers are there for the named-vote report.
+// main machine runs a named vote of 300 delegates on its simulated base, the
+// operator stops it, then runs it again with other answers and stops it.
+// Once the link has settled the backup machine's own meeting file holds every
+// named answer of the last run, row by row as the main machine's, and none of
+// the first; it kept no copy of its file for answers the main machine
+// replaced. After the main machine is killed and the backup switches, the
+// item's answers are there for the named-vote report.
 #include "MachineRole.h"
 
 #include "core/mdlSys.h"
@@ -14,6 +16,7 @@
 #include "live/frmRecvFile.h"
 #include "shell/BackupLinks.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -64,12 +67,15 @@ TEST(BackupAnswersProcess, TheNamedAnswersOfAStoppedVoteAreOnTheBackupWhenItTake
 
     // The vote runs and stops on the main machine; the link settles.
     ASSERT_TRUE(main.waitFor(QStringLiteral("SETTLED"), 3 * kMachineWaitMs)) << main.text();
-    EXPECT_EQ(main.lineStarting(QStringLiteral("SETTLED")).value_or(QString()), QStringLiteral("SETTLED 1"))
+    EXPECT_EQ(main.lineStarting(QStringLiteral("SETTLED")).value_or(QString()).toStdString(), "SETTLED 1")
         << main.text();
     const QStringList mainAnswers = main.linesStarting(QStringLiteral("AJ "));
     ASSERT_EQ(mainAnswers.size(), kDelegates) << main.text();
     const QString voted = main.lineStarting(QStringLiteral("VOTED ")).value_or(QString());
     ASSERT_TRUE(voted.startsWith(QStringLiteral("VOTED 2 "))) << main.text();
+    // Nothing was said to be kept on the backup: it held nothing the main machine lacks.
+    EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()).toStdString(), "KEPT NOTICES 0")
+        << main.text();
 
     // The main machine dies; the operator switches the backup.
     ASSERT_TRUE(main.kill());
@@ -81,12 +87,16 @@ TEST(BackupAnswersProcess, TheNamedAnswersOfAStoppedVoteAreOnTheBackupWhenItTake
     const std::string out = backup.text();
     EXPECT_EQ(backup.proc.exitCode(), 0) << out;
     // Row by row what the main machine stored: delegate, key and time.
-    EXPECT_EQ(backup.linesStarting(QStringLiteral("AJ ")), mainAnswers) << out;
-    EXPECT_EQ(backup.lineStarting(QStringLiteral("VOTED ")).value_or(QString()), voted) << out;
-    EXPECT_EQ(backup.lineStarting(QStringLiteral("SHOWN ")).value_or(QString()),
-              QStringLiteral("SHOWN %1").arg(kDelegates))
+    const QStringList backupAnswers = backup.linesStarting(QStringLiteral("AJ "));
+    EXPECT_EQ(backupAnswers.size(), mainAnswers.size()) << out;
+    EXPECT_EQ(backupAnswers.join('\n').toStdString(), mainAnswers.join('\n').toStdString());
+    EXPECT_EQ(backup.lineStarting(QStringLiteral("VOTED ")).value_or(QString()).toStdString(), voted.toStdString())
+        << out;
+    EXPECT_EQ(backup.lineStarting(QStringLiteral("SHOWN ")).value_or(QString()).toStdString(),
+              QStringLiteral("SHOWN %1").arg(kDelegates).toStdString())
         << out;
     EXPECT_TRUE(backup.lineStarting(QStringLiteral("SWITCHED"))) << out;
+    EXPECT_EQ(backup.lineStarting(QStringLiteral("KEPT ")).value_or(QString()).toStdString(), "KEPT 0") << out;
 }
 
 // ---- the two machines, run in the children ----
@@ -144,18 +154,29 @@ TEST_F(BackupAnswersRole, Main)
     ASSERT_TRUE(WaitUntil([&] { return stateAnswers() == 1; }, kMachineWaitMs));
     Say(QStringLiteral("PUSHED"));
 
+    // Settled: the push that followed a stop has reached its end and nothing waits for an answer.
+    auto settled = [&](qsizetype pushes) {
+        return WaitUntil([&] { return stateAnswers() >= pushes && h->backupPendingCount() == 0; },
+                         2 * kMachineWaitMs);
+    };
     frmFlowScan* f = Console(false);
     f->cmdScan_Click(1);
     ASSERT_TRUE(gbKeyScanning);
     for (int k = 1; k <= kDelegates; ++k)
         ASSERT_TRUE(Press(k, k % 3 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
     f->cmdScan_Click(0);
+    const bool first = settled(2);
+    // Run again with other answers.
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= kDelegates; ++k)
+        ASSERT_TRUE(Press(k, k % 4 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
+    f->cmdScan_Click(0);
     SayItemOne();
-
-    // Settled: the push that followed the stop has reached its end and nothing waits for an answer.
-    const bool settled =
-        WaitUntil([&] { return stateAnswers() >= 2 && h->backupPendingCount() == 0; }, 2 * kMachineWaitMs);
-    Say(QStringLiteral("SETTLED %1").arg(settled ? 1 : 0));
+    const bool second = settled(3);
+    Say(QStringLiteral("SETTLED %1").arg(first && second ? 1 : 0));
+    Say(QStringLiteral("KEPT NOTICES %1").arg(LogText().count(QStringLiteral("已保留为"))));
     // Runs the meeting until it is killed.
     WaitUntil([] { return false; }, 4 * kMachineWaitMs);
 }
@@ -178,6 +199,8 @@ TEST_F(BackupAnswersRole, Backup)
     // The main machine is gone: what our meeting file holds, then the switch.
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dir_ + QStringLiteral("/switch")); }, 5 * kMachineWaitMs));
     SayItemOne();
+    Say(QStringLiteral("KEPT %1").arg(
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files).size()));
     Boxes().clear();
     Boxes().answers = {vbYes};
     frmRecvFile::instance()->cmdControl_Click();
