@@ -377,10 +377,13 @@ TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
         EXPECT_EQ(BackupPush::instance()->caption(), caption);
         EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
         EXPECT_EQ(h->backupPendingCount(), 0);
-        // Told, not sent again, and never called unanswered.
+        // Told, not sent again, and never called unanswered: a message that
+        // stores nothing, answered after anything sent before it, shows no
+        // second refusal came.
         for (int i = 0; i < 4; ++i)
             Second();
-        QTest::qWait(50);
+        h->BackupClientSendNetCmd(3, 1, QString());
+        ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }));
         EXPECT_EQ(log.size(), 1) << log.join("; ").toStdString();
         EXPECT_EQ(BackupPush::instance()->caption(), caption);
         EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答")));
@@ -392,7 +395,6 @@ TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
     log.clear();
     h->BackupClientSendFile(badName, "4|1");
     ASSERT_TRUE(WaitUntil([&] { return log.size() == 1 && h->backupPendingCount() == 0; }));
-    QTest::qWait(50);
     EXPECT_EQ(LogText().count(QStringLiteral("备份机未保存文件 bad.jpg")), 1);
 }
 
