@@ -6,6 +6,7 @@
 #include "data/DbLogCopy.h"
 #include "data/MeetingLimits.h"
 #include "data/SchemaScripts.h"
+#include "data/mdlMeetMap.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,26 @@ template <typename F> bool EachRow(sqlite3* db, const char* sql, const QByteArra
         each(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
+}
+
+// Why a meeting file holds more than the program takes: more delegates,
+// agenda items or projection items than it numbers, or a seat map (the one
+// the meeting loads) of more seats; "" when it holds no more.
+QString OverMeetingLimits(sqlite3* db)
+{
+    for (const LimitedTable& t : kLimitedTables) {
+        qint64 rows = 0;
+        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + t.table;
+        if (EachRow(db, sql.constData(), {}, [&](sqlite3_stmt* st) { rows = sqlite3_column_int64(st, 0); }) &&
+            rows > kMaxMeetingRows)
+            return QStringLiteral("会议文件中") + TooManyRowsText(t, rows) + QStringLiteral("。");
+    }
+    int seats = 0;
+    EachRow(db, "SELECT zx_par FROM T_ZX ORDER BY rowid LIMIT 1", {}, [&](sqlite3_stmt* st) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        seats = SeatsOverTheLimit(QString::fromUtf8(text, sqlite3_column_bytes(st, 0)));
+    });
+    return seats > 0 ? QStringLiteral("会议文件中") + TooManySeatsText(seats) + QStringLiteral("。") : QString();
 }
 
 // One row of a query's results as a text, the values apart by a unit separator.
@@ -840,6 +861,9 @@ bool DbFileCheck::checkForeignFile(const QString& path, const QStringList& requi
         if (!foreign.isEmpty())
             bad = QStringLiteral("数据库文件已损坏：") + foreign;
     }
+    // A meeting the program would refuse to open replaces none of ours.
+    if (bad.isEmpty() && schema == SqliteDb::Schema::Meeting)
+        bad = OverMeetingLimits(db);
     if (bad.isEmpty() && !checkColumn.isEmpty()) {
         const QStringList tf = checkColumn.split(QLatin1Char('.'));
         if (tf.size() != 2 || !SqliteDb::isIdentifier(tf[0]) || !SqliteDb::isIdentifier(tf[1])) {
@@ -933,18 +957,14 @@ DbVerdict DbFileCheck::checkConnection(sqlite3* db, const QStringList& requiredT
         if (!rows.isEmpty())
             return fail(SQLITE_CORRUPT, QStringLiteral("数据库文件已损坏：") + rows);
     }
-    // A meeting of more delegates or items than the program numbers is
-    // refused before anything of it is used.
+    // A meeting of more delegates, items or seats than the program numbers
+    // is refused before anything of it is used.
     if (schema == SqliteDb::Schema::Meeting) {
-        for (const LimitedTable& t : kLimitedTables) {
-            qint64 rows = 0;
-            const QByteArray sql = QByteArray("SELECT count(*) FROM ") + t.table;
-            if (EachRow(db, sql.constData(), {}, [&](sqlite3_stmt* st) { rows = sqlite3_column_int64(st, 0); }) &&
-                rows > kMaxMeetingRows) {
-                fail(SQLITE_TOOBIG, QStringLiteral("会议文件中") + TooManyRowsText(t, rows) + QStringLiteral("。"));
-                v.failure = SqliteDb::OpenFailure::Other;
-                return v;
-            }
+        const QString over = OverMeetingLimits(db);
+        if (!over.isEmpty()) {
+            fail(SQLITE_TOOBIG, over);
+            v.failure = SqliteDb::OpenFailure::Other;
+            return v;
         }
     }
     return v;

@@ -22,6 +22,9 @@ namespace vt
 namespace
 {
 
+// How long a write waits for another program's write lock.
+constexpr int kBusyWaitMs = 3000;
+
 // The cause and what to do about it, for the failures an operator can act on.
 std::optional<QString> CauseWords(int code)
 {
@@ -445,7 +448,8 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
         return Attempt::Changed;
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, 3000);
+    busyRefusing_ = false;
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
 
     // The schema and the tables are checked before the journal mode of
     // someone else's file changes. The pages are read as they stand only
@@ -508,6 +512,7 @@ bool SqliteDb::close()
     if (!db_)
         return true;
     UnregisterOpenDatabase(this);
+    busyRefusing_ = false;
     const int rc = sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
@@ -549,6 +554,8 @@ SqlStatement SqliteDb::prepare(const QString& sql)
 
 int SqliteDb::execute(const QString& sql, const QVariantList& values)
 {
+    if (busyRefusing_ && std::chrono::steady_clock::now() - lastBusy_ >= std::chrono::milliseconds(kBusyQuietMs))
+        endBusy();
     SqlStatement st = prepare(sql);
     if (!st.isValid())
         return -1;
@@ -557,9 +564,38 @@ int SqliteDb::execute(const QString& sql, const QVariantList& values)
     const int64_t before = sqlite3_total_changes64(db_);
     if (!st.bindAll(values) || !st.exec()) {
         setError(st.errorCode(), st.error(), st.errorDetail());
+        if ((st.errorCode() & 0xff) == SQLITE_BUSY)
+            noteBusy();
         return -1;
     }
-    return sqlite3_total_changes64(db_) == before ? 0 : changes();
+    const bool wrote = sqlite3_total_changes64(db_) != before;
+    if (wrote)
+        endBusy();
+    return wrote ? changes() : 0;
+}
+
+void SqliteDb::noteBusy()
+{
+    lastBusy_ = std::chrono::steady_clock::now();
+    if (busyRefusing_ || !db_)
+        return;
+    // The wait in force (the program's, or one set since) comes back afterwards.
+    busyWaitMs_ = kBusyWaitMs;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA busy_timeout", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        busyWaitMs_ = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_busy_timeout(db_, 0);
+    busyRefusing_ = true;
+}
+
+void SqliteDb::endBusy()
+{
+    if (!busyRefusing_)
+        return;
+    busyRefusing_ = false;
+    if (db_)
+        sqlite3_busy_timeout(db_, busyWaitMs_);
 }
 
 int SqliteDb::changes() const
@@ -574,7 +610,11 @@ int64_t SqliteDb::lastInsertId() const
 
 bool SqliteDb::begin()
 {
-    return execute(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
+    // Begun at once: the write lock is this connection's.
+    const bool begun = execute(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
+    if (begun)
+        endBusy();
+    return begun;
 }
 
 bool SqliteDb::commit()

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -144,6 +145,12 @@ public:
     int changes() const;
     int64_t lastInsertId() const;
 
+    // Another program holding the file's write lock is waited for (SQLite's
+    // busy timeout) only until one write is refused for it: from then on
+    // writes are refused at once, until one gets through or none has been
+    // refused for kBusyQuietMs, so that a run of refused writes (a card read
+    // after another) does not hold the program for the wait each time.
+    static constexpr int kBusyQuietMs = 10000;
     bool begin();
     bool commit();
     bool rollback();
@@ -210,6 +217,10 @@ private:
     // A failure in SQLite's own words, kept for the log behind operatorText().
     void setSqliteError(int code, const QString& sqliteText);
     void setErrorFromDb();
+    // A write was refused for another program's lock: later ones do not wait.
+    void noteBusy();
+    // A write got through (or the refusals stopped): the usual wait again.
+    void endBusy();
 
     sqlite3* db_ = nullptr;
     OpenFailure openFailure_ = OpenFailure::None;
@@ -218,6 +229,9 @@ private:
     QString error_;
     QString errorDetail_;
     int errorCode_ = 0;
+    bool busyRefusing_ = false;
+    int busyWaitMs_ = 0; // the wait in force before the refusals
+    std::chrono::steady_clock::time_point lastBusy_;
 };
 
 } // namespace vt

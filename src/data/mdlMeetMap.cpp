@@ -108,60 +108,101 @@ void IniArySeatMap(int16_t rows, int16_t cols)
         gtSeatMap.reset(rows, cols);
 }
 
+namespace
+{
+
+// What a stored map text holds, read as GetSeatMap takes it.
+struct StoredMap {
+    QString why;         // empty when the text is a map
+    bool format = true;  // why is a fault of the text's form
+    int16_t rows = 0, cols = 0, count = 0;
+    int seats = 0;       // the cells that are seats
+};
+
+// Reads a stored map text. Once its head is read, grid(rows, cols) gives the
+// grid its cells are read into (nullptr: they are only counted). An empty
+// text is an empty map.
+template <typename Grid> StoredMap ReadStoredMap(const QString& text, Grid&& grid)
+{
+    StoredMap m;
+    if (text.isEmpty())
+        return m;
+    const QStringList parts = text.split(QLatin1Char('/'));
+    const QStringList head = parts.at(0).split(kSep);
+    if (head.size() != 3) {
+        m.why = QStringLiteral("表头应为三个数");
+        return m;
+    }
+    const auto rows = IniInt16(head.at(0));
+    const auto cols = IniInt16(head.at(1));
+    const auto count = IniInt16(head.at(2));
+    if (!rows || !cols || !count) {
+        m.why = QStringLiteral("表头数值超出范围");
+        return m;
+    }
+    if (int(*rows) * int(*cols) > kMaxMapCells) {
+        m.why = QStringLiteral("行列数过大");
+        return m;
+    }
+    m.rows = *rows;
+    m.cols = *cols;
+    m.count = *count;
+    SeatGrid* into = grid(*rows, *cols);
+    if (*rows < 1 || *cols < 1)
+        return m;
+    const int cells = int(*rows) * int(*cols);
+    SeatType scratch;
+    for (int i = 1; i < parts.size(); ++i) {
+        if (i > cells) {
+            m.why = QStringLiteral("单元格多于%1行×%2列").arg(*rows).arg(*cols);
+            return m;
+        }
+        SeatType& cell = into ? (*into)((i - 1) / *cols + 1, (i - 1) % *cols + 1) : scratch;
+        if (!ParseCell(parts.at(i), cell)) {
+            m.why = QStringLiteral("第%1个单元格不完整或数值超出范围").arg(i);
+            return m;
+        }
+        m.seats += cell.lSeatState == ssSeat ? 1 : 0;
+    }
+    // Seats and their keypads are numbered, counted and scanned in 16 bits.
+    if (m.seats > kMaxMeetingRows) {
+        m.why = TooManySeatsText(m.seats);
+        m.format = false;
+    }
+    return m;
+}
+
+} // namespace
+
 bool GetSeatMap(const QString& text)
 {
     IniArySeatMap(0, 0);
     giSeatCount = 0;
+    const StoredMap m = ReadStoredMap(text, [](int16_t rows, int16_t cols) {
+        IniArySeatMap(rows, cols);
+        return &gtSeatMap;
+    });
     // Whatever the text holds, the delegates are reloaded so their key tags
     // belong to the map now in memory.
-    const auto done = [] { return LoadVoteMan(); };
-    const auto broken = [](const QString& why, bool format = true) {
-        ReportBadMap(why, format);
-        LoadVoteMan();
-        return false;
-    };
-    if (text.isEmpty())
-        return done();
-
-    const QStringList parts = text.split(QLatin1Char('/'));
-    const QStringList head = parts.at(0).split(kSep);
-    if (head.size() != 3)
-        return broken(QStringLiteral("表头应为三个数"));
-    const auto rows = IniInt16(head.at(0));
-    const auto cols = IniInt16(head.at(1));
-    const auto count = IniInt16(head.at(2));
-    if (!rows || !cols || !count)
-        return broken(QStringLiteral("表头数值超出范围"));
-    if (int(*rows) * int(*cols) > kMaxMapCells)
-        return broken(QStringLiteral("行列数过大"));
-    IniArySeatMap(*rows, *cols);
-    giSeatCount = *count;
-    if (*rows < 1 || *cols < 1)
-        return done();
-
-    const int cells = int(*rows) * int(*cols);
-    int seats = 0;
-    for (int i = 1; i < parts.size(); ++i) {
-        QString why;
-        SeatType* cell = i <= cells ? &gtSeatMap((i - 1) / *cols + 1, (i - 1) % *cols + 1) : nullptr;
-        if (!cell)
-            why = QStringLiteral("单元格多于%1行×%2列").arg(*rows).arg(*cols);
-        else if (!ParseCell(parts.at(i), *cell))
-            why = QStringLiteral("第%1个单元格不完整或数值超出范围").arg(i);
-        if (!why.isEmpty()) {
-            IniArySeatMap(0, 0);
-            giSeatCount = 0;
-            return broken(why);
-        }
-        seats += cell->lSeatState == ssSeat ? 1 : 0;
-    }
-    // Seats and their keypads are numbered, counted and scanned in 16 bits.
-    if (seats > kMaxMeetingRows) {
+    if (!m.why.isEmpty()) {
         IniArySeatMap(0, 0);
         giSeatCount = 0;
-        return broken(TooManySeatsText(seats), false);
+        ReportBadMap(m.why, m.format);
+        LoadVoteMan();
+        return false;
     }
-    return done();
+    giSeatCount = m.count;
+    return LoadVoteMan();
+}
+
+int SeatsOverTheLimit(const QString& text)
+{
+    // No more cells than separators: a text of fewer is within the limit
+    // without being read through.
+    if (text.count(QLatin1Char('/')) <= kMaxMeetingRows)
+        return 0;
+    const StoredMap m = ReadStoredMap(text, [](int16_t, int16_t) { return static_cast<SeatGrid*>(nullptr); });
+    return m.why.isEmpty() || m.format ? 0 : m.seats;
 }
 
 QString LetSeatMap()
@@ -444,9 +485,11 @@ CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox)
         const VoteManType man = gtVoteMan[i];
         const bool onSeat = man.ry_seat > 0 && man.ry_seat == seatNo;
         if (ic >= 1 && man.ry_ic == ic) {
-            if (man.ry_seat == seatNo)
+            // Already on the seat: only a sign-in the file does not hold yet is stamped.
+            const bool sameSeat = man.ry_seat == seatNo;
+            if (sameSeat && !man.ry_signTime.isEmpty())
                 continue;
-            changes.push_back({i, seatNo, true, man.ry_seat > 0 ? KeyInScan(man) : int16_t(0)});
+            changes.push_back({i, seatNo, true, man.ry_seat > 0 && !sameSeat ? KeyInScan(man) : int16_t(0)});
             placed = true;
         } else if (onSeat && (ic >= 1 || man.ry_ic > 0)) {
             // Taken off the seat only when its keypad takes part in the scan.

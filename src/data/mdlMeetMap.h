@@ -89,6 +89,10 @@ void IniArySeatMap(int16_t rows, int16_t cols);
 // broken text leaves an empty map and is reported; the text itself is not changed.
 // False for a broken text or when the delegates could not be read.
 bool GetSeatMap(const QString& text);
+// The seats of a stored map text that holds more of them than the program
+// numbers (kMaxMeetingRows); 0 for any other text (a broken one is for
+// GetSeatMap to report). Read before a meeting file is opened.
+int SeatsOverTheLimit(const QString& text);
 // The grid as a stored text; stores the number of real seats in giSeatCount.
 QString LetSeatMap();
 // The real seats of the grid in memory (not capped at the 16-bit seat count).
@@ -124,7 +128,8 @@ enum class CardSeat {
     Placed,    // the card's delegate was put on the seat and signed in
     Refused,   // the file refused the change (logged; in a box with showBox): nothing changed
 };
-// Puts the delegate with the card ic on the seat with the time stamped, taking
+// Puts the delegate with the card ic on the seat with the time stamped (also
+// when memory has him there already, unless he is signed in), taking
 // off the seat whoever sat there (and, with ic 0, everyone on it) whose keypad
 // is in the scan; in the file and in memory together, or not at all.
 CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox = true);

@@ -39,19 +39,34 @@ const QString kLevelNames[] = {QStringLiteral("普通操作员"), QStringLiteral
 const QString kRestoreSysDb =
     QStringLiteral("请用本程序安装时带的SysDB.mdb或它的备份替换这个文件，然后重新启动程序。");
 
+// The start-up reads the system database several times in a row; while it
+// does, a refusal is said once (see SysDbStartUpReads).
+int startUpReads = 0;
+QString lastSaid;
+DbStamps lastStamps;
+
 } // namespace
+
+SysDbStartUpReads::SysDbStartUpReads()
+{
+    ++startUpReads;
+}
+
+SysDbStartUpReads::~SysDbStartUpReads()
+{
+    --startUpReads;
+}
 
 bool OpenADOConnSys()
 {
     const QString path = gSysPath.SysDB;
-    // Every query opens the system database again while it cannot be opened:
-    // the same refusal of a file that has not changed since is said once
-    // (the start-up alone asks several times), what changes is said again.
-    static QString lastSaid;
-    static DbStamps lastStamps;
+    // Every query opens the system database again while it cannot be opened.
+    // The operator's own action (a login, an operator or a template saved)
+    // hears why each time; the start-up's repeated reads say the refusal of
+    // a file that has not changed since it was said once, what changes again.
     const auto say = [&](const QString& text, const QString& title) {
         const DbStamps stamps = DbFileCheck::stampsOf(DbFileCheck::realPath(path));
-        if (text == lastSaid && stamps == lastStamps)
+        if (startUpReads > 0 && text == lastSaid && stamps == lastStamps)
             return;
         lastSaid = text;
         lastStamps = stamps;

@@ -19,8 +19,20 @@ inline Recordset gAdoRstSys;
 inline int32_t glCntRecordSys = 0;
 inline QString gsSQLSys;
 
-// Opens gAdoConnSys on the SysDB entry of gSysPath.
+// Opens gAdoConnSys on the SysDB entry of gSysPath; a refusal is said in a
+// box each time (the operator's action that needed the file learns why).
 bool OpenADOConnSys();
+// Held while the start-up reads the system database (the login screen's
+// operator list and field sizes, the main window's templates): a refusal of
+// a file that has not changed since it was last said is not said again.
+class SysDbStartUpReads
+{
+public:
+    SysDbStartUpReads();
+    ~SysDbStartUpReads();
+    SysDbStartUpReads(const SysDbStartUpReads&) = delete;
+    SysDbStartUpReads& operator=(const SysDbStartUpReads&) = delete;
+};
 void CloseADOConnSys();
 // Opens the connection on demand, then runs the query into gAdoRstSys.
 bool OpenAdoRstSys(const QString& sql, const QVariantList& values = {});

@@ -296,6 +296,8 @@ void FlowScanDisplay::IniToolBarStyle(frmFlowScan& f, int16_t iStyle)
             picSign->resize(TwipsToPx(f.savedLeft(1) - 30), picSign->height());
             if (auto* rate = picSign->findChild<QLabel*>(QStringLiteral("labSignRate")))
                 rate->resize(std::max(0, picSign->width() - rate->x() - 4), rate->height());
+            // narrower now, the rate grows left again where its verdict needs it
+            f.FitSignRate();
             picSign->show();
             picSign->raise();
         }
@@ -420,11 +422,15 @@ void FlowScanDisplay::cmdMenu_Click(frmFlowScan& f, int index)
     switch (index) {
     case 0:
     case 1: {
-        const int16_t step = index == 0 ? -1 : 1;
+        // Counted in int: a step past the last of 32767 items or pages is
+        // no step, never a wrap into the negative numbers.
+        const int to = (f.resultView() ? giCurPage : gCurFlowIdx) + (index == 0 ? -1 : 1);
+        if (to < 1 || to > INT16_MAX)
+            break;
         if (f.resultView())
-            ShowResultPage(f, int16_t(giCurPage + step));
+            ShowResultPage(f, int16_t(to));
         else
-            f.PreviewFlow(int16_t(gCurFlowIdx + step), false);
+            f.PreviewFlow(int16_t(to), false);
         break;
     }
     case 2:

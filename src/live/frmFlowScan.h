@@ -174,8 +174,8 @@ private:
     void ShowCountdownTip(bool bWholeSecond);
     void SignEnd();
     void ItemEnd();
-    // False when the file refused a card's sign-in (told once a sign-in, logged
-    // always): nothing of it was taken.
+    // False when the file refused a card's sign-in (logged always; the first
+    // of a sign-in leaves its notice in cardRefusalText_): nothing of it was taken.
     bool RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
     // Stores every sign-in time at a sign-in's stop, offering to try again
     // when the file refuses; false when it stays refused.
@@ -218,6 +218,8 @@ private:
     bool signScan_ = false;
     // A card the file refused has been told of in this sign-in; the rest go to the log.
     bool cardRefusalShown_ = false;
+    // The notice of the first refused card, shown once its keypad is restored.
+    QString cardRefusalText_;
     // The current item's parameters were read and the item prepared for
     // counting; an item whose parameters cannot be read is shown but not started.
     bool itemReady_ = false;

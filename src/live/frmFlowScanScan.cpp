@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
+#include "core/NoticeBox.h"
 #include "core/SysPar.h"
 #include "core/mdlDirectSound.h"
 #include "core/mdlGeneralSub.h"
@@ -637,10 +638,15 @@ void frmFlowScan::ShowPress(const QString& sKeyTag, const QString& sKey)
             if (r != KeyPress::SignedIn)
                 return;
             if (!RecordSignIn(i, sKeyTag, sKey.split(QLatin1Char(',')))) {
-                // The file refused it: the keypad is as it was before the card.
+                // The file refused it: the keypad is as it was before the card,
+                // before anything is shown.
                 gtKey[size_t(i)] = *keyBefore;
                 if (validCell)
                     gsValidKey.at(i, 1) = validBefore;
+                // Told without holding the console: the cards after it are
+                // taken while the notice stands.
+                if (const QString text = std::exchange(cardRefusalText_, QString()); !text.isEmpty())
+                    NoticeBox(text, vbExclamation, kHint);
                 return;
             }
             lastSignSeat_ = GetSeatNoByKeyTag(sKeyTag);
@@ -709,24 +715,25 @@ bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
     const int16_t seat = GetSeatNoByKeyTag(keyTag);
     if (gtMeetInfo.hy_icvote == 1) {
         const int16_t ic = int16_t(LeadingNumber(fields.value(1)));
-        // One box a sign-in: while it is open, and after it, refused cards go to the log only.
-        const bool box = !cardRefusalShown_;
-        cardRefusalShown_ = true;
-        if (SetManSeatByIC(ic, seat, box) != CardSeat::Refused) {
-            cardRefusalShown_ = !box;
+        // The file's refusal goes to the log here; the operator is told by
+        // the caller, once the keypad is as it was.
+        if (SetManSeatByIC(ic, seat, false) != CardSeat::Refused)
             return true;
-        }
         ShowErr(kSignLocation,
                 QStringLiteral("座位%1的IC卡%2签到未能存入会议文件，没有计入").arg(seat).arg(ic), false,
                 true);
-        if (box)
-            MsgBox(
+        // One notice a sign-in; after it, refused cards go to the log only.
+        if (!cardRefusalShown_) {
+            cardRefusalShown_ = true;
+            const QString why = gAdoConn && gAdoConn->isOpen() ? gAdoConn->error() : QStringLiteral("数据库未打开");
+            cardRefusalText_ =
+                (why.isEmpty() ? QString() : why + QStringLiteral("\n\n")) +
                 QStringLiteral(
                     "座位%1的IC卡（卡号%2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。"
                     "\n\n排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。")
                     .arg(seat)
-                    .arg(ic),
-                vbExclamation, kHint);
+                    .arg(ic);
+        }
         return false;
     }
     // By the key tag as text, so keypads known by their SN find their delegate too.

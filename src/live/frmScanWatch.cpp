@@ -918,8 +918,9 @@ void frmScanWatch::cmdAutoSign_Click()
             return;
         }
         for (const Step& st : steps) {
+            // Memory as the file has it: a card sign-in cleared takes its seat with it.
             if (card)
-                SetManSeat(st.man, st.seat);
+                SetManSeat(st.man, a == 1 ? st.seat : int16_t(0));
             if (st.key > 0)
                 gtKey[size_t(st.key)].bytState = a;
             gtVoteMan[size_t(st.man)].ry_signTime = time;

@@ -213,17 +213,14 @@ void frmTV::SetListNoByName(const QString& sName)
     }
 }
 
-void frmTV::ShowList(int16_t iListNo, bool bCmdControl)
+void frmTV::ShowList(int listNo, bool bCmdControl)
 {
     try {
         if (itemCount_ == 0)
             return;
-        if (iListNo != curNo_)
+        if (listNo != curNo_)
             SavePageEdit();
-        if (iListNo < 1)
-            iListNo = itemCount_;
-        else if (iListNo > itemCount_)
-            iListNo = 1;
+        const int16_t iListNo = listNo < 1 ? itemCount_ : listNo > itemCount_ ? int16_t(1) : int16_t(listNo);
         giCurTVNo = iListNo;
         if (bCmdControl) {
             if (gControlForProjection.GetFrmFocus)
@@ -447,13 +444,13 @@ bool frmTV::KeyDown(int key)
         case Qt::Key_PageUp:
         case Qt::Key_Up:
             if (!editing_)
-                ShowList(int16_t(curNo_ - 1), false);
+                ShowList(curNo_ - 1, false);
             break;
         case Qt::Key_F12:
         case Qt::Key_PageDown:
         case Qt::Key_Down:
             if (!editing_)
-                ShowList(int16_t(curNo_ + 1), false);
+                ShowList(curNo_ + 1, false);
             break;
         default:
             break;
@@ -518,10 +515,10 @@ void frmTV::cmdMenu_Click(int index)
 {
     switch (index) {
     case 0:
-        ShowList(int16_t(curNo_ - 1), false);
+        ShowList(curNo_ - 1, false);
         break;
     case 1:
-        ShowList(int16_t(curNo_ + 1), false);
+        ShowList(curNo_ + 1, false);
         break;
     case 2:
         toggleList();
@@ -538,7 +535,7 @@ void frmTV::cmdMenu_Click(int index)
 void frmTV::lstShowList_Click(int line)
 {
     if (!loading_)
-        ShowList(int16_t(line + 1), false);
+        ShowList(line + 1, false);
 }
 
 void frmTV::closeEvent(QCloseEvent* e)

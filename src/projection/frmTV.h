@@ -37,7 +37,9 @@ public:
 
     void SetListNoByName(const QString& sName);
     void LoadTV();
-    void ShowList(int16_t iListNo, bool bCmdControl);
+    // Shows item iListNo of the play list; a number past either end goes
+    // round to the other (counted in int: the step past item 32767 too).
+    void ShowList(int listNo, bool bCmdControl);
     void StopShow() {}
 
     // A key the window sees before its controls; true when it was consumed.

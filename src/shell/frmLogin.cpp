@@ -118,8 +118,13 @@ void frmLogin::Form_Load()
     } else {
         imgFreeTitle_->hide();
     }
-    IniFieldSysMaxLen();
-    FillUserList();
+    {
+        // A system database that cannot be used is said once here; the
+        // login itself says why again.
+        SysDbStartUpReads startUp;
+        IniFieldSysMaxLen();
+        FillUserList();
+    }
     // Centred on the primary screen.
     const QRect screen = CurrentMonitors().primary;
     move(screen.center() - rect().center());

@@ -380,7 +380,10 @@ bool frmMain::Form_Load()
         }
         if (gSysPar.playsound == 1)
             LoadAllSound();
-        IniDefMB();
+        {
+            SysDbStartUpReads startUp; // a refusal the login screen said is not said again
+            IniDefMB();
+        }
         if (gSysPar.control == 1 && gMainHooks.showBackPic)
             gMainHooks.showBackPic(gSysPar.screen2pic);
         KillFolderFiles(gSysPath.Temp);

@@ -8,6 +8,7 @@
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlForm.h"
 #include "data/DbFileCheck.h"
+#include "data/MeetingLimits.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
@@ -156,6 +157,12 @@ SeatMapCopy CopySystemSeatMap()
                 result = SeatMapCopy::NoSystemMap;
                 return;
             }
+        }
+        // A map of more seats than the program numbers makes no meeting.
+        if (const int seats = SeatsOverTheLimit(zxPar); seats > 0) {
+            MsgBox(QStringLiteral("系统数据库中的") + TooManySeatsText(seats) + QStringLiteral("，不能用于新建会议。"),
+                   vbInformation, QStringLiteral("新建会议"));
+            return;
         }
         if (!gAdoConn || !gAdoConn->isOpen()) {
             SetLastError(-1, QStringLiteral("数据库未打开"));

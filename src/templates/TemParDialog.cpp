@@ -274,6 +274,9 @@ bool TemParDialog::SaveDB()
         // Saved from a copy: a refused save leaves the current template as it was.
         MBType rec = gtFVMB;
         rec.mb_showpar = text;
+        // A system database that cannot be opened has said why.
+        if ((!gAdoConnSys || !gAdoConnSys->isOpen()) && !OpenADOConnSys())
+            return;
         if (!SaveMB(rec)) {
             ShowErr(where, QString(), true, true);
             return;

@@ -389,6 +389,25 @@ bool FillDelegates(const QString& file, int count, QString* why)
                            1, count, why);
 }
 
+bool FillSeatMap(const QString& file, int seats, QString* why)
+{
+    sqlite3* db = OpenPlain(file, why);
+    if (!db)
+        return false;
+    const bool ok =
+        RunOn(db,
+              {QStringLiteral("BEGIN"), QStringLiteral("Delete From T_ZX"),
+               QStringLiteral("Insert Into T_ZX(zx_par) Select '2,16384,' || min(%1, 32767) || group_concat(c, '') "
+                              "From (With Recursive k(n) As (Select 1 Union All Select n + 1 From k Where n < 32768) "
+                              "Select iif(n <= %1, '/1,1,0,0,' || min(n, 32767) || ',0,' || min(n, 32767) || ',0,', "
+                              "'/1,1,0,1,0,0,0,0,') As c From k Order By n)")
+                   .arg(seats),
+               QStringLiteral("COMMIT")},
+              why);
+    sqlite3_close_v2(db); // an open transaction rolls back
+    return ok;
+}
+
 bool LeaveWriteAheadLog(const QString& file, const QStringList& sql, QString* why)
 {
     sqlite3* db = OpenPlain(file, why);

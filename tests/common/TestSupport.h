@@ -86,6 +86,10 @@ bool AddNumberedRows(const QString& file, const QString& insertSql, int first, i
 // sits on seat n and holds card n as far as those go (up to 32767), the rest
 // have neither.
 bool FillDelegates(const QString& file, int count, QString* why = nullptr);
+// Makes the seat map of a meeting file or system database (its one T_ZX row)
+// two rows of 16384 cells: the first `seats` are seats (numbered and keyed
+// as far as 32767 goes), the rest aisles.
+bool FillSeatMap(const QString& file, int seats, QString* why = nullptr);
 
 // Overwrites `bytes` bytes of the root page of a table's tree with 0xFF, as a
 // disk fault would: the file still reads as a database but fails its checks.

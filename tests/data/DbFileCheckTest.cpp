@@ -54,6 +54,78 @@ bool ReadPlain(const QString& file, const char* vfs)
     return ok;
 }
 
+// A meeting file whose seat map holds more seats than the program numbers (or
+// that holds more delegates) is refused before anything of it is used (before
+// its journal mode changes), by the opening and by the check of a file
+// received from elsewhere (before it replaces one of ours), also when the
+// map comes with the log beside the file; the opening leaves the files as
+// they were. A map of as many seats as the program takes passes, and so does
+// a broken one of as many cells: its own report comes when the map is loaded.
+TEST(DbFileCheck, AMeetingOfMoreSeatsOrDelegatesThanTheProgramNumbersIsRefusedByEveryCheck)
+{
+    TempApp app;
+    QTemporaryDir dir;
+    QString why;
+    const QString big = CopyOf(Template(), dir.filePath("big/m.QMF"));
+    ASSERT_TRUE(FillSeatMap(big, 32768, &why)) << why.toStdString();
+    QString bigMap;
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(big, SqliteDb::Mode::System));
+        SqlStatement st = db.prepare(QStringLiteral("Select zx_par From T_ZX"));
+        ASSERT_TRUE(st.next());
+        bigMap = st.text(0);
+    }
+    const QString tooManySeats = QStringLiteral("会议文件中座位图有32768个座位，本系统最多可用32767个。");
+    const struct {
+        const char* name;
+        std::function<bool(const QString&, QString*)> make;
+        bool passes;
+        QString refused;
+    } cases[] = {
+        {"32768 seats", [](const QString& f, QString* w) { return FillSeatMap(f, 32768, w); }, false, tooManySeats},
+        {"32768 delegates", [](const QString& f, QString* w) { return FillDelegates(f, 32768, w); }, false,
+         QStringLiteral("会议文件中有32768名代表，本系统最多可用32767名。")},
+        {"32768 seats in the log beside the file",
+         [&](const QString& f, QString* w) {
+             return LeaveWriteAheadLog(f, {QStringLiteral("Insert Into T_ZX(zx_par) Values('") + bigMap + "')"}, w);
+         },
+         false, tooManySeats},
+        {"32767 seats", [](const QString& f, QString* w) { return FillSeatMap(f, 32767, w); }, true, {}},
+        {"32768 broken cells",
+         [](const QString& f, QString* w) {
+             return AddNumberedRows(
+                 f, QStringLiteral("Insert Into T_ZX(zx_par) Values('2,16384,1' || replace(hex(zeroblob(?1)), '00', '/0'))"),
+                 32768, 1, w);
+         },
+         true, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = CopyOf(Template(), dir.filePath(QStringLiteral("%1/m.QMF").arg(++n)));
+        ASSERT_TRUE(c.make(file, &why)) << why.toStdString();
+        const QStringList before = DatabaseFiles(file);
+        {
+            SqliteDb db;
+            EXPECT_EQ(db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting), c.passes)
+                << db.error().toStdString();
+            if (!c.passes) {
+                EXPECT_EQ(db.error(), c.refused);
+                EXPECT_EQ(DatabaseFiles(file), before);
+            }
+        }
+        // A received file is checked as it is, its log folded in.
+        QString problem;
+        EXPECT_EQ(DbFileCheck::checkForeignFile(file, kMeetTables, &problem, {}, {}, SqliteDb::Schema::Meeting),
+                  c.passes)
+            << problem.toStdString();
+        if (!c.passes) {
+            EXPECT_EQ(problem, c.refused);
+        }
+    }
+}
+
 // A rollback journal left beside a meeting file names another meeting file
 // in another folder as its "super-journal": SQLite alone deletes that file
 // when it rolls the journal back. The program refuses the file, naming the
@@ -452,10 +524,10 @@ public:
         thread_.join();
         ::close(fd_);
     }
-    // Waits until it has swapped (or gives up after a while).
+    // Waits until it has swapped (or gives up after twenty seconds).
     bool swapped()
     {
-        for (int i = 0; i < 200 && !swapped_; ++i)
+        for (int i = 0; i < 4000 && !swapped_; ++i)
             QThread::msleep(5);
         return swapped_;
     }

@@ -94,6 +94,28 @@ TEST_F(SeatMapStore, WithoutAMeetingNothingIsWritten)
     EXPECT_EQ(Boxes().boxes.size(), 1u);
 }
 
+// A system database that cannot be opened is said, with why, at every save
+// of the map, however often it was said before; the meeting's map stays.
+TEST_F(SeatMapStore, ASystemDatabaseThatCannotBeOpenedIsSaidAtEverySave)
+{
+    ASSERT_EQ(AdoConnExecute("Insert Into T_ZX(zx_par) Values('1,1,1/0,0,0,0,9,1,9,0,')"), 1);
+    const QStringList meetBefore = Rows(*gAdoConn);
+    CloseADOConnSys();
+    ASSERT_TRUE(MakePipe(gSysPath.SysDB));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Boxes().clear();
+
+        EXPECT_FALSE(SaveSeatMapToBothDbs(QStringLiteral("1,1,1/0,0,0,0,1,1,1,0,"), "frmMapEdit_SaveSeatMap"));
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(gSysPath.SysDB + QStringLiteral("是一个管道（FIFO），不是普通文件")))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_EQ(Rows(*gAdoConn), meetBefore);
+        EXPECT_EQ(gsSeatMapPar, "before");
+    }
+}
+
 TEST(KeySNRule, SeparatorsOfTheStoredTextAreRefused)
 {
     const struct {

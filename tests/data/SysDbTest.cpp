@@ -38,32 +38,49 @@ QStringList Split(const QString& text, QChar delim)
     return out;
 }
 
-// Every query opens the system database again while it cannot be opened: a
-// missing file is said once while it stays missing (the start-up alone asks
-// several times), and said again once it has been there and gone.
-TEST_F(SysDb, MissingSystemDatabaseIsReportedOnceWhileItStaysMissing)
+// Every query opens the system database again while it cannot be opened.
+// The start-up's repeated reads say a missing file once while it stays
+// missing, and again once it has been there and gone; a query of the
+// operator's own action says it every time.
+TEST_F(SysDb, MissingSystemDatabaseIsSaidOnceByTheStartUpAndByEveryAction)
 {
     const QString kept = gSysPath.SysDB + QStringLiteral(".kept");
     ASSERT_TRUE(QFile::rename(gSysPath.SysDB, kept));
     const QString missing = QStringLiteral("系统数据库") + gSysPath.SysDB + QStringLiteral("不存在或已被删除\n");
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(OpenAdoRstSys("Select * From T_YF"));
-        EXPECT_EQ(AdoConnExecuteSys("Delete From T_YF"), -1);
+    {
+        SysDbStartUpReads startUp;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(OpenAdoRstSys("Select * From T_YF"));
+            EXPECT_EQ(AdoConnExecuteSys("Delete From T_YF"), -1);
+        }
+        EXPECT_FALSE(GetFVMB(0, 0));
     }
-    EXPECT_FALSE(GetFVMB(0, 0));
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开连接"));
     EXPECT_EQ(Boxes().boxes[0].text, missing);
 
-    // Back, opened, and gone again: said again.
+    Boxes().clear();
+    EXPECT_FALSE(OpenAdoRstSys("Select * From T_YF"));
+    EXPECT_EQ(AdoConnExecuteSys("Delete From T_YF"), -1);
+    EXPECT_FALSE(GetFVMB(0, 0));
+    ASSERT_EQ(Boxes().boxes.size(), 3u);
+    for (const auto& b : Boxes().boxes) {
+        EXPECT_EQ(b.title, QStringLiteral("打开连接"));
+        EXPECT_EQ(b.text, missing);
+    }
+
+    // Back, opened, and gone again: said again, once.
     ASSERT_TRUE(QFile::rename(kept, gSysPath.SysDB));
     EXPECT_TRUE(OpenAdoRstSys("Select * From T_YF"));
     CloseAdoRstSys();
     CloseADOConnSys();
     ASSERT_TRUE(QFile::remove(gSysPath.SysDB));
     Boxes().clear();
-    EXPECT_FALSE(GetFVMB(0, 0));
-    EXPECT_FALSE(OpenAdoRstSys("Select * From T_YF"));
+    {
+        SysDbStartUpReads startUp;
+        EXPECT_FALSE(GetFVMB(0, 0));
+        EXPECT_FALSE(OpenAdoRstSys("Select * From T_YF"));
+    }
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_EQ(Boxes().boxes[0].text, missing);
 }

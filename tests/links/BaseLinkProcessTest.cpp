@@ -130,7 +130,7 @@ TEST_F(BaseLinkProcess, ABaseKilledMidVoteComesBackAndLaterPressesCount)
 
     base.kill();
     // The screens hear at once that the base is gone; nobody is stopped by a box.
-    ASSERT_TRUE(WaitUntil([] { return gBaseState == 0; }, 3000));
+    ASSERT_TRUE(WaitUntil([] { return gBaseState == 0; }));
     EXPECT_EQ(calls.filter(QStringLiteral("flow.BaseOnline 1|0")).size(), 1);
     EXPECT_TRUE(frmSDK::instance()->baseConnection()->ReconnectPending());
     EXPECT_TRUE(gbKeyScanning);

@@ -209,7 +209,7 @@ TEST_F(ChairmanLinkTest, NewerPictureReplacesAnUnansweredOne)
     frmSDK* h = host();
     RequestChairmanScreen(3, false);
     const QString first = h->chairmanPicture();
-    ASSERT_TRUE(WaitUntil([&] { return ChairmanPicName(gSysPath.Temp) != first; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return ChairmanPicName(gSysPath.Temp) != first; }));
     RequestChairmanScreen(3, false);
     const QString second = h->chairmanPicture();
     ASSERT_NE(first, second);

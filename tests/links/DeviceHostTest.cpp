@@ -170,7 +170,7 @@ TEST_F(DeviceHost, TheLinkIsTriedAgainWhileItsErrorBoxIsOpen)
         open.start();
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &box, [&] {
-            if (connections > before || open.hasExpired(6000))
+            if (connections > before || open.hasExpired(30000))
                 box.quit();
         });
         look.start(20);

@@ -5,6 +5,7 @@
 #include "links/sdk/SdkObjects.h"
 #include "links/sdk/SimBaseStation.h"
 
+#include <QIODevice>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -18,6 +19,23 @@ template <typename Pred> bool WaitUntil(Pred pred, int timeoutMs = 20000)
 {
     return QTest::qWaitFor(pred, timeoutMs);
 }
+
+// Made before bytes are sent to the socket's peer end: true once the socket
+// has signalled bytes that arrived, after the handlers connected before it (a
+// link's session) have taken them. A wait on it replaces a pause "for the
+// bytes to arrive".
+class BytesArrived : public QObject
+{
+public:
+    explicit BytesArrived(QIODevice* at)
+    {
+        connect(at, &QIODevice::readyRead, this, [this] { seen_ = true; });
+    }
+    bool operator()() const { return seen_; }
+
+private:
+    bool seen_ = false;
+};
 
 // A loopback port nobody listens on just now.
 inline QString FreeLoopbackPort()

@@ -542,3 +542,34 @@ TEST(SerialDriver, TalksOverARealPort)
     // The driver lets go of the port before the terminal pair goes away.
     k.reset();
 }
+
+// A handler that holds a box open over an answer (a nested event loop, as a
+// modal box runs) goes on receiving from the port: the answers that come
+// while it stands are decoded then, in the order they came.
+TEST(SerialDriver, AnswersThatComeWhileAHandlerHoldsABoxAreDecodedInOrder)
+{
+    Pty pty;
+    if (!pty.ok())
+        GTEST_SKIP() << "this system gives no pseudo-terminal; the serial port path is not tested";
+    vt::test::Boxes().clear();
+    auto k = std::make_unique<WxKeyScan>();
+    if (!k->Init(pty.slave()))
+        GTEST_SKIP() << "the serial port layer refuses the pseudo-terminal " << pty.slave().toStdString();
+    ASSERT_TRUE(k->SetCommDelay(16000, 16000));
+    const auto answer = [](int key) { return MakeFrame(Hex("91 01 02 01") + QByteArray(1, char(key)) + Hex("00 00 00 00 2C")); };
+    QStringList answered;
+    QStringList inBox;
+    QObject::connect(k.get(), &WxKeyScan::KeyAnswer, k.get(), [&](int, const QString& key) {
+        answered << key;
+        if (answered.size() == 1) {
+            for (int n = 2; n <= 4; ++n)
+                (void)pty.write(answer(n));
+            (void)QTest::qWaitFor([&] { return answered.size() >= 4; }, 10000);
+            inBox = answered;
+        }
+    });
+    ASSERT_TRUE(pty.write(answer(1)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inBox.isEmpty(); }, 20000));
+    EXPECT_EQ(inBox, (QStringList{"1,002C", "2,002C", "3,002C", "4,002C"}));
+    k.reset();
+}

@@ -88,7 +88,7 @@ protected:
                     if (sock->bytesAvailable())
                         reader.append(sock->readAll());
                     return reader.next(outer, sealed) == FrameReader::Frame;
-                }, 5000))
+                }))
                 return false;
             const auto plain = in.open(sealed.value(0));
             FrameReader inner;
@@ -489,7 +489,8 @@ TEST_F(SocketLinkTest, FloodOfRefusedConnectionsWritesABoundedLog)
             for (auto& sk : socks)
                 sk->abort();
         }
-        QTest::qWait(50);
+        // Every connection the server took has ended.
+        WaitUntil([&] { return sessions().empty(); });
     };
     // Not from the configured address: refused at once.
     server.SetAllowedPeer(QStringLiteral("127.0.0.2"));
@@ -499,7 +500,7 @@ TEST_F(SocketLinkTest, FloodOfRefusedConnectionsWritesABoundedLog)
     server.SetAllowedPeer(QStringLiteral("127.0.0.1"));
     flood(300, true);
     ASSERT_TRUE(WaitUntil([&] { return logHas(QStringLiteral("与 127.0.0.1 的连接已断开")); }));
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitUntil([&] { return sessions().empty(); }));
     const QStringList lines = logLines();
     EXPECT_LE(lines.size(), 8) << lines.join(QLatin1Char('\n')).toStdString();
     // The counts of what was held back are written, so nothing goes unsaid.
@@ -586,17 +587,23 @@ TEST_F(SocketLinkTest, StalledPeerLosesItsSessionAndIdleOneKeepsIt)
     // A whole frame first, then the start of one that never ends, sent bit by bit.
     const QByteArray frame =
         EncodeFrame(FrameType::Sealed, {stalled->seal.seal(EncodeFrame(FrameType::Message, {"1", "2", "3", "x"}))});
+    // One small write: the start of the next frame is read with the whole one.
     stalled->sock->write(frame + frame.left(10));
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
-    QTest::qWait(50);
+    QTcpSocket* stalledHere = nullptr;
+    for (SocketSession* ss : sessions())
+        if (QTcpSocket* s = socketOf(*ss); s && s->peerPort() == stalled->sock->localPort())
+            stalledHere = s;
+    ASSERT_TRUE(stalledHere);
     auto runTimers = [&] {
         for (SocketSession* ss : sessions())
             ss->checkFrameDeadline();
         QCoreApplication::processEvents();
     };
     Clock::advance(6000);
+    const BytesArrived more(stalledHere);
     stalled->sock->write(frame.mid(10, 5)); // more of it does not start the time again
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return more(); }));
     runTimers();
     Clock::advance(3999);
     runTimers();
@@ -668,11 +675,12 @@ TEST_F(SocketLinkTest, PeerThatStopsReadingHoldsLittleAndLosesTheLink)
     const QString big = dir.filePath(QStringLiteral("big.mdb"));
     ASSERT_TRUE(WriteFile(big, QByteArray(40 * 1024 * 1024, 'm')));
     ASSERT_EQ(c.SendFile(big, QStringLiteral("1"), 0), 0);
-    far->session->send(FrameType::FileAccept, {big.toUtf8()});
-    QTest::qWait(500);
-    ASSERT_TRUE(c.Connected());
     QTcpSocket* sock = socketOf(c);
     ASSERT_TRUE(sock);
+    far->session->send(FrameType::FileAccept, {big.toUtf8()});
+    // The parts go out until the system takes no more: the rest waits here.
+    ASSERT_TRUE(WaitUntil([&] { return sock->bytesToWrite() > 0 && !sock->flush(); }));
+    ASSERT_TRUE(c.Connected());
     EXPECT_LE(sock->bytesToWrite(), 2 * kSocketChunkBytes + 1024);
 
     // Nothing taken for the stall time: the link ends.
@@ -758,12 +766,14 @@ TEST_F(SocketLinkTest, FailuresAlikeAtEveryTryAreLoggedOnce)
             if (c.fault == Garbled) {
                 bad->write(EncodeFrame(FrameType::Sealed, {QByteArray(64, 'g')}));
             } else {
+                const BytesArrived arrived(c.victimDials ? dialSock : acceptSock);
                 bad->write(QByteArray("\0\0\0\x40\x0c", 5));
-                QTest::qWait(50);
+                if (!WaitUntil([&] { return arrived(); }))
+                    return false;
                 Clock::advance(kFrameTimeoutMs);
                 victim->checkFrameDeadline();
             }
-            const bool ended = WaitUntil([&] { return lost; }, 5000);
+            const bool ended = WaitUntil([&] { return lost; });
             // The next try comes after a pause, as a link's retry does.
             Clock::advance(2000);
             return ended;
@@ -777,6 +787,88 @@ TEST_F(SocketLinkTest, FailuresAlikeAtEveryTryAreLoggedOnce)
         ASSERT_TRUE(attempt(0));
         EXPECT_EQ(logLines().filter(QString::fromUtf8(c.line)).size(), 2)
             << logLines().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A handler that holds a box open over a frame (a nested event loop, as a
+// modal box runs) goes on receiving: the frames that come while it stands
+// are handed on then, in the order they came, on either link kind. The
+// session may go inside a handler, and a peer that closes right after its
+// frames has each of them handed on before the loss.
+TEST_F(SocketLinkTest, FramesThatComeWhileAHandlerHoldsABoxAreHandedOnInOrder)
+{
+    enum Then { BoxStands, SessionGoesInTheBox, PeerCloses };
+    struct Case {
+        const char* name;
+        const LinkProtocol* protocol;
+        FrameType type;
+        Then then;
+    };
+    const Case cases[] = {
+        {"base link, a box stands", &kBaseLink, FrameType::Event, BoxStands},
+        {"socket link, a box stands", &kSocketLink, FrameType::Message, BoxStands},
+        {"base link, the session goes inside the box", &kBaseLink, FrameType::Event, SessionGoesInTheBox},
+        {"socket link, the session goes inside the box", &kSocketLink, FrameType::Message, SessionGoesInTheBox},
+        {"base link, the peer closes after its frames", &kBaseLink, FrameType::Event, PeerCloses},
+        {"socket link, the peer closes after its frames", &kSocketLink, FrameType::Message, PeerCloses},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+        auto* dialSock = new QTcpSocket;
+        auto dialer = std::make_unique<SocketSession>(dialSock, SocketSession::Dialer, kSecret, *c.protocol);
+        dialer->logSocketErrors = false;
+        dialer->start();
+        dialSock->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        ASSERT_TRUE(WaitUntil([&] { return listener.hasPendingConnections(); }));
+        QPointer<SocketSession> acceptor =
+            new SocketSession(listener.nextPendingConnection(), SocketSession::Acceptor, kSecret, *c.protocol);
+        acceptor->logSocketErrors = false;
+        acceptor->start();
+        ASSERT_TRUE(WaitUntil([&] { return dialer->isReady() && acceptor->isReady(); }));
+
+        QStringList handled; // the frames as each handler began
+        QStringList inBox;   // what had been handed on when the box closed
+        QStringList atLoss;  // what had been handed on when the loss was told
+        auto send = [&](int n) {
+            return dialer->send(c.type, {QByteArray::number(n)});
+        };
+        acceptor->onLost = [&](SocketSession::Lost, const QString&) { atLoss = handled; };
+        acceptor->onFrame = [&](FrameType, const QList<QByteArray>& f) {
+            handled << QString::fromLatin1(f.value(0));
+            if (f.value(0) == "1" && c.then != PeerCloses) {
+                // The box: the peer sends more while it stands, and it stands until they came.
+                for (int n = 2; n <= 5; ++n)
+                    send(n);
+                (void)WaitUntil([&] { return handled.size() >= 5 || !acceptor; }, 10000);
+                inBox = handled;
+            }
+            if (f.value(0) == "3" && c.then == SessionGoesInTheBox)
+                delete acceptor.data();
+        };
+        if (c.then == PeerCloses) {
+            for (int n = 1; n <= 5; ++n)
+                ASSERT_TRUE(send(n));
+            dialer->close();
+            ASSERT_TRUE(WaitUntil([&] { return !atLoss.isEmpty(); }, 10000));
+            EXPECT_EQ(atLoss, (QStringList{"1", "2", "3", "4", "5"}));
+        } else {
+            ASSERT_TRUE(send(1));
+            ASSERT_TRUE(WaitUntil([&] { return !inBox.isEmpty(); }, 20000));
+            if (c.then == BoxStands) {
+                EXPECT_EQ(inBox, (QStringList{"1", "2", "3", "4", "5"}));
+                // And the link goes on as before once the box is gone.
+                ASSERT_TRUE(send(6));
+                EXPECT_TRUE(WaitUntil([&] { return handled.size() == 6; }, 10000));
+                EXPECT_EQ(handled.value(5), QStringLiteral("6"));
+            } else {
+                // Nothing is handed on after the handler that ended the session.
+                EXPECT_EQ(inBox, (QStringList{"1", "2", "3"}));
+                EXPECT_FALSE(acceptor);
+            }
+        }
+        delete acceptor.data();
     }
 }
 

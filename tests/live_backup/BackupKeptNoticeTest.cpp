@@ -98,7 +98,8 @@ TEST_F(BackupKeptNoticeTest, OnlyTheAnswerToTheMeetingFileInTheBackupsFormIsShow
     const int linesBefore = LogLines();
     ConnectMain(true);
     ASSERT_TRUE(PushEnded()) << got.join("; ").toStdString();
-    QTest::qWait(50);
+    // The box comes once the socket event has returned.
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
 
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     const MsgBoxRequest& box = Boxes().boxes[0];
@@ -245,7 +246,7 @@ TEST_F(BackupKeptNoticeTest, AFloodOfNoticesOpensOneBoxWritesAFewLinesAndLosesNo
     const int linesBefore = LogLines();
     ConnectMain(true);
     ASSERT_TRUE(PushEnded()) << got.join("; ").toStdString();
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitUntil([&] { return shown > 0; }));
 
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(deepest, 1);
@@ -319,7 +320,7 @@ TEST_F(BackupKeptNoticeTest, ABackupThatKeepsAFileAtEveryPushAndDropsIsTriedLess
         h->tmrReconnectBackup_Timer();
     }
     ASSERT_TRUE(WaitUntil([&] { return pushes == 9 && h->backupReconnectPending(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
     // One box, modeless, for all nine.
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("双机备份"));
@@ -336,7 +337,7 @@ TEST_F(BackupKeptNoticeTest, ABackupThatKeepsAFileAtEveryPushAndDropsIsTriedLess
     Clock::advance(BackupPush::kKeptBoxIntervalMs);
     h->tmrReconnectBackup_Timer();
     ASSERT_TRUE(WaitUntil([&] { return pushes == 10 && h->backupReconnectPending(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return Boxes().boxes.size() >= 2u; }));
     ASSERT_EQ(Boxes().boxes.size(), 2u);
     EXPECT_TRUE(Boxes().boxes[1].text.contains(KeptName(stamp(10))));
 

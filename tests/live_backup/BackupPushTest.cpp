@@ -271,7 +271,7 @@ TEST_F(BackupPushTest, FailedCopyShowsItsBoxAndEndsThePush)
     ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
     EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("复制系统数据库文件失败！")));
     EXPECT_EQ(Boxes().boxes[0].style, vbExclamation);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
     EXPECT_EQ(got, QStringList{"settings"});
     // The system database connection is still usable.
     EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());

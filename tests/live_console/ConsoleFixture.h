@@ -114,6 +114,29 @@ protected:
         return gbKeyScanning ? c : nullptr;
     }
 
+    // Each delegate's seat and sign-in time as "ry_id:seat:time", in memory
+    // and in the file, to see that both hold the same.
+    static QStringList SeatsAndTimesInMemory()
+    {
+        QStringList out;
+        for (int i = 1; i <= giVoteManCount; ++i)
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(gtVoteMan[size_t(i)].ry_id)
+                       .arg(gtVoteMan[size_t(i)].ry_seat)
+                       .arg(gtVoteMan[size_t(i)].ry_signTime);
+        out.sort();
+        return out;
+    }
+    static QStringList SeatsAndTimesInFile()
+    {
+        SqlStatement st = gAdoConn->prepare("Select ry_id, ry_seat, ry_signtime From T_RY");
+        QStringList out;
+        while (st.next())
+            out << QStringLiteral("%1:%2:%3").arg(st.text(0), st.text(1), st.text(2));
+        out.sort();
+        return out;
+    }
+
     // A hall of n seats, the first `signedIn` delegates signed in, the agenda items, and the
     // console in agenda control with the first item's vote running.
     frmControl* VoteRunning(int n, int signedIn, const QStringList& items)

@@ -19,7 +19,7 @@ protected:
     {
         ConsoleFixture::SetUp();
         ASSERT_TRUE(base.start(DefaultBaseKeyFile(gSysPath.AppPath), "console-over-tcp-secret-0123456789",
-                               {"--keys", "10", "--step-ms", "0", "--portray", gSysPath.PortrayIni}));
+                               {"--keys", "20", "--step-ms", "0", "--portray", gSysPath.PortrayIni}));
         gSysPar.ConnectType = 1;
         gSysPar.BaseIP = QStringLiteral("127.0.0.1");
         ASSERT_TRUE(IniFile::write(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BasePort"),
@@ -151,6 +151,74 @@ TEST_F(ConsoleOverTcpTest, AVoteAfterOpeningCountsByTheStoredSignIns)
         gAdoConn->execute("Delete From T_YA");
         items_ = 0;
     }
+}
+
+// Card sign-in over TCP: card 11 is refused under another program's write
+// lock, and while its box stands the lock goes and cards 12 to 20 are read.
+// They are taken while the box stands, in their order, counted, stored and
+// shown in this sign-in; after the stop, the next sign-in counts only its own
+// card.
+TEST_F(ConsoleOverTcpTest, CardsReadWhileABoxStandsCountInTheirOwnSignIn)
+{
+    Hall(20);
+    gtMeetInfo.hy_icvote = 1;
+    LoadVoteMan();
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(WaitUntil([] { return gBaseState == 1; }, BaseSimProcess::kLongWaitMs));
+    frmFlowScan* f = frmFlowScan::instance();
+    Boxes().answers = {vbYes};
+    f->cmdScan(1)->click();
+    ASSERT_TRUE(gbKeyScanning);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan signin started")).hasMatch());
+    auto read = [&](int k) { return base.say("card " + QByteArray::number(k) + ' ' + QByteArray::number(k)); };
+    for (int k = 1; k <= 10; ++k)
+        ASSERT_EQ(read(k), QStringLiteral("ok")) << k;
+    ASSERT_TRUE(WaitUntil([] { return GetSignedCount() == 10; }, BaseSimProcess::kLongWaitMs));
+
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    Boxes().clear();
+    int signedInBox = -1;
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        Boxes().boxes.push_back(r);
+        if (signedInBox < 0) {
+            // The box stands while the lock goes and the next cards are read.
+            lock.reset();
+            for (int k = 12; k <= 20; ++k)
+                EXPECT_EQ(read(k), QStringLiteral("ok")) << k;
+            (void)WaitUntil([] { return GetSignedCount() == 19; }, 20000);
+            signedInBox = GetSignedCount();
+        }
+        return int(vbOK);
+    });
+    ASSERT_EQ(read(11), QStringLiteral("ok"));
+    ASSERT_TRUE(WaitUntil([&] { return signedInBox >= 0; }, BaseSimProcess::kLongWaitMs));
+    InstallBoxRecorder();
+    EXPECT_EQ(signedInBox, 19);
+    EXPECT_EQ(Boxes().boxes.size(), 1u);
+    Second(f);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("19/20"));
+    EXPECT_EQ(Cell(c->mshSign(), 1, 1), QStringLiteral("19"));
+    f->cmdScan(0)->click();
+    ASSERT_FALSE(gbKeyScanning);
+    QStringList times = StoredSignTimes();
+    EXPECT_EQ(times.count(QString()), 1);
+    EXPECT_TRUE(times.value(10).isEmpty());
+    EXPECT_EQ(SignedInRows(), 19);
+
+    // The next sign-in: one card, one delegate.
+    Boxes().answers = {vbYes};
+    f->cmdScan(1)->click();
+    ASSERT_TRUE(gbKeyScanning);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan signin started")).hasMatch());
+    ASSERT_EQ(read(1), QStringLiteral("ok"));
+    ASSERT_TRUE(WaitUntil([] { return GetSignedCount() >= 1; }, BaseSimProcess::kLongWaitMs));
+    Second(f);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("1/20"));
+    f->cmdScan(0)->click();
+    EXPECT_EQ(SignedInRows(), 1);
+    times = StoredSignTimes();
+    EXPECT_FALSE(times.value(0).isEmpty());
 }
 
 } // namespace

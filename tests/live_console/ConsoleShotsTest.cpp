@@ -1,6 +1,7 @@
 // Pictures of the operator console during a vote and of the status monitor,
 // taken only when VT_SHOTS_DIR names a folder (run under an X server of two
-// monitors' width, 2560 x 1024); skipped otherwise.
+// monitors' width, 2560 x 1024); skipped otherwise. The strip's test checks
+// its texts always, and takes its pictures on the same terms.
 #include "ConsoleFixture.h"
 
 #include "controls/utlSeatMap.h"
@@ -8,6 +9,8 @@
 #include "core/widgets/utlNumText.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -232,32 +235,87 @@ TEST_F(ConsoleShotsTest, StatusMonitorOfAHallOf3000Seats)
     gScanWatchForFlowScan.ShowWatchScan(1, true, QStringLiteral("签到"));
 }
 
-// The console's strip after 全部销报 in each display mode, on an operator monitor of 1024 x 768.
+// The sign-in texts of the console's strip that do not show whole: a line
+// wider or a text higher than its label, or a label reaching out of the strip.
+std::string CutSignTexts(frmFlowScan* f)
+{
+    QStringList cut;
+    auto* sign = f->findChild<QWidget*>(QStringLiteral("picSign"));
+    if (!sign || !sign->isVisibleTo(f))
+        return {};
+    const QRect strip = f->picControl()->rect();
+    if (!strip.contains(QRect(sign->mapTo(f->picControl(), QPoint()), sign->size())))
+        cut << QStringLiteral("picSign out of the strip");
+    for (QLabel* l : sign->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(f) || l->text().isEmpty())
+            continue;
+        const QString at = QStringLiteral("%1 %2x%3 at %4:").arg(l->objectName()).arg(l->width()).arg(l->height()).arg(l->x());
+        if (!sign->rect().contains(l->geometry()))
+            cut << at + QStringLiteral(" out of its panel");
+        const QFontMetrics fm(l->font());
+        const QRect room = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+        const QStringList lines = l->text().split(QLatin1Char('\n'));
+        for (const QString& line : lines)
+            if (fm.horizontalAdvance(line) > room.width())
+                cut << QStringLiteral("%1 \"%2\" %3 wide").arg(at, line).arg(fm.horizontalAdvance(line));
+        if (fm.lineSpacing() * int(lines.size()) > room.height())
+            cut << QStringLiteral("%1 %2 lines %3 high").arg(at).arg(lines.size()).arg(fm.lineSpacing() * lines.size());
+    }
+    return cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// The console's strip on an operator monitor of 1024 x 768 in each display
+// mode, during a sign-in and before and after 全部销报: every line of the
+// sign-in texts shows whole inside the strip. Pictures with VT_SHOTS_DIR.
 TEST_F(ConsoleShotsTest, StripAfterSigningEverybodyOut)
 {
     const QString dir = qEnvironmentVariable("VT_SHOTS_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "VT_SHOTS_DIR not set";
+    const auto shot = [&](frmControl* c, const QString& name) {
+        if (dir.isEmpty())
+            return;
+        c->raise();
+        Grab(dir, name);
+    };
     SetMonitorsProbe([] { return MonitorSet{QRect(0, 0, 1024, 768), QRect(1024, 0, 1024, 768)}; });
+    // The verdicts under the rate as the program ships them.
+    gSysPar.titlepass = QStringLiteral("到会人数符合规定");
+    gSysPar.titlenopass = QStringLiteral("到会人数不符合规定");
     frmControl* c = VoteRunning(12, 8, {QStringLiteral("关于年度工作报告的决议")});
     ASSERT_TRUE(c && gbKeyScanning);
-    c->raise();
-    Grab(dir, QStringLiteral("24-strip-vote-running"));
-    frmFlowScan::instance()->cmdScan_Click(0);
+    // 8 of 12 is short of the meeting's 80 %: the longer verdict.
+    gtMeetInfo.hy_ratetype = 0;
+    gtMeetInfo.hy_passrate = 80;
+    frmFlowScan* f = frmFlowScan::instance();
+    shot(c, QStringLiteral("24-strip-vote-running"));
+    f->cmdScan_Click(0);
     const struct {
         int mode;
         const char* name;
-    } shots[] = {{nsSign, "sign"}, {nsVote, "vote"}, {nsBackground, "background"}};
-    for (const auto& s : shots) {
-        c->optNetState_Click(s.mode);
-        c->raise();
-        Grab(dir, QStringLiteral("24-strip-%1-before").arg(QString::fromLatin1(s.name)));
+    } modes[] = {{nsSign, "sign"}, {nsVote, "vote"}, {nsBackground, "background"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        const QString name = QString::fromLatin1(m.name);
+        c->optNetState_Click(m.mode);
+        EXPECT_EQ(CutSignTexts(f), "") << "before";
+        shot(c, QStringLiteral("24-strip-%1-before").arg(name));
         Boxes().answers = {vbYes};
         c->menuAllSignOut_Click();
-        c->raise();
-        Grab(dir, QStringLiteral("24-strip-%1-after").arg(QString::fromLatin1(s.name)));
-        c->grab().save(dir + QStringLiteral("/24-strip-%1-console.png").arg(QString::fromLatin1(s.name)));
+        EXPECT_EQ(CutSignTexts(f), "") << "after";
+        shot(c, QStringLiteral("24-strip-%1-after").arg(name));
+        if (!dir.isEmpty())
+            c->grab().save(dir + QStringLiteral("/24-strip-%1-console.png").arg(name));
     }
+    // A sign-in running after it, its verdict shown from the start.
+    c->optNetState_Click(nsSign);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 3; ++k)
+        Press(k, QStringLiteral("1"));
+    Second(f);
+    ASSERT_FALSE(f->findChild<QLabel*>(QStringLiteral("labSignRate"))->property("tag").toString().isEmpty());
+    EXPECT_EQ(CutSignTexts(f), "") << "signing in";
+    shot(c, QStringLiteral("24-strip-signing-in"));
+    f->cmdScan_Click(0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // each sign-in mode, the refresh by display mode and the push at closing.
 #include "ConsoleFixture.h"
 
+#include "controls/SignSurface.h"
 #include "core/widgets/utlNumText.h"
 
 #include <QComboBox>
@@ -93,6 +94,38 @@ TEST_F(ManualSignTest, SignInModeMarksTheDelegatesOwnKeypadAndPushesOnce)
         gtVoteMan.assign(1, VoteManType{});
         giVoteManCount = 0;
     }
+}
+
+// Card sign-in: a seat's 销报 from the manual dialog leaves memory as the
+// file has it, and the delegate's card read again is stored as it is counted,
+// on the console, its list, the hall and in the file alike.
+TEST_F(ManualSignTest, ACardReadAgainAfterASignOutIsStoredAsItIsCounted)
+{
+    frmControl* c = CardSignInRunning(5);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    for (int k = 1; k <= 5; ++k)
+        f->ShowPress(QString::number(k), QStringLiteral("1,%1").arg(k));
+    Second(f);
+    ASSERT_EQ(SignedInRows(), 5);
+    Boxes().answers = {vbYes, vbOK};
+    Run({{5, 0}});
+    ASSERT_TRUE(BoxTexts().contains(QStringLiteral("座位编号为5,键盘编号为5,销报成功!")));
+    Second(f);
+    EXPECT_EQ(SeatsAndTimesInMemory(), SeatsAndTimesInFile());
+    EXPECT_EQ(SignedInRows(), 4);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("4/5"));
+
+    f->ShowPress(QStringLiteral("5"), QStringLiteral("1,5"));
+    Second(f);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("5/5"));
+    EXPECT_EQ(Cell(c->mshSign(), 1, 1), QStringLiteral("5"));
+    EXPECT_EQ(frmSign::instance()->sign()->BoxPic(2)->tag(), QStringLiteral("实到人数:5"));
+    EXPECT_EQ(SignedInRows(), 5);
+    EXPECT_EQ(SeatsAndTimesInMemory(), SeatsAndTimesInFile());
+    f->cmdScan_Click(0);
+    EXPECT_EQ(SignedInRows(), 5);
+    EXPECT_EQ(SeatsAndTimesInMemory(), SeatsAndTimesInFile());
 }
 
 // A file that refuses the write: the delegate stays as the file has him, the

@@ -582,6 +582,39 @@ TEST_F(ScanWatchTest, CorrectionsByCard)
     EXPECT_EQ(ListRows(w), QStringList{QStringLiteral("2|代表2|未签到")});
 }
 
+// Card sign-in: 设置全部 销报 takes the seats with the sign-ins in memory as
+// in the file, and the cards read again afterwards are stored as they are
+// counted.
+TEST_F(ScanWatchTest, CardsReadAgainAfterSettingAllOutAreStoredAsTheyAreCounted)
+{
+    frmControl* c = CardSignInRunning(3);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    for (int k = 1; k <= 3; ++k)
+        f->ShowPress(QString::number(k), QStringLiteral("1,%1").arg(k));
+    Second(f);
+    ASSERT_EQ(SignedInRows(), 3);
+    frmScanWatch* w = Watch(1, QStringLiteral("签到"), true);
+    ASSERT_TRUE(w);
+    w->cboItem()->setCurrentIndex(0);
+    Boxes().answers = {vbYes};
+    w->cmdAutoSign_Click();
+    Second(f);
+    EXPECT_EQ(SignedInRows(), 0);
+    EXPECT_EQ(SeatsAndTimesInMemory(), SeatsAndTimesInFile());
+    frmScanWatch::Unload();
+
+    for (int k = 1; k <= 3; ++k)
+        f->ShowPress(QString::number(k), QStringLiteral("1,%1").arg(k));
+    Second(f);
+    EXPECT_EQ(SignedInRows(), 3);
+    EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("3/3"));
+    EXPECT_EQ(Cell(c->mshSign(), 1, 1), QStringLiteral("3"));
+    EXPECT_EQ(SeatsAndTimesInMemory(), SeatsAndTimesInFile());
+    f->cmdScan_Click(0);
+    EXPECT_EQ(SeatsAndTimesInMemory(), SeatsAndTimesInFile());
+}
+
 TEST_F(ScanWatchTest, SetAllInCardModeWithMoreSeatsThanDelegates)
 {
     Hall(3);

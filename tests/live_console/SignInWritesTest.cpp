@@ -6,6 +6,7 @@
 #include "controls/SignSurface.h"
 #include "data/mdlFlowPar.h"
 
+#include <QElapsedTimer>
 #include <QTreeWidget>
 
 namespace vt::test {
@@ -62,13 +63,14 @@ TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
         EXPECT_EQ(gtVoteMan[size_t(k)].ry_seat, 0);
         EXPECT_TRUE(gtVoteMan[size_t(k)].ry_signTime.isEmpty());
     }
+    // One box for the sign-in, with the file's reason.
     const QStringList texts = BoxTexts();
-    ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('/')).toStdString();
+    ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('/')).toStdString();
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("文件正被其他程序使用"))) << texts[0].toStdString();
-    EXPECT_EQ(
-        texts[1],
-        QStringLiteral("座位2的IC卡（卡号2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。\n\n"
-                       "排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。"));
+    EXPECT_TRUE(texts[0].endsWith(
+        QStringLiteral("\n\n座位2的IC卡（卡号2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。\n\n"
+                       "排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。")))
+        << texts[0].toStdString();
     EXPECT_TRUE(LogText().contains(QStringLiteral("座位3的IC卡3签到未能存入会议文件，没有计入")))
         << LogText().toStdString();
 
@@ -81,6 +83,39 @@ TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
     EXPECT_EQ(StoredSignTimes().count(QString()), 2);
     EXPECT_EQ(HalfFormedRows(), 0);
     EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
+}
+
+// Cards read one after another while another program holds the file's
+// write lock: only the first waits for the lock, the rest are refused at
+// once, so that the console keeps answering; once the lock has gone the
+// next card is stored, and the wait is as it was for later writes.
+TEST_F(SignInWritesTest, ARunOfCardsTheFileRefusesWaitsForTheLockOnce)
+{
+    frmControl* c = CardSignInRunning(12);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    constexpr int kWaitMs = 1500;
+    ASSERT_GE(gAdoConn->execute(QStringLiteral("PRAGMA busy_timeout=%1").arg(kWaitMs)), 0);
+    Boxes().clear();
+    QElapsedTimer took;
+    took.start();
+    for (int k = 1; k <= 10; ++k)
+        f->ShowPress(QString::number(k), QStringLiteral("1,%1").arg(k));
+    // Each waiting for the lock would take ten waits; once is the first card's.
+    EXPECT_LT(took.elapsed(), 5 * kWaitMs);
+    EXPECT_EQ(BoxTexts().size(), 1);
+    Second(f);
+    EXPECT_EQ(Counters(c), Counted(0, 12));
+
+    lock.reset();
+    f->ShowPress(QStringLiteral("11"), QStringLiteral("1,11"));
+    Second(f);
+    EXPECT_EQ(Counters(c), Counted(1, 12));
+    EXPECT_EQ(SignedInRows(), 1);
+    SqlStatement st = gAdoConn->prepare("PRAGMA busy_timeout");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.text(0).toInt(), kWaitMs);
 }
 
 // A key-press sign-in whose stop the file refuses: the operator may try

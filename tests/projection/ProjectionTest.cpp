@@ -10,6 +10,7 @@
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
 #include "data/DataFixture.h"
+#include "data/SqliteDb.h"
 #include "data/mdlSysDB.h"
 #include "projection/RtfEditBar.h"
 #include "projection/frmTV.h"
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,6 +38,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vt::test
@@ -276,6 +279,48 @@ TEST_F(ProjectionTest, PlayerWrapsRoundAtBothEnds)
     tv->ShowList(0, false);
     EXPECT_EQ(giCurTVNo, 3);
     EXPECT_EQ(PlainOf(tv->page()->rtfText()), QStringLiteral("三"));
+}
+
+// The player counts its steps in full numbers: "next" on the last of as many
+// items as a meeting holds (32767) goes round to the first, "previous" on the
+// first to the last, by key and by button.
+TEST_F(ProjectionTest, PlayerGoesRoundPastTheLastOfTheMostItems)
+{
+    {
+        SqliteDb::Transaction tx(*gAdoConn);
+        SqlStatement st = gAdoConn->prepare(QStringLiteral(
+            "Insert Into T_TY(ty_no, ty_name, ty_Type, ty_play, ty_path, ty_txt) Values(?, ?, ?, 1, '15360,11520,', ?)"));
+        for (int i = 1; i <= 32767; ++i) {
+            st.reset();
+            const QString body = i == 1 ? RtfOf(QStringLiteral("第一")) : i == 32767 ? RtfOf(QStringLiteral("最后")) : QString();
+            ASSERT_TRUE(st.bindAll({i, QString::number(i), tvText, body}) && st.exec()) << i;
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    frmTV* tv = frmTV::instance();
+    ASSERT_EQ(tv->itemCount(), 32767);
+    ASSERT_EQ(giCurTVNo, 1);
+    const struct {
+        const char* step;
+        std::function<void()> take;
+        int16_t expect;
+        const char* page;
+    } steps[] = {
+        {"F11 on the first", [&] { tv->KeyDown(Qt::Key_F11); }, 32767, "最后"},
+        {"F12 on the last", [&] { tv->KeyDown(Qt::Key_F12); }, 1, "第一"},
+        {"Up on the first", [&] { tv->KeyDown(Qt::Key_Up); }, 32767, "最后"},
+        {"PageDown on the last", [&] { tv->KeyDown(Qt::Key_PageDown); }, 1, "第一"},
+        {"前翻 on the first", [&] { tv->cmdMenu_Click(0); }, 32767, "最后"},
+        {"后翻 on the last", [&] { tv->cmdMenu_Click(1); }, 1, "第一"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.take();
+        EXPECT_EQ(giCurTVNo, s.expect);
+        EXPECT_EQ(frmTV::currentNo(), s.expect);
+        EXPECT_EQ(tv->showList()->currentRow(), s.expect - 1);
+        EXPECT_EQ(PlainOf(tv->page()->rtfText()), QString::fromUtf8(s.page));
+    }
 }
 
 // The help bar and the text-edit bar follow the mouse while the left button

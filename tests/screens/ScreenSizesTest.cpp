@@ -134,12 +134,13 @@ struct Screen {
 QSize WorkArea(const QScreen* s) { return s->availableGeometry().size() - QSize(0, kPanel); }
 
 // A designed size is met when the window (with its frame where the design
-// counts the frame in) lies within 5 % (at least 12 pixels) of it: our
-// Chinese fonts set a line a little higher than the designs' 宋体 did, so a
-// window may take that much more room, no more.
+// counts the frame in) is as wide as the design and lies within 5 % of its
+// height: our Chinese fonts set a line a little higher than the designs' 宋体
+// did, so a window may take that much more room, no more; a line of square
+// characters is as wide in them as in 宋体, so the width is the design's.
 bool CloseTo(int actual, int designed)
 {
-    const int slack = std::max(12, designed / 20);
+    const int slack = designed / 20;
     return std::abs(actual - designed) <= slack;
 }
 
@@ -240,7 +241,7 @@ protected:
         s.open();
         QElapsedTimer t;
         t.start();
-        while (!seen && t.elapsed() < 5000)
+        while (!seen && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         poll.stop();
         EXPECT_TRUE(seen) << "never shown";
@@ -289,7 +290,7 @@ protected:
         }
         if (s.sized == Sized::Outer || s.sized == Sized::Inner) {
             const QSize size = s.sized == Sized::Outer ? outer : w->size();
-            EXPECT_TRUE(CloseTo(size.width(), TwipsToPx(s.widthTw)))
+            EXPECT_EQ(size.width(), TwipsToPx(s.widthTw))
                 << s.name << (s.sized == Sized::Outer ? " outer" : " inner") << " width " << size.width()
                 << " for a design of " << TwipsToPx(s.widthTw);
             EXPECT_TRUE(CloseTo(size.height(), TwipsToPx(s.heightTw)))

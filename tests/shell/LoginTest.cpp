@@ -273,6 +273,62 @@ TEST_F(Login, ARefusedSystemDatabaseIsNamedWithWhatToDoAndLeftAsItWas)
     }
 }
 
+// A system database that cannot be used is said once by the start-up (the
+// login screen reads it twice, the main window once more), and again at each
+// login that needs it: the operator learns why the password was cleared. The
+// master login needs no row and gets in.
+TEST_F(Login, ARefusedSystemDatabaseIsSaidAtEveryLoginThatNeedsIt)
+{
+    AddOperator(QStringLiteral("张三"), QStringLiteral("right"), 2, 0);
+    CloseADOConnSys();
+    const QString pristine = app_->root() + QStringLiteral("/pristine.mdb");
+    ASSERT_TRUE(QFile::copy(gSysPath.SysDB, pristine));
+    for (const RefusedFile& r : RefusedSystemDatabases()) {
+        SCOPED_TRACE(r.name);
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(gSysPath.SysDB + QLatin1String(suffix));
+        ASSERT_TRUE(QFile::copy(pristine, gSysPath.SysDB));
+        QString why;
+        ASSERT_TRUE(r.make(gSysPath.SysDB, &why)) << why.toStdString();
+        const QStringList before = RefusedFileState(gSysPath.SysDB);
+        Boxes().clear();
+
+        login()->show();
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        const MsgBoxRequest said = Boxes().boxes[0];
+        EXPECT_TRUE(said.text.contains(QString::fromUtf8(r.why))) << said.text.toStdString();
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            Boxes().clear();
+
+            TryLogin(QStringLiteral("张三"), QStringLiteral("right"));
+
+            ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+            EXPECT_EQ(Boxes().boxes[0].text, said.text);
+            EXPECT_EQ(Boxes().boxes[0].title, said.title);
+            EXPECT_TRUE(txtPassword()->text().isEmpty());
+            EXPECT_FALSE(gbLoginDone);
+            EXPECT_TRUE(frmLogin::exists());
+        }
+        Boxes().clear();
+
+        TryLogin(QStringLiteral("qadrel"), QStringLiteral("qadrel"));
+
+        EXPECT_TRUE(gbLoginDone);
+        EXPECT_FALSE(BoxTexts().contains(said.text)) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(RefusedFileState(gSysPath.SysDB), before);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (frmLogin::exists())
+            delete frmLogin::instance();
+        if (frmMain::exists())
+            delete frmMain::instance();
+        gbLoginDone = false;
+        gOperatorName.clear();
+        gOperatorLevel = 0;
+    }
+}
+
 TEST_F(Login, CancelBeforeLoginEndsThroughExitSystem)
 {
     for (bool byEscape : {false, true}) {

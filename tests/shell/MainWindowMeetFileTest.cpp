@@ -235,48 +235,61 @@ TEST_F(MainWindowMeetFiles, StartNamesARefusedLastMeetingAndLeavesItAsItWas)
     }
 }
 
-// A last meeting of more delegates than the program numbers is named at every
-// start with how many it holds and how many the program takes; the program
-// starts without it and the file keeps its bytes. One of as many as the
-// program takes starts whole.
+// A last meeting of more delegates (or seats of its seat map) than the
+// program numbers is named at every start with how many it holds and how many
+// the program takes; the program starts without it and the file keeps its
+// bytes. One of as many as the program takes starts whole.
 TEST_F(MainWindowMeetFiles, StartNamesALastMeetingOfTooManyDelegatesAndStartsWithoutIt)
 {
-    const QString last = NewMeetingFile(QStringLiteral("上次.QMF"));
-    QString why;
-    ASSERT_TRUE(FillDelegates(last, 40000, &why)) << why.toStdString();
-    const QByteArray before = [&] {
-        QFile f(last);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    for (int start = 1; start <= 2; ++start) {
-        SCOPED_TRACE(start);
-        gSysPar.meetfile = last;
-        Boxes().clear();
+    const struct {
+        const char* name;
+        bool (*fill)(const QString&, int, QString*);
+        int rows;
+        const char* why;
+    } cases[] = {
+        {"40000 delegates", FillDelegates, 40000, "有40000名代表，本系统最多可用32767名"},
+        {"a seat map of 32768 seats", FillSeatMap, 32768, "座位图有32768个座位，本系统最多可用32767个"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString last = NewMeetingFile(QStringLiteral("上次.QMF"));
+        QString why;
+        ASSERT_TRUE(c.fill(last, c.rows, &why)) << why.toStdString();
+        const QByteArray before = [&] {
+            QFile f(last);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            gSysPar.meetfile = last;
+            Boxes().clear();
 
-        ASSERT_TRUE(main()->LoadAndShow());
+            ASSERT_TRUE(main()->LoadAndShow());
 
-        ASSERT_EQ(Boxes().boxes.size(), 1u);
-        EXPECT_EQ(Boxes().boxes[0].text,
-                  QStringLiteral("文件") + last +
-                      QStringLiteral("无法打开：会议文件中有40000名代表，本系统最多可用32767名。"));
-        EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
-        EXPECT_FALSE(meetingCommandsOn());
-        EXPECT_EQ(giVoteManCount, 0);
-        QFile f(last);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), before);
-        EXPECT_FALSE(QFile::exists(last + "-wal"));
-        delete frmMain::instance();
+            ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+            EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("文件") + last + QStringLiteral("无法打开：会议文件中") +
+                                                 QString::fromUtf8(c.why) + QStringLiteral("。"));
+            EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+            EXPECT_FALSE(meetingCommandsOn());
+            EXPECT_EQ(giVoteManCount, 0);
+            QFile f(last);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before);
+            EXPECT_FALSE(QFile::exists(last + "-wal"));
+            delete frmMain::instance();
+        }
     }
 
     const QString whole = NewMeetingFile(QStringLiteral("整场.QMF"));
+    QString why;
     ASSERT_TRUE(FillDelegates(whole, 32767, &why)) << why.toStdString();
+    ASSERT_TRUE(FillSeatMap(whole, 32767, &why)) << why.toStdString();
     gSysPar.meetfile = whole;
     Boxes().clear();
 
     ASSERT_TRUE(main()->LoadAndShow());
 
-    EXPECT_TRUE(Boxes().boxes.empty());
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
     EXPECT_TRUE(meetingCommandsOn());
     EXPECT_EQ(giVoteManCount, 32767);
 }

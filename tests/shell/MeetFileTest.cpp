@@ -231,6 +231,28 @@ TEST_F(MeetFileTest, NewMeetingThatFailsHalfWayIsRemovedAndTheOldMeetingReopened
     EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
 }
 
+// A system seat map of more seats than the program numbers makes no new
+// meeting: one box says how many it holds and how many the program takes, no
+// file is left and the meeting open before stays, also in Vote.ini.
+TEST_F(MeetFileTest, ASystemSeatMapOfMoreSeatsThanTheProgramNumbersMakesNoNewMeeting)
+{
+    QString why;
+    ASSERT_TRUE(FillSeatMap(gSysPath.SysDB, 32768, &why)) << why.toStdString();
+    const QByteArray iniBefore = Bytes(gSysPath.VoteIni);
+    const QString target = gSysPath.MeetFile + QStringLiteral("大厅.QMF");
+    dialogAnswers = {target};
+    Boxes().clear();
+
+    NewMeetFile();
+
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral(
+                              "新建会议: 系统数据库中的座位图有32768个座位，本系统最多可用32767个，不能用于新建会议。")});
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(Leftovers(gSysPath.MeetFile).isEmpty());
+    ExpectOldMeetingUsable();
+    EXPECT_EQ(Bytes(gSysPath.VoteIni), iniBefore);
+}
+
 // ---- Save as --------------------------------------------------------------
 
 TEST_F(MeetFileTest, SaveAsOpensTheCopyAndLeavesTheOldFileAsItWas)
@@ -661,8 +683,8 @@ TEST_F(MeetFileTest, RefusedFilesAreNamedAndKeepTheirBytesAndTheFilesBesideThem)
     }
 }
 
-// A meeting file of more delegates, agenda items or projection items than the
-// program numbers (16 bits) is refused at 打开 before anything of it is used:
+// A meeting file of more delegates, agenda items, projection items or seats
+// of its seat map than the program numbers (16 bits) is refused at 打开 before anything of it is used:
 // the box tells how many it holds and how many the program takes, the file
 // keeps its bytes and the open meeting stays. As many as the program takes
 // open whole.
@@ -675,6 +697,7 @@ TEST_F(MeetFileTest, AMeetingOfMoreRowsThanTheProgramNumbersIsRefusedUnwritten)
         const char* insert; // ?1 the row's number
         int rows;
         const char* why;
+        bool seats = false; // rows are the seats of the seat map
     };
     const Case refused[] = {
         {"40000 delegates", nullptr, 40000, "有40000名代表，本系统最多可用32767名"},
@@ -683,14 +706,16 @@ TEST_F(MeetFileTest, AMeetingOfMoreRowsThanTheProgramNumbersIsRefusedUnwritten)
          "有32768项议程，本系统最多可用32767项"},
         {"one projection item too many", "Insert Into T_TY(ty_no, ty_name) Values(?1 % 32768, '图片')", 32768,
          "有32768个投影项目，本系统最多可用32767个"},
+        {"a seat map of one seat too many", nullptr, 32768, "座位图有32768个座位，本系统最多可用32767个", true},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         QFile::remove(file);
         ASSERT_EQ(NewMeetingFile(QStringLiteral("大会.QMF")), file);
         QString why;
-        ASSERT_TRUE(c.insert ? AddNumberedRows(file, QString::fromUtf8(c.insert), 1, c.rows, &why)
-                             : FillDelegates(file, c.rows, &why))
+        ASSERT_TRUE(c.seats    ? FillSeatMap(file, c.rows, &why)
+                    : c.insert ? AddNumberedRows(file, QString::fromUtf8(c.insert), 1, c.rows, &why)
+                               : FillDelegates(file, c.rows, &why))
             << why.toStdString();
         const QByteArray before = Bytes(file);
         Boxes().clear();
@@ -714,6 +739,7 @@ TEST_F(MeetFileTest, AMeetingOfMoreRowsThanTheProgramNumbersIsRefusedUnwritten)
     ASSERT_EQ(NewMeetingFile(QStringLiteral("大会.QMF")), file);
     QString why;
     ASSERT_TRUE(FillDelegates(file, 32767, &why)) << why.toStdString();
+    ASSERT_TRUE(FillSeatMap(file, 32767, &why)) << why.toStdString();
     Boxes().clear();
     dialogAnswers = {file};
 
@@ -721,6 +747,7 @@ TEST_F(MeetFileTest, AMeetingOfMoreRowsThanTheProgramNumbersIsRefusedUnwritten)
 
     EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
     EXPECT_EQ(sPath, file);
+    EXPECT_EQ(CountMapSeats(), 32767);
     ASSERT_EQ(giVoteManCount, 32767);
     EXPECT_EQ(gtVoteMan[32767].ry_no, QStringLiteral("32767"));
     EXPECT_EQ(FindVoteManById(-1), 0);

@@ -465,6 +465,60 @@ TEST_F(Operators, DeletingAsksAndNeverTakesTheOwnAccount)
     EXPECT_FALSE(Stored(QStringLiteral("丙")).exists);
 }
 
+// A system database that cannot be used is said at each action that needs
+// it, however often it was said before: saving an operator, deleting one,
+// opening the screen again. Nothing is stored or taken away.
+TEST_F(Operators, ARefusedSystemDatabaseIsSaidAtEveryActionThatNeedsIt)
+{
+    Open(QStringLiteral("丙"), 3);
+    const QStringList rows = Rows();
+    CloseADOConnSys();
+    ASSERT_TRUE(MakePipe(gSysPath.SysDB));
+    const QString why = QStringLiteral("是一个管道（FIFO），不是普通文件");
+    const auto saidOnce = [&](const char* action) {
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << action << ": " << BoxTexts().join('\n').toStdString();
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(why)) << action << ": " << Boxes().boxes[0].text.toStdString();
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(gSysPath.SysDB)) << action;
+    };
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Press(0);
+        Name()->setText(QStringLiteral("新人"));
+        QTest::keyClicks(Pwd(0), QStringLiteral("pw"));
+        QTest::keyClicks(Pwd(1), QStringLiteral("pw"));
+        Boxes().clear();
+
+        Press(3);
+
+        saidOnce("save");
+        EXPECT_EQ(f()->editMode(), 1);
+        Press(4);
+        EXPECT_EQ(Rows(), rows);
+    }
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto items = List()->findItems(QStringLiteral("丁"), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        List()->setCurrentItem(items[0]);
+        items[0]->setSelected(true);
+        Boxes().clear();
+        Boxes().answers = {vbYes};
+
+        f()->DelOperator();
+
+        ASSERT_EQ(Boxes().boxes.size(), 2u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("确定要删除吗?"));
+        EXPECT_TRUE(Boxes().boxes[1].text.contains(why)) << Boxes().boxes[1].text.toStdString();
+        EXPECT_EQ(Rows(), rows);
+    }
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Open(QStringLiteral("丙"), 3);
+        saidOnce("open");
+        EXPECT_TRUE(Rows().isEmpty());
+    }
+}
+
 TEST_F(Operators, LeavingAPendingEntryAsksFirst)
 {
     Open(QStringLiteral("丙"), 3);

@@ -302,6 +302,33 @@ TEST_F(TemPar, RefusedSaveKeepsTheDialogOpen)
     EXPECT_EQ(StoredShowPar(before.mb_id), before.mb_showpar);
 }
 
+// A system database that cannot be opened is said, with why, at every save
+// (once each time, not followed by a second box that knows less): the dialog
+// stays open and the current template keeps its parameters.
+TEST_F(TemPar, ASaveTheSystemDatabaseRefusesSaysWhyEachTime)
+{
+    Current(0, 1, QStringLiteral("1||1||1||1||1||1||1||0||255||"));
+    const MBType before = gtFVMB;
+    TemParDialog* dlg = Open(0);
+    ASSERT_NE(dlg, nullptr);
+    CloseADOConnSys();
+    ASSERT_TRUE(MakePipe(gSysPath.SysDB));
+    Chk(dlg, 0)->setChecked(false);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Boxes().clear();
+
+        Click(dlg, "cmdMenu_1");
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(gSysPath.SysDB + QStringLiteral("是一个管道（FIFO），不是普通文件")))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(showPars.empty());
+        EXPECT_EQ(gtFVMB.mb_showpar, before.mb_showpar);
+    }
+}
+
 TEST_F(TemPar, LevelOneSeesTheValuesReadOnly)
 {
     gOperatorLevel = 1;

@@ -15,6 +15,7 @@
 #include "templates/frmVoteTempletSel.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -307,6 +308,40 @@ TEST_F(Designer, AFailingQueryKeepsTheWindowOpen)
     Boxes().answers.push_back(vbNo);
     w->close();
     Settle();
+    EXPECT_FALSE(frmVoteTemplet::exists());
+}
+
+// A system database that cannot be opened is said, with why, each time the
+// designer is left with a change: the window stays and nothing is lost; with
+// the file back, it is left as usual.
+TEST_F(Designer, ASystemDatabaseThatCannotBeOpenedIsSaidAtEveryLeave)
+{
+    frmVoteTemplet* w = Open();
+    DragBox(w, 1, {45, 0});
+    CloseADOConnSys();
+    const QString kept = gSysPath.SysDB + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(gSysPath.SysDB, kept));
+    ASSERT_TRUE(MakePipe(gSysPath.SysDB));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Boxes().clear();
+
+        w->close();
+        Settle();
+
+        ASSERT_TRUE(frmVoteTemplet::exists());
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(gSysPath.SysDB + QStringLiteral("是一个管道（FIFO），不是普通文件")))
+            << Boxes().boxes[0].text.toStdString();
+        EXPECT_FALSE(w->Saved());
+    }
+    ASSERT_TRUE(QFile::remove(gSysPath.SysDB));
+    ASSERT_TRUE(QFile::rename(kept, gSysPath.SysDB));
+    Boxes().clear();
+    Boxes().answers.push_back(vbYes);
+    w->close();
+    Settle();
+    EXPECT_TRUE(Asked());
     EXPECT_FALSE(frmVoteTemplet::exists());
 }
 

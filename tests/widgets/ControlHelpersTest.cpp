@@ -130,6 +130,13 @@ TEST(ControlHelpers, LimitNumTextAndLimitTextLenB)
         {"150", 3, 0, "150", 3},
         {"-2.5", 4, 0, "-2.5", 4},
         {"12ab", 4, 0, "12a", 3}, // one character per call
+        // Blanks are spaces: a line feed, tab or other control character at
+        // either end is no part of a number.
+        {" 12 ", 4, 0, " 12 ", 4},
+        {"12\n", 3, 0, "12", 2},
+        {"\n12", 1, 0, "12", 0},
+        {"1e5\t", 4, 0, "1e5", 3},
+        {"\r-2.5", 1, 0, "-2.5", 0},
     };
     for (const auto& c : numCases) {
         QLineEdit t;

@@ -56,22 +56,23 @@ frmVoteEdit::frmVoteEdit() : FlowParDialog(QStringLiteral("frmVoteEdit"), 2)
     modeLay->setColumnStretch(1, 1);
     main->addWidget(fraMode);
 
+    // Paired so that no row is wider than the designed width: the widest
+    // frame, the percentage base, goes with the narrowest, the no-press list.
     auto* pair0 = new QHBoxLayout;
     pair0->addWidget(passFrame());
-    pair0->addWidget(voteBaseFrame(true), 1);
+    pair0->addWidget(availKeyFrame(), 1);
     main->addLayout(pair0);
     main->addWidget(rateFrame());
+    auto* pair = new QHBoxLayout;
+    pair->addWidget(voteBaseFrame(true));
+    pair->addWidget(noKeyFrame(), 1);
+    main->addLayout(pair);
     // The base options are locked in the form's design; the mode frees two of them.
     for (QAbstractButton* b : optVoteBase)
         b->setEnabled(false);
-
-    auto* pair = new QHBoxLayout;
-    pair->addWidget(availKeyFrame());
-    pair->addWidget(ruleFrame());
-    main->addLayout(pair);
     auto* pair2 = new QHBoxLayout;
     pair2->addWidget(timeFrame());
-    pair2->addWidget(noKeyFrame());
+    pair2->addWidget(ruleFrame(), 1);
     main->addLayout(pair2);
 
     QGroupBox* fraTitle = frame(QStringLiteral("键盘显示标题(最多7个汉字)"), QStringLiteral("fraKeyTitle"));

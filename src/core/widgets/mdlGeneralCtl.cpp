@@ -21,11 +21,13 @@ namespace {
 
 const QString kNoObject = QStringLiteral("对象变量或 With 块变量未设置");
 
-// The number test of LimitNumText: a signed decimal, optionally with an exponent.
+// The number test of LimitNumText: a signed decimal, optionally with an
+// exponent, between blanks (spaces only, as NumberText::IsNumeric: no line
+// feed or other control character at either end).
 bool looksNumeric(const QString& s)
 {
     static const QRegularExpression re(QRegularExpression::anchoredPattern(
-        QStringLiteral("\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][+-]?[0-9]+)?\\s*")));
+        QStringLiteral(" *[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][+-]?[0-9]+)? *")));
     return re.match(s).hasMatch();
 }
 

@@ -133,7 +133,9 @@ SocketSession::SocketSession(QTcpSocket* socket, Role role, const QByteArray& se
     connect(&frameTimer_, &QTimer::timeout, this, &SocketSession::checkFrameDeadline);
     writeTimer_.setSingleShot(true);
     connect(&writeTimer_, &QTimer::timeout, this, &SocketSession::checkWriteStall);
-    connect(socket, &QTcpSocket::readyRead, this, &SocketSession::onReadyRead);
+    // Unlike readyRead, this is signalled again while a handler below it runs a
+    // box's event loop: what comes meanwhile is taken then.
+    connect(socket, &QIODevice::channelReadyRead, this, [this](int) { onReadyRead(); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
         handedOver_ += n;
         if (onWritten && !dead_)
@@ -231,6 +233,8 @@ void SocketSession::onReadyRead()
         frameSince_ = Clock::tickCount();
         frameTimer_.start(kFrameTimeoutMs);
     }
+    // Last: a handler may end or delete the session.
+    deliver();
 }
 
 void SocketSession::checkFrameDeadline()
@@ -309,9 +313,23 @@ bool SocketSession::openSealed(FrameType type, const QList<QByteArray>& f)
         fail(QStringLiteral("数据帧无法验证"), BadFrame);
         return false;
     }
-    if (onFrame)
-        onFrame(innerType, fields);
+    inbox_.push_back({innerType, std::move(fields)});
     return true;
+}
+
+void SocketSession::deliver()
+{
+    const QPointer<SocketSession> self(this);
+    while (!closed_ && !inbox_.empty()) {
+        const Received r = std::move(inbox_.front());
+        inbox_.pop_front();
+        // A copy: the owner may replace the handler or delete the session inside it.
+        const auto handler = onFrame;
+        if (handler)
+            handler(r.type, r.fields);
+        if (!self)
+            return;
+    }
 }
 
 bool SocketSession::send(FrameType type, const QList<QByteArray>& fields)
@@ -419,12 +437,27 @@ bool SocketSession::shut(bool abort)
 void SocketSession::close()
 {
     shut(false);
+    closed_ = true;
+    inbox_.clear();
 }
 
 void SocketSession::fail(const QString& why, Lost reason)
 {
-    if (shut(true) && onLost)
-        onLost(reason, why);
+    if (!shut(true))
+        return;
+    // The owner's refusal takes nothing more; any other loss first hands on
+    // what came before it, as it would have been had no box been open.
+    if (reason == Refused) {
+        closed_ = true;
+        inbox_.clear();
+    } else {
+        const QPointer<SocketSession> self(this);
+        deliver();
+        if (!self)
+            return;
+    }
+    if (const auto lost = onLost)
+        lost(reason, why);
 }
 
 } // namespace vt::net

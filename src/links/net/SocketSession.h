@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <deque>
 #include <functional>
 
 class QTcpSocket;
@@ -83,8 +84,13 @@ public:
     ~SocketSession() override;
 
     std::function<void()> onReady;
+    // Each frame, in the order they came: a handler that holds a box open goes
+    // on receiving, and the frames that come meanwhile are handed on then,
+    // after those before them. The session may be closed or deleted inside it.
     std::function<void(FrameType, const QList<QByteArray>&)> onFrame;
-    // Called once when the connection fails or is lost, never after close().
+    // Called once when the connection fails or is lost, never after close();
+    // the frames that came before the loss are handed on first, except after
+    // the owner's own fail().
     std::function<void(Lost, const QString& detail)> onLost;
     // Socket errors go to the log here; an owner that reports them itself turns this off.
     bool logSocketErrors = true;
@@ -126,8 +132,12 @@ private:
     // Stops everything; false when it had stopped already.
     bool shut(bool abort);
     void onReadyRead();
+    // Hands on the frames taken and not yet handed on, oldest first; called
+    // again from inside a handler (what came while its box stands), it goes
+    // on with the next frame.
+    void deliver();
     void handshake(FrameType type, const QList<QByteArray>& f);
-    // Opens one sealed frame and hands on what it holds; false ends the session.
+    // Opens one sealed frame and queues what it holds; false ends the session.
     bool openSealed(FrameType type, const QList<QByteArray>& f);
     // Logs a failure of this link once per kind (LogLinkFailure).
     void logFailure(const QString& kind, const QString& line);
@@ -158,6 +168,12 @@ private:
     qint64 lastTaken_ = 0;   // what the peer had taken at takenSince_
     quint32 takenSince_ = 0; // Clock tick when the peer last took bytes (or bytes began to wait)
     bool notReading_ = false;
+    struct Received {
+        FrameType type;
+        QList<QByteArray> fields;
+    };
+    std::deque<Received> inbox_; // frames taken from the socket, not yet handed on
+    bool closed_ = false; // the owner closed the session: nothing more is handed on
 };
 
 } // namespace vt::net

@@ -8,6 +8,7 @@
 #include "links/ComPorts.h"
 #include "links/serial/WxReplyDecoder.h"
 
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSerialPort>
 
@@ -37,7 +38,21 @@ WxKeyScan::WxKeyScan(QObject* parent) : QObject(parent), port_(new QSerialPort(t
     port_->setObjectName(QStringLiteral("MSComm1"));
     timerScan_.setObjectName(QStringLiteral("timerScan"));
     connect(&timerScan_, &QTimer::timeout, this, &WxKeyScan::timerScanTick);
-    connect(port_, &QSerialPort::readyRead, this, [this] { ReceiveBytes(port_->readAll()); });
+    connect(port_, &QSerialPort::readyRead, this, [this] {
+        // Decoded from the event loop, not inside this signal: the port does
+        // not signal again what arrives while a handler below it runs a box.
+        TakeBytes(port_->readAll());
+        if (!frames_.empty() && !decodePosted_) {
+            decodePosted_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    decodePosted_ = false;
+                    DecodeQueued();
+                },
+                Qt::QueuedConnection);
+        }
+    });
     connect(port_, &QSerialPort::errorOccurred, this, &WxKeyScan::onPortError);
 }
 
@@ -233,9 +248,27 @@ void WxKeyScan::timerScanTick()
 
 void WxKeyScan::ReceiveBytes(const QByteArray& bytes)
 {
+    TakeBytes(bytes);
+    DecodeQueued();
+}
+
+void WxKeyScan::TakeBytes(const QByteArray& bytes)
+{
     if (debugSend_)
         emit DebugReceived(bytes);
-    assembler_.feed(bytes, [this](const QByteArray& frame) { DecodeFrame(frame); });
+    assembler_.feed(bytes, [this](const QByteArray& frame) { frames_.push_back(frame); });
+}
+
+void WxKeyScan::DecodeQueued()
+{
+    const QPointer<WxKeyScan> self(this);
+    while (!frames_.empty()) {
+        const QByteArray frame = std::move(frames_.front());
+        frames_.pop_front();
+        DecodeFrame(frame);
+        if (!self)
+            return;
+    }
 }
 
 void WxKeyScan::DecodeFrame(const QByteArray& frame)

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <deque>
 
 class QSerialPort;
 
@@ -98,7 +99,9 @@ public:
 
     // The end of a wait; timerScan calls it.
     void timerScanTick();
-    // Bytes as they arrive from the port: frames are found and decoded one by one.
+    // Bytes as they arrive from the port: frames are found and decoded one by
+    // one, in order. A handler that holds a box open goes on receiving: the
+    // frames that come meanwhile are decoded then, after those before them.
     void ReceiveBytes(const QByteArray& bytes);
 
     // For tests: the wait in progress (0 ms never ends) and the frame state.
@@ -138,6 +141,10 @@ private:
     void setWait(int ms);
     void raise(const WxReply& r);
     void DecodeFrame(const QByteArray& frame);
+    // Finds the frames in the bytes and queues them.
+    void TakeBytes(const QByteArray& bytes);
+    // Decodes the queued frames, oldest first.
+    void DecodeQueued();
     void DemoReply();
     void onPortError();
     static double TimeOfDay();
@@ -145,6 +152,8 @@ private:
     QSerialPort* port_ = nullptr;
     QTimer timerScan_{this};
     WxFrame::Assembler assembler_;
+    std::deque<QByteArray> frames_; // found, not yet decoded
+    bool decodePosted_ = false;
     QByteArray sendBuf_;
     quint8 start2_ = 0;
     quint8 start3_ = 0;
