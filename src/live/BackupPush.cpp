@@ -115,15 +115,16 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
     // An event of the other role changes nothing.
     if ((gSysPar.OperateMode == 0 && !bClient) || (gSysPar.OperateMode == 1 && bClient))
         return;
-    if (bClient) {
+    if (bClient)
         ignoredNotices_.flush();
-        forgetToldFiles();
-    }
     const QString own = gSysPar.OperateMode == 1 ? QStringLiteral("备份机") : QStringLiteral("主控机");
     const QString peer = bClient ? QStringLiteral("备份机") : QStringLiteral("主控机");
     setCaption(QStringLiteral("双机备份 - ") + own + QStringLiteral(" (") + peer +
                    (ConnState == 1 ? QStringLiteral("已连接") : QStringLiteral("未连接")) + QStringLiteral(") "),
                ConnState == 1 ? ButtonText() : QColor(255, 0, 0));
+    // Files not stored are told afresh on each connection.
+    if (bClient)
+        forgetToldFiles();
     if (bClient && ConnState == 1) {
         // A new connection always gets the whole meeting.
         listMode_ = 0;
@@ -415,6 +416,17 @@ void BackupPush::SendBKVoteData(int16_t YaNo)
     }
 }
 
+void BackupPush::UpdateBackupMeetDB()
+{
+    if (!IsMainMachine())
+        return;
+    listMode_ = 2;
+    // The sign-in times first: times cleared here (全部销报) are cleared there too,
+    // and are not taken for ones that only the backup machine holds.
+    SendBKVoteData(0);
+    UploadBackupDB(false);
+}
+
 void BackupPush::TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& CmdContent)
 {
     QString what, why = CmdContent;
@@ -456,17 +468,6 @@ void BackupPush::SendAfterStop(int16_t YaNo)
         UpdateBackupMeetDB();
     else if (YaNo <= 0)
         SendBKVoteData(YaNo);
-}
-
-void BackupPush::UpdateBackupMeetDB()
-{
-    if (!IsMainMachine())
-        return;
-    listMode_ = 2;
-    // The sign-in times first: times cleared here (全部销报) are cleared there too,
-    // and are not taken for ones that only the backup machine holds.
-    SendBKVoteData(0);
-    UploadBackupDB(false);
 }
 
 void InstallBackupPush()

@@ -55,15 +55,7 @@ public:
     void BackupRefused(const QString& why);
     void BkClientSendNowState(bool bInit);
     void SendBKVoteData(int16_t YaNo);
-    // After a sign-in (0 or less) or an item (its ya_no) stopped, or after
-    // corrections: its data, then the meeting file, which alone carries what
-    // else the stop stored (the named answers, the seats taken by card), so
-    // that a backup that takes over holds it.
-    void SendAfterStop(int16_t YaNo);
     void UpdateBackupMeetDB();
-    // The backup machine did not store a push (the answer CmdStateNotStored):
-    // the log and the caption say what and why; no box.
-    void TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& CmdContent);
     // Builds the list of the mode and sends its first file, or the display state when it is empty.
     void SendFileList(int mode);
 
@@ -79,6 +71,14 @@ public:
     void TellKeptOnBackup(const QString& name);
     // What the kept file holds, sent by the backup machine just before the name.
     void NoteKeptHoldings(const QString& text);
+    // After a sign-in (0 or less) or an item (its ya_no) stopped, or after
+    // corrections: its data, then the meeting file, which alone carries what
+    // else the stop stored (the named answers, the seats taken by card), so
+    // that a backup that takes over holds it.
+    void SendAfterStop(int16_t YaNo);
+    // The backup machine did not store a push (the answer CmdStateNotStored):
+    // the log and the caption say what and why; no box.
+    void TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& CmdContent);
     // The text of the box for a kept file and what it holds (nullopt: not told).
     static QString KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds);
     static QString KeptNoticeTitle() { return QStringLiteral("双机备份"); }
