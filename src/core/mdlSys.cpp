@@ -205,10 +205,10 @@ bool LoadSysPicture(int16_t index, QObject* target, bool blank)
     return gLoadPictureToCtl ? gLoadPictureToCtl(file, target, blank) : false;
 }
 
-void SaveScreen2Pic(const QString& file)
+bool SaveScreen2Pic(const QString& file)
 {
     gSysPar.screen2pic = GetShowFilePath(gSysPath.SysPic, file, false);
-    SetIniKey(QStringLiteral("syspar"), QStringLiteral("screen2pic"), gSysPar.screen2pic, gSysPath.VoteIni);
+    return SetIniKey(QStringLiteral("syspar"), QStringLiteral("screen2pic"), gSysPar.screen2pic, gSysPath.VoteIni);
 }
 
 int16_t SetKeyShowResult(int16_t value)

@@ -37,8 +37,9 @@ inline std::function<bool(const QString& file, QObject* target, bool blank)> gLo
 // Loads picture 0 or 1 of [loadpic] into the control; false for another index
 // or when no picture was set.
 bool LoadSysPicture(int16_t index, QObject* target, bool blank);
-// Stores the second screen's background picture, relative to SysPic when it lies there.
-void SaveScreen2Pic(const QString& file);
+// Stores the second screen's background picture, relative to SysPic when it
+// lies there; false when Vote.ini did not take it (memory holds it all the same).
+bool SaveScreen2Pic(const QString& file);
 
 // Receives the meeting's keypads-show-results value; set by the meeting data layer.
 inline std::function<void(int16_t)> gStoreKeyShowResult;

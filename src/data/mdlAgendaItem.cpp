@@ -107,6 +107,14 @@ bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QStr
     });
 }
 
+bool ReplaceYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date,
+                     const QString& where)
+{
+    return InTransaction(where, [&](SqliteDb&) {
+        return SaveVoteKey(yaId, -1) && SaveVoteState(yaId, state, result, date);
+    });
+}
+
 bool DeleteYaItem(int32_t yaId)
 {
     return InTransaction(QStringLiteral("frmFlowEdit_DelBill"), [&](SqliteDb&) {

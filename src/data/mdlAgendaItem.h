@@ -22,6 +22,11 @@ bool ClearYaResult(int32_t yaId);
 // of it is stored.
 bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date, bool named,
                   const QString& where);
+// Stores a result received for an item in place of the one it holds and
+// deletes the named answers, which belong to the result replaced, in one
+// transaction; on any failure the item keeps both.
+bool ReplaceYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date,
+                     const QString& where);
 // Deletes the item and its named answers and renumbers ya_no 1..n, all in one
 // transaction; on any failure the agenda stays as it was.
 bool DeleteYaItem(int32_t yaId);

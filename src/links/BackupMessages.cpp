@@ -252,16 +252,40 @@ bool IsNetMainMachine()
     return IsMainMachine();
 }
 
+QString BuildFileNotStored(const QString& path, const QString& why)
+{
+    return path + QLatin1Char('*') + why;
+}
+
+std::optional<std::pair<QString, QString>> ParseFileNotStored(const QString& content)
+{
+    // An offered path never holds a "*": the offer itself is split at every one.
+    const qsizetype star = content.indexOf(QLatin1Char('*'));
+    if (star < 0)
+        return std::nullopt;
+    return std::make_pair(content.left(star), content.mid(star + 1));
+}
+
 bool IsBackupAck(const BackupLastSend& last, const BackupCmd& reply)
 {
+    const bool notStored = reply.CmdState == CmdStateNotStored;
     switch (reply.CmdMode) {
     case CmdModeSysSet:
-        return last.kind == 0 && reply.CmdType == 0 && reply.CmdState == last.cmd.CmdState;
-    case CmdModeFile:
-        return !last.filePath.isEmpty() && reply.CmdContent == last.filePath &&
+        return last.kind == 0 && reply.CmdType == 0 && (notStored || reply.CmdState == last.cmd.CmdState);
+    case CmdModeFile: {
+        if (last.filePath.isEmpty())
+            return false;
+        if (notStored) {
+            const auto f = ParseFileNotStored(reply.CmdContent);
+            return f && f->first == last.filePath;
+        }
+        return reply.CmdContent == last.filePath &&
                (reply.CmdState == FileStateStored || reply.CmdState == FileStateSame);
+    }
     case CmdModeNetCmd:
-        return last.kind == 4 && reply.CmdType == last.cmd.CmdType && reply.CmdState == last.cmd.CmdState;
+        // Only a data push (state 2) can go unstored; the display state stores nothing.
+        return last.kind == 4 && reply.CmdType == last.cmd.CmdType &&
+               (reply.CmdState == last.cmd.CmdState || (notStored && last.cmd.CmdState == 2));
     default:
         return false;
     }

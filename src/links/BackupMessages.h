@@ -40,6 +40,14 @@ enum BackupFileState : int32_t {
     FileStateKeptHolds = 7,
 };
 
+// CmdState of the backup machine's answer to a settings message, a data push
+// or a file that it did not store (refused, or its file would not take it),
+// in place of the answer "stored": CmdMode and CmdType as received, and as
+// CmdContent why it was not stored (for a file: the offered path, "*" and
+// why). A main machine that does not know it finds nothing of its own
+// answered by it, as with no answer at all.
+inline constexpr int32_t CmdStateNotStored = 9;
+
 enum BackupFileKind : int32_t {
     FileKindSysDb = 0,
     FileKindMeetDb = 1,
@@ -66,6 +74,11 @@ QString BuildBackupSignData(const QStringList& signTimes);
 // ya_id, ya_state, ya_result, ya_date of the current item.
 QString BuildBackupVoteData(const QString& ya_id, const QString& ya_state, const QString& ya_result,
                             const QString& ya_date);
+
+// The content of a file's "not stored" answer, and back: the offered path and
+// why; nullopt without the "*" after the path.
+QString BuildFileNotStored(const QString& path, const QString& why);
+std::optional<std::pair<QString, QString>> ParseFileNotStored(const QString& content);
 
 // A file offer as the socket server shows it: five "*" fields.
 struct BackupFileOffer {
@@ -145,7 +158,9 @@ struct BackupLastSend {
     QString fileParam;
     BackupCmd cmd;
 };
-// Whether a message from the backup machine acknowledges the last send.
+// Whether a message from the backup machine acknowledges the last send: its
+// "stored" answer, or the answer that it was not stored, which ends the wait
+// as well (nothing is sent again; the main machine says what was not stored).
 bool IsBackupAck(const BackupLastSend& last, const BackupCmd& reply);
 
 } // namespace vt

@@ -74,9 +74,16 @@ BackupPush* BackupPush::instance()
     return gPush;
 }
 
+void BackupPush::forgetToldFiles()
+{
+    untoldFiles_.flush();
+    toldFiles_.clear();
+}
+
 void BackupPush::DetachConsole()
 {
     ignoredNotices_.flush();
+    forgetToldFiles();
     // The next console tells the next kept file afresh.
     keptBoxFrom_.clear();
     console = {};
@@ -118,6 +125,9 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
     setCaption(QStringLiteral("双机备份 - ") + own + QStringLiteral(" (") + peer +
                    (ConnState == 1 ? QStringLiteral("已连接") : QStringLiteral("未连接")) + QStringLiteral(") "),
                ConnState == 1 ? ButtonText() : QColor(255, 0, 0));
+    // Files not stored are told afresh on each connection.
+    if (bClient)
+        forgetToldFiles();
     if (bClient && ConnState == 1) {
         // A new connection always gets the whole meeting.
         listMode_ = 0;
@@ -162,6 +172,22 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
     if (CmdMode == CmdModeFile && CmdState == FileStateKeptHolds) {
         NoteKeptHoldings(CmdContent);
+        return;
+    }
+    if (CmdState == CmdStateNotStored) {
+        TellNotStored(CmdMode, CmdType, CmdContent);
+        // The push goes on past what was not stored, except past a meeting
+        // file: what would follow it belongs to a meeting the backup lacks.
+        const auto f = ParseFileNotStored(CmdContent);
+        if (CmdMode == CmdModeSysSet && CmdType == 0) {
+            UploadBackupDB(true);
+        } else if (CmdMode == CmdModeFile && f && HasExtension(f->first, "MDB")) {
+            gbSendSysDB_ = false;
+            UploadBackupDB(false);
+        } else if (CmdMode == CmdModeFile && f && !sentPath_.isEmpty() && f->first == sentPath_ &&
+                   !HasExtension(f->first, "QMF") && listMode_ != 1) {
+            SendNextFile(sentIndex_ + 1);
+        }
         return;
     }
     if (CmdMode != CmdModeFile || (CmdState != FileStateStored && CmdState != FileStateSame))
@@ -436,10 +462,53 @@ void BackupPush::UpdateBackupMeetDB()
     UploadBackupDB(false);
 }
 
+void BackupPush::TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& CmdContent)
+{
+    QString what, why = CmdContent;
+    if (CmdMode == CmdModeSysSet) {
+        what = QStringLiteral("系统设置");
+    } else if (CmdMode == CmdModeNetCmd) {
+        what = CmdType == 1 ? QStringLiteral("签到数据") : QStringLiteral("投票数据");
+    } else if (const auto f = ParseFileNotStored(CmdContent)) {
+        what = QStringLiteral("文件 ") + ShownText(QFileInfo(f->first).fileName());
+        why = f->second;
+    } else {
+        return;
+    }
+    // The backup's own words, as they may stand in a line of the log.
+    why = ShownText(why).left(200);
+    const QString line = QStringLiteral("备份机未保存") + what + QStringLiteral("：") + why;
+    if (CmdMode != CmdModeFile) {
+        ShowErr(QStringLiteral("frmControl_BackupPush"), line, false, true);
+    } else if (!toldFiles_.contains(line)) {
+        // Every push offers the same files again: each is told once on a connection.
+        if (toldFiles_.size() < kMaxToldFiles) {
+            toldFiles_.insert(line);
+            ShowErr(QStringLiteral("frmControl_BackupPush"), line, false, true);
+        } else {
+            untoldFiles_.note(line);
+        }
+    }
+    setCaption(QStringLiteral("双机备份 - 主控机 (备份机未保存: ") + what + QStringLiteral(") "), QColor(255, 0, 0));
+}
+
+void BackupPush::SendAfterStop(int16_t YaNo)
+{
+    if (!IsMainMachine())
+        return;
+    if (YaNo > 0)
+        SendBKVoteData(YaNo);
+    // A link that is down gets the whole meeting when it comes back.
+    if (frmSDK::instance()->sckBackupClient()->Connected())
+        UpdateBackupMeetDB();
+    else if (YaNo <= 0)
+        SendBKVoteData(YaNo);
+}
+
 void InstallBackupPush()
 {
     gBackupLinks.UpdateBackupMeetDB = [] { BackupPush::instance()->UpdateBackupMeetDB(); };
-    gBackupLinks.SendBKVoteData = [](int16_t n) { BackupPush::instance()->SendBKVoteData(n); };
+    gBackupLinks.SendBKVoteData = [](int16_t n) { BackupPush::instance()->SendAfterStop(n); };
     gBackupLinks.BkClientSendNowState = [](bool b) { BackupPush::instance()->BkClientSendNowState(b); };
     // The console passes its backup events on while it is open.
     gControlReceiver.BackupConnectState = [](bool c, int32_t s) { BackupPush::instance()->BackupConnectState(c, s); };

@@ -8,6 +8,7 @@
 // mode frame's caption.
 #include <QColor>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,14 @@ public:
     void TellKeptOnBackup(const QString& name);
     // What the kept file holds, sent by the backup machine just before the name.
     void NoteKeptHoldings(const QString& text);
+    // After a sign-in (0 or less) or an item (its ya_no) stopped, or after
+    // corrections: its data, then the meeting file, which alone carries what
+    // else the stop stored (the named answers, the seats taken by card), so
+    // that a backup that takes over holds it.
+    void SendAfterStop(int16_t YaNo);
+    // The backup machine did not store a push (the answer CmdStateNotStored):
+    // the log and the caption say what and why; no box.
+    void TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& CmdContent);
     // The text of the box for a kept file and what it holds (nullopt: not told).
     static QString KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds);
     static QString KeptNoticeTitle() { return QStringLiteral("双机备份"); }
@@ -109,6 +118,13 @@ private:
     void ignoreNotice();
     LeftOutMessages ignoredNotices_{QStringLiteral("frmControl_BackupPush"),
                                     QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条")};
+    // Files the backup did not store, told in the log once each on a connection;
+    // past kMaxToldFiles only counted, so that a push of many files fills no log.
+    QSet<QString> toldFiles_;
+    static constexpr int kMaxToldFiles = 100;
+    LeftOutMessages untoldFiles_{QStringLiteral("frmControl_BackupPush"),
+                                 QStringLiteral("本次连接中备份机未保存文件的应答共 %1 条，未逐一记录")};
+    void forgetToldFiles();
     quint64 keptTakenSeq_ = 0; // the meeting offer a kept notice was taken for
     quint64 holdingsSeq_ = 0;  // the meeting offer holdings_ came with
     std::optional<KeptHoldings> holdings_;

@@ -7,6 +7,7 @@
 #include "core/mdlSys.h"
 #include "core/mdlFile.h"
 #include "data/DbFileCheck.h"
+#include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
@@ -327,15 +328,20 @@ HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming)
     return out;
 }
 
-bool PointShowItemAt(int no, const QString& place)
+bool PointShowItemAt(int no, const QString& place, bool* failed)
 {
+    if (failed)
+        *failed = false;
     if (!gAdoConn || !gAdoConn->isOpen())
         return false;
     // Relative to the projection folder, where every received copy lies.
     const QString stored = GetShowFilePath(gSysPath.ShowFile, place, false);
     SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ty_Type, ty_path From T_TY Where ty_no=?"));
-    if (!st.isValid() || !st.bind(1, no))
+    if (!st.isValid() || !st.bind(1, no)) {
+        if (failed)
+            *failed = true;
         return false;
+    }
     bool changed = false;
     std::vector<std::pair<QString, QString>> updates;
     while (st.next()) {
@@ -352,10 +358,13 @@ bool PointShowItemAt(int no, const QString& place)
         if (now != path)
             updates.emplace_back(path, now);
     }
-    for (const auto& [before, after] : updates)
-        changed = gAdoConn->execute(QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path=?"),
-                                    {after, no, before}) > 0 ||
-                  changed;
+    for (const auto& [before, after] : updates) {
+        const int n = gAdoConn->execute(QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path=?"),
+                                        {after, no, before});
+        if (n < 0 && failed)
+            *failed = true;
+        changed = n > 0 || changed;
+    }
     return changed;
 }
 
@@ -404,32 +413,54 @@ BackupReceiver* BackupReceiver::attach(SocketServer* server)
     return gReceiver;
 }
 
+bool BackupReceiver::refuse(const QString& what, const QString& why)
+{
+    refused_ = why;
+    return Refuse(what, why);
+}
+
+void BackupReceiver::answerFileNotStored(const QString& ClientIP, const QString& path)
+{
+    if (server_)
+        server_->SendCmd(ClientIP, CmdModeFile, 1, CmdStateNotStored,
+                         BuildFileNotStored(path, refused_.isEmpty() ? QStringLiteral("保存失败") : refused_));
+}
+
 void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdType, int CmdState,
                                 const QString& CmdContent)
 {
-    auto reply = [&] {
-        if (server_)
+    // Answered once applied: "stored" only for what this machine's files now
+    // hold, else "not stored" with why, so that the main machine never counts
+    // a refused push as delivered.
+    refused_.clear();
+    auto answer = [&](bool stored) {
+        if (!server_)
+            return;
+        if (stored)
             server_->SendCmd(ClientIP, CmdMode, CmdType, CmdState, QString());
+        else
+            server_->SendCmd(ClientIP, CmdMode, CmdType, CmdStateNotStored,
+                             refused_.isEmpty() ? QStringLiteral("保存失败") : refused_);
     };
     switch (CmdMode) {
     case CmdModeSysSet:
-        reply();
-        if (CmdType == 0)
-            ApplyBackupSysSet(CmdContent);
+        // Only type 0 carries settings; any other is answered as it comes.
+        answer(CmdType != 0 || ApplyBackupSysSet(CmdContent));
         break;
     case CmdModeFile:
         if (CmdState == FileStateOffer)
             DoRecvSendFile(ClientIP, CmdType, CmdContent);
         break;
     case CmdModeNetCmd:
-        reply();
-        if (CmdState == 0) {
-            Log(QStringLiteral("备份会议文件成功 (") + QFileInfo(sPath).fileName() + QStringLiteral(")"));
-        } else if (CmdState == 2) {
-            if (CmdType == 1)
-                ApplyBackupSignData(CmdContent);
-            else if (CmdType == 2)
-                ApplyBackupVoteData(CmdContent);
+        if (CmdState == 2 && CmdType == 1) {
+            answer(ApplyBackupSignData(CmdContent));
+        } else if (CmdState == 2 && CmdType == 2) {
+            answer(ApplyBackupVoteData(CmdContent));
+        } else {
+            // The display state, and pushes of other types, store nothing.
+            answer(true);
+            if (CmdState == 0)
+                Log(QStringLiteral("备份会议文件成功 (") + QFileInfo(sPath).fileName() + QStringLiteral(")"));
         }
         break;
     default:
@@ -451,13 +482,16 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
     const QString place = param->kind == FileKindPhoto
                               ? GetRecvPhotoPath(offer->path, StoredPhotoOf(param->id))
                               : GetRecvFilePath(offer->path, param->kind);
+    refused_.clear();
     if (place.isEmpty()) {
-        Refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("文件名或类型不允许"));
+        refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("文件名或类型不允许"));
+        answerFileNotStored(ClientIP, offer->path);
         return -1;
     }
     const QFileInfo local(place);
     if (local.isSymLink() || (param->kind == FileKindPhoto && PassesThroughLink(gSysPath.Photo, place))) {
-        Refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("目标是链接"));
+        refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("目标是链接"));
+        answerFileNotStored(ClientIP, offer->path);
         return -1;
     }
     try {
@@ -469,6 +503,20 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
         if (local.isFile() &&
             IsSameRecvFile(local.lastModified(), local.size(), offer->modified, offer->size) &&
             (!database || (okMs && local.lastModified().toMSecsSinceEpoch() == offeredMs))) {
+            // What names the copy here is written before the answer: "present"
+            // only when it names it, else "not stored".
+            bool saved = true;
+            if (param->kind == FileKindBackPic) {
+                saved = ApplyBackupBackPic(place, param->id == QLatin1String("1"));
+            } else if (param->kind == FileKindShowFile) {
+                // The meeting file may have come again since this copy did.
+                if (const auto no = StrictInt(param->id, 0, INT16_MAX))
+                    saved = pointShowItem(*no, place);
+            }
+            if (!saved) {
+                answerFileNotStored(ClientIP, offer->path);
+                return -1;
+            }
             const int r =
                 server_ ? server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateSame, offer->path) : -1;
             if (param->kind == FileKindMeetDb) {
@@ -476,12 +524,6 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
                     OpenMeetFile(place, false, 0);
                 if (IsOpenMeeting(place))
                     PointShowItemsAtOwnCopies();
-            } else if (param->kind == FileKindBackPic) {
-                ApplyBackupBackPic(place, param->id == QLatin1String("1"));
-            } else if (param->kind == FileKindShowFile) {
-                // The meeting file may have come again since this copy did.
-                if (const auto no = StrictInt(param->id, 0, INT16_MAX))
-                    PointShowItemAt(*no, place);
             }
             return int16_t(r);
         }
@@ -499,8 +541,14 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
         if (!server_)
             return -1;
         const int r = server_->AcceptFile(ClientIP, o.path, o.size, o.landing, offer->firstTime, offer->modified);
-        if (r >= 0)
+        if (r >= 0) {
             offers_.insert(o.path, o);
+        } else if (r == SocketServer::CannotWrite) {
+            // No file can be written there: nothing will come of the offer.
+            refuse(QStringLiteral("拒绝接收文件 ") + Printable(name),
+                   QStringLiteral("无法写入 ") + QFileInfo(o.landing).fileName());
+            answerFileNotStored(ClientIP, o.path);
+        }
         return int16_t(r);
     } catch (const std::exception& e) {
         ShowErr(QStringLiteral("DoRecvSendFile"), QString::fromLocal8Bit(e.what()), false, true);
@@ -527,7 +575,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (!ok) {
         if (why.isEmpty())
             why = QStringLiteral("不是本系统的会议文件");
-        return Refuse(refused, why);
+        return refuse(refused, why);
     }
     // What takes our file's place is the file checked, unchanged since: a
     // file put under the received name meanwhile is no such file.
@@ -538,15 +586,15 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
                now.modified == checked.db.modified;
     };
     if (!isChecked(received))
-        return Refuse(refused, swapped);
+        return refuse(refused, swapped);
     if (kind == FileKindSysDb) {
         CloseADOConnSys();
         const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
         OpenADOConnSys();
         if (placed == Placing::Swapped)
-            return Refuse(refused, swapped);
+            return refuse(refused, swapped);
         if (placed == Placing::Failed)
-            return Refuse(QStringLiteral("无法替换系统数据库"), why);
+            return refuse(QStringLiteral("无法替换系统数据库"), why);
         return true;
     }
     const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
@@ -563,7 +611,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (!aside) {
         if (isOpen)
             OpenADOConn();
-        return Refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
+        return refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
     }
     // Nothing of the old file's log may be replayed into the new one.
     QFile::remove(place + QStringLiteral("-wal"));
@@ -575,8 +623,8 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         if (isOpen)
             OpenADOConn();
         if (placed == Placing::Swapped)
-            return Refuse(refused, swapped);
-        return Refuse(QStringLiteral("无法替换会议文件"), why);
+            return refuse(refused, swapped);
+        return refuse(QStringLiteral("无法替换会议文件"), why);
     }
     if (!aside->isEmpty()) {
         *kept = QFileInfo(*aside).fileName();
@@ -600,12 +648,25 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         Log(QStringLiteral("接收文件失败 ") + QFileInfo(o.place).fileName());
         return;
     }
+    // A file that a row or a setting names here is stored once it names it; a
+    // database once it is in place.
+    const bool named = o.kind != FileKindSysDb && o.kind != FileKindMeetDb;
+    bool answered = false;
+    auto answer = [&](bool stored) {
+        answered = true;
+        if (!stored)
+            answerFileNotStored(ClientIP, FileName);
+        else if (server_)
+            server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateStored, FileName);
+    };
+    refused_.clear();
     try {
         QString kept;
         HeldOnlyHere held;
         if ((o.kind == FileKindSysDb || o.kind == FileKindMeetDb) &&
             !swapInDatabase(o.kind, o.landing, o.place, &kept, &held)) {
             QFile::remove(o.landing);
+            answer(false);
             return;
         }
         // The main machine's operator learns of it, and what it holds, before the push goes on.
@@ -613,8 +674,9 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKeptHolds, BuildKeptHoldings(held));
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKept, kept);
         }
-        if (server_)
-            server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateStored, FileName);
+        if (!named)
+            answer(true);
+        bool saved = true;
         switch (o.kind) {
         case FileKindSysDb:
             IniFieldSysMaxLen();
@@ -639,10 +701,13 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             rec.mb_showpar = JoinEsc(f, QLatin1Char('|'));
             if (SaveMB(rec))
                 gtAllMB[size_t(idx)].mb_showpar = rec.mb_showpar;
+            else
+                saved = refuse(QStringLiteral("未能记下模板背景 ") + QFileInfo(o.place).fileName(),
+                               QStringLiteral("保存失败"));
             break;
         }
         case FileKindBackPic:
-            ApplyBackupBackPic(o.place, o.id == QLatin1String("1"));
+            saved = ApplyBackupBackPic(o.place, o.id == QLatin1String("1"));
             break;
         case FileKindPhoto: {
             const auto id = StrictInt(o.id, 0, INT32_MAX);
@@ -651,20 +716,31 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
                 break;
             const QString stored = GetShowFilePath(gSysPath.Photo, o.place, false);
             VoteManType& man = gtVoteMan[size_t(idx)];
-            if (stored != man.ry_photo && UpdateManPhoto(man.ry_id, stored))
+            if (stored == man.ry_photo)
+                break;
+            if (UpdateManPhoto(man.ry_id, stored))
                 man.ry_photo = stored;
+            else
+                saved = refuse(QStringLiteral("未能记下代表照片 ") + QFileInfo(o.place).fileName(),
+                               QStringLiteral("保存失败"));
             break;
         }
         case FileKindShowFile: {
             if (const auto no = StrictInt(o.id, 0, INT16_MAX))
-                PointShowItemAt(*no, o.place);
+                saved = pointShowItem(*no, o.place);
             break;
         }
         default:
             break;
         }
+        if (named)
+            answer(saved);
     } catch (const std::exception& e) {
         ShowErr(QStringLiteral("SckBackupServer_ReceiveFile"), QString::fromLocal8Bit(e.what()), false, true);
+        if (!answered) {
+            refused_ = QString::fromLocal8Bit(e.what());
+            answer(false);
+        }
     }
 }
 
@@ -673,10 +749,10 @@ bool BackupReceiver::ApplyBackupSysSet(const QString& text)
     const QString what = QStringLiteral("拒绝系统设置");
     const auto f = ParseBackupSysSet(text);
     if (!f)
-        return Refuse(what, QStringLiteral("数据格式不对"));
+        return refuse(what, QStringLiteral("数据格式不对"));
     for (const QString& v : *f)
         if (HasControl(v))
-            return Refuse(what, QStringLiteral("含有控制字符"));
+            return refuse(what, QStringLiteral("含有控制字符"));
     const auto connectType = StrictInt(f->at(0), 0, 1);
     const auto baseId = StrictInt(f->at(1), 0, 32767);
     const auto keyboardType = StrictInt(f->at(3), 0, 99);
@@ -686,10 +762,11 @@ bool BackupReceiver::ApplyBackupSysSet(const QString& text)
     const auto chairman = StrictInt(f->at(7), 0, 1);
     const auto control = StrictInt(f->at(9), 0, 9999);
     if (!connectType || !baseId || !keyboardType || !keyFunction || !playSound || !tipTime || !chairman || !control)
-        return Refuse(what, QStringLiteral("数值无效"));
+        return refuse(what, QStringLiteral("数值无效"));
     if (!IsAddressOrEmpty(f->at(2)) || !IsAddressOrEmpty(f->at(8)))
-        return Refuse(what, QStringLiteral("IP地址无效"));
+        return refuse(what, QStringLiteral("IP地址无效"));
 
+    const SysParType before = gSysPar;
     gSysPar.ConnectType = int16_t(*connectType);
     gSysPar.BaseID = int16_t(*baseId);
     gSysPar.BaseIP = f->at(2);
@@ -700,18 +777,19 @@ bool BackupReceiver::ApplyBackupSysSet(const QString& text)
     gSysPar.ChairmanEnabled = *chairman == 1;
     gSysPar.ChairmanIP = f->at(8);
     gSysPar.control = *control;
-    const QString& ini = gSysPath.VoteIni;
-    const QString connect = QStringLiteral("Connect"), syspar = QStringLiteral("syspar");
-    SetIniKey(connect, QStringLiteral("ConnectType"), f->at(0), ini);
-    SetIniKey(connect, QStringLiteral("BaseID"), f->at(1), ini);
-    SetIniKey(connect, QStringLiteral("BaseIP"), f->at(2), ini);
-    SetIniKey(syspar, QStringLiteral("keyboardtype"), f->at(3), ini);
-    SetIniKey(syspar, QStringLiteral("keyfunction"), f->at(4), ini);
-    SetIniKey(syspar, QStringLiteral("playsound"), f->at(5), ini);
-    SetIniKey(QStringLiteral("vote"), QStringLiteral("tiptime"), f->at(6), ini);
-    SetIniKey(QStringLiteral("ChairmanScreen"), QStringLiteral("Enabled"), f->at(7), ini);
-    SetIniKey(QStringLiteral("ChairmanScreen"), QStringLiteral("IP"), f->at(8), ini);
-    SetIniKey(syspar, QStringLiteral("control"), f->at(9), ini);
+    // Field i goes under the i-th key; a file that takes none is said once.
+    static const char* const keys[][2] = {{"Connect", "ConnectType"},      {"Connect", "BaseID"},
+                                          {"Connect", "BaseIP"},           {"syspar", "keyboardtype"},
+                                          {"syspar", "keyfunction"},       {"syspar", "playsound"},
+                                          {"vote", "tiptime"},             {"ChairmanScreen", "Enabled"},
+                                          {"ChairmanScreen", "IP"},        {"syspar", "control"}};
+    for (int i = 0; i < 10; ++i)
+        if (!SetIniKey(QString::fromLatin1(keys[i][0]), QString::fromLatin1(keys[i][1]), f->at(i),
+                       gSysPath.VoteIni)) {
+            // The running settings stay those of the file.
+            gSysPar = before;
+            return refuse(what, QStringLiteral("无法写入 Vote.ini"));
+        }
     Log(QStringLiteral("备份系统设置成功"));
     return true;
 }
@@ -721,10 +799,10 @@ bool BackupReceiver::ApplyBackupSignData(const QString& text)
     const QString what = QStringLiteral("拒绝签到数据");
     TextArray a;
     if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != giVoteManCount)
-        return Refuse(what, QStringLiteral("人数与本机不符"));
+        return refuse(what, QStringLiteral("人数与本机不符"));
     for (int i = 1; i <= giVoteManCount; ++i)
         if (!IsStoredDateOrEmpty(a.at(i)))
-            return Refuse(what, QStringLiteral("签到时间格式不对"));
+            return refuse(what, QStringLiteral("签到时间格式不对"));
     std::vector<QString> before;
     for (int i = 1; i <= giVoteManCount; ++i) {
         before.push_back(gtVoteMan[size_t(i)].ry_signTime);
@@ -734,7 +812,7 @@ bool BackupReceiver::ApplyBackupSignData(const QString& text)
         // Memory keeps what the database holds.
         for (int i = 1; i <= giVoteManCount; ++i)
             gtVoteMan[size_t(i)].ry_signTime = before[size_t(i - 1)];
-        return Refuse(what, QStringLiteral("保存失败"));
+        return refuse(what, QStringLiteral("保存失败"));
     }
     Log(QStringLiteral("备份签到数据成功"));
     return true;
@@ -745,17 +823,23 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
     const QString what = QStringLiteral("拒绝投票数据");
     TextArray a;
     if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != 3)
-        return Refuse(what, QStringLiteral("数据格式不对"));
+        return refuse(what, QStringLiteral("数据格式不对"));
     const auto id = StrictInt(a.at(0), 1, INT32_MAX);
     const auto state = StrictInt(a.at(1), 0, 3);
     const QString result = a.at(2);
     const QString date = a.at(3);
     if (!id || !state || !IsStoredDateOrEmpty(date) || result.size() > 4000)
-        return Refuse(what, QStringLiteral("数值无效"));
+        return refuse(what, QStringLiteral("数值无效"));
     if (!GetgtFVYA(*id))
-        return Refuse(what, QStringLiteral("议程不存在"));
-    if (!SaveVoteState(*id, int16_t(*state), result, date))
-        return Refuse(what, QStringLiteral("保存失败"));
+        return refuse(what, QStringLiteral("议程不存在"));
+    // Another result (the vote run again) takes the place of the one here, and
+    // the named answers of that one go with it: the meeting file that follows
+    // the result brings the answers of this one. Answers never stand beside a
+    // result they do not belong to.
+    const bool another = gtFVYA.ya_state != *state || gtFVYA.ya_result != result || gtFVYA.ya_date != date;
+    if (!(another ? ReplaceYaResult(*id, int16_t(*state), result, date, QStringLiteral("BackupReceiver"))
+                  : SaveVoteState(*id, int16_t(*state), result, date)))
+        return refuse(what, QStringLiteral("保存失败"));
     gtFVYA.ya_state = int16_t(*state);
     gtFVYA.ya_result = result;
     gtFVYA.ya_date = date;
@@ -765,11 +849,25 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
     return true;
 }
 
-void BackupReceiver::ApplyBackupBackPic(const QString& place, bool announce)
+bool BackupReceiver::pointShowItem(int no, const QString& place)
 {
-    SaveScreen2Pic(place);
+    bool failed = false;
+    PointShowItemAt(no, place, &failed);
+    return !failed || refuse(QStringLiteral("未能记下放映文件 ") + QFileInfo(place).fileName(),
+                             QStringLiteral("保存失败"));
+}
+
+bool BackupReceiver::ApplyBackupBackPic(const QString& place, bool announce)
+{
+    const QString before = gSysPar.screen2pic;
+    if (!SaveScreen2Pic(place)) {
+        gSysPar.screen2pic = before;
+        return refuse(QStringLiteral("未能记下背景图片 ") + QFileInfo(place).fileName(),
+                      QStringLiteral("无法写入 Vote.ini"));
+    }
     if (announce)
         Log(QStringLiteral("备份背景界面成功 (") + QFileInfo(place).fileName() + QStringLiteral(")"));
+    return true;
 }
 
 } // namespace vt

@@ -22,8 +22,9 @@ class SocketServer;
 
 // Points the projection item numbered no at the received copy place (relative
 // to the projection folder): a text page's background, any other item's whole
-// path. True when a row changed.
-bool PointShowItemAt(int no, const QString& place);
+// path. True when a row changed; *failed (when given) set when the meeting
+// file did not take a change.
+bool PointShowItemAt(int no, const QString& place, bool* failed = nullptr);
 // After a meeting file arrived: every played item whose file has a received
 // copy here names that copy. The number of items changed.
 int PointShowItemsAtOwnCopies();
@@ -62,11 +63,13 @@ public:
     // Answers an offer with "already present" or accepts it; the accept's result, or 0.
     int16_t DoRecvSendFile(const QString& ClientIP, int CmdType, const QString& CmdContent);
 
-    // Each returns false, applying nothing, for a push that fails its checks.
+    // Each returns false, applying nothing, for a push that fails its checks
+    // or that its file does not take; refused() then says why.
     bool ApplyBackupSysSet(const QString& text);
     bool ApplyBackupSignData(const QString& text);
     bool ApplyBackupVoteData(const QString& text);
-    void ApplyBackupBackPic(const QString& place, bool announce);
+    // False, the setting unchanged, when Vote.ini does not take it.
+    bool ApplyBackupBackPic(const QString& place, bool announce);
 
 private:
     explicit BackupReceiver(QObject* parent = nullptr);
@@ -85,7 +88,15 @@ private:
         QString place;    // where the file belongs
         QString landing;  // where it is written first (databases land in the temporary folder)
     };
+    // Logs a push that was refused or not stored and keeps why, for the answer; false.
+    bool refuse(const QString& what, const QString& why);
+    // Points the projection item at the copy; false, logged, when the meeting file does not take it.
+    bool pointShowItem(int no, const QString& place);
+    // Answers the offered file at path as not stored, with why.
+    void answerFileNotStored(const QString& ClientIP, const QString& path);
+
     QPointer<SocketServer> server_;
+    QString refused_;
     // Offers accepted and still arriving, by the offered path.
     QHash<QString, Offer> offers_;
 };

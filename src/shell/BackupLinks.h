@@ -12,7 +12,8 @@ namespace vt
 struct BackupLinks {
     // Sends a fresh meeting database with photos and projection files (main machine only).
     std::function<void()> UpdateBackupMeetDB;
-    // Pushes sign-in times (0 or less) or the current item's result.
+    // After a stop or corrections: pushes sign-in times (0 or less) or the
+    // current item's result, then the meeting file with what else was stored.
     std::function<void(int16_t YaNo)> SendBKVoteData;
     // Pushes the console's display state (only with bInit).
     std::function<void(bool bInit)> BkClientSendNowState;

@@ -127,6 +127,7 @@ TEST(BackupMessagesTest, AcknowledgementMatchesTheLastSendOnly)
     BackupLastSend settings{0, {}, {}, {CmdModeSysSet, 0, 0, QStringLiteral("set")}};
     BackupLastSend file{2, QStringLiteral("C:\\a.qmf"), QStringLiteral("1"), {}};
     BackupLastSend display{4, {}, {}, {CmdModeNetCmd, 2, 0, QStringLiteral("3")}};
+    BackupLastSend result{4, {}, {}, {CmdModeNetCmd, 2, 2, QStringLiteral("data")}};
     struct Case {
         const char* name;
         const BackupLastSend& last;
@@ -148,6 +149,14 @@ TEST(BackupMessagesTest, AcknowledgementMatchesTheLastSendOnly)
         // The backup's notices of a kept copy come before the file's own answer.
         {"kept notice naming the file", file, {2, 1, 6, QStringLiteral("C:\\a.qmf")}, false},
         {"what the kept copy holds", file, {2, 1, 7, QStringLiteral("C:\\a.qmf")}, false},
+        // "Not stored" ends the wait for what it names, as "stored" does.
+        {"settings not stored", settings, {0, 0, CmdStateNotStored, QStringLiteral("数值无效")}, true},
+        {"result not stored", result, {4, 2, CmdStateNotStored, QStringLiteral("议程不存在")}, true},
+        {"result not stored, other type", result, {4, 1, CmdStateNotStored, QStringLiteral("x")}, false},
+        {"display state never goes unstored", display, {4, 2, CmdStateNotStored, QStringLiteral("x")}, false},
+        {"file not stored", file, {2, 1, CmdStateNotStored, BuildFileNotStored(QStringLiteral("C:\\a.qmf"), QStringLiteral("目标是链接"))}, true},
+        {"other file not stored", file, {2, 1, CmdStateNotStored, BuildFileNotStored(QStringLiteral("C:\\b.qmf"), QStringLiteral("x"))}, false},
+        {"file not stored without why", file, {2, 1, CmdStateNotStored, QStringLiteral("C:\\a.qmf")}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsBackupAck(c.last, c.reply), c.ack) << c.name;

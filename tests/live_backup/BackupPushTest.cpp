@@ -7,6 +7,7 @@
 #include "core/mdlString.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace vt::test
@@ -366,6 +367,132 @@ TEST_F(BackupPushTest, DataPushesCarryTheirOwnTypeAndTheBackupAppliesThem)
     EXPECT_EQ(row->ya_date, QStringLiteral("2026-12-12  09:05:00"));
     EXPECT_EQ(gCurFlowIdx, 1);
     ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
+}
+
+// What the backup machine refuses or cannot write is answered as not stored:
+// the main machine's caption and log say what and why, without a box, and it
+// is neither counted as delivered nor sent again.
+TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
+{
+    FakeClock clock;
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    InstallBackupPush();
+    gbControlOpen = true;
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("预算"), 1);
+    frmSDK* h = frmSDK::instance();
+    QTemporaryDir src;
+    const QString badName = src.filePath(QStringLiteral("bad\x01.jpg"));
+    ASSERT_TRUE(WriteBytes(badName, "x"));
+    std::unique_ptr<SqliteDb> lock;
+    struct Case {
+        const char* name;
+        std::function<void()> push;
+        QString caption, logged;
+    };
+    const Case cases[] = {
+        {"a result for an item the backup lacks",
+         [&] {
+             ASSERT_TRUE(GetgtFVYA(ya));
+             gtFVYA.ya_id = 999;
+             gtFVYA.ya_state = 2;
+             BackupPush::instance()->SendBKVoteData(1);
+         },
+         QStringLiteral("投票数据"), QStringLiteral("备份机未保存投票数据：议程不存在")},
+        {"a result while another program holds the backup's write lock",
+         [&] {
+             lock = HoldWriteLock(meeting_);
+             ASSERT_TRUE(GetgtFVYA(ya));
+             gtFVYA.ya_state = 2;
+             gtFVYA.ya_result = QStringLiteral("2|0|0");
+             BackupPush::instance()->SendBKVoteData(1);
+         },
+         QStringLiteral("投票数据"), QStringLiteral("备份机未保存投票数据：保存失败")},
+        {"sign-in times while another program holds the backup's write lock",
+         [&] {
+             lock = HoldWriteLock(meeting_);
+             gtVoteMan[1].ry_signTime = QStringLiteral("2026-12-12  09:01:02");
+             BackupPush::instance()->SendBKVoteData(0);
+         },
+         QStringLiteral("签到数据"), QStringLiteral("备份机未保存签到数据：保存失败")},
+        {"a file whose name the backup refuses", [&] { h->BackupClientSendFile(badName, "4|1"); },
+         QStringLiteral("文件 bad.jpg"), QStringLiteral("备份机未保存文件 bad.jpg：文件名或类型不允许")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        Boxes().clear();
+        c.push();
+        ASSERT_TRUE(WaitUntil([&] { return LogText().contains(c.logged); })) << LogText().toStdString();
+        lock.reset();
+        const QString caption = QStringLiteral("双机备份 - 主控机 (备份机未保存: ") + c.caption + QStringLiteral(") ");
+        EXPECT_EQ(BackupPush::instance()->caption(), caption);
+        EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
+        EXPECT_EQ(h->backupPendingCount(), 0);
+        // Told, not sent again, and never called unanswered: a message that
+        // stores nothing, answered after anything sent before it, shows no
+        // second refusal came.
+        for (int i = 0; i < 4; ++i)
+            Second();
+        h->BackupClientSendNetCmd(3, 1, QString());
+        ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }));
+        EXPECT_EQ(log.size(), 1) << log.join("; ").toStdString();
+        EXPECT_EQ(BackupPush::instance()->caption(), caption);
+        EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答")));
+        // The main machine raised no box of its own (the backup's database box aside, it is this same process).
+        for (const MsgBoxRequest& b : Boxes().boxes)
+            EXPECT_FALSE(b.text.contains(QStringLiteral("备份机"))) << b.text.toStdString();
+    }
+    // Every push offers its files again: a file the backup keeps refusing is in the log once.
+    log.clear();
+    h->BackupClientSendFile(badName, "4|1");
+    ASSERT_TRUE(WaitUntil([&] { return log.size() == 1 && h->backupPendingCount() == 0; }));
+    EXPECT_EQ(LogText().count(QStringLiteral("备份机未保存文件 bad.jpg")), 1);
+}
+
+// What a stop stores beyond its message (named answers, seats taken by card)
+// is only in the meeting file: after every stop and every correction the
+// console hands on, the meeting file follows the message, behind it.
+TEST_F(BackupPushTest, AfterEveryStopTheMeetingFileFollowsItsData)
+{
+    ScriptPeer();
+    MeetingFiles();
+    const int32_t ya = Item(QStringLiteral("记名表决"), 1);
+    ConnectMain(true);
+    const QString meet = QFileInfo(meeting_).fileName();
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
+    const QString signData = "cmd 1 2 " + BuildBackupSignData({gtVoteMan[1].ry_signTime});
+    const QStringList meetingPart{"file " + meet + " 1", "file p1.jpg 4|1", "file show.pdf 5|1", "cmd 0 0 bg.jpg"};
+
+    // An item stopped: its result, the sign-in times, then the meeting file and its files.
+    ASSERT_TRUE(GetgtFVYA(ya));
+    gtFVYA.ya_state = 2;
+    gtFVYA.ya_result = QStringLiteral("1|0|0");
+    got.clear();
+    gBackupLinks.SendBKVoteData(1);
+    const QStringList afterItem = QStringList{"cmd 2 2 " + BuildBackupVoteData(QString::number(ya), "2", "1|0|0", ""),
+                                              signData} +
+                                  meetingPart;
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == afterItem.size(); })) << got.join("; ").toStdString();
+    EXPECT_EQ(got, afterItem);
+
+    // A sign-in stopped, or corrected: the sign-in times, then the meeting file.
+    got.clear();
+    gBackupLinks.SendBKVoteData(0);
+    const QStringList afterSignIn = QStringList{signData} + meetingPart;
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == afterSignIn.size(); })) << got.join("; ").toStdString();
+    EXPECT_EQ(got, afterSignIn);
+
+    // With the link down no copy is made: the next connection gets the whole meeting.
+    frmSDK::instance()->CloseBackupClient();
+    ASSERT_TRUE(WaitUntil([&] { return !frmSDK::instance()->sckBackupClient()->Connected(); }));
+    const QString copy = gSysPath.Temp + meet;
+    QFile::remove(copy);
+    gBackupLinks.SendBKVoteData(1);
+    gBackupLinks.SendBKVoteData(0);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(Boxes().boxes.empty());
 }
 
 TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)

@@ -32,6 +32,19 @@ QString ArrayText(const QStringList& v)
     return AryJoin(TextArray(v));
 }
 
+// The answer to a file the backup took no copy of: "not stored", naming the
+// offered file and why (the reason its log gives after the "：").
+void ExpectNotStored(const QList<QVariant>& reply, const QString& path, const QString& logged)
+{
+    EXPECT_EQ(reply[0].toInt(), int(CmdModeFile));
+    EXPECT_EQ(reply[2].toInt(), CmdStateNotStored);
+    const auto f = ParseFileNotStored(reply[3].toString());
+    ASSERT_TRUE(f) << reply[3].toString().toStdString();
+    EXPECT_EQ(f->first, path);
+    EXPECT_FALSE(f->second.isEmpty());
+    EXPECT_TRUE(logged.endsWith(QStringLiteral("：") + f->second)) << logged.toStdString();
+}
+
 class BackupReceiveTest : public BackupFixture
 {
 protected:
@@ -97,7 +110,9 @@ TEST_F(BackupReceiveTest, SettingsAreCheckedWholeBeforeAnyIsApplied)
     }
 }
 
-TEST_F(BackupReceiveTest, PushesThatDoNotFitAreAnsweredAndNotApplied)
+// A push the backup refuses, or that its files do not take, is answered as
+// not stored, with why, never as stored; nothing of it is applied.
+TEST_F(BackupReceiveTest, PushesThatDoNotFitOrAreNotTakenAreAnsweredAsNotStored)
 {
     PeerIsBackupMachine();
     ConnectMain(false);
@@ -105,44 +120,83 @@ TEST_F(BackupReceiveTest, PushesThatDoNotFitAreAnsweredAndNotApplied)
     const int32_t ya = Item(QStringLiteral("议案"), 1);
     frmSDK* h = frmSDK::instance();
     QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    const QString goodTimes = ArrayText({"", "2026-12-12  09:00:00", ""});
+    const QString goodResult = ArrayText({QString::number(ya), "2", "r", "2026-12-12  09:05:00"});
+    // Another program holds the meeting file's write lock, or Vote.ini takes no writing.
+    std::unique_ptr<SqliteDb> lock;
+    std::unique_ptr<UnwritableFile> ini;
+    const auto lockMeeting = [&] { lock = HoldWriteLock(meeting_); };
+    const auto lockIni = [&] { ini = std::make_unique<UnwritableFile>(gSysPath.VoteIni); };
     struct Case {
         const char* name;
         int mode, type;
         QString content;
         const char* logged;
+        std::function<void()> before;
     };
     const Case cases[] = {
-        {"three sign-in times for two delegates", 4, 1, ArrayText({"", "2026-12-12  09:00:00", "", ""}), "拒绝签到数据"},
-        {"a sign-in time in another form", 4, 1, ArrayText({"", "9:00", ""}), "拒绝签到数据"},
-        {"an item that does not exist", 4, 2, ArrayText({"999", "2", "r", ""}), "拒绝投票数据"},
-        {"a state that is no plain number", 4, 2, ArrayText({QString::number(ya), "2;drop", "r", ""}), "拒绝投票数据"},
-        {"a date in another form", 4, 2, ArrayText({QString::number(ya), "2", "r", "tomorrow"}), "拒绝投票数据"},
+        {"three sign-in times for two delegates", 4, 1, ArrayText({"", "2026-12-12  09:00:00", "", ""}), "拒绝签到数据", {}},
+        {"a sign-in time in another form", 4, 1, ArrayText({"", "9:00", ""}), "拒绝签到数据", {}},
+        {"an item that does not exist", 4, 2, ArrayText({"999", "2", "r", ""}), "拒绝投票数据：议程不存在", {}},
+        {"a state that is no plain number", 4, 2, ArrayText({QString::number(ya), "2;drop", "r", ""}), "拒绝投票数据", {}},
+        {"a date in another form", 4, 2, ArrayText({QString::number(ya), "2", "r", "tomorrow"}), "拒绝投票数据", {}},
         // Checked to the very end: a line feed after a well-formed value is no part of it.
         {"a sign-in time with a line feed after it", 4, 1, ArrayText({"", "2026-12-12  09:00:00\n", ""}),
-         "拒绝签到数据"},
+         "拒绝签到数据", {}},
         {"a date with a line feed after it", 4, 2, ArrayText({QString::number(ya), "2", "r", "2026-12-12  09:00:00\n"}),
-         "拒绝投票数据"},
-        {"a state with a line feed after it", 4, 2, ArrayText({QString::number(ya), "2\n", "r", ""}), "拒绝投票数据"},
-        {"settings of twelve", 0, 0, ArrayText(GoodSettings().mid(0, 12)), "拒绝系统设置"},
+         "拒绝投票数据", {}},
+        {"a state with a line feed after it", 4, 2, ArrayText({QString::number(ya), "2\n", "r", ""}), "拒绝投票数据", {}},
+        {"settings of twelve", 0, 0, ArrayText(GoodSettings().mid(0, 12)), "拒绝系统设置", {}},
+        {"sign-in times while another program holds the write lock", 4, 1, goodTimes, "拒绝签到数据：保存失败",
+         lockMeeting},
+        {"a result while another program holds the write lock", 4, 2, goodResult, "拒绝投票数据：保存失败",
+         lockMeeting},
+        {"settings while Vote.ini takes no writing", 0, 0, ArrayText(GoodSettings()),
+         "拒绝系统设置：无法写入 Vote.ini", lockIni},
     };
     const QByteArray iniBefore = ReadBytes(gSysPath.VoteIni);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.before)
+            c.before();
+        if (ini && !ini->ok()) {
+            ini.reset();
+            continue; // this file system cannot make it unwritable
+        }
         replies.clear();
         log.clear();
+        Boxes().clear();
         h->sckBackupClient()->SendCmd(c.mode, c.type, c.mode == 0 ? 0 : 2, c.content);
         ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
         EXPECT_EQ(replies[0][0].toInt(), c.mode);
         EXPECT_EQ(replies[0][1].toInt(), c.type);
+        EXPECT_EQ(replies[0][2].toInt(), CmdStateNotStored);
         ASSERT_EQ(log.size(), 1);
         EXPECT_TRUE(log[0].startsWith(QString::fromUtf8(c.logged))) << log[0].toStdString();
+        // Why, as the backup's log says it.
+        EXPECT_FALSE(replies[0][3].toString().isEmpty());
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral("：") + replies[0][3].toString())) << log[0].toStdString();
+        lock.reset();
+        ini.reset();
     }
     EXPECT_EQ(signTimeOf(gtVoteMan[1].ry_id), QString());
+    EXPECT_EQ(gtVoteMan[1].ry_signTime, QString());
     const auto row = LoadYaItem(ya);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->ya_state, 0);
     EXPECT_EQ(row->ya_result, QString());
     EXPECT_EQ(ReadBytes(gSysPath.VoteIni), iniBefore);
+
+    // Once the lock is gone the same pushes are stored, and answered as stored.
+    for (const auto& [type, content] : {std::pair{1, goodTimes}, std::pair{2, goodResult}}) {
+        replies.clear();
+        h->sckBackupClient()->SendCmd(4, type, 2, content);
+        ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+        EXPECT_EQ(replies[0][2].toInt(), 2);
+        EXPECT_EQ(replies[0][3].toString(), QString());
+    }
+    EXPECT_EQ(signTimeOf(gtVoteMan[1].ry_id), QStringLiteral("2026-12-12  09:00:00"));
+    EXPECT_EQ(LoadYaItem(ya)->ya_state, 2);
 }
 
 TEST_F(BackupReceiveTest, ReceivedNamesStayInTheirFolder)
@@ -181,9 +235,11 @@ TEST_F(BackupReceiveTest, ReceivedNamesStayInTheirFolder)
     ASSERT_TRUE(WriteBytes(control, "ctl"));
     h->BackupClientSendFile(control, "4|1");
     h->BackupClientSendFile(sneaky, "4|1");
-    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
-    EXPECT_EQ(replies[0][2].toInt(), int(FileStateStored));
-    EXPECT_EQ(replies[0][3].toString(), sneaky);
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 2; }));
+    // The refused one is answered as not stored, and why.
+    ExpectNotStored(replies[0], control, QStringLiteral("拒绝接收文件 bad?.jpg：文件名或类型不允许"));
+    EXPECT_EQ(replies[1][2].toInt(), int(FileStateStored));
+    EXPECT_EQ(replies[1][3].toString(), sneaky);
     EXPECT_EQ(ReadBytes(gSysPath.Photo + "evil.jpg"), QByteArray("evil"));
     EXPECT_EQ(QDir(gSysPath.Photo).entryList(QDir::Files), QStringList{"evil.jpg"});
     EXPECT_TRUE(log.contains(QStringLiteral("拒绝接收文件 bad?.jpg：文件名或类型不允许")));
@@ -236,11 +292,12 @@ TEST_F(BackupReceiveTest, PhotosArriveInTheSubFolderTheirDelegateNames)
     }
     frmSDK* h = frmSDK::instance();
     QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
-    // The one through a link is refused without an answer, ahead of the two that are answered.
+    // The one through a link is refused and answered as not stored, ahead of the two that are stored.
     for (int i : {3, 1, 2})
         h->BackupClientSendFile(sent[i - 1], QStringLiteral("4|%1").arg(gtVoteMan[size_t(i)].ry_id));
-    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 2; }));
-    for (const auto& r : replies)
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 3; }));
+    ExpectNotStored(replies[0], sent[2], QStringLiteral("拒绝接收文件 ww.jpg：目标是链接"));
+    for (const auto& r : replies.mid(1))
         EXPECT_EQ(r[2].toInt(), int(FileStateStored));
     EXPECT_EQ(ReadBytes(photo + "2026/zs.jpg"), QByteArray("zs.jpg"));
     EXPECT_FALSE(QFileInfo::exists(photo + "zs.jpg"));
@@ -259,6 +316,64 @@ TEST_F(BackupReceiveTest, PhotosArriveInTheSubFolderTheirDelegateNames)
     EXPECT_EQ(photoOf(2), QStringLiteral("ls.jpg"));
     EXPECT_EQ(photoOf(3), QStringLiteral("link/ww.jpg"));
     EXPECT_EQ(PhotoFilePath(gtVoteMan[1].ry_photo), photo + "2026/zs.jpg");
+}
+
+// A received picture, photo or projection file is stored once what names it
+// here names it: when the meeting file or Vote.ini does not take that, the
+// file is answered as not stored, with why, and the name stays as it was.
+TEST_F(BackupReceiveTest, AFileWhoseNameIsNotWrittenHereIsAnsweredAsNotStored)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    Delegates({QStringLiteral("甲")});
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_TY(ty_no, ty_name, ty_Type, ty_play, ty_path) "
+                                "Values(1, '图', 1, 1, 'C:\\main\\slide.png')"),
+              1);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    std::unique_ptr<SqliteDb> lock;
+    std::unique_ptr<UnwritableFile> ini;
+    const QString photoBefore = gtVoteMan[1].ry_photo;
+    const QString picBefore = gSysPar.screen2pic;
+    struct Case {
+        const char* name;
+        QString file, param, logged;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"a background picture while Vote.ini takes no writing", src.filePath("back.jpg"), "3|1",
+         QStringLiteral("未能记下背景图片 back.jpg：无法写入 Vote.ini"),
+         [&] { ini = std::make_unique<UnwritableFile>(gSysPath.VoteIni); }},
+        {"a photo while another program holds the write lock", src.filePath("zs.jpg"),
+         QStringLiteral("4|%1").arg(gtVoteMan[1].ry_id), QStringLiteral("未能记下代表照片 zs.jpg：保存失败"),
+         [&] { lock = HoldWriteLock(meeting_); }},
+        {"a projection file while another program holds the write lock", src.filePath("slide.png"), "5|1",
+         QStringLiteral("未能记下放映文件 slide.png：保存失败"), [&] { lock = HoldWriteLock(meeting_); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(c.file, "x"));
+        c.before();
+        if (ini && !ini->ok()) {
+            ini.reset();
+            continue; // this file system cannot make it unwritable
+        }
+        replies.clear();
+        log.clear();
+        h->BackupClientSendFile(c.file, c.param);
+        ASSERT_TRUE(WaitUntil([&] { return !replies.isEmpty(); }));
+        ASSERT_EQ(log.size(), 1) << log.join("; ").toStdString();
+        EXPECT_EQ(log[0], c.logged);
+        ExpectNotStored(replies[0], c.file, log[0]);
+        lock.reset();
+        ini.reset();
+    }
+    EXPECT_EQ(gSysPar.screen2pic, picBefore);
+    EXPECT_EQ(gtVoteMan[1].ry_photo, photoBefore);
+    SqlStatement st = gAdoConn->prepare("Select ty_path From T_TY Where ty_no=1");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.text(0), QStringLiteral("C:\\main\\slide.png"));
 }
 
 TEST_F(BackupReceiveTest, TemplatePictureWithoutItsTemplateIsOnlyStored)
@@ -367,10 +482,10 @@ TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
         replies.clear();
         log.clear();
         h->BackupClientSendFile(c.file, c.param);
-        ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty() && !replies.isEmpty(); }));
         EXPECT_TRUE(log[0].startsWith(c.logged)) << log[0].toStdString();
-        QTest::qWait(50);
-        EXPECT_TRUE(replies.isEmpty());
+        ASSERT_EQ(replies.size(), 1);
+        ExpectNotStored(replies[0], c.file, log[0]);
         EXPECT_EQ(ReadBytes(gSysPath.SysDB), sysBefore);
         EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
         EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
@@ -454,7 +569,13 @@ TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
         log.clear();
         replies.clear();
         h->BackupClientSendFile(sent, "0");
-        const bool answered = WaitUntil([&] { return !log.isEmpty() || !replies.isEmpty(); });
+        // Answered as stored, or as not stored when refused.
+        const bool answered = WaitUntil([&] {
+            return std::any_of(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+                const auto notStored = ParseFileNotStored(r[3].toString());
+                return r[3].toString() == sent || (notStored && notStored->first == sent);
+            });
+        });
         stop = true;
         swapper.join();
         ::close(watch);
@@ -561,13 +682,13 @@ TEST_F(BackupReceiveTest, AJournalBesideAReceivedDatabaseDeletesNothing)
     ASSERT_TRUE(QFile::rename(shape + "-journal", gSysPath.Temp + QStringLiteral("recv-新会议.QMF-journal")));
 
     h->BackupClientSendFile(sent, "1");
-    ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty() && !replies.isEmpty(); }));
 
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("拒绝接收数据库 新会议.QMF：文件旁的日志recv-新会议.QMF-journal")))
         << log[0].toStdString();
     EXPECT_EQ(ReadBytes(other), otherBefore);
-    QTest::qWait(50);
-    EXPECT_TRUE(replies.isEmpty());
+    ASSERT_EQ(replies.size(), 1);
+    ExpectNotStored(replies[0], sent, log[0]);
     EXPECT_EQ(sPath, meeting_);
     EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
     EXPECT_FALSE(QFile::exists(gSysPath.MeetFile + QStringLiteral("新会议.QMF")));
@@ -623,14 +744,14 @@ TEST_F(BackupReceiveTest, DatabasesWithRedefinedTablesAreRefused)
         replies.clear();
         log.clear();
         h->BackupClientSendFile(c.file, QString::fromLatin1(c.param));
-        // An earlier case's file, offered once more when its refusal got no answer, may be refused meanwhile.
+        // A refusal is answered: no file is offered once more.
         const QString refused =
             QStringLiteral("拒绝接收数据库 ") + QFileInfo(c.file).fileName() + QStringLiteral("：数据库文件已损坏：");
-        EXPECT_TRUE(WaitUntil([&] {
-            return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.startsWith(refused); });
-        })) << log.join('\n').toStdString();
-        QTest::qWait(50);
-        EXPECT_TRUE(replies.isEmpty());
+        EXPECT_TRUE(WaitUntil([&] { return !log.isEmpty() && !replies.isEmpty(); })) << log.join('\n').toStdString();
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith(refused)) << log[0].toStdString();
+        ASSERT_EQ(replies.size(), 1);
+        ExpectNotStored(replies[0], c.file, log[0]);
         EXPECT_EQ(ReadBytes(gSysPath.SysDB), sysBefore);
         EXPECT_EQ(ReadBytes(c.file), sent);
         EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());

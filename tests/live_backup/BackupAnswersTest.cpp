@@ -1,0 +1,218 @@
+// Two machines over TCP, this test program relaunched in either role: the
+// main machine runs a named vote of 300 delegates on its simulated base, the
+// operator stops it, then runs it again with other answers and stops it.
+// Once the link has settled the backup machine's own meeting file holds every
+// named answer of the last run, row by row as the main machine's, and none of
+// the first; it kept no copy of its file for answers the main machine
+// replaced. After the main machine is killed and the backup switches, the
+// item's answers are there for the named-vote report.
+#include "MachineRole.h"
+
+#include "core/mdlSys.h"
+#include "links/BackupMessages.h"
+#include "links/net/BaseLinkSettings.h"
+#include "links/net/SocketClient.h"
+#include "live/BackupPush.h"
+#include "live/frmRecvFile.h"
+#include "shell/BackupLinks.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace vt::test
+{
+namespace
+{
+
+const char* const kRoleEnv = "VT_ANSWERS_ROLE";
+const char* const kDirEnv = "VT_ANSWERS_DIR";
+const char* const kLinkPortEnv = "VT_ANSWERS_LINK_PORT";
+constexpr int kDelegates = 300;
+
+struct RoleMachine : Machine {
+    bool start(const QString& role, const QString& dir, const QString& linkPort)
+    {
+        return StartRole(*this, QStringLiteral("BackupAnswersRole"), role,
+                         {{QString::fromLatin1(kRoleEnv), role},
+                          {QString::fromLatin1(kDirEnv), dir},
+                          {QString::fromLatin1(kLinkPortEnv), linkPort}});
+    }
+    // Every line that starts with the text, in order.
+    QStringList linesStarting(const QString& start)
+    {
+        text();
+        QStringList out;
+        for (const QString& line : this->out.split(QLatin1Char('\n')))
+            if (line.startsWith(start))
+                out << line.trimmed();
+        return out;
+    }
+};
+
+TEST(BackupAnswersProcess, TheNamedAnswersOfAStoppedVoteAreOnTheBackupWhenItTakesOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_FALSE(LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty());
+    const QString linkPort = FreeLoopbackPort();
+
+    RoleMachine backup;
+    ASSERT_TRUE(backup.start(QStringLiteral("backup"), dir.path(), linkPort));
+    ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
+    RoleMachine main;
+    ASSERT_TRUE(main.start(QStringLiteral("main"), dir.path(), linkPort));
+    ASSERT_TRUE(main.waitFor(QStringLiteral("PUSHED"))) << main.text();
+    ASSERT_TRUE(backup.waitFor(QStringLiteral("RECEIVED"))) << backup.text();
+
+    // The vote runs and stops on the main machine; the link settles.
+    ASSERT_TRUE(main.waitFor(QStringLiteral("SETTLED"), 3 * kMachineWaitMs)) << main.text();
+    EXPECT_EQ(main.lineStarting(QStringLiteral("SETTLED")).value_or(QString()).toStdString(), "SETTLED 1")
+        << main.text();
+    const QStringList mainAnswers = main.linesStarting(QStringLiteral("AJ "));
+    ASSERT_EQ(mainAnswers.size(), kDelegates) << main.text();
+    const QString voted = main.lineStarting(QStringLiteral("VOTED ")).value_or(QString());
+    ASSERT_TRUE(voted.startsWith(QStringLiteral("VOTED 2 "))) << main.text();
+    // Nothing was said to be kept on the backup: it held nothing the main machine lacks.
+    EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()).toStdString(), "KEPT NOTICES 0")
+        << main.text();
+
+    // The main machine dies; the operator switches the backup.
+    ASSERT_TRUE(main.kill());
+    {
+        QFile go(dir.filePath("switch"));
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(backup.waitEnd()) << backup.text();
+    const std::string out = backup.text();
+    EXPECT_EQ(backup.proc.exitCode(), 0) << out;
+    // Row by row what the main machine stored: delegate, key and time.
+    const QStringList backupAnswers = backup.linesStarting(QStringLiteral("AJ "));
+    EXPECT_EQ(backupAnswers.size(), mainAnswers.size()) << out;
+    EXPECT_EQ(backupAnswers.join('\n').toStdString(), mainAnswers.join('\n').toStdString());
+    EXPECT_EQ(backup.lineStarting(QStringLiteral("VOTED ")).value_or(QString()).toStdString(), voted.toStdString())
+        << out;
+    EXPECT_EQ(backup.lineStarting(QStringLiteral("SHOWN ")).value_or(QString()).toStdString(),
+              QStringLiteral("SHOWN %1").arg(kDelegates).toStdString())
+        << out;
+    EXPECT_TRUE(backup.lineStarting(QStringLiteral("SWITCHED"))) << out;
+    EXPECT_EQ(backup.lineStarting(QStringLiteral("KEPT ")).value_or(QString()).toStdString(), "KEPT 0") << out;
+}
+
+// ---- the two machines, run in the children ----
+
+class BackupAnswersRole : public MachineRoleFixture
+{
+protected:
+    void SetUp() override { SetUpRole(kRoleEnv, kDirEnv, kLinkPortEnv); }
+    void TakeLinkKey()
+    {
+        const QString key = gSysPath.SysData + QStringLiteral("BackupLink.key");
+        QFile::remove(key);
+        ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), key));
+    }
+    // The stored result of the item numbered 1 and its named answers, as lines.
+    static void SayItemOne()
+    {
+        SqlStatement ya = gAdoConn->prepare("Select ya_id, ya_state, ya_result, ya_date From T_YA Where ya_no=1");
+        ASSERT_TRUE(ya.next());
+        Say(QStringLiteral("VOTED %1 %2 %3").arg(ya.text(1), ya.text(2), ya.text(3)));
+        SqlStatement aj =
+            gAdoConn->prepare("Select ry_id, aj_key, aj_time From T_AJ Where ya_id=? Order By ry_id, rowid");
+        aj.bindAll({qlonglong(ya.int64(0))});
+        while (aj.next())
+            Say(QStringLiteral("AJ %1 %2 %3").arg(aj.text(0), aj.text(1), aj.text(2)));
+    }
+};
+
+TEST_F(BackupAnswersRole, Main)
+{
+    if (role_ != QLatin1String("main"))
+        GTEST_SKIP();
+    TakeLinkKey();
+    Hall(kDelegates);
+    ASSERT_EQ(gAdoConn->execute("Update T_HY Set hy_manproper=?, hy_signvote=0", {kDelegates}), 1);
+    // A named vote.
+    Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    gSysPar.OperateMode = 0;
+
+    // The operator console's part: the push, and what follows each stop, as the console hands it on.
+    InstallBackupPush();
+    gbControlOpen = true;
+    gControlForFlowScan.SendBKVoteData = [](int16_t item) {
+        if (gBackupLinks.SendBKVoteData)
+            gBackupLinks.SendBKVoteData(item);
+    };
+    frmSDK* h = Host();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    auto stateAnswers = [&] {
+        return std::count_if(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
+            return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
+        });
+    };
+    ASSERT_TRUE(h->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] { return stateAnswers() == 1; }, kMachineWaitMs));
+    Say(QStringLiteral("PUSHED"));
+
+    // Settled: the push that followed a stop has reached its end and nothing waits for an answer.
+    auto settled = [&](qsizetype pushes) {
+        return WaitUntil([&] { return stateAnswers() >= pushes && h->backupPendingCount() == 0; },
+                         2 * kMachineWaitMs);
+    };
+    frmFlowScan* f = Console(false);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= kDelegates; ++k)
+        ASSERT_TRUE(Press(k, k % 3 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
+    f->cmdScan_Click(0);
+    const bool first = settled(2);
+    // Run again with other answers.
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= kDelegates; ++k)
+        ASSERT_TRUE(Press(k, k % 4 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
+    f->cmdScan_Click(0);
+    SayItemOne();
+    const bool second = settled(3);
+    Say(QStringLiteral("SETTLED %1").arg(first && second ? 1 : 0));
+    Say(QStringLiteral("KEPT NOTICES %1").arg(LogText().count(QStringLiteral("已保留为"))));
+    // Runs the meeting until it is killed.
+    WaitUntil([] { return false; }, 4 * kMachineWaitMs);
+}
+
+TEST_F(BackupAnswersRole, Backup)
+{
+    if (role_ != QLatin1String("backup"))
+        GTEST_SKIP();
+    TakeLinkKey();
+    gSysPar.OperateMode = 1;
+    // Our own meeting of the same name is an older one, not the main machine's.
+    {
+        QFile own(meeting_);
+        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
+        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+    }
+    ASSERT_TRUE(ServeAsBackupUntilTheMeetingArrives(kMachineWaitMs));
+    Say(QStringLiteral("RECEIVED"));
+
+    // The main machine is gone: what our meeting file holds, then the switch.
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dir_ + QStringLiteral("/switch")); }, 5 * kMachineWaitMs));
+    SayItemOne();
+    Say(QStringLiteral("KEPT %1").arg(
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files).size()));
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    frmRecvFile::instance()->cmdControl_Click();
+    EXPECT_FALSE(IsBackupMachine());
+    Say(QStringLiteral("SWITCHED"));
+    // What the named-vote report reads of the item: each answer with its delegate.
+    SqlStatement st = gAdoConn->prepare(
+        "Select Count(*) From (T_AJ Inner Join T_RY On T_AJ.ry_id = T_RY.ry_id) "
+        "Inner Join T_YA On T_AJ.ya_id = T_YA.ya_id Where T_YA.ya_no=1 And T_YA.ya_rule>0");
+    ASSERT_TRUE(st.next());
+    Say(QStringLiteral("SHOWN %1").arg(st.text(0)));
+}
+
+} // namespace
+} // namespace vt::test
