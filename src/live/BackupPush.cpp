@@ -184,6 +184,9 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         } else if (CmdMode == CmdModeFile && f && HasExtension(f->first, "MDB")) {
             gbSendSysDB_ = false;
             UploadBackupDB(false);
+        } else if (CmdMode == CmdModeFile && f && HasExtension(f->first, "QMF")) {
+            // A fresher copy asked for while the refused one went out still goes.
+            sendMeetAgain();
         } else if (CmdMode == CmdModeFile && f && !sentPath_.isEmpty() && f->first == sentPath_ &&
                    !HasExtension(f->first, "QMF") && listMode_ != 1) {
             SendNextFile(sentIndex_ + 1);
@@ -312,10 +315,22 @@ void BackupPush::UploadBackupDB(bool bSys)
     if (bSys) {
         gbSendSysDB_ = false;
         source = gSysPath.SysDB;
-        if ((gAdoConnSys && gAdoConnSys->isOpen()) || OpenADOConnSys()) {
-            ok = gAdoConnSys->backupTo(gSysPath.Temp + QFileInfo(source).fileName());
-            error = gAdoConnSys->error();
+        bool opened = gAdoConnSys && gAdoConnSys->isOpen();
+        if (!opened) {
+            // Every connection of the backup pushes again: a refusal of the
+            // system database is said once while the file stays as it is.
+            SysDbStartUpReads repeated;
+            opened = OpenADOConnSys();
         }
+        if (!opened) {
+            // Its box said why; the meeting file goes all the same.
+            ShowErr(QStringLiteral("frmControl_BackupPush"),
+                    QStringLiteral("系统数据库无法打开，未发送给备份机"), false, true);
+            UploadBackupDB(false);
+            return;
+        }
+        ok = gAdoConnSys->backupTo(gSysPath.Temp + QFileInfo(source).fileName());
+        error = gAdoConnSys->error();
     } else {
         gbSendMeetDB_ = false;
         source = sPath;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 
 namespace vt::test
 {
@@ -328,6 +329,30 @@ TEST_F(BackupPushTest, FailedCopyShowsItsBoxAndEndsThePush)
     EXPECT_EQ(got, QStringList{"settings"});
     // The system database connection is still usable.
     EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
+}
+
+TEST_F(BackupPushTest, ASystemDatabaseThatCannotBeOpenedIsSaidOnceAndTheMeetingGoesAllTheSame)
+{
+    ScriptPeer();
+    CloseADOConnSys();
+    const QString kept = gSysPath.SysDB + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(gSysPath.SysDB, kept));
+    const QString meeting = QStringLiteral("file ") + QFileInfo(sPath).fileName();
+    const auto meetingOffers = [&] {
+        return std::count_if(got.begin(), got.end(), [&](const QString& g) { return g.startsWith(meeting); });
+    };
+    // The push of the connection, then two more as every new connection makes.
+    ConnectMain(true);
+    ASSERT_TRUE(WaitUntil([&] { return meetingOffers() == 1; }));
+    for (int push = 2; push <= 3; ++push) {
+        BackupPush::instance()->UploadBackupDB(true);
+        ASSERT_TRUE(WaitUntil([&] { return meetingOffers() == push; }));
+    }
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].text,
+              QStringLiteral("系统数据库") + gSysPath.SysDB + QStringLiteral("不存在或已被删除\n"));
+    EXPECT_FALSE(got.join(QLatin1Char('\n')).contains(QStringLiteral("file SysDB.mdb")));
+    ASSERT_TRUE(QFile::rename(kept, gSysPath.SysDB));
 }
 
 TEST_F(BackupPushTest, DataPushesCarryTheirOwnTypeAndTheBackupAppliesThem)
