@@ -30,25 +30,7 @@ const char* const kDirEnv = "VT_ANSWERS_DIR";
 const char* const kLinkPortEnv = "VT_ANSWERS_LINK_PORT";
 constexpr int kDelegates = 300;
 
-struct RoleMachine : Machine {
-    bool start(const QString& role, const QString& dir, const QString& linkPort)
-    {
-        return StartRole(*this, QStringLiteral("BackupAnswersRole"), role,
-                         {{QString::fromLatin1(kRoleEnv), role},
-                          {QString::fromLatin1(kDirEnv), dir},
-                          {QString::fromLatin1(kLinkPortEnv), linkPort}});
-    }
-    // Every line that starts with the text, in order.
-    QStringList linesStarting(const QString& start)
-    {
-        text();
-        QStringList out;
-        for (const QString& line : this->out.split(QLatin1Char('\n')))
-            if (line.startsWith(start))
-                out << line.trimmed();
-        return out;
-    }
-};
+const RoleNames kRoles{QStringLiteral("BackupAnswersRole"), kRoleEnv, kDirEnv, kLinkPortEnv};
 
 TEST(BackupAnswersProcess, TheNamedAnswersOfAStoppedVoteAreOnTheBackupWhenItTakesOver)
 {
@@ -57,10 +39,10 @@ TEST(BackupAnswersProcess, TheNamedAnswersOfAStoppedVoteAreOnTheBackupWhenItTake
     ASSERT_FALSE(LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty());
     const QString linkPort = FreeLoopbackPort();
 
-    RoleMachine backup;
+    RoleMachine backup(kRoles);
     ASSERT_TRUE(backup.start(QStringLiteral("backup"), dir.path(), linkPort));
     ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
-    RoleMachine main;
+    RoleMachine main(kRoles);
     ASSERT_TRUE(main.start(QStringLiteral("main"), dir.path(), linkPort));
     ASSERT_TRUE(main.waitFor(QStringLiteral("PUSHED"))) << main.text();
     ASSERT_TRUE(backup.waitFor(QStringLiteral("RECEIVED"))) << backup.text();

@@ -21,6 +21,30 @@ const char* const kKeyEnv = "VT_BACKUP_CHILD_KEY";
 
 class BackupProcessTest : public BackupFixture
 {
+protected:
+    // This test program again as the backup machine, listening on a free
+    // loopback port with the link key made here, handed to it by its path.
+    void StartBackupChild(QProcess& child, QByteArray& out, QString& port)
+    {
+        {
+            QTcpServer s;
+            ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+            port = QString::number(s.serverPort());
+        }
+        BackupKey();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kPortEnv), port);
+        env.insert(QString::fromLatin1(kKeyEnv), gSysPath.SysData + QStringLiteral("BackupLink.key"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=BackupMachineProcess.*")});
+        ASSERT_TRUE(WaitUntil([&] {
+            out += child.readAll();
+            return out.contains("LISTENING") || child.state() == QProcess::NotRunning;
+        }, 60000)) << out.toStdString();
+        ASSERT_TRUE(out.contains("LISTENING")) << out.toStdString();
+    }
 };
 
 // A vote stopped while the meeting is still going out to the backup machine:
@@ -33,26 +57,10 @@ TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
     ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_memo=? Where ya_id=?",
                                 {QString(6 * 1024 * 1024, QLatin1Char('m')), ya}),
               1);
-    QString port;
-    {
-        QTcpServer s;
-        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
-        port = QString::number(s.serverPort());
-    }
-    BackupKey();
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kPortEnv), port);
-    env.insert(QString::fromLatin1(kKeyEnv), gSysPath.SysData + QStringLiteral("BackupLink.key"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BackupMachineProcess.*")});
     QByteArray out;
-    ASSERT_TRUE(WaitUntil([&] {
-        out += child.readAll();
-        return out.contains("LISTENING") || child.state() == QProcess::NotRunning;
-    }, 60000)) << out.toStdString();
-    ASSERT_TRUE(out.contains("LISTENING")) << out.toStdString();
+    QString port;
+    ASSERT_NO_FATAL_FAILURE(StartBackupChild(child, out, port));
 
     gSysPar.OperateMode = 0;
     gSysPar.LocalPort = port;
@@ -97,26 +105,10 @@ TEST_F(BackupProcessTest, PushedMeetingAndResultLandOnTheBackupMachine)
         gAdoConn->execute("Update T_RY Set ry_photo='2026/zs.jpg' Where ry_name=?", {QStringLiteral("甲")}),
         1);
     LoadVoteMan();
-    QString port;
-    {
-        QTcpServer s;
-        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
-        port = QString::number(s.serverPort());
-    }
-    BackupKey(); // made here, handed to the child by its path
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kPortEnv), port);
-    env.insert(QString::fromLatin1(kKeyEnv), gSysPath.SysData + QStringLiteral("BackupLink.key"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BackupMachineProcess.*")});
     QByteArray out;
-    ASSERT_TRUE(WaitUntil([&] {
-        out += child.readAll();
-        return out.contains("LISTENING") || child.state() == QProcess::NotRunning;
-    }, 60000)) << out.toStdString();
-    ASSERT_TRUE(out.contains("LISTENING")) << out.toStdString();
+    QString port;
+    ASSERT_NO_FATAL_FAILURE(StartBackupChild(child, out, port));
 
     // The main machine connects; the console's push runs to its display state.
     gSysPar.OperateMode = 0;

@@ -27,15 +27,7 @@ const char* const kRoleEnv = "VT_RESTART_ROLE";
 const char* const kDirEnv = "VT_RESTART_DIR";
 const char* const kLinkPortEnv = "VT_RESTART_LINK_PORT";
 
-struct RoleMachine : Machine {
-    bool start(const QString& role, const QString& dir, const QString& linkPort)
-    {
-        return StartRole(*this, QStringLiteral("BackupRestartRole"), role,
-                         {{QString::fromLatin1(kRoleEnv), role},
-                          {QString::fromLatin1(kDirEnv), dir},
-                          {QString::fromLatin1(kLinkPortEnv), linkPort}});
-    }
-};
+const RoleNames kRoles{QStringLiteral("BackupRestartRole"), kRoleEnv, kDirEnv, kLinkPortEnv};
 
 TEST(BackupRestartProcess, ABackupAwayDuringAVoteCatchesUpWithoutTheMainMachineBeingTouched)
 {
@@ -44,11 +36,11 @@ TEST(BackupRestartProcess, ABackupAwayDuringAVoteCatchesUpWithoutTheMainMachineB
     ASSERT_FALSE(LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty());
     const QString linkPort = FreeLoopbackPort();
 
-    RoleMachine backup;
+    RoleMachine backup(kRoles);
     ASSERT_TRUE(backup.start(QStringLiteral("backup"), dir.path(), linkPort));
     ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
 
-    RoleMachine main;
+    RoleMachine main(kRoles);
     ASSERT_TRUE(main.start(QStringLiteral("main"), dir.path(), linkPort));
     ASSERT_TRUE(main.waitFor(QStringLiteral("PUSHED"))) << main.text();
     ASSERT_TRUE(backup.waitFor(QStringLiteral("RECEIVED"))) << backup.text();
@@ -61,7 +53,7 @@ TEST(BackupRestartProcess, ABackupAwayDuringAVoteCatchesUpWithoutTheMainMachineB
     ASSERT_TRUE(voted.startsWith(QStringLiteral("VOTED 2 "))) << main.text();
 
     // The backup comes back as it was: same program folder, same meeting file.
-    RoleMachine again;
+    RoleMachine again(kRoles);
     ASSERT_TRUE(again.start(QStringLiteral("backup"), dir.path(), linkPort));
     ASSERT_TRUE(again.waitFor(QStringLiteral("LISTENING"))) << again.text();
     EXPECT_TRUE(again.lineStarting(QStringLiteral("AGAIN"))) << again.text();

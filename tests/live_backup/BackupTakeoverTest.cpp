@@ -34,17 +34,7 @@ const char* const kBasePortEnv = "VT_TAKEOVER_BASE_PORT";
 const char* const kLinkPortEnv = "VT_TAKEOVER_LINK_PORT";
 constexpr int kWaitMs = 60000;
 
-// One machine in a role: the main or the backup.
-struct RoleMachine : Machine {
-    bool start(const QString& role, const QString& dir, const QString& basePort, const QString& linkPort)
-    {
-        return StartRole(*this, QStringLiteral("BackupTakeoverRole"), role,
-                         {{QString::fromLatin1(kRoleEnv), role},
-                          {QString::fromLatin1(kDirEnv), dir},
-                          {QString::fromLatin1(kBasePortEnv), basePort},
-                          {QString::fromLatin1(kLinkPortEnv), linkPort}});
-    }
-};
+const RoleNames kRoles{QStringLiteral("BackupTakeoverRole"), kRoleEnv, kDirEnv, kLinkPortEnv};
 
 TEST(BackupTakeoverProcess, BackupLeavesTheBaseAloneThenTakesOverAndCountsThePresses)
 {
@@ -57,13 +47,13 @@ TEST(BackupTakeoverProcess, BackupLeavesTheBaseAloneThenTakesOverAndCountsThePre
     const QString basePort = QString::number(base.port());
     const QString linkPort = FreeLoopbackPort();
 
-    RoleMachine backup;
-    ASSERT_TRUE(backup.start(QStringLiteral("backup"), dir.path(), basePort, linkPort));
+    RoleMachine backup(kRoles);
+    ASSERT_TRUE(backup.start(QStringLiteral("backup"), dir.path(), linkPort, {{QString::fromLatin1(kBasePortEnv), basePort}}));
     ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
     EXPECT_TRUE(backup.lineStarting(QStringLiteral("BACKUP BASE CLOSED"))) << backup.text();
 
-    RoleMachine main;
-    ASSERT_TRUE(main.start(QStringLiteral("main"), dir.path(), basePort, linkPort));
+    RoleMachine main(kRoles);
+    ASSERT_TRUE(main.start(QStringLiteral("main"), dir.path(), linkPort, {{QString::fromLatin1(kBasePortEnv), basePort}}));
     ASSERT_TRUE(main.waitFor(QStringLiteral("MAIN BASE ONLINE"))) << main.text();
     ASSERT_TRUE(base.waitLine(QStringLiteral("client 127\\.0\\.0\\.1")).hasMatch());
     ASSERT_TRUE(main.waitFor(QStringLiteral("PUSHED"))) << main.text();

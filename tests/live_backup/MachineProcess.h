@@ -50,6 +50,16 @@ public:
                 return line.trimmed();
         return std::nullopt;
     }
+    // Every line that starts with the text, in order.
+    QStringList linesStarting(const QString& start)
+    {
+        text();
+        QStringList lines;
+        for (const QString& line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(start))
+                lines << line.trimmed();
+        return lines;
+    }
     std::string text()
     {
         out += QString::fromUtf8(proc.readAll());

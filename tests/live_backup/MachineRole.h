@@ -26,6 +26,32 @@ inline bool StartRole(Machine& m, const QString& suite, const QString& role, con
                    env);
 }
 
+// The environment of one suite's roles: the role, the folder both machines
+// share, and the backup link's port.
+struct RoleNames {
+    QString suite;
+    const char* role;
+    const char* dir;
+    const char* linkPort;
+};
+
+// One machine of a suite in a role: the main or the backup; more names more of its environment.
+class RoleMachine : public Machine
+{
+public:
+    explicit RoleMachine(const RoleNames& names) : names_(names) {}
+    bool start(const QString& role, const QString& dir, const QString& linkPort, QMap<QString, QString> more = {})
+    {
+        more.insert(QString::fromLatin1(names_.role), role);
+        more.insert(QString::fromLatin1(names_.dir), dir);
+        more.insert(QString::fromLatin1(names_.linkPort), linkPort);
+        return StartRole(*this, names_.suite, role, more);
+    }
+
+private:
+    RoleNames names_;
+};
+
 class MachineRoleFixture : public LiveFixture
 {
 protected:
