@@ -94,13 +94,25 @@ public:
         // Bytes stay in the kernel until the budget lets them through.
         in_->setReadBufferSize(kMaxQueued);
         out_->setReadBufferSize(kMaxQueued);
-        connect(in_, &QTcpSocket::disconnected, this, [this] { finish(QStringLiteral("near end closed")); });
-        connect(out_, &QTcpSocket::disconnected, this, [this] { finish(QStringLiteral("far end closed")); });
+        // An end that closes has its last bytes passed on first; then the other end is closed too.
+        connect(in_, &QTcpSocket::disconnected, this, [this] {
+            if (!outGone_ && first_.isEmpty())
+                first_ = QStringLiteral("near");
+            inGone_ = true;
+            drain();
+        });
+        connect(out_, &QTcpSocket::disconnected, this, [this] {
+            if (!inGone_ && first_.isEmpty())
+                first_ = QStringLiteral("far");
+            outGone_ = true;
+            drain();
+        });
         connect(out_, &QTcpSocket::errorOccurred, this, [this] {
-            if (out_->state() != QAbstractSocket::ConnectedState)
+            if (!opened_)
                 finish(QStringLiteral("far end: ") + out_->errorString());
         });
         connect(out_, &QTcpSocket::connected, this, [this] {
+            opened_ = true;
             Say(QStringLiteral("open %1 %2:%3 -> %4:%5")
                     .arg(id_)
                     .arg(in_->peerAddress().toString())
@@ -108,6 +120,13 @@ public:
                     .arg(out_->peerAddress().toString())
                     .arg(out_->peerPort()));
             tick_.start(kTickMs);
+            if (rate_ == 0) {
+                // Unbounded: bytes move as soon as they arrive or room is made.
+                for (QTcpSocket* s : {in_, out_}) {
+                    connect(s, &QTcpSocket::readyRead, this, [this] { pump(); });
+                    connect(s, &QTcpSocket::bytesWritten, this, [this] { pump(); });
+                }
+            }
         });
         connect(&tick_, &QTimer::timeout, this, [this] { pump(); });
         connect(&report_, &QTimer::timeout, this, [this] { report(); });
@@ -150,6 +169,26 @@ private:
         downBudget_ -= down;
         upTotal_ += up;
         downTotal_ += down;
+        drain();
+    }
+
+    // Closes the other end once a closed end's bytes have all been passed on;
+    // done when both ends are closed and nothing waits to be written.
+    void drain()
+    {
+        if (done_)
+            return;
+        if (inGone_ && in_->bytesAvailable() == 0 && !outShut_) {
+            outShut_ = true;
+            out_->disconnectFromHost();
+        }
+        if (outGone_ && out_->bytesAvailable() == 0 && !inShut_) {
+            inShut_ = true;
+            in_->disconnectFromHost();
+        }
+        if ((inGone_ || in_->state() == QAbstractSocket::UnconnectedState) &&
+            (outGone_ || out_->state() == QAbstractSocket::UnconnectedState))
+            finish(QStringLiteral("closed by the %1 end").arg(first_));
     }
 
     void report()
@@ -185,6 +224,10 @@ private:
     qint64 upBudget_ = 0, downBudget_ = 0;
     qint64 upTotal_ = 0, downTotal_ = 0;
     bool done_ = false;
+    bool opened_ = false;
+    bool inGone_ = false, outGone_ = false;
+    bool inShut_ = false, outShut_ = false;
+    QString first_;
 };
 
 } // namespace
