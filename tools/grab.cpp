@@ -1,4 +1,4 @@
-// Saves the whole desktop of the display as a PNG: vt_grab out.png
+// Saves the whole desktop of the display as a PNG, every monitor of it: vt_grab out.png
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -16,6 +16,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no screen\n");
         return 1;
     }
-    const QPixmap shot = screen->grabWindow(0);
+    // The root window over the virtual desktop: a second monitor is in the picture too.
+    const QRect all = screen->virtualGeometry();
+    const QPixmap shot = screen->grabWindow(0, all.x(), all.y(), all.width(), all.height());
     return shot.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
 }
