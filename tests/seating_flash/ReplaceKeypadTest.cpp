@@ -239,5 +239,32 @@ TEST_F(ReplaceKeypad, ReplacementsOfOneOpeningGiveOneBackupPush)
     EXPECT_EQ(gtSeatMap(1, 1).sKeySN, QStringLiteral("NEW-0"));
 }
 
+// The dialog closed while its success box is still open (the box's own event
+// loop delivers the close): the replacement is stored, so the close pushes it.
+TEST_F(ReplaceKeypad, TheDialogClosedWhileItsSuccessBoxIsOpenStillPushes)
+{
+    int pushes = 0;
+    gControlForReplace.UpdateBackupMeetDB = [&] { ++pushes; };
+    gbControlOpen = true;
+    Hall10(0);
+    Open();
+    bool closedUnderBox = false;
+    const MsgBoxHandler recorder = SetMsgBoxHandler([&](const MsgBoxRequest& box) {
+        if (box.text.endsWith(QStringLiteral("替换成功!")) && frmReplaceKeypad::exists()) {
+            closedUnderBox = frmReplaceKeypad::instance()->close();
+            // Pushed at the close, while the box is still open.
+            EXPECT_EQ(pushes, 1);
+        }
+        return int(vbOK);
+    });
+    Replace(QStringLiteral("3"), QStringLiteral("12"));
+    SetMsgBoxHandler(recorder);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closedUnderBox);
+    EXPECT_EQ(pushes, 1);
+    EXPECT_EQ(gtSeatMap(1, 3).iKeyNo, 12);
+    EXPECT_EQ(monitor, std::vector<QString>{QStringLiteral("1,3:12")});
+}
+
 } // namespace
 } // namespace vt::test

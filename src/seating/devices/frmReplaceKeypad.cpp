@@ -172,12 +172,14 @@ void frmReplaceKeypad::cmdReplaceKeypad_Click()
             break;
         }
     }
+    if (gScanWatchForReplace.SetSeatKeyTag)
+        gScanWatchForReplace.SetSeatKeyTag(row, col, newKey);
+    // Stored: the closing of the dialog pushes it to the backup machine, also
+    // when the closing comes while the box below is still open.
+    mbReplaced = true;
     MsgBox(QStringLiteral("键盘 ") + oldKey + QStringLiteral(" 已被") + QLatin1Char(' ') +
                QStringLiteral("键盘 ") + newKey + QStringLiteral(" 替换成功!"),
            vbOKOnly, AppTitle());
-    if (gScanWatchForReplace.SetSeatKeyTag)
-        gScanWatchForReplace.SetSeatKeyTag(row, col, newKey);
-    mbReplaced = true;
 }
 
 int16_t frmReplaceKeypad::SaveSeatMap(int16_t row, int16_t col, const QString& newText)
