@@ -219,6 +219,12 @@ bool frmSDK::backupFileAwaited(const QString& path) const
                        [&](const BackupPending& p) { return p.item.kind == 2 && p.item.filePath == path; });
 }
 
+bool frmSDK::backupSettingsAwaited() const
+{
+    return std::any_of(backupPending_.begin(), backupPending_.end(),
+                       [](const BackupPending& p) { return p.item.kind == 0; });
+}
+
 void frmSDK::scheduleBackupResend()
 {
     if (backupPending_.empty()) {

@@ -134,6 +134,8 @@ public:
     int backupPendingCount() const { return int(backupPending_.size()); }
     // The file is offered to the backup machine and neither answered nor given up on yet.
     bool backupFileAwaited(const QString& path) const;
+    // The settings that open a push are sent and neither answered nor given up on yet.
+    bool backupSettingsAwaited() const;
     // Main machine: the meeting file offered on this connection and not yet
     // answered as stored or present; seq tells one offer from the next.
     struct BackupMeetOffer {

@@ -307,8 +307,26 @@ void BackupPush::SendFileList(int mode)
         BkClientSendNowState(true);
 }
 
+QString BackupPush::TempCopyOf(const QString& source)
+{
+    return gSysPath.Temp + QFileInfo(source).fileName();
+}
+
+bool BackupPush::beforeMeetingStep() const
+{
+    const frmSDK* h = frmSDK::instance();
+    return h->backupSettingsAwaited() || h->backupFileAwaited(TempCopyOf(gSysPath.SysDB));
+}
+
 void BackupPush::UploadBackupDB(bool bSys)
 {
+    // The backup machine reads the copy offered while it goes out: a newer one
+    // is never written over it, nor offered beside it.
+    if (frmSDK::instance()->backupFileAwaited(TempCopyOf(bSys ? gSysPath.SysDB : sPath))) {
+        if (!bSys)
+            meetAgain_ = true;
+        return;
+    }
     QDir().mkpath(gSysPath.Temp);
     QString source, error;
     bool ok = false;
@@ -329,14 +347,14 @@ void BackupPush::UploadBackupDB(bool bSys)
             UploadBackupDB(false);
             return;
         }
-        ok = gAdoConnSys->backupTo(gSysPath.Temp + QFileInfo(source).fileName());
+        ok = gAdoConnSys->backupTo(TempCopyOf(source));
         error = gAdoConnSys->error();
     } else {
         gbSendMeetDB_ = false;
         source = sPath;
         if (gAdoConn && gAdoConn->isOpen()) {
             // A consistent copy while the live connection stays open.
-            ok = gAdoConn->backupTo(gSysPath.Temp + QFileInfo(source).fileName());
+            ok = gAdoConn->backupTo(TempCopyOf(source));
             error = gAdoConn->error();
         } else {
             error = QStringLiteral("没有打开的会议文件");
@@ -347,7 +365,10 @@ void BackupPush::UploadBackupDB(bool bSys)
                vbExclamation);
         return;
     }
-    frmSDK::instance()->BackupClientSendFile(gSysPath.Temp + QFileInfo(source).fileName(),
+    // This copy holds every change asked for so far.
+    if (!bSys)
+        meetAgain_ = false;
+    frmSDK::instance()->BackupClientSendFile(TempCopyOf(source),
                                              BackupFileParamText(bSys ? FileKindSysDb : FileKindMeetDb));
 }
 
@@ -447,7 +468,8 @@ void BackupPush::SendBKVoteData(int16_t YaNo)
 
 bool BackupPush::sendMeetAgain()
 {
-    if (!meetAgain_ || frmSDK::instance()->backupFileAwaited(gSysPath.Temp + QFileInfo(sPath).fileName()))
+    // Not beside a copy still awaited, nor ahead of the one a whole push is about to make.
+    if (!meetAgain_ || frmSDK::instance()->backupFileAwaited(TempCopyOf(sPath)) || beforeMeetingStep())
         return false;
     meetAgain_ = false;
     // A whole push stays whole; the files of the copy answered go with the fresh one's.
@@ -466,8 +488,16 @@ void BackupPush::UpdateBackupMeetDB()
         return;
     // The copy going out is older than what is asked for now: a fresh one follows
     // once it is answered, never a second offer of the same file beside it.
-    if (frmSDK::instance()->backupFileAwaited(gSysPath.Temp + QFileInfo(sPath).fileName())) {
+    if (frmSDK::instance()->backupFileAwaited(TempCopyOf(sPath))) {
         meetAgain_ = true;
+        return;
+    }
+    // A whole push still before its meeting makes the copy itself, after this
+    // change, and keeps its whole file list; the sign-in times go ahead of it as
+    // they would here. Should the push stall before, the copy is made then.
+    if (beforeMeetingStep()) {
+        meetAgain_ = true;
+        SendBKVoteData(0);
         return;
     }
     listMode_ = 2;

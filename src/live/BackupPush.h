@@ -58,12 +58,15 @@ public:
     void BkClientSendNowState(bool bInit);
     void SendBKVoteData(int16_t YaNo);
     // A fresh copy of the meeting goes out; asked for while one is still going
-    // out or unanswered, it is made once that one is answered (or given up on).
+    // out or unanswered, it is made once that one is answered (or given up on);
+    // asked for before a whole push reached its meeting, the push's own copy is it.
     void UpdateBackupMeetDB();
     // Builds the list of the mode and sends its first file, or the display state when it is empty.
     void SendFileList(int mode);
 
     // Consistent copy into SysRes/Temp and its offer; a failed copy shows a box and ends the push.
+    // Never made over a copy still going out or unanswered: a meeting copy then
+    // follows that one's answer, and a system database's answer moves the push on.
     void UploadBackupDB(bool bSys);
     bool InitSendFile(int mode);
     void SendNextFile(int index);
@@ -110,10 +113,16 @@ private:
     QString sentPath_;
     bool gbSendSysDB_ = false;
     bool gbSendMeetDB_ = false;
-    // A fresh copy of the meeting was asked for while the last one was still awaited.
+    // A fresh copy of the meeting was asked for while the last one was still
+    // awaited, or before the whole push made its own.
     bool meetAgain_ = false;
     // Makes the copy asked for meanwhile once the last one is no longer awaited; false when none is due.
     bool sendMeetAgain();
+    // Where the copies offered to the backup machine are made.
+    static QString TempCopyOf(const QString& source);
+    // A whole push has not made its meeting copy yet: the settings or the
+    // system database are still awaited.
+    bool beforeMeetingStep() const;
     // Kept notices that do not answer the meeting file offered last.
     void ignoreNotice();
     LeftOutMessages ignoredNotices_{QStringLiteral("frmControl_BackupPush"),

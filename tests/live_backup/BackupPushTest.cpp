@@ -666,5 +666,56 @@ TEST_F(BackupPushTest, AFreshMeetingCopyAskedForWhileOneGoesOutFollowsIt)
     EXPECT_NE(BackupPush::instance()->colour(), QColor(255, 0, 0));
 }
 
+// A fresh copy asked for before the whole push has reached the meeting (the
+// keypad replacement dialog closed while the settings or the system database
+// are still going out): the push's own meeting copy, made after the change,
+// is the only one offered, never a second copy over the one offered, and the
+// push stays whole.
+TEST_F(BackupPushTest, AFreshMeetingCopyAskedForBeforeThePushReachesTheMeetingGoesOnce)
+{
+    for (const char* step : {"settings", "file SysDB.mdb"}) {
+        SCOPED_TRACE(step);
+        TearDown();
+        SetUp();
+        got.clear();
+        stored.clear();
+        landing.clear();
+        AcceptingPeer();
+        Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+        QDir().mkpath(gSysPath.SysPic);
+        ASSERT_TRUE(WriteBytes(gSysPath.SysPic + "bg.jpg", "x"));
+        gSysPar.screen2pic = QStringLiteral("bg.jpg");
+        const QString meet = QFileInfo(meeting_).fileName();
+        bool asked = false;
+        // Once the peer has the step (and has answered it), 乙 gets keypad 99.
+        QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(), [&] {
+            if (asked || got.isEmpty() || got.last() != QLatin1String(step))
+                return;
+            asked = true;
+            ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_ic=99 Where ry_name=?", {QStringLiteral("乙")}), 1);
+            gBackupLinks.UpdateBackupMeetDB();
+        });
+        ConnectMain(true);
+        frmSDK* h = frmSDK::instance();
+        const QString state = QStringLiteral("cmd 0 0 bg.jpg");
+        ASSERT_TRUE(WaitUntil([&] { return got.contains(state) && h->backupPendingCount() == 0; }, 30000))
+            << got.join("; ").toStdString();
+        ASSERT_TRUE(asked);
+        // The sign-in times go ahead of the copy, as they do before every fresh copy.
+        const QString times = "cmd 1 2 " + BuildBackupSignData({QString(), QString()});
+        QStringList expected{"settings", "file SysDB.mdb", "file " + meet, "file bg.jpg", state};
+        expected.insert(expected.indexOf(QLatin1String(step)) + 1, times);
+        EXPECT_EQ(got, expected) << got.join("; ").toStdString();
+        ASSERT_EQ(stored.size(), 3) << stored.join("; ").toStdString();
+        SqliteDb db;
+        ASSERT_TRUE(db.open(stored[1], SqliteDb::Mode::Meeting));
+        SqlStatement st = db.prepare("Select ry_ic From T_RY Where ry_name=?");
+        st.bind(1, QStringLiteral("乙"));
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.int64(0), 99);
+        EXPECT_NE(BackupPush::instance()->colour(), QColor(255, 0, 0));
+    }
+}
+
 } // namespace
 } // namespace vt::test
