@@ -23,7 +23,8 @@ class BackupProcessTest : public BackupFixture
 {
 protected:
     // This test program again as the backup machine, listening on a free
-    // loopback port with the link key made here, handed to it by its path.
+    // loopback port with the link key made here, handed to it by its path;
+    // this one is the main machine, its console open, pointed at it.
     void StartBackupChild(QProcess& child, QByteArray& out, QString& port)
     {
         {
@@ -44,6 +45,10 @@ protected:
             return out.contains("LISTENING") || child.state() == QProcess::NotRunning;
         }, 60000)) << out.toStdString();
         ASSERT_TRUE(out.contains("LISTENING")) << out.toStdString();
+        gSysPar.OperateMode = 0;
+        gSysPar.LocalPort = port;
+        InstallBackupPush();
+        gbControlOpen = true;
     }
 };
 
@@ -61,11 +66,6 @@ TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
     QByteArray out;
     QString port;
     ASSERT_NO_FATAL_FAILURE(StartBackupChild(child, out, port));
-
-    gSysPar.OperateMode = 0;
-    gSysPar.LocalPort = port;
-    InstallBackupPush();
-    gbControlOpen = true;
     frmSDK* h = frmSDK::instance();
     // At the meeting's first part the vote stops: its result is stored and pushed.
     bool stopped = false;
@@ -109,12 +109,7 @@ TEST_F(BackupProcessTest, PushedMeetingAndResultLandOnTheBackupMachine)
     QByteArray out;
     QString port;
     ASSERT_NO_FATAL_FAILURE(StartBackupChild(child, out, port));
-
     // The main machine connects; the console's push runs to its display state.
-    gSysPar.OperateMode = 0;
-    gSysPar.LocalPort = port;
-    InstallBackupPush();
-    gbControlOpen = true;
     frmSDK* h = frmSDK::instance();
     QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
     ASSERT_TRUE(h->RunBackupOperate());

@@ -36,14 +36,8 @@ TEST(BackupRestartProcess, ABackupAwayDuringAVoteCatchesUpWithoutTheMainMachineB
     ASSERT_FALSE(LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty());
     const QString linkPort = FreeLoopbackPort();
 
-    RoleMachine backup(kRoles);
-    ASSERT_TRUE(backup.start(QStringLiteral("backup"), dir.path(), linkPort));
-    ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
-
-    RoleMachine main(kRoles);
-    ASSERT_TRUE(main.start(QStringLiteral("main"), dir.path(), linkPort));
-    ASSERT_TRUE(main.waitFor(QStringLiteral("PUSHED"))) << main.text();
-    ASSERT_TRUE(backup.waitFor(QStringLiteral("RECEIVED"))) << backup.text();
+    RoleMachine backup(kRoles), main(kRoles);
+    ASSERT_NO_FATAL_FAILURE(StartBackupThenMain(backup, main, dir.path(), linkPort));
     ASSERT_TRUE(main.waitFor(QStringLiteral("STARTED"))) << main.text();
 
     // The backup goes away while the vote runs; the main machine finishes the vote meanwhile.

@@ -52,6 +52,17 @@ private:
     RoleNames names_;
 };
 
+// The backup machine listening, then the main machine, until the backup has
+// received the main machine's whole push.
+inline void StartBackupThenMain(RoleMachine& backup, RoleMachine& main, const QString& dir, const QString& linkPort)
+{
+    ASSERT_TRUE(backup.start(QStringLiteral("backup"), dir, linkPort));
+    ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
+    ASSERT_TRUE(main.start(QStringLiteral("main"), dir, linkPort));
+    ASSERT_TRUE(main.waitFor(QStringLiteral("PUSHED"))) << main.text();
+    ASSERT_TRUE(backup.waitFor(QStringLiteral("RECEIVED"))) << backup.text();
+}
+
 class MachineRoleFixture : public LiveFixture
 {
 protected:
