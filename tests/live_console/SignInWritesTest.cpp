@@ -6,7 +6,6 @@
 #include "controls/SignSurface.h"
 #include "data/mdlFlowPar.h"
 
-#include <QElapsedTimer>
 #include <QTreeWidget>
 
 namespace vt::test {
@@ -98,12 +97,15 @@ TEST_F(SignInWritesTest, ARunOfCardsTheFileRefusesWaitsForTheLockOnce)
     constexpr int kWaitMs = 1500;
     ASSERT_GE(gAdoConn->execute(QStringLiteral("PRAGMA busy_timeout=%1").arg(kWaitMs)), 0);
     Boxes().clear();
-    QElapsedTimer took;
-    took.start();
-    for (int k = 1; k <= 10; ++k)
+    const auto waitInForce = [] {
+        SqlStatement st = gAdoConn->prepare("PRAGMA busy_timeout");
+        return st.next() ? st.text(0).toInt() : -1;
+    };
+    for (int k = 1; k <= 10; ++k) {
         f->ShowPress(QString::number(k), QStringLiteral("1,%1").arg(k));
-    // Each waiting for the lock would take ten waits; once is the first card's.
-    EXPECT_LT(took.elapsed(), 5 * kWaitMs);
+        // The first card waited for the lock; every later one is refused at once.
+        EXPECT_EQ(waitInForce(), 0) << "card " << k;
+    }
     EXPECT_EQ(BoxTexts().size(), 1);
     Second(f);
     EXPECT_EQ(Counters(c), Counted(0, 12));
@@ -113,9 +115,7 @@ TEST_F(SignInWritesTest, ARunOfCardsTheFileRefusesWaitsForTheLockOnce)
     Second(f);
     EXPECT_EQ(Counters(c), Counted(1, 12));
     EXPECT_EQ(SignedInRows(), 1);
-    SqlStatement st = gAdoConn->prepare("PRAGMA busy_timeout");
-    ASSERT_TRUE(st.next());
-    EXPECT_EQ(st.text(0).toInt(), kWaitMs);
+    EXPECT_EQ(waitInForce(), kWaitMs);
 }
 
 // A key-press sign-in whose stop the file refuses: the operator may try
