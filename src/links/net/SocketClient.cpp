@@ -190,9 +190,7 @@ int SocketClient::put(FrameType type, QList<QByteArray> fields, const QString& o
     }
     // A file is going out: what is sent now reaches the peer after its end,
     // as the peer would have it had the file gone out at once.
-    qint64 bytes = 0;
-    for (const QByteArray& f : fields)
-        bytes += f.size() + 4;
+    const qint64 bytes = FieldBytes(fields);
     if (bytes + 64 > qint64(kMaxFrameBytes) || waitingBytes_ + bytes > kMaxWaitingBytes)
         return TooLarge;
     waitingBytes_ += bytes;
@@ -261,15 +259,12 @@ int SocketClient::SendFile(const QString& path, const QString& param, int)
 void SocketClient::onFrame(int type, const QList<QByteArray>& f)
 {
     switch (FrameType(type)) {
-    case FrameType::Message: {
-        bool ok[3] = {};
-        const int m = f.value(0).toInt(&ok[0]), t = f.value(1).toInt(&ok[1]), s = f.value(2).toInt(&ok[2]);
-        if (f.size() == 4 && ok[0] && ok[1] && ok[2]) {
-            emit ReceiveCmd(m, t, s, QString::fromUtf8(f[3]));
+    case FrameType::Message:
+        if (const auto cmd = DecodeSocketCmd(f)) {
+            emit ReceiveCmd(cmd->mode, cmd->type, cmd->state, cmd->content);
             return;
         }
         break;
-    }
     case FrameType::FileAccept:
         if (f.size() == 1) {
             sendAccepted(QString::fromUtf8(f[0]));

@@ -235,12 +235,8 @@ void SocketServer::lose(Client* c)
     // Messages that waited for a file that will not come now are handed on:
     // the client sent them, and they are taken as if the file had been refused.
     for (const auto& [type, f] : gone->held)
-        if (FrameType(type) == FrameType::Message && f.size() == 4) {
-            bool ok[3] = {};
-            const int m = f[0].toInt(&ok[0]), t = f[1].toInt(&ok[1]), st = f[2].toInt(&ok[2]);
-            if (ok[0] && ok[1] && ok[2])
-                emit ReceiveCmd(gone->ip, m, t, st, QString::fromUtf8(f[3]));
-        }
+        if (const auto cmd = FrameType(type) == FrameType::Message ? DecodeSocketCmd(f) : std::nullopt)
+            emit ReceiveCmd(gone->ip, cmd->mode, cmd->type, cmd->state, cmd->content);
     if (gone->ready)
         emit ConnectState(gone->ip, 0);
 }
@@ -300,9 +296,7 @@ void SocketServer::onFrame(Client* c, int type, const QList<QByteArray>& f)
     const FrameType t = FrameType(type);
     if ((t == FrameType::Message || t == FrameType::FileOffer || t == FrameType::Picture) &&
         (!c->transfers.empty() || !c->held.empty())) {
-        qint64 bytes = 0;
-        for (const QByteArray& x : f)
-            bytes += x.size() + 4;
+        const qint64 bytes = FieldBytes(f);
         if (c->heldBytes + bytes > kMaxWaitingBytes) {
             if (c->session)
                 c->session->fail(QStringLiteral("等待文件期间收到的消息太多"));
@@ -320,8 +314,7 @@ bool SocketServer::takeHeld(Client* c)
     while (alive(c) && c->transfers.empty() && !c->held.empty()) {
         const auto [type, f] = std::move(c->held.front());
         c->held.pop_front();
-        for (const QByteArray& x : f)
-            c->heldBytes -= x.size() + 4;
+        c->heldBytes -= FieldBytes(f);
         take(c, type, f);
     }
     return alive(c);
@@ -330,15 +323,12 @@ bool SocketServer::takeHeld(Client* c)
 void SocketServer::take(Client* c, int type, const QList<QByteArray>& f)
 {
     switch (FrameType(type)) {
-    case FrameType::Message: {
-        bool ok[3] = {};
-        const int m = f.value(0).toInt(&ok[0]), t = f.value(1).toInt(&ok[1]), s = f.value(2).toInt(&ok[2]);
-        if (f.size() == 4 && ok[0] && ok[1] && ok[2]) {
-            emit ReceiveCmd(c->ip, m, t, s, QString::fromUtf8(f[3]));
+    case FrameType::Message:
+        if (const auto cmd = DecodeSocketCmd(f)) {
+            emit ReceiveCmd(c->ip, cmd->mode, cmd->type, cmd->state, cmd->content);
             return;
         }
         break;
-    }
     case FrameType::FileOffer:
         if (f.size() == 5)
             return onOffer(c, f);

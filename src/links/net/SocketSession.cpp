@@ -98,6 +98,29 @@ void ForgetLinkFailures(const QString& peer)
     std::erase_if(loggedFailures(), [&](const LoggedFailures& l) { return l.peer == peer; });
 }
 
+std::optional<SocketCmd> DecodeSocketCmd(const QList<QByteArray>& f)
+{
+    bool ok[3] = {};
+    SocketCmd c;
+    if (f.size() != 4)
+        return std::nullopt;
+    c.mode = f[0].toInt(&ok[0]);
+    c.type = f[1].toInt(&ok[1]);
+    c.state = f[2].toInt(&ok[2]);
+    if (!ok[0] || !ok[1] || !ok[2])
+        return std::nullopt;
+    c.content = QString::fromUtf8(f[3]);
+    return c;
+}
+
+qint64 FieldBytes(const QList<QByteArray>& fields)
+{
+    qint64 bytes = 0;
+    for (const QByteArray& f : fields)
+        bytes += f.size() + 4;
+    return bytes;
+}
+
 QString SocketErrorText(QAbstractSocket::SocketError error)
 {
     switch (error) {

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 
@@ -56,6 +57,17 @@ inline constexpr qint64 kMaxWaitingBytes = 2 * (qint64(kMaxFrameBytes) + 4);
 inline constexpr int kWriteStallMs = 30000;
 // A connection that has stayed up this long makes its peer's failures news again.
 inline constexpr int kLinkStayedMs = 60000;
+
+// A Message frame's fields as the command it carries; nullopt when they are none.
+struct SocketCmd {
+    int mode = 0;
+    int type = 0;
+    int state = 0;
+    QString content;
+};
+std::optional<SocketCmd> DecodeSocketCmd(const QList<QByteArray>& fields);
+// The bytes a frame's fields hold, each with its length, as they wait to go out or to be taken.
+qint64 FieldBytes(const QList<QByteArray>& fields);
 
 // What a socket error means, in the words shown to the operator.
 QString SocketErrorText(QAbstractSocket::SocketError error);
