@@ -423,7 +423,7 @@ void BackupReceiver::answerFileNotStored(const QString& ClientIP, const QString&
 {
     if (server_)
         server_->SendCmd(ClientIP, CmdModeFile, 1, CmdStateNotStored,
-                         BuildFileNotStored(path, refused_.isEmpty() ? QStringLiteral("保存失败") : refused_));
+                         BuildFileNotStored(path, refusedWhy()));
 }
 
 void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdType, int CmdState,
@@ -440,7 +440,7 @@ void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdTyp
             server_->SendCmd(ClientIP, CmdMode, CmdType, CmdState, QString());
         else
             server_->SendCmd(ClientIP, CmdMode, CmdType, CmdStateNotStored,
-                             refused_.isEmpty() ? QStringLiteral("保存失败") : refused_);
+                             refusedWhy());
     };
     switch (CmdMode) {
     case CmdModeSysSet:

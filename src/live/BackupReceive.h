@@ -94,6 +94,8 @@ private:
     bool pointShowItem(int no, const QString& place);
     // Answers the offered file at path as not stored, with why.
     void answerFileNotStored(const QString& ClientIP, const QString& path);
+    // Why the last push was not stored, as the answer says it.
+    QString refusedWhy() const { return refused_.isEmpty() ? QStringLiteral("保存失败") : refused_; }
 
     QPointer<SocketServer> server_;
     QString refused_;
