@@ -1,5 +1,8 @@
 #include "core/MsgBox.h"
 
+#include "core/NoticeBox.h"
+#include "core/mdlGeneralSub.h"
+
 #include <cstdio>
 
 namespace vt {
@@ -42,13 +45,70 @@ int DefaultAnswer(int style)
     }
 }
 
-int MsgBox(const QString& text, int style, const QString& title)
+int SafeAnswer(int style)
 {
-    MsgBoxRequest req{text, style, title.isEmpty() ? AppTitle() : title};
+    switch (style & 7) {
+    case vbOKCancel:
+    case vbYesNoCancel:
+    case vbRetryCancel:
+        return vbCancel;
+    case vbYesNo:
+        return vbNo;
+    case vbAbortRetryIgnore:
+        return vbAbort;
+    default:
+        return vbOK;
+    }
+}
+
+namespace {
+// -1: no guard alive; else the innermost guard's mode.
+int gHeldMode = -1;
+} // namespace
+
+NoModalBoxes::NoModalBoxes(Mode mode) : previous_(gHeldMode)
+{
+    gHeldMode = mode;
+}
+
+NoModalBoxes::~NoModalBoxes()
+{
+    gHeldMode = previous_;
+}
+
+bool ModalBoxesHeld()
+{
+    return gHeldMode >= 0;
+}
+
+bool BoxesToLogOnly()
+{
+    return gHeldMode == NoModalBoxes::Log;
+}
+
+int ModalMsgBox(const MsgBoxRequest& req)
+{
     if (msgHandler())
         return msgHandler()(req);
     std::fprintf(stderr, "[%s] %s\n", qPrintable(req.title), qPrintable(req.text));
-    return DefaultAnswer(style);
+    return DefaultAnswer(req.style);
+}
+
+int MsgBox(const QString& text, int style, const QString& title)
+{
+    MsgBoxRequest req{text, style, title.isEmpty() ? AppTitle() : title};
+    if (!ModalBoxesHeld())
+        return ModalMsgBox(req);
+    const int answer = SafeAnswer(style);
+    if ((style & 7) != vbOKOnly) {
+        ShowErr(req.title, QStringLiteral("未询问（处理对方消息时不弹出对话框）：") + text, false, true);
+        return answer;
+    }
+    if (BoxesToLogOnly())
+        ShowErr(req.title, text, false, true);
+    else
+        NoticeBox(text, style, title);
+    return answer;
 }
 
 namespace {

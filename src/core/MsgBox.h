@@ -61,6 +61,36 @@ QString InputPassword(const QString& prompt, const QString& title, bool* ok);
 
 // Installs a handler and returns the previous one.
 MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler);
+
+// The box shown whatever guard is alive: for the notice's own fallback.
+int ModalMsgBox(const MsgBoxRequest& request);
+
+// While one is alive, no box runs a loop of its own: the handler of a link's
+// event (a keypad's answer, a message or file of the backup link, the
+// chairman screen's state) holds one, so that nothing the link hands on
+// meanwhile is handled inside the box and undone when it closes. A box with
+// only 确定 becomes a notice (Notice: the console's way), or a line of the
+// log only (Log: the backup machine's way, which answers its peer instead); a
+// box that asks is not asked: it leaves a line in the log and returns its
+// safe answer (取消, 否, 中止), so the handler never goes on as if someone had
+// said yes. Guards nest; the innermost mode holds.
+class NoModalBoxes
+{
+public:
+    enum Mode { Notice, Log };
+    explicit NoModalBoxes(Mode mode = Notice);
+    ~NoModalBoxes();
+    NoModalBoxes(const NoModalBoxes&) = delete;
+    NoModalBoxes& operator=(const NoModalBoxes&) = delete;
+
+private:
+    int previous_;
+};
+// A guard is alive; BoxesToLogOnly: and its mode is Log.
+bool ModalBoxesHeld();
+bool BoxesToLogOnly();
+// The answer a box that is not asked returns: 取消 where the set has it, else 否, 中止, or 确定.
+int SafeAnswer(int style);
 InputBoxHandler SetInputBoxHandler(InputBoxHandler handler);
 
 // The button a box returns when nobody can answer it (no handler installed):

@@ -16,7 +16,7 @@ void NoticeBox(const QString& text, int style, const QString& title, std::functi
         noticeHandler()({text, style, title.isEmpty() ? AppTitle() : title}, std::move(closed));
         return;
     }
-    MsgBox(text, style, title);
+    ModalMsgBox({text, style, title.isEmpty() ? AppTitle() : title});
     if (closed)
         closed();
 }

@@ -220,7 +220,8 @@ void ShowErr(const QString& location, const QString& message, bool showBox, bool
         if (!why.isEmpty())
             TellUnwritable(why);
     }
-    if (showBox)
+    // A handler of a link's events that logs instead of showing has the line already.
+    if (showBox && !(writeLog && BoxesToLogOnly()))
         MsgBox(msg, vbInformation, where);
 }
 

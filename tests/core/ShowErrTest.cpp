@@ -1,6 +1,8 @@
 #include "common/TestSupport.h"
 #include "core/Clock.h"
 #include "core/ErrLogRepeats.h"
+#include "core/MsgBox.h"
+#include "core/NoticeBox.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 
@@ -196,4 +198,49 @@ TEST_F(ShowErrTest, LineRepeatedWithinASecondIsWrittenOnceWithItsCount)
     ShowErr(QStringLiteral("frmMain"), QStringLiteral("打开失败"), true, true);
     ShowErr(QStringLiteral("frmMain"), QStringLiteral("打开失败"), true, true);
     EXPECT_EQ(test::Boxes().boxes.size(), 2u);
+}
+
+// A link's event handler holds a guard: what would have been a modal box is a
+// notice (the console) or a log line (the backup machine), and a question is
+// never asked, its safe answer given. Outside the guard, boxes are boxes again.
+TEST_F(ShowErrTest, InsideALinkHandlerNoBoxIsModal)
+{
+    Clock::useFake(QDateTime(QDate(2024, 5, 6), QTime(10, 0, 0)), 0);
+    std::vector<QString> notices;
+    const NoticeHandler before = SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
+        notices.push_back(r.text);
+        if (closed)
+            closed();
+    });
+    struct Case {
+        int style;
+        int answer;
+    };
+    const Case asks[] = {{vbYesNo, vbNo},        {vbYesNoCancel, vbCancel}, {vbRetryCancel, vbCancel},
+                         {vbOKCancel, vbCancel}, {vbAbortRetryIgnore, vbAbort}};
+    {
+        NoModalBoxes held;
+        EXPECT_TRUE(ModalBoxesHeld());
+        EXPECT_EQ(MsgBox(QStringLiteral("保存失败"), vbExclamation), int(vbOK));
+        ShowErr(QStringLiteral("SaveSignResult"), QStringLiteral("磁盘已满"), true, true);
+        for (const Case& c : asks)
+            EXPECT_EQ(MsgBox(QStringLiteral("是否重试 %1").arg(c.style), c.style | vbQuestion), c.answer) << c.style;
+        {
+            NoModalBoxes inner(NoModalBoxes::Log);
+            EXPECT_TRUE(BoxesToLogOnly());
+            ShowErr(QStringLiteral("BackupReceiver"), QStringLiteral("只记日志"), true, true);
+            MsgBox(QStringLiteral("只记日志二"), vbInformation, QStringLiteral("mdlDb"));
+        }
+        EXPECT_FALSE(BoxesToLogOnly());
+    }
+    EXPECT_FALSE(ModalBoxesHeld());
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+    EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral("保存失败"), QStringLiteral("磁盘已满")}));
+    const QString logged = QString::fromUtf8(log());
+    EXPECT_EQ(logged.count(QStringLiteral("未询问")), 5);
+    EXPECT_EQ(logged.count(QStringLiteral("只记日志  BackupReceiver")), 1);
+    EXPECT_TRUE(logged.contains(QStringLiteral("只记日志二  mdlDb")));
+    MsgBox(QStringLiteral("之后照常"), vbInformation);
+    EXPECT_EQ(test::Boxes().boxes.size(), 1u);
+    SetNoticeHandler(before);
 }
