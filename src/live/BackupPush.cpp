@@ -26,6 +26,8 @@
 #include <QPalette>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vt
 {
 
@@ -94,7 +96,6 @@ BackupPush* BackupPush::instance()
         gPush->retryCopy_ = new QTimer(gPush);
         gPush->retryCopy_->setObjectName(QStringLiteral("tmrRetryBackupCopy"));
         gPush->retryCopy_->setSingleShot(true);
-        gPush->retryCopy_->setInterval(kCopyRetryMs);
         connect(gPush->retryCopy_, &QTimer::timeout, gPush, &BackupPush::tmrRetryCopy_Timer);
     }
     return gPush;
@@ -173,6 +174,7 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
         meetAgain_ = false;
         sysAgain_ = false;
         retryCopy_->stop();
+        retryDelay_ = kCopyRetryMs;
         // What the caption said belonged to the link that went, as does what it carried.
         red_.clear();
         sentOnLink_.clear();
@@ -457,8 +459,10 @@ void BackupPush::UploadBackupDB(bool bSys)
         sendChangesBeforeCopy();
         copyHolds_ = changeNo_;
     }
-    if (!sysAgain_ && !meetAgain_)
+    if (!sysAgain_ && !meetAgain_) {
         retryCopy_->stop();
+        retryDelay_ = kCopyRetryMs;
+    }
     frmSDK::instance()->BackupClientSendFile(TempCopyOf(source),
                                              BackupFileParamText(bSys ? FileKindSysDb : FileKindMeetDb));
 }
@@ -481,7 +485,11 @@ void BackupPush::copyFailed(bool bSys, const QString& error)
     tell(bSys ? QStringLiteral("copy:sys") : QStringLiteral("copy:meet"),
          bSys ? QStringLiteral("双机备份 - 主控机 (复制系统数据库失败，将重试) ")
               : QStringLiteral("双机备份 - 主控机 (复制会议文件失败，将重试) "));
-    retryCopy_->start();
+    // Each copy holds the console while it is made: one that keeps failing is tried less often.
+    if (!retryCopy_->isActive()) {
+        retryCopy_->start(retryDelay_);
+        retryDelay_ = std::min(retryDelay_ * 2, kMaxCopyRetryMs);
+    }
 }
 
 void BackupPush::tmrRetryCopy_Timer()
@@ -493,7 +501,7 @@ void BackupPush::tmrRetryCopy_Timer()
     // What goes out now makes the copy once it is answered; until then this waits.
     if (h->backupSettingsAwaited() || h->backupFileAwaited(TempCopyOf(gSysPath.SysDB)) ||
         h->backupFileAwaited(TempCopyOf(sPath))) {
-        retryCopy_->start();
+        retryCopy_->start(kCopyRetryMs);
         return;
     }
     // The system database's answer brings a fresh meeting copy after it.

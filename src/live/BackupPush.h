@@ -76,9 +76,11 @@ public:
     // Never made over a copy still going out or unanswered: a meeting copy then
     // follows that one's answer, and a system database's answer moves the push on.
     void UploadBackupDB(bool bSys);
-    // Makes a copy that failed again once nothing else goes out; its timer calls it.
+    // Makes a copy that failed again once nothing else goes out; its timer
+    // calls it after 5 s, then less and less often while it keeps failing.
     void tmrRetryCopy_Timer();
     static constexpr int kCopyRetryMs = 5000;
+    static constexpr int kMaxCopyRetryMs = 30000;
     bool InitSendFile(int mode);
     void SendNextFile(int index);
     void StartBackupPush();
@@ -137,6 +139,7 @@ private:
     // Each kind of copy (0 the meeting, 1 the system database) is told once while it keeps failing.
     bool copyFailing_[2] = {false, false};
     QTimer* retryCopy_ = nullptr;
+    int retryDelay_ = kCopyRetryMs;
     void copyFailed(bool bSys, const QString& error);
 
     // What the operator changed here on purpose and sent as a message (a
