@@ -494,6 +494,8 @@ void BackupPush::copyFailed(bool bSys, const QString& error)
 
 void BackupPush::tmrRetryCopy_Timer()
 {
+    // It comes unasked, whatever the operator is doing: nothing it meets opens a box that holds the console.
+    NoModalBoxes held;
     retryCopy_->stop();
     if ((!sysAgain_ && !meetAgain_) || !gbControlOpen || !IsMainMachine() || !BackupConnected())
         return;
