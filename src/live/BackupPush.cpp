@@ -629,7 +629,8 @@ void BackupPush::noteChange(int32_t yaId)
 
 void BackupPush::sendState(int32_t key, int32_t type, const QString& content)
 {
-    if (frmSDK::instance()->BackupClientSendNetCmd(type, 2, content) != SocketClient::NotConnected && key >= 0)
+    const int16_t r = frmSDK::instance()->BackupClientSendNetCmd(type, 2, content);
+    if (r != SocketClient::NotConnected && key >= 0)
         sentOnLink_[key] = content;
 }
 

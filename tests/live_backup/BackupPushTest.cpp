@@ -341,11 +341,12 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
         SetUp();
         got.clear();
         std::vector<QString> notices;
-        const NoticeHandler before = SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
-            notices.push_back(r.text);
-            if (closed)
-                closed();
-        });
+        const NoticeHandler before =
+            SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
+                notices.push_back(r.text);
+                if (closed)
+                    closed();
+            });
         ScriptPeer();
         const QString meet = QFileInfo(meeting_).fileName();
         const QString blocked = gSysPath.Temp + (c.sysDb ? QStringLiteral("SysDB.mdb") : meet);
@@ -382,7 +383,8 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
         EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
         if (c.sysDb) {
             // The meeting goes without it.
-            ASSERT_TRUE(WaitUntil([&] { return got.contains("file " + meet + " 1"); })) << got.join("; ").toStdString();
+            ASSERT_TRUE(WaitUntil([&] { return got.contains("file " + meet + " 1"); }))
+                << got.join("; ").toStdString();
         }
         QTimer* retry = BackupPush::instance()->findChild<QTimer*>(QStringLiteral("tmrRetryBackupCopy"));
         ASSERT_NE(retry, nullptr);
@@ -396,7 +398,8 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
         EXPECT_TRUE(retry->isActive());
         // The cause gone, the next try sends the copy and the caption is in step again.
         ASSERT_TRUE(QDir(blocked).removeRecursively());
-        const qsizetype offers = got.filter(c.sysDb ? QStringLiteral("file SysDB.mdb") : "file " + meet).size();
+        const QString offered = c.sysDb ? QStringLiteral("file SysDB.mdb") : "file " + meet;
+        const qsizetype offers = got.filter(offered).size();
         ASSERT_TRUE(WaitUntil([&] {
             if (!retry->isActive())
                 return true;
@@ -404,7 +407,7 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
             return false;
         }));
         ASSERT_TRUE(WaitUntil([&] {
-            return got.filter(c.sysDb ? QStringLiteral("file SysDB.mdb") : "file " + meet).size() == offers + 1 &&
+            return got.filter(offered).size() == offers + 1 &&
                    frmSDK::instance()->backupPendingCount() == 0;
         })) << got.join("; ").toStdString();
         EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));

@@ -55,8 +55,9 @@ protected:
                                  peer->SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
                                  return;
                              }
-                             got << (m == CmdModeSysSet ? QStringLiteral("settings")
-                                                        : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
+                             got << (m == CmdModeSysSet
+                                         ? QStringLiteral("settings")
+                                         : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
                              peer->SendCmd(ip, m, t, s, QString());
                          });
         Hall(3);
@@ -180,7 +181,7 @@ TEST_F(BackupRerunTest, AResultReplacedOnPurposeGoesAtOnceOrAheadOfTheNextMeetin
             f->cmdScan_Click(0);
             ASSERT_FALSE(gbKeyScanning);
         }
-        // Back on the link: what changed goes after the databases' own steps and ahead of the meeting file.
+        // Back on the link: what changed goes ahead of the meeting file, once.
         const QString now = c.signIn ? signTimes() : stateOfItem();
         connect();
         const qsizetype file = got.indexOf(meetFile());
@@ -241,7 +242,8 @@ TEST(BackupRerunProcess, AVoteRunAgainSetsNothingAsideAndAResultOnlyTheBackupHol
     ASSERT_TRUE(main.waitFor(QStringLiteral("DELIBERATE"), 4 * kMachineWaitMs)) << main.text();
     EXPECT_EQ(main.lineStarting(QStringLiteral("SETTLED")).value_or(QString()).toStdString(), "SETTLED 1")
         << main.text();
-    EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()).toStdString(), "KEPT NOTICES 0")
+    EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()).toStdString(),
+              "KEPT NOTICES 0")
         << main.text();
     EXPECT_TRUE(keptFiles().isEmpty()) << keptFiles().join(", ").toStdString() << "\n" << backup.text();
     // Its meeting file holds the last run as the main machine stored it, row by row.
@@ -270,7 +272,8 @@ TEST(BackupRerunProcess, AVoteRunAgainSetsNothingAsideAndAResultOnlyTheBackupHol
         ASSERT_TRUE(go.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(main.waitFor(QStringLiteral("REAL"), 2 * kMachineWaitMs)) << main.text();
-    EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()), QStringLiteral("KEPT NOTICES 0"))
+    EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()),
+              QStringLiteral("KEPT NOTICES 0"))
         << main.text();
     EXPECT_EQ(main.linesStarting(QStringLiteral("KEPT NOTICES")).value(1), QStringLiteral("KEPT NOTICES 1"))
         << main.text();
