@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 namespace vt
 {
@@ -31,6 +32,18 @@ namespace
 {
 constexpr int kDelayMs = 100;
 constexpr int kChairmanResendMs = 1000;
+// The late answers of one stop go to the log together, this long after the first.
+constexpr int kLatePressMs = 1000;
+// Keypads named in that line; the count tells the rest.
+constexpr int kLateKeysNamed = 20;
+
+QString KeyText(int keyId) { return QString::number(keyId); }
+QString KeyText(const QString& keySN) { return keySN; }
+// Every answer event gives the base's tag first and then the keypad, by number or by SN.
+template <typename Tag, typename Key, typename... Rest> QString AnswerKey(const Tag&, const Key& key, const Rest&...)
+{
+    return KeyText(key);
+}
 } // namespace
 
 frmSDK* frmSDK::instance()
@@ -73,6 +86,11 @@ frmSDK::frmSDK() : QWidget(nullptr)
     tmrReconnectBackup_->setObjectName(QStringLiteral("tmrReconnectBackup"));
     tmrReconnectBackup_->setSingleShot(true);
     connect(tmrReconnectBackup_, &QTimer::timeout, this, &frmSDK::tmrReconnectBackup_Timer);
+    tmrLatePress_ = new QTimer(this);
+    tmrLatePress_->setObjectName(QStringLiteral("tmrLatePress"));
+    tmrLatePress_->setSingleShot(true);
+    tmrLatePress_->setInterval(kLatePressMs);
+    connect(tmrLatePress_, &QTimer::timeout, this, &frmSDK::tmrLatePress_Timer);
     picTemp_ = new QWidget(this);
     picTemp_->setObjectName(QStringLiteral("picTemp"));
     picTemp_->hide();
@@ -131,11 +149,13 @@ void frmSDK::connectEvents()
         connect(o, &SdkObject::ScanCommand, this, [this, o](bool started) { ScanCommand(o, started); });
     // Answers reach the screens only from the object whose scan runs: an
     // event of another object (a sign-in or election event during a vote)
-    // changes nothing.
+    // changes nothing, and one of the scan last stopped is logged as late.
     const auto scanOnly = [this](SdkObject* o, auto handler) {
         return [this, o, handler](auto&&... a) {
             if (scanOwner_ == o->target())
                 handler(a...);
+            else
+                NoteLatePress(o->target(), AnswerKey(a...));
         };
     };
     connect(signin_, &Signin::KeyStatus, this, scanOnly(signin_, &R::Signin_KeyStatus));
@@ -181,6 +201,7 @@ void frmSDK::Form_Unload()
     tmrReSendBackupClient_->stop();
     tmrReconnectBackup_->stop();
     backupWanted_ = false;
+    tmrLatePress_Timer();
     gRunSendChairmanScreen = nullptr;
     if (baseConnection_)
         baseConnection_->Close();
@@ -316,12 +337,43 @@ void frmSDK::StopScan(bool bSetScanState)
 
 void frmSDK::ScanCommand(SdkObject* o, bool started)
 {
+    // What came late after the last stop is told before anything of the next scan.
+    tmrLatePress_Timer();
     if (started) {
         scanOwner_ = o->target();
         return;
     }
-    if (SameScan(o->target(), scanOwner_))
+    if (SameScan(o->target(), scanOwner_)) {
+        lastStopped_ = scanOwner_;
         scanOwner_ = SdkTarget::Count;
+    }
+}
+
+void frmSDK::NoteLatePress(SdkTarget target, const QString& keyTag)
+{
+    if (lastStopped_ == SdkTarget::Count || !SameScan(target, lastStopped_))
+        return;
+    if (latePresses_++ == 0)
+        tmrLatePress_->start();
+    if (!lateKeys_.contains(keyTag))
+        lateKeys_ << keyTag;
+}
+
+void frmSDK::tmrLatePress_Timer()
+{
+    tmrLatePress_->stop();
+    if (latePresses_ == 0)
+        return;
+    QStringList named = lateKeys_.mid(0, kLateKeysNamed);
+    if (lateKeys_.size() > kLateKeysNamed)
+        named << QStringLiteral("…");
+    const int n = std::exchange(latePresses_, 0);
+    lateKeys_.clear();
+    ShowErr(QStringLiteral("frmSDK_LatePress"),
+            QStringLiteral("按键扫描停止后又收到 %1 个按键，没有计入：键盘 %2")
+                .arg(n)
+                .arg(named.join(QStringLiteral("、"))),
+            false, true);
 }
 
 void frmSDK::StopFlash()

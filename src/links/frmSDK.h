@@ -6,6 +6,7 @@
 // screen that takes it (KeypadEventRouting).
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -153,6 +154,11 @@ public:
     // The object whose scan runs (SdkTarget::Count for none): the last one
     // started and not stopped since. Only its answers reach the screens.
     SdkTarget runningScan() const { return scanOwner_; }
+    // Answers of a stopped scan that came after its stop count nowhere: they go
+    // to the log, as one line with their count and keypads a second after the
+    // first of them (or at the next start or stop, or the unload).
+    void tmrLatePress_Timer();
+    int latePressesPending() const { return latePresses_; }
 
     BaseConnection* baseConnection() const { return baseConnection_; }
     Signin* signin() const { return signin_; }
@@ -178,6 +184,7 @@ private:
     void BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& BaseName);
     void DispatchBaseOnline(int BaseID, int BaseState);
     void ScanCommand(SdkObject* o, bool started);
+    void NoteLatePress(SdkTarget target, const QString& keyTag);
     void SckClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
     void SckClient_ConnectState(int ConnState);
     // Points the client at [ChairmanScreen] IP and Port with the current key file and connects.
@@ -251,6 +258,11 @@ private:
     QString backupClientPeer_;   // BackupIP while the client is connected
     QString backupServerClient_; // the main machine's IP while it is connected
     SdkTarget scanOwner_ = SdkTarget::Count;
+    // The scan last stopped, whose answers that still come are late.
+    SdkTarget lastStopped_ = SdkTarget::Count;
+    QTimer* tmrLatePress_ = nullptr;
+    int latePresses_ = 0;
+    QStringList lateKeys_; // the keypads of the late answers, each once, in order
     int queryBaseId_ = 0;  // base of the pending matching-mode query
     bool modeCorrected_ = false;
     bool baseOfflineLogged_ = false; // the log holds the base's off-line report, not yet its return

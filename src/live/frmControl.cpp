@@ -54,6 +54,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -111,6 +112,19 @@ int TextBoxHeightFor(const QPlainTextEdit* box, int lines)
     const double margin = box->document()->documentMargin();
     return int(std::ceil(lines * perLine + 2 * margin)) + 2 * box->frameWidth() + 2;
 }
+
+// The tab control, which tells where its pages lie before it is first shown.
+class ConsoleTabs : public QTabWidget
+{
+public:
+    using QTabWidget::QTabWidget;
+    QRect pageRect() const
+    {
+        QStyleOptionTabWidgetFrame o;
+        initStyleOption(&o);
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &o, this);
+    }
+};
 
 QPlainTextEdit* NewText(QWidget* parent, const char* name)
 {
@@ -239,7 +253,7 @@ void frmControl::BuildUi()
     lblSendState_->setObjectName(QStringLiteral("lblSendState"));
     SetTw(lblSendState_, 1965, 30, 975, 225);
 
-    tab_ = new QTabWidget(this);
+    tab_ = new ConsoleTabs(this);
     tab_->setObjectName(QStringLiteral("stabContorl"));
     SetTw(tab_, 135, 4485, 14925, 4875);
     const QString pad(8, QLatin1Char(' '));
@@ -380,7 +394,10 @@ void frmControl::Layout()
         const int32_t fw = PxToTwips(width());
         const int32_t fh = PxToTwips(height());
         const int32_t ctlTop = fh - 1305 - 600;
-        SetTw(picControl_, (fw - 15240) / 2 - 100, ctlTop, 15240, 1305);
+        // Never left of the console's own edge, nor past its right one: the
+        // window's borders leave less than the screen's width.
+        const int32_t ctlLeft = std::max<int32_t>(0, (fw - 15240) / 2 - 100);
+        SetTw(picControl_, ctlLeft, ctlTop, std::min<int32_t>(15240, fw - ctlLeft), 1305);
 
         frmShowScreen* back = frmShowScreen::instance();
         const int32_t bw = PxToTwips(back->width());
@@ -410,31 +427,45 @@ void frmControl::Layout()
         const int32_t tabH = ctlTop - tabTop - 100;
         SetTw(tab_, 135, tabTop, tabW, tabH);
 
+        // The designed places count from the tab control's top; its pages begin
+        // below the tab strip as the style draws it.
+        const QRect pages = static_cast<ConsoleTabs*>(tab_)->pageRect();
+        const int32_t strip = pages.top() > 0 ? PxToTwips(pages.top()) : kTabStripTw;
+
+        const int32_t listTop = std::max<int32_t>(465, strip);
         int32_t lvSignH = PxToTwips(lvSign_->height());
-        if (tabH - 465 - 100 > 0)
-            lvSignH = tabH - 465 - 100;
+        if (tabH - listTop - 100 > 0)
+            lvSignH = tabH - listTop - 100;
         int32_t lvSignW = PxToTwips(lvSign_->width());
         if (tabW - 15 - 2055 - 600 > 0)
             lvSignW = tabW - 15 - 2055 - 600;
-        SetTw(lvSign_, 120, 465 - kTabStripTw, lvSignW, lvSignH);
-        SetTw(picSign_, tabW - 2325 - 200, 900 - kTabStripTw, 2325, 3156);
+        SetTw(lvSign_, 120, listTop - strip, lvSignW, lvSignH);
+        SetTw(picSign_, tabW - 2325 - 200, 900 - strip, 2325, 3156);
 
-        SetTw(lvYA_, 135, 465 - kTabStripTw, 8265, lvSignH);
+        SetTw(lvYA_, 135, listTop - strip, 8265, lvSignH);
         const int32_t parW = tabW - 8265 - 600;
-        // A vote's parameter explanation runs to five lines: the box shows them all and
-        // the grid and result text below move down by what it grows.
-        const int32_t parH = std::max<int32_t>(996, PxToTwips(TextBoxHeightFor(txtPar_, 5)));
+        // The counts and the result text below the parameters end level with the
+        // list. They show every row and a vote's whole result; the parameter
+        // explanation (five lines for a vote) takes what they leave, and
+        // scrolls on a low screen.
+        const int32_t bottom = listTop + lvSignH;
+        int gridPx = 2 * mshVote_->frameWidth();
+        for (int r = 0; r < mshVote_->rowCount(); ++r)
+            gridPx += mshVote_->rowHeight(r);
+        const int32_t countsH = PxToTwips(std::max(gridPx, TextBoxHeightFor(txtVoteResult_, 8)));
+        const int32_t parFull = std::max<int32_t>(996, PxToTwips(TextBoxHeightFor(txtPar_, 5)));
+        const int32_t parH = std::max<int32_t>(996, std::min(parFull, bottom - 1236 - 72 - countsH));
         if (parW > 0)
-            SetTw(txtPar_, 8565, 1236 - kTabStripTw, parW, parH);
-        SetTw(cmdVote_, tabW - 1400 - 400, 552 - kTabStripTw, 1400, 500);
+            SetTw(txtPar_, 8565, 1236 - strip, parW, parH);
+        SetTw(cmdVote_, tabW - 1400 - 400, 552 - strip, 1400, 500);
         if (parW - 1400 - 200 > 0)
-            SetTw(txtTitle_, 8580, 480 - kTabStripTw, parW - 1400 - 200, 660);
+            SetTw(txtTitle_, 8580, 480 - strip, parW - 1400 - 200, 660);
         const int32_t gridTop = 1236 + parH + 72;
-        const int32_t mshH = lvSignH - gridTop + 500;
+        const int32_t mshH = bottom - gridTop;
         if (mshH > 0)
-            SetTw(mshVote_, 8568, gridTop - kTabStripTw, 2892, mshH);
+            SetTw(mshVote_, 8568, gridTop - strip, 2892, mshH);
         if (parW - 2892 - 200 > 0 && mshH > 0)
-            SetTw(txtVoteResult_, 11610, gridTop - kTabStripTw, parW - 2892 - 200, mshH);
+            SetTw(txtVoteResult_, 11610, gridTop - strip, parW - 2892 - 200, mshH);
     } catch (...) {
         ShowErr(QStringLiteral("frmControl_Resize"), QString(), true, true);
     }

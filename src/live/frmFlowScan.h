@@ -163,6 +163,9 @@ private:
     void IniManualKeyCount();
     void StartItem();
     void StopItem();
+    // The first step of every stop: hands on every answer the base sent
+    // before it that has reached this machine, so that the count takes it.
+    void TakePressesReceived();
     // Configures and starts the SDK object of the item type; the SDK's error text, "" when started.
     QString StartKeypadScan(bool bNew);
     void PlayCue(int32_t slot);

@@ -202,6 +202,7 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
             PlayScanSound(true);
             WarnBaseDown(true);
         } else {
+            TakePressesReceived();
             tmrFlash_->stop();
             gbKeyScanning = false;
             host->signin()->Stop();
@@ -400,8 +401,16 @@ void frmFlowScan::StartItem()
     WarnBaseDown(true);
 }
 
+void frmFlowScan::TakePressesReceived()
+{
+    if (frmSDK::exists())
+        if (BaseConnection* c = frmSDK::instance()->baseConnection())
+            c->TakeReceived();
+}
+
 void frmFlowScan::StopItem()
 {
+    TakePressesReceived();
     redrawPending_ = false;
     tmrFlash_->stop();
     for (QWidget* w : {static_cast<QWidget*>(cmdScan_[1]), static_cast<QWidget*>(cmdScan_[2]),

@@ -80,8 +80,13 @@ TEST_F(AgendaEditor, EmptyAgendaOffersOnlyAddAndReturn)
     for (const Case& c : cases) {
         gOperatorLevel = c.level;
         frmFlowEdit* ed = open();
+        // The hint names the corner where 添加 is.
         EXPECT_EQ(ed->findChild<QPlainTextEdit*>("txtPar")->toPlainText(),
-                  QStringLiteral("请按左下角[添加]按键，添加议案。\n议案参数，双击编辑"));
+                  QStringLiteral("请按右下角[添加]按键，添加议案。\n议案参数，双击编辑"));
+        ed->show();
+        const QRect add(cmd(3)->mapTo(ed, QPoint()), cmd(3)->size());
+        EXPECT_GT(add.left(), ed->width() / 2) << "添加 at x " << add.left() << " of " << ed->width();
+        EXPECT_GT(add.top(), ed->height() * 3 / 4) << "添加 at y " << add.top() << " of " << ed->height();
         EXPECT_EQ(cmd(3)->isEnabled(), c.add) << "level " << c.level;
         EXPECT_TRUE(cmd(0)->isEnabled());
         for (int i : {1, 2, 4, 5, 6, 7})

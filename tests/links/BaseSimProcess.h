@@ -3,9 +3,11 @@
 // through its standard input and read line by line from its standard output.
 #include "links/SdkTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <utility>
 
 namespace vt::test {
 
@@ -84,6 +86,35 @@ public:
         proc_.write(line + '\n');
         const QRegularExpressionMatch m = waitLine(QStringLiteral("(ok.*|error.*)"));
         return m.hasMatch() ? m.captured(1) : QStringLiteral("<no answer>");
+    }
+    // As say, without running this program's event loop meanwhile: what the
+    // base sends reaches this machine, and waits there unread.
+    QString sayHeld(const QByteArray& line)
+    {
+        proc_.write(line + '\n');
+        proc_.waitForBytesWritten(kLongWaitMs);
+        const QRegularExpression re(QStringLiteral("^(ok.*|error.*)$"));
+        QElapsedTimer waited;
+        waited.start();
+        while (!waited.hasExpired(kLongWaitMs)) {
+            out_ += QString::fromUtf8(proc_.readAllStandardOutput());
+            qsizetype nl;
+            while ((nl = out_.indexOf(QLatin1Char('\n'))) >= 0) {
+                const QString l = out_.left(nl).trimmed();
+                out_.remove(0, nl + 1);
+                const QRegularExpressionMatch m = re.match(l);
+                if (m.hasMatch())
+                    return m.captured(1);
+            }
+            proc_.waitForReadyRead(100);
+        }
+        return QStringLiteral("<no answer>");
+    }
+    // Whatever the sim has said and no wait has taken yet.
+    QString takeOutput()
+    {
+        out_ += QString::fromUtf8(proc_.readAllStandardOutput());
+        return std::exchange(out_, QString());
     }
     void write(const QByteArray& line) { proc_.write(line + '\n'); }
     quint16 port() const { return port_; }

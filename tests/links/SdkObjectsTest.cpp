@@ -689,3 +689,49 @@ TEST(SimBaseStationTest, KeypadsOutsideTheServedRangeAreNotHeard)
     EXPECT_TRUE(rig.sim.pressKey(3, QStringLiteral("1")));
     EXPECT_FALSE(rig.sim.pressKey(4, QStringLiteral("1")));
 }
+
+// A stop hands on first every answer the base raised before it: the object's
+// answers come before its end of scan, with no turn of the event loop between.
+TEST(ScanStopTest, AnswersTheBaseRaisedBeforeTheStopComeBeforeItsEnd)
+{
+    struct Case {
+        const char* name;
+        SdkObject* (*object)(SdkRig&);
+        QString (*start)(SdkRig&);
+        QString (*stop)(SdkRig&);
+    };
+    const Case cases[] = {
+        {"signin", [](SdkRig& r) -> SdkObject* { return &r.signin; },
+         [](SdkRig& r) { return r.signin.Start(); }, [](SdkRig& r) { return r.signin.Stop(); }},
+        {"vote", [](SdkRig& r) -> SdkObject* { return &r.vote; },
+         [](SdkRig& r) {
+             r.vote.SetKeyMode(0);
+             return r.vote.Start();
+         },
+         [](SdkRig& r) { return r.vote.Stop(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdkRig rig(5);
+        ASSERT_TRUE(rig.open());
+        SdkObject* o = c.object(rig);
+        ASSERT_TRUE(c.start(rig).isEmpty());
+        QStringList heard;
+        if (o == &rig.signin)
+            QObject::connect(&rig.signin, &Signin::KeyStatus,
+                             [&](const QString&, int id, int, const QString&) { heard << QString::number(id); });
+        else
+            QObject::connect(&rig.vote, &Vote::KeyStatus,
+                             [&](const QString&, int id, const QString&) { heard << QString::number(id); });
+        QObject::connect(o, &SdkObject::ScanCommand, [&](bool started) {
+            if (!started)
+                heard << QStringLiteral("stop");
+        });
+        for (int k : {2, 4})
+            ASSERT_TRUE(rig.sim.pressKey(k, QStringLiteral("1")));
+        c.stop(rig);
+        EXPECT_EQ(heard, (QStringList{"2", "4", "stop"}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(heard, (QStringList{"2", "4", "stop"}));
+    }
+}

@@ -8,6 +8,15 @@
 #include "data/mdlFlashTable.h"
 #include "links/BaseSimProcess.h"
 #include "links/net/BaseLinkSettings.h"
+#include "live/FlowScanDisplay.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <iostream>
+#include <sys/ioctl.h>
 
 namespace vt::test {
 namespace {
@@ -81,8 +90,177 @@ protected:
         return fields;
     }
 
+    // The keypads that have answered, as the stored result of the item counts them.
+    int StoredPressed(int32_t id) const { return StoredResult(id).value(3).toInt(); }
+    // The base link's socket, and the bytes the system holds on it unread.
+    static QTcpSocket* BaseSocket() { return frmSDK::instance()->baseConnection()->findChild<QTcpSocket*>(); }
+    static qint64 Unread(QTcpSocket* s)
+    {
+        int n = 0;
+        return s && ::ioctl(int(s->socketDescriptor()), FIONREAD, &n) == 0 ? n : -1;
+    }
+    // Waits for a condition without running the event loop, so that nothing
+    // that arrives meanwhile is taken in.
+    template <typename Pred> static bool HeldUntil(Pred pred)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!pred()) {
+            if (waited.hasExpired(BaseSimProcess::kLongWaitMs))
+                return false;
+            QThread::usleep(200);
+        }
+        return true;
+    }
+    // The late answers the log has told of, in its lines so far.
+    static int LateLogged()
+    {
+        static const QRegularExpression re(QStringLiteral("按键扫描停止后又收到 (\\d+) 个按键"));
+        int n = 0;
+        for (auto it = re.globalMatch(LogText()); it.hasNext();)
+            n += it.next().captured(1).toInt();
+        return n;
+    }
+
     BaseSimProcess base;
 };
+
+// Answers whose events have reached this machine, but that no notifier has
+// handed on yet, when the vote is stopped: the stop takes them and counts them.
+TEST_F(ScansOverTcpTest, AnswersThatReachedThisMachineBeforeTheStopCount)
+{
+    Hall(9);
+    const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 1, 0, 1);
+    frmFlowScan* f = Console(1);
+    ASSERT_TRUE(WaitUntil([] { return frmSDK::instance()->baseConnection()->LinkUp(); },
+                          BaseSimProcess::kLongWaitMs));
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan vote started")).hasMatch());
+    ASSERT_EQ(base.say("press 1 1"), QStringLiteral("ok"));
+    ASSERT_TRUE(PressedReach(1));
+    QTcpSocket* sock = BaseSocket();
+    ASSERT_TRUE(sock);
+    // One answer's event as it waits unread, then four more of the same size.
+    ASSERT_EQ(base.sayHeld("press 2 1"), QStringLiteral("ok"));
+    ASSERT_TRUE(HeldUntil([&] { return Unread(sock) > 0; }));
+    const qint64 one = Unread(sock);
+    for (int k = 3; k <= 6; ++k)
+        ASSERT_EQ(base.sayHeld("press " + QByteArray::number(k) + " 1"), QStringLiteral("ok")) << k;
+    ASSERT_TRUE(HeldUntil([&] { return Unread(sock) == 5 * one; })) << Unread(sock) << " bytes, " << one << " each";
+    ASSERT_EQ(Pressed(), 1);
+
+    f->cmdScan_Click(0);
+    EXPECT_EQ(gVoteResult.iPressed, 6);
+    EXPECT_EQ(StoredPressed(id), 6);
+    EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|1", "4:|1", "5:|1", "6:|1", "7:|", "8:|", "9:|"}));
+    EXPECT_EQ(frmSDK::instance()->latePressesPending(), 0);
+    EXPECT_EQ(LateLogged(), 0);
+}
+
+// A burst of 200 presses a second, stopped midway by the button and through
+// the Esc box, which stands while the presses go on: every press the
+// simulator confirmed before it heard the stop is stored or logged as late.
+TEST_F(ScansOverTcpTest, AStopDuringABurstStoresOrLogsEveryPressTheBaseTook)
+{
+    constexpr int kKeypads = 300;
+    Hall(kKeypads);
+    const int32_t items[] = {Item(QStringLiteral("表决一"), 0, VoteParText(), 1, 0, 1),
+                             Item(QStringLiteral("表决二"), 0, VoteParText(), 1, 0, 1)};
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc box" : "button");
+        const int32_t id = items[esc ? 1 : 0];
+        frmFlowScan* f = Console(esc ? 2 : 1);
+        ASSERT_TRUE(WaitUntil([] { return frmSDK::instance()->baseConnection()->LinkUp(); },
+                              BaseSimProcess::kLongWaitMs));
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(base.waitLine(QStringLiteral("scan vote started")).hasMatch());
+        const int lateBefore = LateLogged();
+
+        // The simulator's answers, in the order it gave them.
+        QString pending = base.takeOutput();
+        int confirmed = 0;
+        bool stopped = false;
+        const auto read = [&] {
+            pending += base.takeOutput();
+            qsizetype nl;
+            while ((nl = pending.indexOf(QLatin1Char('\n'))) >= 0) {
+                const QString line = pending.left(nl).trimmed();
+                pending.remove(0, nl + 1);
+                if (line == QLatin1String("scan vote stopped"))
+                    stopped = true;
+                else if (line == QLatin1String("ok") && !stopped)
+                    ++confirmed;
+            }
+        };
+        // One press every 5 ms of the run's time, however late a tick comes.
+        int next = 1;
+        QElapsedTimer began;
+        QTimer burst;
+        burst.setTimerType(Qt::PreciseTimer);
+        burst.setInterval(5);
+        QObject::connect(&burst, &QTimer::timeout, [&] {
+            while (next <= kKeypads && next <= began.elapsed() / 5 + 1)
+                base.write("press " + QByteArray::number(next++) + " 1");
+        });
+        began.start();
+        burst.start();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                read();
+                return confirmed >= 100;
+            },
+            BaseSimProcess::kLongWaitMs));
+        int askedAt = 0;
+        if (esc) {
+            gFlowScanDisplay.KeyDown = [](int key, int shift) {
+                return frmFlowScan::exists() && FlowScanDisplay::KeyDown(*frmFlowScan::instance(), key, shift);
+            };
+            // The box stands while twenty more presses are taken.
+            const MsgBoxHandler recorder = SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+                Boxes().boxes.push_back(r);
+                askedAt = confirmed;
+                WaitUntil(
+                    [&] {
+                        read();
+                        return confirmed >= askedAt + 20;
+                    },
+                    BaseSimProcess::kLongWaitMs);
+                return int(vbYes);
+            });
+            Boxes().clear();
+            f->KeyDown(Qt::Key_Escape, 0);
+            SetMsgBoxHandler(recorder);
+            EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("正在按键，是否停止退出")});
+        } else {
+            f->cmdScan_Click(0);
+        }
+        EXPECT_FALSE(gbKeyScanning);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                read();
+                return stopped;
+            },
+            BaseSimProcess::kLongWaitMs));
+        const double seconds = began.elapsed() / 1000.0;
+        burst.stop();
+        const int stored = StoredPressed(id);
+        const auto late = [&] { return frmSDK::instance()->latePressesPending() + LateLogged() - lateBefore; };
+        EXPECT_TRUE(WaitUntil([&] { return stored + late() == confirmed; }, BaseSimProcess::kLongWaitMs))
+            << "confirmed " << confirmed << ", stored " << stored << ", late " << late();
+        frmSDK::instance()->tmrLatePress_Timer();
+        EXPECT_EQ(LateLogged() - lateBefore, confirmed - stored);
+        EXPECT_EQ(int(AjRows(id).filter(QRegularExpression(QStringLiteral("\\|1$"))).size()), stored);
+        std::cout << "[ burst ] stop by " << (esc ? "the Esc box's 是" : "the button") << ": "
+                  << next - 1 << " presses sent in " << seconds << " s, " << confirmed
+                  << " confirmed before the stop"
+                  << (esc ? QStringLiteral(" (%1 while the box stood)").arg(confirmed - askedAt).toStdString()
+                          : std::string())
+                  << ", " << stored << " stored, " << confirmed - stored << " logged as late" << std::endl;
+        if (frmFlowScan::exists() && !esc)
+            delete f;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 // Keypad model 1 holds the whole election file: both elections elect one, so
 // only the section the scan names tells the keypads which list runs.

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -112,6 +113,56 @@ TEST_F(ControlFrameTest, TheStripKeepsItsColourUnderItsPanelsAndAfterSigningEver
         EXPECT_EQ(offColour("after"), QString());
     }
     EXPECT_EQ(SignedInRows(), 0);
+}
+
+// On two monitors of 1024 x 768 the console's window (its client area less
+// the title bar and borders) holds every part whole: the strip that hosts the
+// live console, and on 表决控制 the count grid with all its rows and the
+// result box with all the lines of a vote's result.
+TEST_F(ControlFrameTest, OnTwoSmallMonitorsTheStripAndTheVoteCountsLieWhollyInside)
+{
+    SetMonitorsProbe([] { return MonitorSet{QRect(0, 0, 1024, 768), QRect(1024, 0, 1024, 768)}; });
+    Hall(12);
+    // 赞成, 反对 and 弃权: a result of eight lines.
+    Item(QStringLiteral("关于年度工作报告的决议"), 0, VoteParText(), 1);
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    frmFlowScan::instance()->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 6; ++k)
+        Press(k, QString::number(1 + k % 3));
+    frmFlowScan::instance()->cmdScan_Click(0);
+    auto* tab = c->findChild<QTabWidget*>(QStringLiteral("stabContorl"));
+    ASSERT_TRUE(tab);
+    tab->setCurrentIndex(1);
+    c->show();
+    QCoreApplication::processEvents();
+    const auto where = [](const QWidget* w) {
+        const QRect g = w->geometry();
+        return QStringLiteral("%1 at %2,%3 %4x%5")
+            .arg(w->objectName())
+            .arg(g.x())
+            .arg(g.y())
+            .arg(g.width())
+            .arg(g.height())
+            .toStdString();
+    };
+    EXPECT_TRUE(c->rect().contains(c->picControl()->geometry()))
+        << where(c->picControl()) << " in a console of " << c->width() << "x" << c->height();
+    QWidget* page = tab->widget(1);
+    for (QWidget* w : {static_cast<QWidget*>(c->mshVote()), static_cast<QWidget*>(c->txtVoteResult())})
+        EXPECT_TRUE(page->rect().contains(w->geometry()))
+            << where(w) << " on a page of " << page->width() << "x" << page->height();
+    QTableWidget* grid = c->mshVote();
+    int rows = 0;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        rows += grid->rowHeight(r);
+    EXPECT_LE(rows, grid->viewport()->height()) << where(grid);
+    QPlainTextEdit* result = c->txtVoteResult();
+    const int lines = int(result->toPlainText().split(QLatin1Char('\n')).size());
+    ASSERT_GE(lines, 8) << result->toPlainText().toStdString();
+    EXPECT_EQ(result->verticalScrollBar()->maximum(), 0)
+        << lines << " lines in " << where(result) << ", viewport " << result->viewport()->height();
 }
 
 TEST_F(ControlFrameTest, VoteWithAnEmptyAgendaMasksAndLeavesNoItem)

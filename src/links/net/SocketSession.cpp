@@ -63,6 +63,22 @@ qint64 SystemUnsent(qintptr fd)
 #endif
     return 0;
 }
+
+// Bytes the system has received from the peer that this program has not yet read.
+qint64 SystemUnread(qintptr fd)
+{
+#ifdef __linux__
+    int n = 0;
+    if (fd >= 0 && ::ioctl(int(fd), SIOCINQ, &n) == 0 && n > 0)
+        return n;
+#else
+    Q_UNUSED(fd);
+#endif
+    return 0;
+}
+
+// Rounds of reading a peer that goes on sending while it is read.
+constexpr int kTakeRounds = 64;
 } // namespace
 
 bool LogLinkFailure(const QString& peer, const QString& kind, const QString& where, const QString& line)
@@ -258,6 +274,23 @@ void SocketSession::onReadyRead()
     }
     // Last: a handler may end or delete the session.
     deliver();
+}
+
+void SocketSession::flushNow()
+{
+    if (sock_ && !dead_)
+        sock_->flush();
+}
+
+void SocketSession::takeReceived()
+{
+    const QPointer<SocketSession> self(this);
+    // Only with bytes there: a wait that times out would end the socket as failed.
+    for (int round = 0; round < kTakeRounds && self && !dead_ && sock_; ++round)
+        if (SystemUnread(sock_->socketDescriptor()) <= 0 || !sock_->waitForReadyRead(0))
+            break;
+    if (self && !dead_)
+        deliver();
 }
 
 void SocketSession::checkFrameDeadline()

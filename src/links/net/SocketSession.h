@@ -118,6 +118,12 @@ public:
     // False when the handshake is not done or the frame is too large.
     bool send(FrameType type, const QList<QByteArray>& fields);
     QString peerIp() const;
+    // Hands what this program holds for the peer to the system now, rather
+    // than when the event loop next runs.
+    void flushNow();
+    // Takes at once what the system has received and no notifier has announced
+    // yet, and hands on every whole frame taken (as the event loop would).
+    void takeReceived();
     // Ends the connection without calling onLost.
     void close();
     // Ends the connection as a failure (onLost is called).

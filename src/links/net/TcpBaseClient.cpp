@@ -155,7 +155,16 @@ QString TcpBaseClient::send(const SdkCommand& cmd)
         return {};
     }
     session_->send(FrameType::Command, fields);
+    // A stop goes out at once: whatever the base takes until it hears it counts nowhere.
+    if (cmd.op == SdkOp::StopScan)
+        session_->flushNow();
     return {};
+}
+
+void TcpBaseClient::takeReceived()
+{
+    if (!dead_ && session_)
+        session_->takeReceived();
 }
 
 void TcpBaseClient::whenClosed(std::function<void()> done)

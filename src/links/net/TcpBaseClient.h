@@ -37,6 +37,8 @@ public:
     // Commands given before the handshake is done wait for it.
     QString send(const SdkCommand& cmd);
     void close();
+    // Hands on at once every event the base has sent that has reached this machine.
+    void takeReceived();
     bool isReady() const;
     // The base as its failures are logged once per kind (net::LogLinkFailure).
     static QString FailureKey(const QHostAddress& host, quint16 port);

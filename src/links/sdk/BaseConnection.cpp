@@ -213,6 +213,18 @@ void BaseConnection::noteScan(const SdkCommand& cmd)
     }
 }
 
+void BaseConnection::TakeReceived()
+{
+    if (!open_)
+        return;
+    if (type_ == Usb) {
+        if (head_ < queue_.size())
+            flush();
+    } else if (tcp_) {
+        tcp_->takeReceived();
+    }
+}
+
 void BaseConnection::attach(SdkObject* obj)
 {
     SdkObject*& slot = objects_[size_t(obj->target())];

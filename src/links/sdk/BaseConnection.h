@@ -75,6 +75,12 @@ public:
     void SetSimulator(SimBaseStation* sim);
     SimBaseStation* Simulator();
 
+    // Hands on at once every event the base raised before now that is still on
+    // its way here: what has reached this machine over TCP, what the in-process
+    // base has queued. A stop takes it first, so that it counts every answer
+    // the base took before it.
+    void TakeReceived();
+
     // Used by the SDK objects.
     QString send(const SdkCommand& cmd);
     void attach(SdkObject* obj);

@@ -38,6 +38,11 @@ QString SdkObject::send(SdkOp op, const QStringList& args, const QByteArray& blo
 {
     if (!conn_)
         return QStringLiteral("对象未绑定基站连接");
+    // What the base sent before the stop is an answer of the scan, not one that comes after it.
+    if (op == SdkOp::StopScan)
+        conn_->TakeReceived();
+    if (!conn_)
+        return QStringLiteral("对象未绑定基站连接");
     const QString why = conn_->send(SdkCommand{op, target_, args, blob});
     // A stop ends the scan for the caller even when the base did not hear it.
     if (op == SdkOp::StopScan || (op == SdkOp::StartScan && why.isEmpty()))
