@@ -216,6 +216,57 @@ bool IsOpenMeeting(const QString& place)
            gAdoConn && gAdoConn->isOpen();
 }
 
+// Writes what the main machine said into a received meeting file that
+// differs from it, in one transaction: an item's result (with the named
+// answers of the result it replaces, which belong to that one) and each
+// delegate's sign-in time. The items written go to *items ("议程3-名称").
+bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns, QString* why)
+{
+    SqliteDb db;
+    // The file's own journal mode stays: it is still the file received.
+    if (!db.open(file, SqliteDb::Mode::System)) {
+        *why = db.error();
+        return false;
+    }
+    SqliteDb::Transaction tx(db);
+    bool ok = tx.started();
+    for (auto it = fromMain.results.begin(); ok && it != fromMain.results.end(); ++it) {
+        const auto& [id, said] = *it;
+        SqlStatement st =
+            db.prepare(QStringLiteral("Select ya_state, ya_result, ya_date, ya_no, ya_name From T_YA Where ya_id=?"));
+        if (!st.isValid() || !st.bindInt(1, id)) {
+            ok = false;
+            break;
+        }
+        if (!st.next()) {
+            ok = !st.failed();
+            continue;
+        }
+        const ItemResult there{int(st.int64(0)), st.text(1), st.text(2)};
+        const QString item = QString::number(st.int64(3)) + QLatin1Char('-') + st.text(4);
+        st = SqlStatement();
+        if (there == said)
+            continue;
+        ok = db.execute(QStringLiteral("Delete From T_AJ Where ya_id=?"), {id}) >= 0 &&
+             db.execute(QStringLiteral("Update T_YA Set ya_state=?, ya_result=?, ya_date=? Where ya_id=?"),
+                        {said.state, said.result, said.date, id}) >= 0;
+        *items << item;
+    }
+    *signIns = false;
+    for (auto it = fromMain.signIns.begin(); ok && it != fromMain.signIns.end(); ++it) {
+        const int n = db.execute(QStringLiteral("Update T_RY Set ry_signtime=? Where ry_id=? And ry_signtime<>?"),
+                                 {it->second, it->first, it->second});
+        ok = n >= 0;
+        *signIns = *signIns || n > 0;
+    }
+    if (ok && tx.commit())
+        return true;
+    *why = db.error().isEmpty() ? QStringLiteral("保存失败") : db.error();
+    items->clear();
+    *signIns = false;
+    return false;
+}
+
 // The photo name the delegate with that ry_id has here; "" for none.
 QString StoredPhotoOf(const QString& id)
 {
@@ -452,7 +503,11 @@ void BackupReceiver::noteResult(qint64 yaId, const ItemResult& r)
 
 void BackupReceiver::noteSignIns(const QStringList& times)
 {
-    saidSignIns_ = SaidSignIns{QFileInfo(sPath).absoluteFilePath(), times};
+    // By delegate, as they are applied here: a file with other delegates gets each one's own time.
+    SaidSignIns said{QFileInfo(sPath).absoluteFilePath(), {}};
+    for (int i = 1; i <= giVoteManCount && i <= times.size(); ++i)
+        said.times[gtVoteMan[size_t(i)].ry_id] = times[i - 1];
+    saidSignIns_ = said;
 }
 
 FromMain BackupReceiver::fromMainFor(const QString& place) const
@@ -462,78 +517,9 @@ FromMain BackupReceiver::fromMainFor(const QString& place) const
     for (const auto& [id, said] : saidResults_)
         if (said.meeting == meeting)
             out.results[id] = said.result;
-    // The times go by the delegates as loaded here, which are those of the live file.
-    if (saidSignIns_ && saidSignIns_->meeting == meeting && IsOpenMeeting(place) &&
-        saidSignIns_->times.size() == giVoteManCount)
-        for (int i = 1; i <= giVoteManCount; ++i)
-            out.signIns[gtVoteMan[size_t(i)].ry_id] = saidSignIns_->times[i - 1];
+    if (saidSignIns_ && saidSignIns_->meeting == meeting)
+        out.signIns = saidSignIns_->times;
     return out;
-}
-
-bool BackupReceiver::applyAgain(const QString& place)
-{
-    const QString meeting = QFileInfo(place).absoluteFilePath();
-    bool ok = true;
-    for (const auto& [id, said] : saidResults_) {
-        if (said.meeting != meeting)
-            continue;
-        if (!IsOpenMeeting(place)) {
-            ok = refuse(QStringLiteral("未能重新写入主控机发来的结果"), QStringLiteral("会议文件未打开"));
-            break;
-        }
-        std::optional<ItemResult> inFile;
-        QString name;
-        int no = 0;
-        {
-            SqlStatement st = gAdoConn->prepare(
-                QStringLiteral("Select ya_state, ya_result, ya_date, ya_no, ya_name From T_YA Where ya_id=?"));
-            if (st.isValid() && st.bindInt(1, id) && st.next()) {
-                inFile = ItemResult{int(st.int64(0)), st.text(1), st.text(2)};
-                no = int(st.int64(3));
-                name = st.text(4);
-            }
-        }
-        if (!inFile || *inFile == said.result)
-            continue;
-        // The file came from before the main machine's last word on the item:
-        // its answers belong to the result it holds, not to this one.
-        if (!ReplaceYaResult(int32_t(id), int16_t(said.result.state), said.result.result, said.result.date,
-                             QStringLiteral("BackupReceiver"))) {
-            ok = refuse(QStringLiteral("未能重新写入主控机发来的结果 (议程") + QString::number(no) +
-                            QStringLiteral(")"),
-                        QStringLiteral("保存失败"));
-            continue;
-        }
-        Log(QStringLiteral("收到的会议文件早于主控机发来的结果，已重新写入 (议程") + QString::number(no) +
-            QStringLiteral("-") + name + QStringLiteral(")"));
-    }
-    if (!saidSignIns_ || saidSignIns_->meeting != meeting)
-        return ok;
-    const QStringList& times = saidSignIns_->times;
-    if (!IsOpenMeeting(place))
-        return refuse(QStringLiteral("未能重新写入主控机发来的签到数据"), QStringLiteral("会议文件未打开"));
-    if (times.size() != giVoteManCount) {
-        // Another set of delegates: the file is the later word on them.
-        Log(QStringLiteral("收到的会议文件的代表人数与主控机发来的签到数据不符，未重新写入签到数据"));
-        return ok;
-    }
-    bool differ = false;
-    for (int i = 1; i <= giVoteManCount; ++i)
-        differ = differ || gtVoteMan[size_t(i)].ry_signTime != times[i - 1];
-    if (!differ)
-        return ok;
-    std::vector<QString> before;
-    for (int i = 1; i <= giVoteManCount; ++i) {
-        before.push_back(gtVoteMan[size_t(i)].ry_signTime);
-        gtVoteMan[size_t(i)].ry_signTime = times[i - 1];
-    }
-    if (!SaveSignResult()) {
-        for (int i = 1; i <= giVoteManCount; ++i)
-            gtVoteMan[size_t(i)].ry_signTime = before[size_t(i - 1)];
-        return refuse(QStringLiteral("未能重新写入主控机发来的签到数据"), QStringLiteral("保存失败"));
-    }
-    Log(QStringLiteral("收到的会议文件早于主控机发来的签到数据，已重新写入"));
-    return ok;
 }
 
 bool BackupReceiver::refuse(const QString& what, const QString& why)
@@ -725,7 +711,6 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         return true;
     }
     const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
-    // Read while the live file's delegates are still the ones loaded.
     const FromMain fromMain = fromMainFor(place);
     if (isOpen)
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
@@ -742,6 +727,31 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             OpenADOConn();
         return refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
     }
+    // The received file may be older than what the main machine said since it
+    // was copied: that goes into it before it takes the live one's place, so
+    // the file in place holds it from the first instant.
+    QStringList items;
+    bool signIns = false;
+    if (!fromMain.results.empty() || !fromMain.signIns.empty()) {
+        const FileStamp before = DbFileCheck::stampsOf(received).db;
+        if (!WriteFromMain(received, fromMain, &items, &signIns, &why)) {
+            if (!aside->isEmpty())
+                DropAside(*aside, place);
+            if (isOpen)
+                OpenADOConn();
+            return refuse(QStringLiteral("未能在收到的会议文件中写入主控机发来的结果和签到数据"), why);
+        }
+        // Still the file checked (no other took its name): its new size and time are ours.
+        const DbStamps now = DbFileCheck::stampsOf(received);
+        if (now.db.device != before.device || now.db.inode != before.inode) {
+            if (!aside->isEmpty())
+                DropAside(*aside, place);
+            if (isOpen)
+                OpenADOConn();
+            return refuse(refused, swapped);
+        }
+        checked.db = now.db;
+    }
     // Nothing of the old file's log may be replayed into the new one (a kept
     // file has its own).
     QFile::remove(place + QStringLiteral("-wal"));
@@ -756,6 +766,10 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             return refuse(refused, swapped);
         return refuse(QStringLiteral("无法替换会议文件"), why);
     }
+    for (const QString& item : items)
+        Log(QStringLiteral("收到的会议文件早于主控机发来的结果，已重新写入 (议程") + item + QStringLiteral(")"));
+    if (signIns)
+        Log(QStringLiteral("收到的会议文件早于主控机发来的签到数据，已重新写入"));
     if (!aside->isEmpty()) {
         *kept = QFileInfo(*aside).fileName();
         *heldOut = held;
@@ -780,8 +794,8 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         return;
     }
     // A file that a row or a setting names here is stored once it names it; a
-    // database once it is in place, and a meeting file once it also holds what
-    // the main machine said since it was copied.
+    // database once it is in place (a meeting file with what the main machine
+    // said since it was copied).
     bool answered = false;
     auto answer = [&](bool stored) {
         answered = true;
@@ -815,8 +829,6 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             // Its projection items name the main machine's files; the copies already here take their place.
             if (OpenMeetFile(o.place, false, 0) && IsOpenMeeting(o.place))
                 PointShowItemsAtOwnCopies();
-            // The file may be older than what the main machine said since it was copied.
-            saved = applyAgain(o.place);
             break;
         case FileKindTemplatePic: {
             const auto id = StrictInt(o.id, 0, INT32_MAX);

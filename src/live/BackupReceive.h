@@ -124,9 +124,6 @@ private:
     void noteSignIns(const QStringList& times);
     // What of it went to the meeting file at place.
     FromMain fromMainFor(const QString& place) const;
-    // Writes it again over the meeting file now open at place where that file
-    // differs; false, logged, when the file does not take it.
-    bool applyAgain(const QString& place);
     void onConnectState(const QString& ClientIP, int ConnState);
 
     QPointer<SocketServer> server_;
@@ -138,7 +135,7 @@ private:
     std::map<qint64, SaidResult> saidResults_; // by ya_id
     struct SaidSignIns {
         QString meeting;
-        QStringList times; // delegate 1 to N in the order they are loaded
+        std::map<qint64, QString> times; // by ry_id
     };
     std::optional<SaidSignIns> saidSignIns_;
     // Offers accepted and still arriving, by the offered path.
