@@ -220,7 +220,8 @@ bool IsOpenMeeting(const QString& place)
 // differs from it, in one transaction: an item's result (with the named
 // answers of the result it replaces, which belong to that one) and each
 // delegate's sign-in time. The items written go to *items ("议程3-名称").
-bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns, QString* why)
+bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns,
+                       QString* why)
 {
     SqliteDb db;
     // The file's own journal mode stays: it is still the file received.
@@ -265,6 +266,21 @@ bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* i
     items->clear();
     *signIns = false;
     return false;
+}
+
+// The same, and the file alone holds it once its connection is closed.
+bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns, QString* why)
+{
+    if (!WriteFromMainInto(file, fromMain, items, signIns, why))
+        return false;
+    // Only the file itself is moved into place: a log left beside it would be lost.
+    if (QFile::exists(file + QStringLiteral("-wal")) || QFile::exists(file + QStringLiteral("-journal"))) {
+        *why = QStringLiteral("写入后日志文件未能并入");
+        items->clear();
+        *signIns = false;
+        return false;
+    }
+    return true;
 }
 
 // The photo name the delegate with that ry_id has here; "" for none.
