@@ -80,9 +80,10 @@ bool writeLines(const QString& file, const QStringList& lines, QString* error)
     // write must not be committed as the file.
     if (f.write(out) != out.size()) {
         if (error)
-            *error = f.error() == QFileDevice::NoError
-                         ? QStringLiteral("无法完整写入 %1，磁盘空间可能不足").arg(QDir::toNativeSeparators(file))
-                         : f.errorString();
+            *error =
+                f.error() == QFileDevice::NoError
+                    ? QStringLiteral("无法完整写入 %1，磁盘空间可能不足").arg(QDir::toNativeSeparators(file))
+                    : f.errorString();
         f.cancelWriting();
         return false;
     }

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <tuple>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace vt {
@@ -85,10 +85,7 @@ int32_t DelFile(const QString& path)
     return QFile::remove(path) ? 1 : 0;
 }
 
-QString ReplacedAsideName(const QString& file)
-{
-    return file + QStringLiteral(".替换前");
-}
+QString ReplacedAsideName(const QString& file) { return file + QStringLiteral(".替换前"); }
 
 int RecoverReplacedFiles(const QString& folder)
 {
@@ -101,7 +98,8 @@ int RecoverReplacedFiles(const QString& folder)
     };
     const QDir dir(folder);
     std::map<QString, std::vector<Aside>> byLive;
-    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+    for (const QFileInfo& fi :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         // A copy cut short, on its way to such a name or to a kept one.
         if (fi.fileName().endsWith(QLatin1String(".vtcopy"))) {
             QFile::remove(fi.filePath());
@@ -121,10 +119,12 @@ int RecoverReplacedFiles(const QString& folder)
             continue;
         // An empty file in its place is no live file either.
         if (!li.exists() || li.size() == 0) {
-            const auto newest = std::max_element(asides.begin(), asides.end(), [](const Aside& a, const Aside& b) {
-                return std::tie(a.modified, a.n) < std::tie(b.modified, b.n);
-            });
-            if (::rename(QFile::encodeName(newest->path).constData(), QFile::encodeName(live).constData()) != 0) {
+            const auto newest =
+                std::max_element(asides.begin(), asides.end(), [](const Aside& a, const Aside& b) {
+                    return std::tie(a.modified, a.n) < std::tie(b.modified, b.n);
+                });
+            if (::rename(QFile::encodeName(newest->path).constData(), QFile::encodeName(live).constData()) !=
+                0) {
                 ShowErr(where,
                         QStringLiteral("上次替换 %1 时程序中断，无法从 %2 放回：%3")
                             .arg(QDir::toNativeSeparators(live), QFileInfo(newest->path).fileName(),

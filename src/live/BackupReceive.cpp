@@ -2,11 +2,11 @@
 
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlIniFile.h"
 #include "core/mdlString.h"
 #include "core/mdlSys.h"
-#include "core/mdlFile.h"
 #include "data/DbFileCheck.h"
 #include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
@@ -178,7 +178,7 @@ void DropAside(const QString& aside, const QString& place)
 
 // The records of a meeting file that only a vote or a sign-in makes.
 struct MeetRecords {
-    std::map<qint64, ItemResult> results;                                           // voted items by ya_id
+    std::map<qint64, ItemResult> results;                                         // voted items by ya_id
     std::map<qint64, int> itemNo;                                                 // ya_no by ya_id
     std::map<qint64, QString> signs;                                              // signed-in delegates by ry_id
     std::map<qint64, std::set<std::tuple<qint64, QString, QString>>> answers;     // by ya_id: ry_id, key, time
@@ -233,8 +233,8 @@ bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringLis
     bool ok = tx.started();
     for (auto it = fromMain.results.begin(); ok && it != fromMain.results.end(); ++it) {
         const auto& [id, said] = *it;
-        SqlStatement st =
-            db.prepare(QStringLiteral("Select ya_state, ya_result, ya_date, ya_no, ya_name From T_YA Where ya_id=?"));
+        SqlStatement st = db.prepare(
+            QStringLiteral("Select ya_state, ya_result, ya_date, ya_no, ya_name From T_YA Where ya_id=?"));
         if (!st.isValid() || !st.bindInt(1, id)) {
             ok = false;
             break;
@@ -255,8 +255,9 @@ bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringLis
     }
     *signIns = false;
     for (auto it = fromMain.signIns.begin(); ok && it != fromMain.signIns.end(); ++it) {
-        const int n = db.execute(QStringLiteral("Update T_RY Set ry_signtime=? Where ry_id=? And ry_signtime<>?"),
-                                 {it->second, it->first, it->second});
+        const int n =
+            db.execute(QStringLiteral("Update T_RY Set ry_signtime=? Where ry_id=? And ry_signtime<>?"),
+                       {it->second, it->first, it->second});
         ok = n >= 0;
         *signIns = *signIns || n > 0;
     }
@@ -269,7 +270,8 @@ bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringLis
 }
 
 // The same, and the file alone holds it once its connection is closed.
-bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns, QString* why)
+bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns,
+                   QString* why)
 {
     if (!WriteFromMainInto(file, fromMain, items, signIns, why))
         return false;
@@ -783,7 +785,8 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         return refuse(QStringLiteral("无法替换会议文件"), why);
     }
     for (const QString& item : items)
-        Log(QStringLiteral("收到的会议文件早于主控机发来的结果，已重新写入 (议程") + item + QStringLiteral(")"));
+        Log(QStringLiteral("收到的会议文件早于主控机发来的结果，已重新写入 (议程") + item +
+            QStringLiteral(")"));
     if (signIns)
         Log(QStringLiteral("收到的会议文件早于主控机发来的签到数据，已重新写入"));
     if (!aside->isEmpty()) {

@@ -60,7 +60,8 @@ struct HeldOnlyHere : KeptHoldings {
 };
 // What the meeting file `held` holds that `incoming` lacks, leaving out a
 // result or a sign-in that `held` holds as the main machine said it.
-HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming, const FromMain& fromMain = {});
+HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming,
+                                  const FromMain& fromMain = {});
 
 // Puts the file received at place in one step, as long as it is the file
 // that was checked (isChecked tells by a file's stamps), and never at the cost

@@ -225,7 +225,10 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneLiveFileAtStartUp)
          {{"m.QMF", "old"}, {"m.QMF.替换前", "old"}},
          {{"m.QMF", "old"}},
          0},
-        {"stopped after the rename over it", {{"m.QMF", "new"}, {"m.QMF.替换前", "old"}}, {{"m.QMF", "new"}}, 0},
+        {"stopped after the rename over it",
+         {{"m.QMF", "new"}, {"m.QMF.替换前", "old"}},
+         {{"m.QMF", "new"}},
+         0},
         {"stopped between two renames (the live file moved aside first)",
          {{"m.QMF.替换前", "old"}},
          {{"m.QMF", "old"}},
@@ -238,13 +241,18 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneLiveFileAtStartUp)
          {{"m.QMF.替换前", "older", 60}, {"m.QMF.替换前-2", "last", 0}, {"m.QMF.替换前-3", "oldest", 120}},
          {{"m.QMF", "last"}},
          1},
-        {"an empty file in the live file's place", {{"m.QMF", ""}, {"m.QMF.替换前", "old"}}, {{"m.QMF", "old"}}, 1},
+        {"an empty file in the live file's place",
+         {{"m.QMF", ""}, {"m.QMF.替换前", "old"}},
+         {{"m.QMF", "old"}},
+         1},
         {"the system database and a meeting file",
          {{"SysDB.mdb.替换前", "sys"}, {"m.QMF", "x"}, {"m.QMF.替换前", "y"}},
          {{"SysDB.mdb", "sys"}, {"m.QMF", "x"}},
          1},
-        {"a copy cut short on its way", {{"m.QMF", "old"}, {"m.被替换-20260512093000.QMF.vtcopy", "ol"}},
-         {{"m.QMF", "old"}}, 0},
+        {"a copy cut short on its way",
+         {{"m.QMF", "old"}, {"m.被替换-20260512093000.QMF.vtcopy", "ol"}},
+         {{"m.QMF", "old"}},
+         0},
         {"a kept copy stays", {{"m.QMF", "new"}, {kept, "old"}}, {{"m.QMF", "new"}, {kept, "old"}}, 0},
         {"names that only look alike",
          {{"m.QMF.替换前x", "z"}, {"m.QMF.替换前-", "z"}, {"m.QMF.替换前-2a", "z"}},
@@ -279,11 +287,13 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneLiveFileAtStartUp)
         QStringList want, got;
         for (const File& f : c.after)
             want << QString::fromUtf8(f.name) + QLatin1Char('=') + QString::fromUtf8(f.bytes);
-        for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        for (const QFileInfo& fi :
+             QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
             QFile f(fi.filePath());
             got << fi.fileName() + QLatin1Char('=') +
-                       (fi.isDir() ? QStringLiteral("<dir>")
-                                   : (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("?")));
+                       (fi.isDir()
+                            ? QStringLiteral("<dir>")
+                            : (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("?")));
         }
         want.sort();
         got.sort();

@@ -643,13 +643,16 @@ TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
             return same;
         };
         const int watch = inotify_init1(IN_NONBLOCK);
-        ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_FROM | IN_DELETE), 0);
+        ASSERT_GE(
+            inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_FROM | IN_DELETE),
+            0);
         QString why;
         EXPECT_EQ(PlaceCheckedFile(received, place, isChecked, &why), c.placed);
         QStringList left;
         alignas(inotify_event) char events[8192];
         for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
-            for (char* p = events; p < events + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            for (char* p = events; p < events + n;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
                 if (reinterpret_cast<inotify_event*>(p)->len > 0)
                     left << QString::fromUtf8(reinterpret_cast<inotify_event*>(p)->name);
         ::close(watch);

@@ -15,10 +15,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 const QString kNine = QStringLiteral("2026-12-12  09:00:00");
 const QString kTen = QStringLiteral("2026-12-12  10:00:00");
@@ -54,8 +52,7 @@ QStringList Rows(const QString& file, const QString& sql)
 }
 
 // The names that left a folder (moved away or deleted) while it was watched.
-class LeftFolder
-{
+class LeftFolder {
 public:
     explicit LeftFolder(const QString& folder)
         : fd_(inotify_init1(IN_NONBLOCK)),
@@ -84,8 +81,7 @@ private:
     QStringList names_;
 };
 
-class BackupStopsTest : public BackupFixture
-{
+class BackupStopsTest : public BackupFixture {
 protected:
     void SetUp() override
     {
@@ -106,7 +102,8 @@ protected:
         QList<int> out;
         for (const QList<QVariant>& r : *replies)
             if (r[0].toInt() == CmdModeFile &&
-                (r[3].toString() == path || r[2].toInt() == FileStateKept || r[2].toInt() == FileStateKeptHolds ||
+                (r[3].toString() == path || r[2].toInt() == FileStateKept ||
+                 r[2].toInt() == FileStateKeptHolds ||
                  (r[2].toInt() == CmdStateNotStored && r[3].toString().contains(path))))
                 out << r[2].toInt();
         return out;
@@ -158,9 +155,10 @@ TEST_F(BackupStopsTest, WhatTheMainMachineSaidOutlivesAnOlderMeetingFile)
     const QDateTime copied(QDate(2026, 12, 12), QTime(8, 0));
     const QString beforeStop = MeetingCopy(src.filePath(QStringLiteral("a/测试会议.QMF")), {}, copied);
     const auto result = [&](int32_t id) {
-        return Rows(meeting_, QStringLiteral("Select ya_state || ' ' || ya_result || ' ' || ya_date From T_YA "
-                                             "Where ya_id=%1")
-                                  .arg(id));
+        return Rows(meeting_,
+                    QStringLiteral("Select ya_state || ' ' || ya_result || ' ' || ya_date From T_YA "
+                                   "Where ya_id=%1")
+                        .arg(id));
     };
 
     ASSERT_EQ(say(2, BuildBackupVoteData(QString::number(ya), "2", "r1", kNine)), 2);
@@ -198,7 +196,8 @@ TEST_F(BackupStopsTest, WhatTheMainMachineSaidOutlivesAnOlderMeetingFile)
     EXPECT_EQ(result(other), QStringList{QStringLiteral("0  ")});
     EXPECT_EQ(signTimeOf(gtVoteMan[1].ry_id), kNine);
     // The live file never left its place, not even while it was kept.
-    EXPECT_FALSE(left.names().contains(QStringLiteral("测试会议.QMF"))) << left.names().join(' ').toStdString();
+    EXPECT_FALSE(left.names().contains(QStringLiteral("测试会议.QMF")))
+        << left.names().join(' ').toStdString();
     EXPECT_TRUE(aside().isEmpty()) << aside().join(' ').toStdString();
 
     // The link drops; on the next connection the main machine's file holds the
@@ -210,10 +209,12 @@ TEST_F(BackupStopsTest, WhatTheMainMachineSaidOutlivesAnOlderMeetingFile)
     ASSERT_TRUE(WaitUntil([&] { return !states.isEmpty(); }));
     ASSERT_TRUE(h->RunBackupOperate());
     ASSERT_TRUE(WaitUntil([&] { return h->sckBackupClient()->Connected() && states.size() >= 2; }));
-    const QString runAgain = MeetingCopy(
-        src.filePath(QStringLiteral("c/测试会议.QMF")),
-        {QStringLiteral("Update T_YA Set ya_state=3, ya_result='r2', ya_date='%1' Where ya_id=%2").arg(kTen).arg(ya)},
-        copied.addSecs(120));
+    const QString runAgain =
+        MeetingCopy(src.filePath(QStringLiteral("c/测试会议.QMF")),
+                    {QStringLiteral("Update T_YA Set ya_state=3, ya_result='r2', ya_date='%1' Where ya_id=%2")
+                         .arg(kTen)
+                         .arg(ya)},
+                    copied.addSecs(120));
     EXPECT_EQ(push(runAgain), (QList<int>{FileStateKeptHolds, FileStateKept, FileStateStored}));
     EXPECT_EQ(result(ya), QStringList{QStringLiteral("3 r2 ") + kTen});
     EXPECT_EQ(keptFiles().size(), 2);
@@ -229,9 +230,10 @@ TEST_F(BackupStopsTest, AHandlerRefusedHereOpensNoBoxInWhichTheNextFileIsSwapped
 {
     Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
     const int32_t ya = Item(QStringLiteral("记名议案"), 1);
-    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_rule=1, ya_state=2, ya_result='r1', ya_date=? Where ya_id=?",
-                                {kNine, ya}),
-              1);
+    ASSERT_EQ(
+        gAdoConn->execute("Update T_YA Set ya_rule=1, ya_state=2, ya_result='r1', ya_date=? Where ya_id=?",
+                          {kNine, ya}),
+        1);
     ASSERT_EQ(gAdoConn->execute("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Select ?, ry_id, '|1', ? "
                                 "From T_RY",
                                 {ya, kNine}),
@@ -245,9 +247,13 @@ TEST_F(BackupStopsTest, AHandlerRefusedHereOpensNoBoxInWhichTheNextFileIsSwapped
         QStringList inFile;
     };
     const Case cases[] = {
-        {"sign-in times", 1, BuildBackupSignData({kTen, kTen}),
+        {"sign-in times",
+         1,
+         BuildBackupSignData({kTen, kTen}),
          {QStringLiteral("Update T_RY Set ry_signtime='%1'").arg(kTen)}},
-        {"the item run again", 2, BuildBackupVoteData(QString::number(ya), "3", "r2", kTen),
+        {"the item run again",
+         2,
+         BuildBackupVoteData(QString::number(ya), "3", "r2", kTen),
          {QStringLiteral("Update T_YA Set ya_state=3, ya_result='r2', ya_date='%1'").arg(kTen),
           QStringLiteral("Update T_AJ Set aj_key='|2', aj_time='%1'").arg(kTen),
           QStringLiteral("Update T_RY Set ry_signtime='%1'").arg(kTen)}},
@@ -293,8 +299,9 @@ TEST_F(BackupStopsTest, AHandlerRefusedHereOpensNoBoxInWhichTheNextFileIsSwapped
         EXPECT_EQ(Rows(meeting_, "Select aj_key From T_AJ"),
                   QStringList(2, c.type == 2 ? QStringLiteral("|2") : QStringLiteral("|1")));
         // Its refusal is in the log instead.
-        EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog))
-                        .contains(c.type == 1 ? QStringLiteral("拒绝签到数据") : QStringLiteral("拒绝投票数据")));
+        EXPECT_TRUE(
+            QString::fromUtf8(ReadBytes(gSysPath.ErrLog))
+                .contains(c.type == 1 ? QStringLiteral("拒绝签到数据") : QStringLiteral("拒绝投票数据")));
     }
 }
 
@@ -338,9 +345,9 @@ TEST_F(BackupStopsTest, SettingsTheFileCannotTakeWholeLeaveItAsItWas)
     // With room it takes all of them, and keeps the rest of the file.
     ASSERT_TRUE(BackupReceiver::current()->ApplyBackupSysSet(AryJoin(TextArray(pushed))));
     const QString ini = QString::fromUtf8(ReadBytes(gSysPath.VoteIni));
-    for (const char* line : {"ConnectType=1", "BaseID=3", "BaseIP=192.168.1.20", "keyboardtype=4", "keyfunction=1",
-                             "playsound=1", "control=2", "tiptime=30", "Enabled=1", "IP=192.168.1.30",
-                             "OperateMode=1"})
+    for (const char* line :
+         {"ConnectType=1", "BaseID=3", "BaseIP=192.168.1.20", "keyboardtype=4", "keyfunction=1",
+          "playsound=1", "control=2", "tiptime=30", "Enabled=1", "IP=192.168.1.30", "OperateMode=1"})
         EXPECT_TRUE(ini.contains(QLatin1String(line) + QStringLiteral("\r\n"))) << line;
     EXPECT_TRUE(ini.startsWith(QString::fromUtf8(comment)));
 }

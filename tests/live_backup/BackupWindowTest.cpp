@@ -275,10 +275,11 @@ TEST_F(BackupWindowTest, ASwitchNamesTheNamedItemsWhoseAnswersNeverCame)
 {
     Delegates({QStringLiteral("甲")});
     const auto item = [](int no, const QString& name, int rule, int state) {
-        EXPECT_EQ(gAdoConn->execute("Insert Into T_YA(ya_no, ya_name, ya_style, ya_rule, ya_state, ya_result) "
-                                    "Values(?,?,0,?,?,'r')",
-                                    {no, name, rule, state}),
-                  1);
+        EXPECT_EQ(
+            gAdoConn->execute("Insert Into T_YA(ya_no, ya_name, ya_style, ya_rule, ya_state, ya_result) "
+                              "Values(?,?,0,?,?,'r')",
+                              {no, name, rule, state}),
+            1);
         return gAdoConn->lastInsertId();
     };
     const qint64 withAnswers = item(1, QStringLiteral("记名有明细"), 1, 2);
@@ -289,7 +290,8 @@ TEST_F(BackupWindowTest, ASwitchNamesTheNamedItemsWhoseAnswersNeverCame)
     item(3, QStringLiteral("不记名"), 0, 2);
     item(4, QStringLiteral("记名未表决"), 1, 0);
     item(5, QStringLiteral("另一记名无明细"), 1, 1);
-    const QString what = QStringLiteral("以下记名议程在本机有表决结果，但没有记名投票明细（原主控机未及传来）：");
+    const QString what =
+        QStringLiteral("以下记名议程在本机有表决结果，但没有记名投票明细（原主控机未及传来）：");
     const QString names = QStringLiteral("议程 2 记名无明细、议程 5 另一记名无明细");
 
     frmRecvFile* w = frmRecvFile::instance();

@@ -293,7 +293,8 @@ TEST_F(VoteReport, NamedReportListsEachDelegatesAnswer)
 TEST_F(VoteReport, NamedReportSaysWhichResultHasNoAnswersHere)
 {
     addDelegates({{"D1", "张三", 1, 1, "甲单位", ""}});
-    const int with = addItem(1, "有明细", 0, kVotePar, Result(1, 1, "1/0", "结果"), "2026-03-01  10:00:00", 1);
+    const int with =
+        addItem(1, "有明细", 0, kVotePar, Result(1, 1, "1/0", "结果"), "2026-03-01  10:00:00", 1);
     addItem(2, "无明细", 0, kVotePar, Result(1, 1, "1/0", "结果"), "2026-03-01  11:00:00", 1);
     ASSERT_EQ(exec("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'|1')", {with}), 1);
     openMeeting();
