@@ -8,7 +8,9 @@
 // --rate is bytes a second for each direction of each connection (K and M
 // suffixes are 1,024 and 1,048,576; 0 is unbounded). Only loopback addresses
 // are taken. SIGUSR1 drops every connection at once (the listener stays), as
-// a pulled cable would; SIGTERM and SIGINT end the relay. Each event, and
+// a pulled cable would; SIGUSR2 drops them too and refuses every new one until
+// the next SIGUSR2 (a link that stays down for a while: "down", then "up");
+// SIGTERM and SIGINT end the relay. Each event, and
 // every second in which bytes passed how many did, is printed on a line of
 // its own with the time since the start.
 #include <QCoreApplication>
@@ -269,6 +271,7 @@ int main(int argc, char** argv)
     if (::pipe(gSignalPipe) != 0)
         return 2;
     std::signal(SIGUSR1, OnSignal);
+    std::signal(SIGUSR2, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
 
@@ -291,12 +294,28 @@ int main(int argc, char** argv)
         char c = 0;
         if (::read(gSignalPipe[0], &c, 1) != 1)
             return;
-        if (c == SIGUSR1) {
-            Say(QStringLiteral("cutting every connection"));
+        const auto cutAll = [&] {
             for (const QPointer<Pair>& p : pairs)
                 if (p)
                     p->cut();
             pairs.clear();
+        };
+        if (c == SIGUSR1) {
+            Say(QStringLiteral("cutting every connection"));
+            cutAll();
+            return;
+        }
+        if (c == SIGUSR2) {
+            if (server.isListening()) {
+                // Not listening refuses a connection at once: the far end sees the link down, not a stall.
+                server.close();
+                cutAll();
+                Say(QStringLiteral("down: every connection cut, new ones refused"));
+            } else if (server.listen(listen->address, listen->port)) {
+                Say(QStringLiteral("up: taking connections again"));
+            } else {
+                Say(QStringLiteral("up failed: cannot listen: ") + server.errorString());
+            }
             return;
         }
         Say(QStringLiteral("ending"));

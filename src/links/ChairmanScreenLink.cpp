@@ -1,5 +1,6 @@
 #include "links/ChairmanScreenLink.h"
 
+#include "core/MsgBox.h"
 #include "core/PicFile.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
@@ -145,6 +146,8 @@ bool frmSDK::chairmanReconnectPending() const
 
 void frmSDK::SckClient_ConnectState(int ConnState)
 {
+    // The link's own event: nothing it leads to may open a box that runs a loop.
+    NoModalBoxes held;
     const bool keyRefused = ConnState != 1 && SckClient_->SecretRefused();
     KeypadEventRouting::ChairmanConnectState(keyRefused ? kChairmanKeyRefused : ConnState);
     if (!chairmanWanted_)
@@ -244,6 +247,7 @@ bool frmSDK::chairmanResendActive() const
 
 void frmSDK::SckClient_ReceiveCmd(int CmdMode, int CmdType, int, const QString& CmdContent)
 {
+    NoModalBoxes held;
     if (CmdMode != 3 || CmdType != 1 || chairmanPic_.isEmpty() || CmdContent != chairmanPic_)
         return;
     tmrReSendChairmanScreen_->stop();

@@ -2,6 +2,7 @@
 
 #include "core/FormSwitch.h"
 #include "core/GeneralHelpers.h"
+#include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
@@ -183,14 +184,18 @@ void ChairmanPreview(const QImage& picture)
         deliver("RunSendChairmanScreen", gControlReceiver.ShowChairmanPreview, picture);
 }
 
+// A backup link's event reaches the console while the link goes on handing
+// over what comes next: no box of the console may run a loop of its own meanwhile.
 void BackupConnectState(bool bClient, int32_t ConnState)
 {
+    NoModalBoxes held;
     if (gbControlOpen)
         deliver("SckBackupClient_ConnectState", gControlReceiver.BackupConnectState, bClient, ConnState);
 }
 
 void BackupClientReceiveCmd(int32_t CmdMode, int32_t CmdType, int32_t CmdState, const QString& CmdContent)
 {
+    NoModalBoxes held;
     if (gbControlOpen)
         deliver("SckBackupClient_ReceiveCmd", gControlReceiver.SckBackupClient_ReceiveCmd, CmdMode, CmdType,
                 CmdState, CmdContent);

@@ -24,6 +24,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPalette>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace vt
 {
@@ -40,6 +43,25 @@ QColor ButtonText()
 bool HasExtension(const QString& path, const char* ext)
 {
     return QFileInfo(path).suffix().compare(QLatin1String(ext), Qt::CaseInsensitive) == 0;
+}
+
+QString ConnectedCaption()
+{
+    return QStringLiteral("双机备份 - 主控机 (备份机已连接) ");
+}
+
+bool BackupConnected()
+{
+    return frmSDK::exists() && frmSDK::instance()->sckBackupClient()->Connected();
+}
+
+// The sign-in times in memory, as they go to the backup machine.
+QString SignDataNow()
+{
+    QStringList times;
+    for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i)
+        times << gtVoteMan[size_t(i)].ry_signTime;
+    return BuildBackupSignData(times);
 }
 
 // The numbers (ya_no) of the open meeting's items.
@@ -69,8 +91,13 @@ std::vector<std::pair<int16_t, QString>> StoredPlayList()
 
 BackupPush* BackupPush::instance()
 {
-    if (!gPush)
+    if (!gPush) {
         gPush = new BackupPush();
+        gPush->retryCopy_ = new QTimer(gPush);
+        gPush->retryCopy_->setObjectName(QStringLiteral("tmrRetryBackupCopy"));
+        gPush->retryCopy_->setSingleShot(true);
+        connect(gPush->retryCopy_, &QTimer::timeout, gPush, &BackupPush::tmrRetryCopy_Timer);
+    }
     return gPush;
 }
 
@@ -89,6 +116,8 @@ void BackupPush::DetachConsole()
     console = {};
     caption_.clear();
     colour_ = QColor();
+    red_.clear();
+    retryCopy_->stop();
 }
 
 int BackupPush::curShow() const
@@ -106,6 +135,30 @@ void BackupPush::setCaption(const QString& caption, const QColor& colour)
         console.SetGztCaption(caption, colour);
 }
 
+void BackupPush::tell(const QString& key, const QString& caption)
+{
+    std::erase_if(red_, [&](const auto& r) { return r.first == key; });
+    // A backup refusing file after file keeps the newest ones.
+    if (red_.size() >= kMaxToldFiles)
+        red_.erase(red_.begin());
+    red_.emplace_back(key, caption);
+    showState();
+}
+
+void BackupPush::settle(const QString& key)
+{
+    if (std::erase_if(red_, [&](const auto& r) { return r.first == key; }) > 0)
+        showState();
+}
+
+void BackupPush::showState()
+{
+    if (!red_.empty())
+        setCaption(red_.back().second, QColor(255, 0, 0));
+    else if (gSysPar.BackupEnabled && gSysPar.OperateMode == 0 && BackupConnected())
+        setCaption(ConnectedCaption(), ButtonText());
+}
+
 void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
 {
     if (!gSysPar.BackupEnabled) {
@@ -119,6 +172,12 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
         ignoredNotices_.flush();
         // A new connection gets the whole meeting; a lost one nothing more.
         meetAgain_ = false;
+        sysAgain_ = false;
+        retryCopy_->stop();
+        retryDelay_ = kCopyRetryMs;
+        // What the caption said belonged to the link that went, as does what it carried.
+        red_.clear();
+        sentOnLink_.clear();
     }
     const QString own = gSysPar.OperateMode == 1 ? QStringLiteral("备份机") : QStringLiteral("主控机");
     const QString peer = bClient ? QStringLiteral("备份机") : QStringLiteral("主控机");
@@ -138,19 +197,21 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
 void BackupPush::BackupUnanswered(const QString& what)
 {
     // The backup machine is out of step: never shown as if it were in step.
-    setCaption(QStringLiteral("双机备份 - 主控机 (备份机未应答: ") + what + QStringLiteral(") "), QColor(255, 0, 0));
+    tell(QStringLiteral("unanswered"), QStringLiteral("双机备份 - 主控机 (备份机未应答: ") + what + QStringLiteral(") "));
+    // Whatever was sent may not have reached it: it goes again ahead of the next copy.
+    sentOnLink_.clear();
     // A meeting copy given up on no longer holds back the fresher one.
     sendMeetAgain();
 }
 
 void BackupPush::BackupAnsweredLate()
 {
-    if (gSysPar.BackupEnabled && gSysPar.OperateMode == 0 && frmSDK::instance()->sckBackupClient()->Connected())
-        setCaption(QStringLiteral("双机备份 - 主控机 (备份机已连接) "), ButtonText());
+    settle(QStringLiteral("unanswered"));
 }
 
 void BackupPush::BackupRefused(const QString& why)
 {
+    red_.clear();
     setCaption(QStringLiteral("双机备份 - 主控机 (") + why + QStringLiteral(") "), QColor(255, 0, 0));
 }
 
@@ -162,7 +223,11 @@ void BackupPush::StartBackupPush()
 void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, int32_t CmdState,
                                             const QString& CmdContent)
 {
+    // What the backup did not store is said until that same push is stored.
+    if (CmdMode == CmdModeNetCmd && CmdState == 2)
+        settle(QStringLiteral("notstored:msg:%1").arg(CmdType));
     if (CmdMode == CmdModeSysSet && CmdType == 0) {
+        settle(QStringLiteral("notstored:settings"));
         UploadBackupDB(true);
         return;
     }
@@ -176,6 +241,12 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
     if (CmdState == CmdStateNotStored) {
         TellNotStored(CmdMode, CmdType, CmdContent);
+        // What it refused goes again ahead of the next meeting copy.
+        if (CmdMode == CmdModeNetCmd && CmdType == 1)
+            sentOnLink_.remove(0);
+        else if (CmdMode == CmdModeNetCmd)
+            for (auto it = sentOnLink_.begin(); it != sentOnLink_.end();)
+                it = it.key() != 0 ? sentOnLink_.erase(it) : std::next(it);
         // The push goes on past what was not stored, except past a meeting
         // file: what would follow it belongs to a meeting the backup lacks.
         const auto f = ParseFileNotStored(CmdContent);
@@ -195,10 +266,16 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
     if (CmdMode != CmdModeFile || (CmdState != FileStateStored && CmdState != FileStateSame))
         return;
+    settle(QStringLiteral("notstored:file:") + CmdContent);
     if (HasExtension(CmdContent, "MDB")) {
         gbSendSysDB_ = CmdState == FileStateStored;
         UploadBackupDB(false);
     } else if (HasExtension(CmdContent, "QMF")) {
+        // The backup holds this copy and has it open: the changes it holds are there.
+        backupMeeting_ = QFileInfo(CmdContent).fileName();
+        std::erase_if(changedItems_, [this](const auto& c) { return c.second <= copyHolds_; });
+        if (changedSigns_ <= copyHolds_)
+            changedSigns_ = 0;
         // A copy stored before a fresher one was asked for still has its files to follow.
         gbSendMeetDB_ = gbSendMeetDB_ || CmdState == FileStateStored;
         if (sendMeetAgain())
@@ -361,15 +438,79 @@ void BackupPush::UploadBackupDB(bool bSys)
         }
     }
     if (!ok) {
-        MsgBox((bSys ? QStringLiteral("复制系统数据库文件失败！") : QStringLiteral("复制数据库文件失败！")) + error,
-               vbExclamation);
+        copyFailed(bSys, error);
+        // The meeting matters most: it goes without the system database.
+        if (bSys)
+            UploadBackupDB(false);
         return;
     }
-    // This copy holds every change asked for so far.
-    if (!bSys)
+    if (copyFailing_[bSys ? 1 : 0]) {
+        copyFailing_[bSys ? 1 : 0] = false;
+        ShowErr(QStringLiteral("frmControl_BackupPush"),
+                bSys ? QStringLiteral("系统数据库已复制，发送给备份机") : QStringLiteral("会议文件已复制，发送给备份机"),
+                false, true);
+    }
+    settle(bSys ? QStringLiteral("copy:sys") : QStringLiteral("copy:meet"));
+    if (bSys) {
+        sysAgain_ = false;
+    } else {
+        // This copy holds every change asked for so far.
         meetAgain_ = false;
+        sendChangesBeforeCopy();
+        copyHolds_ = changeNo_;
+    }
+    if (!sysAgain_ && !meetAgain_) {
+        retryCopy_->stop();
+        retryDelay_ = kCopyRetryMs;
+    }
     frmSDK::instance()->BackupClientSendFile(TempCopyOf(source),
                                              BackupFileParamText(bSys ? FileKindSysDb : FileKindMeetDb));
+}
+
+void BackupPush::copyFailed(bool bSys, const QString& error)
+{
+    // Still owed: made again at the next quiet moment, or by the next answer.
+    (bSys ? sysAgain_ : meetAgain_) = true;
+    const QString text =
+        (bSys ? QStringLiteral("复制系统数据库文件失败！") : QStringLiteral("复制数据库文件失败！")) + error;
+    // Told once while it keeps failing; never a box that holds the console.
+    if (!copyFailing_[bSys ? 1 : 0]) {
+        copyFailing_[bSys ? 1 : 0] = true;
+        ShowErr(QStringLiteral("frmControl_BackupPush"), text + QStringLiteral("（稍后自动重试）"), false, true);
+        NoticeBox(text + QStringLiteral("\n稍后会自动重试。"), vbExclamation, QString());
+    }
+    // A link that is down gets fresh copies when it comes back.
+    if (!BackupConnected())
+        return;
+    tell(bSys ? QStringLiteral("copy:sys") : QStringLiteral("copy:meet"),
+         bSys ? QStringLiteral("双机备份 - 主控机 (复制系统数据库失败，将重试) ")
+              : QStringLiteral("双机备份 - 主控机 (复制会议文件失败，将重试) "));
+    // Each copy holds the console while it is made: one that keeps failing is tried less often.
+    if (!retryCopy_->isActive()) {
+        retryCopy_->start(retryDelay_);
+        retryDelay_ = std::min(retryDelay_ * 2, kMaxCopyRetryMs);
+    }
+}
+
+void BackupPush::tmrRetryCopy_Timer()
+{
+    // It comes unasked, whatever the operator is doing: nothing it meets opens a box that holds the console.
+    NoModalBoxes held;
+    retryCopy_->stop();
+    if ((!sysAgain_ && !meetAgain_) || !gbControlOpen || !IsMainMachine() || !BackupConnected())
+        return;
+    frmSDK* h = frmSDK::instance();
+    // What goes out now makes the copy once it is answered; until then this waits.
+    if (h->backupSettingsAwaited() || h->backupFileAwaited(TempCopyOf(gSysPath.SysDB)) ||
+        h->backupFileAwaited(TempCopyOf(sPath))) {
+        retryCopy_->start(kCopyRetryMs);
+        return;
+    }
+    // The system database's answer brings a fresh meeting copy after it.
+    if (sysAgain_)
+        UploadBackupDB(true);
+    else
+        sendMeetAgain();
 }
 
 bool BackupPush::InitSendFile(int mode)
@@ -454,15 +595,87 @@ void BackupPush::SendBKVoteData(int16_t YaNo)
     // The type follows the content, whatever the display mode: the backup
     // machine applies sign-in times only as type 1 and a result only as type 2.
     if (YaNo <= 0) {
-        QStringList times;
-        for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i)
-            times << gtVoteMan[size_t(i)].ry_signTime;
-        frmSDK::instance()->BackupClientSendNetCmd(1, 2, BuildBackupSignData(times));
+        noteChange(0);
+        sendState(0, 1, SignDataNow());
     } else {
-        frmSDK::instance()->BackupClientSendNetCmd(
-            2, 2,
-            BuildBackupVoteData(QString::number(gtFVYA.ya_id), QString::number(gtFVYA.ya_state), gtFVYA.ya_result,
-                                gtFVYA.ya_date));
+        if (gtFVYA.ya_id > 0)
+            noteChange(gtFVYA.ya_id);
+        sendState(gtFVYA.ya_id > 0 ? gtFVYA.ya_id : -1, 2,
+                  BuildBackupVoteData(QString::number(gtFVYA.ya_id), QString::number(gtFVYA.ya_state),
+                                      gtFVYA.ya_result, gtFVYA.ya_date));
+    }
+}
+
+void BackupPush::SendCleared(int16_t YaNo)
+{
+    if (IsMainMachine())
+        SendBKVoteData(YaNo);
+}
+
+void BackupPush::noteChange(int32_t yaId)
+{
+    // Changes belong to the meeting they were made in.
+    if (changesOf_ != sPath) {
+        changedItems_.clear();
+        changedSigns_ = 0;
+        changesOf_ = sPath;
+    }
+    ++changeNo_;
+    if (yaId > 0)
+        changedItems_[yaId] = changeNo_;
+    else
+        changedSigns_ = changeNo_;
+}
+
+void BackupPush::sendState(int32_t key, int32_t type, const QString& content)
+{
+    const int16_t r = frmSDK::instance()->BackupClientSendNetCmd(type, 2, content);
+    if (r != SocketClient::NotConnected && key >= 0)
+        sentOnLink_[key] = content;
+}
+
+void BackupPush::sendChangesBeforeCopy()
+{
+    const bool timesAhead = std::exchange(timesAhead_, false);
+    if (changesOf_ != sPath) {
+        changedItems_.clear();
+        changedSigns_ = 0;
+        changesOf_ = sPath;
+    }
+    // Only into the meeting the backup machine has open: another one's items
+    // have the same numbers, and what it lacks of this one the copy brings.
+    const bool same = !backupMeeting_.isEmpty() && backupMeeting_ == QFileInfo(sPath).fileName();
+    const QString times = SignDataNow();
+    if ((timesAhead || (same && changedSigns_ > 0)) && sentOnLink_.value(0) != times) {
+        noteChange(0);
+        sendState(0, 1, times);
+    }
+    if (!same)
+        return;
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return;
+    // An item this connection carried is there, or was refused and is carried again here.
+    for (auto it = changedItems_.begin(); it != changedItems_.end();) {
+        if (sentOnLink_.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        // As the copy holds it, whatever memory holds.
+        SqlStatement st =
+            gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
+        if (!st.isValid() || !st.bind(1, it->first)) {
+            ++it;
+            continue;
+        }
+        if (!st.next()) {
+            // An item deleted here has nothing to send.
+            it = changedItems_.erase(it);
+            continue;
+        }
+        sendState(it->first, 2,
+                  BuildBackupVoteData(QString::number(it->first), QString::number(st.int64(0)), st.text(1),
+                                      st.text(2)));
+        ++it;
     }
 }
 
@@ -476,8 +689,10 @@ bool BackupPush::sendMeetAgain()
     if (listMode_ != 0)
         listMode_ = 2;
     const bool stored = gbSendMeetDB_;
-    SendBKVoteData(0);
+    // The sign-in times go ahead of the fresh copy, once it is made.
+    timesAhead_ = true;
     UploadBackupDB(false);
+    timesAhead_ = false;
     gbSendMeetDB_ = stored;
     return true;
 }
@@ -509,14 +724,17 @@ void BackupPush::UpdateBackupMeetDB()
 
 void BackupPush::TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& CmdContent)
 {
-    QString what, why = CmdContent;
+    QString what, why = CmdContent, key;
     if (CmdMode == CmdModeSysSet) {
         what = QStringLiteral("系统设置");
+        key = QStringLiteral("notstored:settings");
     } else if (CmdMode == CmdModeNetCmd) {
         what = CmdType == 1 ? QStringLiteral("签到数据") : QStringLiteral("投票数据");
+        key = QStringLiteral("notstored:msg:%1").arg(CmdType);
     } else if (const auto f = ParseFileNotStored(CmdContent)) {
         what = QStringLiteral("文件 ") + ShownText(QFileInfo(f->first).fileName());
         why = f->second;
+        key = QStringLiteral("notstored:file:") + f->first;
     } else {
         return;
     }
@@ -534,7 +752,7 @@ void BackupPush::TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& 
             untoldFiles_.note(line);
         }
     }
-    setCaption(QStringLiteral("双机备份 - 主控机 (备份机未保存: ") + what + QStringLiteral(") "), QColor(255, 0, 0));
+    tell(key, QStringLiteral("双机备份 - 主控机 (备份机未保存: ") + what + QStringLiteral(") "));
 }
 
 void BackupPush::SendAfterStop(int16_t YaNo)
@@ -554,15 +772,31 @@ void InstallBackupPush()
 {
     gBackupLinks.UpdateBackupMeetDB = [] { BackupPush::instance()->UpdateBackupMeetDB(); };
     gBackupLinks.SendBKVoteData = [](int16_t n) { BackupPush::instance()->SendAfterStop(n); };
+    gBackupLinks.SendCleared = [](int16_t n) { BackupPush::instance()->SendCleared(n); };
     gBackupLinks.BkClientSendNowState = [](bool b) { BackupPush::instance()->BkClientSendNowState(b); };
-    // The console passes its backup events on while it is open.
-    gControlReceiver.BackupConnectState = [](bool c, int32_t s) { BackupPush::instance()->BackupConnectState(c, s); };
+    // The console passes its backup events on while it is open. Each is an
+    // event of the link: whatever it leads to opens no box of its own, so
+    // nothing the link hands on meanwhile is handled inside one.
+    gControlReceiver.BackupConnectState = [](bool c, int32_t s) {
+        NoModalBoxes held;
+        BackupPush::instance()->BackupConnectState(c, s);
+    };
     gControlReceiver.SckBackupClient_ReceiveCmd = [](int32_t m, int32_t t, int32_t s, const QString& c) {
+        NoModalBoxes held;
         BackupPush::instance()->SckBackupClient_ReceiveCmd(m, t, s, c);
     };
-    gControlReceiver.BackupUnanswered = [](const QString& w) { BackupPush::instance()->BackupUnanswered(w); };
-    gControlReceiver.BackupRefused = [](const QString& w) { BackupPush::instance()->BackupRefused(w); };
-    gControlReceiver.BackupAnsweredLate = [] { BackupPush::instance()->BackupAnsweredLate(); };
+    gControlReceiver.BackupUnanswered = [](const QString& w) {
+        NoModalBoxes held;
+        BackupPush::instance()->BackupUnanswered(w);
+    };
+    gControlReceiver.BackupRefused = [](const QString& w) {
+        NoModalBoxes held;
+        BackupPush::instance()->BackupRefused(w);
+    };
+    gControlReceiver.BackupAnsweredLate = [] {
+        NoModalBoxes held;
+        BackupPush::instance()->BackupAnsweredLate();
+    };
 }
 
 } // namespace vt

@@ -7,6 +7,7 @@
 // results and the display state. The console shows the link state in its
 // mode frame's caption.
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QPointer>
@@ -14,9 +15,12 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
+
+class QTimer;
 
 #include "links/BackupMessages.h"
 
@@ -53,7 +57,8 @@ public:
     void BackupUnanswered(const QString& what);
     // The backup machine refused the link (another link key): the caption turns red and says why.
     void BackupRefused(const QString& why);
-    // Every step reported unanswered has had its answer after all: the caption says the link is up again.
+    // Every step reported unanswered has had its answer after all: the caption
+    // no longer says so; what the backup did not store it still says.
     void BackupAnsweredLate();
     void BkClientSendNowState(bool bInit);
     void SendBKVoteData(int16_t YaNo);
@@ -64,10 +69,18 @@ public:
     // Builds the list of the mode and sends its first file, or the display state when it is empty.
     void SendFileList(int mode);
 
-    // Consistent copy into SysRes/Temp and its offer; a failed copy shows a box and ends the push.
+    // Consistent copy into SysRes/Temp and its offer. A failed copy is told
+    // once in a notice and the log, the caption stays red until a copy goes
+    // out, and it is made again at the next quiet moment; the push goes on
+    // to the meeting past a failed system database.
     // Never made over a copy still going out or unanswered: a meeting copy then
     // follows that one's answer, and a system database's answer moves the push on.
     void UploadBackupDB(bool bSys);
+    // Makes a copy that failed again once nothing else goes out; its timer
+    // calls it after 5 s, then less and less often while it keeps failing.
+    void tmrRetryCopy_Timer();
+    static constexpr int kCopyRetryMs = 5000;
+    static constexpr int kMaxCopyRetryMs = 30000;
     bool InitSendFile(int mode);
     void SendNextFile(int index);
     void StartBackupPush();
@@ -83,6 +96,9 @@ public:
     // else the stop stored (the named answers, the seats taken by card), so
     // that a backup that takes over holds it.
     void SendAfterStop(int16_t YaNo);
+    // A sign-in (0 or less) or the current item was started again, which
+    // cleared what was stored: the cleared state goes at once, with no copy.
+    void SendCleared(int16_t YaNo);
     // The backup machine did not store a push (the answer CmdStateNotStored):
     // the log and the caption say what and why; no box.
     void TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& CmdContent);
@@ -118,6 +134,42 @@ private:
     bool meetAgain_ = false;
     // Makes the copy asked for meanwhile once the last one is no longer awaited; false when none is due.
     bool sendMeetAgain();
+    // A copy of the system database is still owed (its copy failed).
+    bool sysAgain_ = false;
+    // Each kind of copy (0 the meeting, 1 the system database) is told once while it keeps failing.
+    bool copyFailing_[2] = {false, false};
+    QTimer* retryCopy_ = nullptr;
+    int retryDelay_ = kCopyRetryMs;
+    void copyFailed(bool bSys, const QString& error);
+
+    // What the operator changed here on purpose and sent as a message (a
+    // result stored or cleared, the sign-in times), until a meeting copy made
+    // after it is stored on the backup machine: offered without the message,
+    // the copy would seem to lack a result that only the backup holds.
+    std::map<int32_t, quint64> changedItems_; // ya_id: its change number
+    quint64 changedSigns_ = 0;                 // change number, 0 none
+    quint64 changeNo_ = 0;
+    QString changesOf_;      // the meeting they were made in
+    quint64 copyHolds_ = 0;  // the last change the meeting copy offered holds
+    // The meeting file the backup machine stored last, which it then has open.
+    QString backupMeeting_;
+    // What this connection carried last of each changed item (the sign-in
+    // times under 0), so that nothing goes twice ahead of a copy.
+    QHash<int32_t, QString> sentOnLink_;
+    void noteChange(int32_t yaId);
+    // The sign-in times go ahead of the meeting copy about to be made.
+    bool timesAhead_ = false;
+    void sendState(int32_t key, int32_t type, const QString& content);
+    // Ahead of a meeting copy: what was changed here and has not reached the
+    // backup on this connection, read as the copy holds it.
+    void sendChangesBeforeCopy();
+
+    // What the caption says in red, newest last, each under its key; none:
+    // the link is up and in step.
+    std::vector<std::pair<QString, QString>> red_;
+    void tell(const QString& key, const QString& caption);
+    void settle(const QString& key);
+    void showState();
     // Where the copies offered to the backup machine are made.
     static QString TempCopyOf(const QString& source);
     // A whole push has not made its meeting copy yet: the settings or the

@@ -29,6 +29,7 @@
 #include "live/FlowScanParts.h"
 #include "live/LiveLinks.h"
 #include "live/frmFlowScan.h"
+#include "shell/BackupLinks.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -154,6 +155,7 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 return true;
             }
             tickCount_ = 0;
+            const bool hadSignIns = gtMeetInfo.iPresentCount > 0;
             if (gtMeetInfo.iPresentCount > 0 &&
                 MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
                        kHint) != vbYes)
@@ -182,6 +184,9 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                            vbExclamation, kHint);
                 return true;
             }
+            // As for an item run again: the cleared sign-in goes to the backup at once.
+            if (hadSignIns && IsMainMachine())
+                Control(gBackupLinks.SendCleared, int16_t(0));
             droppedLogged_.clear();
             cardRefusalShown_ = false;
             gsActionState = QStringLiteral("请签到...");
@@ -331,6 +336,7 @@ void frmFlowScan::StartItem()
 
     const int16_t idx = gCurFlowIdx;
     const YaType before = ya_[size_t(idx)];
+    const bool clearsResult = before.ya_state != 0 || gVoteResult.iPressed > 0;
     // The stored result and named answers are cleared together, in a
     // transaction that commits only once the keypads have started: a start
     // that fails leaves both as they were.
@@ -385,6 +391,10 @@ void frmFlowScan::StartItem()
             return;
         throw std::runtime_error(failure.toStdString());
     }
+    // The backup drops the replaced result at once: a meeting file pushed
+    // while this runs then holds no result that only the backup has.
+    if (clearsResult && IsMainMachine())
+        Control(gBackupLinks.SendCleared, idx);
     DrawSeat(true);
     ItemEnd();
     WarnBaseDown(true);

@@ -15,6 +15,9 @@ struct BackupLinks {
     // After a stop or corrections: pushes sign-in times (0 or less) or the
     // current item's result, then the meeting file with what else was stored.
     std::function<void(int16_t YaNo)> SendBKVoteData;
+    // A sign-in (0 or less) or the current item started again, which cleared
+    // what was stored: pushes the cleared state at once (main machine only).
+    std::function<void(int16_t YaNo)> SendCleared;
     // Pushes the console's display state (only with bInit).
     std::function<void(bool bInit)> BkClientSendNowState;
 };

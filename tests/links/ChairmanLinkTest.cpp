@@ -1,6 +1,7 @@
 // The chairman-screen link of the device host: capture, JPEG, send, the
 // once-a-second re-send at falling quality, and the acknowledgement.
 #include "DeviceHostFixture.h"
+#include "core/NoticeBox.h"
 #include "core/mdlMain.h"
 #include "links/ChairmanScreenLink.h"
 #include "links/net/BaseLinkSettings.h"
@@ -271,6 +272,33 @@ TEST_F(ChairmanLinkTest, LinkHealsByItselfAndTellsAWrongKey)
     h->tmrReconnectChairman_Timer();
     QTest::qWait(200);
     EXPECT_FALSE(h->IsChairmanScreenConn());
+}
+
+// The console's handlers of the link's events run while the link goes on
+// handing over what comes next: a box they raise is a notice, never one that
+// runs a loop of its own inside the handler.
+TEST_F(ChairmanLinkTest, ABoxRaisedByALinkEventIsANotice)
+{
+    std::vector<QString> notices;
+    const NoticeHandler before = SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
+        notices.push_back(r.text);
+        if (closed)
+            closed();
+    });
+    gControlReceiver.ConnectState = [](int32_t s) { MsgBox(QStringLiteral("连接 %1").arg(s)); };
+    gControlReceiver.SetSendChairmanScreenState = [](int32_t s) { MsgBox(QStringLiteral("发送 %1").arg(s)); };
+    ASSERT_TRUE(connectHost());
+    frmSDK* h = host();
+    RequestChairmanScreen(3, false);
+    const QString pic = h->chairmanPicture();
+    QSignalSpy answers(h->sckClient(), &SocketClient::ReceiveCmd);
+    chair.SendCmd(QStringLiteral("127.0.0.1"), 3, 1, 0, pic);
+    ASSERT_TRUE(WaitUntil([&] { return answers.size() == 1; }));
+    // The console's own send is no link event: its box stays a box.
+    EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral("连接 1"), QStringLiteral("发送 1")}));
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("发送 0"));
+    SetNoticeHandler(before);
 }
 
 TEST(ChairmanUseTest, BackupMachineNeverUsesIt)

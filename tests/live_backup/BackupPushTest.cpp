@@ -4,6 +4,7 @@
 #include "BackupFixture.h"
 
 #include "core/Clock.h"
+#include "core/NoticeBox.h"
 #include "core/mdlString.h"
 
 #include <QDir>
@@ -316,23 +317,115 @@ TEST_F(BackupPushTest, EachSendWaitsItsFullTimeFromWhenItWasSent)
     EXPECT_GE(h->findChild<QTimer*>("tmrReSendBackupClient")->remainingTime(), 1);
 }
 
-TEST_F(BackupPushTest, FailedCopyShowsItsBoxAndEndsThePush)
+// A copy that fails, whether the push's own or a fresh one asked for while
+// another went out, is told once in a notice (never a box that holds the
+// console or the link's handler) and in the log; the caption stays red
+// meanwhile, and the copy is made again at the next quiet moment, after which
+// the caption says the link is in step. Past a failed system database the
+// meeting goes all the same.
+TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
 {
-    ScriptPeer();
-    // A folder in the copy's place makes the copy fail.
-    ASSERT_TRUE(QDir().mkpath(gSysPath.Temp + "SysDB.mdb"));
-    ConnectMain(true);
-    ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
-    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("复制系统数据库文件失败！")));
-    EXPECT_EQ(Boxes().boxes[0].style, vbExclamation);
-    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
-    EXPECT_EQ(got, QStringList{"settings"});
-    // The system database connection is still usable.
-    EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
+    struct Case {
+        const char* name;
+        bool sysDb;    // the system database's copy fails, else the meeting's
+        bool deferred; // the copy that fails is one asked for while the last went out
+    };
+    const Case cases[] = {
+        {"system database", true, false},
+        {"meeting file of the whole push", false, false},
+        {"fresh meeting copy asked for meanwhile", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        got.clear();
+        std::vector<QString> notices;
+        const NoticeHandler before =
+            SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
+                notices.push_back(r.text);
+                if (closed)
+                    closed();
+            });
+        ScriptPeer();
+        const QString meet = QFileInfo(meeting_).fileName();
+        const QString blocked = gSysPath.Temp + (c.sysDb ? QStringLiteral("SysDB.mdb") : meet);
+        // A folder holding a file in the copy's place makes the copy fail.
+        const auto block = [&] {
+            QFile::remove(blocked);
+            ASSERT_TRUE(QDir().mkpath(blocked));
+            ASSERT_TRUE(WriteBytes(blocked + QStringLiteral("/x"), "x"));
+        };
+        bool held = false;
+        if (c.deferred) {
+            // The first meeting copy waits for its answer; a fresh one is asked for meanwhile.
+            fileState = [&](const QString& path) {
+                return path.endsWith(meet) && !held ? 0 : int(FileStateStored);
+            };
+            ConnectMain(true);
+            ASSERT_TRUE(WaitUntil([&] { return got.contains("file " + meet + " 1"); }));
+            gBackupLinks.UpdateBackupMeetDB();
+            held = true;
+            block();
+            peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, blocked);
+        } else {
+            QDir().mkpath(gSysPath.Temp);
+            block();
+            ConnectMain(true);
+        }
+        const QString failed = c.sysDb ? QStringLiteral("复制系统数据库文件失败！") : QStringLiteral("复制数据库文件失败！");
+        ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); })) << got.join("; ").toStdString();
+        EXPECT_TRUE(notices[0].startsWith(failed)) << notices[0].toStdString();
+        EXPECT_TRUE(Boxes().boxes.empty());
+        const QString caption = c.sysDb ? QStringLiteral("双机备份 - 主控机 (复制系统数据库失败，将重试) ")
+                                        : QStringLiteral("双机备份 - 主控机 (复制会议文件失败，将重试) ");
+        EXPECT_EQ(BackupPush::instance()->caption(), caption);
+        EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
+        if (c.sysDb) {
+            // The meeting goes without it.
+            ASSERT_TRUE(WaitUntil([&] { return got.contains("file " + meet + " 1"); }))
+                << got.join("; ").toStdString();
+        }
+        QTimer* retry = BackupPush::instance()->findChild<QTimer*>(QStringLiteral("tmrRetryBackupCopy"));
+        ASSERT_NE(retry, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return retry->isActive(); }));
+        // Still failing: nothing is told again, and it keeps trying.
+        QMetaObject::invokeMethod(retry, "timeout");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notices.size(), 1u);
+        EXPECT_EQ(LogText().count(failed), 1) << LogText().toStdString();
+        EXPECT_EQ(BackupPush::instance()->caption(), caption);
+        EXPECT_TRUE(retry->isActive());
+        // The cause gone, the next try sends the copy and the caption is in step again.
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+        const QString offered = c.sysDb ? QStringLiteral("file SysDB.mdb") : "file " + meet;
+        const qsizetype offers = got.filter(offered).size();
+        ASSERT_TRUE(WaitUntil([&] {
+            if (!retry->isActive())
+                return true;
+            QMetaObject::invokeMethod(retry, "timeout");
+            return false;
+        }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return got.filter(offered).size() == offers + 1 &&
+                   frmSDK::instance()->backupPendingCount() == 0;
+        })) << got.join("; ").toStdString();
+        EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
+        EXPECT_EQ(notices.size(), 1u);
+        // The system database connection is still usable.
+        EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
+        SetNoticeHandler(before);
+    }
 }
 
 TEST_F(BackupPushTest, ASystemDatabaseThatCannotBeOpenedIsSaidOnceAndTheMeetingGoesAllTheSame)
 {
+    std::vector<QString> notices;
+    const NoticeHandler before = SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
+        notices.push_back(r.text);
+        if (closed)
+            closed();
+    });
     ScriptPeer();
     CloseADOConnSys();
     const QString kept = gSysPath.SysDB + QStringLiteral(".kept");
@@ -348,9 +441,11 @@ TEST_F(BackupPushTest, ASystemDatabaseThatCannotBeOpenedIsSaidOnceAndTheMeetingG
         BackupPush::instance()->UploadBackupDB(true);
         ASSERT_TRUE(WaitUntil([&] { return meetingOffers() == push; }));
     }
-    ASSERT_EQ(Boxes().boxes.size(), 1u);
-    EXPECT_EQ(Boxes().boxes[0].text,
-              QStringLiteral("系统数据库") + gSysPath.SysDB + QStringLiteral("不存在或已被删除\n"));
+    // Said from the settings' answer, in a notice: no box holds the link's handler.
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], QStringLiteral("系统数据库") + gSysPath.SysDB + QStringLiteral("不存在或已被删除\n"));
+    EXPECT_TRUE(Boxes().boxes.empty());
+    SetNoticeHandler(before);
     EXPECT_FALSE(got.join(QLatin1Char('\n')).contains(QStringLiteral("file SysDB.mdb")));
     ASSERT_TRUE(QFile::rename(kept, gSysPath.SysDB));
 }
@@ -617,6 +712,81 @@ TEST_F(BackupPushTest, ALateAnswerClearsTheRedCaption)
     peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, late);
     ASSERT_TRUE(WaitUntil([&] { return BackupPush::instance()->colour() != QColor(255, 0, 0); }));
     EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
+}
+
+// The console's handlers of the backup link's events run while the link goes
+// on handing over what comes next: a box they raise is a notice, never one
+// that runs a loop of its own inside the handler.
+TEST_F(BackupPushTest, ABoxRaisedByABackupLinkEventIsANotice)
+{
+    std::vector<QString> notices;
+    const NoticeHandler before = SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
+        notices.push_back(r.text);
+        if (closed)
+            closed();
+    });
+    ScriptPeer();
+    gbControlOpen = true;
+    gControlReceiver.BackupConnectState = [](bool, int32_t s) { MsgBox(QStringLiteral("连接 %1").arg(s)); };
+    gControlReceiver.SckBackupClient_ReceiveCmd = [](int32_t m, int32_t, int32_t, const QString&) {
+        MsgBox(QStringLiteral("应答 %1").arg(m));
+    };
+    ConnectMain(false);
+    frmSDK::instance()->BackupClientSendNetCmd(3, 1, QString());
+    ASSERT_TRUE(WaitUntil([&] { return notices.size() == 2; })) << notices.size();
+    EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral("连接 1"), QStringLiteral("应答 4")}));
+    EXPECT_TRUE(Boxes().boxes.empty());
+    SetNoticeHandler(before);
+}
+
+// A late answer ends only the unanswered state it answers: what the backup did
+// not store is still said until that same push is stored, or the link is new.
+TEST_F(BackupPushTest, ALateAnswerLeavesWhatWasNotStoredSaid)
+{
+    FakeClock clock;
+    StartPeer();
+    bool refuse = true;
+    QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                     [&](const QString& ip, int m, int t, int s, const QString&) {
+                         // Files are never answered here; the first result is refused.
+                         if (m == CmdModeFile)
+                             return;
+                         if (m == CmdModeNetCmd && t == 2 && std::exchange(refuse, false))
+                             peer->SendCmd(ip, m, t, CmdStateNotStored, QStringLiteral("保存失败"));
+                         else
+                             peer->SendCmd(ip, m, t, s, QString());
+                     });
+    ConnectMain(false);
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    BackupPush* push = BackupPush::instance();
+    const QString notStored = QStringLiteral("双机备份 - 主控机 (备份机未保存: 投票数据) ");
+    h->BackupClientSendNetCmd(2, 2, QStringLiteral("a"));
+    ASSERT_TRUE(WaitUntil([&] { return push->caption() == notStored; })) << push->caption().toStdString();
+
+    // A file goes unanswered, then its answer comes late.
+    QDir().mkpath(gSysPath.Temp);
+    const QString late = gSysPath.Temp + "late.jpg";
+    ASSERT_TRUE(WriteBytes(late, "late"));
+    ASSERT_EQ(h->BackupClientSendFile(late, "4|2"), 0);
+    for (int i = 0; i < 6; ++i)
+        Second();
+    ASSERT_TRUE(WaitUntil([&] { return push->caption().contains(QStringLiteral("备份机未应答: 文件 late.jpg")); }))
+        << push->caption().toStdString();
+    peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, late);
+    ASSERT_TRUE(WaitUntil([&] { return !push->caption().contains(QStringLiteral("未应答")); }));
+    EXPECT_EQ(push->caption(), notStored);
+    EXPECT_EQ(push->colour(), QColor(255, 0, 0));
+
+    // Another kind of push stored changes nothing; the same kind stored ends it.
+    h->BackupClientSendNetCmd(1, 2, QStringLiteral("b"));
+    ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }));
+    EXPECT_EQ(push->caption(), notStored);
+    h->BackupClientSendNetCmd(2, 2, QStringLiteral("c"));
+    ASSERT_TRUE(WaitUntil([&] { return push->caption() == QStringLiteral("双机备份 - 主控机 (备份机已连接) "); }))
+        << push->caption().toStdString();
+    EXPECT_NE(push->colour(), QColor(255, 0, 0));
 }
 
 // A keypad replaced (or anything else that asks for a fresh copy of the

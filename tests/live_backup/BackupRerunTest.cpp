@@ -1,0 +1,445 @@
+// A result the operator replaces on purpose (a vote run again, a sign-in
+// started again) reaches the backup machine as a message: at once while the
+// link is up, and after a cut ahead of the meeting file of the next push. So
+// the backup never takes the main machine's deliberate change for a result
+// only it holds: it keeps no copy of its file and the main machine's operator
+// gets no box; a result only the backup holds is still kept and told.
+#include "MachineRole.h"
+
+#include "core/mdlSys.h"
+#include "links/BackupMessages.h"
+#include "links/net/BaseLinkSettings.h"
+#include "links/net/SocketClient.h"
+#include "links/net/SocketServer.h"
+#include "live/BackupPush.h"
+#include "live/frmRecvFile.h"
+#include "shell/BackupLinks.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace vt::test
+{
+namespace
+{
+
+// ---- against a scripted backup machine, in this process ----
+
+class BackupRerunTest : public LiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        LiveFixture::SetUp();
+        InstallBoxRecorder();
+        gSysPar.BackupEnabled = true;
+        gSysPar.OperateMode = 0;
+        gSysPar.BackupIP = QStringLiteral("127.0.0.1");
+        gSysPar.MainIP = QStringLiteral("127.0.0.1");
+        gSysPar.screen2pic.clear();
+        gControlReceiver = {};
+        // The peer answers every message and offer as stored, and records what came.
+        peer = std::make_unique<SocketServer>();
+        peer->SetLinkSecret(LoadOrCreateLinkSecret(gSysPath.SysData + QStringLiteral("BackupLink.key")));
+        peer->SetAllowedPeer(QStringLiteral("127.0.0.1"));
+        peer->SetPort(QStringLiteral("0"));
+        ASSERT_EQ(peer->Listen(), 0);
+        gSysPar.LocalPort = QString::number(peer->ListenPort());
+        QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                         [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m == CmdModeFile) {
+                                 const auto offer = ParseFileOffer(c);
+                                 ASSERT_TRUE(offer);
+                                 got << QStringLiteral("file ") + QFileInfo(offer->path).fileName();
+                                 peer->SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
+                                 return;
+                             }
+                             got << (m == CmdModeSysSet
+                                         ? QStringLiteral("settings")
+                                         : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
+                             peer->SendCmd(ip, m, t, s, QString());
+                         });
+        Hall(3);
+        ASSERT_EQ(gAdoConn->execute("Update T_HY Set hy_manproper=3, hy_signvote=0"), 1);
+        id = Item(QStringLiteral("预算"), 0, VoteParText());
+        // The operator console's part: the push, and what follows each stop.
+        InstallBackupPush();
+        gbControlOpen = true;
+        gControlForFlowScan.SendBKVoteData = [](int16_t item) {
+            if (gBackupLinks.SendBKVoteData)
+                gBackupLinks.SendBKVoteData(item);
+        };
+        connect();
+    }
+    void TearDown() override
+    {
+        BackupPush::instance()->DetachConsole();
+        gBackupLinks = {};
+        gControlReceiver = {};
+        gSysPar.BackupEnabled = false;
+        gSysPar.MainIP.clear();
+        LiveFixture::TearDown();
+        peer.reset();
+    }
+
+    // Connects, and waits until the push has reached its end.
+    void connect()
+    {
+        got.clear();
+        ASSERT_TRUE(Host()->RunBackupOperate());
+        settled();
+    }
+    void cut()
+    {
+        frmSDK* h = Host();
+        h->CloseBackupClient();
+        ASSERT_TRUE(WaitUntil([&] { return !h->sckBackupClient()->Connected(); }));
+    }
+    // The last push has ended and nothing waits for an answer.
+    void settled()
+    {
+        ASSERT_TRUE(WaitUntil([&] {
+            return got.contains(QStringLiteral("cmd 0 0 ")) && Host()->sckBackupClient()->Connected() &&
+                   Host()->backupPendingCount() == 0;
+        })) << got.join("; ").toStdString();
+    }
+    QString meetFile() const { return QStringLiteral("file ") + QFileInfo(meeting_).fileName(); }
+    // The item's state message as its stored row gives it.
+    QString stateOfItem() const
+    {
+        const QStringList row = YaRow(id);
+        return QStringLiteral("cmd 2 2 ") + BuildBackupVoteData(QString::number(id), row[0], row[1], row[2]);
+    }
+    QString signTimes() const
+    {
+        QStringList times;
+        for (int i = 1; i <= giVoteManCount; ++i)
+            times << gtVoteMan[size_t(i)].ry_signTime;
+        return QStringLiteral("cmd 1 2 ") + BuildBackupSignData(times);
+    }
+    void vote(const QString& key)
+    {
+        for (int k = 1; k <= 3; ++k)
+            ASSERT_TRUE(Press(k, key));
+    }
+
+    std::unique_ptr<SocketServer> peer;
+    QStringList got;
+    int32_t id = 0;
+};
+
+TEST_F(BackupRerunTest, AResultReplacedOnPurposeGoesAtOnceOrAheadOfTheNextMeetingFile)
+{
+    struct Case {
+        const char* name;
+        bool signIn;      // a sign-in started again, else the vote
+        bool cutAtStart;  // the link is down when it starts again
+        bool stopInCut;   // the link goes after the start; the stop comes before it is back
+    };
+    const Case cases[] = {
+        {"vote, link up", false, false, false},
+        {"vote started again during a cut", false, true, false},
+        {"vote stopped during a cut", false, false, true},
+        {"sign-in, link up", true, false, false},
+        {"sign-in started again during a cut", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        frmFlowScan* f = Console(c.signIn);
+        // Done once and pushed: the backup holds it.
+        f->cmdScan_Click(1);
+        vote(QStringLiteral("1"));
+        got.clear();
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(c.signIn ? SignedInRows() == 3 : YaRow(id)[0] != QLatin1String("0"));
+        settled();
+
+        got.clear();
+        if (c.cutAtStart)
+            cut();
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        const QString cleared = c.signIn ? signTimes() : stateOfItem();
+        if (!c.cutAtStart && !c.stopInCut) {
+            // At once, before anything else; a meeting file pushed meanwhile carries nothing twice.
+            ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
+            EXPECT_EQ(got.first(), cleared);
+            gBackupLinks.UpdateBackupMeetDB();
+            ASSERT_TRUE(WaitUntil([&] { return got.contains(meetFile()); })) << got.join("; ").toStdString();
+            if (!c.signIn) {
+                EXPECT_EQ(got.count(cleared), 1) << got.join("; ").toStdString();
+            }
+            continue;
+        }
+        if (c.stopInCut) {
+            cut();
+            vote(QStringLiteral("2"));
+            f->cmdScan_Click(0);
+            ASSERT_FALSE(gbKeyScanning);
+        }
+        // Back on the link: what changed goes ahead of the meeting file, once.
+        const QString now = c.signIn ? signTimes() : stateOfItem();
+        connect();
+        const qsizetype file = got.indexOf(meetFile());
+        ASSERT_GE(file, 0) << got.join("; ").toStdString();
+        const qsizetype at = got.indexOf(now);
+        EXPECT_GE(at, 0) << got.join("; ").toStdString();
+        EXPECT_LT(at, file) << got.join("; ").toStdString();
+        EXPECT_EQ(got.count(now), 1) << got.join("; ").toStdString();
+        // Once a meeting file holding it is stored, the next connection carries it no more.
+        cut();
+        connect();
+        EXPECT_EQ(got.count(now), 0) << got.join("; ").toStdString();
+    }
+}
+
+// ---- with a real backup machine, two processes ----
+
+const char* const kRoleEnv = "VT_RERUN_ROLE";
+const char* const kDirEnv = "VT_RERUN_DIR";
+const char* const kLinkPortEnv = "VT_RERUN_LINK_PORT";
+constexpr int kDelegates = 20;
+
+const RoleNames kRoles{QStringLiteral("BackupRerunRole"), kRoleEnv, kDirEnv, kLinkPortEnv};
+
+// The stored result of the item numbered no and its named answers, as lines, from a meeting file.
+QStringList ItemLines(SqliteDb& db, int no)
+{
+    QStringList out;
+    SqlStatement ya = db.prepare("Select ya_id, ya_state, ya_result, ya_date From T_YA Where ya_no=?");
+    ya.bindAll({no});
+    if (!ya.next())
+        return out;
+    out << QStringLiteral("YA %1 %2 %3").arg(ya.text(1), ya.text(2), ya.text(3));
+    SqlStatement aj = db.prepare("Select ry_id, aj_key From T_AJ Where ya_id=? Order By ry_id, rowid");
+    aj.bindAll({qlonglong(ya.int64(0))});
+    while (aj.next())
+        out << QStringLiteral("AJ %1 %2").arg(aj.text(0), aj.text(1));
+    return out;
+}
+
+TEST(BackupRerunProcess, AVoteRunAgainSetsNothingAsideAndAResultOnlyTheBackupHoldsIsKeptAndTold)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_FALSE(LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty());
+    const QString linkPort = FreeLoopbackPort();
+
+    RoleMachine backup(kRoles), main(kRoles);
+    ASSERT_NO_FATAL_FAILURE(StartBackupThenMain(backup, main, dir.path(), linkPort));
+    const QString meetFolder = dir.filePath(QStringLiteral("backup-app/SysRes/MeetFile"));
+    // Kept copies of the meeting file, and whatever lies beside them.
+    const auto keptFiles = [&](const QString& pattern = QStringLiteral("*.被替换-*")) {
+        return QDir(meetFolder).entryList({pattern}, QDir::Files);
+    };
+
+    // Run again with the link up (a keypad replaced meanwhile), then with the
+    // link cut at the stop and at the start: the backup sets nothing aside.
+    ASSERT_TRUE(main.waitFor(QStringLiteral("DELIBERATE"), 4 * kMachineWaitMs)) << main.text();
+    EXPECT_EQ(main.lineStarting(QStringLiteral("SETTLED")).value_or(QString()).toStdString(), "SETTLED 1")
+        << main.text();
+    EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()).toStdString(),
+              "KEPT NOTICES 0")
+        << main.text();
+    EXPECT_TRUE(keptFiles().isEmpty()) << keptFiles().join(", ").toStdString() << "\n" << backup.text();
+    // Its meeting file holds the last run as the main machine stored it, row by row.
+    const QStringList mainItem = main.linesStarting(QStringLiteral("ITEM "));
+    ASSERT_EQ(mainItem.size(), kDelegates + 1) << main.text();
+    const QStringList meetFiles = QDir(meetFolder).entryList({QStringLiteral("*.QMF")}, QDir::Files);
+    ASSERT_EQ(meetFiles.size(), 1) << meetFiles.join(", ").toStdString();
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(meetFolder + QLatin1Char('/') + meetFiles[0], SqliteDb::Mode::Meeting));
+        QStringList backupItem;
+        for (const QString& line : ItemLines(db, 1))
+            backupItem << QStringLiteral("ITEM ") + line;
+        EXPECT_EQ(backupItem.join('\n').toStdString(), mainItem.join('\n').toStdString());
+    }
+
+    // A result only the backup holds (as after it took over and voted item 2):
+    // the next push finds it, keeps the backup's file and tells the main machine.
+    {
+        QFile go(dir.filePath("backup-votes"));
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(backup.waitFor(QStringLiteral("BACKUP VOTED"))) << backup.text();
+    {
+        QFile go(dir.filePath("push-again"));
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(main.waitFor(QStringLiteral("REAL"), 2 * kMachineWaitMs)) << main.text();
+    EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()),
+              QStringLiteral("KEPT NOTICES 0"))
+        << main.text();
+    EXPECT_EQ(main.linesStarting(QStringLiteral("KEPT NOTICES")).value(1), QStringLiteral("KEPT NOTICES 1"))
+        << main.text();
+    const QString told = main.lineStarting(QStringLiteral("TOLD ")).value_or(QString());
+    EXPECT_TRUE(told.contains(QStringLiteral("议程 2的结果"))) << main.text();
+    EXPECT_FALSE(told.contains(QStringLiteral("议程 1"))) << main.text();
+    EXPECT_EQ(keptFiles(QStringLiteral("*.被替换-*.QMF")).size(), 1) << keptFiles().join(", ").toStdString();
+    ASSERT_TRUE(main.kill());
+    ASSERT_TRUE(backup.kill());
+}
+
+// ---- the two machines, run in the children ----
+
+class BackupRerunRole : public MachineRoleFixture
+{
+protected:
+    void SetUp() override { SetUpRole(kRoleEnv, kDirEnv, kLinkPortEnv); }
+    void TakeLinkKey()
+    {
+        const QString key = gSysPath.SysData + QStringLiteral("BackupLink.key");
+        QFile::remove(key);
+        ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), key));
+    }
+    bool WaitForFile(const QString& name, int ms)
+    {
+        return WaitUntil([&] { return QFile::exists(dir_ + QLatin1Char('/') + name); }, ms);
+    }
+};
+
+TEST_F(BackupRerunRole, Main)
+{
+    if (role_ != QLatin1String("main"))
+        GTEST_SKIP();
+    TakeLinkKey();
+    Hall(kDelegates);
+    ASSERT_EQ(gAdoConn->execute("Update T_HY Set hy_manproper=?, hy_signvote=0", {kDelegates}), 1);
+    // A named vote, and a second item that stays unvoted here.
+    const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    Item(QStringLiteral("第二项"), 0, VoteParText());
+    gSysPar.OperateMode = 0;
+
+    InstallBackupPush();
+    gbControlOpen = true;
+    gControlForFlowScan.SendBKVoteData = [](int16_t item) {
+        if (gBackupLinks.SendBKVoteData)
+            gBackupLinks.SendBKVoteData(item);
+    };
+    frmSDK* h = Host();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    auto stateAnswers = [&] {
+        return std::count_if(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
+            return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
+        });
+    };
+    ASSERT_TRUE(h->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] { return stateAnswers() == 1; }, kMachineWaitMs));
+    Say(QStringLiteral("PUSHED"));
+
+    // The push that follows has reached its end and nothing waits for an answer.
+    qsizetype pushes = 1;
+    bool allSettled = true;
+    auto settle = [&] {
+        ++pushes;
+        allSettled = WaitUntil([&] { return stateAnswers() >= pushes && h->backupPendingCount() == 0; },
+                               2 * kMachineWaitMs) &&
+                     allSettled;
+    };
+    auto cut = [&] {
+        h->CloseBackupClient();
+        allSettled = WaitUntil([&] { return !h->sckBackupClient()->Connected(); }) && allSettled;
+    };
+    auto votes = [&](int run) {
+        for (int k = 1; k <= kDelegates; ++k)
+            ASSERT_TRUE(Press(k, (k + run) % 3 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
+    };
+    frmFlowScan* f = Console(false);
+    auto again = [&] {
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+    };
+    f->cmdScan_Click(1);
+    votes(0);
+    f->cmdScan_Click(0);
+    settle();
+
+    // Run again; a keypad replaced while it runs pushes the meeting; stopped.
+    again();
+    votes(1);
+    gBackupLinks.UpdateBackupMeetDB();
+    settle();
+    f->cmdScan_Click(0);
+    settle();
+
+    // Run again, the link cut, stopped during the cut, the link back.
+    again();
+    cut();
+    votes(2);
+    f->cmdScan_Click(0);
+    ASSERT_TRUE(h->RunBackupOperate());
+    settle();
+
+    // Cut, run again during the cut, the link back while it runs, stopped.
+    cut();
+    again();
+    votes(3);
+    ASSERT_TRUE(h->RunBackupOperate());
+    settle();
+    f->cmdScan_Click(0);
+    settle();
+
+    Say(QStringLiteral("SETTLED %1").arg(allSettled ? 1 : 0));
+    Say(QStringLiteral("KEPT NOTICES %1").arg(LogText().count(QStringLiteral("已保留为"))));
+    for (const QString& line : ItemLines(*gAdoConn, 1))
+        Say(QStringLiteral("ITEM ") + line);
+    EXPECT_NE(YaRow(id).value(0), QStringLiteral("0"));
+    Say(QStringLiteral("DELIBERATE"));
+
+    // The backup now holds a result of its own; the next connection's push finds it.
+    ASSERT_TRUE(WaitForFile(QStringLiteral("push-again"), 2 * kMachineWaitMs));
+    cut();
+    ASSERT_TRUE(h->RunBackupOperate());
+    settle();
+    ASSERT_TRUE(WaitUntil([&] { return LogText().contains(QStringLiteral("已保留为")); }, kMachineWaitMs));
+    Say(QStringLiteral("KEPT NOTICES %1").arg(LogText().count(QStringLiteral("已保留为"))));
+    for (const QString& line : LogText().split(QStringLiteral("\r\n")))
+        if (line.contains(QStringLiteral("已保留为")))
+            Say(QStringLiteral("TOLD ") + line);
+    Say(QStringLiteral("REAL"));
+    // Runs the meeting until it is killed.
+    WaitUntil([] { return false; }, 4 * kMachineWaitMs);
+}
+
+TEST_F(BackupRerunRole, Backup)
+{
+    if (role_ != QLatin1String("backup"))
+        GTEST_SKIP();
+    // A program folder the parent can look into.
+    const QString app = dir_ + QStringLiteral("/backup-app");
+    ASSERT_TRUE(CopyTree(app_->sysRes(), app + QStringLiteral("/SysRes")));
+    const QString name = QFileInfo(meeting_).fileName();
+    {
+        // Our own meeting of the same name is an older one, not the main machine's.
+        QFile own(app + QStringLiteral("/SysRes/MeetFile/") + name);
+        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
+        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+    }
+    CloseADOConn(QStringLiteral("test"));
+    CloseADOConnSys();
+    BuildSysPath(app);
+    sPath = gSysPath.MeetFile + name;
+    ASSERT_TRUE(OpenADOConn());
+    TakeLinkKey();
+    gSysPar.OperateMode = 1;
+    ASSERT_TRUE(ServeAsBackupUntilTheMeetingArrives(kMachineWaitMs));
+    Say(QStringLiteral("RECEIVED"));
+
+    // Told to: a vote of item 2 stored here, as after a takeover.
+    ASSERT_TRUE(WaitForFile(QStringLiteral("backup-votes"), 6 * kMachineWaitMs));
+    SqlStatement second = gAdoConn->prepare("Select ya_id From T_YA Where ya_no=2");
+    ASSERT_TRUE(second.next());
+    ASSERT_TRUE(SaveVoteState(int32_t(second.int64(0)), 2, QStringLiteral("20|0|0"),
+                              QStringLiteral("2026-12-12  11:00:00")));
+    Say(QStringLiteral("BACKUP VOTED"));
+    // Serves as the backup until it is killed.
+    WaitUntil([] { return false; }, 4 * kMachineWaitMs);
+}
+
+} // namespace
+} // namespace vt::test
