@@ -65,7 +65,8 @@ QStringList readLines(const QString& file, bool* exists = nullptr, bool rewritin
 bool writeLines(const QString& file, const QStringList& lines, QString* error)
 {
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that the write itself tells how much of the file was taken.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = f.errorString();
         return false;
@@ -75,7 +76,17 @@ bool writeLines(const QString& file, const QStringList& lines, QString* error)
         out += l.toUtf8();
         out += "\r\n";
     }
-    f.write(out);
+    // A disk that fills takes part of the bytes without an error: a short
+    // write must not be committed as the file.
+    if (f.write(out) != out.size()) {
+        if (error)
+            *error =
+                f.error() == QFileDevice::NoError
+                    ? QStringLiteral("无法完整写入 %1，磁盘空间可能不足").arg(QDir::toNativeSeparators(file))
+                    : f.errorString();
+        f.cancelWriting();
+        return false;
+    }
     if (!f.commit()) {
         if (error)
             *error = f.errorString();
@@ -231,11 +242,11 @@ QString IniFile::read(const QString& file, const QString& section, const QString
     return value;
 }
 
-bool IniFile::write(const QString& file, const QString& section, const QString& key, const QString& value,
-                    QString* error)
+namespace {
+
+// Sets the key in the lines of a file, as a write of that one key does.
+void setInLines(QStringList& lines, const QString& section, const QString& key, const QString& value)
 {
-    bool exists = false;
-    QStringList lines = readLines(file, &exists, true);
     int secStart = -1;  // index of the section header
     int lastInSec = -1; // last non-blank line of the section
     bool inSection = false;
@@ -258,8 +269,7 @@ bool IniFile::write(const QString& file, const QString& section, const QString& 
         QString k = keyOf(lines[i]);
         if (!k.isNull() && same(k, key)) {
             lines[i] = k + QLatin1Char('=') + value;
-            forget(file);
-            return writeLines(file, lines, error);
+            return;
         }
     }
     const QString entry = key + QLatin1Char('=') + value;
@@ -271,6 +281,22 @@ bool IniFile::write(const QString& file, const QString& section, const QString& 
     } else {
         lines.insert(lastInSec + 1, entry);
     }
+}
+
+} // namespace
+
+bool IniFile::write(const QString& file, const QString& section, const QString& key, const QString& value,
+                    QString* error)
+{
+    return write(file, QList<Entry>{{section, key, value}}, error);
+}
+
+bool IniFile::write(const QString& file, const QList<Entry>& entries, QString* error)
+{
+    bool exists = false;
+    QStringList lines = readLines(file, &exists, true);
+    for (const Entry& e : entries)
+        setInLines(lines, e.section, e.key, e.value);
     forget(file);
     return writeLines(file, lines, error);
 }

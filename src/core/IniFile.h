@@ -3,6 +3,7 @@
 // case, one key is read at a time, a missing file or key gives the default,
 // and a write keeps every other line and comment. Files are written as UTF-8;
 // one that is not valid UTF-8 is read as GBK, the code page of older files.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,12 @@ public:
     // the file cannot be written.
     static bool write(const QString& file, const QString& section, const QString& key, const QString& value,
                       QString* error = nullptr);
+    struct Entry {
+        QString section, key, value;
+    };
+    // Writes every key in one save of the file, in order: the file holds all
+    // of them or, when it cannot be written, none.
+    static bool write(const QString& file, const QList<Entry>& entries, QString* error = nullptr);
     // Removes a section with all its keys. False when the file cannot be written.
     static bool removeSection(const QString& file, const QString& section, QString* error = nullptr);
     // Key names of a section, in file order.

@@ -2,13 +2,20 @@
 
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlGeneralSub.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace vt {
@@ -76,6 +83,71 @@ int32_t DelFile(const QString& path)
     if (!ExistFile(path))
         return 1;
     return QFile::remove(path) ? 1 : 0;
+}
+
+QString ReplacedAsideName(const QString& file) { return file + QStringLiteral(".替换前"); }
+
+int RecoverReplacedFiles(const QString& folder)
+{
+    static const QRegularExpression kAside(
+        QRegularExpression::anchoredPattern(QStringLiteral("(.+)\\.替换前(?:-([0-9]{1,9}))?")));
+    struct Aside {
+        QString path;
+        QDateTime modified;
+        int n = 1;
+    };
+    const QDir dir(folder);
+    std::map<QString, std::vector<Aside>> byLive;
+    for (const QFileInfo& fi :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        // A copy cut short, on its way to such a name or to a kept one.
+        if (fi.fileName().endsWith(QLatin1String(".vtcopy"))) {
+            QFile::remove(fi.filePath());
+            continue;
+        }
+        const auto m = kAside.match(fi.fileName());
+        if (m.hasMatch())
+            byLive[dir.filePath(m.captured(1))].push_back(
+                {fi.filePath(), fi.lastModified(), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+    }
+    const QString where = QStringLiteral("mdlFile_RecoverReplacedFiles");
+    int putBack = 0;
+    for (auto& [live, asides] : byLive) {
+        const QFileInfo li(live);
+        // Something else than a file stands in its place: nothing here is ours to decide.
+        if (li.isSymLink() || (li.exists() && !li.isFile()))
+            continue;
+        // An empty file in its place is no live file either.
+        if (!li.exists() || li.size() == 0) {
+            const auto newest =
+                std::max_element(asides.begin(), asides.end(), [](const Aside& a, const Aside& b) {
+                    return std::tie(a.modified, a.n) < std::tie(b.modified, b.n);
+                });
+            if (::rename(QFile::encodeName(newest->path).constData(), QFile::encodeName(live).constData()) !=
+                0) {
+                ShowErr(where,
+                        QStringLiteral("上次替换 %1 时程序中断，无法从 %2 放回：%3")
+                            .arg(QDir::toNativeSeparators(live), QFileInfo(newest->path).fileName(),
+                                 QString::fromLocal8Bit(std::strerror(errno))),
+                        false, true);
+                continue;
+            }
+            ShowErr(where,
+                    QStringLiteral("上次替换 %1 时程序中断，已从 %2 放回")
+                        .arg(QDir::toNativeSeparators(live), QFileInfo(newest->path).fileName()),
+                    false, true);
+            ++putBack;
+            asides.erase(newest);
+        }
+        // The live file is the one: each other name of it, or of an older self, goes.
+        for (const Aside& a : asides)
+            if (QFile::remove(a.path))
+                ShowErr(where,
+                        QStringLiteral("已删除上次替换 %1 时留下的 %2")
+                            .arg(QDir::toNativeSeparators(live), QFileInfo(a.path).fileName()),
+                        false, true);
+    }
+    return putBack;
 }
 
 bool CopyFileTo(const QString& source, const QString& target)

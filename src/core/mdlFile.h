@@ -27,6 +27,15 @@ bool SetupDir(const QString& path);
 void KillFolderFiles(const QString& folder);
 // 1 when the file does not exist; otherwise non-zero on success, 0 on failure.
 int32_t DelFile(const QString& path);
+// While a live file is replaced by a received one, its former self also goes
+// by this name beside it, so that the replacement can be undone.
+QString ReplacedAsideName(const QString& file);
+// What a replacement stopped midway left in a folder: a live file that lies
+// only under such a name (or an older "<name>.替换前-N") is put back under its
+// own name, the newest when there are several; one beside its live file is
+// removed, and so is a copy cut short on its way ("*.vtcopy"). Each is said
+// in the log. The number of live files put back.
+int RecoverReplacedFiles(const QString& folder);
 // Copies a file, replacing the target.
 bool CopyFileTo(const QString& source, const QString& target);
 // Same length and same bytes.

@@ -23,15 +23,29 @@ QString GetIniKey(const QString& section, const QString& key, const QString& fil
     return v.mid(i);
 }
 
+namespace {
+// A line break would end the value early and start a key of its own.
+QString OneLineValue(QString value)
+{
+    value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return value;
+}
+} // namespace
+
 bool SetIniKey(const QString& section, const QString& key, const QString& value, const QString& file)
 {
-    // A line break would end the value early and start a key of its own.
-    QString flat = value;
-    flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return SetIniKeys({{section, key, value}}, file);
+}
+
+bool SetIniKeys(const QList<IniKeyValue>& entries, const QString& file)
+{
+    QList<IniFile::Entry> flat;
+    for (const IniKeyValue& e : entries)
+        flat.append({e.section, e.key, OneLineValue(e.value)});
     QString error;
-    if (IniFile::write(file, section, key, flat, &error))
+    if (IniFile::write(file, flat, &error))
         return true;
     MsgBox(error.isEmpty() ? QStringLiteral("无法写入 ") + file : error, vbInformation,
            QStringLiteral("mdlIniFile_SetIniKey"));

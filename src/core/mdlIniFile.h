@@ -3,6 +3,7 @@
 // rules that turn a setting's text into a number or a flag.
 #include "core/SysPar.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,12 @@ QString GetIniKey(const QString& section, const QString& key, const QString& fil
 // section when missing. Line breaks in the value are written as blanks, so a
 // value can never add keys of its own. A failure is shown in a box titled "mdlIniFile_SetIniKey".
 bool SetIniKey(const QString& section, const QString& key, const QString& value, const QString& file);
+struct IniKeyValue {
+    QString section, key, value;
+};
+// Writes several values as SetIniKey does, in one save of the file: all of
+// them or, after the same box, none.
+bool SetIniKeys(const QList<IniKeyValue>& entries, const QString& file);
 // Removes a whole section; failures are not reported.
 void DelIniSection(const QString& section, const QString& file);
 // The seven font keys of one section.

@@ -5,6 +5,7 @@
 #include "core/FormSwitch.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 #include "core/mdlSys.h"
 
 #include <QCryptographicHash>
@@ -104,6 +105,11 @@ bool Main(const QString& appPath)
     theInstance() = std::move(inst);
     if (!CheckOffice())
         return false;
+    // A database the backup machine was replacing when it stopped goes back
+    // under its own name before anything looks for it.
+    BuildSysPath(appPath);
+    RecoverReplacedFiles(gSysPath.SysData);
+    RecoverReplacedFiles(gSysPath.MeetFile);
     if (!CheckSysRes(appPath))
         return false;
     LoadSysPar(appPath);

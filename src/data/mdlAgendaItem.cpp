@@ -135,4 +135,17 @@ bool SwapYaOrder(int32_t id1, int32_t id2)
            ChangeNo(QStringLiteral("T_YA"), QStringLiteral("ya_no"), QStringLiteral("ya_id"), id1, id2);
 }
 
+std::vector<ResultWithoutAnswers> NamedResultsWithoutAnswers()
+{
+    std::vector<ResultWithoutAnswers> out;
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return out;
+    SqlStatement st = gAdoConn->prepare(
+        QStringLiteral("Select ya_id, ya_no, ya_name From T_YA Where ya_rule=1 And ya_state>0 And "
+                       "Not Exists (Select 1 From T_AJ Where T_AJ.ya_id=T_YA.ya_id) Order By ya_no"));
+    while (st.isValid() && st.next())
+        out.push_back({int32_t(st.int64(0)), int16_t(st.int64(1)), st.text(2)});
+    return out;
+}
+
 } // namespace vt

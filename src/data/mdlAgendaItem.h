@@ -6,6 +6,7 @@
 #include "data/mdlFlowPar.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vt {
 
@@ -30,6 +31,15 @@ bool ReplaceYaResult(int32_t yaId, int16_t state, const QString& result, const Q
 // Deletes the item and its named answers and renumbers ya_no 1..n, all in one
 // transaction; on any failure the agenda stays as it was.
 bool DeleteYaItem(int32_t yaId);
+// A named item (ya_rule 1) of the open meeting that holds a result
+// (ya_state above 0) but not one named answer: its answers never came.
+struct ResultWithoutAnswers {
+    int32_t ya_id = 0;
+    int16_t ya_no = 0;
+    QString ya_name;
+};
+// Every such item, by ya_no; none when no meeting is open or it cannot be read.
+std::vector<ResultWithoutAnswers> NamedResultsWithoutAnswers();
 // Swaps the agenda numbers of two items; True only when both exist with
 // different numbers and were swapped.
 bool SwapYaOrder(int32_t id1, int32_t id2);

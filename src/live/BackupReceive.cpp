@@ -1,11 +1,12 @@
 #include "live/BackupReceive.h"
 
+#include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlIniFile.h"
 #include "core/mdlString.h"
 #include "core/mdlSys.h"
-#include "core/mdlFile.h"
 #include "data/DbFileCheck.h"
 #include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
@@ -28,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unistd.h>
 
 namespace vt
 {
@@ -106,6 +108,24 @@ bool ReplaceFile(const QString& from, const QString& to, QString* why)
     return !ec;
 }
 
+// A second name for the file (a link; a copy where the file system has none),
+// so that it outlives a rename over its own name.
+bool SecondName(const QString& file, const QString& name, QString* why)
+{
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0)
+        return true;
+    // A copy cut short would pass for the file: it is written under a name of its own first.
+    const QString part = name + QStringLiteral(".vtcopy");
+    QFile::remove(part);
+    QFile from(file);
+    if (from.copy(part) && ReplaceFile(part, name, why))
+        return true;
+    if (why && why->isEmpty())
+        *why = from.errorString();
+    QFile::remove(part);
+    return false;
+}
+
 bool SameBytes(const QString& a, const QString& b)
 {
     QFile fa(a), fb(b);
@@ -118,10 +138,11 @@ bool SameBytes(const QString& a, const QString& b)
     return true;
 }
 
-// Moves the meeting file that a received one is about to replace aside, beside
-// it under a dated name (with its write-ahead log, which holds committed
-// results). The name it got; empty when there was nothing to keep (no file, or
-// the same bytes as the received one); nullopt, with why, when it could not be moved.
+// Keeps the meeting file that a received one is about to replace beside it
+// under a dated name (with its write-ahead log, which holds committed
+// results), as a second name of the file: it never leaves its place. The name
+// it got; empty when there was nothing to keep (no file, or the same bytes as
+// the received one); nullopt, with why, when it could not be kept.
 std::optional<QString> SetAsideReplaced(const QString& place, const QString& received, QString* why)
 {
     const QFileInfo fi(place);
@@ -136,33 +157,28 @@ std::optional<QString> SetAsideReplaced(const QString& place, const QString& rec
     QString aside = stem + ext;
     for (int n = 2; QFile::exists(aside) || QFile::exists(aside + QStringLiteral("-wal")); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n) + ext;
-    if (!ReplaceFile(place, aside, why))
+    if (!SecondName(place, aside, why))
         return std::nullopt;
-    if (QFile::exists(wal) && !ReplaceFile(wal, aside + QStringLiteral("-wal"), why)) {
-        ReplaceFile(aside, place, nullptr);
+    if (QFile::exists(wal) && !SecondName(wal, aside + QStringLiteral("-wal"), why)) {
+        QFile::remove(aside);
         return std::nullopt;
     }
-    // The shared-memory index is rebuilt from the log when the file is next opened.
-    QFile::remove(place + QStringLiteral("-shm"));
     return aside;
 }
 
-void PutBack(const QString& aside, const QString& place)
+// The replacement did not happen: the live file, still in its place, gets its
+// log back, and the kept name goes.
+void DropAside(const QString& aside, const QString& place)
 {
-    ReplaceFile(aside, place, nullptr);
-    if (QFile::exists(aside + QStringLiteral("-wal")))
+    if (QFile::exists(aside + QStringLiteral("-wal")) && !QFile::exists(place + QStringLiteral("-wal")))
         ReplaceFile(aside + QStringLiteral("-wal"), place + QStringLiteral("-wal"), nullptr);
+    QFile::remove(aside + QStringLiteral("-wal"));
+    QFile::remove(aside);
 }
 
 // The records of a meeting file that only a vote or a sign-in makes.
 struct MeetRecords {
-    struct Result {
-        int state = 0;
-        QString result;
-        QString date;
-        bool operator==(const Result&) const = default;
-    };
-    std::map<qint64, Result> results;                                             // voted items by ya_id
+    std::map<qint64, ItemResult> results;                                         // voted items by ya_id
     std::map<qint64, int> itemNo;                                                 // ya_no by ya_id
     std::map<qint64, QString> signs;                                              // signed-in delegates by ry_id
     std::map<qint64, std::set<std::tuple<qint64, QString, QString>>> answers;     // by ya_id: ry_id, key, time
@@ -177,7 +193,7 @@ std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode)
     SqlStatement ya =
         db.prepare(QStringLiteral("Select ya_id, ya_state, ya_result, ya_date, ya_no From T_YA"));
     while (ya.isValid() && ya.next()) {
-        MeetRecords::Result r{int(ya.int64(1)), ya.text(2), ya.text(3)};
+        ItemResult r{int(ya.int64(1)), ya.text(2), ya.text(3)};
         if (r.state != 0 || !r.result.isEmpty()) {
             out.results[ya.int64(0)] = r;
             out.itemNo[ya.int64(0)] = int(ya.int64(4));
@@ -198,6 +214,75 @@ bool IsOpenMeeting(const QString& place)
 {
     return !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath() &&
            gAdoConn && gAdoConn->isOpen();
+}
+
+// Writes what the main machine said into a received meeting file that
+// differs from it, in one transaction: an item's result (with the named
+// answers of the result it replaces, which belong to that one) and each
+// delegate's sign-in time. The items written go to *items ("议程3-名称").
+bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns,
+                       QString* why)
+{
+    SqliteDb db;
+    // The file's own journal mode stays: it is still the file received.
+    if (!db.open(file, SqliteDb::Mode::System)) {
+        *why = db.error();
+        return false;
+    }
+    SqliteDb::Transaction tx(db);
+    bool ok = tx.started();
+    for (auto it = fromMain.results.begin(); ok && it != fromMain.results.end(); ++it) {
+        const auto& [id, said] = *it;
+        SqlStatement st = db.prepare(
+            QStringLiteral("Select ya_state, ya_result, ya_date, ya_no, ya_name From T_YA Where ya_id=?"));
+        if (!st.isValid() || !st.bindInt(1, id)) {
+            ok = false;
+            break;
+        }
+        if (!st.next()) {
+            ok = !st.failed();
+            continue;
+        }
+        const ItemResult there{int(st.int64(0)), st.text(1), st.text(2)};
+        const QString item = QString::number(st.int64(3)) + QLatin1Char('-') + st.text(4);
+        st = SqlStatement();
+        if (there == said)
+            continue;
+        ok = db.execute(QStringLiteral("Delete From T_AJ Where ya_id=?"), {id}) >= 0 &&
+             db.execute(QStringLiteral("Update T_YA Set ya_state=?, ya_result=?, ya_date=? Where ya_id=?"),
+                        {said.state, said.result, said.date, id}) >= 0;
+        *items << item;
+    }
+    *signIns = false;
+    for (auto it = fromMain.signIns.begin(); ok && it != fromMain.signIns.end(); ++it) {
+        const int n =
+            db.execute(QStringLiteral("Update T_RY Set ry_signtime=? Where ry_id=? And ry_signtime<>?"),
+                       {it->second, it->first, it->second});
+        ok = n >= 0;
+        *signIns = *signIns || n > 0;
+    }
+    if (ok && tx.commit())
+        return true;
+    *why = db.error().isEmpty() ? QStringLiteral("保存失败") : db.error();
+    items->clear();
+    *signIns = false;
+    return false;
+}
+
+// The same, and the file alone holds it once its connection is closed.
+bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns,
+                   QString* why)
+{
+    if (!WriteFromMainInto(file, fromMain, items, signIns, why))
+        return false;
+    // Only the file itself is moved into place: a log left beside it would be lost.
+    if (QFile::exists(file + QStringLiteral("-wal")) || QFile::exists(file + QStringLiteral("-journal"))) {
+        *why = QStringLiteral("写入后日志文件未能并入");
+        items->clear();
+        *signIns = false;
+        return false;
+    }
+    return true;
 }
 
 // The photo name the delegate with that ry_id has here; "" for none.
@@ -239,33 +324,33 @@ Placing PlaceCheckedFile(const QString& received, const QString& place,
 {
     if (!isChecked(received))
         return Placing::Swapped;
-    // The file replaced waits under a name of its own (found by hand should
-    // the program stop here) until the received one is known to be in place.
-    QString aside;
-    if (QFileInfo::exists(place) || QFileInfo(place).isSymLink()) {
-        aside = place + QStringLiteral(".替换前");
-        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-            aside = place + QStringLiteral(".替换前-") + QString::number(n);
-        if (!ReplaceFile(place, aside, why))
+    // The file replaced keeps a second name until the received one is known to
+    // be in place; the rename over it is the one step that replaces it, so a
+    // stop at any point leaves a live file (start-up drops the second name).
+    const bool replacing = QFileInfo::exists(place) || QFileInfo(place).isSymLink();
+    const QString before = ReplacedAsideName(place);
+    if (replacing) {
+        // One left by a replacement stopped midway is the live file's twin.
+        QFile::remove(before);
+        if (!SecondName(place, before, why))
             return Placing::Failed;
     }
-    const auto putBack = [&] {
-        if (!aside.isEmpty())
-            ReplaceFile(aside, place, nullptr);
-    };
     if (!ReplaceFile(received, place, why)) {
-        putBack();
+        if (replacing)
+            QFile::remove(before);
         return Placing::Failed;
     }
-    // Another file took the received one's name in the instant between: out
-    // again, and the file it replaced back.
+    // Another file took the received one's name in the instant between: the
+    // file replaced goes back in one step (or the place is empty again).
     if (!isChecked(place)) {
-        ReplaceFile(place, received, nullptr);
-        putBack();
+        if (replacing)
+            ReplaceFile(before, place, nullptr);
+        else
+            ReplaceFile(place, received, nullptr);
         return Placing::Swapped;
     }
-    if (!aside.isEmpty())
-        QFile::remove(aside);
+    if (replacing)
+        QFile::remove(before);
     return Placing::Placed;
 }
 
@@ -291,7 +376,7 @@ QString HeldOnlyHere::describe() const
     return parts.join(QStringLiteral("、"));
 }
 
-HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming)
+HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming, const FromMain& fromMain)
 {
     HeldOnlyHere out;
     // The held file may have results in its log; reading it as a meeting takes them in.
@@ -308,6 +393,9 @@ HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming)
     std::set<int> items;
     for (const auto& [ya, r] : mine->results) {
         const auto it = theirs->results.find(ya);
+        const auto said = fromMain.results.find(ya);
+        if (said != fromMain.results.end() && said->second == r)
+            continue;
         if (it == theirs->results.end() || !(it->second == r)) {
             ++out.results;
             items.insert(mine->itemNo.at(ya));
@@ -316,9 +404,11 @@ HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming)
     for (const int no : items)
         if (out.resultItems.size() < KeptHoldings::kMaxListed)
             out.resultItems << no;
-    for (const auto& [ry, time] : mine->signs)
-        if (!theirs->signs.count(ry))
+    for (const auto& [ry, time] : mine->signs) {
+        const auto said = fromMain.signIns.find(ry);
+        if (!theirs->signs.count(ry) && (said == fromMain.signIns.end() || said->second != time))
             ++out.signIns;
+    }
     for (const auto& [ya, rows] : mine->answers) {
         const auto it = theirs->answers.find(ya);
         for (const auto& row : rows)
@@ -407,10 +497,47 @@ BackupReceiver* BackupReceiver::attach(SocketServer* server)
             gReceiver->server_->disconnect(gReceiver);
         gReceiver->server_ = server;
         gReceiver->offers_.clear();
+        gReceiver->saidResults_.clear();
+        gReceiver->saidSignIns_.reset();
         connect(server, &SocketServer::ReceiveCmd, gReceiver.data(), &BackupReceiver::ReceiveCmd);
         connect(server, &SocketServer::ReceiveFile, gReceiver.data(), &BackupReceiver::ReceiveFile);
+        connect(server, &SocketServer::ConnectState, gReceiver.data(), &BackupReceiver::onConnectState);
     }
     return gReceiver;
+}
+
+void BackupReceiver::onConnectState(const QString&, int)
+{
+    // What the main machine said belongs to its connection: the next one
+    // starts with a whole push of the meeting as it then stands.
+    saidResults_.clear();
+    saidSignIns_.reset();
+}
+
+void BackupReceiver::noteResult(qint64 yaId, const ItemResult& r)
+{
+    saidResults_[yaId] = {QFileInfo(sPath).absoluteFilePath(), r};
+}
+
+void BackupReceiver::noteSignIns(const QStringList& times)
+{
+    // By delegate, as they are applied here: a file with other delegates gets each one's own time.
+    SaidSignIns said{QFileInfo(sPath).absoluteFilePath(), {}};
+    for (int i = 1; i <= giVoteManCount && i <= times.size(); ++i)
+        said.times[gtVoteMan[size_t(i)].ry_id] = times[i - 1];
+    saidSignIns_ = said;
+}
+
+FromMain BackupReceiver::fromMainFor(const QString& place) const
+{
+    FromMain out;
+    const QString meeting = QFileInfo(place).absoluteFilePath();
+    for (const auto& [id, said] : saidResults_)
+        if (said.meeting == meeting)
+            out.results[id] = said.result;
+    if (saidSignIns_ && saidSignIns_->meeting == meeting)
+        out.signIns = saidSignIns_->times;
+    return out;
 }
 
 bool BackupReceiver::refuse(const QString& what, const QString& why)
@@ -429,6 +556,9 @@ void BackupReceiver::answerFileNotStored(const QString& ClientIP, const QString&
 void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdType, int CmdState,
                                 const QString& CmdContent)
 {
+    // The backup logs and answers: a box here would run a loop in which the
+    // frames that follow are handled, and undone when it closes.
+    NoModalBoxes guard(NoModalBoxes::Log);
     // Answered once applied: "stored" only for what this machine's files now
     // hold, else "not stored" with why, so that the main machine never counts
     // a refused push as delivered.
@@ -470,6 +600,7 @@ void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdTyp
 
 int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QString& CmdContent)
 {
+    NoModalBoxes guard(NoModalBoxes::Log);
     const auto offer = ParseFileOffer(CmdContent);
     if (!offer)
         return 0;
@@ -598,14 +729,15 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         return true;
     }
     const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
+    const FromMain fromMain = fromMainFor(place);
     if (isOpen)
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
     // What the received file replaces may hold results stored here (after a
     // takeover): then it is kept, never overwritten. A file holding nothing the
-    // received one lacks is simply replaced.
+    // received one lacks, beyond what the main machine said since, is simply replaced.
     HeldOnlyHere held;
     if (QFileInfo::exists(place))
-        held = MeetFileHeldOnlyHere(place, received);
+        held = MeetFileHeldOnlyHere(place, received, fromMain);
     const bool keep = held.any() || QFile::exists(place + QStringLiteral("-wal"));
     const auto aside = keep ? SetAsideReplaced(place, received, &why) : std::optional<QString>(QString());
     if (!aside) {
@@ -613,19 +745,50 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             OpenADOConn();
         return refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
     }
-    // Nothing of the old file's log may be replayed into the new one.
+    // The received file may be older than what the main machine said since it
+    // was copied: that goes into it before it takes the live one's place, so
+    // the file in place holds it from the first instant.
+    QStringList items;
+    bool signIns = false;
+    if (!fromMain.results.empty() || !fromMain.signIns.empty()) {
+        const FileStamp before = DbFileCheck::stampsOf(received).db;
+        if (!WriteFromMain(received, fromMain, &items, &signIns, &why)) {
+            if (!aside->isEmpty())
+                DropAside(*aside, place);
+            if (isOpen)
+                OpenADOConn();
+            return refuse(QStringLiteral("未能在收到的会议文件中写入主控机发来的结果和签到数据"), why);
+        }
+        // Still the file checked (no other took its name): its new size and time are ours.
+        const DbStamps now = DbFileCheck::stampsOf(received);
+        if (now.db.device != before.device || now.db.inode != before.inode) {
+            if (!aside->isEmpty())
+                DropAside(*aside, place);
+            if (isOpen)
+                OpenADOConn();
+            return refuse(refused, swapped);
+        }
+        checked.db = now.db;
+    }
+    // Nothing of the old file's log may be replayed into the new one (a kept
+    // file has its own).
     QFile::remove(place + QStringLiteral("-wal"));
     QFile::remove(place + QStringLiteral("-shm"));
     const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
     if (placed != Placing::Placed) {
         if (!aside->isEmpty())
-            PutBack(*aside, place);
+            DropAside(*aside, place);
         if (isOpen)
             OpenADOConn();
         if (placed == Placing::Swapped)
             return refuse(refused, swapped);
         return refuse(QStringLiteral("无法替换会议文件"), why);
     }
+    for (const QString& item : items)
+        Log(QStringLiteral("收到的会议文件早于主控机发来的结果，已重新写入 (议程") + item +
+            QStringLiteral(")"));
+    if (signIns)
+        Log(QStringLiteral("收到的会议文件早于主控机发来的签到数据，已重新写入"));
     if (!aside->isEmpty()) {
         *kept = QFileInfo(*aside).fileName();
         *heldOut = held;
@@ -641,6 +804,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
 
 void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileName, int FileState)
 {
+    NoModalBoxes guard(NoModalBoxes::Log);
     if (!offers_.contains(FileName))
         return;
     const Offer o = offers_.take(FileName);
@@ -649,8 +813,8 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         return;
     }
     // A file that a row or a setting names here is stored once it names it; a
-    // database once it is in place.
-    const bool named = o.kind != FileKindSysDb && o.kind != FileKindMeetDb;
+    // database once it is in place (a meeting file with what the main machine
+    // said since it was copied).
     bool answered = false;
     auto answer = [&](bool stored) {
         answered = true;
@@ -674,8 +838,6 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKeptHolds, BuildKeptHoldings(held));
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKept, kept);
         }
-        if (!named)
-            answer(true);
         bool saved = true;
         switch (o.kind) {
         case FileKindSysDb:
@@ -733,8 +895,7 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         default:
             break;
         }
-        if (named)
-            answer(saved);
+        answer(saved);
     } catch (const std::exception& e) {
         ShowErr(QStringLiteral("SckBackupServer_ReceiveFile"), QString::fromLocal8Bit(e.what()), false, true);
         if (!answered) {
@@ -746,6 +907,7 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
 
 bool BackupReceiver::ApplyBackupSysSet(const QString& text)
 {
+    NoModalBoxes guard(NoModalBoxes::Log);
     const QString what = QStringLiteral("拒绝系统设置");
     const auto f = ParseBackupSysSet(text);
     if (!f)
@@ -777,32 +939,43 @@ bool BackupReceiver::ApplyBackupSysSet(const QString& text)
     gSysPar.ChairmanEnabled = *chairman == 1;
     gSysPar.ChairmanIP = f->at(8);
     gSysPar.control = *control;
-    // Field i goes under the i-th key; a file that takes none is said once.
+    // Field i goes under the i-th key, all in one write of the file: it takes
+    // the whole push or none of it.
     static const char* const keys[][2] = {{"Connect", "ConnectType"},      {"Connect", "BaseID"},
                                           {"Connect", "BaseIP"},           {"syspar", "keyboardtype"},
                                           {"syspar", "keyfunction"},       {"syspar", "playsound"},
                                           {"vote", "tiptime"},             {"ChairmanScreen", "Enabled"},
                                           {"ChairmanScreen", "IP"},        {"syspar", "control"}};
+    QList<IniKeyValue> entries;
     for (int i = 0; i < 10; ++i)
-        if (!SetIniKey(QString::fromLatin1(keys[i][0]), QString::fromLatin1(keys[i][1]), f->at(i),
-                       gSysPath.VoteIni)) {
-            // The running settings stay those of the file.
-            gSysPar = before;
-            return refuse(what, QStringLiteral("无法写入 Vote.ini"));
-        }
+        entries.append({QString::fromLatin1(keys[i][0]), QString::fromLatin1(keys[i][1]), f->at(i)});
+    if (!SetIniKeys(entries, gSysPath.VoteIni)) {
+        // The running settings stay those of the file.
+        gSysPar = before;
+        return refuse(what, QStringLiteral("无法写入 Vote.ini"));
+    }
     Log(QStringLiteral("备份系统设置成功"));
     return true;
 }
 
 bool BackupReceiver::ApplyBackupSignData(const QString& text)
 {
+    NoModalBoxes guard(NoModalBoxes::Log);
     const QString what = QStringLiteral("拒绝签到数据");
     TextArray a;
     if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != giVoteManCount)
         return refuse(what, QStringLiteral("人数与本机不符"));
-    for (int i = 1; i <= giVoteManCount; ++i)
+    QStringList times;
+    for (int i = 1; i <= giVoteManCount; ++i) {
         if (!IsStoredDateOrEmpty(a.at(i)))
             return refuse(what, QStringLiteral("签到时间格式不对"));
+        times << a.at(i);
+    }
+    // The main machine's word, also when this file does not take it now: a
+    // meeting file that arrives later gets it.
+    noteSignIns(times);
+    // No box opens on the way (the guard): nothing can reload the delegates
+    // between here and the restore below.
     std::vector<QString> before;
     for (int i = 1; i <= giVoteManCount; ++i) {
         before.push_back(gtVoteMan[size_t(i)].ry_signTime);
@@ -820,6 +993,7 @@ bool BackupReceiver::ApplyBackupSignData(const QString& text)
 
 bool BackupReceiver::ApplyBackupVoteData(const QString& text)
 {
+    NoModalBoxes guard(NoModalBoxes::Log);
     const QString what = QStringLiteral("拒绝投票数据");
     TextArray a;
     if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != 3)
@@ -832,6 +1006,7 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
         return refuse(what, QStringLiteral("数值无效"));
     if (!GetgtFVYA(*id))
         return refuse(what, QStringLiteral("议程不存在"));
+    noteResult(*id, ItemResult{*state, result, date});
     // Another result (the vote run again) takes the place of the one here, and
     // the named answers of that one go with it: the meeting file that follows
     // the result brings the answers of this one. Answers never stand beside a
@@ -859,6 +1034,7 @@ bool BackupReceiver::pointShowItem(int no, const QString& place)
 
 bool BackupReceiver::ApplyBackupBackPic(const QString& place, bool announce)
 {
+    NoModalBoxes guard(NoModalBoxes::Log);
     const QString before = gSysPar.screen2pic;
     if (!SaveScreen2Pic(place)) {
         gSysPar.screen2pic = before;

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace vt
 {
@@ -29,6 +31,24 @@ bool PointShowItemAt(int no, const QString& place, bool* failed = nullptr);
 // copy here names that copy. The number of items changed.
 int PointShowItemsAtOwnCopies();
 
+// One item's result as T_YA holds it.
+struct ItemResult {
+    int state = 0;
+    QString result;
+    QString date;
+    bool operator==(const ItemResult&) const = default;
+};
+
+// What the main machine's own messages put into the live meeting file on this
+// connection: the last result of each item, every delegate's sign-in time.
+// It is the main machine's data, not this machine's, so a received meeting
+// file that lacks it is no reason to keep the live one: it is written again
+// over the received file.
+struct FromMain {
+    std::map<qint64, ItemResult> results; // by ya_id
+    std::map<qint64, QString> signIns;    // by ry_id, "" for not signed in
+};
+
 // What a meeting file holds that another one lacks: item results (an item's
 // state, result and date, unless the other holds the very same), delegates
 // signed in (at whatever time) and named answers; what the backup machine
@@ -38,15 +58,18 @@ struct HeldOnlyHere : KeptHoldings {
     // "2 项结果（议程 3、5）、1 个签到" for the log.
     QString describe() const;
 };
-// What the meeting file `held` holds that `incoming` lacks.
-HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming);
+// What the meeting file `held` holds that `incoming` lacks, leaving out a
+// result or a sign-in that `held` holds as the main machine said it.
+HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming,
+                                  const FromMain& fromMain = {});
 
-// Puts the file received at place, as long as it is the file that was
-// checked (isChecked tells by a file's stamps), and never at the cost of the
-// file it replaces: that one is moved aside first, back again when another
-// file took the received one's name meanwhile (Swapped: then nothing is
-// changed), and removed once the received one is in place. Failed, with
-// why, when a file cannot be moved.
+// Puts the file received at place in one step, as long as it is the file
+// that was checked (isChecked tells by a file's stamps), and never at the cost
+// of the file it replaces: that one keeps a second name beside it until the
+// received one is known to be in place, and is put back when another file
+// took the received one's name meanwhile (Swapped: then nothing is changed).
+// The place is never without a file. Failed, with why, when the file cannot
+// be kept or moved: then nothing is changed either.
 enum class Placing { Placed, Swapped, Failed };
 Placing PlaceCheckedFile(const QString& received, const QString& place,
                          const std::function<bool(const QString&)>& isChecked, QString* why);
@@ -97,8 +120,25 @@ private:
     // Why the last push was not stored, as the answer says it.
     QString refusedWhy() const { return refused_.isEmpty() ? QStringLiteral("保存失败") : refused_; }
 
+    // What the main machine said last on this connection, and the meeting file it went to.
+    void noteResult(qint64 yaId, const ItemResult& r);
+    void noteSignIns(const QStringList& times);
+    // What of it went to the meeting file at place.
+    FromMain fromMainFor(const QString& place) const;
+    void onConnectState(const QString& ClientIP, int ConnState);
+
     QPointer<SocketServer> server_;
     QString refused_;
+    struct SaidResult {
+        QString meeting;
+        ItemResult result;
+    };
+    std::map<qint64, SaidResult> saidResults_; // by ya_id
+    struct SaidSignIns {
+        QString meeting;
+        std::map<qint64, QString> times; // by ry_id
+    };
+    std::optional<SaidSignIns> saidSignIns_;
     // Offers accepted and still arriving, by the offered path.
     QHash<QString, Offer> offers_;
 };

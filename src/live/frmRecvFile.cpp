@@ -7,6 +7,7 @@
 #include "core/mdlIniFile.h"
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
+#include "data/mdlAgendaItem.h"
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
 #include "links/net/BaseLinkSettings.h"
@@ -202,7 +203,28 @@ void frmRecvFile::cmdControl_Click()
     frmSDK* host = frmSDK::instance();
     host->sckBackupServer()->Stop();
     TakeOverBase(host);
+    TellResultsWithoutAnswers();
     close();
+}
+
+void frmRecvFile::TellResultsWithoutAnswers()
+{
+    // The result comes at once, the named answers only with the meeting file
+    // that follows it: a main machine that stopped in between left them behind.
+    const std::vector<ResultWithoutAnswers> items = NamedResultsWithoutAnswers();
+    if (items.empty())
+        return;
+    QStringList names;
+    for (const ResultWithoutAnswers& i : items)
+        names << QStringLiteral("议程 %1 %2").arg(i.ya_no).arg(i.ya_name);
+    const QString what =
+        QStringLiteral("以下记名议程在本机有表决结果，但没有记名投票明细（原主控机未及传来）：");
+    AddRecord(what + names.join(QStringLiteral("、")));
+    ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), what + names.join(QStringLiteral("、")), false,
+            true);
+    MsgBox(what + QLatin1Char('\n') + names.join(QLatin1Char('\n')) +
+               QStringLiteral("\n\n这些议程的计名投票报表中没有明细；明细只在原主控机的会议文件中。"),
+           vbExclamation, QStringLiteral("提示"));
 }
 
 void frmRecvFile::TakeOverBase(frmSDK* host)

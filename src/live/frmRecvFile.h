@@ -50,6 +50,8 @@ private:
     void applyState();
     // Opens the base link at the switch and tells the operator how it went.
     void TakeOverBase(frmSDK* host);
+    // Names, in a box, the record and the log, the named items that hold a result here without their answers.
+    void TellResultsWithoutAnswers();
     static constexpr int kBaseWaitMs = 10000;
 
     static inline QPointer<frmRecvFile> self_;

@@ -5,6 +5,7 @@
 #include "core/mdlGeneralSub.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlForm.h"
+#include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowEdit.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <set>
 
 namespace vt
 {
@@ -35,6 +37,8 @@ QString RowName(int row)
     return row >= 0 && row <= giVoteItemCount && row < int(gtVoteItem.size()) ? gtVoteItem[size_t(row)].sName
                                                                                : QString();
 }
+
+const QString kWithoutAnswers = QStringLiteral("（有表决结果，本机没有记名明细）");
 
 void ReportExplainError()
 {
@@ -180,13 +184,22 @@ void frmTJVoteKey::Form_Load()
 bool frmTJVoteKey::LoadNameVote()
 {
     bool found = false;
+    // A backup machine that took over may hold an item's result without its
+    // answers, which were still to come with the meeting file: said where the item is listed.
+    std::set<int32_t> lacking;
+    for (const ResultWithoutAnswers& i : NamedResultsWithoutAnswers())
+        lacking.insert(i.ya_id);
     if (OpenAdoRst(QStringLiteral("Select * From T_YA Where ya_rule>0 Order By ya_no"))) {
         const Recordset rst = gAdoRst;
         ids_.assign(1, 0);
+        names_.assign(1, QString());
         cboVoteStyle_->clear();
         for (int i = 0; i < rst.count(); ++i) {
-            cboVoteStyle_->addItem(rst.text(i, QStringLiteral("ya_name")));
-            ids_.push_back(int32_t(Nearest(rst.number(i, QStringLiteral("ya_id")))));
+            const QString name = rst.text(i, QStringLiteral("ya_name"));
+            const int32_t id = int32_t(Nearest(rst.number(i, QStringLiteral("ya_id"))));
+            cboVoteStyle_->addItem(lacking.count(id) ? name + kWithoutAnswers : name);
+            ids_.push_back(id);
+            names_.push_back(name);
         }
         found = rst.count() > 0;
     }
@@ -197,7 +210,9 @@ bool frmTJVoteKey::LoadNameVote()
 void frmTJVoteKey::IniTable()
 {
     txtMeet_->setText(ReportMeetName());
-    txtSessions_->setText(cboVoteStyle_->currentText() + QStringLiteral("结果"));
+    const int chosen = cboVoteStyle_->currentIndex() + 1;
+    txtSessions_->setText((chosen > 0 && chosen < int(names_.size()) ? names_[size_t(chosen)] : QString()) +
+                          QStringLiteral("结果"));
     labMan_->setText(QString::number(gtMeetInfo.hy_manproper));
     labMan_->adjustSize();
     const int w = PxToTwips(mshTable_->width()) / 6;

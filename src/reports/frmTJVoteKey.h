@@ -43,6 +43,8 @@ private:
     static inline QPointer<frmTJVoteKey> self_;
     // entry k + 1: the item at list position k; empty until the list is read
     std::vector<int32_t> ids_;
+    // entry k + 1: its name as stored (the list may say more of it)
+    std::vector<QString> names_;
     QComboBox* cboVoteStyle_ = nullptr;
     std::vector<QStringList> showAryLevel_;
     int16_t showLevel_ = 0;

@@ -1,11 +1,14 @@
 #include "core/mdlFile.h"
 
 #include "common/TestSupport.h"
+#include "core/SysPar.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace vt;
 
@@ -194,4 +197,111 @@ TEST(FileHelpers, NamesAndExtensions)
         EXPECT_EQ(GetFileExt(p), QString::fromUtf8(c.ext));
         EXPECT_EQ(GetFileExetention(p), QString::fromUtf8(c.extLower));
     }
+}
+
+// A live file replaced by a received one is renamed over in one step while a
+// second name of it stands beside; a replacement stopped at any step, by this
+// program or by the one before it (which renamed the live file aside first),
+// leaves a layout from which start-up makes one live file again and leaves
+// nothing beside it but the kept copies.
+TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneLiveFileAtStartUp)
+{
+    // name, bytes ("<dir>" a folder), seconds before now it was last written
+    struct File {
+        const char* name;
+        const char* bytes;
+        int age = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> before;
+        std::vector<File> after;
+        int putBack;
+    };
+    const char* const kept = "m.被替换-20260512093000.QMF";
+    const Case cases[] = {
+        {"stopped before the swap", {{"m.QMF", "old"}}, {{"m.QMF", "old"}}, 0},
+        {"stopped after the second name was made",
+         {{"m.QMF", "old"}, {"m.QMF.替换前", "old"}},
+         {{"m.QMF", "old"}},
+         0},
+        {"stopped after the rename over it",
+         {{"m.QMF", "new"}, {"m.QMF.替换前", "old"}},
+         {{"m.QMF", "new"}},
+         0},
+        {"stopped between two renames (the live file moved aside first)",
+         {{"m.QMF.替换前", "old"}},
+         {{"m.QMF", "old"}},
+         1},
+        {"stopped after the second rename, time and again",
+         {{"m.QMF", "new"}, {"m.QMF.替换前", "a"}, {"m.QMF.替换前-2", "b"}, {"m.QMF.替换前-3", "c"}},
+         {{"m.QMF", "new"}},
+         0},
+        {"stopped between two renames with older ones left",
+         {{"m.QMF.替换前", "older", 60}, {"m.QMF.替换前-2", "last", 0}, {"m.QMF.替换前-3", "oldest", 120}},
+         {{"m.QMF", "last"}},
+         1},
+        {"an empty file in the live file's place",
+         {{"m.QMF", ""}, {"m.QMF.替换前", "old"}},
+         {{"m.QMF", "old"}},
+         1},
+        {"the system database and a meeting file",
+         {{"SysDB.mdb.替换前", "sys"}, {"m.QMF", "x"}, {"m.QMF.替换前", "y"}},
+         {{"SysDB.mdb", "sys"}, {"m.QMF", "x"}},
+         1},
+        {"a copy cut short on its way",
+         {{"m.QMF", "old"}, {"m.被替换-20260512093000.QMF.vtcopy", "ol"}},
+         {{"m.QMF", "old"}},
+         0},
+        {"a kept copy stays", {{"m.QMF", "new"}, {kept, "old"}}, {{"m.QMF", "new"}, {kept, "old"}}, 0},
+        {"names that only look alike",
+         {{"m.QMF.替换前x", "z"}, {"m.QMF.替换前-", "z"}, {"m.QMF.替换前-2a", "z"}},
+         {{"m.QMF.替换前x", "z"}, {"m.QMF.替换前-", "z"}, {"m.QMF.替换前-2a", "z"}},
+         0},
+        {"a folder in the live file's place",
+         {{"m.QMF", "<dir>"}, {"m.QMF.替换前", "old"}},
+         {{"m.QMF", "<dir>"}, {"m.QMF.替换前", "old"}},
+         0},
+    };
+    const QString logBefore = vt::gSysPath.ErrLog;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        vt::gSysPath.ErrLog = dir.filePath(QStringLiteral("log/System.elg"));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("log"))));
+        const QString folder = dir.filePath(QStringLiteral("MeetFile"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const File& f : c.before) {
+            const QString path = folder + QLatin1Char('/') + QString::fromUtf8(f.name);
+            if (QByteArray(f.bytes) == "<dir>") {
+                ASSERT_TRUE(QDir().mkpath(path));
+                continue;
+            }
+            makeFile(path, f.bytes);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(now.addSecs(-f.age), QFileDevice::FileModificationTime));
+        }
+        EXPECT_EQ(RecoverReplacedFiles(folder), c.putBack);
+        QStringList want, got;
+        for (const File& f : c.after)
+            want << QString::fromUtf8(f.name) + QLatin1Char('=') + QString::fromUtf8(f.bytes);
+        for (const QFileInfo& fi :
+             QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            QFile f(fi.filePath());
+            got << fi.fileName() + QLatin1Char('=') +
+                       (fi.isDir()
+                            ? QStringLiteral("<dir>")
+                            : (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("?")));
+        }
+        want.sort();
+        got.sort();
+        EXPECT_EQ(got, want);
+        // What start-up put back is in the log.
+        QFile log(vt::gSysPath.ErrLog);
+        const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        EXPECT_EQ(logged.count(QStringLiteral("时程序中断，已从")), c.putBack) << logged.toStdString();
+    }
+    vt::gSysPath.ErrLog = logBefore;
 }

@@ -6,6 +6,7 @@
 #include "core/SysPar.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +140,32 @@ TEST(StartUp, MainLoadsSettingsAndMarksTheLoginScreen)
     // The same folder is now held by this process.
     SingleInstance second(app.root());
     EXPECT_FALSE(second.acquire());
+}
+
+// The backup machine stopped between the two renames of a swap of its system
+// database and of its meeting file: neither lies under its own name. The
+// next start finds both where they belong, without a box.
+TEST(StartUp, MainPutsBackDatabasesThatAReplacementLeftAside)
+{
+    test::TempApp app;
+    test::Boxes().clear();
+    BuildSysPath(app.root());
+    const QString sysDb = gSysPath.SysDB;
+    const QString meeting = test::NewMeetingFile(QStringLiteral("会议.QMF"));
+    ASSERT_FALSE(meeting.isEmpty());
+    QFile f(sysDb);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray sysBytes = f.readAll();
+    f.close();
+    ASSERT_TRUE(QFile::rename(sysDb, sysDb + QStringLiteral(".替换前")));
+    ASSERT_TRUE(QFile::rename(meeting, meeting + QStringLiteral(".替换前-2")));
+    ASSERT_TRUE(Main(app.root()));
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), sysBytes);
+    EXPECT_TRUE(QFileInfo(meeting).isFile());
+    EXPECT_TRUE(QDir(gSysPath.SysData).entryList({QStringLiteral("*替换前*")}).isEmpty());
+    EXPECT_TRUE(QDir(gSysPath.MeetFile).entryList({QStringLiteral("*替换前*")}).isEmpty());
 }
 
 TEST(SingleInstance, OneHolderPerProgramFolder)

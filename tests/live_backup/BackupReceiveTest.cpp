@@ -598,7 +598,8 @@ TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
 // The move that puts a checked database in place never costs the file it
 // replaces: a file put under the received name in the instant after its
 // last look is moved out again and the replaced file put back; a move that
-// fails puts it back too. Nothing is left beside them.
+// fails leaves it too. The replaced file's name never leaves the folder (the
+// received one is renamed over it in one step), and nothing is left beside them.
 TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
 {
     struct Case {
@@ -641,18 +642,33 @@ TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
                 QFile::remove(received);
             return same;
         };
+        const int watch = inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(
+            inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_FROM | IN_DELETE),
+            0);
         QString why;
         EXPECT_EQ(PlaceCheckedFile(received, place, isChecked, &why), c.placed);
+        QStringList left;
+        alignas(inotify_event) char events[8192];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (char* p = events; p < events + n;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                if (reinterpret_cast<inotify_event*>(p)->len > 0)
+                    left << QString::fromUtf8(reinterpret_cast<inotify_event*>(p)->name);
+        ::close(watch);
+        if (c.live) {
+            EXPECT_FALSE(left.contains(QStringLiteral("SysDB.mdb"))) << left.join(' ').toStdString();
+        }
         const QByteArray expected = c.placed == Placing::Placed ? "received" : c.live ? "live" : "";
         EXPECT_EQ(ReadBytes(place), expected);
         if (c.placed == Placing::Failed) {
             EXPECT_FALSE(why.isEmpty());
         }
-        QStringList left = QDir(dir.path()).entryList(QDir::Files);
-        left.removeAll(QStringLiteral("SysDB.mdb"));
-        left.removeAll(QStringLiteral("impostor.mdb"));
-        left.removeAll(QStringLiteral("recv-SysDB.mdb"));
-        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        QStringList beside = QDir(dir.path()).entryList(QDir::Files);
+        beside.removeAll(QStringLiteral("SysDB.mdb"));
+        beside.removeAll(QStringLiteral("impostor.mdb"));
+        beside.removeAll(QStringLiteral("recv-SysDB.mdb"));
+        EXPECT_TRUE(beside.isEmpty()) << beside.join(' ').toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 // it now stands, so the backup comes to hold the vote it missed.
 #include "MachineRole.h"
 
+#include "core/mdlFile.h"
 #include "links/BackupMessages.h"
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/SocketClient.h"
@@ -155,6 +156,9 @@ TEST_F(BackupRestartRole, Backup)
     CloseADOConn(QStringLiteral("test"));
     CloseADOConnSys();
     BuildSysPath(app);
+    // As the program's start-up does: a swap the last run was killed in is undone.
+    RecoverReplacedFiles(gSysPath.SysData);
+    RecoverReplacedFiles(gSysPath.MeetFile);
     sPath = gSysPath.MeetFile + QFileInfo(meeting_).fileName();
     ASSERT_TRUE(OpenADOConn());
     TakeLinkKey();

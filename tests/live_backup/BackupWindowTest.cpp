@@ -267,6 +267,59 @@ TEST_F(BackupWindowTest, ASwitchToABaseThatIsOffLineNamesTheBaseNotTheLink)
     frmSDK::instance()->CloseConnect();
 }
 
+// The main machine stopped after a named vote's result reached the backup
+// and before the meeting file that brings its named answers did: after the
+// switch the backup names each named item that holds a result here without
+// its answers, in a box, in its record and in the log.
+TEST_F(BackupWindowTest, ASwitchNamesTheNamedItemsWhoseAnswersNeverCame)
+{
+    Delegates({QStringLiteral("甲")});
+    const auto item = [](int no, const QString& name, int rule, int state) {
+        EXPECT_EQ(
+            gAdoConn->execute("Insert Into T_YA(ya_no, ya_name, ya_style, ya_rule, ya_state, ya_result) "
+                              "Values(?,?,0,?,?,'r')",
+                              {no, name, rule, state}),
+            1);
+        return gAdoConn->lastInsertId();
+    };
+    const qint64 withAnswers = item(1, QStringLiteral("记名有明细"), 1, 2);
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_AJ(ya_id, ry_id, aj_key) Select ?, ry_id, '|1' From T_RY",
+                                {withAnswers}),
+              1);
+    item(2, QStringLiteral("记名无明细"), 1, 3);
+    item(3, QStringLiteral("不记名"), 0, 2);
+    item(4, QStringLiteral("记名未表决"), 1, 0);
+    item(5, QStringLiteral("另一记名无明细"), 1, 1);
+    const QString what =
+        QStringLiteral("以下记名议程在本机有表决结果，但没有记名投票明细（原主控机未及传来）：");
+    const QString names = QStringLiteral("议程 2 记名无明细、议程 5 另一记名无明细");
+
+    frmRecvFile* w = frmRecvFile::instance();
+    w->show();
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    QString recorded;
+    MsgBoxHandler recorder = SetMsgBoxHandler(nullptr);
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        if (frmRecvFile::exists() && r.text.startsWith(what)) {
+            QTreeWidget* record = frmRecvFile::instance()->lvRecord();
+            recorded = record->topLevelItem(record->topLevelItemCount() - 1)->text(1);
+        }
+        return recorder(r);
+    });
+    w->cmdControl()->click();
+    SetMsgBoxHandler(recorder);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Boxes().boxes.size(), 3u);
+    EXPECT_TRUE(Boxes().boxes[1].text.startsWith(QStringLiteral("已切换为主控机")));
+    EXPECT_EQ(Boxes().boxes[2].text,
+              what + QStringLiteral("\n议程 2 记名无明细\n议程 5 另一记名无明细\n\n"
+                                    "这些议程的计名投票报表中没有明细；明细只在原主控机的会议文件中。"));
+    EXPECT_EQ(recorded, what + names);
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog)).contains(what + names));
+    EXPECT_EQ(gSysPar.OperateMode, 0);
+}
+
 // A main machine with another link key: the backup window says why it waits,
 // and names its key file once in its log, however often the main machine tries.
 TEST_F(BackupWindowTest, AMainMachineWithAnotherLinkKeyIsNamedOnTheBackupWindow)

@@ -287,6 +287,28 @@ TEST_F(VoteReport, NamedReportListsEachDelegatesAnswer)
     EXPECT_EQ(gtFVYA.ya_id, id);
 }
 
+// A backup machine that took over may hold a named item's result without
+// its answers, which the main machine had not sent yet: the list of items
+// says so at the item, and the report's title names the item as stored.
+TEST_F(VoteReport, NamedReportSaysWhichResultHasNoAnswersHere)
+{
+    addDelegates({{"D1", "张三", 1, 1, "甲单位", ""}});
+    const int with =
+        addItem(1, "有明细", 0, kVotePar, Result(1, 1, "1/0", "结果"), "2026-03-01  10:00:00", 1);
+    addItem(2, "无明细", 0, kVotePar, Result(1, 1, "1/0", "结果"), "2026-03-01  11:00:00", 1);
+    ASSERT_EQ(exec("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'|1')", {with}), 1);
+    openMeeting();
+    frmTJVoteKey* f = frmTJVoteKey::instance();
+    auto* items = f->findChild<QComboBox*>("cboVoteStyle");
+    ASSERT_EQ(items->count(), 2);
+    EXPECT_EQ(items->itemText(0), "有明细");
+    EXPECT_EQ(items->itemText(1), "无明细（有表决结果，本机没有记名明细）");
+    Choose(items, items->itemText(1));
+    EXPECT_EQ(f->findChild<QLineEdit*>("txtSessions")->text(), "无明细结果");
+    EXPECT_EQ(f->grid()->rows(), 2);
+    EXPECT_EQ(Row(f->grid(), 1), QStringList({"", "", "", "", "", ""}));
+}
+
 // An item is taken up with its stored answers first, its parameters after:
 // an item whose parameters do not fit its type still has its answers set up,
 // and shows no answer rows.

@@ -1,0 +1,356 @@
+// The backup machine keeps every stop the main machine told it of: a result
+// or sign-in times applied from the link outlive an older meeting file that
+// arrives after them, a handler of the link never opens a box in which later
+// frames are handled, the meeting file never leaves its place while another
+// takes it, and settings are written whole or not at all.
+#include "BackupFixture.h"
+
+#include "core/mdlString.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace vt::test {
+namespace {
+
+const QString kNine = QStringLiteral("2026-12-12  09:00:00");
+const QString kTen = QStringLiteral("2026-12-12  10:00:00");
+
+// A meeting file written by hand: a copy of the open one changed by statements.
+QString MeetingCopy(const QString& path, const QStringList& statements, const QDateTime& modified)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    EXPECT_TRUE(gAdoConn->backupTo(path));
+    {
+        SqliteDb db;
+        EXPECT_TRUE(db.open(path, SqliteDb::Mode::Meeting));
+        for (const QString& sql : statements)
+            EXPECT_GE(db.execute(sql), 0) << db.error().toStdString();
+    }
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(modified, QFileDevice::FileModificationTime);
+    return path;
+}
+
+QStringList Rows(const QString& file, const QString& sql)
+{
+    SqliteDb db;
+    QStringList out;
+    if (!db.open(file, SqliteDb::Mode::Meeting))
+        return {QStringLiteral("<cannot open>")};
+    SqlStatement st = db.prepare(sql);
+    while (st.isValid() && st.next())
+        out << st.text(0);
+    return out;
+}
+
+// The names that left a folder (moved away or deleted) while it was watched.
+class LeftFolder {
+public:
+    explicit LeftFolder(const QString& folder)
+        : fd_(inotify_init1(IN_NONBLOCK)),
+          wd_(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_FROM | IN_DELETE))
+    {
+    }
+    ~LeftFolder() { ::close(fd_); }
+    bool ok() const { return fd_ >= 0 && wd_ >= 0; }
+    // The events are queued as the calls happen: all of them are there once the calls returned.
+    QStringList names()
+    {
+        alignas(inotify_event) char buf[16384];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0)
+                    names_ << QString::fromUtf8(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        return names_;
+    }
+
+private:
+    int fd_;
+    int wd_;
+    QStringList names_;
+};
+
+class BackupStopsTest : public BackupFixture {
+protected:
+    void SetUp() override
+    {
+        BackupFixture::SetUp();
+        PeerIsBackupMachine();
+        ConnectMain(false);
+        h = frmSDK::instance();
+        replies = std::make_unique<QSignalSpy>(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    }
+    void TearDown() override
+    {
+        replies.reset();
+        BackupFixture::TearDown();
+    }
+    // The backup machine's answers to the file at path, in order.
+    QList<int> fileAnswers(const QString& path) const
+    {
+        QList<int> out;
+        for (const QList<QVariant>& r : *replies)
+            if (r[0].toInt() == CmdModeFile &&
+                (r[3].toString() == path || r[2].toInt() == FileStateKept ||
+                 r[2].toInt() == FileStateKeptHolds ||
+                 (r[2].toInt() == CmdStateNotStored && r[3].toString().contains(path))))
+                out << r[2].toInt();
+        return out;
+    }
+    // Sends the file and waits for the backup's last word on it (stored, present or not stored).
+    QList<int> push(const QString& path)
+    {
+        replies->clear();
+        h->BackupClientSendFile(path, QStringLiteral("1"));
+        EXPECT_TRUE(WaitUntil([&] {
+            const QList<int> a = fileAnswers(path);
+            return !a.isEmpty() && a.last() != FileStateKept && a.last() != FileStateKeptHolds;
+        }));
+        return fileAnswers(path);
+    }
+    // Sends a data push and gives the state of its answer.
+    int say(int type, const QString& content)
+    {
+        replies->clear();
+        h->BackupClientSendNetCmd(type, 2, content);
+        EXPECT_TRUE(WaitUntil([&] { return !replies->isEmpty(); }));
+        return replies->isEmpty() ? -1 : (*replies)[0][2].toInt();
+    }
+    QStringList keptFiles() const
+    {
+        return QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files);
+    }
+    QStringList aside() const
+    {
+        return QDir(gSysPath.MeetFile).entryList({QStringLiteral("*替换前*")}, QDir::Files);
+    }
+
+    frmSDK* h = nullptr;
+    std::unique_ptr<QSignalSpy> replies;
+};
+
+// A vote stopped while the main machine's meeting file goes out: the result
+// and the sign-in times come at once and are applied; the meeting file copied
+// before the stop follows, without them. They are the main machine's own, so
+// the file replaces the live one without keeping it or telling anyone, and
+// they are written again over it. A result only this machine made is still
+// kept and told. A new connection starts from the whole push again.
+TEST_F(BackupStopsTest, WhatTheMainMachineSaidOutlivesAnOlderMeetingFile)
+{
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("议案"), 1);
+    const int32_t other = Item(QStringLiteral("另一议案"), 2);
+    QTemporaryDir src;
+    const QDateTime copied(QDate(2026, 12, 12), QTime(8, 0));
+    const QString beforeStop = MeetingCopy(src.filePath(QStringLiteral("a/测试会议.QMF")), {}, copied);
+    const auto result = [&](int32_t id) {
+        return Rows(meeting_,
+                    QStringLiteral("Select ya_state || ' ' || ya_result || ' ' || ya_date From T_YA "
+                                   "Where ya_id=%1")
+                        .arg(id));
+    };
+
+    ASSERT_EQ(say(2, BuildBackupVoteData(QString::number(ya), "2", "r1", kNine)), 2);
+    ASSERT_EQ(say(1, BuildBackupSignData({kNine, QString()})), 2);
+    ASSERT_EQ(result(ya), QStringList{QStringLiteral("2 r1 ") + kNine});
+    LeftFolder left(gSysPath.MeetFile);
+    ASSERT_TRUE(left.ok());
+    log.clear();
+    EXPECT_EQ(push(beforeStop), QList<int>{FileStateStored});
+    EXPECT_TRUE(keptFiles().isEmpty()) << keptFiles().join(' ').toStdString();
+    EXPECT_EQ(result(ya), QStringList{QStringLiteral("2 r1 ") + kNine});
+    EXPECT_EQ(signTimeOf(gtVoteMan[1].ry_id), kNine);
+    EXPECT_EQ(gtVoteMan[1].ry_signTime, kNine);
+    EXPECT_FALSE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog)).contains(QStringLiteral("保留")));
+    EXPECT_TRUE(log.contains(QStringLiteral("收到的会议文件早于主控机发来的结果，已重新写入 (议程1-议案)")))
+        << log.join('\n').toStdString();
+
+    // A result that only this machine holds (as after a takeover) is kept
+    // beside it and told; the main machine's word is written again all the same.
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_state=3, ya_result='mine', ya_date=? Where ya_id=?",
+                                {kTen, other}),
+              1);
+    const QString older = MeetingCopy(src.filePath(QStringLiteral("b/测试会议.QMF")),
+                                      {QStringLiteral("Update T_YA Set ya_state=0, ya_result='', ya_date=''"),
+                                       QStringLiteral("Update T_RY Set ry_signtime=''")},
+                                      copied.addSecs(60));
+    const QList<int> answers = push(older);
+    EXPECT_EQ(answers, (QList<int>{FileStateKeptHolds, FileStateKept, FileStateStored}));
+    ASSERT_FALSE(replies->isEmpty());
+    EXPECT_EQ((*replies)[0][3].toString(), QStringLiteral("results=1:2;signins=0;answers=0"));
+    ASSERT_EQ(keptFiles().size(), 1);
+    EXPECT_EQ(Rows(gSysPath.MeetFile + keptFiles()[0], "Select ya_result From T_YA Where ya_no=2"),
+              QStringList{QStringLiteral("mine")});
+    EXPECT_EQ(result(ya), QStringList{QStringLiteral("2 r1 ") + kNine});
+    EXPECT_EQ(result(other), QStringList{QStringLiteral("0  ")});
+    EXPECT_EQ(signTimeOf(gtVoteMan[1].ry_id), kNine);
+    // The live file never left its place, not even while it was kept.
+    EXPECT_FALSE(left.names().contains(QStringLiteral("测试会议.QMF")))
+        << left.names().join(' ').toStdString();
+    EXPECT_TRUE(aside().isEmpty()) << aside().join(' ').toStdString();
+
+    // The link drops; on the next connection the main machine's file holds the
+    // item run again meanwhile, with no word of it first: what was said on the
+    // last connection is not written over it, nor taken for the main
+    // machine's, so the file stands as it came and the live one is kept.
+    QSignalSpy states(peer.get(), &SocketServer::ConnectState);
+    h->CloseBackupClient();
+    ASSERT_TRUE(WaitUntil([&] { return !states.isEmpty(); }));
+    ASSERT_TRUE(h->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] { return h->sckBackupClient()->Connected() && states.size() >= 2; }));
+    const QString runAgain =
+        MeetingCopy(src.filePath(QStringLiteral("c/测试会议.QMF")),
+                    {QStringLiteral("Update T_YA Set ya_state=3, ya_result='r2', ya_date='%1' Where ya_id=%2")
+                         .arg(kTen)
+                         .arg(ya)},
+                    copied.addSecs(120));
+    EXPECT_EQ(push(runAgain), (QList<int>{FileStateKeptHolds, FileStateKept, FileStateStored}));
+    EXPECT_EQ(result(ya), QStringList{QStringLiteral("3 r2 ") + kTen});
+    EXPECT_EQ(keptFiles().size(), 2);
+}
+
+// A box opened by a handler of the link runs a loop of its own, in which the
+// frames that follow are handled: here the meeting file that follows a stop
+// arrives and is swapped in while the box stands. The handler of the sign-in
+// times (refused for another program's lock) or of the result (refused
+// inside its transaction) would then go on over the new file. The backup
+// opens no box: it logs, answers, and handles the file after.
+TEST_F(BackupStopsTest, AHandlerRefusedHereOpensNoBoxInWhichTheNextFileIsSwappedIn)
+{
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("记名议案"), 1);
+    ASSERT_EQ(
+        gAdoConn->execute("Update T_YA Set ya_rule=1, ya_state=2, ya_result='r1', ya_date=? Where ya_id=?",
+                          {kNine, ya}),
+        1);
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Select ?, ry_id, '|1', ? "
+                                "From T_RY",
+                                {ya, kNine}),
+              2);
+    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  08:00:00'"), 2);
+    LoadVoteMan();
+    struct Case {
+        const char* name;
+        int type;
+        QString content;
+        QStringList inFile;
+    };
+    const Case cases[] = {
+        {"sign-in times",
+         1,
+         BuildBackupSignData({kTen, kTen}),
+         {QStringLiteral("Update T_RY Set ry_signtime='%1'").arg(kTen)}},
+        {"the item run again",
+         2,
+         BuildBackupVoteData(QString::number(ya), "3", "r2", kTen),
+         {QStringLiteral("Update T_YA Set ya_state=3, ya_result='r2', ya_date='%1'").arg(kTen),
+          QStringLiteral("Update T_AJ Set aj_key='|2', aj_time='%1'").arg(kTen),
+          QStringLiteral("Update T_RY Set ry_signtime='%1'").arg(kTen)}},
+    };
+    QTemporaryDir src;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        // The main machine's meeting file after the stop.
+        const QString after = MeetingCopy(src.filePath(QString::number(n) + QStringLiteral("/测试会议.QMF")),
+                                          c.inFile, QDateTime(QDate(2026, 12, 12), QTime(10, n)));
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock(meeting_);
+        bool swappedInBox = false;
+        Boxes().clear();
+        MsgBoxHandler recorder = SetMsgBoxHandler(nullptr);
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            if (!swappedInBox) {
+                swappedInBox = true;
+                lock.reset();
+                push(after);
+            }
+            return int(vbOK);
+        });
+        const int state = say(c.type, c.content);
+        SetMsgBoxHandler(recorder);
+        EXPECT_EQ(state, CmdStateNotStored);
+        EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().boxes[0].text.toStdString();
+        if (!swappedInBox) {
+            lock.reset();
+            EXPECT_EQ(push(after).last(), FileStateStored);
+        }
+        // Memory, the connection and the file hold the main machine's meeting as it came.
+        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_EQ(sPath, meeting_);
+        for (int i = 1; i <= giVoteManCount; ++i) {
+            EXPECT_EQ(gtVoteMan[size_t(i)].ry_signTime, kTen) << i;
+            EXPECT_EQ(signTimeOf(gtVoteMan[size_t(i)].ry_id), kTen) << i;
+        }
+        EXPECT_EQ(Rows(meeting_, "Select ya_state || ' ' || ya_result From T_YA"),
+                  QStringList{c.type == 2 ? QStringLiteral("3 r2") : QStringLiteral("2 r1")});
+        EXPECT_EQ(Rows(meeting_, "Select aj_key From T_AJ"),
+                  QStringList(2, c.type == 2 ? QStringLiteral("|2") : QStringLiteral("|1")));
+        // Its refusal is in the log instead.
+        EXPECT_TRUE(
+            QString::fromUtf8(ReadBytes(gSysPath.ErrLog))
+                .contains(c.type == 1 ? QStringLiteral("拒绝签到数据") : QStringLiteral("拒绝投票数据")));
+    }
+}
+
+// Vote.ini takes the settings push whole or not at all: a file system that
+// has room for the first keys written and not for the rest (a disk that
+// fills midway) leaves the file, and the running settings, as they were, and
+// the push is answered as not stored.
+TEST_F(BackupStopsTest, SettingsTheFileCannotTakeWholeLeaveItAsItWas)
+{
+    const QStringList pushed{"1", "3", "192.168.1.20", "4", "1", "1", "30", "1", "192.168.1.30", "2",
+                             "1", "1", "192.168.1.40"};
+    // Every pushed key empty: each one written makes the file longer.
+    const QByteArray comment = "; " + QByteArray(2000, 'x') + "\r\n";
+    ASSERT_TRUE(WriteBytes(gSysPath.VoteIni,
+                           comment + "[Connect]\r\nConnectType=\r\nBaseID=\r\nBaseIP=\r\n[syspar]\r\n"
+                                     "keyboardtype=\r\nkeyfunction=\r\nplaysound=\r\ncontrol=\r\n[vote]\r\n"
+                                     "tiptime=\r\n[ChairmanScreen]\r\nEnabled=\r\nIP=\r\n[BackupOperate]\r\n"
+                                     "OperateMode=1\r\n"));
+    const QByteArray before = ReadBytes(gSysPath.VoteIni);
+    const SysParType parBefore = gSysPar;
+    QFile::remove(gSysPath.ErrLog);
+    // Room for the first few keys (ConnectType, BaseID, BaseIP and two more), not for all.
+    const rlim_t room = rlim_t(before.size()) + 1 + 1 + 12 + 2;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    ASSERT_GT(limit.rlim_cur, room);
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = limit;
+    tight.rlim_cur = room;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool applied = BackupReceiver::current()->ApplyBackupSysSet(AryJoin(TextArray(pushed)));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, signalBefore);
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(ReadBytes(gSysPath.VoteIni), before);
+    EXPECT_EQ(gSysPar.BaseIP, parBefore.BaseIP);
+    EXPECT_EQ(gSysPar.ConnectType, parBefore.ConnectType);
+    EXPECT_EQ(gSysPar.tiptime, parBefore.tiptime);
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("拒绝系统设置"))) << log.join('\n').toStdString();
+
+    // With room it takes all of them, and keeps the rest of the file.
+    ASSERT_TRUE(BackupReceiver::current()->ApplyBackupSysSet(AryJoin(TextArray(pushed))));
+    const QString ini = QString::fromUtf8(ReadBytes(gSysPath.VoteIni));
+    for (const char* line :
+         {"ConnectType=1", "BaseID=3", "BaseIP=192.168.1.20", "keyboardtype=4", "keyfunction=1",
+          "playsound=1", "control=2", "tiptime=30", "Enabled=1", "IP=192.168.1.30", "OperateMode=1"})
+        EXPECT_TRUE(ini.contains(QLatin1String(line) + QStringLiteral("\r\n"))) << line;
+    EXPECT_TRUE(ini.startsWith(QString::fromUtf8(comment)));
+}
+
+} // namespace
+} // namespace vt::test
