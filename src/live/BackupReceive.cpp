@@ -1,5 +1,6 @@
 #include "live/BackupReceive.h"
 
+#include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlIniFile.h"
@@ -432,7 +433,9 @@ void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdTyp
 {
     // Answered once applied: "stored" only for what this machine's files now
     // hold, else "not stored" with why, so that the main machine never counts
-    // a refused push as delivered.
+    // a refused push as delivered. Nobody may be there to close a box: a
+    // refusal goes to the log and the answer, and what follows is handled.
+    const NoModalBoxes unattended(NoModalBoxes::Log);
     refused_.clear();
     auto answer = [&](bool stored) {
         if (!server_)
@@ -649,6 +652,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
 
 void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileName, int FileState)
 {
+    const NoModalBoxes unattended(NoModalBoxes::Log);
     if (!offers_.contains(FileName))
         return;
     const Offer o = offers_.take(FileName);

@@ -34,9 +34,8 @@ namespace
 const char* const kRoleEnv = "VT_LINKRUN_ROLE";
 const char* const kDirEnv = "VT_LINKRUN_DIR";
 const char* const kLinkPortEnv = "VT_LINKRUN_LINK_PORT";
-// What the run tries: kill, full, lock or photos; and the lock's time.
+// What the run tries: kill, full, lock or photos.
 const char* const kCaseEnv = "VT_LINKRUN_CASE";
-const char* const kLockMsEnv = "VT_LINKRUN_LOCK_MS";
 // The port the main machine dials when it is not the backup's own (a relay).
 const char* const kMainPortEnv = "VT_LINKRUN_MAIN_PORT";
 
@@ -153,11 +152,11 @@ struct TwoMachines {
         return backup.proc.waitForStarted(kMachineWaitMs);
     }
     // The backup listening, then the main machine, until the backup has its whole push.
-    void startBoth()
+    void startBoth(const QString& dialPort = QString())
     {
         ASSERT_TRUE(startBackup());
         ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
-        ASSERT_TRUE(startMain());
+        ASSERT_TRUE(startMain(dialPort));
         ASSERT_TRUE(main.waitFor(QStringLiteral("PUSHED"))) << main.text();
         ASSERT_TRUE(backup.waitFor(QStringLiteral("RECEIVED"))) << backup.text();
     }
@@ -246,12 +245,14 @@ TEST(BackupLinkRunProcess, AMeetingFileTheBackupsDiskCannotHoldIsToldAndTheLinkS
 // every named answer, and the link stays.
 TEST(BackupLinkRunProcess, AStopWhileTheBackupsFileIsHeldReachesItOnceTheFileIsFree)
 {
-    for (const int lockMs : {3500, 2500}) {
+    for (const int lockMs : {5000, 2500}) {
         SCOPED_TRACE(lockMs);
         TwoMachines run;
         ASSERT_TRUE(run.prepare(QStringLiteral("lock")));
-        run.env.insert(QString::fromLatin1(kLockMsEnv), QString::number(lockMs));
-        ASSERT_NO_FATAL_FAILURE(run.startBoth());
+        // Through a link of 10 MB/s.
+        Relay relay(run.linkPort.toUShort(), 10 * 1024 * 1024);
+        ASSERT_TRUE(relay.listen());
+        ASSERT_NO_FATAL_FAILURE(run.startBoth(QString::number(relay.port())));
         const QString meeting =
             run.backup.lineStarting(QStringLiteral("MEETING ")).value_or(QString()).mid(8);
         ASSERT_FALSE(meeting.isEmpty()) << run.backup.text();
@@ -261,16 +262,18 @@ TEST(BackupLinkRunProcess, AStopWhileTheBackupsFileIsHeldReachesItOnceTheFileIsF
             SqliteDb other;
             ASSERT_TRUE(other.open(meeting, SqliteDb::Mode::Meeting)) << other.error().toStdString();
             ASSERT_TRUE(other.begin()) << other.error().toStdString();
-            QElapsedTimer held;
-            held.start();
             run.tell(QStringLiteral("stop"));
             ASSERT_TRUE(run.main.waitFor(QStringLiteral("STOPPED"))) << run.main.text();
+            // Held that long after the stop: longer or shorter than the backup waits for it.
+            QElapsedTimer held;
+            held.start();
             while (held.elapsed() < lockMs)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             other.rollback();
         }
-        ASSERT_TRUE(run.main.waitFor(QStringLiteral("SETTLED"), 2 * kMachineWaitMs)) << run.main.text();
+        const bool settled = run.main.waitFor(QStringLiteral("SETTLED"), 2 * kMachineWaitMs);
         run.tell(QStringLiteral("report"));
+        ASSERT_TRUE(settled) << run.main.text() << (run.backup.waitEnd(), run.backup.text());
         ASSERT_TRUE(run.backup.waitEnd(2 * kMachineWaitMs)) << run.backup.text();
         const QString voted = run.main.lineStarting(QStringLiteral("VOTED ")).value_or(QString());
         ASSERT_TRUE(voted.startsWith(QStringLiteral("VOTED 2 "))) << run.main.text();
@@ -280,6 +283,9 @@ TEST(BackupLinkRunProcess, AStopWhileTheBackupsFileIsHeldReachesItOnceTheFileIsF
         EXPECT_EQ(run.backup.lineStarting(QStringLiteral("ANSWERS ")).value_or(QString()).toStdString(),
                   "ANSWERS 20")
             << run.backup.text();
+        // Longer than the backup waits: the result message itself was not stored there, and the main was told.
+        EXPECT_EQ(run.main.lineStarting(QStringLiteral("LOGGED 备份机未保存投票数据")).has_value(), lockMs > 3000)
+            << run.main.text();
         EXPECT_EQ(run.backup.lineStarting(QStringLiteral("CONNECTIONS ")).value_or(QString()).toStdString(),
                   "CONNECTIONS 1")
             << run.backup.text();
@@ -378,15 +384,17 @@ TEST_F(BackupLinkRunRole, Main)
     Hall(kDelegates);
     ASSERT_EQ(gAdoConn->execute("Update T_HY Set hy_manproper=?, hy_signvote=0", {kDelegates}), 1);
     const int32_t ya = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
-    if (case_ == QLatin1String("kill") || case_ == QLatin1String("full")) {
+    if (case_ != QLatin1String("photos")) {
         // A meeting of many parts.
         ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_memo=? Where ya_id=?",
                                     {QString(12 * 1024 * 1024, QLatin1Char('m')), ya}),
                   1);
     }
-    if (case_ == QLatin1String("photos")) {
+    if (case_ == QLatin1String("photos") || case_ == QLatin1String("lock")) {
         QDir().mkpath(gSysPath.Photo);
-        for (int i = 1; i <= kPhotos; ++i) {
+        // Fewer than the backup's link keeps offers for, where that is not what is tried.
+        const int photos = case_ == QLatin1String("photos") ? kPhotos : 30;
+        for (int i = 1; i <= photos; ++i) {
             if (i > kDelegates) {
                 ASSERT_EQ(gAdoConn->execute("Insert Into T_RY(ry_no, ry_name) Values(?,?)",
                                             {QString::number(i), QStringLiteral("列席%1").arg(i)}),
@@ -504,6 +512,12 @@ TEST_F(BackupLinkRunRole, Main)
     const bool settled =
         WaitUntil([&] { return stateAnswers() >= 2 && h->backupPendingCount() == 0; }, 2 * kMachineWaitMs);
     Say(settled ? QStringLiteral("SETTLED") : QStringLiteral("UNSETTLED"));
+    SayLogged();
+    if (!settled) {
+        Say(QStringLiteral("PENDING %1 CAPTION %2").arg(h->backupPendingCount()).arg(caption));
+        for (const QString& line : LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            Say(QStringLiteral("ELG ") + line);
+    }
     WaitUntil([] { return false; }, 4 * kMachineWaitMs);
 }
 
@@ -535,6 +549,14 @@ TEST_F(BackupLinkRunRole, Backup)
     }
 
     ASSERT_TRUE(ServeAsBackupUntilTheMeetingArrives(kMachineWaitMs));
+    if (case_ == QLatin1String("lock")) {
+        // Nobody sits at the backup machine: a box that opens stays open, its loop running.
+        SetMsgBoxHandler([this](const MsgBoxRequest& box) {
+            Say(QStringLiteral("BOX ") + QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            WaitUntil([&] { return told(QStringLiteral("report")); }, 4 * kMachineWaitMs);
+            return DefaultAnswer(box.style);
+        });
+    }
     Say(QStringLiteral("MEETING ") + QFileInfo(sPath).absoluteFilePath());
     Say(QStringLiteral("RECEIVED"));
     if (case_ == QLatin1String("kill")) {
@@ -545,6 +567,9 @@ TEST_F(BackupLinkRunRole, Backup)
         return;
     }
     ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("report")); }, 4 * kMachineWaitMs));
+    QTreeWidget* record = frmRecvFile::instance()->lvRecord();
+    for (int i = 0; i < record->topLevelItemCount(); ++i)
+        Say(QStringLiteral("LOG ") + record->topLevelItem(i)->text(0) + QLatin1Char(' ') + record->topLevelItem(i)->text(1));
     Say(ItemOne());
     Say(QStringLiteral("ANSWERS %1").arg(AnswersOfItemOne()));
     Say(QStringLiteral("CONNECTIONS %1").arg(connections));
