@@ -14,9 +14,10 @@
 //   FileOffer [ path, size, modified ms since 1970 (UTC), modified "yyyy-MM-dd hh:mm:ss", parameter ]
 //   FileAccept[ path ]                    the receiver wants the offered file
 //   FileData  [ path, bytes ]             in order, at most kSocketChunkBytes each
-//   FileEnd   [ path ]
+//   FileEnd   [ path ]                    also after a file refused while it went out: no more of it follows
 //   Picture   [ path, bytes ]             a whole picture in one frame
-//   FileRefuse[ path, reason ]            the receiver will not take (or did not get whole) the offered file
+//   FileRefuse[ path, reason ]            the receiver will not take (or did not get whole, or could not
+//                                         write) the offered file
 #include "links/net/FrameCodec.h"
 #include "links/net/FrameSeal.h"
 
