@@ -659,7 +659,8 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
     if (FileState != 1) {
         const QString why = server_ ? server_->FileFailure(FileName) : QString();
         refused_ = why.isEmpty() ? QStringLiteral("接收失败") : why;
-        Log(QStringLiteral("接收文件失败 ") + QFileInfo(o.place).fileName() + QStringLiteral("：") + refused_);
+        Log(QStringLiteral("接收文件失败 ") + QFileInfo(o.place).fileName() + QStringLiteral("：") +
+            refused_);
         answerFileNotStored(ClientIP, FileName);
         return;
     }

@@ -327,19 +327,27 @@ TEST_F(SocketLinkTest, MessagesReachThePeerAtOnceAndPicturesAndOffersAfterTheFil
         QStringList expected;
     };
     const Case cases[] = {
-        {"a result right after the offer", false, [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
+        {"a result right after the offer",
+         false,
+         [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
          {offer, "message result", came}},
-        {"a result while the parts go out", true, [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
+        {"a result while the parts go out",
+         true,
+         [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
          {offer, "message result", came}},
-        {"a picture while the parts go out", true, [&] { EXPECT_EQ(client.SendPicture(pic, 0), 0); },
+        {"a picture while the parts go out",
+         true,
+         [&] { EXPECT_EQ(client.SendPicture(pic, 0), 0); },
          {offer, came, "end p.jpg 1"}},
-        {"the same file again right after the offer, then a message", false,
+        {"the same file again right after the offer, then a message",
+         false,
          [&] {
              EXPECT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
              EXPECT_EQ(client.SendCmd(4, 0, 0, "state"), 0);
          },
          {offer, "message state", came, offer, came}},
-        {"the same file again while the parts go out, then a message", true,
+        {"the same file again while the parts go out, then a message",
+         true,
          [&] {
              EXPECT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
              EXPECT_EQ(client.SendCmd(4, 0, 0, "state"), 0);
@@ -387,9 +395,10 @@ TEST_F(SocketLinkTest, WhatWaitsBehindAFileThatNeverComesGoesWithTheConnection)
                              seen << QStringLiteral("message ") + c;
                          }
                      });
-    QObject::connect(&server, &SocketServer::ReceiveFile, &server, [&](const QString&, const QString& name, int state) {
-        seen << QStringLiteral("end %1 %2").arg(name).arg(state);
-    });
+    QObject::connect(&server, &SocketServer::ReceiveFile, &server,
+                     [&](const QString&, const QString& name, int state) {
+                         seen << QStringLiteral("end %1 %2").arg(name).arg(state);
+                     });
     auto raw = rawAuthed();
     ASSERT_TRUE(raw);
     raw->send(FrameType::FileOffer, {"m.QMF", "10", "0", "2026-01-01 00:00:00", "1"});
@@ -1059,14 +1068,18 @@ TEST_F(SocketLinkTest, AFileTheServerCannotWriteIsRefusedWithWhyAndTheLinkStays)
                              return;
                          }
                          const QStringList p = c.split(QLatin1Char('*'));
-                         EXPECT_EQ(server.AcceptFile(ip, p[0], p[1].toLongLong(),
-                                                     dir.filePath(QStringLiteral("in/%1.QMF").arg(++accepted)), p[2],
-                                                     p[3]),
+                         EXPECT_EQ(server.AcceptFile(
+                                       ip, p[0], p[1].toLongLong(),
+                                       dir.filePath(QStringLiteral("in/%1.QMF").arg(++accepted)), p[2], p[3]),
                                    0);
                      });
-    QObject::connect(&server, &SocketServer::ReceiveFile, &server, [&](const QString&, const QString& name, int state) {
-        seen << QStringLiteral("end %1 %2 %3").arg(QFileInfo(name).fileName()).arg(state).arg(server.FileFailure(name));
-    });
+    QObject::connect(&server, &SocketServer::ReceiveFile, &server,
+                     [&](const QString&, const QString& name, int state) {
+                         seen << QStringLiteral("end %1 %2 %3")
+                                     .arg(QFileInfo(name).fileName())
+                                     .arg(state)
+                                     .arg(server.FileFailure(name));
+                     });
     ASSERT_TRUE(connectClient());
     QSignalSpy refused(&client, &SocketClient::FileRefused);
     QSignalSpy down(&client, &SocketClient::ConnectState);
@@ -1130,8 +1143,8 @@ TEST_F(SocketLinkTest, WhatWaitedBehindAFileGoesOutAsThePeerTakesIt)
                          if (m != 2 || s != 2)
                              return;
                          const QStringList p = c.split(QLatin1Char('*'));
-                         server.AcceptFile(ip, p[0], p[1].toLongLong(), dir.filePath(QStringLiteral("in/m.QMF")),
-                                           p[2], p[3]);
+                         server.AcceptFile(ip, p[0], p[1].toLongLong(),
+                                           dir.filePath(QStringLiteral("in/m.QMF")), p[2], p[3]);
                      });
     QSignalSpy received(&server, &SocketServer::ReceiveFile);
     ASSERT_TRUE(connectClient());
@@ -1144,11 +1157,12 @@ TEST_F(SocketLinkTest, WhatWaitedBehindAFileGoesOutAsThePeerTakesIt)
         pics << dir.filePath(QString::fromLatin1(name));
         ASSERT_TRUE(WriteFile(pics.last(), QByteArray(int(kMaxFrameBytes) - 4096, name[0])));
     }
-    QMetaObject::Connection atFirstPart = QObject::connect(&client, &SocketClient::SendProgress, &client, [&] {
-        QObject::disconnect(atFirstPart);
-        for (const QString& p : pics)
-            EXPECT_EQ(client.SendPicture(p, 0), 0);
-    });
+    QMetaObject::Connection atFirstPart =
+        QObject::connect(&client, &SocketClient::SendProgress, &client, [&] {
+            QObject::disconnect(atFirstPart);
+            for (const QString& p : pics)
+                EXPECT_EQ(client.SendPicture(p, 0), 0);
+        });
     ASSERT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
     ASSERT_TRUE(WaitUntil([&] { return received.size() == 3 || !down.isEmpty(); }, 20000));
     EXPECT_TRUE(down.isEmpty());
@@ -1199,7 +1213,8 @@ TEST_F(SocketLinkTest, ARefusalIsTheFileItRefusesNeverAnOfferStillToBeHandled)
                 return;
             if (c.when == AfterItsEnd && t == FrameType::FileOffer && got.count(QStringLiteral("offer")) == 1)
                 far->session->send(FrameType::FileAccept, {key});
-            if (c.when == AfterItsEnd && t == FrameType::FileOffer && got.count(QStringLiteral("offer")) == 2) {
+            if (c.when == AfterItsEnd && t == FrameType::FileOffer &&
+                got.count(QStringLiteral("offer")) == 2) {
                 // The first file's refusal, then the accept of the offer handled after it.
                 refusedSent = true;
                 got.clear();
@@ -1216,7 +1231,8 @@ TEST_F(SocketLinkTest, ARefusalIsTheFileItRefusesNeverAnOfferStillToBeHandled)
         };
         ASSERT_EQ(cl.SendFile(meet, QStringLiteral("1"), 0), 0);
         if (c.when == AfterItsEnd) {
-            ASSERT_TRUE(WaitUntil([&] { return got.contains(QStringLiteral("end")); })) << got.join(' ').toStdString();
+            ASSERT_TRUE(WaitUntil([&] { return got.contains(QStringLiteral("end")); }))
+                << got.join(' ').toStdString();
             ASSERT_EQ(cl.SendFile(meet, QStringLiteral("1"), 0), 0);
         }
         ASSERT_TRUE(WaitUntil([&] { return refused.size() == 1 && got.contains(QStringLiteral("end")); }))
@@ -1224,7 +1240,8 @@ TEST_F(SocketLinkTest, ARefusalIsTheFileItRefusesNeverAnOfferStillToBeHandled)
         ASSERT_TRUE(WaitUntil([&] { return !cl.Sending(); }));
         // Anything more of it would have come by the time a message sent now does.
         ASSERT_EQ(cl.SendCmd(4, 0, 0, "state"), 0);
-        ASSERT_TRUE(WaitUntil([&] { return got.contains(QStringLiteral("other")); })) << got.join(' ').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return got.contains(QStringLiteral("other")); }))
+            << got.join(' ').toStdString();
         got.removeAll(QStringLiteral("other"));
         // A part under way when the refusal came may come before the end, none after it.
         if (c.when == WhileItGoesOut && got.value(0) == QLatin1String("data"))

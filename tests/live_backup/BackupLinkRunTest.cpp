@@ -26,10 +26,8 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 const char* const kRoleEnv = "VT_LINKRUN_ROLE";
 const char* const kDirEnv = "VT_LINKRUN_DIR";
@@ -52,8 +50,7 @@ const RoleNames kRoles{QStringLiteral("BackupLinkRunRole"), kRoleEnv, kDirEnv, k
 // that it waits in the main machine's system as on a slow link; the answers
 // go back at once. A connection whose main end is gone goes on until all it
 // had read has gone on.
-class Relay : public QObject
-{
+class Relay : public QObject {
 public:
     Relay(quint16 to, qint64 bytesPerSecond) : to_(to), rate_(bytesPerSecond)
     {
@@ -146,9 +143,10 @@ struct TwoMachines {
         backup.out.clear();
         backup.proc.setProcessEnvironment(e);
         backup.proc.setProcessChannelMode(QProcess::MergedChannels);
-        backup.proc.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("--"),
-                                                      QCoreApplication::applicationFilePath(),
-                                                      QStringLiteral("--gtest_filter=BackupLinkRunRole.Backup")});
+        backup.proc.start(QStringLiteral("unshare"),
+                          {QStringLiteral("-rm"), QStringLiteral("--"),
+                           QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=BackupLinkRunRole.Backup")});
         return backup.proc.waitForStarted(kMachineWaitMs);
     }
     // The backup listening, then the main machine, until the backup has its whole push.
@@ -283,8 +281,10 @@ TEST(BackupLinkRunProcess, AStopWhileTheBackupsFileIsHeldReachesItOnceTheFileIsF
         EXPECT_EQ(run.backup.lineStarting(QStringLiteral("ANSWERS ")).value_or(QString()).toStdString(),
                   "ANSWERS 20")
             << run.backup.text();
-        // Longer than the backup waits: the result message itself was not stored there, and the main was told.
-        EXPECT_EQ(run.main.lineStarting(QStringLiteral("LOGGED 备份机未保存投票数据")).has_value(), lockMs > 3000)
+        // Longer than the backup waits: the result message itself was not stored there, and the main was
+        // told.
+        EXPECT_EQ(run.main.lineStarting(QStringLiteral("LOGGED 备份机未保存投票数据")).has_value(),
+                  lockMs > 3000)
             << run.main.text();
         EXPECT_EQ(run.backup.lineStarting(QStringLiteral("CONNECTIONS ")).value_or(QString()).toStdString(),
                   "CONNECTIONS 1")
@@ -322,8 +322,7 @@ TEST(BackupLinkRunProcess, PhotosAnsweredAsPresentNeverCrowdOutTheMeetingFile)
 constexpr int kDelegates = 20;
 constexpr int kPhotos = 70;
 
-class BackupLinkRunRole : public MachineRoleFixture
-{
+class BackupLinkRunRole : public MachineRoleFixture {
 protected:
     void SetUp() override
     {
@@ -362,8 +361,8 @@ protected:
     }
     static int AnswersOfItemOne()
     {
-        SqlStatement st = gAdoConn->prepare(
-            "Select Count(*) From T_AJ Where ya_id=(Select ya_id From T_YA Where ya_no=1)");
+        SqlStatement st =
+            gAdoConn->prepare("Select Count(*) From T_AJ Where ya_id=(Select ya_id From T_YA Where ya_no=1)");
         return st.next() ? st.text(0).toInt() : -1;
     }
     // The lines of this machine's log that speak of the backup machine.
@@ -430,9 +429,8 @@ TEST_F(BackupLinkRunRole, Main)
     // Whether the meeting file has gone out on a connection after the first.
     int ups = 0;
     bool meetingOnALaterLink = false;
-    QObject::connect(h->sckBackupClient(), &SocketClient::ConnectState, h, [&](int state) {
-        ups += state == 1 ? 1 : 0;
-    });
+    QObject::connect(h->sckBackupClient(), &SocketClient::ConnectState, h,
+                     [&](int state) { ups += state == 1 ? 1 : 0; });
     QObject::connect(h->sckBackupClient(), &SocketClient::SendProgress, h, [&] {
         meetingOnALaterLink = meetingOnALaterLink || (ups >= 2 && h->backupMeetingOffer().has_value());
     });
@@ -544,7 +542,8 @@ TEST_F(BackupLinkRunRole, Backup)
         ASSERT_NE(frmSDK::instance()->sckBackupServer()->ListenPort(), 0);
         Say(QStringLiteral("LISTENING"));
         ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("done")); }, 3 * kMachineWaitMs));
-        Say(ReadBytes(meeting_) == before ? QStringLiteral("LIVE unchanged") : QStringLiteral("LIVE changed"));
+        Say(ReadBytes(meeting_) == before ? QStringLiteral("LIVE unchanged")
+                                          : QStringLiteral("LIVE changed"));
         return;
     }
 
@@ -569,7 +568,8 @@ TEST_F(BackupLinkRunRole, Backup)
     ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("report")); }, 4 * kMachineWaitMs));
     QTreeWidget* record = frmRecvFile::instance()->lvRecord();
     for (int i = 0; i < record->topLevelItemCount(); ++i)
-        Say(QStringLiteral("LOG ") + record->topLevelItem(i)->text(0) + QLatin1Char(' ') + record->topLevelItem(i)->text(1));
+        Say(QStringLiteral("LOG ") + record->topLevelItem(i)->text(0) + QLatin1Char(' ') +
+            record->topLevelItem(i)->text(1));
     Say(ItemOne());
     Say(QStringLiteral("ANSWERS %1").arg(AnswersOfItemOne()));
     Say(QStringLiteral("CONNECTIONS %1").arg(connections));

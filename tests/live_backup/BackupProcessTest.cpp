@@ -95,7 +95,8 @@ TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
     // The main machine never called anything unanswered; what the backup could
     // not store at once it was told.
     EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答"))) << LogText().toStdString();
-    EXPECT_TRUE(LogText().contains(QStringLiteral("备份机未保存投票数据：议程不存在"))) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("备份机未保存投票数据：议程不存在")))
+        << LogText().toStdString();
 }
 
 TEST_F(BackupProcessTest, PushedMeetingAndResultLandOnTheBackupMachine)
@@ -188,8 +189,7 @@ TEST_F(BackupMachineProcess, ReceivesTheMeetingAndTheResult)
         SqlStatement st = gAdoConn ? gAdoConn->prepare("Select ya_state From T_YA") : SqlStatement();
         return st.isValid() && st.next() && st.int64(0) == 2;
     };
-    const bool done =
-        WaitUntil([&] { return voted() && logged(QStringLiteral("备份会议文件成功")); }, 60000);
+    const bool done = WaitUntil([&] { return voted() && logged(QStringLiteral("备份会议文件成功")); }, 60000);
     for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
         printf("LOG %s\n", w->lvRecord()->topLevelItem(i)->text(1).toUtf8().constData());
     ASSERT_TRUE(done);

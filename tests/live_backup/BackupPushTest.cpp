@@ -498,7 +498,8 @@ TEST_F(BackupPushTest, ARefusalOfTheBackupsLinkIsToldAsNotStoredNeverAsUnanswere
     const QString told = QStringLiteral("备份机未保存文件 f65.jpg：未处理的文件太多");
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 64 && LogText().contains(told); }))
         << got.size() << LogText().toStdString();
-    EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg) "));
+    EXPECT_EQ(BackupPush::instance()->caption(),
+              QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg) "));
     EXPECT_FALSE(h->backupFileAwaited(files.last()));
     // The others are answered after all; time passes.
     for (int i = 0; i < 64; ++i)
@@ -511,7 +512,8 @@ TEST_F(BackupPushTest, ARefusalOfTheBackupsLinkIsToldAsNotStoredNeverAsUnanswere
     EXPECT_EQ(LogText().count(told), 1) << LogText().toStdString();
     EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答")));
     EXPECT_FALSE(LogText().contains(QStringLiteral("对方未接收文件")));
-    EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg) "));
+    EXPECT_EQ(BackupPush::instance()->caption(),
+              QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg) "));
 }
 
 // What a stop stores beyond its message (named answers, seats taken by card)

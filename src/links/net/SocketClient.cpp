@@ -194,10 +194,10 @@ int SocketClient::put(FrameType type, QList<QByteArray> fields, const QString& o
     const bool message = type == FrameType::Message;
     // A message waits only for queued messages and, while a file goes out, for
     // room beside its parts; pictures and offers wait behind the files going out.
-    const bool goesNow = message ? messages_.empty() &&
-                                       ((outgoing_.empty() && waiting_.empty()) ||
-                                        session_->bytesHeld() + bytes <= kMaxWaitingBytes / 2)
-                                 : outgoing_.empty() && waiting_.empty() && messages_.empty();
+    const bool goesNow = message
+                             ? messages_.empty() && ((outgoing_.empty() && waiting_.empty()) ||
+                                                     session_->bytesHeld() + bytes <= kMaxWaitingBytes / 2)
+                             : outgoing_.empty() && waiting_.empty() && messages_.empty();
     if (goesNow) {
         if (!session_->send(type, fields))
             return TooLarge;

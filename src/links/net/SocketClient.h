@@ -83,7 +83,8 @@ private:
     void refuse();
     // Sends the frame now, or queues it: a message until the peer lets it go,
     // a picture or an offer behind the files going out.
-    int put(net::FrameType type, QList<QByteArray> fields, const QString& offered = QString(), qint64 size = 0);
+    int put(net::FrameType type, QList<QByteArray> fields, const QString& offered = QString(),
+            qint64 size = 0);
     void noteOffer(const QString& path, qint64 size);
     void onFrame(int type, const QList<QByteArray>& f);
     // Matches the peer's refusal of path to what it refuses: the file going

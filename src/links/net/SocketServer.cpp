@@ -492,9 +492,9 @@ void SocketServer::onFileEnd(Client* c, const QList<QByteArray>& f)
         if (failedPath_ == path)
             failedPath_.clear();
         emit ReceiveFile(c->ip, path, 1);
-    }
-    else
+    } else {
         fileFailed(c->ip, path, why);
+    }
     // What the client sent after the file comes now.
     takeHeld(c);
 }
