@@ -250,7 +250,9 @@ void frmSDK::tmrReSendBackupClient_Timer()
     const uint32_t now = Clock::tickCount();
     // No answer is due while parts of a file are still going out, nor for what
     // was sent after a file the backup machine accepted and has not answered
-    // yet: it takes them in order. Their time counts from the last part taken.
+    // yet: it may still be storing that file when it comes to them (and an
+    // older backup machine takes a message sent meanwhile only after the file).
+    // Their time counts from the last part taken.
     const bool sending = SckBackupClient_->Sending();
     bool fileAhead = false;
     for (auto it = backupPending_.begin(); it != backupPending_.end();) {
@@ -393,6 +395,13 @@ void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, 
                                 QStringLiteral("备份机已连接: ") + BackupWhere());
     }
     KeypadEventRouting::BackupClientReceiveCmd(CmdMode, CmdType, CmdState, CmdContent);
+}
+
+void frmSDK::SckBackupClient_FileRefused(const QString& path, const QString& why)
+{
+    // Refused by the backup's link itself (too many offers, a full disk): the
+    // file is not stored there, as its handling would have answered; never unanswered.
+    SckBackupClient_ReceiveCmd(CmdModeFile, 1, CmdStateNotStored, BuildFileNotStored(path, why));
 }
 
 void frmSDK::SckBackupServer_ConnectState(const QString& ClientIP, int ConnState)

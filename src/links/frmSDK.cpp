@@ -122,8 +122,10 @@ void frmSDK::Form_Load()
     SckClient_->setObjectName(QStringLiteral("SckClient"));
     SckBackupClient_ = new SocketClient(this);
     SckBackupClient_->setObjectName(QStringLiteral("SckBackupClient"));
-    // Its failures are logged once with their reason by the link (BackupLink.cpp), not at every try.
+    // Its failures are logged once with their reason by the link (BackupLink.cpp), not at every try,
+    // and the backup's refusals of files are told by the push as files not stored.
     SckBackupClient_->SetLogSocketErrors(false);
+    SckBackupClient_->SetLogRefusals(false);
     SckBackupServer_ = new SocketServer(this);
     SckBackupServer_->setObjectName(QStringLiteral("SckBackupServer"));
     // Part of the socket library that nothing here calls.
@@ -182,6 +184,7 @@ void frmSDK::connectEvents()
     connect(SckClient_, &SocketClient::ReceiveCmd, this, &frmSDK::SckClient_ReceiveCmd);
     connect(SckBackupClient_, &SocketClient::ConnectState, this, &frmSDK::SckBackupClient_ConnectState);
     connect(SckBackupClient_, &SocketClient::ReceiveCmd, this, &frmSDK::SckBackupClient_ReceiveCmd);
+    connect(SckBackupClient_, &SocketClient::FileRefused, this, &frmSDK::SckBackupClient_FileRefused);
     connect(SckBackupServer_, &SocketServer::ConnectState, this, &frmSDK::SckBackupServer_ConnectState);
     // The server's messages and files go to the backup machine's handling, which connects itself.
     // Send progress of the backup client is not shown anywhere.

@@ -191,6 +191,8 @@ private:
     void connectChairman();
     void SckBackupClient_ConnectState(int ConnState);
     void SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
+    // The backup machine's link refused a file offered or sent: its answer that the file was not stored.
+    void SckBackupClient_FileRefused(const QString& path, const QString& why);
     void SckBackupServer_ConnectState(const QString& ClientIP, int ConnState);
     // Sends an item of the backup link and remembers it for its re-send.
     int16_t backupSend(const BackupLastSend& item, bool remember);

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -601,6 +602,12 @@ void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdTyp
 int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QString& CmdContent)
 {
     NoModalBoxes guard(NoModalBoxes::Log);
+    // An offer not accepted here is answered (or dropped) here, and forgotten by the link.
+    bool accepted = false;
+    const auto forget = qScopeGuard([&] {
+        if (!accepted && server_)
+            server_->DropOffer(ClientIP, CmdContent.section(QLatin1Char('*'), 0, 0));
+    });
     const auto offer = ParseFileOffer(CmdContent);
     if (!offer)
         return 0;
@@ -673,6 +680,7 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
             return -1;
         const int r = server_->AcceptFile(ClientIP, o.path, o.size, o.landing, offer->firstTime, offer->modified);
         if (r >= 0) {
+            accepted = true;
             offers_.insert(o.path, o);
         } else if (r == SocketServer::CannotWrite) {
             // No file can be written there: nothing will come of the offer.
@@ -809,7 +817,11 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         return;
     const Offer o = offers_.take(FileName);
     if (FileState != 1) {
-        Log(QStringLiteral("接收文件失败 ") + QFileInfo(o.place).fileName());
+        const QString why = server_ ? server_->FileFailure(FileName) : QString();
+        refused_ = why.isEmpty() ? QStringLiteral("接收失败") : why;
+        Log(QStringLiteral("接收文件失败 ") + QFileInfo(o.place).fileName() + QStringLiteral("：") +
+            refused_);
+        answerFileNotStored(ClientIP, FileName);
         return;
     }
     // A file that a row or a setting names here is stored once it names it; a

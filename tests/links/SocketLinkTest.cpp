@@ -19,6 +19,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace vt::test
 {
@@ -283,10 +285,11 @@ TEST_F(SocketLinkTest, OfferedFileArrivesWholeWithItsTime)
               SocketClient::NoFile);
 }
 
-// Whatever is sent after a file offer - a message, a picture, another offer of
-// the same file - reaches the peer's owner after that file has come, whether it
-// was sent before the peer accepted the file or while its parts went out.
-TEST_F(SocketLinkTest, WhatIsSentAfterAFileReachesThePeerAfterItsEnd)
+// A message sent after a file offer reaches the peer's owner at once, also
+// while the file's parts go out; a picture or another offer of the same file
+// reaches it after that file has come, whether it was sent before the peer
+// accepted the file or while its parts went out.
+TEST_F(SocketLinkTest, MessagesReachThePeerAtOnceAndPicturesAndOffersAfterTheFileAhead)
 {
     // The peer takes every offer in its handler, as the backup machine does,
     // each to a place of its own, and writes down what it sees in order.
@@ -308,39 +311,48 @@ TEST_F(SocketLinkTest, WhatIsSentAfterAFileReachesThePeerAfterItsEnd)
         seen << QStringLiteral("end %1 %2").arg(QFileInfo(name).fileName()).arg(state);
     });
     ASSERT_TRUE(connectClient());
-    QByteArray bytes(int(kSocketChunkBytes) * 6 + 5, Qt::Uninitialized);
+    // Many parts long, so that much of it is still to go when the client sends more.
+    QByteArray bytes(6 * 1024 * 1024 + 5, Qt::Uninitialized);
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7);
     const QString meet = dir.filePath(QStringLiteral("Meet.QMF"));
     const QString pic = dir.filePath(QStringLiteral("p.jpg"));
     ASSERT_TRUE(WriteFile(meet, bytes));
     ASSERT_TRUE(WriteFile(pic, "picture"));
-    const QStringList fileCame{QStringLiteral("offer Meet.QMF"), QStringLiteral("end Meet.QMF 1")};
+    const QString offer = QStringLiteral("offer Meet.QMF"), came = QStringLiteral("end Meet.QMF 1");
     struct Case {
         const char* name;
         bool whileParts; // sent at the first part, else at once after the offer
         std::function<void()> send;
-        QStringList after;
+        QStringList expected;
     };
     const Case cases[] = {
-        {"a result right after the offer", false, [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
-         {"message result"}},
-        {"a result while the parts go out", true, [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
-         {"message result"}},
-        {"a picture while the parts go out", true, [&] { EXPECT_EQ(client.SendPicture(pic, 0), 0); },
-         {"end p.jpg 1"}},
-        {"the same file again right after the offer, then a message", false,
+        {"a result right after the offer",
+         false,
+         [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
+         {offer, "message result", came}},
+        {"a result while the parts go out",
+         true,
+         [&] { EXPECT_EQ(client.SendCmd(4, 2, 2, "result"), 0); },
+         {offer, "message result", came}},
+        {"a picture while the parts go out",
+         true,
+         [&] { EXPECT_EQ(client.SendPicture(pic, 0), 0); },
+         {offer, came, "end p.jpg 1"}},
+        {"the same file again right after the offer, then a message",
+         false,
          [&] {
              EXPECT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
              EXPECT_EQ(client.SendCmd(4, 0, 0, "state"), 0);
          },
-         fileCame + QStringList{"message state"}},
-        {"the same file again while the parts go out, then a message", true,
+         {offer, "message state", came, offer, came}},
+        {"the same file again while the parts go out, then a message",
+         true,
          [&] {
              EXPECT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
              EXPECT_EQ(client.SendCmd(4, 0, 0, "state"), 0);
          },
-         fileCame + QStringList{"message state"}},
+         {offer, "message state", came, offer, came}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,9 +367,9 @@ TEST_F(SocketLinkTest, WhatIsSentAfterAFileReachesThePeerAfterItsEnd)
         ASSERT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
         if (!c.whileParts)
             c.send();
-        const QStringList expected = fileCame + c.after;
-        ASSERT_TRUE(WaitUntil([&] { return seen.size() >= expected.size(); }, 20000)) << seen.join("; ").toStdString();
-        EXPECT_EQ(seen.join("; ").toStdString(), expected.join("; ").toStdString());
+        ASSERT_TRUE(WaitUntil([&] { return seen.size() >= c.expected.size(); }, 20000))
+            << seen.join("; ").toStdString();
+        EXPECT_EQ(seen.join("; ").toStdString(), c.expected.join("; ").toStdString());
         // Each file taken came whole.
         for (int i = first; i <= accepted; ++i)
             EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("in/%1-Meet.QMF").arg(i))), bytes) << i;
@@ -365,9 +377,11 @@ TEST_F(SocketLinkTest, WhatIsSentAfterAFileReachesThePeerAfterItsEnd)
     }
 }
 
-// A message held behind a file that never comes whole is still handed on, after
-// the file is given up; the file's own place keeps what it held.
-TEST_F(SocketLinkTest, AMessageHeldBehindAFileThatNeverComesIsHandedOn)
+// A connection lost while a file comes: a message that came with its parts
+// was handed on as it came; the file, and the pictures and offers that waited
+// behind it, go with the connection (the client offers them again on its
+// next one), and the file's own place keeps what it held.
+TEST_F(SocketLinkTest, WhatWaitsBehindAFileThatNeverComesGoesWithTheConnection)
 {
     QStringList seen;
     const QString dest = dir.filePath(QStringLiteral("keep.QMF"));
@@ -375,28 +389,33 @@ TEST_F(SocketLinkTest, AMessageHeldBehindAFileThatNeverComesIsHandedOn)
     QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
                      [&](const QString& ip, int m, int, int s, const QString& c) {
                          if (m == 2 && s == 2) {
-                             seen << QStringLiteral("offer");
-                             EXPECT_EQ(server.AcceptFile(ip, QStringLiteral("m.QMF"), 10, dest, {}, {}), 0);
+                             seen << QStringLiteral("offer ") + c.section(QLatin1Char('*'), 0, 0);
+                             server.AcceptFile(ip, QStringLiteral("m.QMF"), 10, dest, {}, {});
                          } else {
                              seen << QStringLiteral("message ") + c;
                          }
                      });
     QObject::connect(&server, &SocketServer::ReceiveFile, &server,
-                     [&](const QString&, const QString&, int state) { seen << QStringLiteral("end %1").arg(state); });
+                     [&](const QString&, const QString& name, int state) {
+                         seen << QStringLiteral("end %1 %2").arg(name).arg(state);
+                     });
     auto raw = rawAuthed();
     ASSERT_TRUE(raw);
     raw->send(FrameType::FileOffer, {"m.QMF", "10", "0", "2026-01-01 00:00:00", "1"});
-    raw->send(FrameType::FileData, {"m.QMF", "12345"});
-    raw->send(FrameType::Message, {"4", "2", "2", "result"});
     FrameType t;
     QList<QByteArray> f;
     ASSERT_TRUE(raw->receive(t, f));
     EXPECT_EQ(t, FrameType::FileAccept);
+    raw->send(FrameType::FileData, {"m.QMF", "12345"});
+    raw->send(FrameType::Picture, {"pic.jpg", "picture"});
+    raw->send(FrameType::FileOffer, {"p.jpg", "3", "0", "2026-01-01 00:00:00", "4|1"});
+    raw->send(FrameType::Message, {"4", "2", "2", "result"});
     // The peer hangs up with the file short: all it sent is read first.
     raw->sock->disconnectFromHost();
-    ASSERT_TRUE(WaitUntil([&] { return seen.size() == 3; })) << seen.join("; ").toStdString();
-    EXPECT_EQ(seen.join("; "), QStringLiteral("offer; end 0; message result"));
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() >= 3; })) << seen.join("; ").toStdString();
+    EXPECT_EQ(seen.join("; "), QStringLiteral("offer m.QMF; message result; end m.QMF 0"));
     EXPECT_EQ(ReadFile(dest), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("pics/pic.jpg"))));
 }
 
 // Connections from addresses other than the allowed peer, however many and
@@ -822,15 +841,14 @@ TEST_F(SocketLinkTest, PeerThatStopsReadingHoldsLittleAndLosesTheLink)
     QTcpSocket* sock = socketOf(c);
     ASSERT_TRUE(sock);
     far->session->send(FrameType::FileAccept, {big.toUtf8()});
-    // The parts go out until the system takes no more: the rest waits here.
-    ASSERT_TRUE(WaitUntil([&] { return sock->bytesToWrite() > 0 && !sock->flush(); }));
+    // The parts go out until enough waits for the peer: the rest stays in the file.
+    QPointer<SocketSession> session = c.findChild<SocketSession*>();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(WaitUntil([&] { return session && session->bytesWaiting() >= kFileAheadBytes; }));
     ASSERT_TRUE(c.Connected());
     EXPECT_LE(sock->bytesToWrite(), 2 * kSocketChunkBytes + 1024);
 
     // Nothing taken for the stall time: the link ends.
-    auto* session = c.findChild<SocketSession*>();
-    ASSERT_TRUE(session);
-    EXPECT_GT(session->bytesWaiting(), 0);
     session->checkWriteStall();
     Clock::advance(kWriteStallMs - 1);
     session->checkWriteStall();
@@ -1033,6 +1051,205 @@ TEST_F(SocketLinkTest, ServerLogsALossAlikeAtEveryTryOnce)
     EXPECT_EQ(lines.filter(QStringLiteral("与 127.0.0.1 的连接已断开：收到无效的数据")).size(), 1)
         << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("收到无法验证的数据帧")).size(), 1);
+}
+
+// A file the server cannot write (the disk fills, a size limit) is refused
+// with why, as the file not stored; the link stays, the client stops sending
+// it, the rest of it under way is dropped quietly, and the same file comes
+// whole once it can be written.
+TEST_F(SocketLinkTest, AFileTheServerCannotWriteIsRefusedWithWhyAndTheLinkStays)
+{
+    QStringList seen;
+    int accepted = 0;
+    QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
+                     [&](const QString& ip, int m, int, int s, const QString& c) {
+                         if (m != 2 || s != 2) {
+                             seen << QStringLiteral("message ") + c;
+                             return;
+                         }
+                         const QStringList p = c.split(QLatin1Char('*'));
+                         EXPECT_EQ(server.AcceptFile(
+                                       ip, p[0], p[1].toLongLong(),
+                                       dir.filePath(QStringLiteral("in/%1.QMF").arg(++accepted)), p[2], p[3]),
+                                   0);
+                     });
+    QObject::connect(&server, &SocketServer::ReceiveFile, &server,
+                     [&](const QString&, const QString& name, int state) {
+                         seen << QStringLiteral("end %1 %2 %3")
+                                     .arg(QFileInfo(name).fileName())
+                                     .arg(state)
+                                     .arg(server.FileFailure(name));
+                     });
+    ASSERT_TRUE(connectClient());
+    QSignalSpy refused(&client, &SocketClient::FileRefused);
+    QSignalSpy down(&client, &SocketClient::ConnectState);
+    qint64 furthest = 0;
+    QObject::connect(&client, &SocketClient::SendProgress, &client,
+                     [&](int position, int) { furthest = std::max<qint64>(furthest, position); });
+    QByteArray bytes(8 * 1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 11);
+    const QString meet = dir.filePath(QStringLiteral("Meet.QMF"));
+    ASSERT_TRUE(WriteFile(meet, bytes));
+    const QString why = qt_error_string(EFBIG);
+    {
+        // No file of this process may grow past 1 MiB meanwhile.
+        struct Limit {
+            rlimit was{};
+            void (*signal)(int) = nullptr;
+            Limit()
+            {
+                signal = std::signal(SIGXFSZ, SIG_IGN);
+                getrlimit(RLIMIT_FSIZE, &was);
+                rlimit small = was;
+                small.rlim_cur = 1 << 20;
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+            ~Limit()
+            {
+                setrlimit(RLIMIT_FSIZE, &was);
+                std::signal(SIGXFSZ, signal);
+            }
+        } limit;
+        ASSERT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
+        ASSERT_TRUE(WaitUntil([&] { return refused.size() == 1; })) << seen.join("; ").toStdString();
+    }
+    EXPECT_EQ(refused[0][0].toString(), meet);
+    EXPECT_EQ(refused[0][1].toString(), why);
+    EXPECT_EQ(seen.join("; "), QStringLiteral("end Meet.QMF 0 ") + why);
+    EXPECT_TRUE(logHas(QStringLiteral("拒绝接收 127.0.0.1 的文件 ") + meet));
+    // What was under way is dropped; the link goes on, in order.
+    EXPECT_EQ(client.SendCmd(4, 2, 2, "after"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() == 2; })) << seen.join("; ").toStdString();
+    EXPECT_EQ(seen.value(1), QStringLiteral("message after"));
+    EXPECT_LT(furthest, bytes.size() / 1024 / 2);
+    EXPECT_FALSE(client.Sending());
+    ASSERT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() == 3; }, 20000)) << seen.join("; ").toStdString();
+    EXPECT_EQ(seen.value(2), QStringLiteral("end Meet.QMF 1 "));
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("in/2.QMF"))), bytes);
+    EXPECT_TRUE(client.Connected());
+    EXPECT_TRUE(down.isEmpty());
+    EXPECT_FALSE(logHas(QStringLiteral("连接已断开")));
+}
+
+// Pictures and offers sent while a file goes out follow its end as the peer
+// takes them: however much waited, none of it ends the link as a peer that
+// does not read.
+TEST_F(SocketLinkTest, WhatWaitedBehindAFileGoesOutAsThePeerTakesIt)
+{
+    QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
+                     [&](const QString& ip, int m, int, int s, const QString& c) {
+                         if (m != 2 || s != 2)
+                             return;
+                         const QStringList p = c.split(QLatin1Char('*'));
+                         server.AcceptFile(ip, p[0], p[1].toLongLong(),
+                                           dir.filePath(QStringLiteral("in/m.QMF")), p[2], p[3]);
+                     });
+    QSignalSpy received(&server, &SocketServer::ReceiveFile);
+    ASSERT_TRUE(connectClient());
+    QSignalSpy down(&client, &SocketClient::ConnectState);
+    const QString meet = dir.filePath(QStringLiteral("m.QMF"));
+    ASSERT_TRUE(WriteFile(meet, QByteArray(200 * 1024, 'm')));
+    // Two pictures of nearly the largest frame, sent at the file's first part.
+    QStringList pics;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        pics << dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(WriteFile(pics.last(), QByteArray(int(kMaxFrameBytes) - 4096, name[0])));
+    }
+    QMetaObject::Connection atFirstPart =
+        QObject::connect(&client, &SocketClient::SendProgress, &client, [&] {
+            QObject::disconnect(atFirstPart);
+            for (const QString& p : pics)
+                EXPECT_EQ(client.SendPicture(p, 0), 0);
+        });
+    ASSERT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return received.size() == 3 || !down.isEmpty(); }, 20000));
+    EXPECT_TRUE(down.isEmpty());
+    ASSERT_EQ(received.size(), 3);
+    for (const auto& r : received)
+        EXPECT_EQ(r[2].toInt(), 1) << r[1].toString().toStdString();
+    for (const QString& p : pics)
+        EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("pics/") + QFileInfo(p).fileName())), ReadFile(p));
+    EXPECT_FALSE(logHas(QStringLiteral("不接收数据")));
+}
+
+// The peer refuses in the order it handles what it got: a refusal is matched
+// to the file it refuses, never to an offer the peer has yet to handle, so
+// that the peer's accept of that offer still finds it; a file refused while
+// it goes out is withdrawn, its end marking that no more of it follows.
+TEST_F(SocketLinkTest, ARefusalIsTheFileItRefusesNeverAnOfferStillToBeHandled)
+{
+    const QString meet = dir.filePath(QStringLiteral("Meet.QMF"));
+    ASSERT_TRUE(WriteFile(meet, QByteArray(3 * 1024 * 1024, 'q')));
+    enum When { AfterItsEnd, WhileItGoesOut };
+    struct Case {
+        const char* name;
+        When when;
+        QStringList expected; // what the far end gets after it refused
+    };
+    const Case cases[] = {
+        {"refused after it was sent whole, the same file offered again", AfterItsEnd, {"data", "end"}},
+        {"refused while it goes out", WhileItGoesOut, {"end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketClient cl;
+        auto far = farEnd(cl);
+        ASSERT_TRUE(far);
+        QSignalSpy refused(&cl, &SocketClient::FileRefused);
+        QStringList got;
+        bool refusedSent = false;
+        const QByteArray key = meet.toUtf8();
+        far->session->onFrame = [&](FrameType t, const QList<QByteArray>& f) {
+            const QString what = t == FrameType::FileOffer  ? QStringLiteral("offer")
+                                 : t == FrameType::FileData ? QStringLiteral("data")
+                                 : t == FrameType::FileEnd  ? QStringLiteral("end")
+                                                            : QStringLiteral("other");
+            // Parts in a row count once.
+            if (got.isEmpty() || got.last() != what || what != QLatin1String("data"))
+                got << what;
+            if (refusedSent)
+                return;
+            if (c.when == AfterItsEnd && t == FrameType::FileOffer && got.count(QStringLiteral("offer")) == 1)
+                far->session->send(FrameType::FileAccept, {key});
+            if (c.when == AfterItsEnd && t == FrameType::FileOffer &&
+                got.count(QStringLiteral("offer")) == 2) {
+                // The first file's refusal, then the accept of the offer handled after it.
+                refusedSent = true;
+                got.clear();
+                far->session->send(FrameType::FileRefuse, {key, "无法写入文件"});
+                far->session->send(FrameType::FileAccept, {key});
+            }
+            if (c.when == WhileItGoesOut && t == FrameType::FileOffer)
+                far->session->send(FrameType::FileAccept, {key});
+            if (c.when == WhileItGoesOut && t == FrameType::FileData) {
+                refusedSent = true;
+                got.clear();
+                far->session->send(FrameType::FileRefuse, {key, "磁盘空间不足"});
+            }
+        };
+        ASSERT_EQ(cl.SendFile(meet, QStringLiteral("1"), 0), 0);
+        if (c.when == AfterItsEnd) {
+            ASSERT_TRUE(WaitUntil([&] { return got.contains(QStringLiteral("end")); }))
+                << got.join(' ').toStdString();
+            ASSERT_EQ(cl.SendFile(meet, QStringLiteral("1"), 0), 0);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return refused.size() == 1 && got.contains(QStringLiteral("end")); }))
+            << got.join(' ').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return !cl.Sending(); }));
+        // Anything more of it would have come by the time a message sent now does.
+        ASSERT_EQ(cl.SendCmd(4, 0, 0, "state"), 0);
+        ASSERT_TRUE(WaitUntil([&] { return got.contains(QStringLiteral("other")); }))
+            << got.join(' ').toStdString();
+        got.removeAll(QStringLiteral("other"));
+        // A part under way when the refusal came may come before the end, none after it.
+        if (c.when == WhileItGoesOut && got.value(0) == QLatin1String("data"))
+            got.removeFirst();
+        EXPECT_EQ(got.join(' ').toStdString(), c.expected.join(' ').toStdString());
+        EXPECT_EQ(refused[0][0].toString(), meet);
+        EXPECT_TRUE(cl.Connected());
+    }
 }
 
 } // namespace

@@ -53,7 +53,9 @@ protected:
 };
 
 // A vote stopped while the meeting is still going out to the backup machine:
-// its result reaches the backup after the meeting, and lands in it.
+// its result goes at once (the backup's own older meeting lacks the item, so
+// it is not stored there), and the meeting file that follows the stop brings
+// it into the backup's file.
 TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
 {
     Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
@@ -67,7 +69,8 @@ TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
     QString port;
     ASSERT_NO_FATAL_FAILURE(StartBackupChild(child, out, port));
     frmSDK* h = frmSDK::instance();
-    // At the meeting's first part the vote stops: its result is stored and pushed.
+    // At the meeting's first part the vote stops: its result is stored and
+    // handed on as the console hands on every stop.
     bool stopped = false;
     QObject::connect(h->sckBackupClient(), &SocketClient::SendProgress, h, [&] {
         if (stopped || !h->backupMeetingOffer())
@@ -76,7 +79,7 @@ TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
         ASSERT_TRUE(SaveVoteState(ya, 2, QStringLiteral("2|0|0"), QStringLiteral("2026-12-12  10:00:00")));
         ASSERT_TRUE(GetgtFVYA(ya));
         gCurFlowIdx = gtFVYA.ya_no;
-        BackupPush::instance()->SendBKVoteData(gCurFlowIdx);
+        gBackupLinks.SendBKVoteData(gCurFlowIdx);
     });
     ASSERT_TRUE(h->RunBackupOperate());
     ASSERT_TRUE(WaitUntil([&] {
@@ -89,8 +92,11 @@ TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
     EXPECT_EQ(child.exitCode(), 0) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("BACKUP T_YA 年度预算 2 2|0|0 2026-12-12  10:00:00"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("BACKUP SET ASIDE 0"))) << text.toStdString();
-    // The main machine never called anything unanswered.
+    // The main machine never called anything unanswered; what the backup could
+    // not store at once it was told.
     EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答"))) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("备份机未保存投票数据：议程不存在")))
+        << LogText().toStdString();
 }
 
 TEST_F(BackupProcessTest, PushedMeetingAndResultLandOnTheBackupMachine)
@@ -177,12 +183,13 @@ TEST_F(BackupMachineProcess, ReceivesTheMeetingAndTheResult)
                 return true;
         return false;
     };
-    // The result may come before the push's last step or after it.
-    const bool done = WaitUntil(
-        [&] {
-            return logged(QStringLiteral("备份投票数据成功")) && logged(QStringLiteral("备份会议文件成功"));
-        },
-        60000);
+    // The result comes as a message or in a meeting file that follows it, before
+    // the push's last step or after it.
+    const auto voted = [] {
+        SqlStatement st = gAdoConn ? gAdoConn->prepare("Select ya_state From T_YA") : SqlStatement();
+        return st.isValid() && st.next() && st.int64(0) == 2;
+    };
+    const bool done = WaitUntil([&] { return voted() && logged(QStringLiteral("备份会议文件成功")); }, 60000);
     for (int i = 0; i < w->lvRecord()->topLevelItemCount(); ++i)
         printf("LOG %s\n", w->lvRecord()->topLevelItem(i)->text(1).toUtf8().constData());
     ASSERT_TRUE(done);

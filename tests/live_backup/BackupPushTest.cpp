@@ -571,6 +571,46 @@ TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
     EXPECT_EQ(LogText().count(QStringLiteral("备份机未保存文件 bad.jpg")), 1);
 }
 
+// A file the backup's link refuses by itself (here: too many offers still
+// unanswered there) is told on the main machine as not stored, with why, once;
+// it is not offered again nor ever called unanswered.
+TEST_F(BackupPushTest, ARefusalOfTheBackupsLinkIsToldAsNotStoredNeverAsUnanswered)
+{
+    FakeClock clock;
+    ScriptPeer();
+    fileState = [](const QString&) { return 0; };
+    ConnectMain(false);
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    QDir().mkpath(gSysPath.Temp);
+    QStringList files;
+    for (int i = 1; i <= 65; ++i) {
+        files << gSysPath.Temp + QStringLiteral("f%1.jpg").arg(i);
+        ASSERT_TRUE(WriteBytes(files.last(), "x"));
+        ASSERT_EQ(h->BackupClientSendFile(files.last(), QStringLiteral("4|%1").arg(i)), 0);
+    }
+    const QString told = QStringLiteral("备份机未保存文件 f65.jpg：未处理的文件太多");
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 64 && LogText().contains(told); }))
+        << got.size() << LogText().toStdString();
+    EXPECT_EQ(BackupPush::instance()->caption(),
+              QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg) "));
+    EXPECT_FALSE(h->backupFileAwaited(files.last()));
+    // The others are answered after all; time passes.
+    for (int i = 0; i < 64; ++i)
+        peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, files[i]);
+    ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }));
+    for (int i = 0; i < 7; ++i)
+        Second();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got.size(), 64);
+    EXPECT_EQ(LogText().count(told), 1) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答")));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("对方未接收文件")));
+    EXPECT_EQ(BackupPush::instance()->caption(),
+              QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg) "));
+}
+
 // What a stop stores beyond its message (named answers, seats taken by card)
 // is only in the meeting file: after every stop and every correction the
 // console hands on, the meeting file follows the message, behind it.

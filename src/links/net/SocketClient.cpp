@@ -27,6 +27,9 @@ bool ParsePort(const QString& text, quint16& port)
     return true;
 }
 
+// How soon parts held back for the system's share are tried again.
+constexpr int kPaceMs = 5;
+
 // Why a session ended, in the operator's words; empty when the peer just closed it.
 QString LostText(SocketSession::Lost why, const QString& detail)
 {
@@ -48,7 +51,11 @@ QString LostText(SocketSession::Lost why, const QString& detail)
 }
 } // namespace
 
-SocketClient::SocketClient(QObject* parent) : QObject(parent) {}
+SocketClient::SocketClient(QObject* parent) : QObject(parent)
+{
+    paceTimer_.setSingleShot(true);
+    connect(&paceTimer_, &QTimer::timeout, this, [this] { pump(); });
+}
 
 SocketClient::~SocketClient()
 {
@@ -97,7 +104,7 @@ void SocketClient::Connect()
         emit ConnectState(1);
     };
     s->onFrame = [this](FrameType t, const QList<QByteArray>& f) { onFrame(int(t), f); };
-    s->onWritten = [this] { pumpFiles(); };
+    s->onWritten = [this] { pump(); };
     s->onLost = [this, s](SocketSession::Lost why, const QString& detail) {
         lastError_ = LostText(why, detail);
         // A peer that hangs up on our proof, or answers it with a proof of its own
@@ -138,7 +145,9 @@ void SocketClient::forgetLink()
     offers_.clear();
     outgoing_.clear();
     waiting_.clear();
+    messages_.clear();
     waitingBytes_ = 0;
+    paceTimer_.stop();
     fileTail_ = false;
     ended_.clear();
     accepted_.clear();
@@ -172,7 +181,7 @@ bool SocketClient::Connected() const
 
 bool SocketClient::Sending() const
 {
-    if (!outgoing_.empty() || !waiting_.empty())
+    if (!outgoing_.empty() || !waiting_.empty() || !messages_.empty())
         return true;
     // The last parts of a file may still wait in the system for the peer to take them.
     fileTail_ = fileTail_ && session_ && session_->bytesWaiting() > 0;
@@ -181,20 +190,29 @@ bool SocketClient::Sending() const
 
 int SocketClient::put(FrameType type, QList<QByteArray> fields, const QString& offered, qint64 size)
 {
-    if (outgoing_.empty() && waiting_.empty()) {
+    const qint64 bytes = FieldBytes(fields);
+    const bool message = type == FrameType::Message;
+    // A message waits only for queued messages and, while a file goes out, for
+    // room beside its parts; pictures and offers wait behind the files going out.
+    const bool goesNow = message
+                             ? messages_.empty() && ((outgoing_.empty() && waiting_.empty()) ||
+                                                     session_->bytesHeld() + bytes <= kMaxWaitingBytes / 2)
+                             : outgoing_.empty() && waiting_.empty() && messages_.empty();
+    if (goesNow) {
         if (!session_->send(type, fields))
             return TooLarge;
         if (!offered.isEmpty())
             noteOffer(offered, size);
+        // Into the system at once, where it outlives this program.
+        if (message)
+            session_->flush();
         return Ok;
     }
-    // A file is going out: what is sent now reaches the peer after its end,
-    // as the peer would have it had the file gone out at once.
-    const qint64 bytes = FieldBytes(fields);
     if (bytes + 64 > qint64(kMaxFrameBytes) || waitingBytes_ + bytes > kMaxWaitingBytes)
         return TooLarge;
     waitingBytes_ += bytes;
-    waiting_.push_back({type, std::move(fields), offered, size, bytes});
+    (message ? messages_ : waiting_).push_back({type, std::move(fields), offered, size, bytes});
+    pump();
     return Ok;
 }
 
@@ -206,17 +224,55 @@ void SocketClient::noteOffer(const QString& path, qint64 size)
     o.count = std::min(o.count + 1, 64);
 }
 
-void SocketClient::sendWaiting()
+void SocketClient::pump()
 {
-    // An offer sent from here is not waited for: the peer takes what follows
-    // it only after the file it accepts.
-    while (session_ && outgoing_.empty() && !waiting_.empty()) {
-        Waiting w = std::move(waiting_.front());
-        waiting_.pop_front();
-        waitingBytes_ -= w.bytes;
-        // False only when the link is ending: nothing more goes out on it.
-        if (session_->send(w.type, w.fields) && !w.offered.isEmpty())
-            noteOffer(w.offered, w.size);
+    // What goes from here leaves room in the session for one more frame of any
+    // size, so that no send passes its bound (which ends the link as a peer that
+    // does not read) because of what was queued.
+    const auto room = [this](qint64 bytes) {
+        return session_->bytesHeld() == 0 || session_->bytesHeld() + bytes <= kMaxWaitingBytes / 2;
+    };
+    while (session_) {
+        if (!messages_.empty()) {
+            if (!room(messages_.front().bytes))
+                return;
+            Waiting w = std::move(messages_.front());
+            messages_.pop_front();
+            waitingBytes_ -= w.bytes;
+            if (!session_->send(w.type, w.fields))
+                return; // the link is ending: nothing more goes out on it
+            session_->flush();
+            continue;
+        }
+        if (!outgoing_.empty()) {
+            if (session_->bytesHeld() >= kSocketChunkBytes)
+                return; // the next bytes written to the system call again
+            if (session_->bytesWaiting() >= kFileAheadBytes) {
+                // The system holds enough for the peer; once this program holds nothing, no
+                // write will call again: look again shortly.
+                if (session_->bytesHeld() == 0)
+                    paceTimer_.start(kPaceMs);
+                return;
+            }
+            sendPart();
+            continue;
+        }
+        if (!waiting_.empty()) {
+            // Sent as the peer takes them, not all at once after the file's end.
+            if (!room(waiting_.front().bytes))
+                return;
+            Waiting w = std::move(waiting_.front());
+            waiting_.pop_front();
+            waitingBytes_ -= w.bytes;
+            // An offer sent from here is not waited for: the peer takes what
+            // follows it only after the file it accepts.
+            if (!session_->send(w.type, w.fields))
+                return;
+            if (!w.offered.isEmpty())
+                noteOffer(w.offered, w.size);
+            continue;
+        }
+        return;
     }
 }
 
@@ -276,28 +332,15 @@ void SocketClient::onFrame(int type, const QList<QByteArray>& f)
             const QString path = QString::fromUtf8(f[0]);
             // Only the refusal of a file offered on this connection is news;
             // any other is counted, whatever it says.
-            const auto offered = offers_.find(path);
-            if (offered != offers_.end()) {
-                if (--offered->count <= 0)
-                    offers_.erase(offered);
-            } else if (const auto ended = ended_.find(path); ended != ended_.end()) {
-                // A file sent whole that the peer did not keep: nothing more to withdraw.
-                if (--*ended <= 0)
-                    ended_.erase(ended);
-            } else if (const auto going = std::find_if(outgoing_.begin(), outgoing_.end(),
-                                                       [&](const Outgoing& o) { return o.path == path; });
-                       going != outgoing_.end()) {
-                // Refused while it goes out: it is withdrawn, and what follows it goes on.
-                outgoing_.erase(going);
-                sendWaiting();
-            } else {
+            if (!takeRefusal(path)) {
                 unasked_.note(QStringLiteral("已忽略对方 (%1) 对本机未提供的文件的拒绝").arg(host_));
                 return;
             }
-            // The peer's reason goes to the log only.
-            ShowErr(QStringLiteral("SocketClient"),
-                    QStringLiteral("对方未接收文件 %1：%2").arg(path.left(260), QString::fromUtf8(f[1]).left(200)),
-                    false, true);
+            const QString why = QString::fromUtf8(f[1]).left(200);
+            if (logRefusals_)
+                ShowErr(QStringLiteral("SocketClient"),
+                        QStringLiteral("对方未接收文件 %1：%2").arg(path.left(260), why), false, true);
+            emit FileRefused(path, why);
             return;
         }
         break;
@@ -306,6 +349,38 @@ void SocketClient::onFrame(int type, const QList<QByteArray>& f)
     }
     if (session_)
         session_->fail(QStringLiteral("unexpected frame"));
+}
+
+bool SocketClient::takeRefusal(const QString& path)
+{
+    // The peer refuses in the order it handles what it got, and takes a second
+    // offer of a path only after the file of the first: a refusal while that
+    // file goes out or after it was sent whole is the file's, never an offer
+    // that the peer has yet to handle (its accept would then find no offer).
+    const auto going =
+        std::find_if(outgoing_.begin(), outgoing_.end(), [&](const Outgoing& o) { return o.path == path; });
+    if (going != outgoing_.end()) {
+        // Refused while it goes out: withdrawn, its end marking that no more of
+        // it follows; what follows it goes on.
+        const bool begun = going->sent > 0;
+        outgoing_.erase(going);
+        if (begun && session_)
+            session_->send(FrameType::FileEnd, {path.toUtf8()});
+        pump();
+        return true;
+    }
+    if (const auto ended = ended_.find(path); ended != ended_.end()) {
+        // A file sent whole that the peer did not keep: nothing more to withdraw.
+        if (--*ended <= 0)
+            ended_.erase(ended);
+        return true;
+    }
+    if (const auto offered = offers_.find(path); offered != offers_.end()) {
+        if (--offered->count <= 0)
+            offers_.erase(offered);
+        return true;
+    }
+    return false;
 }
 
 void SocketClient::sendAccepted(const QString& path)
@@ -324,38 +399,32 @@ void SocketClient::sendAccepted(const QString& path)
         o.file.reset();
     accepted_.insert(path);
     outgoing_.push_back(std::move(o));
-    pumpFiles();
+    pump();
 }
 
-void SocketClient::pumpFiles()
+void SocketClient::sendPart()
 {
-    // A file goes out as the peer takes it: about one part at a time waits
-    // in this program, never the whole file.
-    while (session_ && !outgoing_.empty() && session_->bytesHeld() < kSocketChunkBytes) {
-        Outgoing& o = outgoing_.front();
-        const QByteArray key = o.path.toUtf8();
-        const QByteArray chunk =
-            o.file && o.sent < o.size ? o.file->read(std::min(kSocketChunkBytes, o.size - o.sent)) : QByteArray();
-        if (chunk.isEmpty()) {
-            // Whole, or a short file that ends early: the receiver sees the size differ and drops it.
-            int& ended = ended_[o.path];
-            ended = std::min(ended + 1, 64);
-            outgoing_.pop_front();
-            session_->send(FrameType::FileEnd, {key});
-            fileTail_ = true;
-            // What was sent while it went out follows its end.
-            sendWaiting();
-            continue;
-        }
-        if (!session_->send(FrameType::FileData, {key, chunk})) {
-            // The link is ending; nothing more goes out on it.
-            outgoing_.clear();
-            return;
-        }
-        o.sent += chunk.size();
-        const int sent = int(o.sent / 1024), size = int(o.size / 1024);
-        emit SendProgress(sent, size);
+    Outgoing& o = outgoing_.front();
+    const QByteArray key = o.path.toUtf8();
+    const QByteArray chunk =
+        o.file && o.sent < o.size ? o.file->read(std::min(kSocketChunkBytes, o.size - o.sent)) : QByteArray();
+    if (chunk.isEmpty()) {
+        // Whole, or a short file that ends early: the receiver sees the size differ and drops it.
+        int& ended = ended_[o.path];
+        ended = std::min(ended + 1, 64);
+        outgoing_.pop_front();
+        session_->send(FrameType::FileEnd, {key});
+        fileTail_ = true;
+        return;
     }
+    if (!session_->send(FrameType::FileData, {key, chunk})) {
+        // The link is ending; nothing more goes out on it.
+        outgoing_.clear();
+        return;
+    }
+    o.sent += chunk.size();
+    const int sent = int(o.sent / 1024), size = int(o.size / 1024);
+    emit SendProgress(sent, size);
 }
 
 } // namespace vt

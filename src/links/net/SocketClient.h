@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <deque>
 #include <memory>
 
@@ -55,34 +56,46 @@ public:
     // The last connection had stayed up net::kLinkStayedMs when it was lost.
     bool LinkStayed() const { return linkStayed_; }
 
-    // Messages, pictures and offers keep the order they were sent in: one sent
-    // while an accepted file is going out follows that file's end.
+    // A message goes out at once, between the parts of a file going out;
+    // pictures and offers sent while an accepted file goes out follow its end,
+    // in the order they were sent.
     int SendPicture(const QString& path, int flags);
     // Offers the file; it goes out when the peer accepts it, as fast as the peer takes it.
     int SendFile(const QString& path, const QString& param, int flags);
     int SendCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
-    // A file is going out, or sends wait behind one, or its last parts wait for
-    // the peer to take them: an answer to what was sent cannot be due yet.
+    // A file is going out, or sends wait for the peer to take what is ahead of
+    // them, or a file's last parts wait for the peer: an answer to what was sent
+    // cannot be due yet.
     bool Sending() const;
     // The peer accepted a file offered under this path on this connection.
     bool FileAccepted(const QString& path) const { return accepted_.contains(path); }
+    // Off: the peer's refusals of files are not logged here; the owner hears them as FileRefused.
+    void SetLogRefusals(bool on) { logRefusals_ = on; }
 
 signals:
     void ConnectState(int ConnState);
     void ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent);
     void SendProgress(int Position, int Max);
+    // The peer will not take (or did not store) a file offered or sent under this path, and why.
+    void FileRefused(const QString& path, const QString& why);
 
 private:
     void refuse();
-    // Sends the frame now, or after the files going out when there are any.
-    int put(net::FrameType type, QList<QByteArray> fields, const QString& offered = QString(), qint64 size = 0);
-    // Sends what waited once no file is going out.
-    void sendWaiting();
+    // Sends the frame now, or queues it: a message until the peer lets it go,
+    // a picture or an offer behind the files going out.
+    int put(net::FrameType type, QList<QByteArray> fields, const QString& offered = QString(),
+            qint64 size = 0);
     void noteOffer(const QString& path, qint64 size);
     void onFrame(int type, const QList<QByteArray>& f);
+    // Matches the peer's refusal of path to what it refuses: the file going
+    // out, else a file sent whole, else an offer; false for none of them.
+    bool takeRefusal(const QString& path);
     void sendAccepted(const QString& path);
-    // Sends the next parts of the accepted files while little waits for the peer.
-    void pumpFiles();
+    // Sends what waits as far as the peer takes it: queued messages first, then
+    // the next parts of the files going out, then what waited behind them.
+    void pump();
+    // The next part of the file going out, or its end.
+    void sendPart();
     // The peer's address and port, as its failures are remembered.
     QString peerName() const;
     // Forgets what was offered and sent on the connection that ends.
@@ -96,6 +109,7 @@ private:
     bool connected_ = false;
     bool secretRefused_ = false;
     bool logSocketErrors_ = true;
+    bool logRefusals_ = true;
     QString lastError_;
     // Offered files by the path sent, waiting for the peer's accept: the size
     // offered last (as the peer holds it) and how many offers wait, for the
@@ -105,7 +119,9 @@ private:
         int count = 0;
     };
     QHash<QString, Offered> offers_;
-    // Frames sent while a file was going out, in order, and their bytes.
+    // Frames not yet handed to the session, in order, and their bytes: pictures
+    // and offers sent while a file was going out, and messages that wait for
+    // the peer to take what is ahead of them.
     struct Waiting {
         net::FrameType type;
         QList<QByteArray> fields;
@@ -114,7 +130,11 @@ private:
         qint64 bytes = 0;
     };
     std::deque<Waiting> waiting_;
+    std::deque<Waiting> messages_;
     qint64 waitingBytes_ = 0;
+    // Parts held back while the system still holds enough for the peer: tried
+    // again shortly. No child of this object: its children are its session's.
+    QTimer paceTimer_;
     // A file's end was sent and bytes may still wait for the peer behind it.
     mutable bool fileTail_ = false;
     // Accepted files, in order, still going out.

@@ -10,8 +10,11 @@
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QSaveFile>
+#include <QSet>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
 #include <deque>
 #include <map>
 
@@ -38,6 +41,17 @@ void Log(const QString& text)
 QString Shown(const QByteArray& name)
 {
     return QString::fromUtf8(name.left(260));
+}
+
+// Why a file could not be written, in the operator's words: the disk is full
+// (for the rest of it to come), or the system's reason.
+QString WriteFailure(const QFileDevice& file, qint64 stillToCome)
+{
+    const QString said = file.errorString();
+    const QStorageInfo disk(QFileInfo(file.fileName()).absolutePath());
+    if (said == qt_error_string(ENOSPC) || (disk.isValid() && disk.bytesAvailable() < stillToCome))
+        return QStringLiteral("磁盘空间不足");
+    return said.isEmpty() ? QStringLiteral("无法写入文件") : said;
 }
 
 QString LostText(SocketSession::Lost why, const QString& detail)
@@ -77,9 +91,11 @@ struct SocketServer::Client {
     bool ready = false;
     QHash<QString, Offer> offers;
     std::map<QString, Transfer> transfers;
-    // Frames that came after an accepted file, held until it has come, and their bytes.
+    // Pictures and offers that came after an accepted file, held until it has come, and their bytes.
     std::deque<std::pair<int, QList<QByteArray>>> held;
     qint64 heldBytes = 0;
+    // Files refused while they came: the parts of them still under way are dropped.
+    QSet<QString> dropping;
 };
 
 SocketServer::SocketServer(QObject* parent) : QObject(parent) {}
@@ -223,20 +239,16 @@ void SocketServer::lose(Client* c)
         gone->session->close();
         gone->session->deleteLater();
     }
-    // Unfinished files are dropped; what was there before stays.
+    // Unfinished files are dropped; what was there before stays. What waited
+    // behind them goes too: the client offers it again on its next connection.
     for (auto& [path, t] : gone->transfers) {
         Log(QStringLiteral("文件 %1 未收完（收到%2字节，应为%3字节），已丢弃")
                 .arg(path.left(260))
                 .arg(t.received)
                 .arg(t.size));
         t.file->cancelWriting();
-        emit ReceiveFile(gone->ip, path, 0);
+        fileFailed(gone->ip, path, QStringLiteral("连接已断开，文件未收完"));
     }
-    // Messages that waited for a file that will not come now are handed on:
-    // the client sent them, and they are taken as if the file had been refused.
-    for (const auto& [type, f] : gone->held)
-        if (const auto cmd = FrameType(type) == FrameType::Message ? DecodeSocketCmd(f) : std::nullopt)
-            emit ReceiveCmd(gone->ip, cmd->mode, cmd->type, cmd->state, cmd->content);
     if (gone->ready)
         emit ConnectState(gone->ip, 0);
 }
@@ -259,6 +271,24 @@ int SocketServer::SendCmd(const QString& ClientIP, int CmdMode, int CmdType, int
     const QList<QByteArray> f{QByteArray::number(CmdMode), QByteArray::number(CmdType),
                               QByteArray::number(CmdState), CmdContent.toUtf8()};
     return c->session->send(FrameType::Message, f) ? Ok : Failed;
+}
+
+void SocketServer::DropOffer(const QString& ClientIP, const QString& offered)
+{
+    if (Client* c = findClient(ClientIP))
+        c->offers.remove(offered);
+}
+
+QString SocketServer::FileFailure(const QString& path) const
+{
+    return path == failedPath_ ? failedWhy_ : QString();
+}
+
+void SocketServer::fileFailed(const QString& ip, const QString& path, const QString& why)
+{
+    failedPath_ = path;
+    failedWhy_ = why;
+    emit ReceiveFile(ip, path, 0);
 }
 
 int SocketServer::AcceptFile(const QString& ClientIP, const QString& offered, qint64, const QString& localPath,
@@ -289,13 +319,29 @@ int SocketServer::AcceptFile(const QString& ClientIP, const QString& offered, qi
 
 void SocketServer::onFrame(Client* c, int type, const QList<QByteArray>& f)
 {
-    // The parts of a file go to it at once; any other frame that came after an
-    // accepted file waits for that file's end, so that the owner sees them in
-    // the order the client sent them (an owner that accepts an offer while it
-    // is handed on has everything sent after the offer follow the file).
     const FrameType t = FrameType(type);
-    if ((t == FrameType::Message || t == FrameType::FileOffer || t == FrameType::Picture) &&
-        (!c->transfers.empty() || !c->held.empty())) {
+    if (!c->dropping.isEmpty() && t != FrameType::Message) {
+        const QString path = f.isEmpty() ? QString() : QString::fromUtf8(f[0]);
+        if ((t == FrameType::FileData || t == FrameType::FileEnd) && c->dropping.contains(path)) {
+            // The rest of a file refused while it came; its end says no more of it follows.
+            if (t == FrameType::FileEnd) {
+                c->dropping.remove(path);
+                takeHeld(c);
+            }
+            return;
+        }
+        // A client that marks no end sends anything else only after the rest of it.
+        c->dropping.clear();
+        if (!takeHeld(c))
+            return;
+    }
+    // Messages and the parts of a file are taken at once; a picture or an offer
+    // that came after an accepted file waits for that file's end, so that the
+    // owner sees them in the order the client sent them (an owner that accepts
+    // an offer while it is handed on has the pictures and offers sent after the
+    // offer follow the file).
+    if ((t == FrameType::FileOffer || t == FrameType::Picture) &&
+        (!c->transfers.empty() || !c->dropping.isEmpty() || !c->held.empty())) {
         const qint64 bytes = FieldBytes(f);
         if (c->heldBytes + bytes > kMaxWaitingBytes) {
             if (c->session)
@@ -311,7 +357,7 @@ void SocketServer::onFrame(Client* c, int type, const QList<QByteArray>& f)
 
 bool SocketServer::takeHeld(Client* c)
 {
-    while (alive(c) && c->transfers.empty() && !c->held.empty()) {
+    while (alive(c) && c->transfers.empty() && c->dropping.isEmpty() && !c->held.empty()) {
         const auto [type, f] = std::move(c->held.front());
         c->held.pop_front();
         c->heldBytes -= FieldBytes(f);
@@ -397,14 +443,24 @@ void SocketServer::onFileData(Client* c, const QList<QByteArray>& f)
         return;
     }
     Transfer& t = it->second;
-    const bool tooLong = t.received + f[1].size() > t.size;
-    if (tooLong || t.file->write(f[1]) != f[1].size()) {
-        Log(QStringLiteral("文件 %1 %2，已丢弃")
-                .arg(path.left(260), tooLong ? QStringLiteral("比对方所说的长") : QStringLiteral("无法写入")));
+    if (t.received + f[1].size() > t.size) {
+        Log(QStringLiteral("文件 %1 比对方所说的长，已丢弃").arg(path.left(260)));
         t.file->cancelWriting();
         c->transfers.erase(it);
-        emit ReceiveFile(c->ip, path, 0);
-        c->session->fail(tooLong ? QStringLiteral("文件比所说的长") : QStringLiteral("无法写入文件"));
+        fileFailed(c->ip, path, QStringLiteral("文件比所说的长"));
+        if (alive(c) && c->session)
+            c->session->fail(QStringLiteral("文件比所说的长"));
+        return;
+    }
+    if (t.file->write(f[1]) != f[1].size()) {
+        // This file is not stored, and the link stays: the client hears why, and
+        // the parts of it still under way are dropped.
+        const QString why = WriteFailure(*t.file, t.size - t.received);
+        t.file->cancelWriting();
+        c->transfers.erase(it);
+        c->dropping.insert(path);
+        refuseFile(c, f[0], why);
+        fileFailed(c->ip, path, why);
         return;
     }
     t.received += f[1].size();
@@ -420,18 +476,25 @@ void SocketServer::onFileEnd(Client* c, const QList<QByteArray>& f)
     c->transfers.erase(it);
     const bool whole = t.received == t.size;
     bool stored = whole && t.file->commit();
+    QString why;
     if (!stored) {
+        why = whole ? WriteFailure(*t.file, 0)
+                    : QStringLiteral("文件未收完（收到%1字节，应为%2字节）").arg(t.received).arg(t.size);
         t.file->cancelWriting();
-        refuseFile(c, f[0],
-                   whole ? QStringLiteral("无法写入文件")
-                         : QStringLiteral("文件未收完（收到%1字节，应为%2字节）").arg(t.received).arg(t.size));
+        refuseFile(c, f[0], why);
     } else {
         // The same-file test on the next offer compares modification times.
         QFile done(t.file->fileName());
         if (done.open(QIODevice::ReadWrite))
             done.setFileTime(QDateTime::fromMSecsSinceEpoch(t.modifiedMs), QFileDevice::FileModificationTime);
     }
-    emit ReceiveFile(c->ip, path, stored ? 1 : 0);
+    if (stored) {
+        if (failedPath_ == path)
+            failedPath_.clear();
+        emit ReceiveFile(c->ip, path, 1);
+    } else {
+        fileFailed(c->ip, path, why);
+    }
     // What the client sent after the file comes now.
     takeHeld(c);
 }

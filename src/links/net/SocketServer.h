@@ -5,9 +5,10 @@
 // offers, stores accepted files at the place the caller names (keeping the
 // sender's modification time), and stores pictures, by base name only, in
 // its picture folder. Results are 0 on success, negative on failure.
-// What a client sends after a file it offered and the owner accepted while the
-// offer was handed on (messages, pictures, other offers) is handed on after
-// that file has come, as the client sent it.
+// Messages are handed on as they come, also while a file comes. Pictures and
+// offers that a client sends after a file it offered and the owner accepted
+// while the offer was handed on are handed on after that file has come, as the
+// client sent them; they are dropped with the connection should it end first.
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -53,6 +54,11 @@ public:
     // Asks the client for an offered file and stores it at localPath when it has come whole.
     int AcceptFile(const QString& ClientIP, const QString& offered, qint64 size, const QString& localPath,
                    const QString& firstTime, const QString& secondTime);
+    // The owner answered an offer without accepting it (present, not stored): it is forgotten.
+    void DropOffer(const QString& ClientIP, const QString& offered);
+    // Why the file last handed on as not received (ReceiveFile state 0) failed, in
+    // the operator's words; empty when path is not that file.
+    QString FileFailure(const QString& path) const;
 
 signals:
     void ConnectState(const QString& ClientIP, int ConnState);
@@ -85,6 +91,8 @@ private:
     void onPicture(Client* c, const QList<QByteArray>& f);
     // Logs the refusal of an offered file and tells the peer.
     void refuseFile(Client* c, const QByteArray& path, const QString& why);
+    // Hands on an accepted file as not received, keeping why for FileFailure.
+    void fileFailed(const QString& ip, const QString& path, const QString& why);
     void lose(Client* c);
     Client* findClient(const QString& ip) const;
 
@@ -96,6 +104,7 @@ private:
     std::vector<std::unique_ptr<Client>> clients_;
     // Connections from other addresses refused without a line of their own.
     int othersLeftOut_ = 0;
+    QString failedPath_, failedWhy_;
 };
 
 } // namespace vt

@@ -419,6 +419,12 @@ qint64 SocketSession::bytesHeld() const
     return sock_ ? sock_->bytesToWrite() : 0;
 }
 
+void SocketSession::flush()
+{
+    if (sock_ && !dead_)
+        sock_->flush();
+}
+
 qint64 SocketSession::bytesWaiting() const
 {
     return sock_ ? sock_->bytesToWrite() + SystemUnsent(sock_->socketDescriptor()) : 0;

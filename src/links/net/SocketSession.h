@@ -14,9 +14,10 @@
 //   FileOffer [ path, size, modified ms since 1970 (UTC), modified "yyyy-MM-dd hh:mm:ss", parameter ]
 //   FileAccept[ path ]                    the receiver wants the offered file
 //   FileData  [ path, bytes ]             in order, at most kSocketChunkBytes each
-//   FileEnd   [ path ]
+//   FileEnd   [ path ]                    also after a file refused while it went out: no more of it follows
 //   Picture   [ path, bytes ]             a whole picture in one frame
-//   FileRefuse[ path, reason ]            the receiver will not take (or did not get whole) the offered file
+//   FileRefuse[ path, reason ]            the receiver will not take (or did not get whole, or could not
+//                                         write) the offered file
 #include "links/net/FrameCodec.h"
 #include "links/net/FrameSeal.h"
 
@@ -46,7 +47,12 @@ inline const QByteArray kSocketProtocolTag = QByteArrayLiteral("VTSOCK1");
 inline const LinkProtocol kSocketLink{kSocketProtocolTag, QByteArrayLiteral("dial"), QByteArrayLiteral("accept"),
                                       FrameType::FileRefuse};
 inline constexpr qint64 kMaxSocketFileBytes = 512LL * 1024 * 1024;
-inline constexpr qint64 kSocketChunkBytes = 1024 * 1024;
+inline constexpr qint64 kSocketChunkBytes = 256 * 1024;
+// The next part of a file goes out only while less than this waits for the
+// peer, in this program and in the system: a message sent meanwhile has little
+// of the file ahead of it, and reaches the system at once (where it outlives
+// this program).
+inline constexpr qint64 kFileAheadBytes = 512 * 1024;
 // After the handshake, a frame begun must be complete within this time; a
 // link with nothing to send waits as long as it likes.
 inline constexpr int kFrameTimeoutMs = 10000;
@@ -136,6 +142,8 @@ public:
     qint64 bytesWaiting() const;
     // Bytes this program holds for the peer, not yet handed to the system.
     qint64 bytesHeld() const;
+    // Hands what this program holds to the system now, as far as it takes it.
+    void flush();
     // Ends the session (logged once, TimedOut) when bytes wait and the peer
     // has taken none of them for kWriteStallMs by the Clock; its timer calls
     // it once a second while bytes wait.

@@ -1,0 +1,579 @@
+// Two machines over TCP, this test program relaunched in either role, each
+// on a program folder of its own, and what the link between them loses or
+// keeps: a main machine killed right after a stop made during a push (the
+// link through a slow relay), a backup machine whose disk is full, another
+// program holding the backup's meeting file while a vote stops, and pushes of
+// a meeting with more photos than the backup's link keeps offers for.
+#include "MachineRole.h"
+
+#include "core/mdlSys.h"
+#include "links/BackupMessages.h"
+#include "links/net/BaseLinkSettings.h"
+#include "links/net/SocketClient.h"
+#include "live/BackupPush.h"
+#include "live/frmRecvFile.h"
+#include "shell/BackupLinks.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+namespace vt::test {
+namespace {
+
+const char* const kRoleEnv = "VT_LINKRUN_ROLE";
+const char* const kDirEnv = "VT_LINKRUN_DIR";
+const char* const kLinkPortEnv = "VT_LINKRUN_LINK_PORT";
+// What the run tries: kill, full, lock or photos.
+const char* const kCaseEnv = "VT_LINKRUN_CASE";
+// The port the main machine dials when it is not the backup's own (a relay).
+const char* const kMainPortEnv = "VT_LINKRUN_MAIN_PORT";
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const RoleNames kRoles{QStringLiteral("BackupLinkRunRole"), kRoleEnv, kDirEnv, kLinkPortEnv};
+
+// A relay on loopback between the main machine and its backup: what the main
+// machine sends goes on at about bytesPerSecond and is read no faster, so
+// that it waits in the main machine's system as on a slow link; the answers
+// go back at once. A connection whose main end is gone goes on until all it
+// had read has gone on.
+class Relay : public QObject {
+public:
+    Relay(quint16 to, qint64 bytesPerSecond) : to_(to), rate_(bytesPerSecond)
+    {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* in = server_.nextPendingConnection())
+                take(in);
+        });
+        connect(&tick_, &QTimer::timeout, this, [this] { move(); });
+        tick_.start(10);
+        clock_.start();
+    }
+    ~Relay() override { cut(); }
+    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return server_.serverPort(); }
+    int connections() const { return connections_; }
+    // Drops every connection at once, both ends.
+    void cut()
+    {
+        for (Pair& p : pairs_) {
+            if (p.in)
+                p.in->abort();
+            if (p.out)
+                p.out->abort();
+        }
+        pairs_.clear();
+    }
+
+private:
+    struct Pair {
+        QPointer<QTcpSocket> in, out;
+    };
+    void take(QTcpSocket* in)
+    {
+        ++connections_;
+        in->setParent(this);
+        in->setReadBufferSize(32 * 1024);
+        auto* out = new QTcpSocket(this);
+        connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+        connect(out, &QTcpSocket::disconnected, in, [in] { in->disconnectFromHost(); });
+        out->connectToHost(QHostAddress::LocalHost, to_);
+        pairs_.push_back({in, out});
+    }
+    void move()
+    {
+        const qint64 elapsed = clock_.restart();
+        const qint64 budget = std::max<qint64>(1, rate_ * elapsed / 1000);
+        for (Pair& p : pairs_) {
+            if (!p.in || !p.out || p.out->state() != QAbstractSocket::ConnectedState)
+                continue;
+            if (p.in->bytesAvailable() > 0)
+                p.out->write(p.in->read(std::min(budget, p.in->bytesAvailable())));
+            // The main end gone and everything it sent passed on: the backup end goes too.
+            if (p.in->state() == QAbstractSocket::UnconnectedState && p.in->bytesAvailable() == 0)
+                p.out->disconnectFromHost();
+        }
+    }
+
+    QTcpServer server_;
+    QTimer tick_;
+    QElapsedTimer clock_;
+    quint16 to_;
+    qint64 rate_;
+    std::vector<Pair> pairs_;
+    int connections_ = 0;
+};
+
+// The link's key made here, both roles started with the case's environment.
+struct TwoMachines {
+    QTemporaryDir dir;
+    QString linkPort = FreeLoopbackPort();
+    RoleMachine backup{kRoles}, main{kRoles};
+    QMap<QString, QString> env;
+    bool prepare(const QString& which)
+    {
+        env.insert(QString::fromLatin1(kCaseEnv), which);
+        return dir.isValid() && !LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty();
+    }
+    // The backup machine; wrapped: in a namespace of its own where it may mount a filesystem.
+    bool startBackup(bool wrapped = false)
+    {
+        if (!wrapped)
+            return backup.start(QStringLiteral("backup"), dir.path(), linkPort, env);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        QMap<QString, QString> more = env;
+        more.insert(QString::fromLatin1(kRoleEnv), QStringLiteral("backup"));
+        more.insert(QString::fromLatin1(kDirEnv), dir.path());
+        more.insert(QString::fromLatin1(kLinkPortEnv), linkPort);
+        for (auto it = more.begin(); it != more.end(); ++it)
+            e.insert(it.key(), it.value());
+        backup.out.clear();
+        backup.proc.setProcessEnvironment(e);
+        backup.proc.setProcessChannelMode(QProcess::MergedChannels);
+        backup.proc.start(QStringLiteral("unshare"),
+                          {QStringLiteral("-rm"), QStringLiteral("--"),
+                           QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=BackupLinkRunRole.Backup")});
+        return backup.proc.waitForStarted(kMachineWaitMs);
+    }
+    // The backup listening, then the main machine, until the backup has its whole push.
+    void startBoth(const QString& dialPort = QString())
+    {
+        ASSERT_TRUE(startBackup());
+        ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
+        ASSERT_TRUE(startMain(dialPort));
+        ASSERT_TRUE(main.waitFor(QStringLiteral("PUSHED"))) << main.text();
+        ASSERT_TRUE(backup.waitFor(QStringLiteral("RECEIVED"))) << backup.text();
+    }
+    bool startMain(const QString& dialPort = QString())
+    {
+        QMap<QString, QString> e = env;
+        if (!dialPort.isEmpty())
+            e.insert(QString::fromLatin1(kMainPortEnv), dialPort);
+        return main.start(QStringLiteral("main"), dir.path(), linkPort, e);
+    }
+    void tell(const QString& what)
+    {
+        QFile f(dir.filePath(what));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+};
+
+// A vote stopped while the meeting goes out again after a cut, through a link
+// of 4 MB/s, and the main machine killed at once: its result is on the backup.
+TEST(BackupLinkRunProcess, AResultStoppedDuringAPushIsOnTheBackupWhenTheMainDiesAtOnce)
+{
+    TwoMachines run;
+    ASSERT_TRUE(run.prepare(QStringLiteral("kill")));
+    ASSERT_TRUE(run.startBackup());
+    ASSERT_TRUE(run.backup.waitFor(QStringLiteral("LISTENING"))) << run.backup.text();
+    Relay relay(run.linkPort.toUShort(), 4 * 1024 * 1024);
+    ASSERT_TRUE(relay.listen());
+    ASSERT_TRUE(run.startMain(QString::number(relay.port())));
+    ASSERT_TRUE(run.main.waitFor(QStringLiteral("PUSHED"), 3 * kMachineWaitMs)) << run.main.text();
+    ASSERT_TRUE(run.backup.waitFor(QStringLiteral("RECEIVED"))) << run.backup.text();
+    // The vote runs; the link is cut and comes back with a whole push.
+    ASSERT_TRUE(run.main.waitFor(QStringLiteral("RUNNING"))) << run.main.text();
+    relay.cut();
+    ASSERT_TRUE(run.main.waitFor(QStringLiteral("STOPPED"), 3 * kMachineWaitMs)) << run.main.text();
+    ASSERT_TRUE(run.main.kill());
+    const QString voted = run.main.lineStarting(QStringLiteral("VOTED ")).value_or(QString());
+    ASSERT_TRUE(voted.startsWith(QStringLiteral("VOTED 2 "))) << run.main.text();
+    EXPECT_EQ(relay.connections(), 2);
+    run.tell(QStringLiteral("killed"));
+    ASSERT_TRUE(run.backup.waitEnd(3 * kMachineWaitMs)) << run.backup.text();
+    EXPECT_EQ(run.backup.lineStarting(QStringLiteral("VOTED ")).value_or(QString()).toStdString(),
+              voted.toStdString())
+        << run.backup.text();
+    EXPECT_EQ(run.backup.proc.exitCode(), 0) << run.backup.text();
+}
+
+// The backup machine's folder on a small filesystem that the meeting file
+// does not fit: the main machine hears that the file was not stored and why,
+// says so once in its caption and log, and keeps the link; the backup's own
+// meeting file stays as it was.
+TEST(BackupLinkRunProcess, AMeetingFileTheBackupsDiskCannotHoldIsToldAndTheLinkStays)
+{
+    TwoMachines run;
+    ASSERT_TRUE(run.prepare(QStringLiteral("full")));
+    // In a namespace of its own where one can be made, so that its small filesystem goes with it.
+    ASSERT_TRUE(run.startBackup(QProcess::execute(QStringLiteral("unshare"), {"-rm", "true"}) == 0));
+    ASSERT_TRUE(run.backup.waitFor(QStringLiteral("LISTENING"))) << run.backup.text();
+    const QString full = run.backup.lineStarting(QStringLiteral("FULL ")).value_or(QString());
+    ASSERT_FALSE(full.isEmpty()) << run.backup.text();
+    ASSERT_TRUE(run.startMain());
+    ASSERT_TRUE(run.main.waitFor(QStringLiteral("TOLD"), 2 * kMachineWaitMs)) << run.main.text();
+    ASSERT_TRUE(run.main.waitEnd()) << run.main.text();
+    run.tell(QStringLiteral("done"));
+    ASSERT_TRUE(run.backup.waitEnd()) << run.backup.text();
+    // A filesystem that fills says so; a size limit has the system's own words.
+    const QString why = full == QLatin1String("FULL tmpfs") ? QStringLiteral("磁盘空间不足")
+                                                            : QString::fromLocal8Bit(strerror(EFBIG));
+    EXPECT_EQ(run.main.lineStarting(QStringLiteral("CAPTION ")).value_or(QString()).toStdString(),
+              "CAPTION 双机备份 - 主控机 (备份机未保存: 文件 测试会议.QMF)")
+        << run.main.text();
+    EXPECT_EQ(run.main.linesStarting(QStringLiteral("LOGGED ")).join('\n').toStdString(),
+              (QStringLiteral("LOGGED 备份机未保存文件 测试会议.QMF：") + why).toStdString())
+        << run.main.text();
+    EXPECT_EQ(run.main.lineStarting(QStringLiteral("LINK ")).value_or(QString()).toStdString(),
+              "LINK up, dropped 0")
+        << run.main.text();
+    EXPECT_EQ(run.main.proc.exitCode(), 0) << run.main.text();
+    EXPECT_TRUE(run.backup.lineStarting(QStringLiteral("LIVE unchanged"))) << run.backup.text();
+    EXPECT_EQ(run.backup.proc.exitCode(), 0) << run.backup.text();
+}
+
+// Another program holds the backup's meeting file while the main machine
+// stops a named vote: longer than the backup waits (its result message is
+// answered as not stored) or shorter. Either way the meeting file that
+// follows the stop is stored once the file is free again, with the result and
+// every named answer, and the link stays.
+TEST(BackupLinkRunProcess, AStopWhileTheBackupsFileIsHeldReachesItOnceTheFileIsFree)
+{
+    for (const int lockMs : {5000, 2500}) {
+        SCOPED_TRACE(lockMs);
+        TwoMachines run;
+        ASSERT_TRUE(run.prepare(QStringLiteral("lock")));
+        // Through a link of 10 MB/s.
+        Relay relay(run.linkPort.toUShort(), 10 * 1024 * 1024);
+        ASSERT_TRUE(relay.listen());
+        ASSERT_NO_FATAL_FAILURE(run.startBoth(QString::number(relay.port())));
+        const QString meeting =
+            run.backup.lineStarting(QStringLiteral("MEETING ")).value_or(QString()).mid(8);
+        ASSERT_FALSE(meeting.isEmpty()) << run.backup.text();
+        ASSERT_TRUE(run.main.waitFor(QStringLiteral("RUNNING"))) << run.main.text();
+        {
+            // The other program: the write lock of the backup's meeting file for the time given.
+            SqliteDb other;
+            ASSERT_TRUE(other.open(meeting, SqliteDb::Mode::Meeting)) << other.error().toStdString();
+            ASSERT_TRUE(other.begin()) << other.error().toStdString();
+            run.tell(QStringLiteral("stop"));
+            ASSERT_TRUE(run.main.waitFor(QStringLiteral("STOPPED"))) << run.main.text();
+            // Held that long after the stop: longer or shorter than the backup waits for it.
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < lockMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            other.rollback();
+        }
+        const bool settled = run.main.waitFor(QStringLiteral("SETTLED"), 2 * kMachineWaitMs);
+        run.tell(QStringLiteral("report"));
+        ASSERT_TRUE(settled) << run.main.text() << (run.backup.waitEnd(), run.backup.text());
+        ASSERT_TRUE(run.backup.waitEnd(2 * kMachineWaitMs)) << run.backup.text();
+        const QString voted = run.main.lineStarting(QStringLiteral("VOTED ")).value_or(QString());
+        ASSERT_TRUE(voted.startsWith(QStringLiteral("VOTED 2 "))) << run.main.text();
+        EXPECT_EQ(run.backup.lineStarting(QStringLiteral("VOTED ")).value_or(QString()).toStdString(),
+                  voted.toStdString())
+            << run.backup.text();
+        EXPECT_EQ(run.backup.lineStarting(QStringLiteral("ANSWERS ")).value_or(QString()).toStdString(),
+                  "ANSWERS 20")
+            << run.backup.text();
+        // Longer than the backup waits: the result message itself was not stored there, and the main was
+        // told.
+        EXPECT_EQ(run.main.lineStarting(QStringLiteral("LOGGED 备份机未保存投票数据")).has_value(),
+                  lockMs > 3000)
+            << run.main.text();
+        EXPECT_EQ(run.backup.lineStarting(QStringLiteral("CONNECTIONS ")).value_or(QString()).toStdString(),
+                  "CONNECTIONS 1")
+            << run.backup.text();
+        EXPECT_EQ(run.backup.proc.exitCode(), 0) << run.backup.text();
+        ASSERT_TRUE(run.main.kill());
+    }
+}
+
+// A meeting whose delegates have more photos than the backup's link keeps
+// offers for, pushed again and again: every photo answered as present leaves
+// the backup's list of offers, and every push's meeting file is stored.
+TEST(BackupLinkRunProcess, PhotosAnsweredAsPresentNeverCrowdOutTheMeetingFile)
+{
+    TwoMachines run;
+    ASSERT_TRUE(run.prepare(QStringLiteral("photos")));
+    ASSERT_NO_FATAL_FAILURE(run.startBoth());
+    ASSERT_TRUE(run.main.waitEnd(3 * kMachineWaitMs)) << run.main.text();
+    EXPECT_EQ(run.main.linesStarting(QStringLiteral("PUSH ")).join('\n').toStdString(),
+              "PUSH 2 ended, meeting stored\nPUSH 3 ended, meeting stored")
+        << run.main.text();
+    EXPECT_EQ(run.main.lineStarting(QStringLiteral("CAPTION ")).value_or(QString()).toStdString(),
+              "CAPTION 双机备份 - 主控机 (备份机已连接)")
+        << run.main.text();
+    EXPECT_FALSE(run.main.lineStarting(QStringLiteral("LOGGED "))) << run.main.text();
+    EXPECT_EQ(run.main.proc.exitCode(), 0) << run.main.text();
+    run.tell(QStringLiteral("report"));
+    ASSERT_TRUE(run.backup.waitEnd()) << run.backup.text();
+    EXPECT_FALSE(QString::fromStdString(run.backup.text()).contains(QStringLiteral("未处理的文件太多")))
+        << run.backup.text();
+}
+
+// ---- the two machines, run in the children ----
+
+constexpr int kDelegates = 20;
+constexpr int kPhotos = 70;
+
+class BackupLinkRunRole : public MachineRoleFixture {
+protected:
+    void SetUp() override
+    {
+        case_ = qEnvironmentVariable(kCaseEnv);
+        if (case_ == QLatin1String("full") && qEnvironmentVariable(kRoleEnv) == QLatin1String("backup")) {
+            // The program folder on a filesystem of 3 MiB where one can be mounted (a namespace of
+            // our own), else no file of ours may grow past 1 MiB.
+            const QString fs = qEnvironmentVariable(kDirEnv) + QStringLiteral("/backup-fs");
+            QDir().mkpath(fs);
+            if (::mount("tmpfs", QFile::encodeName(fs).constData(), "tmpfs", 0, "size=3m") == 0) {
+                qputenv("TMPDIR", QFile::encodeName(fs));
+                full_ = QStringLiteral("FULL tmpfs");
+            } else {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit small{};
+                getrlimit(RLIMIT_FSIZE, &small);
+                small.rlim_cur = 1 << 20;
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+                full_ = QStringLiteral("FULL rlimit");
+            }
+        }
+        SetUpRole(kRoleEnv, kDirEnv, kLinkPortEnv);
+        if (!ready_)
+            return;
+        const QString key = gSysPath.SysData + QStringLiteral("BackupLink.key");
+        QFile::remove(key);
+        ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), key));
+    }
+    bool told(const QString& what) const { return QFile::exists(dir_ + QLatin1Char('/') + what); }
+    // The stored result of the item numbered 1, as a line.
+    static QString ItemOne()
+    {
+        SqlStatement ya = gAdoConn->prepare("Select ya_state, ya_result, ya_date From T_YA Where ya_no=1");
+        return ya.next() ? QStringLiteral("VOTED %1 %2 %3").arg(ya.text(0), ya.text(1), ya.text(2))
+                         : QStringLiteral("VOTED none");
+    }
+    static int AnswersOfItemOne()
+    {
+        SqlStatement st =
+            gAdoConn->prepare("Select Count(*) From T_AJ Where ya_id=(Select ya_id From T_YA Where ya_no=1)");
+        return st.next() ? st.text(0).toInt() : -1;
+    }
+    // The lines of this machine's log that speak of the backup machine.
+    static void SayLogged()
+    {
+        for (const QString& line : LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            if (line.contains(QStringLiteral("备份机未")))
+                Say(QStringLiteral("LOGGED ") + line.section(QStringLiteral("  "), 1, 1));
+    }
+    QString case_;
+    QString full_; // how the backup's disk was made small
+};
+
+TEST_F(BackupLinkRunRole, Main)
+{
+    if (role_ != QLatin1String("main"))
+        GTEST_SKIP();
+    Hall(kDelegates);
+    ASSERT_EQ(gAdoConn->execute("Update T_HY Set hy_manproper=?, hy_signvote=0", {kDelegates}), 1);
+    const int32_t ya = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    if (case_ != QLatin1String("photos")) {
+        // A meeting of many parts.
+        ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_memo=? Where ya_id=?",
+                                    {QString(12 * 1024 * 1024, QLatin1Char('m')), ya}),
+                  1);
+    }
+    if (case_ == QLatin1String("photos") || case_ == QLatin1String("lock")) {
+        QDir().mkpath(gSysPath.Photo);
+        // Fewer than the backup's link keeps offers for, where that is not what is tried.
+        const int photos = case_ == QLatin1String("photos") ? kPhotos : 30;
+        for (int i = 1; i <= photos; ++i) {
+            if (i > kDelegates) {
+                ASSERT_EQ(gAdoConn->execute("Insert Into T_RY(ry_no, ry_name) Values(?,?)",
+                                            {QString::number(i), QStringLiteral("列席%1").arg(i)}),
+                          1);
+            }
+            QFile photo(gSysPath.Photo + QStringLiteral("p%1.jpg").arg(i));
+            ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+            photo.write(QByteArray(100, char(i)));
+            photo.close();
+            ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_photo=? Where ry_no=?",
+                                        {QStringLiteral("p%1.jpg").arg(i), QString::number(i)}),
+                      1);
+        }
+        LoadVoteMan();
+    }
+    gSysPar.OperateMode = 0;
+    if (qEnvironmentVariableIsSet(kMainPortEnv))
+        gSysPar.LocalPort = qEnvironmentVariable(kMainPortEnv);
+
+    // The operator console's part: the push, and what follows each stop, as the console hands it on.
+    QString caption;
+    InstallBackupPush();
+    BackupPush::instance()->console.SetGztCaption = [&](const QString& c, const QColor&) { caption = c; };
+    gbControlOpen = true;
+    gControlForFlowScan.SendBKVoteData = [](int16_t item) {
+        if (gBackupLinks.SendBKVoteData)
+            gBackupLinks.SendBKVoteData(item);
+    };
+    frmSDK* h = Host();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QSignalSpy links(h->sckBackupClient(), &SocketClient::ConnectState);
+    const QString meetCopy = gSysPath.Temp + QFileInfo(meeting_).fileName();
+    // Whether the meeting file has gone out on a connection after the first.
+    int ups = 0;
+    bool meetingOnALaterLink = false;
+    QObject::connect(h->sckBackupClient(), &SocketClient::ConnectState, h,
+                     [&](int state) { ups += state == 1 ? 1 : 0; });
+    QObject::connect(h->sckBackupClient(), &SocketClient::SendProgress, h, [&] {
+        meetingOnALaterLink = meetingOnALaterLink || (ups >= 2 && h->backupMeetingOffer().has_value());
+    });
+    auto stateAnswers = [&] {
+        return std::count_if(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
+            return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
+        });
+    };
+    auto meetingAnswers = [&](int state) {
+        return std::count_if(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+            return r[0].toInt() == CmdModeFile && r[2].toInt() == state &&
+                   r[3].toString().startsWith(meetCopy);
+        });
+    };
+    ASSERT_TRUE(h->RunBackupOperate());
+
+    if (case_ == QLatin1String("full")) {
+        // The meeting file is not stored there: told, and the link stays for what follows.
+        const bool answered = WaitUntil(
+            [&] { return caption.contains(QStringLiteral("未保存")) || links.size() > 1; }, kMachineWaitMs);
+        Say(QStringLiteral("TOLD"));
+        ASSERT_TRUE(answered);
+        // The link goes on: a message sent now (one that stores nothing) is answered on it.
+        h->BackupClientSendNetCmd(3, 1, QString());
+        const bool up = WaitUntil([&] { return h->backupPendingCount() == 0; }, kMachineWaitMs) &&
+                        h->sckBackupClient()->Connected();
+        Say(QStringLiteral("CAPTION ") + caption.trimmed());
+        SayLogged();
+        Say(QStringLiteral("LINK %1, dropped %2")
+                .arg(up ? QStringLiteral("up") : QStringLiteral("down"))
+                .arg(links.size() - 1));
+        return;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return stateAnswers() == 1; }, 2 * kMachineWaitMs));
+    Say(QStringLiteral("PUSHED"));
+
+    if (case_ == QLatin1String("photos")) {
+        // Pushed again, twice, each to its end.
+        for (int push = 2; push <= 3; ++push) {
+            const auto stored = meetingAnswers(FileStateStored);
+            gBackupLinks.UpdateBackupMeetDB();
+            const bool ended = WaitUntil(
+                [&] { return stateAnswers() == push && h->backupPendingCount() == 0; }, kMachineWaitMs);
+            Say(QStringLiteral("PUSH %1 %2, meeting %3")
+                    .arg(push)
+                    .arg(ended ? QStringLiteral("ended") : QStringLiteral("stalled"))
+                    .arg(meetingAnswers(FileStateStored) > stored ? QStringLiteral("stored")
+                                                                  : QStringLiteral("not stored")));
+        }
+        Say(QStringLiteral("CAPTION ") + caption.trimmed());
+        SayLogged();
+        return;
+    }
+
+    // A named vote runs: everyone answers.
+    frmFlowScan* f = Console(false);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= kDelegates; ++k)
+        ASSERT_TRUE(Press(k, k % 3 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
+    Say(QStringLiteral("RUNNING"));
+    if (case_ == QLatin1String("kill")) {
+        // The link comes back after the cut with a whole push; the vote stops
+        // once the meeting file goes out on it, and this machine dies.
+        ASSERT_TRUE(WaitUntil([&] { return meetingOnALaterLink; }, 2 * kMachineWaitMs));
+        f->cmdScan_Click(0);
+        Say(ItemOne());
+        Say(QStringLiteral("STOPPED"));
+        WaitUntil([] { return false; }, 4 * kMachineWaitMs);
+        return;
+    }
+    // lock: the stop comes while the backup's file is held; then the link settles.
+    ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("stop")); }, kMachineWaitMs));
+    f->cmdScan_Click(0);
+    Say(ItemOne());
+    Say(QStringLiteral("STOPPED"));
+    const bool settled =
+        WaitUntil([&] { return stateAnswers() >= 2 && h->backupPendingCount() == 0; }, 2 * kMachineWaitMs);
+    Say(settled ? QStringLiteral("SETTLED") : QStringLiteral("UNSETTLED"));
+    SayLogged();
+    if (!settled) {
+        Say(QStringLiteral("PENDING %1 CAPTION %2").arg(h->backupPendingCount()).arg(caption));
+        for (const QString& line : LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            Say(QStringLiteral("ELG ") + line);
+    }
+    WaitUntil([] { return false; }, 4 * kMachineWaitMs);
+}
+
+TEST_F(BackupLinkRunRole, Backup)
+{
+    if (role_ != QLatin1String("backup"))
+        GTEST_SKIP();
+    gSysPar.OperateMode = 1;
+    // Our own meeting of the same name is an older one, not the main machine's.
+    {
+        QFile own(meeting_);
+        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
+        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+    }
+    int connections = 0;
+    QObject::connect(frmSDK::instance()->sckBackupServer(), &SocketServer::ConnectState, frmSDK::instance(),
+                     [&](const QString&, int state) { connections += state == 1 ? 1 : 0; });
+
+    if (case_ == QLatin1String("full")) {
+        Say(full_);
+        const QByteArray before = ReadBytes(meeting_);
+        InstallRecvFile();
+        frmRecvFile::instance()->show();
+        ASSERT_NE(frmSDK::instance()->sckBackupServer()->ListenPort(), 0);
+        Say(QStringLiteral("LISTENING"));
+        ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("done")); }, 3 * kMachineWaitMs));
+        Say(ReadBytes(meeting_) == before ? QStringLiteral("LIVE unchanged")
+                                          : QStringLiteral("LIVE changed"));
+        return;
+    }
+
+    ASSERT_TRUE(ServeAsBackupUntilTheMeetingArrives(kMachineWaitMs));
+    if (case_ == QLatin1String("lock")) {
+        // Nobody sits at the backup machine: a box that opens stays open, its loop running.
+        SetMsgBoxHandler([this](const MsgBoxRequest& box) {
+            Say(QStringLiteral("BOX ") + QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            WaitUntil([&] { return told(QStringLiteral("report")); }, 4 * kMachineWaitMs);
+            return DefaultAnswer(box.style);
+        });
+    }
+    Say(QStringLiteral("MEETING ") + QFileInfo(sPath).absoluteFilePath());
+    Say(QStringLiteral("RECEIVED"));
+    if (case_ == QLatin1String("kill")) {
+        // The main machine is gone: once its last connection has ended, what our meeting file holds.
+        ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("killed")); }, 4 * kMachineWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return giSckBackupServerConnState != 1; }, kMachineWaitMs));
+        Say(ItemOne());
+        return;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("report")); }, 4 * kMachineWaitMs));
+    QTreeWidget* record = frmRecvFile::instance()->lvRecord();
+    for (int i = 0; i < record->topLevelItemCount(); ++i)
+        Say(QStringLiteral("LOG ") + record->topLevelItem(i)->text(0) + QLatin1Char(' ') +
+            record->topLevelItem(i)->text(1));
+    Say(ItemOne());
+    Say(QStringLiteral("ANSWERS %1").arg(AnswersOfItemOne()));
+    Say(QStringLiteral("CONNECTIONS %1").arg(connections));
+}
+
+} // namespace
+} // namespace vt::test
