@@ -627,8 +627,23 @@ void BackupPush::noteChange(int32_t yaId)
         changedSigns_ = changeNo_;
 }
 
+bool BackupPush::backupHasThisMeeting() const
+{
+    return !backupMeeting_.isEmpty() && backupMeeting_ == QFileInfo(sPath).fileName();
+}
+
+bool BackupPush::backupHasAnotherMeeting() const
+{
+    return !backupMeeting_.isEmpty() && backupMeeting_ != QFileInfo(sPath).fileName();
+}
+
 void BackupPush::sendState(int32_t key, int32_t type, const QString& content)
 {
+    // The backup applies a state to the meeting it has open, whose items and
+    // delegates carry the same numbers as another one's: while it is known to
+    // hold another meeting, the copy of this one that follows brings the state.
+    if (backupHasAnotherMeeting())
+        return;
     const int16_t r = frmSDK::instance()->BackupClientSendNetCmd(type, 2, content);
     if (r != SocketClient::NotConnected && key >= 0)
         sentOnLink_[key] = content;
@@ -644,7 +659,7 @@ void BackupPush::sendChangesBeforeCopy()
     }
     // Only into the meeting the backup machine has open: another one's items
     // have the same numbers, and what it lacks of this one the copy brings.
-    const bool same = !backupMeeting_.isEmpty() && backupMeeting_ == QFileInfo(sPath).fileName();
+    const bool same = backupHasThisMeeting();
     const QString times = SignDataNow();
     if ((timesAhead || (same && changedSigns_ > 0)) && sentOnLink_.value(0) != times) {
         noteChange(0);

@@ -153,6 +153,9 @@ private:
     quint64 copyHolds_ = 0;  // the last change the meeting copy offered holds
     // The meeting file the backup machine stored last, which it then has open.
     QString backupMeeting_;
+    // The backup machine stored this meeting last (has it open), or is known to hold another one.
+    bool backupHasThisMeeting() const;
+    bool backupHasAnotherMeeting() const;
     // What this connection carried last of each changed item (the sign-in
     // times under 0), so that nothing goes twice ahead of a copy.
     QHash<int32_t, QString> sentOnLink_;

@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/NoticeBox.h"
 #include "core/mdlString.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -925,6 +926,52 @@ TEST_F(BackupPushTest, AFreshMeetingCopyAskedForBeforeThePushReachesTheMeetingGo
         EXPECT_EQ(st.int64(0), 99);
         EXPECT_NE(BackupPush::instance()->colour(), QColor(255, 0, 0));
     }
+}
+
+// The backup applies a result or sign-in times to the meeting it has open,
+// whose items and delegates carry the same numbers as another meeting's:
+// while it is known to hold another meeting, the main's states wait for the
+// copy of its own meeting, which carries them.
+TEST_F(BackupPushTest, StatesOfAnotherMeetingNeverGoAheadOfItsFile)
+{
+    ScriptPeer();
+    Delegates({QStringLiteral("甲")});
+    const int32_t ya = Item(QStringLiteral("表决一"), 1);
+    ConnectMain(true);
+    const QString first = QFileInfo(meeting_).fileName();
+    ASSERT_TRUE(WaitUntil([&] { return got.contains("cmd 0 0 ") && frmSDK::instance()->backupPendingCount() == 0; }))
+        << got.join("; ").toStdString();
+
+    // The operator opens another meeting with the same numbering.
+    const QString other = QFileInfo(meeting_).absolutePath() + QStringLiteral("/另一会议.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(other));
+    ASSERT_TRUE(OpenMeetFile(other, false, 0));
+    ASSERT_EQ(QFileInfo(sPath).fileName(), QStringLiteral("另一会议.QMF"));
+    ASSERT_TRUE(GetgtFVYA(ya));
+    gtFVYA.ya_state = 2;
+    gtFVYA.ya_result = QStringLiteral("1|0|0");
+    got.clear();
+    gBackupLinks.SendBKVoteData(1);
+    ASSERT_TRUE(WaitUntil([&] { return got.contains("cmd 0 0 ") && frmSDK::instance()->backupPendingCount() == 0; }))
+        << got.join("; ").toStdString();
+    // Nothing of the other meeting went ahead of its file.
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_EQ(got.first(), QStringLiteral("file 另一会议.QMF 1")) << got.join("; ").toStdString();
+    EXPECT_FALSE(got.join("\n").contains("cmd 2 2")) << got.join("; ").toStdString();
+
+    // Once the backup stored it, the next stop's result goes at once again.
+    got.clear();
+    gBackupLinks.SendBKVoteData(1);
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
+    EXPECT_EQ(got.first(), "cmd 2 2 " + BuildBackupVoteData(QString::number(ya), "2", "1|0|0", ""));
+
+    // The first meeting again, as the backup holds it at the end (the push is one for the process).
+    ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
+    ASSERT_TRUE(OpenMeetFile(meeting_, false, 0));
+    got.clear();
+    gBackupLinks.UpdateBackupMeetDB();
+    ASSERT_TRUE(WaitUntil([&] { return got.contains("file " + first + " 1") &&
+                                       frmSDK::instance()->backupPendingCount() == 0; }));
 }
 
 } // namespace
