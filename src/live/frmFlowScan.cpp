@@ -361,6 +361,18 @@ void frmFlowScan::Form_Unload()
 {
     if (unloaded_)
         return;
+    // A result kept from the last stop is not left behind with the console.
+    if (unstored_) {
+        if (ModalBoxesHeld())
+            StoreUnstoredResult();
+        else
+            ResolveUnstoredResult(false);
+    }
+    if (unstored_)
+        ShowErr(QStringLiteral("frmFlowScan_SaveVoteResult"),
+                QStringLiteral("议程%1的结果未能存入会议文件，关闭时未存入").arg(unstored_->idx), false, true);
+    unstored_.reset();
+    gbResultUnstored = false;
     unloaded_ = true;
     try {
         tmrFlash_->stop();
@@ -434,11 +446,11 @@ void frmFlowScan::ShowSign()
     const int16_t expected = gtMeetInfo.hy_manproper;
     gsActionState = present > 0 ? QStringLiteral("签到结束") : QStringLiteral("准备签到");
     rateLabel_ = GetShowLabel(5);
-    if (expected == giKeyCount)
-        labSignMan_->clear();
-    else
-        labSignMan_->setText(QStringLiteral("警告:会议参数-应到人数") + Num(expected) + QLatin1Char('\n') +
-                             QStringLiteral("      代表资料-座位个数") + Num(giKeyCount));
+    signWarning_ = expected == giKeyCount ? QString()
+                                          : QStringLiteral("警告:会议参数-应到人数") + Num(expected) +
+                                                QLatin1Char('\n') + QStringLiteral("      代表资料-座位个数") +
+                                                Num(giKeyCount);
+    ShowSignWarning();
     setWindowTitle(QStringLiteral("会议签到"));
     ShowVoteInfoTxt(-1, QString());
     labRevKey_->setText(Num(present) + QLatin1Char('/') + Num(expected));
@@ -516,6 +528,8 @@ void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
         ShowPosition();
         tickCount_ = 0;
         gtFVYA = ya_[size_t(iVoteNo)];
+        // The item is shown as the file holds it.
+        gbResultUnstored = false;
         gbFlowParOK = GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par);
         itemReady_ = gbFlowParOK;
         itemUnreadable_ = !itemReady_;
@@ -708,6 +722,26 @@ void frmFlowScan::DrawSign(int16_t iSeatNo, bool bSign)
     } catch (...) {
         ShowErr(QStringLiteral("frmFlowScan_DrawSign"), QString(), true, true);
     }
+}
+
+void frmFlowScan::ShowSignWarning()
+{
+    QString text = signWarning_;
+    if (refusedReads_ > 0) {
+        // The first seats, in the order their reads were refused; the count says how many more.
+        constexpr int kSeatsShown = 8;
+        QStringList seats;
+        for (int i = 0; i < refusedSeats_.size() && i < kSeatsShown; ++i)
+            seats << Num(refusedSeats_[i]);
+        QString line = QStringLiteral("未存入的刷卡%1次 座位%2").arg(refusedReads_).arg(seats.join(QStringLiteral("、")));
+        if (refusedSeats_.size() > kSeatsShown)
+            line += QStringLiteral("等%1个").arg(refusedSeats_.size());
+        text = text.isEmpty() ? line : line + QLatin1Char('\n') + text;
+    }
+    labSignMan_->setText(text);
+    labSignMan_->setToolTip(refusedReads_ > 0 ? QStringLiteral("本次签到中未能存入会议文件的刷卡没有计入签到，"
+                                                               "这些代表需要重新刷卡")
+                                              : QString());
 }
 
 // The verdict under the rate is a setting of any length: the right-aligned
