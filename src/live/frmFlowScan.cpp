@@ -727,21 +727,24 @@ void frmFlowScan::DrawSign(int16_t iSeatNo, bool bSign)
 void frmFlowScan::ShowSignWarning()
 {
     QString text = signWarning_;
+    QString tip;
     if (refusedReads_ > 0) {
-        // The first seats, in the order their reads were refused; the count says how many more.
-        constexpr int kSeatsShown = 8;
+        // Two short lines in the strip: the count, then the first seats in the
+        // order their reads were refused and how many there are; all of them in the tip.
+        constexpr int kSeatsShown = 4;
         QStringList seats;
-        for (int i = 0; i < refusedSeats_.size() && i < kSeatsShown; ++i)
-            seats << Num(refusedSeats_[i]);
-        QString line = QStringLiteral("未存入的刷卡%1次 座位%2").arg(refusedReads_).arg(seats.join(QStringLiteral("、")));
-        if (refusedSeats_.size() > kSeatsShown)
-            line += QStringLiteral("等%1个").arg(refusedSeats_.size());
-        text = text.isEmpty() ? line : line + QLatin1Char('\n') + text;
+        for (const int16_t seat : refusedSeats_)
+            seats << Num(seat);
+        QString line = QStringLiteral("座位") + seats.mid(0, kSeatsShown).join(QStringLiteral("、"));
+        if (seats.size() > kSeatsShown)
+            line += QStringLiteral("等%1个").arg(seats.size());
+        text = QStringLiteral("未存入的刷卡%1次\n").arg(refusedReads_) + line +
+               (text.isEmpty() ? QString() : QLatin1Char('\n') + text);
+        tip = QStringLiteral("本次签到中未能存入会议文件的刷卡没有计入签到，这些座位的代表需要重新刷卡：座位") +
+              seats.join(QStringLiteral("、"));
     }
     labSignMan_->setText(text);
-    labSignMan_->setToolTip(refusedReads_ > 0 ? QStringLiteral("本次签到中未能存入会议文件的刷卡没有计入签到，"
-                                                               "这些代表需要重新刷卡")
-                                              : QString());
+    labSignMan_->setToolTip(tip);
 }
 
 // The verdict under the rate is a setting of any length: the right-aligned

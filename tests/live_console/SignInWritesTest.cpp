@@ -29,12 +29,11 @@ protected:
         return {QStringLiteral("%1/%2").arg(n).arg(of), QString::number(n),
                 QStringLiteral("实到人数:%1").arg(n)};
     }
-    // The refused card reads as the console's strip shows them (its first line).
+    // The refused card reads as the console's strip shows them (its first two lines).
     static QString RefusedShown()
     {
         const QString text = frmFlowScan::instance()->findChild<QLabel*>(QStringLiteral("labSignMan"))->text();
-        const QString first = text.section(QLatin1Char('\n'), 0, 0);
-        return first.startsWith(QStringLiteral("未存入")) ? first : QString();
+        return text.startsWith(QStringLiteral("未存入")) ? text.section(QLatin1Char('\n'), 0, 1) : QString();
     }
     static int HalfFormedRows()
     {
@@ -80,7 +79,7 @@ TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
         << texts[0].toStdString();
     EXPECT_TRUE(LogText().contains(QStringLiteral("座位3的IC卡3签到未能存入会议文件，没有计入")))
         << LogText().toStdString();
-    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡2次 座位2、3"));
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡2次\n座位2、3"));
 
     lock.reset();
     f->ShowPress(QStringLiteral("2"), QStringLiteral("1,2"));
@@ -117,7 +116,9 @@ TEST_F(SignInWritesTest, ARunOfRefusedCardsIsCountedWithItsSeats)
     }
     EXPECT_EQ(BoxTexts().size(), 1);
     EXPECT_EQ(f->refusedCardReads(), 10);
-    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡10次 座位1、2、3、4、5、6、7、8等9个"));
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡10次\n座位1、2、3、4等9个"));
+    EXPECT_TRUE(frmFlowScan::instance()->findChild<QLabel*>(QStringLiteral("labSignMan"))->toolTip().endsWith(
+        QStringLiteral("座位1、2、3、4、5、6、7、8、9")));
     Second(f);
     EXPECT_EQ(Counters(c), Counted(0, 12));
 
