@@ -1,6 +1,7 @@
 #include "app/ProgramStart.h"
 
 #include "agenda/AgendaInstall.h"
+#include "app/EndSignals.h"
 #include "core/FontNames.h"
 #include "core/mdlMain.h"
 #include "core/mdlRes.h"
@@ -53,6 +54,7 @@ bool StartProgram(const QString& appPath)
     InstallStandIns();
     if (!Main(appPath))
         return false;
+    InstallEndSignals(EndOnSignal);
     InstallScreens();
     StartShell();
     return true;

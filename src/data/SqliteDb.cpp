@@ -448,7 +448,6 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
         return Attempt::Changed;
     }
     db_ = db;
-    busyRefusing_ = false;
     sqlite3_busy_timeout(db_, kBusyWaitMs);
 
     // The schema and the tables are checked before the journal mode of
@@ -512,7 +511,6 @@ bool SqliteDb::close()
     if (!db_)
         return true;
     UnregisterOpenDatabase(this);
-    busyRefusing_ = false;
     const int rc = sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
@@ -554,8 +552,6 @@ SqlStatement SqliteDb::prepare(const QString& sql)
 
 int SqliteDb::execute(const QString& sql, const QVariantList& values)
 {
-    if (busyRefusing_ && std::chrono::steady_clock::now() - lastBusy_ >= std::chrono::milliseconds(kBusyQuietMs))
-        endBusy();
     SqlStatement st = prepare(sql);
     if (!st.isValid())
         return -1;
@@ -564,38 +560,52 @@ int SqliteDb::execute(const QString& sql, const QVariantList& values)
     const int64_t before = sqlite3_total_changes64(db_);
     if (!st.bindAll(values) || !st.exec()) {
         setError(st.errorCode(), st.error(), st.errorDetail());
-        if ((st.errorCode() & 0xff) == SQLITE_BUSY)
-            noteBusy();
         return -1;
     }
-    const bool wrote = sqlite3_total_changes64(db_) != before;
-    if (wrote)
-        endBusy();
-    return wrote ? changes() : 0;
+    return sqlite3_total_changes64(db_) == before ? 0 : changes();
 }
 
-void SqliteDb::noteBusy()
+int SqliteDb::busyWaitMs() const
 {
-    lastBusy_ = std::chrono::steady_clock::now();
-    if (busyRefusing_ || !db_)
-        return;
-    // The wait in force (the program's, or one set since) comes back afterwards.
-    busyWaitMs_ = kBusyWaitMs;
+    if (!db_)
+        return 0;
     sqlite3_stmt* st = nullptr;
+    int ms = 0;
     if (sqlite3_prepare_v2(db_, "PRAGMA busy_timeout", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        busyWaitMs_ = sqlite3_column_int(st, 0);
+        ms = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
-    sqlite3_busy_timeout(db_, 0);
-    busyRefusing_ = true;
+    return ms;
 }
 
-void SqliteDb::endBusy()
+SqliteDb::BriefWait::BriefWait(SqliteDb& db, int ms) : db_(db)
 {
-    if (!busyRefusing_)
+    if (!db_.db_)
         return;
-    busyRefusing_ = false;
-    if (db_)
-        sqlite3_busy_timeout(db_, busyWaitMs_);
+    const int inForce = db_.busyWaitMs();
+    if (ms >= inForce)
+        return;
+    restore_ = inForce;
+    sqlite3_busy_timeout(db_.db_, std::max(ms, 0));
+}
+
+SqliteDb::BriefWait::~BriefWait()
+{
+    if (restore_ >= 0 && db_.db_)
+        sqlite3_busy_timeout(db_.db_, restore_);
+}
+
+bool SqliteDb::checkpoint()
+{
+    if (!db_)
+        return false;
+    int logFrames = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+    if (rc != SQLITE_OK) {
+        setErrorFromDb();
+        return false;
+    }
+    // -1 and -1: the file keeps no write-ahead log.
+    return copied >= logFrames;
 }
 
 int SqliteDb::changes() const
@@ -611,10 +621,7 @@ int64_t SqliteDb::lastInsertId() const
 bool SqliteDb::begin()
 {
     // Begun at once: the write lock is this connection's.
-    const bool begun = execute(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
-    if (begun)
-        endBusy();
-    return begun;
+    return execute(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
 }
 
 bool SqliteDb::commit()

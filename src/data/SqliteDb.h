@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -146,11 +145,31 @@ public:
     int64_t lastInsertId() const;
 
     // Another program holding the file's write lock is waited for (SQLite's
-    // busy timeout) only until one write is refused for it: from then on
-    // writes are refused at once, until one gets through or none has been
-    // refused for kBusyQuietMs, so that a run of refused writes (a card read
-    // after another) does not hold the program for the wait each time.
-    static constexpr int kBusyQuietMs = 10000;
+    // busy timeout) by every write, whatever was refused before: a short lock
+    // never costs a write.
+    // While one lives a write waits for the lock at most `ms` (never longer
+    // than the wait in force): for writes that come in runs while the lock
+    // stays, such as card reads, each of which would otherwise hold the
+    // program for the whole wait.
+    class BriefWait
+    {
+    public:
+        BriefWait(SqliteDb& db, int ms);
+        ~BriefWait();
+        BriefWait(const BriefWait&) = delete;
+        BriefWait& operator=(const BriefWait&) = delete;
+
+    private:
+        SqliteDb& db_;
+        int restore_ = -1; // the wait in force before, -1 when not changed
+    };
+    // The wait for another program's lock that a write takes now, in ms.
+    int busyWaitMs() const;
+    // Folds what the write-ahead log holds into the file itself, without
+    // waiting for anyone: true when the file alone holds every change (also
+    // when there is no log), false when a reader of another program kept some
+    // back or the file could not be written.
+    bool checkpoint();
     bool begin();
     bool commit();
     bool rollback();
@@ -217,11 +236,6 @@ private:
     // A failure in SQLite's own words, kept for the log behind operatorText().
     void setSqliteError(int code, const QString& sqliteText);
     void setErrorFromDb();
-    // A write was refused for another program's lock: later ones do not wait.
-    void noteBusy();
-    // A write got through (or the refusals stopped): the usual wait again.
-    void endBusy();
-
     sqlite3* db_ = nullptr;
     OpenFailure openFailure_ = OpenFailure::None;
     int savepoints_ = 0;
@@ -229,9 +243,6 @@ private:
     QString error_;
     QString errorDetail_;
     int errorCode_ = 0;
-    bool busyRefusing_ = false;
-    int busyWaitMs_ = 0; // the wait in force before the refusals
-    std::chrono::steady_clock::time_point lastBusy_;
 };
 
 } // namespace vt

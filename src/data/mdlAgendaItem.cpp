@@ -107,6 +107,14 @@ bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QStr
     });
 }
 
+bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date,
+                  const std::vector<NamedAnswer>* named, const QString& where)
+{
+    return InTransaction(where, [&](SqliteDb&) {
+        return SaveVoteState(yaId, state, result, date) && (!named || SaveNamedAnswers(yaId, *named));
+    });
+}
+
 bool ReplaceYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date,
                      const QString& where)
 {

@@ -4,6 +4,7 @@
 // and the agenda renumbered; and the live console's store of a count. Each
 // runs as one transaction.
 #include "data/mdlFlowPar.h"
+#include "data/mdlVoteKey.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,10 @@ bool ClearYaResult(int32_t yaId);
 // of it is stored.
 bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date, bool named,
                   const QString& where);
+// The same with the named answers given (null for an anonymous item): a
+// result kept after a refused store goes in with the answers it was counted from.
+bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date,
+                  const std::vector<NamedAnswer>* named, const QString& where);
 // Stores a result received for an item in place of the one it holds and
 // deletes the named answers, which belong to the result replaced, in one
 // transaction; on any failure the item keeps both.

@@ -6,6 +6,7 @@
 #include "data/MeetingLimits.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -167,6 +168,38 @@ void CloseADOConn(const QString& reason)
     if (!ok)
         MsgBox(reason + kNl + QStringLiteral("关闭数据库出错：") + kNl + why, vbInformation,
                QStringLiteral("CloseADOConn"));
+}
+
+namespace
+{
+
+constexpr int kCheckpointTries = 30;
+constexpr int kCheckpointRetryMs = 1000;
+bool gCheckpointDue = false;
+
+void CheckpointTry(int left)
+{
+    if (!gAdoConn || !gAdoConn->isOpen() || gAdoConn->checkpoint()) {
+        gCheckpointDue = false;
+        return;
+    }
+    if (left <= 1) {
+        gCheckpointDue = false;
+        Trace(QStringLiteral("mdlDB_CheckpointMeeting"),
+              QStringLiteral("会议文件的日志未能全部并入会议文件（另有程序在读取它）：") + gAdoConn->path());
+        return;
+    }
+    QTimer::singleShot(kCheckpointRetryMs, [left] { CheckpointTry(left - 1); });
+}
+
+} // namespace
+
+void CheckpointMeetingSoon()
+{
+    if (gCheckpointDue)
+        return;
+    gCheckpointDue = true;
+    QTimer::singleShot(0, [] { CheckpointTry(kCheckpointTries); });
 }
 
 bool OpenAdoRst(const QString& sql, const QVariantList& values)

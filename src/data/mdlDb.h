@@ -41,6 +41,11 @@ bool OpenMeetConn(const QString& path, QString* problem = nullptr);
 bool IsMeetFile(const QString& path, QString* problem = nullptr);
 // Closes and releases gAdoConn, writing a trace with the reason.
 void CloseADOConn(const QString& reason);
+// Folds the meeting file's write-ahead log into the file itself just after the
+// caller returns, so that the file alone holds what was stored (a copy of the
+// file without its log loses nothing). A reader of another program holding
+// part of it back is outwaited, a try a second, for a while.
+void CheckpointMeetingSoon();
 // Runs a query with bound values into gAdoRst and sets glCntRecord.
 bool OpenAdoRst(const QString& sql, const QVariantList& values = {});
 void CloseAdoRst();

@@ -23,6 +23,9 @@ bool IsTableStyle(int16_t style) { return style == 4 || style == 90; }
 
 QString Num(int value) { return QString::number(value); }
 
+// A result page titled as not stored has been built since the item was prepared.
+bool gMarkedTitleOut = false;
+
 // Field 9 of a vote result: the name of the sub-item a batch page shows.
 QString BatchPageTitle()
 {
@@ -86,6 +89,7 @@ bool VoteFields(int16_t code, const QStringList& extra, QStringList& f)
     const QString expected = Num(gtMeetInfo.hy_manproper);
     switch (code) {
     case rcPrepare:
+        gMarkedTitleOut = false;
         f = {QString(),       gtFVYA.ya_name,
              gtFVYA.ya_memo,  gsActionState,
              expected,        Num(r.lTimeLeft),
@@ -103,6 +107,20 @@ bool VoteFields(int16_t code, const QStringList& extra, QStringList& f)
         if (IsTableStyle(giResultStyle)) {
             f = {QString(), Num(giResultStyle), gsPageGrid, expected, Num(r.iPresent)};
         } else {
+            // A refused result says so in the title and on its verdict; once a
+            // title said so, the pages that follow name the item again until
+            // the next item is prepared (which titles the screens itself).
+            QString title = BatchPageTitle(), line = ResultLine();
+            if (gbResultUnstored || gMarkedTitleOut) {
+                if (title.isEmpty())
+                    title = gtFVYA.ya_name;
+                gMarkedTitleOut = true;
+            }
+            if (gbResultUnstored) {
+                title += UnstoredResultMark();
+                if (!line.isEmpty())
+                    line += UnstoredResultMark();
+            }
             f = {QString(),
                  Num(giResultStyle),
                  gbShowPercent ? QStringLiteral("1") : QStringLiteral("0"),
@@ -111,8 +129,8 @@ bool VoteFields(int16_t code, const QStringList& extra, QStringList& f)
                  gsPageCounts,
                  gsPagePercents,
                  gsPageText,
-                 ResultLine(),
-                 BatchPageTitle(),
+                 line,
+                 title,
                  expected,
                  Num(r.iPresent)};
         }

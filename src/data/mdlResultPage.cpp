@@ -365,15 +365,25 @@ bool GetDBVoteResult(const TextArray& counts, QString& tallies, QString& table)
     return true;
 }
 
+QString UnstoredResultMark() { return QStringLiteral("（未存入会议文件）"); }
+
 bool GetShowItemResult(int16_t page)
 {
     if (page < 1 || page > giPageCount)
         return false;
     giCurPage = page;
     gsPageGrid.clear();
-    if (IsBatchStyle(gtFVYA.ya_style))
-        return BatchPage(page);
-    return ItemPage(page);
+    if (!(IsBatchStyle(gtFVYA.ya_style) ? BatchPage(page) : ItemPage(page)))
+        return false;
+    // A grid has no result line: its corner says it.
+    if (gbResultUnstored && !gsPageGrid.isEmpty()) {
+        TextArray grid;
+        if (ArySplit(gsPageGrid, grid) == 1) {
+            grid.at(0, 0) = UnstoredResultMark();
+            gsPageGrid = AryJoin(grid);
+        }
+    }
+    return true;
 }
 
 void SetCountWidth()

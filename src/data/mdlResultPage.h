@@ -19,6 +19,13 @@ inline QString gsPagePercents;
 inline QString gsPageText; // the aligned text block
 inline QString gsPageGrid; // array text of the grid table, or ""
 
+// The result counted last was refused by the meeting file and is not stored
+// (yet): every result page and result line says so, never showing it as the
+// stored result.
+inline bool gbResultUnstored = false;
+// The words that say so.
+QString UnstoredResultMark();
+
 // Builds the tallies and the count table from one count per option row, and
 // fills the counts and percentages into the option table. False, both texts
 // empty, when the table is empty or the counts do not fit it.

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <climits>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -153,7 +154,14 @@ bool Fail(const QString& why)
 
 } // namespace
 
-bool SaveVoteKey(int32_t yaId, int16_t mode)
+namespace
+{
+
+// Deletes the item's rows and, unless only deleting, adds those `fill` binds
+// (it binds ry_id, aj_key and aj_time of each row and runs add() for it); in
+// one transaction.
+bool WriteAnswerRows(int32_t yaId, bool onlyDelete,
+                     const std::function<bool(SqlStatement&, const std::function<bool()>&)>& fill)
 {
     gsSQL = QStringLiteral("Delete From T_AJ Where ya_id=?");
     if (!gAdoConn || !gAdoConn->isOpen())
@@ -165,11 +173,25 @@ bool SaveVoteKey(int32_t yaId, int16_t mode)
         return Fail(db.error());
     if (db.execute(gsSQL, {yaId}) < 0)
         return Fail(db.error());
-    if (mode != -1) {
+    if (!onlyDelete) {
         gsSQL = QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Values(?,?,?,?)");
         SqlStatement st = db.prepare(gsSQL);
         if (!st.isValid())
             return Fail(st.error());
+        // A reset clears the bindings: each row binds the item too.
+        if (!fill(st, [&st, yaId] { return st.bindInt(1, yaId) && st.exec() && st.reset(); }))
+            return Fail(st.error());
+    }
+    if (!tx.commit())
+        return Fail(db.error());
+    return true;
+}
+
+} // namespace
+
+bool SaveVoteKey(int32_t yaId, int16_t mode)
+{
+    return WriteAnswerRows(yaId, mode == -1, [](SqlStatement& st, const std::function<bool()>& add) {
         const SeatByKeyTag seatOf;
         const ManIdBySeat manOf;
         const int n = std::min<int>(giKeyCount, int(gtKey.size()) - 1);
@@ -177,16 +199,37 @@ bool SaveVoteKey(int32_t yaId, int16_t mode)
             if (!CanVote(i))
                 continue;
             const KeyType& k = gtKey[static_cast<size_t>(i)];
-            const int16_t seat = seatOf(k.sKeyTag);
-            const int32_t man = manOf(seat);
-            if (!st.bindInt(1, yaId) || !st.bindInt(2, man) || !st.bindText(3, k.sKeyValue) ||
-                !st.bindText(4, k.sKeyTime) || !st.exec() || !st.reset())
-                return Fail(st.error());
+            if (!st.bindInt(2, manOf(seatOf(k.sKeyTag))) || !st.bindText(3, k.sKeyValue) ||
+                !st.bindText(4, k.sKeyTime) || !add())
+                return false;
         }
+        return true;
+    });
+}
+
+std::vector<NamedAnswer> NamedAnswersNow()
+{
+    std::vector<NamedAnswer> rows;
+    const SeatByKeyTag seatOf;
+    const ManIdBySeat manOf;
+    const int n = std::min<int>(giKeyCount, int(gtKey.size()) - 1);
+    for (int i = 1; i <= n; ++i) {
+        if (!CanVote(i))
+            continue;
+        const KeyType& k = gtKey[static_cast<size_t>(i)];
+        rows.push_back({manOf(seatOf(k.sKeyTag)), k.sKeyValue, k.sKeyTime});
     }
-    if (!tx.commit())
-        return Fail(db.error());
-    return true;
+    return rows;
+}
+
+bool SaveNamedAnswers(int32_t yaId, const std::vector<NamedAnswer>& rows)
+{
+    return WriteAnswerRows(yaId, false, [&rows](SqlStatement& st, const std::function<bool()>& add) {
+        for (const NamedAnswer& r : rows)
+            if (!st.bindInt(2, r.ryId) || !st.bindText(3, r.key) || !st.bindText(4, r.time) || !add())
+                return false;
+        return true;
+    });
 }
 
 void LoadVotekeys(int32_t yaId)

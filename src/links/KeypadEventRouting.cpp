@@ -47,6 +47,17 @@ template <typename Fn, typename... Args> void deliver(const char* handler, const
     }
 }
 
+// A base station's event: nothing its receiver raises may run a loop of its
+// own, in which the frames that follow would be handled inside this one and
+// undone when it goes on. A box becomes a notice; a question is not asked.
+template <typename Fn, typename... Args> void deliverBase(const char* handler, const Fn& fn, Args&&... args)
+{
+    if (!fn)
+        return;
+    NoModalBoxes guard(NoModalBoxes::Notice);
+    deliver(handler, fn, std::forward<Args>(args)...);
+}
+
 // Values the screens take as 16-bit integers; one that does not fit is no
 // value a base sends, and the event is dropped rather than passed on wrapped.
 bool fits16(std::initializer_list<int> values)
@@ -60,15 +71,15 @@ bool fits16(std::initializer_list<int> values)
 void signinAnswer(const QString& keyTag, const QString& keyValue)
 {
     if (gCurFormIdx == FormNo::MapEdit)
-        deliver("Signin_KeyStatus", gMapEditReceiver.ShowPress, keyTag, keyValue);
+        deliverBase("Signin_KeyStatus", gMapEditReceiver.ShowPress, keyTag, keyValue);
     else if (gCurFormIdx == FormNo::FlowScan)
-        deliver("Signin_KeyStatus", gFlowScanReceiver.ShowPress, keyTag, keyValue);
+        deliverBase("Signin_KeyStatus", gFlowScanReceiver.ShowPress, keyTag, keyValue);
 }
 
 void downloadStatus(const QString& keyTag, int status, const QString& info)
 {
     const bool over = info == QLatin1String("STOP") && status == 1;
-    deliver("DataDownload", gFlashReceiver.ShowFlashStatus, keyTag, info, over, false);
+    deliverBase("DataDownload", gFlashReceiver.ShowFlashStatus, keyTag, info, over, false);
 }
 
 } // namespace
@@ -85,23 +96,23 @@ QString ListKeyText(int CommitOK, const QString& KeyValue)
 
 void Vote_KeyStatus(const QString&, int KeyID, const QString& KeyValue)
 {
-    deliver("Vote_KeyStatus", gFlowScanReceiver.ShowPress, QString::number(KeyID), VoteKeyText(KeyValue));
+    deliverBase("Vote_KeyStatus", gFlowScanReceiver.ShowPress, QString::number(KeyID), VoteKeyText(KeyValue));
 }
 
 void Vote_KeyStatusSN(const QString&, const QString& KeySN, const QString& KeyValue, const QString&)
 {
-    deliver("Vote_KeyStatusSN", gFlowScanReceiver.ShowPress, KeySN, VoteKeyText(KeyValue));
+    deliverBase("Vote_KeyStatusSN", gFlowScanReceiver.ShowPress, KeySN, VoteKeyText(KeyValue));
 }
 
 void List_KeyStatus(const QString&, int KeyID, int CommitOK, const QString& KeyValue)
 {
-    deliver("Election_KeyStatus", gFlowScanReceiver.ShowPress, QString::number(KeyID),
+    deliverBase("Election_KeyStatus", gFlowScanReceiver.ShowPress, QString::number(KeyID),
             ListKeyText(CommitOK, KeyValue));
 }
 
 void List_KeyStatusSN(const QString&, const QString& KeySN, int CommitOK, const QString& KeyValue)
 {
-    deliver("Election_KeyStatusSN", gFlowScanReceiver.ShowPress, KeySN, ListKeyText(CommitOK, KeyValue));
+    deliverBase("Election_KeyStatusSN", gFlowScanReceiver.ShowPress, KeySN, ListKeyText(CommitOK, KeyValue));
 }
 
 void List_DataDownload(int KeyID, int DownloadStatus, const QString& DownloadInfo)
@@ -118,7 +129,7 @@ void Election_Elector(const QString&, int KeyID, int NameID, const QString& Name
 {
     if (!fits16({KeyID}))
         return;
-    deliver("Election_Elector", gFlowScanReceiver.ShowElector, int16_t(KeyID), int32_t(NameID), Name);
+    deliverBase("Election_Elector", gFlowScanReceiver.ShowElector, int16_t(KeyID), int32_t(NameID), Name);
 }
 
 void Signin_KeyStatus(const QString&, int KeyID, int, const QString& KeyValue)
@@ -133,26 +144,26 @@ void Signin_KeyStatusSN(const QString&, const QString& KeySN, int, const QString
 
 void HardwareTest_KeyMonitorStatus(const QString&, int KeyID, int, int, double BatteryVoltage, int)
 {
-    deliver("HardwareTest_KeyMonitorStatus", gMapEditReceiver.ShowPress, QString::number(KeyID),
+    deliverBase("HardwareTest_KeyMonitorStatus", gMapEditReceiver.ShowPress, QString::number(KeyID),
             NumToStr0(BatteryVoltage));
 }
 
 void HardwareTest_KeyMonitorStatusSN(const QString&, const QString& KeySN, int, int, double BatteryVoltage, int,
                                      const QString&)
 {
-    deliver("HardwareTest_KeyMonitorStatusSN", gMapEditReceiver.ShowPress, KeySN, NumToStr0(BatteryVoltage));
+    deliverBase("HardwareTest_KeyMonitorStatusSN", gMapEditReceiver.ShowPress, KeySN, NumToStr0(BatteryVoltage));
 }
 
 void KeypadManage_KeyConfig(int KeyID, int OffTime)
 {
-    deliver("KeypadManage_KeyConfig", gMapEditReceiver.KeyConfig, int32_t(KeyID), int32_t(OffTime));
+    deliverBase("KeypadManage_KeyConfig", gMapEditReceiver.KeyConfig, int32_t(KeyID), int32_t(OffTime));
 }
 
 void BaseManage_BaseConfig(int BaseID, int BaseChannel, int KeyIDMin, int KeyIDMax, int RFPower)
 {
     if (!fits16({BaseID, BaseChannel, KeyIDMin, KeyIDMax, RFPower}))
         return;
-    deliver("BaseManage_BaseConfig", gMapEditReceiver.baseManageBaseConfig, int16_t(BaseID),
+    deliverBase("BaseManage_BaseConfig", gMapEditReceiver.baseManageBaseConfig, int16_t(BaseID),
             int16_t(BaseChannel), int16_t(KeyIDMin), int16_t(KeyIDMax), int16_t(RFPower));
 }
 
@@ -161,9 +172,9 @@ void BaseOnline(int BaseID, int BaseState)
     if (!fits16({BaseID, BaseState}))
         return;
     if (gbMapEditOpen)
-        deliver("BaseOnline", gMapEditReceiver.BaseOnline, int16_t(BaseID), int16_t(BaseState));
+        deliverBase("BaseOnline", gMapEditReceiver.BaseOnline, int16_t(BaseID), int16_t(BaseState));
     if (gbFlowScanOpen)
-        deliver("BaseOnline", gFlowScanReceiver.BaseOnline, int16_t(BaseID), int16_t(BaseState));
+        deliverBase("BaseOnline", gFlowScanReceiver.BaseOnline, int16_t(BaseID), int16_t(BaseState));
 }
 
 void ChairmanConnectState(int32_t ConnState)

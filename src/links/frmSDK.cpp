@@ -413,6 +413,8 @@ bool frmSDK::delayPending() const
 
 void frmSDK::BaseConnection_BaseOnLine(int BaseID, int BaseState)
 {
+    // The base link's events raise no box that runs a loop of its own.
+    NoModalBoxes guard(NoModalBoxes::Notice);
     // The base itself says it is off line while the link stays up (a lost link
     // reports itself): the log tells when keys could not arrive, and since when again.
     const QString where = QStringLiteral("frmSDK_BaseConnection_BaseOnLine");
@@ -441,6 +443,7 @@ void frmSDK::BaseConnection_BaseOnLine(int BaseID, int BaseState)
 
 void frmSDK::BaseConnection_LinkError(const QString& message)
 {
+    NoModalBoxes guard(NoModalBoxes::Notice);
     // During OpenConnect the failure is its result, reported by the caller.
     if (opening_)
         return;
@@ -470,6 +473,7 @@ void frmSDK::BaseConnection_LinkError(const QString& message)
 
 void frmSDK::BaseManage_BaseAddConfig(int BaseID, int MatchMode, const QString& BaseName)
 {
+    NoModalBoxes guard(NoModalBoxes::Notice);
     if (!modeCorrected_) {
         // Modes 1 to 3 know keypads by number, 4 to 6 by SN.
         int wanted = MatchMode;

@@ -361,6 +361,18 @@ void frmFlowScan::Form_Unload()
 {
     if (unloaded_)
         return;
+    // A result kept from the last stop is not left behind with the console.
+    if (unstored_) {
+        if (ModalBoxesHeld())
+            StoreUnstoredResult();
+        else
+            ResolveUnstoredResult(false);
+    }
+    if (unstored_)
+        ShowErr(QStringLiteral("frmFlowScan_SaveVoteResult"),
+                QStringLiteral("议程%1的结果未能存入会议文件，关闭时未存入").arg(unstored_->idx), false, true);
+    unstored_.reset();
+    gbResultUnstored = false;
     unloaded_ = true;
     try {
         tmrFlash_->stop();
@@ -434,11 +446,11 @@ void frmFlowScan::ShowSign()
     const int16_t expected = gtMeetInfo.hy_manproper;
     gsActionState = present > 0 ? QStringLiteral("签到结束") : QStringLiteral("准备签到");
     rateLabel_ = GetShowLabel(5);
-    if (expected == giKeyCount)
-        labSignMan_->clear();
-    else
-        labSignMan_->setText(QStringLiteral("警告:会议参数-应到人数") + Num(expected) + QLatin1Char('\n') +
-                             QStringLiteral("      代表资料-座位个数") + Num(giKeyCount));
+    signWarning_ = expected == giKeyCount ? QString()
+                                          : QStringLiteral("警告:会议参数-应到人数") + Num(expected) +
+                                                QLatin1Char('\n') + QStringLiteral("      代表资料-座位个数") +
+                                                Num(giKeyCount);
+    ShowSignWarning();
     setWindowTitle(QStringLiteral("会议签到"));
     ShowVoteInfoTxt(-1, QString());
     labRevKey_->setText(Num(present) + QLatin1Char('/') + Num(expected));
@@ -516,6 +528,8 @@ void frmFlowScan::PreviewFlow(int16_t iVoteNo, bool bCmdControl)
         ShowPosition();
         tickCount_ = 0;
         gtFVYA = ya_[size_t(iVoteNo)];
+        // The item is shown as the file holds it.
+        gbResultUnstored = false;
         gbFlowParOK = GetDBFlowPar(gtFVYA.ya_style, gtFVYA.ya_par);
         itemReady_ = gbFlowParOK;
         itemUnreadable_ = !itemReady_;
@@ -708,6 +722,29 @@ void frmFlowScan::DrawSign(int16_t iSeatNo, bool bSign)
     } catch (...) {
         ShowErr(QStringLiteral("frmFlowScan_DrawSign"), QString(), true, true);
     }
+}
+
+void frmFlowScan::ShowSignWarning()
+{
+    QString text = signWarning_;
+    QString tip;
+    if (refusedReads_ > 0) {
+        // Two short lines in the strip: the count, then the first seats in the
+        // order their reads were refused and how many there are; all of them in the tip.
+        constexpr int kSeatsShown = 4;
+        QStringList seats;
+        for (const int16_t seat : refusedSeats_)
+            seats << Num(seat);
+        QString line = QStringLiteral("座位") + seats.mid(0, kSeatsShown).join(QStringLiteral("、"));
+        if (seats.size() > kSeatsShown)
+            line += QStringLiteral("等%1个").arg(seats.size());
+        text = QStringLiteral("未存入的刷卡%1次\n").arg(refusedReads_) + line +
+               (text.isEmpty() ? QString() : QLatin1Char('\n') + text);
+        tip = QStringLiteral("本次签到中未能存入会议文件的刷卡没有计入签到，这些座位的代表需要重新刷卡：座位") +
+              seats.join(QStringLiteral("、"));
+    }
+    labSignMan_->setText(text);
+    labSignMan_->setToolTip(tip);
 }
 
 // The verdict under the rate is a setting of any length: the right-aligned

@@ -5,6 +5,7 @@
 // operator console's strip in dual-screen mode (ShowParent). Display commands,
 // the toolbar layouts and the hot keys are filled in through LiveLinks.h.
 #include "data/mdlFlowPar.h"
+#include "data/mdlVoteKey.h"
 
 #include <QPointer>
 #include <QSet>
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -78,6 +80,16 @@ public:
     bool ScanSignBoxKey(int iIndex, bool bManual);
     void ScanBoxKey(int index);
     void SetVoteResult(bool bSave);
+    // The stop of an item could not store its result: the count is kept until
+    // the operator has it stored again (重试) or gives it up (取消).
+    bool resultUnstored() const { return unstored_.has_value(); }
+    // Asks 重试/取消 for a kept result until it is stored or given up; from a
+    // link's handler the question waits for the event loop. Given up, the
+    // item is shown again as the file holds it, unless the console is closing.
+    void ResolveUnstoredResult(bool showAgain = true);
+    // Card reads of the running (or last) sign-in the file refused, and their seats.
+    int refusedCardReads() const { return refusedReads_; }
+    QList<int16_t> refusedCardSeats() const { return refusedSeats_; }
     // Clears every sign-in time, in the meeting file and then on the screen;
     // false (and nothing cleared) when the file refused.
     bool CleanSignData();
@@ -180,6 +192,12 @@ private:
     // False when the file refused a card's sign-in (logged always; the first
     // of a sign-in leaves its notice in cardRefusalText_): nothing of it was taken.
     bool RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
+    // The card reads the file refused, with the meeting's attendance warning, in labSignMan.
+    void ShowSignWarning();
+    // Stores the kept result with its named answers; false when refused again.
+    bool StoreUnstoredResult();
+    // The file's words for why the last write was refused.
+    static QString WhyRefused();
     // Stores every sign-in time at a sign-in's stop, offering to try again
     // when the file refuses; false when it stays refused.
     bool StoreSignIns();
@@ -223,6 +241,28 @@ private:
     bool cardRefusalShown_ = false;
     // The notice of the first refused card, shown once its keypad is restored.
     QString cardRefusalText_;
+    // The last card read was refused (at cardRefusedTick_) and none stored since:
+    // the next one, soon after, waits only briefly for the lock.
+    bool cardRefusing_ = false;
+    uint32_t cardRefusedTick_ = 0;
+    // Every card read the file refused in this sign-in, and the seats it came from.
+    int refusedReads_ = 0;
+    QList<int16_t> refusedSeats_;
+    // The attendance warning of the meeting, shown with the refused card reads.
+    QString signWarning_;
+    // A counted result the file refused at the stop: what the stop would have
+    // stored, answers and all, for 重试.
+    struct UnstoredResult {
+        int16_t idx = 0;
+        int32_t yaId = 0;
+        int16_t state = 0;
+        QString result, date;
+        bool named = false;
+        std::vector<NamedAnswer> answers;
+        QString action;
+        QString why;
+    };
+    std::optional<UnstoredResult> unstored_;
     // The current item's parameters were read and the item prepared for
     // counting; an item whose parameters cannot be read is shown but not started.
     bool itemReady_ = false;

@@ -18,6 +18,7 @@
 #include "data/mdlKeyTable.h"
 #include "data/mdlMeetMap.h"
 #include "data/mdlRemoteCmd.h"
+#include "data/mdlResultPage.h"
 #include "data/mdlScanKey.h"
 #include "data/mdlScanList.h"
 #include "data/mdlVote.h"
@@ -46,6 +47,14 @@ namespace
 {
 const QString kSignLocation = QStringLiteral("frmFlowScan_ScanSignBoxKey");
 const QString kItemLocation = QStringLiteral("frmFlowScan_ScanBoxKey");
+const QString kStoreLocation = QStringLiteral("frmFlowScan_SaveVoteResult");
+// How long a card read waits for another program's lock right after one was
+// refused for it: long enough for a short lock, short enough that a run of
+// refused reads keeps the console answering. The first read of a run waits
+// the usual time.
+constexpr int kCardWaitMs = 500;
+// Reads this far apart are no run.
+constexpr uint32_t kCardRunMs = 10000;
 
 QString Now9() { return FormatDateStyle(Clock::now(), 9); }
 
@@ -125,6 +134,8 @@ void frmFlowScan::cmdScan_Click(int index)
     } else {
         ScanBoxKey(index);
         RequestChairmanScreen(3, false);
+        // A result the file refused goes to the backup once it is stored or given up.
+        push = !unstored_;
     }
     ExitScanWatchScreen2();
     if (index == 0 && push && IsMainMachine())
@@ -189,6 +200,10 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 Control(gBackupLinks.SendCleared, int16_t(0));
             droppedLogged_.clear();
             cardRefusalShown_ = false;
+            refusedReads_ = 0;
+            refusedSeats_.clear();
+            cardRefusing_ = false;
+            ShowSignWarning();
             gsActionState = QStringLiteral("请签到...");
             PlayCue(SoundSignStart);
             cmdScan_[1]->setEnabled(false);
@@ -240,6 +255,7 @@ bool frmFlowScan::StoreSignIns()
             return false;
         }
     }
+    CheckpointMeetingSoon();
     return true;
 }
 
@@ -302,6 +318,12 @@ void frmFlowScan::ScanBoxKey(int index)
 
 void frmFlowScan::StartItem()
 {
+    // A result kept from the last stop is stored or given up before anything starts.
+    if (unstored_) {
+        ResolveUnstoredResult();
+        if (unstored_)
+            return;
+    }
     if (gbSignChanged) {
         gbSignChanged = false;
         GetScanManCount(1);
@@ -354,6 +376,7 @@ void frmFlowScan::StartItem()
         return;
     }
     SetStoredResult(0, cleared, QString());
+    gbResultUnstored = false;
     ResetKeyTable(false);
     CleanRecvKey();
     droppedLogged_.clear();
@@ -433,6 +456,9 @@ void frmFlowScan::StopItem()
         // Marked voted only when the result was stored.
         if (IsControlMode())
             Control(gControlForFlowScan.SetVoteSign, gCurFlowIdx, gtFVYA.ya_state > 0);
+        // Asked once the stop is over: never inside a keypad's handler or a tick.
+        if (unstored_)
+            QTimer::singleShot(0, this, [this] { ResolveUnstoredResult(); });
     }
     ItemEnd();
 }
@@ -570,20 +596,130 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
         return;
     try {
         const QString result = JoinVoteResult(resultText, tallies, otherNames);
-        // The result and the named answers are stored whole or not at all.
-        if (!SaveYaResult(gtFVYA.ya_id, state, result, date, gtFVYA.ya_rule == 1,
-                          QStringLiteral("frmFlowScan_SaveVoteResult"))) {
-            MsgBox(QStringLiteral("本次") + actionName_ +
-                       QStringLiteral("的结果未能存入会议文件：结果和记名数据都没有写入，会议文件中仍是") +
-                       actionName_ + QStringLiteral("开始前的状态。请检查会议文件后重新") + actionName_ +
-                       QStringLiteral("。"),
-                   vbExclamation, kHint);
+        const bool named = gtFVYA.ya_rule == 1;
+        bool stored = false;
+        {
+            // The file's refusal is logged here; the operator reads why in the question that follows.
+            NoModalBoxes quiet(NoModalBoxes::Log);
+            // The result and the named answers are stored whole or not at all.
+            stored = SaveYaResult(gtFVYA.ya_id, state, result, date, named, kStoreLocation);
+        }
+        if (stored) {
+            SetStoredResult(state, result, date);
+            gbResultUnstored = false;
+            CheckpointMeetingSoon();
             return;
         }
-        SetStoredResult(state, result, date);
+        // Kept as counted, with the answers it was counted from, for 重试; the
+        // file and memory hold the item as its start left it.
+        unstored_ = UnstoredResult{gCurFlowIdx,
+                                   gtFVYA.ya_id,
+                                   state,
+                                   result,
+                                   date,
+                                   named,
+                                   named ? NamedAnswersNow() : std::vector<NamedAnswer>{},
+                                   actionName_,
+                                   WhyRefused()};
+        gbResultUnstored = true;
     } catch (...) {
-        ShowErr(QStringLiteral("frmFlowScan_SaveVoteResult"), QString(), true, true);
+        ShowErr(kStoreLocation, QString(), true, true);
     }
+}
+
+QString frmFlowScan::WhyRefused()
+{
+    return gAdoConn && gAdoConn->isOpen() ? gAdoConn->error() : QStringLiteral("数据库未打开");
+}
+
+bool frmFlowScan::StoreUnstoredResult()
+{
+    UnstoredResult& u = *unstored_;
+    bool stored = false;
+    {
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        stored = SaveYaResult(u.yaId, u.state, u.result, u.date, u.named ? &u.answers : nullptr, kStoreLocation);
+    }
+    if (!stored) {
+        u.why = WhyRefused();
+        return false;
+    }
+    const UnstoredResult done = std::move(u);
+    unstored_.reset();
+    CheckpointMeetingSoon();
+    if (done.idx >= 1 && done.idx <= yaCount_ && ya_[size_t(done.idx)].ya_id == done.yaId) {
+        YaType& y = ya_[size_t(done.idx)];
+        y.ya_state = done.state;
+        y.ya_result = done.result;
+        y.ya_date = done.date;
+    }
+    const bool current = gtFVYA.ya_id == done.yaId;
+    if (current) {
+        gtFVYA.ya_state = done.state;
+        gtFVYA.ya_result = done.result;
+        gtFVYA.ya_date = done.date;
+        // The hall showing the count now shows it as the stored result.
+        if (gbResultUnstored) {
+            gbResultUnstored = false;
+            if (chkResult_->isChecked() && GetShowItemResult(giCurPage))
+                SendRemoteCmd(rkVote, rcResult);
+            if (gtMeetInfo.hy_resultshow != 1 && !tmrDelaySend_->isActive())
+                SendVoteResult(1);
+        }
+    }
+    if (IsControlMode())
+        Control(gControlForFlowScan.SetVoteSign, done.idx, done.state > 0);
+    if (current && IsMainMachine())
+        Control(gControlForFlowScan.SendBKVoteData, done.idx);
+    return true;
+}
+
+void frmFlowScan::ResolveUnstoredResult(bool showAgain)
+{
+    if (!unstored_)
+        return;
+    // Never asked inside a link's handler: it waits for the event loop.
+    if (ModalBoxesHeld()) {
+        QTimer::singleShot(0, this, [this, showAgain] { ResolveUnstoredResult(showAgain); });
+        return;
+    }
+    for (;;) {
+        const UnstoredResult& u = *unstored_;
+        const QString answers = u.named ? QStringLiteral("和记名数据") : QString();
+        const int answer = MsgBox(
+            QStringLiteral("本次") + u.action + QStringLiteral("的结果未能存入会议文件。\n\n") +
+                (u.why.isEmpty() ? QString() : u.why + QStringLiteral("\n\n")) +
+                QStringLiteral("会议文件中此议案仍是") + u.action + QStringLiteral("开始前的状态；计出的结果") + answers +
+                QStringLiteral("保留在本机，尚未存入。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") +
+                u.action + QStringLiteral("的结果") + answers + QStringLiteral("，也不发送到备份机；需要时请重新") +
+                u.action + QStringLiteral("。"),
+            vbRetryCancel | vbExclamation, kHint);
+        if (!unstored_)
+            return; // settled meanwhile
+        if (answer == vbRetry) {
+            if (StoreUnstoredResult())
+                return;
+            continue;
+        }
+        break;
+    }
+    // Given up: memory, the counters and the hall take the item as the file holds it.
+    const UnstoredResult u = std::move(*unstored_);
+    unstored_.reset();
+    ShowErr(kStoreLocation,
+            QStringLiteral("议程%1的%2结果未能存入会议文件，已按操作员的选择放弃").arg(u.idx).arg(u.action), false,
+            true);
+    if (gtFVYA.ya_id == u.yaId && gCurFlowIdx == u.idx) {
+        gbResultUnstored = false;
+        if (showAgain)
+            PreviewFlow(u.idx, false);
+        if (IsMainMachine())
+            Control(gControlForFlowScan.SendBKVoteData, u.idx);
+    }
+    MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果") +
+               (u.named ? QStringLiteral("和记名数据") : QString()) +
+               QStringLiteral("已放弃，没有存入会议文件。会议文件中此议案仍是") + u.action + QStringLiteral("开始前的状态。"),
+           vbInformation, kHint);
 }
 
 void frmFlowScan::SetStoredResult(int16_t state, const QString& result, const QString& date)
@@ -734,22 +870,40 @@ bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
     const int16_t seat = GetSeatNoByKeyTag(keyTag);
     if (gtMeetInfo.hy_icvote == 1) {
         const int16_t ic = int16_t(LeadingNumber(fields.value(1)));
-        // The file's refusal goes to the log here; the operator is told by
-        // the caller, once the keypad is as it was.
-        if (SetManSeatByIC(ic, seat, false) != CardSeat::Refused)
+        CardSeat put = CardSeat::Refused;
+        {
+            // In a run of refused card reads, each waits only briefly for the lock.
+            std::optional<SqliteDb::BriefWait> brief;
+            if (cardRefusing_ && uint32_t(Clock::tickCount() - cardRefusedTick_) < kCardRunMs && gAdoConn &&
+                gAdoConn->isOpen())
+                brief.emplace(*gAdoConn, kCardWaitMs);
+            // The file's refusal goes to the log here; the operator is told by
+            // the caller, once the keypad is as it was.
+            put = SetManSeatByIC(ic, seat, false);
+        }
+        if (put != CardSeat::Refused) {
+            cardRefusing_ = false;
             return true;
+        }
+        cardRefusing_ = true;
+        cardRefusedTick_ = Clock::tickCount();
         ShowErr(kSignLocation,
                 QStringLiteral("座位%1的IC卡%2签到未能存入会议文件，没有计入").arg(seat).arg(ic), false,
                 true);
-        // One notice a sign-in; after it, refused cards go to the log only.
+        // Every refused read shows in the counters; the first of a sign-in also in a notice.
+        ++refusedReads_;
+        if (!refusedSeats_.contains(seat))
+            refusedSeats_ << seat;
+        ShowSignWarning();
         if (!cardRefusalShown_) {
             cardRefusalShown_ = true;
-            const QString why = gAdoConn && gAdoConn->isOpen() ? gAdoConn->error() : QStringLiteral("数据库未打开");
+            const QString why = WhyRefused();
             cardRefusalText_ =
                 (why.isEmpty() ? QString() : why + QStringLiteral("\n\n")) +
                 QStringLiteral(
                     "座位%1的IC卡（卡号%2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。"
-                    "\n\n排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。")
+                    "\n\n排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，"
+                    "不再逐一提示：它们的次数和座位显示在签到计数左边，并记入日志。")
                     .arg(seat)
                     .arg(ic);
         }

@@ -95,6 +95,15 @@ void frmManualSign::cmdOK_Click()
     if (MsgBox(QStringLiteral("确认对") + desc + QStringLiteral(",进行") + action + QStringLiteral("?"),
                vbYesNo | vbQuestion, QStringLiteral("提示")) != vbYes)
         return;
+    // Card reads handled while the question stood may have put another
+    // delegate on the seat: the action is for the one there now, or none.
+    const int16_t manNow = FindVoteMan(0, seat);
+    if (manNow != man || gtVoteMan[size_t(manNow)].KeyTag != m.KeyTag ||
+        !gtVoteMan[size_t(manNow)].iSignRight) {
+        MsgBox(desc + QStringLiteral("的代表在确认期间有变动，") + action + QStringLiteral("未进行，请重新选择。"),
+               vbExclamation, QStringLiteral("提示"));
+        return;
+    }
     const int32_t mode = frmControl::exists() ? frmControl::instance()->CurrentShow() : nsBackground;
     const bool sign = cboItem_->currentIndex() == 1;
     // A refused write (its box has said why) changed nothing: no redraw, no

@@ -12,6 +12,7 @@
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
 #include "core/widgets/utlNumText.h"
+#include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowEdit.h"
 #include "data/mdlKeyTable.h"
@@ -830,8 +831,13 @@ void frmScanWatch::cmdSetValue_Click()
             if (card) {
                 const uint8_t before = gtKey[size_t(key)].bytState;
                 gtKey[size_t(key)].bytState = ksPressedUnsigned;
-                if (SetManSeatByIC(0, seat) == CardSeat::Refused) {
+                // No box before the keypad is as it was: card reads handled
+                // while it stood would be undone with it.
+                if (SetManSeatByIC(0, seat, false) == CardSeat::Refused) {
                     gtKey[size_t(key)].bytState = before;
+                    // The file's reason, as its own box would have said it.
+                    MsgBox(gAdoConn && gAdoConn->isOpen() ? gAdoConn->error() : QStringLiteral("数据库未打开"),
+                           vbInformation, QStringLiteral("mdlDbPrivate_SaveSignRecords"));
                     NotDone(seat, false);
                     return;
                 }

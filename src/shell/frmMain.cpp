@@ -621,6 +621,13 @@ void frmMain::closeEvent(QCloseEvent* e)
     }
     exiting_ = true;
     e->accept();
+    EndProgram();
+}
+
+void frmMain::EndProgram()
+{
+    if (self_)
+        self_->exiting_ = true;
     // Each step goes on when the one before failed.
     SetIniKey(QStringLiteral("syspar"), QStringLiteral("scanpos"), QString::number(giScanPos),
               gSysPath.VoteIni);

@@ -58,6 +58,9 @@ public:
     // No meeting open: the meeting commands off and the design caption.
     void meetingClosed();
     bool startupDone() const { return startupDone_; }
+    // The shutdown that follows "确认退出系统" answered 是 (the positions
+    // written, the device host unloaded, the exit routine), without asking.
+    static void EndProgram();
     // The backup window's delayed opening (the timer's work).
     void tmrDelayShow_Timer();
     bool delayShowPending() const;

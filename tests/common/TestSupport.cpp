@@ -16,7 +16,12 @@
 #include <QScreen>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -359,6 +364,65 @@ std::unique_ptr<SqliteDb> HoldWriteLock(const QString& file)
     EXPECT_TRUE(other->begin());
     EXPECT_TRUE(gAdoConn && gAdoConn->execute("PRAGMA busy_timeout=0") >= 0);
     return other;
+}
+
+struct LockFromAnotherThread::State {
+    std::mutex m;
+    std::condition_variable cv;
+    bool ready = false;
+    bool held = false;
+    std::optional<std::chrono::steady_clock::time_point> releaseAt;
+    std::thread thread;
+};
+
+LockFromAnotherThread::LockFromAnotherThread(const QString& file) : state_(std::make_unique<State>())
+{
+    State* st = state_.get();
+    const QByteArray name = QFile::encodeName(file);
+    st->thread = std::thread([st, name] {
+        sqlite3* db = nullptr;
+        bool held = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        std::unique_lock lock(st->m);
+        st->ready = true;
+        st->held = held;
+        st->cv.notify_all();
+        if (held) {
+            st->cv.wait(lock, [st] { return st->releaseAt.has_value(); });
+            while (std::chrono::steady_clock::now() < *st->releaseAt)
+                st->cv.wait_until(lock, *st->releaseAt);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            st->held = false;
+        }
+        lock.unlock();
+        sqlite3_close_v2(db);
+    });
+    std::unique_lock lock(st->m);
+    st->cv.wait(lock, [st] { return st->ready; });
+}
+
+LockFromAnotherThread::~LockFromAnotherThread()
+{
+    {
+        std::lock_guard lock(state_->m);
+        if (!state_->releaseAt || *state_->releaseAt > std::chrono::steady_clock::now())
+            state_->releaseAt = std::chrono::steady_clock::now();
+        state_->cv.notify_all();
+    }
+    state_->thread.join();
+}
+
+bool LockFromAnotherThread::held() const
+{
+    std::lock_guard lock(state_->m);
+    return state_->held;
+}
+
+void LockFromAnotherThread::releaseAfter(int ms)
+{
+    std::lock_guard lock(state_->m);
+    state_->releaseAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    state_->cv.notify_all();
 }
 
 bool AddNumberedRows(const QString& file, const QString& insertSql, int first, int count, QString* why)

@@ -77,6 +77,26 @@ QString NewMeetingFile(const QString& name);
 // than after the usual wait for the lock.
 std::unique_ptr<SqliteDb> HoldWriteLock(const QString& file);
 
+// Another program holding the write lock of a database file from a thread of
+// its own, so that a write of the test's thread can wait for it while it is
+// held: taken when made, given back when told (at once or a while after) or
+// when the object goes.
+class LockFromAnotherThread {
+public:
+    explicit LockFromAnotherThread(const QString& file);
+    ~LockFromAnotherThread();
+    LockFromAnotherThread(const LockFromAnotherThread&) = delete;
+    LockFromAnotherThread& operator=(const LockFromAnotherThread&) = delete;
+    // The lock is held (false when the file could not be locked).
+    bool held() const;
+    // Gives the lock back `ms` after this call; 0 at once.
+    void releaseAfter(int ms);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Adds rows first..first+count-1 to a database file in one transaction: the
 // statement runs once per row with ?1 bound to the row's number. False (with
 // the reason in *why) on any failure, which leaves the file as it was.

@@ -633,5 +633,92 @@ TEST(SqliteDb, TablesHoldingEachOthersRowsMakeAFileDamaged)
     EXPECT_TRUE(DbFileCheck::checkForeignFile(full, {}, &why, {}, {}, SqliteDb::Schema::Meeting)) << why.toStdString();
 }
 
+// Another program's short lock is waited for by every write, also after one
+// was refused for a long lock: a single statement and a transaction each wait
+// the usual time again.
+TEST(SqliteDb, EveryWriteWaitsForAShortLockWhateverWasRefusedBefore)
+{
+    QTemporaryDir dir;
+    const QString file = CopyOfTemplate(dir, "m.QMF");
+    SqliteDb db;
+    ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting));
+    ASSERT_GE(db.execute("PRAGMA busy_timeout=1000"), 0);
+    const QString insert = QStringLiteral("Insert Into T_RY(ry_no, ry_name) Values(?, ?)");
+    {
+        LockFromAnotherThread lock(file);
+        ASSERT_TRUE(lock.held());
+        EXPECT_LT(db.execute(insert, {1, QStringLiteral("锁住时")}), 0);
+        EXPECT_TRUE(db.error().startsWith(QStringLiteral("文件正被其他程序使用"))) << db.error().toStdString();
+    }
+    EXPECT_EQ(db.busyWaitMs(), 1000);
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+    } writes[] = {
+        {"one statement", [&] { return db.execute(insert, {2, QStringLiteral("语句")}) == 1; }},
+        {"a transaction",
+         [&] {
+             SqliteDb::Transaction tx(db);
+             return tx.started() && db.execute(insert, {3, QStringLiteral("事务")}) == 1 && tx.commit();
+         }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        LockFromAnotherThread lock(file);
+        ASSERT_TRUE(lock.held());
+        lock.releaseAfter(100);
+        EXPECT_TRUE(w.write()) << db.error().toStdString();
+        EXPECT_EQ(db.busyWaitMs(), 1000);
+        // Refused again for a long lock, so that the next case starts as this one did.
+        LockFromAnotherThread again(file);
+        ASSERT_TRUE(again.held());
+        EXPECT_LT(db.execute(insert, {9, QStringLiteral("锁住时")}), 0);
+    }
+    EXPECT_EQ(Scalar(db, "Select group_concat(ry_name, ',') From T_RY"), QStringLiteral("语句,事务"));
+}
+
+// A brief wait shortens the wait for another program's lock while it lives,
+// never lengthens it, and gives the wait in force back.
+TEST(SqliteDb, ABriefWaitShortensTheWaitForALockWhileItLives)
+{
+    QTemporaryDir dir;
+    const QString file = CopyOfTemplate(dir, "m.QMF");
+    SqliteDb db;
+    ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting));
+    ASSERT_GE(db.execute("PRAGMA busy_timeout=1000"), 0);
+    {
+        SqliteDb::BriefWait brief(db, 300);
+        EXPECT_EQ(db.busyWaitMs(), 300);
+        // A lock shorter than the brief wait is still waited for.
+        LockFromAnotherThread lock(file);
+        ASSERT_TRUE(lock.held());
+        lock.releaseAfter(50);
+        EXPECT_EQ(db.execute("Insert Into T_RY(ry_no) Values(2)"), 1) << db.error().toStdString();
+    }
+    EXPECT_EQ(db.busyWaitMs(), 1000);
+    {
+        SqliteDb::BriefWait brief(db, 5000);
+        EXPECT_EQ(db.busyWaitMs(), 1000);
+    }
+    EXPECT_EQ(db.busyWaitMs(), 1000);
+}
+
+// A checkpoint puts what the write-ahead log holds into the file itself: a
+// copy of the file alone has every change, and the log keeps nothing back.
+TEST(SqliteDb, ACheckpointLeavesEveryChangeInTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString file = CopyOfTemplate(dir, "m.QMF");
+    SqliteDb db;
+    ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting));
+    ASSERT_EQ(db.execute("Insert Into T_RY(ry_no, ry_name) Values(7, '甲')"), 1);
+    EXPECT_TRUE(db.checkpoint());
+    const QString alone = dir.filePath("alone.QMF");
+    ASSERT_TRUE(QFile::copy(file, alone));
+    SqliteDb copy;
+    ASSERT_TRUE(copy.open(alone, SqliteDb::Mode::System));
+    EXPECT_EQ(Scalar(copy, "Select ry_name From T_RY Where ry_no='7'"), QStringLiteral("甲"));
+}
+
 } // namespace
 } // namespace vt::test

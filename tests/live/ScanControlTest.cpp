@@ -331,8 +331,9 @@ TEST_F(NamedStopTest, RevoteClearsResultAndNamedAnswersTogether)
 
 // The stop stores result and named answers in one transaction: when the named
 // answers cannot be written, the stored result stays as it was before the
-// stop and the operator is told.
-TEST_F(NamedStopTest, StopWhoseNamedAnswersFailStoresNothing)
+// stop, and the operator is asked to try again; once the file takes writes
+// again, 重试 stores both.
+TEST_F(NamedStopTest, StopWhoseNamedAnswersFailStoresNothingUntilTriedAgain)
 {
     frmFlowScan* f = Voted();
     Boxes().answers = {vbYes};
@@ -350,20 +351,24 @@ TEST_F(NamedStopTest, StopWhoseNamedAnswersFailStoresNothing)
     EXPECT_EQ(YaRow(id), beforeStop);
     EXPECT_EQ(AjRows(id), ajBeforeStop);
     EXPECT_EQ(gtFVYA.ya_state, 0);
-    ASSERT_FALSE(Boxes().boxes.empty());
-    EXPECT_EQ(Boxes().boxes.back().text,
-              QStringLiteral("本次表决的结果未能存入会议文件：结果和记名数据都没有写入，会议文件中仍是表决开始前的"
-                             "状态。请检查会议文件后重新表决。"));
 
-    // Once the file takes writes again, a re-vote stores both.
-    gAdoConn->execute("Drop Trigger fail_aj");
-    Boxes().answers = {vbYes};
-    f->cmdScan_Click(1);
-    for (int k = 1; k <= 3; ++k)
-        Press(k, QStringLiteral("2"));
-    f->cmdScan_Click(0);
+    QStringList questions;
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        questions << r.text;
+        if (questions.size() == 2)
+            gAdoConn->execute("Drop Trigger fail_aj");
+        return int(vbRetry);
+    });
+    Deliver();
+    InstallBoxRecorder();
+    ASSERT_EQ(questions.size(), 2) << questions.join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("本次表决的结果未能存入会议文件。\n\n")))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("计出的结果和记名数据保留在本机，尚未存入。")))
+        << questions[0].toStdString();
     EXPECT_EQ(YaRow(id).value(0), QStringLiteral("3"));
     EXPECT_EQ(AjRows(id), (QStringList{"1:|2", "2:|2", "3:|2"}));
+    EXPECT_EQ(gtFVYA.ya_state, 3);
 }
 
 // An answer that arrives after the stop changes neither the counts nor T_YA.

@@ -29,6 +29,12 @@ protected:
         return {QStringLiteral("%1/%2").arg(n).arg(of), QString::number(n),
                 QStringLiteral("实到人数:%1").arg(n)};
     }
+    // The refused card reads as the console's strip shows them (its first two lines).
+    static QString RefusedShown()
+    {
+        const QString text = frmFlowScan::instance()->findChild<QLabel*>(QStringLiteral("labSignMan"))->text();
+        return text.startsWith(QStringLiteral("未存入")) ? text.section(QLatin1Char('\n'), 0, 1) : QString();
+    }
     static int HalfFormedRows()
     {
         SqlStatement st = gAdoConn->prepare("Select Count(*) From T_RY Where ry_signtime<>'' And ry_seat=0");
@@ -37,8 +43,8 @@ protected:
 };
 
 // Cards read while another program holds the file's write lock are not
-// counted anywhere; the operator is told once, the rest go to the log, and a
-// card read again once the file is free counts.
+// counted anywhere; the operator is told once in a notice, every refused read
+// shows beside the counters, and a card read again once the file is free counts.
 TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
 {
     gSysPar.BackupEnabled = true;
@@ -68,10 +74,12 @@ TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("文件正被其他程序使用"))) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].endsWith(
         QStringLiteral("\n\n座位2的IC卡（卡号2）签到未能存入会议文件，这次刷卡没有计入，签到数据没有改变。\n\n"
-                       "排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，只记入日志。")))
+                       "排除上面所说的原因后，请该代表重新刷卡。本次签到中再有未能存入的刷卡，不再逐一提示："
+                       "它们的次数和座位显示在签到计数左边，并记入日志。")))
         << texts[0].toStdString();
     EXPECT_TRUE(LogText().contains(QStringLiteral("座位3的IC卡3签到未能存入会议文件，没有计入")))
         << LogText().toStdString();
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡2次\n座位2、3"));
 
     lock.reset();
     f->ShowPress(QStringLiteral("2"), QStringLiteral("1,2"));
@@ -84,29 +92,33 @@ TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
     EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
 }
 
-// Cards read one after another while another program holds the file's
-// write lock: only the first waits for the lock, the rest are refused at
-// once, so that the console keeps answering; once the lock has gone the
-// next card is stored, and the wait is as it was for later writes.
-TEST_F(SignInWritesTest, ARunOfCardsTheFileRefusesWaitsForTheLockOnce)
+// Cards read one after another while another program holds the file's write
+// lock: every refused read is counted beside the counters with its seat (a
+// seat read twice named once), the operator gets one notice, and no card read
+// changes the wait the other writes take; once the lock has gone the next
+// card is stored, and a new sign-in starts with nothing refused.
+TEST_F(SignInWritesTest, ARunOfRefusedCardsIsCountedWithItsSeats)
 {
     frmControl* c = CardSignInRunning(12);
     ASSERT_TRUE(c);
     frmFlowScan* f = frmFlowScan::instance();
     std::unique_ptr<SqliteDb> lock = HoldWriteLock();
-    constexpr int kWaitMs = 1500;
+    constexpr int kWaitMs = 100;
     ASSERT_GE(gAdoConn->execute(QStringLiteral("PRAGMA busy_timeout=%1").arg(kWaitMs)), 0);
     Boxes().clear();
     const auto waitInForce = [] {
         SqlStatement st = gAdoConn->prepare("PRAGMA busy_timeout");
         return st.next() ? st.text(0).toInt() : -1;
     };
-    for (int k = 1; k <= 10; ++k) {
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 3}) {
         f->ShowPress(QString::number(k), QStringLiteral("1,%1").arg(k));
-        // The first card waited for the lock; every later one is refused at once.
-        EXPECT_EQ(waitInForce(), 0) << "card " << k;
+        EXPECT_EQ(waitInForce(), kWaitMs) << "card " << k;
     }
     EXPECT_EQ(BoxTexts().size(), 1);
+    EXPECT_EQ(f->refusedCardReads(), 10);
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡10次\n座位1、2、3、4等9个"));
+    EXPECT_TRUE(frmFlowScan::instance()->findChild<QLabel*>(QStringLiteral("labSignMan"))->toolTip().endsWith(
+        QStringLiteral("座位1、2、3、4、5、6、7、8、9")));
     Second(f);
     EXPECT_EQ(Counters(c), Counted(0, 12));
 
@@ -116,6 +128,14 @@ TEST_F(SignInWritesTest, ARunOfCardsTheFileRefusesWaitsForTheLockOnce)
     EXPECT_EQ(Counters(c), Counted(1, 12));
     EXPECT_EQ(SignedInRows(), 1);
     EXPECT_EQ(waitInForce(), kWaitMs);
+    // Still shown after the stop; a new sign-in starts without them.
+    f->cmdScan_Click(0);
+    EXPECT_EQ(f->refusedCardReads(), 10);
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    EXPECT_EQ(f->refusedCardReads(), 0);
+    EXPECT_TRUE(RefusedShown().isEmpty()) << RefusedShown().toStdString();
 }
 
 // A key-press sign-in whose stop the file refuses: the operator may try

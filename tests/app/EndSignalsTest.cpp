@@ -1,0 +1,85 @@
+// The program told to end by a signal (a shutdown, a closed terminal) ends in
+// order, as 退出 does but without asking.
+#include "common/TestSupport.h"
+
+#include "app/ProgramStart.h"
+#include "core/SysPar.h"
+#include "core/mdlMain.h"
+#include "data/mdlDb.h"
+#include "data/mdlSysDB.h"
+#include "live/frmShowScreen.h"
+#include "shell/frmLogin.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace vt::test {
+
+namespace {
+
+QString LogOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+// SIGTERM and SIGHUP close the meeting and the system database, so that the
+// meeting file alone holds what was stored (no log beside it to copy along),
+// say in the log why the program ended, ask nothing and then end the process.
+TEST(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
+{
+    TempApp app;
+    const bool started = StartProgram(app.root());
+    InstallBoxRecorder();
+    ASSERT_TRUE(started);
+    int ends = 0;
+    gExitSteps.endProcess = [&ends] { ++ends; };
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& s : cases) {
+        SCOPED_TRACE(s.name);
+        const QString meeting = NewMeetingFile(QStringLiteral("%1.QMF").arg(QString::fromLatin1(s.name)));
+        ASSERT_FALSE(meeting.isEmpty());
+        sPath = meeting;
+        ASSERT_TRUE(OpenADOConn());
+        ASSERT_TRUE(OpenADOConnSys());
+        ASSERT_EQ(gAdoConn->execute("Insert Into T_RY(ry_no, ry_name) Values('1', '甲')"), 1);
+        ASSERT_TRUE(QFile::exists(meeting + QStringLiteral("-wal")));
+        Boxes().clear();
+        const int before = ends;
+        ASSERT_EQ(::raise(s.signal), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ends > before; }));
+        EXPECT_FALSE(gAdoConn);
+        EXPECT_FALSE(gAdoConnSys && gAdoConnSys->isOpen());
+        EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().boxes.front().text.toStdString();
+        EXPECT_FALSE(QFile::exists(meeting + QStringLiteral("-wal")));
+        const QString alone = QFileInfo(meeting).absolutePath() + QStringLiteral("/alone.QMF");
+        QFile::remove(alone);
+        ASSERT_TRUE(QFile::copy(meeting, alone));
+        SqliteDb copy;
+        ASSERT_TRUE(copy.open(alone, SqliteDb::Mode::System)) << copy.error().toStdString();
+        SqlStatement st = copy.prepare("Select ry_name From T_RY Where ry_no='1'");
+        EXPECT_TRUE(st.next() && st.text(0) == QStringLiteral("甲"));
+        EXPECT_TRUE(
+            LogOf(gSysPath.ErrLog)
+                .contains(
+                    QStringLiteral("收到结束信号%1，程序按退出的步骤结束").arg(QString::fromLatin1(s.name))))
+            << LogOf(gSysPath.ErrLog).toStdString();
+    }
+    gExitSteps.endProcess = {};
+    sPath.clear();
+    frmShowScreen::Unload();
+    if (frmLogin::exists())
+        delete frmLogin::instance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace vt::test

@@ -1,0 +1,346 @@
+// What the stop of an item does when the meeting file refuses its result: the
+// count is kept and offered again (重试) or given up (取消), the question comes
+// only once the stopping handler has returned, the hall never shows the count
+// as the stored result, and every stored stop ends up in the file itself.
+#include "LiveFixture.h"
+
+#include "controls/VoteSurface.h"
+#include "data/mdlResultPage.h"
+#include "live/DisplayInstall.h"
+#include "live/frmVote.h"
+
+#include <QFile>
+
+namespace vt::test {
+
+namespace {
+
+class StopStore : public LiveFixture {
+protected:
+    void SetUp() override
+    {
+        LiveFixture::SetUp();
+        InstallDisplayScreens();
+    }
+    void TearDown() override
+    {
+        InstallBoxRecorder();
+        frmVote::Unload();
+        frmVoteResult::Unload();
+        frmSign::Unload();
+        LiveFixture::TearDown();
+    }
+    QString Tag(int box) const { return frmVote::instance()->vote()->BoxPic(box)->tag(); }
+    // The item's stored state and result, without the date.
+    QStringList Stored(int32_t id) const { return YaRow(id).mid(0, 2); }
+    // Starts the current item (a re-vote is confirmed) and lets keypads 1.. answer.
+    static void Run(frmFlowScan* f, const QStringList& keys)
+    {
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        for (int k = 0; k < keys.size(); ++k)
+            f->ShowPress(QString::number(k + 1), keys[k]);
+        Second(f);
+    }
+    // The 重试/取消 questions asked, each answered by `answer` (its number, from 1).
+    void AnswerQuestions(const std::function<int(int n)>& answer)
+    {
+        questions.clear();
+        SetMsgBoxHandler([this, answer](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            if ((r.style & 7) != vbRetryCancel)
+                return int(vbOK);
+            questions << r.text;
+            return answer(int(questions.size()));
+        });
+    }
+    // What a copy of the meeting file alone, without the log beside it, answers.
+    QString InFileAlone(const QString& sql) const
+    {
+        const QString copy = QFileInfo(meeting_).absolutePath() + QStringLiteral("/alone.QMF");
+        QFile::remove(copy);
+        if (!QFile::copy(meeting_, copy))
+            return QStringLiteral("<no copy>");
+        SqliteDb db;
+        if (!db.open(copy, SqliteDb::Mode::System))
+            return db.error();
+        SqlStatement st = db.prepare(sql);
+        return st.next() ? st.text(0) : QString();
+    }
+    QStringList questions;
+};
+
+} // namespace
+
+// A stop whose result the file refuses keeps the count: 重试 while the file
+// still refuses asks again with the reason, 重试 once it is free stores the
+// same result and named answers a stored stop would have; 取消 gives them up,
+// says so, and memory and the hall hold the item as the file does.
+TEST_F(StopStore, ARefusedResultIsKeptUntilStoredAgainOrGivenUp)
+{
+    struct Case {
+        const char* name;
+        int16_t style;
+        QString par, flash;
+        int16_t rule;
+        QStringList keys;
+        bool retry;
+        QString action;
+    };
+    const Case cases[] = {
+        {"named vote, tried again",
+         0,
+         VoteParText(),
+         QString(),
+         1,
+         {"1,1", "1,1", "1,2"},
+         true,
+         QStringLiteral("表决")},
+        {"named vote, given up",
+         0,
+         VoteParText(),
+         QString(),
+         1,
+         {"1,1", "1,1", "1,2"},
+         false,
+         QStringLiteral("表决")},
+        {"evaluation, tried again",
+         1,
+         Par({"1", "0", "0"}),
+         QString(),
+         0,
+         {"1,1", "1,2", "1,1"},
+         true,
+         gShowPar.EvalKindName},
+        {"named election, tried again",
+         34,
+         Par({"", "0", "3", "2", "1", "0", "0"}),
+         Par({"2", "甲//乙//丙", "1//1//1", "1", "0"}),
+         1,
+         {"1,1=1,2=1", "1,1=1", "1,2=1,3=1"},
+         true,
+         QStringLiteral("选举")},
+    };
+    Hall(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAdoConn->execute("Delete From T_YA");
+        gAdoConn->execute("Delete From T_AJ");
+        items_ = 0;
+        const int32_t id = Item(QString::fromUtf8(c.name), c.style, c.par, 0, 0, c.rule, 0, c.flash);
+        gCurFlowIdx = 1;
+        frmFlowScan* f = Console(false);
+        // What a stop the file takes stores.
+        Run(f, c.keys);
+        f->cmdScan_Click(0);
+        const QStringList stored = Stored(id);
+        const QStringList answers = AjRows(id);
+        ASSERT_NE(stored.value(0), QStringLiteral("0"));
+        ASSERT_EQ(answers.size(), c.rule == 1 ? 3 : 0);
+
+        Run(f, c.keys);
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        Boxes().clear();
+        f->cmdScan_Click(0);
+        // Nothing stored, nothing asked yet, the count kept.
+        EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
+        EXPECT_TRUE(AjRows(id).isEmpty());
+        EXPECT_TRUE(f->resultUnstored());
+        EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(gVoteResult.iPressed, 3);
+
+        AnswerQuestions([&](int n) {
+            if (n == 1)
+                return int(vbRetry); // still locked: refused again
+            if (c.retry)
+                lock.reset();
+            return int(c.retry ? vbRetry : vbCancel);
+        });
+        Deliver();
+        InstallBoxRecorder();
+        ASSERT_EQ(questions.size(), 2);
+        for (const QString& q : questions) {
+            EXPECT_TRUE(q.startsWith(QStringLiteral("本次") + c.action +
+                                     QStringLiteral("的结果未能存入会议文件。\n\n"
+                                                    "文件正被其他程序使用")))
+                << q.toStdString();
+            EXPECT_TRUE(
+                q.contains(QStringLiteral("重试：排除上面所说的原因后再存一次。\n取消：放弃本次") + c.action))
+                << q.toStdString();
+        }
+        EXPECT_FALSE(f->resultUnstored());
+        if (c.retry) {
+            EXPECT_EQ(Stored(id), stored);
+            EXPECT_EQ(AjRows(id), answers);
+            EXPECT_EQ(gtFVYA.ya_state, stored.value(0).toShort());
+            EXPECT_EQ(f->agenda()[1].ya_result, stored.value(1));
+        } else {
+            lock.reset();
+            EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
+            EXPECT_TRUE(AjRows(id).isEmpty());
+            ASSERT_FALSE(Boxes().boxes.empty());
+            EXPECT_EQ(Boxes().boxes.back().text,
+                      QStringLiteral("本次表决的结果和记名数据已放弃，没有存入会议文件。会议文件中此议案仍是"
+                                     "表决开始前的状态。"));
+            // Memory holds the item as the file does: its stored (cleared) result, no answers.
+            EXPECT_EQ(gtFVYA.ya_state, 0);
+            EXPECT_EQ(f->agenda()[1].ya_result, YaRow(id).value(1));
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_TRUE(gtKey[size_t(k)].sKeyValue.isEmpty()) << k;
+            EXPECT_TRUE(
+                LogText().contains(QStringLiteral("议程1的表决结果未能存入会议文件，已按操作员的选择放弃")))
+                << LogText().toStdString();
+        }
+        delete f;
+        Deliver();
+    }
+}
+
+// The question is not asked inside the tick that stops a timed item, nor
+// inside a link's handler (where it could not be asked and would give the
+// count up): it comes once they have returned.
+TEST_F(StopStore, TheQuestionComesOnceTheStoppingHandlerHasReturned)
+{
+    struct Case {
+        const char* name;
+        int32_t time;
+        std::function<void(frmFlowScan*)> stop;
+    };
+    const Case cases[] = {
+        {"the countdown reaching zero", 1,
+         [](frmFlowScan* f) {
+             for (int s = 0; s < 3 && gbKeyScanning; ++s)
+                 Second(f);
+         }},
+        {"a keypad's event", 0,
+         [](frmFlowScan* f) {
+             NoModalBoxes handler(NoModalBoxes::Notice);
+             f->cmdScan_Click(0);
+         }},
+    };
+    Hall(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAdoConn->execute("Delete From T_YA");
+        items_ = 0;
+        const int32_t id = Item(QStringLiteral("议案"), 0, VoteParText(), 0, c.time);
+        gCurFlowIdx = 1;
+        frmFlowScan* f = Console(false);
+        Run(f, {"1,1", "1,1", "1,1"});
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        bool stopping = true;
+        bool askedInside = false, askedHeld = false;
+        AnswerQuestions([&](int) {
+            askedInside = askedInside || stopping;
+            askedHeld = askedHeld || ModalBoxesHeld();
+            lock.reset();
+            return int(vbRetry);
+        });
+        c.stop(f);
+        stopping = false;
+        ASSERT_FALSE(gbKeyScanning);
+        EXPECT_TRUE(questions.isEmpty());
+        EXPECT_TRUE(f->resultUnstored());
+        Deliver();
+        InstallBoxRecorder();
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_FALSE(askedInside);
+        EXPECT_FALSE(askedHeld);
+        EXPECT_EQ(YaRow(id).value(0), QStringLiteral("2"));
+        delete f;
+        Deliver();
+    }
+}
+
+// 显示结果 after a refused stop shows the count as a result that is not stored:
+// in its title, and on its verdict line when it has one; a grid says it in
+// its corner. Once stored again the hall shows it as the stored result.
+TEST_F(StopStore, TheHallShowsARefusedResultAsNotStored)
+{
+    struct Case {
+        const char* name;
+        int showPass;
+        int16_t style; // the result style, -1 the template's
+    };
+    const Case cases[] = {
+        {"with a verdict", 1, -1},
+        {"without a verdict", 0, -1},
+        {"as a grid", 1, 4},
+    };
+    const QString mark = QStringLiteral("（未存入会议文件）");
+    gtMeetInfo.hy_resultshow = 0;
+    Hall(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAdoConn->execute("Delete From T_YA");
+        items_ = 0;
+        Item(QStringLiteral("议案"), 0, VoteParText(c.showPass), 0);
+        gCurFlowIdx = 1;
+        frmFlowScan* f = Console(false);
+        Run(f, {"1,1", "1,1", "1,1"});
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(f->resultUnstored());
+        if (c.style >= 0)
+            giResultStyle = c.style;
+        f->KeyDown(Qt::Key_R, 0);
+        ASSERT_TRUE(frmVote::instance()->vote()->ResultView());
+        const auto shown = [&] {
+            return c.style == 4 ? gsPageGrid
+                                : Tag(5) + QLatin1Char('/') + (c.showPass == 1 ? Tag(10) : QString());
+        };
+        const QString unstored = shown();
+        if (c.style == 4)
+            EXPECT_TRUE(unstored.contains(mark)) << unstored.toStdString();
+        else
+            EXPECT_EQ(unstored, QStringLiteral("议案") + mark + QLatin1Char('/') +
+                                    (c.showPass == 1 ? QStringLiteral("表决结果:通过") + mark : QString()));
+        AnswerQuestions([&](int) {
+            lock.reset();
+            return int(vbRetry);
+        });
+        Deliver();
+        InstallBoxRecorder();
+        ASSERT_FALSE(f->resultUnstored());
+        EXPECT_TRUE(frmVote::instance()->vote()->ResultView());
+        const QString stored = shown();
+        EXPECT_FALSE(stored.contains(mark)) << stored.toStdString();
+        if (c.style != 4)
+            EXPECT_EQ(stored, QStringLiteral("议案/") +
+                                  (c.showPass == 1 ? QStringLiteral("表决结果:通过") : QString()));
+        delete f;
+        Deliver();
+    }
+}
+
+// Every stored stop is in the meeting file itself soon after it, not only in
+// the log beside it: a copy of the file alone holds the sign-in and the vote.
+TEST_F(StopStore, AStoredStopIsInTheMeetingFileAlone)
+{
+    Hall(3);
+    const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 3; ++k)
+        Press(k, QStringLiteral("1"));
+    f->cmdScan_Click(0);
+    ASSERT_EQ(SignedInRows(), 3);
+    const auto signIns = [this] { return InFileAlone("Select Count(*) From T_RY Where ry_signtime<>''"); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return signIns() == QStringLiteral("3"); })) << signIns().toStdString();
+
+    gCurFlowIdx = 1;
+    f->ShowFlow(1, false);
+    Run(f, {"1,1", "1,1", "1,2"});
+    f->cmdScan_Click(0);
+    ASSERT_EQ(YaRow(id).value(0), QStringLiteral("2"));
+    const auto result = [&] {
+        return InFileAlone(QStringLiteral("Select ya_state || '/' || (Select Count(*) From T_AJ Where "
+                                          "ya_id=%1) From T_YA Where ya_id=%1")
+                               .arg(id));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result() == QStringLiteral("2/3"); })) << result().toStdString();
+}
+
+} // namespace vt::test
