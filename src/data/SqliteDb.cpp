@@ -759,10 +759,16 @@ bool SqliteDb::backupTo(const QString& file)
         QFile::remove(tmp);
         return false;
     }
+    // Another program that holds the file's lock is waited for as long as any
+    // write waits for it, never without end: the caller may be the console.
+    const auto busySince = std::chrono::steady_clock::now();
     do {
         rc = sqlite3_backup_step(b, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (std::chrono::steady_clock::now() - busySince >= std::chrono::milliseconds(kBusyWaitMs))
+                break;
             sqlite3_sleep(20);
+        }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
     const int closeRc = sqlite3_close_v2(dst);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace vt::test
@@ -181,6 +182,28 @@ TEST(SqliteDb, BackupCopiesOpenDatabaseAndReplacesTarget)
 
     EXPECT_FALSE(db.backupTo(dir.filePath("no/such/folder/x.QMF")));
     EXPECT_TRUE(db.isOpen());
+}
+
+// A copy of a file another program holds locked against readers gives up
+// after the usual wait instead of holding the caller for good, and says why;
+// once the lock is gone it is made.
+TEST(SqliteDb, BackupOfAFileHeldByAnotherProgramGivesUpAfterTheWait)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("SysDB.mdb");
+    ASSERT_TRUE(QFile::copy(CopyOfTemplate(dir, "m.QMF"), file));
+    SqliteDb db;
+    ASSERT_TRUE(db.open(file, SqliteDb::Mode::System));
+    SqliteDb other;
+    ASSERT_TRUE(other.open(file, SqliteDb::Mode::System));
+    ASSERT_GE(other.execute("BEGIN EXCLUSIVE"), 0);
+    ASSERT_GE(other.execute("Insert Into T_YA(ya_no, ya_name) Values(1, 'x')"), 0);
+    const QString target = dir.filePath("copy.mdb");
+    EXPECT_FALSE(db.backupTo(target));
+    EXPECT_EQ(db.errorCode() & 0xff, SQLITE_BUSY) << db.error().toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+    ASSERT_TRUE(other.commit());
+    EXPECT_TRUE(db.backupTo(target)) << db.error().toStdString();
 }
 
 // A meeting file with 64 bytes of its delegates' page overwritten still reads
