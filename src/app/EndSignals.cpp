@@ -4,6 +4,8 @@
 #include "core/mdlGeneralSub.h"
 #include "shell/frmMain.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +23,8 @@ std::function<void(int)>& EndFunction()
     return end;
 }
 bool gEnding = false;
+// Owned by the application object, so it goes with it; made again for a later one.
+QPointer<QSocketNotifier> gNotifier;
 
 void NoteSignal(int signal)
 {
@@ -62,8 +66,10 @@ bool InstallEndSignals(std::function<void(int signal)> end)
             gSignalFds[0] = gSignalFds[1] = -1;
             return false;
         }
-        auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read);
-        QObject::connect(notifier, &QSocketNotifier::activated, [] { TakeSignal(); });
+    }
+    if (!gNotifier) {
+        gNotifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(gNotifier, &QSocketNotifier::activated, [] { TakeSignal(); });
     }
     struct sigaction sa = {};
     sa.sa_handler = NoteSignal;
