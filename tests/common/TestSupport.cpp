@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -63,6 +64,17 @@ void InstallBoxRecorder()
         return QString();
     });
 }
+
+NoticeRecorder::NoticeRecorder()
+{
+    before_ = SetNoticeHandler([this](const MsgBoxRequest& r, std::function<void()> closed) {
+        texts.push_back(r.text);
+        if (closed)
+            closed();
+    });
+}
+
+NoticeRecorder::~NoticeRecorder() { SetNoticeHandler(before_); }
 
 bool CopyTree(const QString& from, const QString& to)
 {
@@ -356,6 +368,37 @@ sqlite3* OpenPlain(const QString& file, QString* why)
 }
 
 } // namespace
+
+QStringList Rows(const QString& file, const QString& sql)
+{
+    SqliteDb db;
+    QStringList out;
+    if (!db.open(file, SqliteDb::Mode::Meeting))
+        return {QStringLiteral("<cannot open>")};
+    SqlStatement st = db.prepare(sql);
+    while (st.next()) {
+        QStringList cells;
+        for (int c = 0; c < st.columnCount(); ++c)
+            cells << st.text(c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ok_ = getrlimit(RLIMIT_FSIZE, &was_) == 0;
+    rlimit small = was_;
+    small.rlim_cur = bytes;
+    ok_ = ok_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &was_);
+    std::signal(SIGXFSZ, signal_);
+}
 
 std::unique_ptr<SqliteDb> HoldWriteLock(const QString& file)
 {

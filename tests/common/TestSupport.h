@@ -1,13 +1,16 @@
 #pragma once
 #include "core/MsgBox.h"
+#include "core/NoticeBox.h"
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <deque>
 #include <memory>
 #include <vector>
+#include <sys/resource.h>
 
 namespace vt {
 class SqliteDb;
@@ -32,6 +35,20 @@ struct BoxLog {
 };
 BoxLog& Boxes();
 void InstallBoxRecorder();
+
+// Every notice shown while it lives, its text in order, each closed at once;
+// the notice handler before it is put back when it goes.
+class NoticeRecorder {
+public:
+    NoticeRecorder();
+    ~NoticeRecorder();
+    NoticeRecorder(const NoticeRecorder&) = delete;
+    NoticeRecorder& operator=(const NoticeRecorder&) = delete;
+    std::vector<QString> texts;
+
+private:
+    NoticeHandler before_;
+};
 
 // For the pictures taken on purpose only: saves the whole screen, as the
 // operator sees it, under name in the folder VT_SHOTS (/work/shots by default).
@@ -76,6 +93,10 @@ QString NewMeetingFile(const QString& name);
 // object goes; the open meeting's connection is then refused at once rather
 // than after the usual wait for the lock.
 std::unique_ptr<SqliteDb> HoldWriteLock(const QString& file);
+
+// What a query gives on a meeting file, read through a connection of its own:
+// a line a row, its columns joined by "|"; "<cannot open>" when the file does not open.
+QStringList Rows(const QString& file, const QString& sql);
 
 // Another program holding the write lock of a database file from a thread of
 // its own, so that a write of the test's thread can wait for it while it is
@@ -128,6 +149,26 @@ public:
 private:
     QString path_;
     bool immutable_ = false;
+    bool ok_ = false;
+};
+
+// While it lives no file of this process may grow past `bytes`, as on a full
+// disk: a write past it fails with EFBIG instead of ending the process. The
+// limit and the signal's handling before it are put back when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    // The limit was read and set.
+    bool ok() const { return ok_; }
+    // The limit in force before it.
+    rlim_t before() const { return was_.rlim_cur; }
+
+private:
+    rlimit was_{};
+    void (*signal_)(int) = nullptr;
     bool ok_ = false;
 };
 

@@ -206,12 +206,8 @@ TEST_F(ShowErrTest, LineRepeatedWithinASecondIsWrittenOnceWithItsCount)
 TEST_F(ShowErrTest, InsideALinkHandlerNoBoxIsModal)
 {
     Clock::useFake(QDateTime(QDate(2024, 5, 6), QTime(10, 0, 0)), 0);
-    std::vector<QString> notices;
-    const NoticeHandler before = SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
-        notices.push_back(r.text);
-        if (closed)
-            closed();
-    });
+    test::NoticeRecorder recorder;
+    const std::vector<QString>& notices = recorder.texts;
     struct Case {
         int style;
         int answer;
@@ -242,5 +238,4 @@ TEST_F(ShowErrTest, InsideALinkHandlerNoBoxIsModal)
     EXPECT_TRUE(logged.contains(QStringLiteral("只记日志二  mdlDb")));
     MsgBox(QStringLiteral("之后照常"), vbInformation);
     EXPECT_EQ(test::Boxes().boxes.size(), 1u);
-    SetNoticeHandler(before);
 }

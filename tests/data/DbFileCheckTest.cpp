@@ -14,12 +14,10 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -455,27 +453,10 @@ TEST(DbFileCheck, OnlyWhatSqliteReadsOfALogIsCopied)
         CopyOf(Template(), file);
         QString why;
         ASSERT_TRUE(c.make(&why)) << why.toStdString();
-        // Files of this process may not grow past 64 MiB while it opens.
-        struct Limit {
-            rlimit was{};
-            void (*signal)(int) = nullptr;
-            Limit()
-            {
-                signal = std::signal(SIGXFSZ, SIG_IGN);
-                getrlimit(RLIMIT_FSIZE, &was);
-                rlimit small = was;
-                small.rlim_cur = 64 << 20;
-                setrlimit(RLIMIT_FSIZE, &small);
-            }
-            ~Limit()
-            {
-                setrlimit(RLIMIT_FSIZE, &was);
-                std::signal(SIGXFSZ, signal);
-            }
-        };
         SqliteDb db;
         {
-            Limit limit;
+            // Files of this process may not grow past 64 MiB while it opens.
+            FileSizeLimit limit(64 << 20);
             ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting, kMeetTables, SqliteDb::Schema::Meeting))
                 << db.error().toStdString();
         }

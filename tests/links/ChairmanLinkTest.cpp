@@ -279,12 +279,8 @@ TEST_F(ChairmanLinkTest, LinkHealsByItselfAndTellsAWrongKey)
 // runs a loop of its own inside the handler.
 TEST_F(ChairmanLinkTest, ABoxRaisedByALinkEventIsANotice)
 {
-    std::vector<QString> notices;
-    const NoticeHandler before = SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
-        notices.push_back(r.text);
-        if (closed)
-            closed();
-    });
+    NoticeRecorder recorder;
+    const std::vector<QString>& notices = recorder.texts;
     gControlReceiver.ConnectState = [](int32_t s) { MsgBox(QStringLiteral("连接 %1").arg(s)); };
     gControlReceiver.SetSendChairmanScreenState = [](int32_t s) { MsgBox(QStringLiteral("发送 %1").arg(s)); };
     ASSERT_TRUE(connectHost());
@@ -298,7 +294,6 @@ TEST_F(ChairmanLinkTest, ABoxRaisedByALinkEventIsANotice)
     EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral("连接 1"), QStringLiteral("发送 1")}));
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("发送 0"));
-    SetNoticeHandler(before);
 }
 
 TEST(ChairmanUseTest, BackupMachineNeverUsesIt)

@@ -2,6 +2,7 @@
 // checks, messages, offered files, pictures, and the limits on what a peer
 // may send.
 #include "SdkTestSupport.h"
+#include "common/TestSupport.h"
 #include "core/Clock.h"
 #include "core/ErrLogRepeats.h"
 #include "core/SysPar.h"
@@ -19,8 +20,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <csignal>
-#include <sys/resource.h>
+#include <functional>
 
 namespace vt::test
 {
@@ -68,6 +68,24 @@ protected:
             return client.Connected() &&
                    std::any_of(state.begin(), state.end(), [](const QList<QVariant>& s) { return s[1].toInt() == 1; });
         });
+    }
+
+    // The peer takes every file offered in its handler, as the backup machine
+    // does, to the place `place` gives for the offered path, and writes down in
+    // `seen` each message and, with `offers`, each offer by its name, in order.
+    void takeEveryOffer(QStringList& seen, std::function<QString(const QString&)> place, bool offers)
+    {
+        QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
+                         [this, &seen, place, offers](const QString& ip, int m, int, int s, const QString& c) {
+                             if (m != 2 || s != 2) {
+                                 seen << QStringLiteral("message ") + c;
+                                 return;
+                             }
+                             const QStringList p = c.split(QLatin1Char('*'));
+                             if (offers)
+                                 seen << QStringLiteral("offer ") + QFileInfo(p[0]).fileName();
+                             EXPECT_EQ(server.AcceptFile(ip, p[0], p[1].toLongLong(), place(p[0]), p[2], p[3]), 0);
+                         });
     }
 
     // A raw connection that has passed the handshake and seals what it sends,
@@ -295,18 +313,12 @@ TEST_F(SocketLinkTest, MessagesReachThePeerAtOnceAndPicturesAndOffersAfterTheFil
     // each to a place of its own, and writes down what it sees in order.
     QStringList seen;
     int accepted = 0;
-    QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
-                     [&](const QString& ip, int m, int, int s, const QString& c) {
-                         if (m != 2 || s != 2) {
-                             seen << QStringLiteral("message ") + c;
-                             return;
-                         }
-                         const QStringList p = c.split(QLatin1Char('*'));
-                         seen << QStringLiteral("offer ") + QFileInfo(p[0]).fileName();
-                         const QString dest = dir.filePath(
-                             QStringLiteral("in/%1-%2").arg(++accepted).arg(QFileInfo(p[0]).fileName()));
-                         EXPECT_EQ(server.AcceptFile(ip, p[0], p[1].toLongLong(), dest, p[2], p[3]), 0);
-                     });
+    takeEveryOffer(
+        seen,
+        [&](const QString& offered) {
+            return dir.filePath(QStringLiteral("in/%1-%2").arg(++accepted).arg(QFileInfo(offered).fileName()));
+        },
+        true);
     QObject::connect(&server, &SocketServer::ReceiveFile, &server, [&](const QString&, const QString& name, int state) {
         seen << QStringLiteral("end %1 %2").arg(QFileInfo(name).fileName()).arg(state);
     });
@@ -1061,18 +1073,8 @@ TEST_F(SocketLinkTest, AFileTheServerCannotWriteIsRefusedWithWhyAndTheLinkStays)
 {
     QStringList seen;
     int accepted = 0;
-    QObject::connect(&server, &SocketServer::ReceiveCmd, &server,
-                     [&](const QString& ip, int m, int, int s, const QString& c) {
-                         if (m != 2 || s != 2) {
-                             seen << QStringLiteral("message ") + c;
-                             return;
-                         }
-                         const QStringList p = c.split(QLatin1Char('*'));
-                         EXPECT_EQ(server.AcceptFile(
-                                       ip, p[0], p[1].toLongLong(),
-                                       dir.filePath(QStringLiteral("in/%1.QMF").arg(++accepted)), p[2], p[3]),
-                                   0);
-                     });
+    takeEveryOffer(
+        seen, [&](const QString&) { return dir.filePath(QStringLiteral("in/%1.QMF").arg(++accepted)); }, false);
     QObject::connect(&server, &SocketServer::ReceiveFile, &server,
                      [&](const QString&, const QString& name, int state) {
                          seen << QStringLiteral("end %1 %2 %3")
@@ -1094,23 +1096,7 @@ TEST_F(SocketLinkTest, AFileTheServerCannotWriteIsRefusedWithWhyAndTheLinkStays)
     const QString why = qt_error_string(EFBIG);
     {
         // No file of this process may grow past 1 MiB meanwhile.
-        struct Limit {
-            rlimit was{};
-            void (*signal)(int) = nullptr;
-            Limit()
-            {
-                signal = std::signal(SIGXFSZ, SIG_IGN);
-                getrlimit(RLIMIT_FSIZE, &was);
-                rlimit small = was;
-                small.rlim_cur = 1 << 20;
-                setrlimit(RLIMIT_FSIZE, &small);
-            }
-            ~Limit()
-            {
-                setrlimit(RLIMIT_FSIZE, &was);
-                std::signal(SIGXFSZ, signal);
-            }
-        } limit;
+        FileSizeLimit limit(1 << 20);
         ASSERT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
         ASSERT_TRUE(WaitUntil([&] { return refused.size() == 1; })) << seen.join("; ").toStdString();
     }

@@ -9,16 +9,9 @@
 #include "MachineRole.h"
 
 #include "core/mdlSys.h"
-#include "links/BackupMessages.h"
 #include "links/net/BaseLinkSettings.h"
-#include "links/net/SocketClient.h"
-#include "live/BackupPush.h"
-#include "live/frmRecvFile.h"
-#include "shell/BackupLinks.h"
 
 #include <QDir>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 
 namespace vt::test
 {
@@ -34,13 +27,10 @@ const RoleNames kRoles{QStringLiteral("BackupAnswersRole"), kRoleEnv, kDirEnv, k
 
 TEST(BackupAnswersProcess, TheNamedAnswersOfAStoppedVoteAreOnTheBackupWhenItTakesOver)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_FALSE(LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty());
-    const QString linkPort = FreeLoopbackPort();
-
-    RoleMachine backup(kRoles), main(kRoles);
-    ASSERT_NO_FATAL_FAILURE(StartBackupThenMain(backup, main, dir.path(), linkPort));
+    TwoMachines run(kRoles);
+    ASSERT_TRUE(run.prepare());
+    ASSERT_NO_FATAL_FAILURE(run.startBoth());
+    RoleMachine &backup = run.backup, &main = run.main;
 
     // The vote runs and stops on the main machine; the link settles.
     ASSERT_TRUE(main.waitFor(QStringLiteral("SETTLED"), 3 * kMachineWaitMs)) << main.text();
@@ -56,10 +46,7 @@ TEST(BackupAnswersProcess, TheNamedAnswersOfAStoppedVoteAreOnTheBackupWhenItTake
 
     // The main machine dies; the operator switches the backup.
     ASSERT_TRUE(main.kill());
-    {
-        QFile go(dir.filePath("switch"));
-        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(run.tell(QStringLiteral("switch")));
     ASSERT_TRUE(backup.waitEnd()) << backup.text();
     const std::string out = backup.text();
     EXPECT_EQ(backup.proc.exitCode(), 0) << out;
@@ -82,12 +69,6 @@ class BackupAnswersRole : public MachineRoleFixture
 {
 protected:
     void SetUp() override { SetUpRole(kRoleEnv, kDirEnv, kLinkPortEnv); }
-    void TakeLinkKey()
-    {
-        const QString key = gSysPath.SysData + QStringLiteral("BackupLink.key");
-        QFile::remove(key);
-        ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), key));
-    }
     // The stored result of the item numbered 1 and its named answers, as lines.
     static void SayItemOne()
     {
@@ -113,36 +94,20 @@ TEST_F(BackupAnswersRole, Main)
     Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
     gSysPar.OperateMode = 0;
 
-    // The operator console's part: the push, and what follows each stop, as the console hands it on.
-    InstallBackupPush();
-    gbControlOpen = true;
-    gControlForFlowScan.SendBKVoteData = [](int16_t item) {
-        if (gBackupLinks.SendBKVoteData)
-            gBackupLinks.SendBKVoteData(item);
-    };
-    frmSDK* h = Host();
-    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
-    auto stateAnswers = [&] {
-        return std::count_if(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
-            return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
-        });
-    };
-    ASSERT_TRUE(h->RunBackupOperate());
-    ASSERT_TRUE(WaitUntil([&] { return stateAnswers() == 1; }, kMachineWaitMs));
+    OpenConsolePush();
+    WatchAnswers();
+    ASSERT_TRUE(Host()->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] { return PushesEnded() == 1; }, kMachineWaitMs));
     Say(QStringLiteral("PUSHED"));
 
-    // Settled: the push that followed a stop has reached its end and nothing waits for an answer.
-    auto settled = [&](qsizetype pushes) {
-        return WaitUntil([&] { return stateAnswers() >= pushes && h->backupPendingCount() == 0; },
-                         2 * kMachineWaitMs);
-    };
     frmFlowScan* f = Console(false);
     f->cmdScan_Click(1);
     ASSERT_TRUE(gbKeyScanning);
     for (int k = 1; k <= kDelegates; ++k)
         ASSERT_TRUE(Press(k, k % 3 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
     f->cmdScan_Click(0);
-    const bool first = settled(2);
+    // Settled: the push that followed each stop has reached its end and nothing waits for an answer.
+    const bool first = Settled(2, 2 * kMachineWaitMs);
     // Run again with other answers.
     Boxes().answers = {vbYes};
     f->cmdScan_Click(1);
@@ -151,7 +116,7 @@ TEST_F(BackupAnswersRole, Main)
         ASSERT_TRUE(Press(k, k % 4 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
     f->cmdScan_Click(0);
     SayItemOne();
-    const bool second = settled(3);
+    const bool second = Settled(3, 2 * kMachineWaitMs);
     Say(QStringLiteral("SETTLED %1").arg(first && second ? 1 : 0));
     Say(QStringLiteral("KEPT NOTICES %1").arg(LogText().count(QStringLiteral("已保留为"))));
     // Runs the meeting until it is killed.
@@ -165,16 +130,12 @@ TEST_F(BackupAnswersRole, Backup)
     TakeLinkKey();
     gSysPar.OperateMode = 1;
     // Our own meeting of the same name is an older one, not the main machine's.
-    {
-        QFile own(meeting_);
-        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
-        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
-    }
+    ASSERT_TRUE(DateBack(meeting_));
     ASSERT_TRUE(ServeAsBackupUntilTheMeetingArrives(kMachineWaitMs));
     Say(QStringLiteral("RECEIVED"));
 
     // The main machine is gone: what our meeting file holds, then the switch.
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dir_ + QStringLiteral("/switch")); }, 5 * kMachineWaitMs));
+    ASSERT_TRUE(WaitTold(QStringLiteral("switch"), 5 * kMachineWaitMs));
     SayItemOne();
     Say(QStringLiteral("KEPT %1").arg(
         QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files).size()));

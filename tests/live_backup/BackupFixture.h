@@ -23,12 +23,16 @@
 #include "shell/BackupLinks.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace vt::test
 {
@@ -50,6 +54,89 @@ inline QByteArray ReadBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The backup link on, both machines on loopback, no background picture to push.
+inline void LinkOnLoopback()
+{
+    gSysPar.BackupEnabled = true;
+    gSysPar.BackupIP = QStringLiteral("127.0.0.1");
+    gSysPar.MainIP = QStringLiteral("127.0.0.1");
+    gSysPar.screen2pic.clear();
+}
+
+// A peer playing the backup machine, holding the link's key and listening on
+// a free loopback port, which the main machine is pointed at.
+inline void StartLoopbackPeer(std::unique_ptr<SocketServer>& peer)
+{
+    peer = std::make_unique<SocketServer>();
+    peer->SetLinkSecret(BackupKey());
+    peer->SetAllowedPeer(QStringLiteral("127.0.0.1"));
+    peer->SetPort(QStringLiteral("0"));
+    ASSERT_EQ(peer->Listen(), 0);
+    gSysPar.LocalPort = QString::number(peer->ListenPort());
+}
+
+// Makes our own meeting file of a name an older meeting than the main
+// machine's of that name; false when the file cannot be opened.
+inline bool DateBack(const QString& meetingFile)
+{
+    QFile own(meetingFile);
+    if (!own.open(QIODevice::ReadWrite))
+        return false;
+    own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+    return true;
+}
+
+// A meeting file written by hand: a copy of the open one changed by statements.
+inline QString MeetingCopy(const QString& path, const QStringList& statements, const QDateTime& modified)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    EXPECT_TRUE(gAdoConn->backupTo(path));
+    {
+        SqliteDb db;
+        EXPECT_TRUE(db.open(path, SqliteDb::Mode::Meeting));
+        for (const QString& sql : statements)
+            EXPECT_GE(db.execute(sql), 0) << db.error().toStdString();
+    }
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(modified, QFileDevice::FileModificationTime);
+    return path;
+}
+
+// The names that left a folder (moved away or deleted) while it was watched.
+class LeftFolder
+{
+public:
+    explicit LeftFolder(const QString& folder)
+        : fd_(inotify_init1(IN_NONBLOCK)),
+          wd_(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_FROM | IN_DELETE))
+    {
+    }
+    ~LeftFolder() { ::close(fd_); }
+    LeftFolder(const LeftFolder&) = delete;
+    LeftFolder& operator=(const LeftFolder&) = delete;
+    bool ok() const { return fd_ >= 0 && wd_ >= 0; }
+    // The events are queued as the calls happen: all of them are there once the calls returned.
+    QStringList names()
+    {
+        alignas(inotify_event) char buf[16384];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0)
+                    names_ << QString::fromUtf8(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        return names_;
+    }
+
+private:
+    int fd_;
+    int wd_;
+    QStringList names_;
+};
+
 class BackupFixture : public MeetingFixture
 {
 protected:
@@ -57,11 +144,8 @@ protected:
     {
         MeetingFixture::SetUp();
         InstallBoxRecorder();
-        gSysPar.BackupEnabled = true;
+        LinkOnLoopback();
         gSysPar.OperateMode = 0;
-        gSysPar.BackupIP = QStringLiteral("127.0.0.1");
-        gSysPar.MainIP = QStringLiteral("127.0.0.1");
-        gSysPar.screen2pic.clear();
         gbControlOpen = false;
         gbRecvFileOpen = false;
         gControlReceiver = {};
@@ -91,15 +175,7 @@ protected:
     }
 
     // The peer playing the backup machine, listening on a free loopback port.
-    void StartPeer()
-    {
-        peer = std::make_unique<SocketServer>();
-        peer->SetLinkSecret(BackupKey());
-        peer->SetAllowedPeer(QStringLiteral("127.0.0.1"));
-        peer->SetPort(QStringLiteral("0"));
-        ASSERT_EQ(peer->Listen(), 0);
-        gSysPar.LocalPort = QString::number(peer->ListenPort());
-    }
+    void StartPeer() { StartLoopbackPeer(peer); }
 
     // The main machine's client connected to the peer; with the console open
     // the push starts on the connection.

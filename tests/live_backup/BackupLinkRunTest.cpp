@@ -37,12 +37,6 @@ const char* const kCaseEnv = "VT_LINKRUN_CASE";
 // The port the main machine dials when it is not the backup's own (a relay).
 const char* const kMainPortEnv = "VT_LINKRUN_MAIN_PORT";
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const RoleNames kRoles{QStringLiteral("BackupLinkRunRole"), kRoleEnv, kDirEnv, kLinkPortEnv};
 
 // A relay on loopback between the main machine and its backup: what the main
@@ -118,57 +112,32 @@ private:
 };
 
 // The link's key made here, both roles started with the case's environment.
-struct TwoMachines {
-    QTemporaryDir dir;
-    QString linkPort = FreeLoopbackPort();
-    RoleMachine backup{kRoles}, main{kRoles};
-    QMap<QString, QString> env;
+struct LinkRun : TwoMachines {
+    LinkRun() : TwoMachines(kRoles) {}
     bool prepare(const QString& which)
     {
         env.insert(QString::fromLatin1(kCaseEnv), which);
-        return dir.isValid() && !LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty();
+        return TwoMachines::prepare();
     }
     // The backup machine; wrapped: in a namespace of its own where it may mount a filesystem.
     bool startBackup(bool wrapped = false)
     {
-        if (!wrapped)
-            return backup.start(QStringLiteral("backup"), dir.path(), linkPort, env);
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        QMap<QString, QString> more = env;
-        more.insert(QString::fromLatin1(kRoleEnv), QStringLiteral("backup"));
-        more.insert(QString::fromLatin1(kDirEnv), dir.path());
-        more.insert(QString::fromLatin1(kLinkPortEnv), linkPort);
-        for (auto it = more.begin(); it != more.end(); ++it)
-            e.insert(it.key(), it.value());
-        backup.out.clear();
-        backup.proc.setProcessEnvironment(e);
-        backup.proc.setProcessChannelMode(QProcess::MergedChannels);
-        backup.proc.start(QStringLiteral("unshare"),
-                          {QStringLiteral("-rm"), QStringLiteral("--"),
-                           QCoreApplication::applicationFilePath(),
-                           QStringLiteral("--gtest_filter=BackupLinkRunRole.Backup")});
-        return backup.proc.waitForStarted(kMachineWaitMs);
+        return TwoMachines::startBackup(wrapped ? QStringList{QStringLiteral("unshare"), QStringLiteral("-rm"),
+                                                              QStringLiteral("--")}
+                                                : QStringList{});
     }
+    // The main machine, dialling dialPort (a relay) when one is given.
+    bool startMain(const QString& dialPort = QString()) { return TwoMachines::startMain(dialing(dialPort)); }
     // The backup listening, then the main machine, until the backup has its whole push.
-    void startBoth(const QString& dialPort = QString())
+    void startBoth(const QString& dialPort = QString()) { TwoMachines::startBoth(dialing(dialPort)); }
+
+private:
+    static QMap<QString, QString> dialing(const QString& dialPort)
     {
-        ASSERT_TRUE(startBackup());
-        ASSERT_TRUE(backup.waitFor(QStringLiteral("LISTENING"))) << backup.text();
-        ASSERT_TRUE(startMain(dialPort));
-        ASSERT_TRUE(main.waitFor(QStringLiteral("PUSHED"))) << main.text();
-        ASSERT_TRUE(backup.waitFor(QStringLiteral("RECEIVED"))) << backup.text();
-    }
-    bool startMain(const QString& dialPort = QString())
-    {
-        QMap<QString, QString> e = env;
+        QMap<QString, QString> e;
         if (!dialPort.isEmpty())
             e.insert(QString::fromLatin1(kMainPortEnv), dialPort);
-        return main.start(QStringLiteral("main"), dir.path(), linkPort, e);
-    }
-    void tell(const QString& what)
-    {
-        QFile f(dir.filePath(what));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return e;
     }
 };
 
@@ -176,7 +145,7 @@ struct TwoMachines {
 // of 4 MB/s, and the main machine killed at once: its result is on the backup.
 TEST(BackupLinkRunProcess, AResultStoppedDuringAPushIsOnTheBackupWhenTheMainDiesAtOnce)
 {
-    TwoMachines run;
+    LinkRun run;
     ASSERT_TRUE(run.prepare(QStringLiteral("kill")));
     ASSERT_TRUE(run.startBackup());
     ASSERT_TRUE(run.backup.waitFor(QStringLiteral("LISTENING"))) << run.backup.text();
@@ -193,7 +162,7 @@ TEST(BackupLinkRunProcess, AResultStoppedDuringAPushIsOnTheBackupWhenTheMainDies
     const QString voted = run.main.lineStarting(QStringLiteral("VOTED ")).value_or(QString());
     ASSERT_TRUE(voted.startsWith(QStringLiteral("VOTED 2 "))) << run.main.text();
     EXPECT_EQ(relay.connections(), 2);
-    run.tell(QStringLiteral("killed"));
+    EXPECT_TRUE(run.tell(QStringLiteral("killed")));
     ASSERT_TRUE(run.backup.waitEnd(3 * kMachineWaitMs)) << run.backup.text();
     EXPECT_EQ(run.backup.lineStarting(QStringLiteral("VOTED ")).value_or(QString()).toStdString(),
               voted.toStdString())
@@ -207,7 +176,7 @@ TEST(BackupLinkRunProcess, AResultStoppedDuringAPushIsOnTheBackupWhenTheMainDies
 // meeting file stays as it was.
 TEST(BackupLinkRunProcess, AMeetingFileTheBackupsDiskCannotHoldIsToldAndTheLinkStays)
 {
-    TwoMachines run;
+    LinkRun run;
     ASSERT_TRUE(run.prepare(QStringLiteral("full")));
     // In a namespace of its own where one can be made, so that its small filesystem goes with it.
     ASSERT_TRUE(run.startBackup(QProcess::execute(QStringLiteral("unshare"), {"-rm", "true"}) == 0));
@@ -217,7 +186,7 @@ TEST(BackupLinkRunProcess, AMeetingFileTheBackupsDiskCannotHoldIsToldAndTheLinkS
     ASSERT_TRUE(run.startMain());
     ASSERT_TRUE(run.main.waitFor(QStringLiteral("TOLD"), 2 * kMachineWaitMs)) << run.main.text();
     ASSERT_TRUE(run.main.waitEnd()) << run.main.text();
-    run.tell(QStringLiteral("done"));
+    EXPECT_TRUE(run.tell(QStringLiteral("done")));
     ASSERT_TRUE(run.backup.waitEnd()) << run.backup.text();
     // A filesystem that fills says so; a size limit has the system's own words.
     const QString why = full == QLatin1String("FULL tmpfs") ? QStringLiteral("磁盘空间不足")
@@ -245,7 +214,7 @@ TEST(BackupLinkRunProcess, AStopWhileTheBackupsFileIsHeldReachesItOnceTheFileIsF
 {
     for (const int lockMs : {5000, 2500}) {
         SCOPED_TRACE(lockMs);
-        TwoMachines run;
+        LinkRun run;
         ASSERT_TRUE(run.prepare(QStringLiteral("lock")));
         // Through a link of 10 MB/s.
         Relay relay(run.linkPort.toUShort(), 10 * 1024 * 1024);
@@ -260,7 +229,7 @@ TEST(BackupLinkRunProcess, AStopWhileTheBackupsFileIsHeldReachesItOnceTheFileIsF
             SqliteDb other;
             ASSERT_TRUE(other.open(meeting, SqliteDb::Mode::Meeting)) << other.error().toStdString();
             ASSERT_TRUE(other.begin()) << other.error().toStdString();
-            run.tell(QStringLiteral("stop"));
+            EXPECT_TRUE(run.tell(QStringLiteral("stop")));
             ASSERT_TRUE(run.main.waitFor(QStringLiteral("STOPPED"))) << run.main.text();
             // Held that long after the stop: longer or shorter than the backup waits for it.
             QElapsedTimer held;
@@ -270,7 +239,7 @@ TEST(BackupLinkRunProcess, AStopWhileTheBackupsFileIsHeldReachesItOnceTheFileIsF
             other.rollback();
         }
         const bool settled = run.main.waitFor(QStringLiteral("SETTLED"), 2 * kMachineWaitMs);
-        run.tell(QStringLiteral("report"));
+        EXPECT_TRUE(run.tell(QStringLiteral("report")));
         ASSERT_TRUE(settled) << run.main.text() << (run.backup.waitEnd(), run.backup.text());
         ASSERT_TRUE(run.backup.waitEnd(2 * kMachineWaitMs)) << run.backup.text();
         const QString voted = run.main.lineStarting(QStringLiteral("VOTED ")).value_or(QString());
@@ -299,7 +268,7 @@ TEST(BackupLinkRunProcess, AStopWhileTheBackupsFileIsHeldReachesItOnceTheFileIsF
 // the backup's list of offers, and every push's meeting file is stored.
 TEST(BackupLinkRunProcess, PhotosAnsweredAsPresentNeverCrowdOutTheMeetingFile)
 {
-    TwoMachines run;
+    LinkRun run;
     ASSERT_TRUE(run.prepare(QStringLiteral("photos")));
     ASSERT_NO_FATAL_FAILURE(run.startBoth());
     ASSERT_TRUE(run.main.waitEnd(3 * kMachineWaitMs)) << run.main.text();
@@ -311,7 +280,7 @@ TEST(BackupLinkRunProcess, PhotosAnsweredAsPresentNeverCrowdOutTheMeetingFile)
         << run.main.text();
     EXPECT_FALSE(run.main.lineStarting(QStringLiteral("LOGGED "))) << run.main.text();
     EXPECT_EQ(run.main.proc.exitCode(), 0) << run.main.text();
-    run.tell(QStringLiteral("report"));
+    EXPECT_TRUE(run.tell(QStringLiteral("report")));
     ASSERT_TRUE(run.backup.waitEnd()) << run.backup.text();
     EXPECT_FALSE(QString::fromStdString(run.backup.text()).contains(QStringLiteral("未处理的文件太多")))
         << run.backup.text();
@@ -347,11 +316,8 @@ protected:
         SetUpRole(kRoleEnv, kDirEnv, kLinkPortEnv);
         if (!ready_)
             return;
-        const QString key = gSysPath.SysData + QStringLiteral("BackupLink.key");
-        QFile::remove(key);
-        ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), key));
+        TakeLinkKey();
     }
-    bool told(const QString& what) const { return QFile::exists(dir_ + QLatin1Char('/') + what); }
     // The stored result of the item numbered 1, as a line.
     static QString ItemOne()
     {
@@ -415,15 +381,10 @@ TEST_F(BackupLinkRunRole, Main)
 
     // The operator console's part: the push, and what follows each stop, as the console hands it on.
     QString caption;
-    InstallBackupPush();
+    OpenConsolePush();
     BackupPush::instance()->console.SetGztCaption = [&](const QString& c, const QColor&) { caption = c; };
-    gbControlOpen = true;
-    gControlForFlowScan.SendBKVoteData = [](int16_t item) {
-        if (gBackupLinks.SendBKVoteData)
-            gBackupLinks.SendBKVoteData(item);
-    };
+    WatchAnswers();
     frmSDK* h = Host();
-    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
     QSignalSpy links(h->sckBackupClient(), &SocketClient::ConnectState);
     const QString meetCopy = gSysPath.Temp + QFileInfo(meeting_).fileName();
     // Whether the meeting file has gone out on a connection after the first.
@@ -434,13 +395,8 @@ TEST_F(BackupLinkRunRole, Main)
     QObject::connect(h->sckBackupClient(), &SocketClient::SendProgress, h, [&] {
         meetingOnALaterLink = meetingOnALaterLink || (ups >= 2 && h->backupMeetingOffer().has_value());
     });
-    auto stateAnswers = [&] {
-        return std::count_if(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
-            return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
-        });
-    };
     auto meetingAnswers = [&](int state) {
-        return std::count_if(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+        return std::count_if(Answers().begin(), Answers().end(), [&](const QList<QVariant>& r) {
             return r[0].toInt() == CmdModeFile && r[2].toInt() == state &&
                    r[3].toString().startsWith(meetCopy);
         });
@@ -464,7 +420,7 @@ TEST_F(BackupLinkRunRole, Main)
                 .arg(links.size() - 1));
         return;
     }
-    ASSERT_TRUE(WaitUntil([&] { return stateAnswers() == 1; }, 2 * kMachineWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return PushesEnded() == 1; }, 2 * kMachineWaitMs));
     Say(QStringLiteral("PUSHED"));
 
     if (case_ == QLatin1String("photos")) {
@@ -473,7 +429,7 @@ TEST_F(BackupLinkRunRole, Main)
             const auto stored = meetingAnswers(FileStateStored);
             gBackupLinks.UpdateBackupMeetDB();
             const bool ended = WaitUntil(
-                [&] { return stateAnswers() == push && h->backupPendingCount() == 0; }, kMachineWaitMs);
+                [&] { return PushesEnded() == push && h->backupPendingCount() == 0; }, kMachineWaitMs);
             Say(QStringLiteral("PUSH %1 %2, meeting %3")
                     .arg(push)
                     .arg(ended ? QStringLiteral("ended") : QStringLiteral("stalled"))
@@ -503,12 +459,11 @@ TEST_F(BackupLinkRunRole, Main)
         return;
     }
     // lock: the stop comes while the backup's file is held; then the link settles.
-    ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("stop")); }, kMachineWaitMs));
+    ASSERT_TRUE(WaitTold(QStringLiteral("stop"), kMachineWaitMs));
     f->cmdScan_Click(0);
     Say(ItemOne());
     Say(QStringLiteral("STOPPED"));
-    const bool settled =
-        WaitUntil([&] { return stateAnswers() >= 2 && h->backupPendingCount() == 0; }, 2 * kMachineWaitMs);
+    const bool settled = Settled(2, 2 * kMachineWaitMs);
     Say(settled ? QStringLiteral("SETTLED") : QStringLiteral("UNSETTLED"));
     SayLogged();
     if (!settled) {
@@ -525,11 +480,7 @@ TEST_F(BackupLinkRunRole, Backup)
         GTEST_SKIP();
     gSysPar.OperateMode = 1;
     // Our own meeting of the same name is an older one, not the main machine's.
-    {
-        QFile own(meeting_);
-        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
-        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
-    }
+    ASSERT_TRUE(DateBack(meeting_));
     int connections = 0;
     QObject::connect(frmSDK::instance()->sckBackupServer(), &SocketServer::ConnectState, frmSDK::instance(),
                      [&](const QString&, int state) { connections += state == 1 ? 1 : 0; });
@@ -541,7 +492,7 @@ TEST_F(BackupLinkRunRole, Backup)
         frmRecvFile::instance()->show();
         ASSERT_NE(frmSDK::instance()->sckBackupServer()->ListenPort(), 0);
         Say(QStringLiteral("LISTENING"));
-        ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("done")); }, 3 * kMachineWaitMs));
+        ASSERT_TRUE(WaitTold(QStringLiteral("done"), 3 * kMachineWaitMs));
         Say(ReadBytes(meeting_) == before ? QStringLiteral("LIVE unchanged")
                                           : QStringLiteral("LIVE changed"));
         return;
@@ -552,7 +503,7 @@ TEST_F(BackupLinkRunRole, Backup)
         // Nobody sits at the backup machine: a box that opens stays open, its loop running.
         SetMsgBoxHandler([this](const MsgBoxRequest& box) {
             Say(QStringLiteral("BOX ") + QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-            WaitUntil([&] { return told(QStringLiteral("report")); }, 4 * kMachineWaitMs);
+            WaitTold(QStringLiteral("report"), 4 * kMachineWaitMs);
             return DefaultAnswer(box.style);
         });
     }
@@ -560,12 +511,12 @@ TEST_F(BackupLinkRunRole, Backup)
     Say(QStringLiteral("RECEIVED"));
     if (case_ == QLatin1String("kill")) {
         // The main machine is gone: once its last connection has ended, what our meeting file holds.
-        ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("killed")); }, 4 * kMachineWaitMs));
+        ASSERT_TRUE(WaitTold(QStringLiteral("killed"), 4 * kMachineWaitMs));
         ASSERT_TRUE(WaitUntil([&] { return giSckBackupServerConnState != 1; }, kMachineWaitMs));
         Say(ItemOne());
         return;
     }
-    ASSERT_TRUE(WaitUntil([&] { return told(QStringLiteral("report")); }, 4 * kMachineWaitMs));
+    ASSERT_TRUE(WaitTold(QStringLiteral("report"), 4 * kMachineWaitMs));
     QTreeWidget* record = frmRecvFile::instance()->lvRecord();
     for (int i = 0; i < record->topLevelItemCount(); ++i)
         Say(QStringLiteral("LOG ") + record->topLevelItem(i)->text(0) + QLatin1Char(' ') +

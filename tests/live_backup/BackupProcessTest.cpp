@@ -163,11 +163,7 @@ TEST_F(BackupMachineProcess, ReceivesTheMeetingAndTheResult)
     QFile::remove(gSysPath.SysData + QStringLiteral("BackupLink.key"));
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kKeyEnv), gSysPath.SysData + QStringLiteral("BackupLink.key")));
     // Our own meeting of the same name is an older one, not the main machine's.
-    {
-        QFile own(meeting_);
-        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
-        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
-    }
+    ASSERT_TRUE(DateBack(meeting_));
     gSysPar.OperateMode = 1;
     gSysPar.LocalPort = qEnvironmentVariable(kPortEnv);
     gRecvFileReceiver = {};

@@ -341,13 +341,8 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
         TearDown();
         SetUp();
         got.clear();
-        std::vector<QString> notices;
-        const NoticeHandler before =
-            SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
-                notices.push_back(r.text);
-                if (closed)
-                    closed();
-            });
+        NoticeRecorder recorder;
+        const std::vector<QString>& notices = recorder.texts;
         ScriptPeer();
         const QString meet = QFileInfo(meeting_).fileName();
         const QString blocked = gSysPath.Temp + (c.sysDb ? QStringLiteral("SysDB.mdb") : meet);
@@ -415,18 +410,13 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
         EXPECT_EQ(notices.size(), 1u);
         // The system database connection is still usable.
         EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
-        SetNoticeHandler(before);
     }
 }
 
 TEST_F(BackupPushTest, ASystemDatabaseThatCannotBeOpenedIsSaidOnceAndTheMeetingGoesAllTheSame)
 {
-    std::vector<QString> notices;
-    const NoticeHandler before = SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
-        notices.push_back(r.text);
-        if (closed)
-            closed();
-    });
+    NoticeRecorder recorder;
+    const std::vector<QString>& notices = recorder.texts;
     ScriptPeer();
     CloseADOConnSys();
     const QString kept = gSysPath.SysDB + QStringLiteral(".kept");
@@ -446,7 +436,6 @@ TEST_F(BackupPushTest, ASystemDatabaseThatCannotBeOpenedIsSaidOnceAndTheMeetingG
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], QStringLiteral("系统数据库") + gSysPath.SysDB + QStringLiteral("不存在或已被删除\n"));
     EXPECT_TRUE(Boxes().boxes.empty());
-    SetNoticeHandler(before);
     EXPECT_FALSE(got.join(QLatin1Char('\n')).contains(QStringLiteral("file SysDB.mdb")));
     ASSERT_TRUE(QFile::rename(kept, gSysPath.SysDB));
 }
@@ -760,12 +749,8 @@ TEST_F(BackupPushTest, ALateAnswerClearsTheRedCaption)
 // that runs a loop of its own inside the handler.
 TEST_F(BackupPushTest, ABoxRaisedByABackupLinkEventIsANotice)
 {
-    std::vector<QString> notices;
-    const NoticeHandler before = SetNoticeHandler([&](const MsgBoxRequest& r, std::function<void()> closed) {
-        notices.push_back(r.text);
-        if (closed)
-            closed();
-    });
+    NoticeRecorder recorder;
+    const std::vector<QString>& notices = recorder.texts;
     ScriptPeer();
     gbControlOpen = true;
     gControlReceiver.BackupConnectState = [](bool, int32_t s) { MsgBox(QStringLiteral("连接 %1").arg(s)); };
@@ -777,7 +762,6 @@ TEST_F(BackupPushTest, ABoxRaisedByABackupLinkEventIsANotice)
     ASSERT_TRUE(WaitUntil([&] { return notices.size() == 2; })) << notices.size();
     EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral("连接 1"), QStringLiteral("应答 4")}));
     EXPECT_TRUE(Boxes().boxes.empty());
-    SetNoticeHandler(before);
 }
 
 // A late answer ends only the unanswered state it answers: what the backup did

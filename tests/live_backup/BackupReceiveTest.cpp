@@ -620,13 +620,9 @@ TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
         QTemporaryDir dir;
         const QString received = dir.filePath("recv-SysDB.mdb"), place = dir.filePath("SysDB.mdb");
         const QString impostor = dir.filePath("impostor.mdb");
-        const auto write = [](const QString& path, const QByteArray& bytes) {
-            QFile f(path);
-            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-        };
-        ASSERT_TRUE(write(received, "received") && write(impostor, "impostor"));
+        ASSERT_TRUE(WriteBytes(received, "received") && WriteBytes(impostor, "impostor"));
         if (c.live) {
-            ASSERT_TRUE(write(place, "live"));
+            ASSERT_TRUE(WriteBytes(place, "live"));
         }
         const auto inode = [](const QString& path) {
             struct stat st {};
@@ -642,20 +638,11 @@ TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
                 QFile::remove(received);
             return same;
         };
-        const int watch = inotify_init1(IN_NONBLOCK);
-        ASSERT_GE(
-            inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_FROM | IN_DELETE),
-            0);
+        LeftFolder watch(dir.path());
+        ASSERT_TRUE(watch.ok());
         QString why;
         EXPECT_EQ(PlaceCheckedFile(received, place, isChecked, &why), c.placed);
-        QStringList left;
-        alignas(inotify_event) char events[8192];
-        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
-            for (char* p = events; p < events + n;
-                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                if (reinterpret_cast<inotify_event*>(p)->len > 0)
-                    left << QString::fromUtf8(reinterpret_cast<inotify_event*>(p)->name);
-        ::close(watch);
+        const QStringList left = watch.names();
         if (c.live) {
             EXPECT_FALSE(left.contains(QStringLiteral("SysDB.mdb"))) << left.join(' ').toStdString();
         }
@@ -818,35 +805,6 @@ TEST_F(BackupReceiveTest, OnlyTheConfiguredMainMachineWithTheSecretGetsIn)
         h->StopBackupServer();
         EXPECT_TRUE(h->backupServerClient().isEmpty());
     }
-}
-
-// A meeting file written by hand: a copy of the open one changed by statements.
-QString MeetingCopy(const QString& path, const QStringList& statements, const QDateTime& modified)
-{
-    QFile::remove(path);
-    EXPECT_TRUE(gAdoConn->backupTo(path));
-    {
-        SqliteDb db;
-        EXPECT_TRUE(db.open(path, SqliteDb::Mode::Meeting));
-        for (const QString& sql : statements)
-            EXPECT_GE(db.execute(sql), 0) << db.error().toStdString();
-    }
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-    f.setFileTime(modified, QFileDevice::FileModificationTime);
-    return path;
-}
-
-QStringList Rows(const QString& file, const QString& sql)
-{
-    SqliteDb db;
-    QStringList out;
-    if (!db.open(file, SqliteDb::Mode::Meeting))
-        return {QStringLiteral("<cannot open>")};
-    SqlStatement st = db.prepare(sql);
-    while (st.isValid() && st.next())
-        out << st.text(0);
-    return out;
 }
 
 QStringList ShowPaths()

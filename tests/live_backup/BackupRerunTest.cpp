@@ -33,19 +33,11 @@ protected:
     {
         LiveFixture::SetUp();
         InstallBoxRecorder();
-        gSysPar.BackupEnabled = true;
+        LinkOnLoopback();
         gSysPar.OperateMode = 0;
-        gSysPar.BackupIP = QStringLiteral("127.0.0.1");
-        gSysPar.MainIP = QStringLiteral("127.0.0.1");
-        gSysPar.screen2pic.clear();
         gControlReceiver = {};
         // The peer answers every message and offer as stored, and records what came.
-        peer = std::make_unique<SocketServer>();
-        peer->SetLinkSecret(LoadOrCreateLinkSecret(gSysPath.SysData + QStringLiteral("BackupLink.key")));
-        peer->SetAllowedPeer(QStringLiteral("127.0.0.1"));
-        peer->SetPort(QStringLiteral("0"));
-        ASSERT_EQ(peer->Listen(), 0);
-        gSysPar.LocalPort = QString::number(peer->ListenPort());
+        ASSERT_NO_FATAL_FAILURE(StartLoopbackPeer(peer));
         QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
                          [this](const QString& ip, int m, int t, int s, const QString& c) {
                              if (m == CmdModeFile) {
@@ -63,13 +55,7 @@ protected:
         Hall(3);
         ASSERT_EQ(gAdoConn->execute("Update T_HY Set hy_manproper=3, hy_signvote=0"), 1);
         id = Item(QStringLiteral("预算"), 0, VoteParText());
-        // The operator console's part: the push, and what follows each stop.
-        InstallBackupPush();
-        gbControlOpen = true;
-        gControlForFlowScan.SendBKVoteData = [](int16_t item) {
-            if (gBackupLinks.SendBKVoteData)
-                gBackupLinks.SendBKVoteData(item);
-        };
+        OpenConsolePush();
         connect();
     }
     void TearDown() override
@@ -224,14 +210,11 @@ QStringList ItemLines(SqliteDb& db, int no)
 
 TEST(BackupRerunProcess, AVoteRunAgainSetsNothingAsideAndAResultOnlyTheBackupHoldsIsKeptAndTold)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_FALSE(LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty());
-    const QString linkPort = FreeLoopbackPort();
-
-    RoleMachine backup(kRoles), main(kRoles);
-    ASSERT_NO_FATAL_FAILURE(StartBackupThenMain(backup, main, dir.path(), linkPort));
-    const QString meetFolder = dir.filePath(QStringLiteral("backup-app/SysRes/MeetFile"));
+    TwoMachines run(kRoles);
+    ASSERT_TRUE(run.prepare());
+    ASSERT_NO_FATAL_FAILURE(run.startBoth());
+    RoleMachine &backup = run.backup, &main = run.main;
+    const QString meetFolder = run.dir.filePath(QStringLiteral("backup-app/SysRes/MeetFile"));
     // Kept copies of the meeting file, and whatever lies beside them.
     const auto keptFiles = [&](const QString& pattern = QStringLiteral("*.被替换-*")) {
         return QDir(meetFolder).entryList({pattern}, QDir::Files);
@@ -262,15 +245,9 @@ TEST(BackupRerunProcess, AVoteRunAgainSetsNothingAsideAndAResultOnlyTheBackupHol
 
     // A result only the backup holds (as after it took over and voted item 2):
     // the next push finds it, keeps the backup's file and tells the main machine.
-    {
-        QFile go(dir.filePath("backup-votes"));
-        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(run.tell(QStringLiteral("backup-votes")));
     ASSERT_TRUE(backup.waitFor(QStringLiteral("BACKUP VOTED"))) << backup.text();
-    {
-        QFile go(dir.filePath("push-again"));
-        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(run.tell(QStringLiteral("push-again")));
     ASSERT_TRUE(main.waitFor(QStringLiteral("REAL"), 2 * kMachineWaitMs)) << main.text();
     EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()),
               QStringLiteral("KEPT NOTICES 0"))
@@ -291,16 +268,6 @@ class BackupRerunRole : public MachineRoleFixture
 {
 protected:
     void SetUp() override { SetUpRole(kRoleEnv, kDirEnv, kLinkPortEnv); }
-    void TakeLinkKey()
-    {
-        const QString key = gSysPath.SysData + QStringLiteral("BackupLink.key");
-        QFile::remove(key);
-        ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), key));
-    }
-    bool WaitForFile(const QString& name, int ms)
-    {
-        return WaitUntil([&] { return QFile::exists(dir_ + QLatin1Char('/') + name); }, ms);
-    }
 };
 
 TEST_F(BackupRerunRole, Main)
@@ -315,32 +282,17 @@ TEST_F(BackupRerunRole, Main)
     Item(QStringLiteral("第二项"), 0, VoteParText());
     gSysPar.OperateMode = 0;
 
-    InstallBackupPush();
-    gbControlOpen = true;
-    gControlForFlowScan.SendBKVoteData = [](int16_t item) {
-        if (gBackupLinks.SendBKVoteData)
-            gBackupLinks.SendBKVoteData(item);
-    };
+    OpenConsolePush();
+    WatchAnswers();
     frmSDK* h = Host();
-    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
-    auto stateAnswers = [&] {
-        return std::count_if(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
-            return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
-        });
-    };
     ASSERT_TRUE(h->RunBackupOperate());
-    ASSERT_TRUE(WaitUntil([&] { return stateAnswers() == 1; }, kMachineWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return PushesEnded() == 1; }, kMachineWaitMs));
     Say(QStringLiteral("PUSHED"));
 
     // The push that follows has reached its end and nothing waits for an answer.
     qsizetype pushes = 1;
     bool allSettled = true;
-    auto settle = [&] {
-        ++pushes;
-        allSettled = WaitUntil([&] { return stateAnswers() >= pushes && h->backupPendingCount() == 0; },
-                               2 * kMachineWaitMs) &&
-                     allSettled;
-    };
+    auto settle = [&] { allSettled = Settled(++pushes, 2 * kMachineWaitMs) && allSettled; };
     auto cut = [&] {
         h->CloseBackupClient();
         allSettled = WaitUntil([&] { return !h->sckBackupClient()->Connected(); }) && allSettled;
@@ -392,7 +344,7 @@ TEST_F(BackupRerunRole, Main)
     Say(QStringLiteral("DELIBERATE"));
 
     // The backup now holds a result of its own; the next connection's push finds it.
-    ASSERT_TRUE(WaitForFile(QStringLiteral("push-again"), 2 * kMachineWaitMs));
+    ASSERT_TRUE(WaitTold(QStringLiteral("push-again"), 2 * kMachineWaitMs));
     cut();
     ASSERT_TRUE(h->RunBackupOperate());
     settle();
@@ -414,12 +366,8 @@ TEST_F(BackupRerunRole, Backup)
     const QString app = dir_ + QStringLiteral("/backup-app");
     ASSERT_TRUE(CopyTree(app_->sysRes(), app + QStringLiteral("/SysRes")));
     const QString name = QFileInfo(meeting_).fileName();
-    {
-        // Our own meeting of the same name is an older one, not the main machine's.
-        QFile own(app + QStringLiteral("/SysRes/MeetFile/") + name);
-        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
-        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
-    }
+    // Our own meeting of the same name is an older one, not the main machine's.
+    ASSERT_TRUE(DateBack(app + QStringLiteral("/SysRes/MeetFile/") + name));
     CloseADOConn(QStringLiteral("test"));
     CloseADOConnSys();
     BuildSysPath(app);
@@ -431,7 +379,7 @@ TEST_F(BackupRerunRole, Backup)
     Say(QStringLiteral("RECEIVED"));
 
     // Told to: a vote of item 2 stored here, as after a takeover.
-    ASSERT_TRUE(WaitForFile(QStringLiteral("backup-votes"), 6 * kMachineWaitMs));
+    ASSERT_TRUE(WaitTold(QStringLiteral("backup-votes"), 6 * kMachineWaitMs));
     SqlStatement second = gAdoConn->prepare("Select ya_id From T_YA Where ya_no=2");
     ASSERT_TRUE(second.next());
     ASSERT_TRUE(SaveVoteState(int32_t(second.int64(0)), 2, QStringLiteral("20|0|0"),

@@ -32,13 +32,11 @@ const RoleNames kRoles{QStringLiteral("BackupRestartRole"), kRoleEnv, kDirEnv, k
 
 TEST(BackupRestartProcess, ABackupAwayDuringAVoteCatchesUpWithoutTheMainMachineBeingTouched)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_FALSE(LoadOrCreateLinkSecret(dir.filePath("backup.key")).isEmpty());
-    const QString linkPort = FreeLoopbackPort();
-
-    RoleMachine backup(kRoles), main(kRoles);
-    ASSERT_NO_FATAL_FAILURE(StartBackupThenMain(backup, main, dir.path(), linkPort));
+    TwoMachines run(kRoles);
+    ASSERT_TRUE(run.prepare());
+    ASSERT_NO_FATAL_FAILURE(run.startBoth());
+    RoleMachine &backup = run.backup, &main = run.main;
+    const QString linkPort = run.linkPort;
     ASSERT_TRUE(main.waitFor(QStringLiteral("STARTED"))) << main.text();
 
     // The backup goes away while the vote runs; the main machine finishes the vote meanwhile.
@@ -49,7 +47,7 @@ TEST(BackupRestartProcess, ABackupAwayDuringAVoteCatchesUpWithoutTheMainMachineB
 
     // The backup comes back as it was: same program folder, same meeting file.
     RoleMachine again(kRoles);
-    ASSERT_TRUE(again.start(QStringLiteral("backup"), dir.path(), linkPort));
+    ASSERT_TRUE(again.start(QStringLiteral("backup"), run.dir.path(), linkPort));
     ASSERT_TRUE(again.waitFor(QStringLiteral("LISTENING"))) << again.text();
     EXPECT_TRUE(again.lineStarting(QStringLiteral("AGAIN"))) << again.text();
     ASSERT_TRUE(again.waitFor(QStringLiteral("RESULT"))) << again.text() << "\n--- main\n" << main.text();
@@ -77,13 +75,6 @@ class BackupRestartRole : public MachineRoleFixture
 {
 protected:
     void SetUp() override { SetUpRole(kRoleEnv, kDirEnv, kLinkPortEnv); }
-    // The link's key both machines hold.
-    void TakeLinkKey()
-    {
-        const QString key = gSysPath.SysData + QStringLiteral("BackupLink.key");
-        QFile::remove(key);
-        ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), key));
-    }
 };
 
 TEST_F(BackupRestartRole, Main)
@@ -100,16 +91,11 @@ TEST_F(BackupRestartRole, Main)
     InstallBackupPush();
     gbControlOpen = true;
     gControlForFlowScan.SendBKVoteData = [](int16_t item) { BackupPush::instance()->SendBKVoteData(item); };
+    WatchAnswers();
     frmSDK* h = Host();
-    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
     QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
-    auto stateAnswers = [&] {
-        return std::count_if(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
-            return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
-        });
-    };
     ASSERT_TRUE(h->RunBackupOperate());
-    ASSERT_TRUE(WaitUntil([&] { return stateAnswers() == 1; }, kMachineWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return PushesEnded() == 1; }, kMachineWaitMs));
     Say(QStringLiteral("PUSHED"));
 
     frmFlowScan* f = Console(false);
@@ -128,7 +114,7 @@ TEST_F(BackupRestartRole, Main)
     Say(QStringLiteral("VOTED ") + row.join(QLatin1Char(' ')));
 
     // Left alone, it reaches the backup again and pushes the meeting to its end.
-    const bool repushed = WaitUntil([&] { return stateAnswers() == 2; }, 2 * kMachineWaitMs);
+    const bool repushed = WaitUntil([&] { return PushesEnded() == 2; }, 2 * kMachineWaitMs);
     EXPECT_TRUE(std::any_of(states.begin() + lostAt, states.end(),
                             [](const QList<QVariant>& s) { return s[0].toInt() == 1; }));
     for (const QString& line : LogText().split(QStringLiteral("\r\n")))
@@ -148,9 +134,7 @@ TEST_F(BackupRestartRole, Backup)
     if (first) {
         ASSERT_TRUE(CopyTree(app_->sysRes(), app + QStringLiteral("/SysRes")));
         // Our own meeting of the same name is an older one, not the main machine's.
-        QFile own(app + QStringLiteral("/SysRes/MeetFile/") + QFileInfo(meeting_).fileName());
-        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
-        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+        ASSERT_TRUE(DateBack(app + QStringLiteral("/SysRes/MeetFile/") + QFileInfo(meeting_).fileName()));
     }
     Say(first ? QStringLiteral("FIRST") : QStringLiteral("AGAIN"));
     CloseADOConn(QStringLiteral("test"));

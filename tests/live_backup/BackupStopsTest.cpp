@@ -9,77 +9,12 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <csignal>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace vt::test {
 namespace {
 
 const QString kNine = QStringLiteral("2026-12-12  09:00:00");
 const QString kTen = QStringLiteral("2026-12-12  10:00:00");
-
-// A meeting file written by hand: a copy of the open one changed by statements.
-QString MeetingCopy(const QString& path, const QStringList& statements, const QDateTime& modified)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile::remove(path);
-    EXPECT_TRUE(gAdoConn->backupTo(path));
-    {
-        SqliteDb db;
-        EXPECT_TRUE(db.open(path, SqliteDb::Mode::Meeting));
-        for (const QString& sql : statements)
-            EXPECT_GE(db.execute(sql), 0) << db.error().toStdString();
-    }
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-    f.setFileTime(modified, QFileDevice::FileModificationTime);
-    return path;
-}
-
-QStringList Rows(const QString& file, const QString& sql)
-{
-    SqliteDb db;
-    QStringList out;
-    if (!db.open(file, SqliteDb::Mode::Meeting))
-        return {QStringLiteral("<cannot open>")};
-    SqlStatement st = db.prepare(sql);
-    while (st.isValid() && st.next())
-        out << st.text(0);
-    return out;
-}
-
-// The names that left a folder (moved away or deleted) while it was watched.
-class LeftFolder {
-public:
-    explicit LeftFolder(const QString& folder)
-        : fd_(inotify_init1(IN_NONBLOCK)),
-          wd_(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_FROM | IN_DELETE))
-    {
-    }
-    ~LeftFolder() { ::close(fd_); }
-    bool ok() const { return fd_ >= 0 && wd_ >= 0; }
-    // The events are queued as the calls happen: all of them are there once the calls returned.
-    QStringList names()
-    {
-        alignas(inotify_event) char buf[16384];
-        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
-            for (char* p = buf; p < buf + n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(p);
-                if (e->len > 0)
-                    names_ << QString::fromUtf8(e->name);
-                p += sizeof(inotify_event) + e->len;
-            }
-        return names_;
-    }
-
-private:
-    int fd_;
-    int wd_;
-    QStringList names_;
-};
 
 class BackupStopsTest : public BackupFixture {
 protected:
@@ -325,16 +260,13 @@ TEST_F(BackupStopsTest, SettingsTheFileCannotTakeWholeLeaveItAsItWas)
     QFile::remove(gSysPath.ErrLog);
     // Room for the first few keys (ConnectType, BaseID, BaseIP and two more), not for all.
     const rlim_t room = rlim_t(before.size()) + 1 + 1 + 12 + 2;
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    ASSERT_GT(limit.rlim_cur, room);
-    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = limit;
-    tight.rlim_cur = room;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool applied = BackupReceiver::current()->ApplyBackupSysSet(AryJoin(TextArray(pushed)));
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, signalBefore);
+    bool applied = true;
+    {
+        FileSizeLimit tight(room);
+        ASSERT_TRUE(tight.ok());
+        ASSERT_GT(tight.before(), room);
+        applied = BackupReceiver::current()->ApplyBackupSysSet(AryJoin(TextArray(pushed)));
+    }
     EXPECT_FALSE(applied);
     EXPECT_EQ(ReadBytes(gSysPath.VoteIni), before);
     EXPECT_EQ(gSysPar.BaseIP, parBefore.BaseIP);

@@ -114,9 +114,7 @@ protected:
         const QString baseKey = DefaultBaseKeyFile(gSysPath.AppPath);
         QFile::remove(baseKey);
         ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/base.key"), baseKey));
-        const QString linkKey = gSysPath.SysData + QStringLiteral("BackupLink.key");
-        QFile::remove(linkKey);
-        ASSERT_TRUE(QFile::copy(dir_ + QStringLiteral("/backup.key"), linkKey));
+        TakeLinkKey();
         gSysPar.BaseID = 1;
         gbLoginDone = false;
     }
@@ -156,16 +154,9 @@ TEST_F(BackupTakeoverRole, Main)
     // The console's push: settings, system database, meeting, display state.
     InstallBackupPush();
     gbControlOpen = true;
-    frmSDK* h = frmSDK::instance();
-    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
-    ASSERT_TRUE(h->RunBackupOperate());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return std::any_of(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
-                return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
-            });
-        },
-        kWaitMs));
+    WatchAnswers();
+    ASSERT_TRUE(frmSDK::instance()->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] { return PushesEnded() >= 1; }, kWaitMs));
     Say(QStringLiteral("PUSHED"));
     // Runs the meeting until it is killed.
     WaitUntil([] { return false; }, 4 * kWaitMs);
@@ -181,11 +172,7 @@ TEST_F(BackupTakeoverRole, Backup)
     gSysPar.BaseIP.clear();
     gSysPar.control = 0;
     // Our own meeting of the same name is an older one, not the main machine's.
-    {
-        QFile own(meeting_);
-        ASSERT_TRUE(own.open(QIODevice::ReadWrite));
-        own.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
-    }
+    ASSERT_TRUE(DateBack(meeting_));
     Login();
     if (!BaseOpen())
         Say(QStringLiteral("BACKUP BASE CLOSED"));
@@ -197,7 +184,7 @@ TEST_F(BackupTakeoverRole, Backup)
     Say(BaseOpen() ? QStringLiteral("BACKUP BASE OPEN") : QStringLiteral("RECEIVED"));
 
     // The main machine is gone: switch.
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dir_ + QStringLiteral("/switch")); }, 4 * kWaitMs));
+    ASSERT_TRUE(WaitTold(QStringLiteral("switch"), 4 * kWaitMs));
     Boxes().clear();
     Boxes().answers = {vbYes};
     frmRecvFile::instance()->cmdControl_Click();

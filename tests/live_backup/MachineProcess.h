@@ -19,7 +19,8 @@ inline constexpr int kMachineWaitMs = 60000;
 class Machine
 {
 public:
-    bool start(const QString& filter, const QMap<QString, QString>& env)
+    // A wrapper (a program and its arguments) runs the test program in its stead.
+    bool start(const QString& filter, const QMap<QString, QString>& env, const QStringList& wrapper = {})
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         for (auto it = env.begin(); it != env.end(); ++it)
@@ -27,7 +28,12 @@ public:
         out.clear();
         proc.setProcessEnvironment(e);
         proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+        const QStringList testProgram{QCoreApplication::applicationFilePath(),
+                                      QStringLiteral("--gtest_filter=") + filter};
+        if (wrapper.isEmpty())
+            proc.start(testProgram[0], testProgram.mid(1));
+        else
+            proc.start(wrapper[0], wrapper.mid(1) + testProgram);
         return proc.waitForStarted(kMachineWaitMs);
     }
     // Waits for a line that starts with the text; false when the process ended first.

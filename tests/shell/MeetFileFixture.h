@@ -25,23 +25,6 @@
 
 namespace vt::test {
 
-// Reads a meeting file through a connection of its own.
-inline QStringList Rows(const QString& file, const QString& sql)
-{
-    SqliteDb db;
-    QStringList out;
-    if (!db.open(file, SqliteDb::Mode::Meeting))
-        return {QStringLiteral("<cannot open>")};
-    SqlStatement st = db.prepare(sql);
-    while (st.next()) {
-        QStringList cells;
-        for (int c = 0; c < st.columnCount(); ++c)
-            cells << st.text(c);
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 // Every row of every meeting table, as text.
 inline QStringList Content(const QString& file)
 {
