@@ -191,20 +191,9 @@ bool WriteAnswerRows(int32_t yaId, bool onlyDelete,
 
 bool SaveVoteKey(int32_t yaId, int16_t mode)
 {
-    return WriteAnswerRows(yaId, mode == -1, [](SqlStatement& st, const std::function<bool()>& add) {
-        const SeatByKeyTag seatOf;
-        const ManIdBySeat manOf;
-        const int n = std::min<int>(giKeyCount, int(gtKey.size()) - 1);
-        for (int i = 1; i <= n; ++i) {
-            if (!CanVote(i))
-                continue;
-            const KeyType& k = gtKey[static_cast<size_t>(i)];
-            if (!st.bindInt(2, manOf(seatOf(k.sKeyTag))) || !st.bindText(3, k.sKeyValue) ||
-                !st.bindText(4, k.sKeyTime) || !add())
-                return false;
-        }
-        return true;
-    });
+    if (mode == -1)
+        return WriteAnswerRows(yaId, true, {});
+    return SaveNamedAnswers(yaId, NamedAnswersNow());
 }
 
 std::vector<NamedAnswer> NamedAnswersNow()
