@@ -162,11 +162,12 @@ bool CopyFileTo(const QString& source, const QString& target)
     if (!QFile::copy(source, tmp))
         return false;
     QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::WriteOwner);
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+    // rename() replaces the target in one step: the old target or the new, never neither.
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(tmp);
         return false;
     }
-    return QFile::rename(tmp, target);
+    return true;
 }
 
 bool CompareFile(const QString& first, const QString& second)
