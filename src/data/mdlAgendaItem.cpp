@@ -99,14 +99,6 @@ bool ClearYaResult(int32_t yaId)
     });
 }
 
-bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date, bool named,
-                  const QString& where)
-{
-    return InTransaction(where, [&](SqliteDb&) {
-        return SaveVoteState(yaId, state, result, date) && (!named || SaveVoteKey(yaId, 0));
-    });
-}
-
 bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date,
                   const std::vector<NamedAnswer>* named, const QString& where)
 {

@@ -19,13 +19,9 @@ bool SaveYaItem(YaType& item, bool addNew);
 // Deletes the item's named answers and empties its state, result and date in
 // one transaction; on any failure the item stays voted.
 bool ClearYaResult(int32_t yaId);
-// Stores an item's count: state, result and date, and for a named item every
-// keypad's answers (SaveVoteKey), in one transaction; on any failure nothing
-// of it is stored.
-bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date, bool named,
-                  const QString& where);
-// The same with the named answers given (null for an anonymous item): a
-// result kept after a refused store goes in with the answers it was counted from.
+// Stores an item's count: state, result and date, and for a named item the
+// keypads' answers it was counted from (NamedAnswersNow; null for an anonymous
+// item), in one transaction; on any failure nothing of it is stored.
 bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date,
                   const std::vector<NamedAnswer>* named, const QString& where);
 // Stores a result received for an item in place of the one it holds and

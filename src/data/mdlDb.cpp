@@ -194,6 +194,11 @@ void CheckpointTry(int left)
 
 } // namespace
 
+QString MeetFileRefusal()
+{
+    return gAdoConn && gAdoConn->isOpen() ? gAdoConn->error() : QStringLiteral("数据库未打开");
+}
+
 void CheckpointMeetingSoon()
 {
     if (gCheckpointDue)

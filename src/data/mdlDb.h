@@ -46,6 +46,8 @@ void CloseADOConn(const QString& reason);
 // file without its log loses nothing). A reader of another program holding
 // part of it back is outwaited, a try a second, for a while.
 void CheckpointMeetingSoon();
+// Why the meeting file refused the last write, in its own words, for the operator.
+QString MeetFileRefusal();
 // Runs a query with bound values into gAdoRst and sets glCntRecord.
 bool OpenAdoRst(const QString& sql, const QVariantList& values = {});
 void CloseAdoRst();

@@ -12,7 +12,6 @@
 #include <QHash>
 
 #include <climits>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -152,16 +151,8 @@ bool Fail(const QString& why)
     return false;
 }
 
-} // namespace
-
-namespace
-{
-
-// Deletes the item's rows and, unless only deleting, adds those `fill` binds
-// (it binds ry_id, aj_key and aj_time of each row and runs add() for it); in
-// one transaction.
-bool WriteAnswerRows(int32_t yaId, bool onlyDelete,
-                     const std::function<bool(SqlStatement&, const std::function<bool()>&)>& fill)
+// Deletes the item's rows and adds these (none when null), in one transaction.
+bool WriteAnswerRows(int32_t yaId, const std::vector<NamedAnswer>* rows)
 {
     gsSQL = QStringLiteral("Delete From T_AJ Where ya_id=?");
     if (!gAdoConn || !gAdoConn->isOpen())
@@ -173,14 +164,15 @@ bool WriteAnswerRows(int32_t yaId, bool onlyDelete,
         return Fail(db.error());
     if (db.execute(gsSQL, {yaId}) < 0)
         return Fail(db.error());
-    if (!onlyDelete) {
+    if (rows) {
         gsSQL = QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Values(?,?,?,?)");
         SqlStatement st = db.prepare(gsSQL);
         if (!st.isValid())
             return Fail(st.error());
-        // A reset clears the bindings: each row binds the item too.
-        if (!fill(st, [&st, yaId] { return st.bindInt(1, yaId) && st.exec() && st.reset(); }))
-            return Fail(st.error());
+        for (const NamedAnswer& r : *rows)
+            if (!st.bindInt(1, yaId) || !st.bindInt(2, r.ryId) || !st.bindText(3, r.key) ||
+                !st.bindText(4, r.time) || !st.exec() || !st.reset())
+                return Fail(st.error());
     }
     if (!tx.commit())
         return Fail(db.error());
@@ -192,8 +184,9 @@ bool WriteAnswerRows(int32_t yaId, bool onlyDelete,
 bool SaveVoteKey(int32_t yaId, int16_t mode)
 {
     if (mode == -1)
-        return WriteAnswerRows(yaId, true, {});
-    return SaveNamedAnswers(yaId, NamedAnswersNow());
+        return WriteAnswerRows(yaId, nullptr);
+    const std::vector<NamedAnswer> rows = NamedAnswersNow();
+    return WriteAnswerRows(yaId, &rows);
 }
 
 std::vector<NamedAnswer> NamedAnswersNow()
@@ -211,15 +204,7 @@ std::vector<NamedAnswer> NamedAnswersNow()
     return rows;
 }
 
-bool SaveNamedAnswers(int32_t yaId, const std::vector<NamedAnswer>& rows)
-{
-    return WriteAnswerRows(yaId, false, [&rows](SqlStatement& st, const std::function<bool()>& add) {
-        for (const NamedAnswer& r : rows)
-            if (!st.bindInt(2, r.ryId) || !st.bindText(3, r.key) || !st.bindText(4, r.time) || !add())
-                return false;
-        return true;
-    });
-}
+bool SaveNamedAnswers(int32_t yaId, const std::vector<NamedAnswer>& rows) { return WriteAnswerRows(yaId, &rows); }
 
 void LoadVotekeys(int32_t yaId)
 {

@@ -612,7 +612,7 @@ void BackupPush::SendCleared(int16_t YaNo)
         SendBKVoteData(YaNo);
 }
 
-void BackupPush::noteChange(int32_t yaId)
+void BackupPush::forgetOtherMeetingsChanges()
 {
     // Changes belong to the meeting they were made in.
     if (changesOf_ != sPath) {
@@ -620,6 +620,11 @@ void BackupPush::noteChange(int32_t yaId)
         changedSigns_ = 0;
         changesOf_ = sPath;
     }
+}
+
+void BackupPush::noteChange(int32_t yaId)
+{
+    forgetOtherMeetingsChanges();
     ++changeNo_;
     if (yaId > 0)
         changedItems_[yaId] = changeNo_;
@@ -652,11 +657,7 @@ void BackupPush::sendState(int32_t key, int32_t type, const QString& content)
 void BackupPush::sendChangesBeforeCopy()
 {
     const bool timesAhead = std::exchange(timesAhead_, false);
-    if (changesOf_ != sPath) {
-        changedItems_.clear();
-        changedSigns_ = 0;
-        changesOf_ = sPath;
-    }
+    forgetOtherMeetingsChanges();
     // Only into the meeting the backup machine has open: another one's items
     // have the same numbers, and what it lacks of this one the copy brings.
     const bool same = backupHasThisMeeting();
@@ -669,16 +670,15 @@ void BackupPush::sendChangesBeforeCopy()
         return;
     if (!gAdoConn || !gAdoConn->isOpen())
         return;
+    // As the copy holds it, whatever memory holds.
+    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
     // An item this connection carried is there, or was refused and is carried again here.
     for (auto it = changedItems_.begin(); it != changedItems_.end();) {
         if (sentOnLink_.contains(it->first)) {
             ++it;
             continue;
         }
-        // As the copy holds it, whatever memory holds.
-        SqlStatement st =
-            gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
-        if (!st.isValid() || !st.bind(1, it->first)) {
+        if (!st.isValid() || !st.reset() || !st.bind(1, it->first)) {
             ++it;
             continue;
         }

@@ -159,6 +159,7 @@ private:
     // What this connection carried last of each changed item (the sign-in
     // times under 0), so that nothing goes twice ahead of a copy.
     QHash<int32_t, QString> sentOnLink_;
+    void forgetOtherMeetingsChanges();
     void noteChange(int32_t yaId);
     // The sign-in times go ahead of the meeting copy about to be made.
     bool timesAhead_ = false;

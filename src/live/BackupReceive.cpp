@@ -232,11 +232,11 @@ bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringLis
     }
     SqliteDb::Transaction tx(db);
     bool ok = tx.started();
+    SqlStatement st =
+        db.prepare(QStringLiteral("Select ya_state, ya_result, ya_date, ya_no, ya_name From T_YA Where ya_id=?"));
     for (auto it = fromMain.results.begin(); ok && it != fromMain.results.end(); ++it) {
         const auto& [id, said] = *it;
-        SqlStatement st = db.prepare(
-            QStringLiteral("Select ya_state, ya_result, ya_date, ya_no, ya_name From T_YA Where ya_id=?"));
-        if (!st.isValid() || !st.bindInt(1, id)) {
+        if (!st.isValid() || !st.reset() || !st.bindInt(1, id)) {
             ok = false;
             break;
         }
@@ -246,7 +246,7 @@ bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringLis
         }
         const ItemResult there{int(st.int64(0)), st.text(1), st.text(2)};
         const QString item = QString::number(st.int64(3)) + QLatin1Char('-') + st.text(4);
-        st = SqlStatement();
+        st.reset();
         if (there == said)
             continue;
         ok = db.execute(QStringLiteral("Delete From T_AJ Where ya_id=?"), {id}) >= 0 &&
@@ -753,6 +753,13 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             OpenADOConn();
         return refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
     }
+    // Nothing was replaced: the live file as it was, open again if it was.
+    const auto undo = [&] {
+        if (!aside->isEmpty())
+            DropAside(*aside, place);
+        if (isOpen)
+            OpenADOConn();
+    };
     // The received file may be older than what the main machine said since it
     // was copied: that goes into it before it takes the live one's place, so
     // the file in place holds it from the first instant.
@@ -761,19 +768,13 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (!fromMain.results.empty() || !fromMain.signIns.empty()) {
         const FileStamp before = DbFileCheck::stampsOf(received).db;
         if (!WriteFromMain(received, fromMain, &items, &signIns, &why)) {
-            if (!aside->isEmpty())
-                DropAside(*aside, place);
-            if (isOpen)
-                OpenADOConn();
+            undo();
             return refuse(QStringLiteral("未能在收到的会议文件中写入主控机发来的结果和签到数据"), why);
         }
         // Still the file checked (no other took its name): its new size and time are ours.
         const DbStamps now = DbFileCheck::stampsOf(received);
         if (now.db.device != before.device || now.db.inode != before.inode) {
-            if (!aside->isEmpty())
-                DropAside(*aside, place);
-            if (isOpen)
-                OpenADOConn();
+            undo();
             return refuse(refused, swapped);
         }
         checked.db = now.db;
@@ -784,10 +785,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     QFile::remove(place + QStringLiteral("-shm"));
     const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
     if (placed != Placing::Placed) {
-        if (!aside->isEmpty())
-            DropAside(*aside, place);
-        if (isOpen)
-            OpenADOConn();
+        undo();
         if (placed == Placing::Swapped)
             return refuse(refused, swapped);
         return refuse(QStringLiteral("无法替换会议文件"), why);

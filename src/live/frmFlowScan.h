@@ -196,8 +196,6 @@ private:
     void ShowSignWarning();
     // Stores the kept result with its named answers; false when refused again.
     bool StoreUnstoredResult();
-    // The file's words for why the last write was refused.
-    static QString WhyRefused();
     // Stores every sign-in time at a sign-in's stop, offering to try again
     // when the file refuses; false when it stays refused.
     bool StoreSignIns();

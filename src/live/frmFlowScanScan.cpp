@@ -597,12 +597,13 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
     try {
         const QString result = JoinVoteResult(resultText, tallies, otherNames);
         const bool named = gtFVYA.ya_rule == 1;
+        std::vector<NamedAnswer> answers = named ? NamedAnswersNow() : std::vector<NamedAnswer>{};
         bool stored = false;
         {
             // The file's refusal is logged here; the operator reads why in the question that follows.
             NoModalBoxes quiet(NoModalBoxes::Log);
             // The result and the named answers are stored whole or not at all.
-            stored = SaveYaResult(gtFVYA.ya_id, state, result, date, named, kStoreLocation);
+            stored = SaveYaResult(gtFVYA.ya_id, state, result, date, named ? &answers : nullptr, kStoreLocation);
         }
         if (stored) {
             SetStoredResult(state, result, date);
@@ -618,18 +619,13 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
                                    result,
                                    date,
                                    named,
-                                   named ? NamedAnswersNow() : std::vector<NamedAnswer>{},
+                                   std::move(answers),
                                    actionName_,
-                                   WhyRefused()};
+                                   MeetFileRefusal()};
         gbResultUnstored = true;
     } catch (...) {
         ShowErr(kStoreLocation, QString(), true, true);
     }
-}
-
-QString frmFlowScan::WhyRefused()
-{
-    return gAdoConn && gAdoConn->isOpen() ? gAdoConn->error() : QStringLiteral("数据库未打开");
 }
 
 bool frmFlowScan::StoreUnstoredResult()
@@ -641,7 +637,7 @@ bool frmFlowScan::StoreUnstoredResult()
         stored = SaveYaResult(u.yaId, u.state, u.result, u.date, u.named ? &u.answers : nullptr, kStoreLocation);
     }
     if (!stored) {
-        u.why = WhyRefused();
+        u.why = MeetFileRefusal();
         return false;
     }
     const UnstoredResult done = std::move(u);
@@ -897,7 +893,7 @@ bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
         ShowSignWarning();
         if (!cardRefusalShown_) {
             cardRefusalShown_ = true;
-            const QString why = WhyRefused();
+            const QString why = MeetFileRefusal();
             cardRefusalText_ =
                 (why.isEmpty() ? QString() : why + QStringLiteral("\n\n")) +
                 QStringLiteral(

@@ -219,9 +219,9 @@ void frmRecvFile::TellResultsWithoutAnswers()
         names << QStringLiteral("议程 %1 %2").arg(i.ya_no).arg(i.ya_name);
     const QString what =
         QStringLiteral("以下记名议程在本机有表决结果，但没有记名投票明细（原主控机未及传来）：");
-    AddRecord(what + names.join(QStringLiteral("、")));
-    ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), what + names.join(QStringLiteral("、")), false,
-            true);
+    const QString line = what + names.join(QStringLiteral("、"));
+    AddRecord(line);
+    ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), line, false, true);
     MsgBox(what + QLatin1Char('\n') + names.join(QLatin1Char('\n')) +
                QStringLiteral("\n\n这些议程的计名投票报表中没有明细；明细只在原主控机的会议文件中。"),
            vbExclamation, QStringLiteral("提示"));

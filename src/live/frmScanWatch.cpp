@@ -836,8 +836,7 @@ void frmScanWatch::cmdSetValue_Click()
                 if (SetManSeatByIC(0, seat, false) == CardSeat::Refused) {
                     gtKey[size_t(key)].bytState = before;
                     // The file's reason, as its own box would have said it.
-                    MsgBox(gAdoConn && gAdoConn->isOpen() ? gAdoConn->error() : QStringLiteral("数据库未打开"),
-                           vbInformation, QStringLiteral("mdlDbPrivate_SaveSignRecords"));
+                    MsgBox(MeetFileRefusal(), vbInformation, QStringLiteral("mdlDbPrivate_SaveSignRecords"));
                     NotDone(seat, false);
                     return;
                 }

@@ -276,12 +276,6 @@ void SocketSession::onReadyRead()
     deliver();
 }
 
-void SocketSession::flushNow()
-{
-    if (sock_ && !dead_)
-        sock_->flush();
-}
-
 void SocketSession::takeReceived()
 {
     const QPointer<SocketSession> self(this);

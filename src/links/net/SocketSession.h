@@ -124,9 +124,6 @@ public:
     // False when the handshake is not done or the frame is too large.
     bool send(FrameType type, const QList<QByteArray>& fields);
     QString peerIp() const;
-    // Hands what this program holds for the peer to the system now, rather
-    // than when the event loop next runs.
-    void flushNow();
     // Takes at once what the system has received and no notifier has announced
     // yet, and hands on every whole frame taken (as the event loop would).
     void takeReceived();
@@ -142,7 +139,8 @@ public:
     qint64 bytesWaiting() const;
     // Bytes this program holds for the peer, not yet handed to the system.
     qint64 bytesHeld() const;
-    // Hands what this program holds to the system now, as far as it takes it.
+    // Hands what this program holds for the peer to the system now, as far as
+    // it takes it, rather than when the event loop next runs.
     void flush();
     // Ends the session (logged once, TimedOut) when bytes wait and the peer
     // has taken none of them for kWriteStallMs by the Clock; its timer calls

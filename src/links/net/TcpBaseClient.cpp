@@ -157,7 +157,7 @@ QString TcpBaseClient::send(const SdkCommand& cmd)
     session_->send(FrameType::Command, fields);
     // A stop goes out at once: whatever the base takes until it hears it counts nowhere.
     if (cmd.op == SdkOp::StopScan)
-        session_->flushNow();
+        session_->flush();
     return {};
 }
 

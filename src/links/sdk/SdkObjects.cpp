@@ -41,6 +41,7 @@ QString SdkObject::send(SdkOp op, const QStringList& args, const QByteArray& blo
     // What the base sent before the stop is an answer of the scan, not one that comes after it.
     if (op == SdkOp::StopScan)
         conn_->TakeReceived();
+    // The answers handed on may have ended the connection.
     if (!conn_)
         return QStringLiteral("对象未绑定基站连接");
     const QString why = conn_->send(SdkCommand{op, target_, args, blob});
