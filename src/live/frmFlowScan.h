@@ -194,6 +194,8 @@ private:
     bool RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
     // The card reads the file refused, with the meeting's attendance warning, in labSignMan.
     void ShowSignWarning();
+    // Drops the seats of refused card reads that are signed in now; true when any went.
+    bool ForgetSignedInSeats();
     // Stores the kept result with its named answers; false when refused again.
     bool StoreUnstoredResult();
     // Stores every sign-in time at a sign-in's stop, offering to try again
