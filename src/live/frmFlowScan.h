@@ -245,6 +245,8 @@ private:
     // the next one, soon after, waits only briefly for the lock.
     bool cardRefusing_ = false;
     uint32_t cardRefusedTick_ = 0;
+    // A card read was refused since the console last returned to its event loop.
+    bool cardWaitSpent_ = false;
     // Every card read the file refused in this sign-in, and the seats it came from.
     int refusedReads_ = 0;
     QList<int16_t> refusedSeats_;

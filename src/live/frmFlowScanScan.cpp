@@ -868,11 +868,13 @@ bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
         const int16_t ic = int16_t(LeadingNumber(fields.value(1)));
         CardSeat put = CardSeat::Refused;
         {
-            // In a run of refused card reads, each waits only briefly for the lock.
+            // In a run of refused card reads each waits only briefly for the lock,
+            // and only the first of those handed on together: the others came
+            // while it waited, and the console answers the operator before the next wait.
             std::optional<SqliteDb::BriefWait> brief;
             if (cardRefusing_ && uint32_t(Clock::tickCount() - cardRefusedTick_) < kCardRunMs && gAdoConn &&
                 gAdoConn->isOpen())
-                brief.emplace(*gAdoConn, kCardWaitMs);
+                brief.emplace(*gAdoConn, cardWaitSpent_ ? 0 : kCardWaitMs);
             // The file's refusal goes to the log here; the operator is told by
             // the caller, once the keypad is as it was.
             put = SetManSeatByIC(ic, seat, false);
@@ -883,6 +885,10 @@ bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
         }
         cardRefusing_ = true;
         cardRefusedTick_ = Clock::tickCount();
+        if (!cardWaitSpent_) {
+            cardWaitSpent_ = true;
+            QMetaObject::invokeMethod(this, [this] { cardWaitSpent_ = false; }, Qt::QueuedConnection);
+        }
         ShowErr(kSignLocation,
                 QStringLiteral("座位%1的IC卡%2签到未能存入会议文件，没有计入").arg(seat).arg(ic), false,
                 true);
