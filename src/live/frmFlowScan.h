@@ -245,8 +245,10 @@ private:
     // the next one, soon after, waits only briefly for the lock.
     bool cardRefusing_ = false;
     uint32_t cardRefusedTick_ = 0;
-    // A card read was refused since the console last returned to its event loop.
+    // A card read waited for the lock and was refused (its wait ending at
+    // cardWaitEndTick_) since the console last returned to its event loop.
     bool cardWaitSpent_ = false;
+    uint32_t cardWaitEndTick_ = 0;
     // Every card read the file refused in this sign-in, and the seats it came from.
     int refusedReads_ = 0;
     QList<int16_t> refusedSeats_;

@@ -223,50 +223,68 @@ TEST_F(SignInWritesTest, ARunOfRefusedCardsIsCountedWithItsSeats)
     EXPECT_TRUE(RefusedShown().isEmpty()) << RefusedShown().toStdString();
 }
 
-// Card reads that keep coming while another program holds the file: the
-// console waits for the lock once in each turn of its event loop, the full
-// wait for the first read of the run and briefly later on, so that it answers
-// the operator between turns however many reads each turn hands on; the
-// reads that came with the one that waited are tried at once. Every read is
-// still refused, counted and logged, and the first one after the lock stored.
-TEST_F(SignInWritesTest, ARunOfRefusedCardReadsWaitsForTheLockOncePerTurn)
+// Card reads that keep coming while another program holds the file: a read
+// waits for the lock (the full wait for the first of the run, briefly later
+// on) only once the console has been back in its event loop and free for the
+// brief wait since the last read that waited, so that it answers the
+// operator in between however many reads come; the others are tried at once.
+// Every read is still refused, counted and logged, and the first one after
+// the lock stored.
+TEST_F(SignInWritesTest, ARunOfRefusedCardReadsLeavesTheConsoleFreeBetweenWaits)
 {
-    frmControl* c = CardSignInRunning(20);
+    frmControl* c = CardSignInRunning(30);
     ASSERT_TRUE(c);
     frmFlowScan* f = frmFlowScan::instance();
     std::unique_ptr<SqliteDb> lock = HoldWriteLock();
     constexpr int kFirstWaitMs = 800;
+    constexpr int kBriefWaitMs = 500;
     ASSERT_GE(gAdoConn->execute(QStringLiteral("PRAGMA busy_timeout=%1").arg(kFirstWaitMs)), 0);
     QFile::remove(gSysPath.ErrLog);
     LockWaitMeter waited;
     ASSERT_TRUE(waited.ok());
+    // Five reads at a time: whether the console was back in its event loop
+    // first, and the time since the reads before.
+    const struct {
+        const char* name;
+        bool eventLoop;
+        int freeMs;
+        int mostMs;
+        bool waits;
+    } turns[] = {
+        {"the first reads of the run", false, 0, kFirstWaitMs, true},
+        {"a turn sooner after the wait than it took", true, kBriefWaitMs / 2, 0, false},
+        {"a turn once the console was free as long", true, kBriefWaitMs / 2, kBriefWaitMs, true},
+        {"reads handed on later, with no turn of the event loop since", false, kBriefWaitMs, 0, false},
+        {"the next turn", true, 0, kBriefWaitMs, true},
+    };
     int card = 0;
-    for (int turn = 0; turn < 3; ++turn) {
-        SCOPED_TRACE(turn);
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.name);
+        if (t.eventLoop)
+            QCoreApplication::processEvents();
+        Clock::advance(t.freeMs);
         for (int k = 0; k < 5; ++k) {
             ++card;
             f->ShowPress(QString::number(card), QStringLiteral("1,%1").arg(card));
         }
         const int ms = waited.takeMs();
-        EXPECT_GT(ms, 0);
-        EXPECT_LE(ms, turn == 0 ? kFirstWaitMs : 500);
+        EXPECT_LE(ms, t.mostMs);
+        EXPECT_EQ(ms > 0, t.waits) << ms;
         EXPECT_EQ(f->refusedCardReads(), card);
-        // The turn ends: the console is back in its event loop.
-        QCoreApplication::processEvents();
     }
     for (int k = 1; k <= card; ++k)
         EXPECT_TRUE(LogText().contains(QStringLiteral("座位%1的IC卡%1签到未能存入会议文件，没有计入").arg(k))) << k;
     Second(f);
-    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡15次\n座位1、2、3、4等15个"));
-    EXPECT_EQ(Counters(c), Counted(0, 20));
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡25次\n座位1、2、3、4等25个"));
+    EXPECT_EQ(Counters(c), Counted(0, 30));
 
     lock.reset();
-    f->ShowPress(QStringLiteral("16"), QStringLiteral("1,16"));
-    f->ShowPress(QStringLiteral("17"), QStringLiteral("1,17"));
+    f->ShowPress(QStringLiteral("26"), QStringLiteral("1,26"));
+    f->ShowPress(QStringLiteral("27"), QStringLiteral("1,27"));
     Second(f);
-    EXPECT_EQ(Counters(c), Counted(2, 20));
+    EXPECT_EQ(Counters(c), Counted(2, 30));
     EXPECT_EQ(SignedInRows(), 2);
-    EXPECT_EQ(f->refusedCardReads(), 15);
+    EXPECT_EQ(f->refusedCardReads(), 25);
 }
 
 // A key-press sign-in whose stop the file refuses: the operator may try
