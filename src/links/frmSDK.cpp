@@ -64,8 +64,8 @@ QString DescribeAnswer(const SdkEvent& ev)
         return QStringLiteral("键盘%1 卡号%2").arg(key, card);
     // A list answer carries its commit flag first, as the console takes it.
     const bool list = ev.target == SdkTarget::Election || ev.target == SdkTarget::BatchVote;
-    return QStringLiteral("键盘%1 按键%2").arg(key, list ? QString::number(ev.n[0]) + QLatin1Char(',') + ev.text
-                                                         : ev.text);
+    return QStringLiteral("键盘%1 按键%2")
+        .arg(key, list ? QString::number(ev.n[0]) + QLatin1Char(',') + ev.text : ev.text);
 }
 } // namespace
 

@@ -356,7 +356,8 @@ TEST_F(DeviceHost, AnswersLeftUnhandledAtTheEndAreLoggedAndNeverHandedOn)
                                                   "键盘3 卡号1017、键盘7 卡号45")))
         << LogText().toStdString();
     Deliver();
-    EXPECT_TRUE(calls.filter(QStringLiteral("flow.ShowPress")).isEmpty()) << calls.join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(calls.filter(QStringLiteral("flow.ShowPress")).isEmpty())
+        << calls.join(QLatin1Char('/')).toStdString();
 }
 
 TEST_F(DeviceHost, StopScanStopsTheObjectOfTheItemType)

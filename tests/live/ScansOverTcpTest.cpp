@@ -589,8 +589,10 @@ TEST_F(ScansOverTcpTest, CardReadsLeftUnhandledAtTheEndAreLogged)
     f->cmdScan_Click(1);
     ASSERT_TRUE(base.waitLine(QStringLiteral("scan signin started")).hasMatch());
     ASSERT_EQ(base.say("card 1 1"), QStringLiteral("ok"));
-    ASSERT_TRUE(WaitUntil([] { return gtKey[size_t(FindKeyIndex(QStringLiteral("1")))].bytState == ksSigned; },
-                          BaseSimProcess::kLongWaitMs));
+    const auto signedIn = [](const char* tag) {
+        return gtKey[size_t(FindKeyIndex(QString::fromLatin1(tag)))].bytState == ksSigned;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return signedIn("1"); }, BaseSimProcess::kLongWaitMs));
     QTcpSocket* sock = BaseSocket();
     ASSERT_TRUE(sock);
     ASSERT_EQ(base.sayHeld("card 2 2"), QStringLiteral("ok"));
@@ -612,7 +614,7 @@ TEST_F(ScansOverTcpTest, CardReadsLeftUnhandledAtTheEndAreLogged)
     Deliver();
     EXPECT_EQ(SignedInRows(), 1);
     for (const char* tag : {"2", "3", "4", "5"})
-        EXPECT_NE(gtKey[size_t(FindKeyIndex(QString::fromLatin1(tag)))].bytState, ksSigned) << tag;
+        EXPECT_FALSE(signedIn(tag)) << tag;
     // Nothing is named twice.
     frmSDK::LogUnhandledAnswers();
     EXPECT_EQ(LogText().count(QStringLiteral("程序结束时")), 1);

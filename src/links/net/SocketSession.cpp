@@ -299,7 +299,8 @@ std::vector<SocketSession::Received> SocketSession::takeUndelivered()
     if (!self)
         return {};
     holding_ = false;
-    std::vector<Received> left(std::make_move_iterator(inbox_.begin()), std::make_move_iterator(inbox_.end()));
+    std::vector<Received> left(std::make_move_iterator(inbox_.begin()),
+                               std::make_move_iterator(inbox_.end()));
     inbox_.clear();
     return left;
 }
