@@ -602,7 +602,8 @@ TEST_F(ScansOverTcpTest, CardReadsLeftUnhandledAtTheEndAreLogged)
         ASSERT_EQ(base.sayHeld("card " + QByteArray::number(k) + ' ' + QByteArray::number(k + 100)),
                   QStringLiteral("ok"))
             << k;
-    ASSERT_TRUE(HeldUntil([&] { return Unread(sock) >= 4 * one; })) << Unread(sock) << " bytes, " << one << " each";
+    ASSERT_TRUE(HeldUntil([&] { return Unread(sock) >= 4 * one; }))
+        << Unread(sock) << " bytes, " << one << " each";
 
     frmSDK::LogUnhandledAnswers();
     const QStringList lines =
