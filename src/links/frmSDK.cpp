@@ -44,6 +44,29 @@ template <typename Tag, typename Key, typename... Rest> QString AnswerKey(const 
 {
     return KeyText(key);
 }
+
+// An answer event as the log names it: the keypad and what it gave (a card by
+// its number); empty for an event that is no answer.
+QString DescribeAnswer(const SdkEvent& ev)
+{
+    const QString key = ev.keySN.isEmpty() ? QString::number(ev.keyId) : ev.keySN;
+    switch (ev.kind) {
+    case SdkEventKind::KeyStatus:
+    case SdkEventKind::KeyStatusSN:
+        break;
+    case SdkEventKind::Elector:
+        return QStringLiteral("键盘%1 填写%2").arg(key, ev.text);
+    default:
+        return {};
+    }
+    if (const QString card = ev.text.section(QLatin1Char(','), 1, 1);
+        ev.target == SdkTarget::Signin && !card.isEmpty())
+        return QStringLiteral("键盘%1 卡号%2").arg(key, card);
+    // A list answer carries its commit flag first, as the console takes it.
+    const bool list = ev.target == SdkTarget::Election || ev.target == SdkTarget::BatchVote;
+    return QStringLiteral("键盘%1 按键%2")
+        .arg(key, list ? QString::number(ev.n[0]) + QLatin1Char(',') + ev.text : ev.text);
+}
 } // namespace
 
 frmSDK* frmSDK::instance()
@@ -60,6 +83,23 @@ void frmSDK::Unload()
 {
     if (self_)
         self_->close();
+}
+
+void frmSDK::LogUnhandledAnswers()
+{
+    if (!self_ || !self_->baseConnection_)
+        return;
+    QStringList named;
+    for (const SdkEvent& ev : self_->baseConnection_->TakeUndelivered())
+        if (const QString d = DescribeAnswer(ev); !d.isEmpty())
+            named << d;
+    if (named.isEmpty())
+        return;
+    ShowErr(QStringLiteral("frmSDK_Unload"),
+            QStringLiteral("程序结束时，基站已送到本机的%1个按键还没有处理，没有存入也没有计入：%2")
+                .arg(named.size())
+                .arg(named.join(QStringLiteral("、"))),
+            false, true);
 }
 
 frmSDK::frmSDK() : QWidget(nullptr)

@@ -55,6 +55,10 @@ public:
     static bool exists() { return !self_.isNull(); }
     // Unloads the host when it is loaded: closes the base connection.
     static void Unload();
+    // For a program that ends: logs the keypad answers the base has sent to
+    // this machine and nothing has handled (how many, each keypad with its
+    // card number or key), which are then never handled. Nothing when none.
+    static void LogUnhandledAnswers();
     ~frmSDK() override;
 
     // Re-applies the keypad model of the settings, then opens the base

@@ -450,6 +450,7 @@ void frmFlowScan::ShowSign()
                                           : QStringLiteral("警告:会议参数-应到人数") + Num(expected) +
                                                 QLatin1Char('\n') + QStringLiteral("      代表资料-座位个数") +
                                                 Num(giKeyCount);
+    ForgetSignedInSeats();
     ShowSignWarning();
     setWindowTitle(QStringLiteral("会议签到"));
     ShowVoteInfoTxt(-1, QString());
@@ -712,6 +713,8 @@ void frmFlowScan::DrawSign(int16_t iSeatNo, bool bSign)
     try {
         gtMeetInfo.iPresentCount = GetReadyKeyCount();
         RefreshSignRate();
+        if (ForgetSignedInSeats())
+            ShowSignWarning();
         ShowSigner(iSeatNo, bSign);
         SendRemoteCmd(rkSign, rcResult);
         if (gbScanWatchOpen)
@@ -724,24 +727,50 @@ void frmFlowScan::DrawSign(int16_t iSeatNo, bool bSign)
     }
 }
 
+bool frmFlowScan::ForgetSignedInSeats()
+{
+    if (refusedSeats_.isEmpty())
+        return false;
+    // Read again since, or signed in another way (by hand, by the status
+    // monitor): its delegate need not read the card again.
+    const QSet<int16_t> refused(refusedSeats_.cbegin(), refusedSeats_.cend());
+    QSet<int16_t> signedIn;
+    for (int r = 1; r <= gtSeatMap.rows(); ++r)
+        for (int c = 1; c <= gtSeatMap.cols(); ++c) {
+            const int16_t seat = gtSeatMap(r, c).iSeatNo;
+            if (seat < 1 || !refused.contains(seat))
+                continue;
+            const int16_t k = FindKeyIndex(GetSeatKeyTag(int16_t(r), int16_t(c)));
+            if (k > 0 && gtKey[size_t(k)].bytState == ksSigned)
+                signedIn.insert(seat);
+        }
+    return refusedSeats_.removeIf([&](int16_t seat) { return signedIn.contains(seat); }) > 0;
+}
+
 void frmFlowScan::ShowSignWarning()
 {
     QString text = signWarning_;
     QString tip;
     if (refusedReads_ > 0) {
-        // Two short lines in the strip: the count, then the first seats in the
-        // order their reads were refused and how many there are; all of them in the tip.
+        // Two short lines in the strip: the count, then the first seats still
+        // not signed in, in the order their reads were refused, and how many
+        // there are; all of them in the tip.
         constexpr int kSeatsShown = 4;
         QStringList seats;
         for (const int16_t seat : refusedSeats_)
             seats << Num(seat);
-        QString line = QStringLiteral("座位") + seats.mid(0, kSeatsShown).join(QStringLiteral("、"));
-        if (seats.size() > kSeatsShown)
-            line += QStringLiteral("等%1个").arg(seats.size());
-        text = QStringLiteral("未存入的刷卡%1次\n").arg(refusedReads_) + line +
+        QString line;
+        if (!seats.isEmpty()) {
+            line = QStringLiteral("\n座位") + seats.mid(0, kSeatsShown).join(QStringLiteral("、"));
+            if (seats.size() > kSeatsShown)
+                line += QStringLiteral("等%1个").arg(seats.size());
+        }
+        text = QStringLiteral("未存入的刷卡%1次").arg(refusedReads_) + line +
                (text.isEmpty() ? QString() : QLatin1Char('\n') + text);
-        tip = QStringLiteral("本次签到中未能存入会议文件的刷卡没有计入签到，这些座位的代表需要重新刷卡：座位") +
-              seats.join(QStringLiteral("、"));
+        tip = seats.isEmpty()
+                  ? QStringLiteral("本次签到中未能存入会议文件的刷卡没有计入签到；这些座位现在都已签到。")
+                  : QStringLiteral("本次签到中未能存入会议文件的刷卡没有计入签到，这些座位的代表需要重新刷卡：座位") +
+                        seats.join(QStringLiteral("、"));
     }
     labSignMan_->setText(text);
     labSignMan_->setToolTip(tip);

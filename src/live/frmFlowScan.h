@@ -194,6 +194,8 @@ private:
     bool RecordSignIn(int keyIndex, const QString& keyTag, const QStringList& fields);
     // The card reads the file refused, with the meeting's attendance warning, in labSignMan.
     void ShowSignWarning();
+    // Drops the seats of refused card reads that are signed in now; true when any went.
+    bool ForgetSignedInSeats();
     // Stores the kept result with its named answers; false when refused again.
     bool StoreUnstoredResult();
     // Stores every sign-in time at a sign-in's stop, offering to try again
@@ -243,6 +245,10 @@ private:
     // the next one, soon after, waits only briefly for the lock.
     bool cardRefusing_ = false;
     uint32_t cardRefusedTick_ = 0;
+    // A card read waited for the lock and was refused (its wait ending at
+    // cardWaitEndTick_) since the console last returned to its event loop.
+    bool cardWaitSpent_ = false;
+    uint32_t cardWaitEndTick_ = 0;
     // Every card read the file refused in this sign-in, and the seats it came from.
     int refusedReads_ = 0;
     QList<int16_t> refusedSeats_;

@@ -51,7 +51,8 @@ const QString kStoreLocation = QStringLiteral("frmFlowScan_SaveVoteResult");
 // How long a card read waits for another program's lock right after one was
 // refused for it: long enough for a short lock, short enough that a run of
 // refused reads keeps the console answering. The first read of a run waits
-// the usual time.
+// the usual time. After a read that waited, the console is left free at
+// least this long before another waits.
 constexpr int kCardWaitMs = 500;
 // Reads this far apart are no run.
 constexpr uint32_t kCardRunMs = 10000;
@@ -867,12 +868,17 @@ bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
     if (gtMeetInfo.hy_icvote == 1) {
         const int16_t ic = int16_t(LeadingNumber(fields.value(1)));
         CardSeat put = CardSeat::Refused;
+        // In a run of refused card reads one now and then waits, briefly, for
+        // the lock: only once the console has been back in its event loop and
+        // free for that long since the last read that waited, so that it
+        // answers the operator in between. The others are tried at once.
+        const uint32_t now = Clock::tickCount();
+        const bool inRun = cardRefusing_ && uint32_t(now - cardRefusedTick_) < kCardRunMs;
+        const bool mayWait = !inRun || (!cardWaitSpent_ && uint32_t(now - cardWaitEndTick_) >= kCardWaitMs);
         {
-            // In a run of refused card reads, each waits only briefly for the lock.
             std::optional<SqliteDb::BriefWait> brief;
-            if (cardRefusing_ && uint32_t(Clock::tickCount() - cardRefusedTick_) < kCardRunMs && gAdoConn &&
-                gAdoConn->isOpen())
-                brief.emplace(*gAdoConn, kCardWaitMs);
+            if (inRun && gAdoConn && gAdoConn->isOpen())
+                brief.emplace(*gAdoConn, mayWait ? kCardWaitMs : 0);
             // The file's refusal goes to the log here; the operator is told by
             // the caller, once the keypad is as it was.
             put = SetManSeatByIC(ic, seat, false);
@@ -883,6 +889,11 @@ bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
         }
         cardRefusing_ = true;
         cardRefusedTick_ = Clock::tickCount();
+        if (mayWait) {
+            cardWaitEndTick_ = cardRefusedTick_;
+            cardWaitSpent_ = true;
+            QMetaObject::invokeMethod(this, [this] { cardWaitSpent_ = false; }, Qt::QueuedConnection);
+        }
         ShowErr(kSignLocation,
                 QStringLiteral("座位%1的IC卡%2签到未能存入会议文件，没有计入").arg(seat).arg(ic), false,
                 true);

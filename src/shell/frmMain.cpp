@@ -633,6 +633,7 @@ void frmMain::EndProgram()
               gSysPath.VoteIni);
     SetIniKey(QStringLiteral("syspar"), QStringLiteral("flashpos"), QString::number(giFlashPos),
               gSysPath.VoteIni);
+    frmSDK::LogUnhandledAnswers();
     frmSDK::Unload();
     ExitSystem();
 }

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -466,6 +467,45 @@ void LockFromAnotherThread::releaseAfter(int ms)
     std::lock_guard lock(state_->m);
     state_->releaseAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     state_->cv.notify_all();
+}
+
+namespace {
+std::atomic<int64_t> gLockWaitUs{0};
+std::atomic<std::thread::id> gLockWaitThread;
+int (*gSleepBefore)(sqlite3_vfs*, int) = nullptr;
+
+int MeteredSleep(sqlite3_vfs* vfs, int us)
+{
+    if (std::this_thread::get_id() == gLockWaitThread.load())
+        gLockWaitUs += us;
+    return gSleepBefore(vfs, us);
+}
+} // namespace
+
+LockWaitMeter::LockWaitMeter()
+{
+    // The program's own file layer once it has opened a database, else the system's.
+    sqlite3_vfs* vfs = sqlite3_vfs_find("vantrelle");
+    if (!vfs)
+        vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs || !vfs->xSleep || vfs->xSleep == MeteredSleep)
+        return;
+    gLockWaitThread = std::this_thread::get_id();
+    gLockWaitUs = 0;
+    gSleepBefore = vfs->xSleep;
+    vfs->xSleep = MeteredSleep;
+    vfs_ = vfs;
+}
+
+LockWaitMeter::~LockWaitMeter()
+{
+    if (vfs_)
+        vfs_->xSleep = gSleepBefore;
+}
+
+int LockWaitMeter::takeMs()
+{
+    return int(gLockWaitUs.exchange(0) / 1000);
 }
 
 bool AddNumberedRows(const QString& file, const QString& insertSql, int first, int count, QString* why)

@@ -12,6 +12,8 @@
 #include <vector>
 #include <sys/resource.h>
 
+struct sqlite3_vfs;
+
 namespace vt {
 class SqliteDb;
 }
@@ -116,6 +118,25 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
+};
+
+// Adds up the time the database connections of the thread that makes it ask
+// to wait for another program's lock while it lives (SQLite's wait for a
+// lock sleeps through the file layer): how long that thread was held by
+// locks, whatever the machine's load.
+class LockWaitMeter {
+public:
+    LockWaitMeter();
+    ~LockWaitMeter();
+    LockWaitMeter(const LockWaitMeter&) = delete;
+    LockWaitMeter& operator=(const LockWaitMeter&) = delete;
+    // The file layer could be metered.
+    bool ok() const { return vfs_ != nullptr; }
+    // The milliseconds asked for since it was made or last taken.
+    int takeMs();
+
+private:
+    sqlite3_vfs* vfs_ = nullptr;
 };
 
 // Adds rows first..first+count-1 to a database file in one transaction: the

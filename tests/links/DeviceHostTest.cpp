@@ -331,6 +331,35 @@ TEST_F(DeviceHost, ABaseBackOnLineRunsTheScanStillRunningAgain)
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
+// Answers the in-process base raised that were not yet handed on when the
+// program ends: the end logs each with its keypad and card or key, and none
+// of them reaches a screen afterwards.
+TEST_F(DeviceHost, AnswersLeftUnhandledAtTheEndAreLoggedAndNeverHandedOn)
+{
+    ASSERT_TRUE(openOnline());
+    frmSDK* h = host();
+    gCurFormIdx = FormNo::FlowScan;
+    Signin* s = h->signin();
+    s->SetSignMode(0);
+    s->SetNewSignin(1);
+    s->SetReportOnce(0);
+    ASSERT_TRUE(s->Start().isEmpty());
+    ASSERT_TRUE(sim.insertCard(2, QStringLiteral("2")));
+    Deliver();
+    ASSERT_EQ(calls.filter(QStringLiteral("flow.ShowPress")), QStringList{"flow.ShowPress 2|1,2"});
+    calls.clear();
+    ASSERT_TRUE(sim.insertCard(3, QStringLiteral("1017")));
+    ASSERT_TRUE(sim.insertCard(7, QStringLiteral("45")));
+
+    frmSDK::LogUnhandledAnswers();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("程序结束时，基站已送到本机的2个按键还没有处理，没有存入也没有计入："
+                                                  "键盘3 卡号1017、键盘7 卡号45")))
+        << LogText().toStdString();
+    Deliver();
+    EXPECT_TRUE(calls.filter(QStringLiteral("flow.ShowPress")).isEmpty())
+        << calls.join(QLatin1Char('/')).toStdString();
+}
+
 TEST_F(DeviceHost, StopScanStopsTheObjectOfTheItemType)
 {
     ASSERT_TRUE(openOnline());

@@ -575,5 +575,51 @@ TEST_F(ScansOverTcpTest, ACardNumberedZeroOrPastTheCardNumbersSignsNobodyIn)
     EXPECT_EQ(gtMeetInfo.iPresentCount, 1);
 }
 
+// The program ends while card reads the base sent wait on this machine,
+// unhandled: the end names each in the log (its keypad and card) and none
+// of them is handled afterwards.
+TEST_F(ScansOverTcpTest, CardReadsLeftUnhandledAtTheEndAreLogged)
+{
+    Hall(6);
+    gAdoConn->execute("Update T_RY Set ry_seat=0");
+    gtMeetInfo.hy_icvote = 1;
+    LoadVoteMan();
+    frmFlowScan* f = SignConsole();
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan signin started")).hasMatch());
+    ASSERT_EQ(base.say("card 1 1"), QStringLiteral("ok"));
+    const auto signedIn = [](const char* tag) {
+        return gtKey[size_t(FindKeyIndex(QString::fromLatin1(tag)))].bytState == ksSigned;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return signedIn("1"); }, BaseSimProcess::kLongWaitMs));
+    QTcpSocket* sock = BaseSocket();
+    ASSERT_TRUE(sock);
+    ASSERT_EQ(base.sayHeld("card 2 2"), QStringLiteral("ok"));
+    ASSERT_TRUE(HeldUntil([&] { return Unread(sock) > 0; }));
+    const qint64 one = Unread(sock);
+    for (int k = 3; k <= 5; ++k)
+        ASSERT_EQ(base.sayHeld("card " + QByteArray::number(k) + ' ' + QByteArray::number(k + 100)),
+                  QStringLiteral("ok"))
+            << k;
+    ASSERT_TRUE(HeldUntil([&] { return Unread(sock) >= 4 * one; }))
+        << Unread(sock) << " bytes, " << one << " each";
+
+    frmSDK::LogUnhandledAnswers();
+    const QStringList lines =
+        LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).filter(QStringLiteral("程序结束时"));
+    ASSERT_EQ(lines.size(), 1) << LogText().toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("基站已送到本机的4个按键还没有处理，没有存入也没有计入："
+                                                 "键盘2 卡号2、键盘3 卡号103、键盘4 卡号104、键盘5 卡号105")))
+        << lines[0].toStdString();
+    Deliver();
+    EXPECT_EQ(SignedInRows(), 1);
+    for (const char* tag : {"2", "3", "4", "5"})
+        EXPECT_FALSE(signedIn(tag)) << tag;
+    // Nothing is named twice.
+    frmSDK::LogUnhandledAnswers();
+    EXPECT_EQ(LogText().count(QStringLiteral("程序结束时")), 1);
+}
+
 } // namespace
 } // namespace vt::test

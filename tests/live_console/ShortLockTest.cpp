@@ -1,7 +1,8 @@
 // A short lock of another program after a long one: once a write was refused
 // for a lock, the console's next writes still wait for a short lock and are
-// stored, as they are with nothing refused before; a card read right after a
-// refused one waits briefly, yet long enough for a short lock.
+// stored, as they are with nothing refused before; a card read soon after a
+// refused one (half a second later, in a later turn of the event loop) waits
+// briefly, yet long enough for a short lock.
 #include "ConsoleFixture.h"
 
 #include "core/widgets/utlNumText.h"
@@ -66,6 +67,8 @@ protected:
         ASSERT_TRUE(lock.held());
         f()->ShowPress(QStringLiteral("1"), QStringLiteral("1,1"));
         ASSERT_EQ(f()->refusedCardReads(), 1);
+        Deliver();
+        Clock::advance(500);
     }
     bool SecondCardStored() { return SignedInRows() == 1 && f()->refusedCardReads() == 1; }
 

@@ -4,8 +4,10 @@
 #include "ConsoleFixture.h"
 
 #include "controls/SignSurface.h"
+#include "core/widgets/utlNumText.h"
 #include "data/mdlFlowPar.h"
 
+#include <QComboBox>
 #include <QTreeWidget>
 
 namespace vt::test {
@@ -34,6 +36,10 @@ protected:
     {
         const QString text = frmFlowScan::instance()->findChild<QLabel*>(QStringLiteral("labSignMan"))->text();
         return text.startsWith(QStringLiteral("未存入")) ? text.section(QLatin1Char('\n'), 0, 1) : QString();
+    }
+    static QString RefusedTip()
+    {
+        return frmFlowScan::instance()->findChild<QLabel*>(QStringLiteral("labSignMan"))->toolTip();
     }
     static int HalfFormedRows()
     {
@@ -85,11 +91,90 @@ TEST_F(SignInWritesTest, CardReadsTheFileRefusesAreNotCountedAndToldOnce)
     f->ShowPress(QStringLiteral("2"), QStringLiteral("1,2"));
     Second(f);
     EXPECT_EQ(Counters(c), Counted(2, 4));
+    // Seat 2 is signed in now: only seat 3 must read its card again, also after the stop.
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡2次\n座位3"));
     backup.clear();
     f->cmdScan_Click(0);
     EXPECT_EQ(StoredSignTimes().count(QString()), 2);
     EXPECT_EQ(HalfFormedRows(), 0);
     EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡2次\n座位3"));
+    EXPECT_TRUE(RefusedTip().endsWith(QStringLiteral("需要重新刷卡：座位3"))) << RefusedTip().toStdString();
+}
+
+// The seats beside the count of refused card reads are those still not
+// signed in: a seat leaves them once its card is read and stored, or once it
+// is signed in by hand or by the status monitor, during the sign-in or after
+// its stop; the count stays the number of reads the file refused.
+TEST_F(SignInWritesTest, TheRefusedSeatsShownAreThoseStillNotSignedIn)
+{
+    frmControl* c = CardSignInRunning(6);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    // Seat 6 signed in and signed out again by hand: its delegate keeps the seat.
+    f->ShowPress(QStringLiteral("6"), QStringLiteral("1,6"));
+    Second(f);
+    const auto byHand = [this](int seat, int action) {
+        onModal = [seat, action](QWidget* d) {
+            auto* dlg = static_cast<frmManualSign*>(d);
+            dlg->untSeatNo()->setValue(seat);
+            dlg->cboItem()->setCurrentIndex(action);
+            dlg->cmdOK_Click();
+        };
+        Boxes().answers = {vbYes, vbOK};
+        frmControl::instance()->menuManualSign_Click();
+        onModal = {};
+    };
+    byHand(6, 0);
+    Second(f);
+    ASSERT_EQ(Counters(c), Counted(0, 6));
+
+    {
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        for (int k : {1, 2, 3, 4, 6, 1})
+            f->ShowPress(QString::number(k), QStringLiteral("1,%1").arg(k));
+    }
+    Second(f);
+    ASSERT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡6次\n座位1、2、3、4等5个"));
+
+    // Read again and stored; signed in by hand.
+    f->ShowPress(QStringLiteral("1"), QStringLiteral("1,1"));
+    byHand(6, 1);
+    Second(f);
+    EXPECT_EQ(Counters(c), Counted(2, 6));
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡6次\n座位2、3、4"));
+    EXPECT_TRUE(RefusedTip().endsWith(QStringLiteral("座位2、3、4"))) << RefusedTip().toStdString();
+
+    // Corrected in the status monitor, with the delegate's card.
+    gScanWatchForFlowScan.ShowWatchScan(1, true, QStringLiteral("签到"));
+    ASSERT_TRUE(frmScanWatch::exists());
+    frmScanWatch* w = frmScanWatch::instance();
+    w->chkSetValue()->setChecked(true);
+    w->chkSetValue_Click();
+    w->untSeatNo()->setValue(2);
+    w->cboItem()->setCurrentIndex(1);
+    w->untValue()->setValue(2);
+    Boxes().answers = {vbYes, vbOK};
+    w->cmdSetValue_Click();
+    Second(f);
+    EXPECT_EQ(Counters(c), Counted(3, 6));
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡6次\n座位3、4"));
+
+    f->cmdScan_Click(0);
+    EXPECT_EQ(SignedInRows(), 3);
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡6次\n座位3、4"));
+    // After the stop: seats 3 and 4 signed in by the status monitor.
+    for (int seat : {3, 4}) {
+        w->untSeatNo()->setValue(seat);
+        w->untValue()->setValue(seat);
+        Boxes().answers = {vbYes, vbOK};
+        w->cmdSetValue_Click();
+    }
+    EXPECT_EQ(SignedInRows(), 5);
+    const QString shown = f->findChild<QLabel*>(QStringLiteral("labSignMan"))->text();
+    EXPECT_EQ(shown.section(QLatin1Char('\n'), 0, 0), QStringLiteral("未存入的刷卡6次"));
+    EXPECT_FALSE(shown.contains(QStringLiteral("座位"))) << shown.toStdString();
+    EXPECT_EQ(RefusedTip(), QStringLiteral("本次签到中未能存入会议文件的刷卡没有计入签到；这些座位现在都已签到。"));
 }
 
 // Cards read one after another while another program holds the file's write
@@ -136,6 +221,70 @@ TEST_F(SignInWritesTest, ARunOfRefusedCardsIsCountedWithItsSeats)
     ASSERT_TRUE(gbKeyScanning);
     EXPECT_EQ(f->refusedCardReads(), 0);
     EXPECT_TRUE(RefusedShown().isEmpty()) << RefusedShown().toStdString();
+}
+
+// Card reads that keep coming while another program holds the file: a read
+// waits for the lock (the full wait for the first of the run, briefly later
+// on) only once the console has been back in its event loop and free for the
+// brief wait since the last read that waited, so that it answers the
+// operator in between however many reads come; the others are tried at once.
+// Every read is still refused, counted and logged, and the first one after
+// the lock stored.
+TEST_F(SignInWritesTest, ARunOfRefusedCardReadsLeavesTheConsoleFreeBetweenWaits)
+{
+    frmControl* c = CardSignInRunning(30);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    constexpr int kFirstWaitMs = 800;
+    constexpr int kBriefWaitMs = 500;
+    ASSERT_GE(gAdoConn->execute(QStringLiteral("PRAGMA busy_timeout=%1").arg(kFirstWaitMs)), 0);
+    QFile::remove(gSysPath.ErrLog);
+    LockWaitMeter waited;
+    ASSERT_TRUE(waited.ok());
+    // Five reads at a time: whether the console was back in its event loop
+    // first, and the time since the reads before.
+    const struct {
+        const char* name;
+        bool eventLoop;
+        int freeMs;
+        int mostMs;
+        bool waits;
+    } turns[] = {
+        {"the first reads of the run", false, 0, kFirstWaitMs, true},
+        {"a turn sooner after the wait than it took", true, kBriefWaitMs / 2, 0, false},
+        {"a turn once the console was free as long", true, kBriefWaitMs / 2, kBriefWaitMs, true},
+        {"reads handed on later, with no turn of the event loop since", false, kBriefWaitMs, 0, false},
+        {"the next turn", true, 0, kBriefWaitMs, true},
+    };
+    int card = 0;
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.name);
+        if (t.eventLoop)
+            QCoreApplication::processEvents();
+        Clock::advance(t.freeMs);
+        for (int k = 0; k < 5; ++k) {
+            ++card;
+            f->ShowPress(QString::number(card), QStringLiteral("1,%1").arg(card));
+        }
+        const int ms = waited.takeMs();
+        EXPECT_LE(ms, t.mostMs);
+        EXPECT_EQ(ms > 0, t.waits) << ms;
+        EXPECT_EQ(f->refusedCardReads(), card);
+    }
+    for (int k = 1; k <= card; ++k)
+        EXPECT_TRUE(LogText().contains(QStringLiteral("座位%1的IC卡%1签到未能存入会议文件，没有计入").arg(k))) << k;
+    Second(f);
+    EXPECT_EQ(RefusedShown(), QStringLiteral("未存入的刷卡25次\n座位1、2、3、4等25个"));
+    EXPECT_EQ(Counters(c), Counted(0, 30));
+
+    lock.reset();
+    f->ShowPress(QStringLiteral("26"), QStringLiteral("1,26"));
+    f->ShowPress(QStringLiteral("27"), QStringLiteral("1,27"));
+    Second(f);
+    EXPECT_EQ(Counters(c), Counted(2, 30));
+    EXPECT_EQ(SignedInRows(), 2);
+    EXPECT_EQ(f->refusedCardReads(), 25);
 }
 
 // A key-press sign-in whose stop the file refuses: the operator may try

@@ -287,6 +287,24 @@ void SocketSession::takeReceived()
         deliver();
 }
 
+std::vector<SocketSession::Received> SocketSession::takeUndelivered()
+{
+    const QPointer<SocketSession> self(this);
+    holding_ = true;
+    if (sock_ && !dead_ && sock_->bytesAvailable() > 0)
+        onReadyRead();
+    for (int round = 0; round < kTakeRounds && self && !dead_ && sock_; ++round)
+        if (SystemUnread(sock_->socketDescriptor()) <= 0 || !sock_->waitForReadyRead(0))
+            break;
+    if (!self)
+        return {};
+    holding_ = false;
+    std::vector<Received> left(std::make_move_iterator(inbox_.begin()),
+                               std::make_move_iterator(inbox_.end()));
+    inbox_.clear();
+    return left;
+}
+
 void SocketSession::checkFrameDeadline()
 {
     if (dead_ || !framePending_)
@@ -370,7 +388,7 @@ bool SocketSession::openSealed(FrameType type, const QList<QByteArray>& f)
 void SocketSession::deliver()
 {
     const QPointer<SocketSession> self(this);
-    while (!closed_ && !inbox_.empty()) {
+    while (!closed_ && !holding_ && !inbox_.empty()) {
         const Received r = std::move(inbox_.front());
         inbox_.pop_front();
         // A copy: the owner may replace the handler or delete the session inside it.

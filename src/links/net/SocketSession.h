@@ -28,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTcpSocket;
 
@@ -127,6 +128,14 @@ public:
     // Takes at once what the system has received and no notifier has announced
     // yet, and hands on every whole frame taken (as the event loop would).
     void takeReceived();
+    struct Received {
+        FrameType type;
+        QList<QByteArray> fields;
+    };
+    // Takes, as takeReceived does, what has reached this machine, but hands
+    // none of it on: every whole frame not yet handed on, oldest first, which
+    // the session then forgets. For a program that ends, to say what it leaves.
+    std::vector<Received> takeUndelivered();
     // Ends the connection without calling onLost.
     void close();
     // Ends the connection as a failure (onLost is called).
@@ -192,11 +201,8 @@ private:
     qint64 lastTaken_ = 0;   // what the peer had taken at takenSince_
     quint32 takenSince_ = 0; // Clock tick when the peer last took bytes (or bytes began to wait)
     bool notReading_ = false;
-    struct Received {
-        FrameType type;
-        QList<QByteArray> fields;
-    };
     std::deque<Received> inbox_; // frames taken from the socket, not yet handed on
+    bool holding_ = false;       // frames are taken and kept, not handed on
     bool closed_ = false; // the owner closed the session: nothing more is handed on
 };
 

@@ -167,6 +167,25 @@ void TcpBaseClient::takeReceived()
         session_->takeReceived();
 }
 
+std::vector<SdkEvent> TcpBaseClient::takeUndelivered()
+{
+    std::vector<SdkEvent> events;
+    if (dead_ || !session_)
+        return events;
+    // A loss while they are taken is nobody's news: the caller is ending the link.
+    const QPointer<SocketSession> s = session_;
+    auto lost = std::exchange(s->onLost, nullptr);
+    const std::vector<SocketSession::Received> frames = s->takeUndelivered();
+    if (s)
+        s->onLost = std::move(lost);
+    for (const SocketSession::Received& r : frames) {
+        SdkEvent ev;
+        if (r.type == FrameType::Event && DecodeEvent(r.fields, ev))
+            events.push_back(std::move(ev));
+    }
+    return events;
+}
+
 void TcpBaseClient::whenClosed(std::function<void()> done)
 {
     auto* sock = qobject_cast<QTcpSocket*>(socket_.data());

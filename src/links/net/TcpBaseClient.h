@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 namespace vt
 {
@@ -39,6 +40,9 @@ public:
     void close();
     // Hands on at once every event the base has sent that has reached this machine.
     void takeReceived();
+    // Every event the base has sent that has reached this machine and was not
+    // handed on, oldest first; none of them is handed on afterwards.
+    std::vector<SdkEvent> takeUndelivered();
     bool isReady() const;
     // The base as its failures are logged once per kind (net::LogLinkFailure).
     static QString FailureKey(const QHostAddress& host, quint16 port);

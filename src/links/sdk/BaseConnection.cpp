@@ -225,6 +225,20 @@ void BaseConnection::TakeReceived()
     }
 }
 
+std::vector<SdkEvent> BaseConnection::TakeUndelivered()
+{
+    const size_t handed = std::min(head_, queue_.size());
+    std::vector<SdkEvent> left(std::make_move_iterator(queue_.begin() + std::ptrdiff_t(handed)),
+                               std::make_move_iterator(queue_.end()));
+    // A flush under way (a receiver's loop) finds nothing more to hand on.
+    queue_.resize(handed);
+    if (tcp_) {
+        std::vector<SdkEvent> more = tcp_->takeUndelivered();
+        left.insert(left.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return left;
+}
+
 void BaseConnection::attach(SdkObject* obj)
 {
     SdkObject*& slot = objects_[size_t(obj->target())];

@@ -80,6 +80,10 @@ public:
     // base has queued. A stop takes it first, so that it counts every answer
     // the base took before it.
     void TakeReceived();
+    // Every event the base raised that has reached this program and was not
+    // handed on, oldest first; none of them is handed on afterwards. For a
+    // program that ends, to say what it leaves unhandled.
+    std::vector<SdkEvent> TakeUndelivered();
 
     // Used by the SDK objects.
     QString send(const SdkCommand& cmd);
