@@ -192,7 +192,8 @@ TEST(BackupLinkRunProcess, AMeetingFileTheBackupsDiskCannotHoldIsToldAndTheLinkS
     const QString why = full == QLatin1String("FULL tmpfs") ? QStringLiteral("磁盘空间不足")
                                                             : QString::fromLocal8Bit(strerror(EFBIG));
     EXPECT_EQ(run.main.lineStarting(QStringLiteral("CAPTION ")).value_or(QString()).toStdString(),
-              "CAPTION 双机备份 - 主控机 (备份机未保存: 文件 测试会议.QMF)")
+              (QStringLiteral("CAPTION 双机备份 - 主控机 (备份机未保存: 文件 测试会议.QMF，") + why + QLatin1Char(')'))
+                  .toStdString())
         << run.main.text();
     EXPECT_EQ(run.main.linesStarting(QStringLiteral("LOGGED ")).join('\n').toStdString(),
               (QStringLiteral("LOGGED 备份机未保存文件 测试会议.QMF：") + why).toStdString())
@@ -386,7 +387,7 @@ TEST_F(BackupLinkRunRole, Main)
     WatchAnswers();
     frmSDK* h = Host();
     QSignalSpy links(h->sckBackupClient(), &SocketClient::ConnectState);
-    const QString meetCopy = gSysPath.Temp + QFileInfo(meeting_).fileName();
+    const QString meetName = QFileInfo(meeting_).fileName();
     // Whether the meeting file has gone out on a connection after the first.
     int ups = 0;
     bool meetingOnALaterLink = false;
@@ -398,7 +399,7 @@ TEST_F(BackupLinkRunRole, Main)
     auto meetingAnswers = [&](int state) {
         return std::count_if(Answers().begin(), Answers().end(), [&](const QList<QVariant>& r) {
             return r[0].toInt() == CmdModeFile && r[2].toInt() == state &&
-                   r[3].toString().startsWith(meetCopy);
+                   r[3].toString().startsWith(BackupPush::CopyFolder()) && r[3].toString().endsWith(meetName);
         });
     };
     ASSERT_TRUE(h->RunBackupOperate());
