@@ -810,6 +810,14 @@ QString StateName(int32_t key)
 }
 } // namespace
 
+void BackupPush::logHeld(int32_t key) const
+{
+    ShowErr(QStringLiteral("frmControl_BackupPush"),
+            QStringLiteral("备份机尚未确认存有本会议 %1：%2暂不发送，由随后推送的会议文件带去")
+                .arg(ShownText(QFileInfo(sPath).fileName()), StateName(key)),
+            false, true);
+}
+
 bool BackupPush::sendState(int32_t key, int32_t type, const QString& content)
 {
     // A link that is down gets the whole meeting when it comes back.
@@ -819,10 +827,7 @@ bool BackupPush::sendState(int32_t key, int32_t type, const QString& content)
     // delegates carry the same numbers as another one's: until it is known to
     // hold this very meeting, the copy of this one that follows brings the state.
     if (!backupHasThisMeeting()) {
-        ShowErr(QStringLiteral("frmControl_BackupPush"),
-                QStringLiteral("备份机尚未确认存有本会议 %1：%2暂不发送，由随后推送的会议文件带去")
-                    .arg(ShownText(QFileInfo(sPath).fileName()), StateName(key)),
-                false, true);
+        logHeld(key);
         return false;
     }
     const int16_t r = frmSDK::instance()->BackupClientSendNetCmd(type, 2, content);
@@ -939,7 +944,12 @@ void BackupPush::SendAfterStop(int16_t YaNo)
     if (YaNo > 0)
         sendVoteData(YaNo);
     // A link that is down gets the whole meeting when it comes back.
-    if (frmSDK::instance()->sckBackupClient()->Connected())
+    const bool connected = frmSDK::instance()->sckBackupClient()->Connected();
+    // Sign-in times wait for the fresh copy behind the one going out: said so
+    // while the backup is not known to hold this meeting.
+    if (YaNo <= 0 && connected && copyAwaited(false) && !backupHasThisMeeting())
+        logHeld(0);
+    if (connected)
         UpdateBackupMeetDB();
     else if (YaNo <= 0)
         sendVoteData(YaNo);

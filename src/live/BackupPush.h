@@ -206,6 +206,8 @@ private:
     bool timesAhead_ = false;
     // Sends a data push of this meeting; false when it waits for the meeting's copy (logged).
     bool sendState(int32_t key, int32_t type, const QString& content);
+    // Logs that the state (the sign-in times under 0) waits for the meeting's copy.
+    void logHeld(int32_t key) const;
     // The sign-in times (0 or less) or the current item's result; false when it waits.
     bool sendVoteData(int16_t YaNo);
     // A copy of the meeting carries what waits: made now, or after the one going out.
