@@ -1026,6 +1026,8 @@ TEST_F(BackupPushTest, AResultWaitsUntilTheBackupHoldsThisVeryMeeting)
         TearDown();
         SetUp();
         got.clear();
+        // The last case's answers went with its locals.
+        fileState = {};
         ScriptPeer();
         Delegates({QStringLiteral("甲")});
         const int32_t ya = Item(QStringLiteral("表决一"), 1);
@@ -1085,6 +1087,7 @@ TEST_F(BackupPushTest, AResultWaitsUntilTheBackupHoldsThisVeryMeeting)
         EXPECT_EQ(got.first(), "cmd 2 2 " + BuildBackupVoteData(QString::number(ya), "3", "0|1|0", ""))
             << got.join("; ").toStdString();
         ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
+        fileState = {};
     }
 }
 
