@@ -170,7 +170,7 @@ private:
     std::vector<Copy> copies_;
     QString lastCopy_[2];
     quint64 copySeq_ = 0;
-    // A new copy's place, in a folder of its own; empty when the folder cannot be made.
+    // A new copy's place, in a folder of its own (made here, and given in *folder).
     QString newCopyPlace(const QString& source, bool bSys, QString* folder);
     // The last copy of the kind is offered and neither answered nor given up on yet.
     bool copyAwaited(bool bSys) const;
