@@ -64,6 +64,15 @@ QString SignDataNow()
     return BuildBackupSignData(times);
 }
 
+// What the caption says of a file the backup did not store is said under this
+// key until it is stored: a database under its name, whichever copy it was.
+QString NotStoredFileKey(const QString& path)
+{
+    if (path.startsWith(BackupPush::CopyFolder()))
+        return QStringLiteral("notstored:copy:") + QFileInfo(path).fileName();
+    return QStringLiteral("notstored:file:") + path;
+}
+
 // The numbers (ya_no) of the open meeting's items.
 QList<int> MeetingItemNumbers()
 {
@@ -178,6 +187,10 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
         // What the caption said belonged to the link that went, as does what it carried.
         red_.clear();
         sentOnLink_.clear();
+        refusedUpTo_.clear();
+        // No offer outlives its link: the copies made for it go.
+        if (ConnState != 1)
+            dropCopies([](const Copy&) { return true; });
     }
     const QString own = gSysPar.OperateMode == 1 ? QStringLiteral("备份机") : QStringLiteral("主控机");
     const QString peer = bClient ? QStringLiteral("备份机") : QStringLiteral("主控机");
@@ -241,6 +254,9 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
     if (CmdState == CmdStateNotStored) {
         TellNotStored(CmdMode, CmdType, CmdContent);
+        // Said until a meeting copy made from now on is stored there.
+        if (CmdMode == CmdModeNetCmd)
+            refusedUpTo_[CmdType] = changeNo_;
         // What it refused goes again ahead of the next meeting copy.
         if (CmdMode == CmdModeNetCmd && CmdType == 1)
             sentOnLink_.remove(0);
@@ -250,6 +266,8 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         // The push goes on past what was not stored, except past a meeting
         // file: what would follow it belongs to a meeting the backup lacks.
         const auto f = ParseFileNotStored(CmdContent);
+        if (CmdMode == CmdModeFile && f)
+            copyAnswered(f->first);
         if (CmdMode == CmdModeSysSet && CmdType == 0) {
             UploadBackupDB(true);
         } else if (CmdMode == CmdModeFile && f && HasExtension(f->first, "MDB")) {
@@ -266,16 +284,30 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
     if (CmdMode != CmdModeFile || (CmdState != FileStateStored && CmdState != FileStateSame))
         return;
-    settle(QStringLiteral("notstored:file:") + CmdContent);
+    settle(NotStoredFileKey(CmdContent));
     if (HasExtension(CmdContent, "MDB")) {
+        copyAnswered(CmdContent);
         gbSendSysDB_ = CmdState == FileStateStored;
         UploadBackupDB(false);
     } else if (HasExtension(CmdContent, "QMF")) {
-        // The backup holds this copy and has it open: the changes it holds are there.
-        backupMeeting_ = QFileInfo(CmdContent).fileName();
-        std::erase_if(changedItems_, [this](const auto& c) { return c.second <= copyHolds_; });
-        if (changedSigns_ <= copyHolds_)
+        // The backup holds this copy and has it open: the meeting it was made
+        // of, with the changes it holds. A file this program did not copy
+        // tells nothing of which meeting that is.
+        const Copy* copy = copyAt(CmdContent);
+        backupHolds_ = copy ? std::optional<MeetingKey>(copy->of) : std::nullopt;
+        const quint64 holds = copy ? copy->holds : 0;
+        std::erase_if(changedItems_, [holds](const auto& c) { return c.second <= holds; });
+        if (changedSigns_ <= holds)
             changedSigns_ = 0;
+        for (auto it = refusedUpTo_.begin(); it != refusedUpTo_.end();) {
+            if (copy && it->second <= holds) {
+                settle(QStringLiteral("notstored:msg:%1").arg(it->first));
+                it = refusedUpTo_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        copyAnswered(CmdContent);
         // A copy stored before a fresher one was asked for still has its files to follow.
         gbSendMeetDB_ = gbSendMeetDB_ || CmdState == FileStateStored;
         if (sendMeetAgain())
@@ -384,28 +416,91 @@ void BackupPush::SendFileList(int mode)
         BkClientSendNowState(true);
 }
 
-QString BackupPush::TempCopyOf(const QString& source)
+QString BackupPush::CopyFolder()
 {
-    return gSysPath.Temp + QFileInfo(source).fileName();
+    return gSysPath.Temp + QStringLiteral("backup-push/");
+}
+
+BackupPush::MeetingKey BackupPush::KeyOf(const QString& file)
+{
+    MeetingKey k;
+    if (file.isEmpty())
+        return k;
+    const QFileInfo fi(file);
+    k.path = fi.canonicalFilePath().isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : fi.canonicalFilePath();
+    return k;
+}
+
+QString BackupPush::newCopyPlace(const QString& source, bool bSys, QString* folder)
+{
+    // With none of ours outstanding, the copies an earlier run or link left
+    // behind can no longer be asked for.
+    if (copies_.empty()) {
+        for (const QString& kind : {QStringLiteral("sys"), QStringLiteral("meeting")}) {
+            const QDir dir(CopyFolder() + kind);
+            for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (!sub.isEmpty() && std::all_of(sub.begin(), sub.end(), [](QChar ch) { return ch.isDigit(); }))
+                    QDir(dir.filePath(sub)).removeRecursively();
+        }
+    }
+    *folder = CopyFolder() + (bSys ? QStringLiteral("sys/") : QStringLiteral("meeting/")) +
+              QString::number(++copySeq_) + QLatin1Char('/');
+    QDir(*folder).removeRecursively();
+    QDir().mkpath(*folder);
+    return *folder + QFileInfo(source).fileName();
+}
+
+const BackupPush::Copy* BackupPush::copyAt(const QString& path) const
+{
+    const auto it = std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.path == path; });
+    return it == copies_.end() ? nullptr : &*it;
+}
+
+bool BackupPush::copyAwaited(bool bSys) const
+{
+    const QString& last = lastCopy_[bSys ? 1 : 0];
+    return !last.isEmpty() && frmSDK::instance()->backupFileAwaited(last);
+}
+
+void BackupPush::dropCopies(const std::function<bool(const Copy&)>& which)
+{
+    for (auto it = copies_.begin(); it != copies_.end();) {
+        if (which(*it)) {
+            QDir(QFileInfo(it->path).absolutePath()).removeRecursively();
+            it = copies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void BackupPush::copyAnswered(const QString& path)
+{
+    const auto it = std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.path == path; });
+    if (it == copies_.end())
+        return;
+    QSet<QString> older;
+    for (auto o = copies_.begin(); o != it; ++o)
+        if (o->sys == it->sys)
+            older.insert(o->path);
+    dropCopies([&](const Copy& c) { return older.contains(c.path); });
 }
 
 bool BackupPush::beforeMeetingStep() const
 {
-    const frmSDK* h = frmSDK::instance();
-    return h->backupSettingsAwaited() || h->backupFileAwaited(TempCopyOf(gSysPath.SysDB));
+    return frmSDK::instance()->backupSettingsAwaited() || copyAwaited(true);
 }
 
 void BackupPush::UploadBackupDB(bool bSys)
 {
-    // The backup machine reads the copy offered while it goes out: a newer one
-    // is never written over it, nor offered beside it.
-    if (frmSDK::instance()->backupFileAwaited(TempCopyOf(bSys ? gSysPath.SysDB : sPath))) {
+    // Never two copies of a kind offered at once: a meeting copy asked for
+    // meanwhile follows this one's answer.
+    if (copyAwaited(bSys)) {
         if (!bSys)
             meetAgain_ = true;
         return;
     }
-    QDir().mkpath(gSysPath.Temp);
-    QString source, error;
+    QString source, error, folder, copy;
     bool ok = false;
     if (bSys) {
         gbSendSysDB_ = false;
@@ -424,21 +519,25 @@ void BackupPush::UploadBackupDB(bool bSys)
             UploadBackupDB(false);
             return;
         }
-        ok = gAdoConnSys->backupTo(TempCopyOf(source));
+        copy = newCopyPlace(source, true, &folder);
+        ok = gAdoConnSys->backupTo(copy);
         error = gAdoConnSys->error();
     } else {
         gbSendMeetDB_ = false;
         source = sPath;
         if (gAdoConn && gAdoConn->isOpen()) {
             // A consistent copy while the live connection stays open.
-            ok = gAdoConn->backupTo(TempCopyOf(source));
+            copy = newCopyPlace(source, false, &folder);
+            ok = gAdoConn->backupTo(copy);
             error = gAdoConn->error();
         } else {
             error = QStringLiteral("没有打开的会议文件");
         }
     }
     if (!ok) {
-        copyFailed(bSys, error);
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+        copyFailed(bSys, source, folder, error);
         // The meeting matters most: it goes without the system database.
         if (bSys)
             UploadBackupDB(false);
@@ -451,28 +550,42 @@ void BackupPush::UploadBackupDB(bool bSys)
                 false, true);
     }
     settle(bSys ? QStringLiteral("copy:sys") : QStringLiteral("copy:meet"));
+    Copy made{copy, bSys, bSys ? MeetingKey() : KeyOf(source), 0};
     if (bSys) {
         sysAgain_ = false;
     } else {
         // This copy holds every change asked for so far.
         meetAgain_ = false;
         sendChangesBeforeCopy();
-        copyHolds_ = changeNo_;
+        made.holds = changeNo_;
     }
     if (!sysAgain_ && !meetAgain_) {
         retryCopy_->stop();
         retryDelay_ = kCopyRetryMs;
     }
-    frmSDK::instance()->BackupClientSendFile(TempCopyOf(source),
-                                             BackupFileParamText(bSys ? FileKindSysDb : FileKindMeetDb));
+    lastCopy_[bSys ? 1 : 0] = copy;
+    copies_.push_back(made);
+    // A backup that answers nothing leaves copies behind: the oldest go.
+    while (std::count_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.sys == bSys; }) >
+           qsizetype(kMaxCopiesKept)) {
+        const QString oldest =
+            std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.sys == bSys; })->path;
+        dropCopies([&](const Copy& c) { return c.path == oldest; });
+    }
+    frmSDK::instance()->BackupClientSendFile(copy, BackupFileParamText(bSys ? FileKindSysDb : FileKindMeetDb));
 }
 
-void BackupPush::copyFailed(bool bSys, const QString& error)
+void BackupPush::copyFailed(bool bSys, const QString& source, const QString& folder, const QString& error)
 {
     // Still owed: made again at the next quiet moment, or by the next answer.
     (bSys ? sysAgain_ : meetAgain_) = true;
-    const QString text =
-        (bSys ? QStringLiteral("复制系统数据库文件失败！") : QStringLiteral("复制数据库文件失败！")) + error;
+    // Which file, and where it was to go.
+    const QString where = folder.isEmpty()
+                              ? QString()
+                              : QStringLiteral("（从 %1 复制到文件夹 %2）")
+                                    .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(folder));
+    const QString text = (bSys ? QStringLiteral("复制系统数据库文件失败！") : QStringLiteral("复制数据库文件失败！")) +
+                         error + where;
     // Told once while it keeps failing; never a box that holds the console.
     if (!copyFailing_[bSys ? 1 : 0]) {
         copyFailing_[bSys ? 1 : 0] = true;
@@ -501,8 +614,7 @@ void BackupPush::tmrRetryCopy_Timer()
         return;
     frmSDK* h = frmSDK::instance();
     // What goes out now makes the copy once it is answered; until then this waits.
-    if (h->backupSettingsAwaited() || h->backupFileAwaited(TempCopyOf(gSysPath.SysDB)) ||
-        h->backupFileAwaited(TempCopyOf(sPath))) {
+    if (h->backupSettingsAwaited() || copyAwaited(true) || copyAwaited(false)) {
         retryCopy_->start(kCopyRetryMs);
         return;
     }
@@ -590,20 +702,25 @@ void BackupPush::BkClientSendNowState(bool bInit)
     frmSDK::instance()->BackupClientSendNetCmd(show, 0, NowStateValue(show));
 }
 
-void BackupPush::SendBKVoteData(int16_t YaNo)
+bool BackupPush::sendVoteData(int16_t YaNo)
 {
     // The type follows the content, whatever the display mode: the backup
     // machine applies sign-in times only as type 1 and a result only as type 2.
     if (YaNo <= 0) {
         noteChange(0);
-        sendState(0, 1, SignDataNow());
-    } else {
-        if (gtFVYA.ya_id > 0)
-            noteChange(gtFVYA.ya_id);
-        sendState(gtFVYA.ya_id > 0 ? gtFVYA.ya_id : -1, 2,
-                  BuildBackupVoteData(QString::number(gtFVYA.ya_id), QString::number(gtFVYA.ya_state),
-                                      gtFVYA.ya_result, gtFVYA.ya_date));
+        return sendState(0, 1, SignDataNow());
     }
+    if (gtFVYA.ya_id > 0)
+        noteChange(gtFVYA.ya_id);
+    return sendState(gtFVYA.ya_id > 0 ? gtFVYA.ya_id : -1, 2,
+                     BuildBackupVoteData(QString::number(gtFVYA.ya_id), QString::number(gtFVYA.ya_state),
+                                         gtFVYA.ya_result, gtFVYA.ya_date));
+}
+
+void BackupPush::SendBKVoteData(int16_t YaNo)
+{
+    if (!sendVoteData(YaNo))
+        carryInCopy();
 }
 
 void BackupPush::SendCleared(int16_t YaNo)
@@ -612,13 +729,53 @@ void BackupPush::SendCleared(int16_t YaNo)
         SendBKVoteData(YaNo);
 }
 
+QString BackupPush::itemStateNow(int32_t yaId) const
+{
+    if (gAdoConn && gAdoConn->isOpen()) {
+        SqlStatement st =
+            gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
+        if (st.isValid() && st.bind(1, yaId) && st.next())
+            return BuildBackupVoteData(QString::number(yaId), QString::number(st.int64(0)), st.text(1),
+                                       st.text(2));
+    }
+    // Gone from the meeting: the backup drops the result it may hold of it.
+    return BuildBackupVoteData(QString::number(yaId), QStringLiteral("0"), QString(), QString());
+}
+
+void BackupPush::SendItemState(int32_t yaId, bool thenFile)
+{
+    if (!IsMainMachine() || yaId <= 0)
+        return;
+    noteChange(yaId);
+    const bool sent = sendState(yaId, 2, itemStateNow(yaId));
+    if (thenFile && BackupConnected())
+        UpdateBackupMeetDB();
+    else if (!sent)
+        carryInCopy();
+}
+
+void BackupPush::carryInCopy()
+{
+    if (!IsMainMachine() || !BackupConnected())
+        return;
+    // The copy going out, or the one a whole push is about to make, was made
+    // before: a fresh one follows it.
+    if (copyAwaited(false) || beforeMeetingStep()) {
+        meetAgain_ = true;
+        return;
+    }
+    listMode_ = 2;
+    UploadBackupDB(false);
+}
+
 void BackupPush::forgetOtherMeetingsChanges()
 {
     // Changes belong to the meeting they were made in.
-    if (changesOf_ != sPath) {
+    const MeetingKey now = KeyOf(sPath);
+    if (!(changesOf_ == now)) {
         changedItems_.clear();
         changedSigns_ = 0;
-        changesOf_ = sPath;
+        changesOf_ = now;
     }
 }
 
@@ -634,24 +791,49 @@ void BackupPush::noteChange(int32_t yaId)
 
 bool BackupPush::backupHasThisMeeting() const
 {
-    return !backupMeeting_.isEmpty() && backupMeeting_ == QFileInfo(sPath).fileName();
+    return backupHolds_ && !sPath.isEmpty() && *backupHolds_ == KeyOf(sPath);
 }
 
-bool BackupPush::backupHasAnotherMeeting() const
+namespace
 {
-    return !backupMeeting_.isEmpty() && backupMeeting_ != QFileInfo(sPath).fileName();
+// "签到数据" or "议程3-名称的投票数据", for the log.
+QString StateName(int32_t key)
+{
+    if (key <= 0)
+        return QStringLiteral("签到数据");
+    if (gAdoConn && gAdoConn->isOpen()) {
+        SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ya_no, ya_name From T_YA Where ya_id=?"));
+        if (st.isValid() && st.bind(1, key) && st.next())
+            return QStringLiteral("议程%1-%2的投票数据").arg(st.int64(0)).arg(ShownText(st.text(1)).left(40));
+    }
+    return QStringLiteral("已删除议程 (ya_id %1) 的投票数据").arg(key);
+}
+} // namespace
+
+void BackupPush::logHeld(int32_t key) const
+{
+    ShowErr(QStringLiteral("frmControl_BackupPush"),
+            QStringLiteral("备份机尚未确认存有本会议 %1：%2暂不发送，由随后推送的会议文件带去")
+                .arg(ShownText(QFileInfo(sPath).fileName()), StateName(key)),
+            false, true);
 }
 
-void BackupPush::sendState(int32_t key, int32_t type, const QString& content)
+bool BackupPush::sendState(int32_t key, int32_t type, const QString& content)
 {
+    // A link that is down gets the whole meeting when it comes back.
+    if (!BackupConnected())
+        return false;
     // The backup applies a state to the meeting it has open, whose items and
-    // delegates carry the same numbers as another one's: while it is known to
-    // hold another meeting, the copy of this one that follows brings the state.
-    if (backupHasAnotherMeeting())
-        return;
+    // delegates carry the same numbers as another one's: until it is known to
+    // hold this very meeting, the copy of this one that follows brings the state.
+    if (!backupHasThisMeeting()) {
+        logHeld(key);
+        return false;
+    }
     const int16_t r = frmSDK::instance()->BackupClientSendNetCmd(type, 2, content);
     if (r != SocketClient::NotConnected && key >= 0)
         sentOnLink_[key] = content;
+    return r == SocketClient::Ok;
 }
 
 void BackupPush::sendChangesBeforeCopy()
@@ -660,44 +842,25 @@ void BackupPush::sendChangesBeforeCopy()
     forgetOtherMeetingsChanges();
     // Only into the meeting the backup machine has open: another one's items
     // have the same numbers, and what it lacks of this one the copy brings.
-    const bool same = backupHasThisMeeting();
+    if (!backupHasThisMeeting())
+        return;
     const QString times = SignDataNow();
-    if ((timesAhead || (same && changedSigns_ > 0)) && sentOnLink_.value(0) != times) {
+    if ((timesAhead || changedSigns_ > 0) && sentOnLink_.value(0) != times) {
         noteChange(0);
         sendState(0, 1, times);
     }
-    if (!same)
-        return;
-    if (!gAdoConn || !gAdoConn->isOpen())
-        return;
-    // As the copy holds it, whatever memory holds.
-    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
-    // An item this connection carried is there, or was refused and is carried again here.
-    for (auto it = changedItems_.begin(); it != changedItems_.end();) {
-        if (sentOnLink_.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        if (!st.isValid() || !st.reset() || !st.bind(1, it->first)) {
-            ++it;
-            continue;
-        }
-        if (!st.next()) {
-            // An item deleted here has nothing to send.
-            it = changedItems_.erase(it);
-            continue;
-        }
-        sendState(it->first, 2,
-                  BuildBackupVoteData(QString::number(it->first), QString::number(st.int64(0)), st.text(1),
-                                      st.text(2)));
-        ++it;
-    }
+    // As the copy holds it, whatever memory holds; an item deleted here goes
+    // as cleared, so that the backup holds no result of it either. An item
+    // this connection carried is there, or was refused and is carried again here.
+    for (const auto& [id, no] : changedItems_)
+        if (!sentOnLink_.contains(id))
+            sendState(id, 2, itemStateNow(id));
 }
 
 bool BackupPush::sendMeetAgain()
 {
     // Not beside a copy still awaited, nor ahead of the one a whole push is about to make.
-    if (!meetAgain_ || frmSDK::instance()->backupFileAwaited(TempCopyOf(sPath)) || beforeMeetingStep())
+    if (!meetAgain_ || copyAwaited(false) || beforeMeetingStep())
         return false;
     meetAgain_ = false;
     // A whole push stays whole; the files of the copy answered go with the fresh one's.
@@ -717,8 +880,8 @@ void BackupPush::UpdateBackupMeetDB()
     if (!IsMainMachine())
         return;
     // The copy going out is older than what is asked for now: a fresh one follows
-    // once it is answered, never a second offer of the same file beside it.
-    if (frmSDK::instance()->backupFileAwaited(TempCopyOf(sPath))) {
+    // once it is answered, never a second copy offered beside it.
+    if (copyAwaited(false)) {
         meetAgain_ = true;
         return;
     }
@@ -727,13 +890,13 @@ void BackupPush::UpdateBackupMeetDB()
     // they would here. Should the push stall before, the copy is made then.
     if (beforeMeetingStep()) {
         meetAgain_ = true;
-        SendBKVoteData(0);
+        sendVoteData(0);
         return;
     }
     listMode_ = 2;
     // The sign-in times first: times cleared here (全部销报) are cleared there too,
     // and are not taken for ones that only the backup machine holds.
-    SendBKVoteData(0);
+    sendVoteData(0);
     UploadBackupDB(false);
 }
 
@@ -749,7 +912,7 @@ void BackupPush::TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& 
     } else if (const auto f = ParseFileNotStored(CmdContent)) {
         what = QStringLiteral("文件 ") + ShownText(QFileInfo(f->first).fileName());
         why = f->second;
-        key = QStringLiteral("notstored:file:") + f->first;
+        key = NotStoredFileKey(f->first);
     } else {
         return;
     }
@@ -767,20 +930,29 @@ void BackupPush::TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& 
             untoldFiles_.note(line);
         }
     }
-    tell(key, QStringLiteral("双机备份 - 主控机 (备份机未保存: ") + what + QStringLiteral(") "));
+    // Why, in the backup's words, shortened to fit the caption.
+    const QString shortWhy = why.size() > 30 ? why.left(29) + QStringLiteral("…") : why;
+    tell(key, QStringLiteral("双机备份 - 主控机 (备份机未保存: ") + what +
+                  (shortWhy.isEmpty() ? QString() : QStringLiteral("，") + shortWhy) + QStringLiteral(") "));
 }
 
 void BackupPush::SendAfterStop(int16_t YaNo)
 {
     if (!IsMainMachine())
         return;
+    // The meeting file follows, and carries the data should it wait.
     if (YaNo > 0)
-        SendBKVoteData(YaNo);
+        sendVoteData(YaNo);
     // A link that is down gets the whole meeting when it comes back.
-    if (frmSDK::instance()->sckBackupClient()->Connected())
+    const bool connected = frmSDK::instance()->sckBackupClient()->Connected();
+    // Sign-in times wait for the fresh copy behind the one going out: said so
+    // while the backup is not known to hold this meeting.
+    if (YaNo <= 0 && connected && copyAwaited(false) && !backupHasThisMeeting())
+        logHeld(0);
+    if (connected)
         UpdateBackupMeetDB();
     else if (YaNo <= 0)
-        SendBKVoteData(YaNo);
+        sendVoteData(YaNo);
 }
 
 void InstallBackupPush()
@@ -788,6 +960,9 @@ void InstallBackupPush()
     gBackupLinks.UpdateBackupMeetDB = [] { BackupPush::instance()->UpdateBackupMeetDB(); };
     gBackupLinks.SendBKVoteData = [](int16_t n) { BackupPush::instance()->SendAfterStop(n); };
     gBackupLinks.SendCleared = [](int16_t n) { BackupPush::instance()->SendCleared(n); };
+    gBackupLinks.SendItemState = [](int32_t yaId, bool thenFile) {
+        BackupPush::instance()->SendItemState(yaId, thenFile);
+    };
     gBackupLinks.BkClientSendNowState = [](bool b) { BackupPush::instance()->BkClientSendNowState(b); };
     // The console passes its backup events on while it is open. Each is an
     // event of the link: whatever it leads to opens no box of its own, so

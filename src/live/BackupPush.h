@@ -99,6 +99,11 @@ public:
     // A sign-in (0 or less) or the current item was started again, which
     // cleared what was stored: the cleared state goes at once, with no copy.
     void SendCleared(int16_t YaNo);
+    // An item's result changed outside its own stop (cleared or deleted in the
+    // agenda editor, a kept result stored once another item is current): its
+    // state as the meeting file holds it goes at once, cleared for an item no
+    // longer there; with thenFile the meeting file follows it.
+    void SendItemState(int32_t yaId, bool thenFile);
     // The backup machine did not store a push (the answer CmdStateNotStored):
     // the log and the caption say what and why; no box.
     void TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& CmdContent);
@@ -117,6 +122,10 @@ public:
     bool sendMeetDB() const { return gbSendMeetDB_; }
     // The display-state value of a display mode.
     QString NowStateValue(int show) const;
+    // Where the copies offered to the backup machine are made, each in a
+    // folder of its own under "sys/" or "meeting/": a copy still offered is
+    // never written over.
+    static QString CopyFolder();
 
 private:
     BackupPush() = default;
@@ -140,7 +149,37 @@ private:
     bool copyFailing_[2] = {false, false};
     QTimer* retryCopy_ = nullptr;
     int retryDelay_ = kCopyRetryMs;
-    void copyFailed(bool bSys, const QString& error);
+    void copyFailed(bool bSys, const QString& source, const QString& folder, const QString& error);
+
+    // The meeting a copy is made of: its file, never its name (a meeting of the
+    // same name opened from another folder is another meeting).
+    struct MeetingKey {
+        QString path;
+        bool operator==(const MeetingKey&) const = default;
+    };
+    static MeetingKey KeyOf(const QString& file);
+    // The copies made for the backup machine and not yet removed, oldest
+    // first, and what each was made of; the last of each kind (0 the meeting,
+    // 1 the system database).
+    struct Copy {
+        QString path;
+        bool sys = false;
+        MeetingKey of;
+        quint64 holds = 0; // the last change it holds
+    };
+    std::vector<Copy> copies_;
+    QString lastCopy_[2];
+    quint64 copySeq_ = 0;
+    // A new copy's place, in a folder of its own (made here, and given in *folder).
+    QString newCopyPlace(const QString& source, bool bSys, QString* folder);
+    // The last copy of the kind is offered and neither answered nor given up on yet.
+    bool copyAwaited(bool bSys) const;
+    // The backup machine answered the copy at path: the older ones of its kind
+    // can no longer be asked for (it takes offers in order), and go.
+    void copyAnswered(const QString& path);
+    const Copy* copyAt(const QString& path) const;
+    static constexpr size_t kMaxCopiesKept = 4; // of each kind
+    void dropCopies(const std::function<bool(const Copy&)>& which);
 
     // What the operator changed here on purpose and sent as a message (a
     // result stored or cleared, the sign-in times), until a meeting copy made
@@ -149,13 +188,15 @@ private:
     std::map<int32_t, quint64> changedItems_; // ya_id: its change number
     quint64 changedSigns_ = 0;                 // change number, 0 none
     quint64 changeNo_ = 0;
-    QString changesOf_;      // the meeting they were made in
-    quint64 copyHolds_ = 0;  // the last change the meeting copy offered holds
-    // The meeting file the backup machine stored last, which it then has open.
-    QString backupMeeting_;
-    // The backup machine stored this meeting last (has it open), or is known to hold another one.
+    MeetingKey changesOf_;   // the meeting they were made in
+    // The meeting the backup machine stored last (and then has open), known
+    // only from its answer to a copy this program made: nothing before.
+    std::optional<MeetingKey> backupHolds_;
+    // The backup machine holds this very meeting: what is said of it may go ahead of its file.
     bool backupHasThisMeeting() const;
-    bool backupHasAnotherMeeting() const;
+    // Data pushes the backup refused (CmdType 1 sign-in, 2 result): the change
+    // number then, which a meeting copy stored later holds.
+    std::map<int32_t, quint64> refusedUpTo_;
     // What this connection carried last of each changed item (the sign-in
     // times under 0), so that nothing goes twice ahead of a copy.
     QHash<int32_t, QString> sentOnLink_;
@@ -163,7 +204,16 @@ private:
     void noteChange(int32_t yaId);
     // The sign-in times go ahead of the meeting copy about to be made.
     bool timesAhead_ = false;
-    void sendState(int32_t key, int32_t type, const QString& content);
+    // Sends a data push of this meeting; false when it waits for the meeting's copy (logged).
+    bool sendState(int32_t key, int32_t type, const QString& content);
+    // Logs that the state (the sign-in times under 0) waits for the meeting's copy.
+    void logHeld(int32_t key) const;
+    // The sign-in times (0 or less) or the current item's result; false when it waits.
+    bool sendVoteData(int16_t YaNo);
+    // A copy of the meeting carries what waits: made now, or after the one going out.
+    void carryInCopy();
+    // The state of the item as the meeting file holds it: cleared when it is not there.
+    QString itemStateNow(int32_t yaId) const;
     // Ahead of a meeting copy: what was changed here and has not reached the
     // backup on this connection, read as the copy holds it.
     void sendChangesBeforeCopy();
@@ -174,8 +224,6 @@ private:
     void tell(const QString& key, const QString& caption);
     void settle(const QString& key);
     void showState();
-    // Where the copies offered to the backup machine are made.
-    static QString TempCopyOf(const QString& source);
     // A whole push has not made its meeting copy yet: the settings or the
     // system database are still awaited.
     bool beforeMeetingStep() const;

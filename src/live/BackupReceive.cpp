@@ -211,6 +211,25 @@ std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode)
     return out;
 }
 
+// False only when the open meeting surely has no item of that ya_id.
+bool ItemExists(qint64 yaId)
+{
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return true;
+    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select Count(*) From T_YA Where ya_id=?"));
+    return !(st.isValid() && st.bindInt(1, yaId) && st.next() && st.int64(0) == 0);
+}
+
+// A file's place, one spelling for one file.
+QString PlaceOf(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+}
+
 bool IsOpenMeeting(const QString& place)
 {
     return !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath() &&
@@ -242,23 +261,44 @@ bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringLis
         }
         if (!st.next()) {
             ok = !st.failed();
+            // An item said cleared (deleted there) that this file lacks as well.
+            if (ok && fromMain.heldAlready && said == ItemResult{})
+                fromMain.heldAlready->results[id] = said;
             continue;
         }
         const ItemResult there{int(st.int64(0)), st.text(1), st.text(2)};
         const QString item = QString::number(st.int64(3)) + QLatin1Char('-') + st.text(4);
         st.reset();
-        if (there == said)
+        if (there == said) {
+            if (fromMain.heldAlready)
+                fromMain.heldAlready->results[id] = said;
             continue;
+        }
         ok = db.execute(QStringLiteral("Delete From T_AJ Where ya_id=?"), {id}) >= 0 &&
              db.execute(QStringLiteral("Update T_YA Set ya_state=?, ya_result=?, ya_date=? Where ya_id=?"),
                         {said.state, said.result, said.date, id}) >= 0;
         *items << item;
     }
     *signIns = false;
+    SqlStatement ry = db.prepare(QStringLiteral("Select ry_signtime From T_RY Where ry_id=?"));
     for (auto it = fromMain.signIns.begin(); ok && it != fromMain.signIns.end(); ++it) {
-        const int n =
-            db.execute(QStringLiteral("Update T_RY Set ry_signtime=? Where ry_id=? And ry_signtime<>?"),
-                       {it->second, it->first, it->second});
+        if (!ry.isValid() || !ry.reset() || !ry.bindInt(1, it->first)) {
+            ok = false;
+            break;
+        }
+        if (!ry.next()) {
+            ok = !ry.failed();
+            continue;
+        }
+        const bool same = ry.text(0) == it->second;
+        ry.reset();
+        if (same) {
+            if (fromMain.heldAlready)
+                fromMain.heldAlready->signIns[it->first] = it->second;
+            continue;
+        }
+        const int n = db.execute(QStringLiteral("Update T_RY Set ry_signtime=? Where ry_id=?"),
+                                 {it->second, it->first});
         ok = n >= 0;
         *signIns = *signIns || n > 0;
     }
@@ -498,8 +538,8 @@ BackupReceiver* BackupReceiver::attach(SocketServer* server)
             gReceiver->server_->disconnect(gReceiver);
         gReceiver->server_ = server;
         gReceiver->offers_.clear();
-        gReceiver->saidResults_.clear();
-        gReceiver->saidSignIns_.reset();
+        gReceiver->forgetSaid();
+        gReceiver->mainMeetingPlace_.clear();
         connect(server, &SocketServer::ReceiveCmd, gReceiver.data(), &BackupReceiver::ReceiveCmd);
         connect(server, &SocketServer::ReceiveFile, gReceiver.data(), &BackupReceiver::ReceiveFile);
         connect(server, &SocketServer::ConnectState, gReceiver.data(), &BackupReceiver::onConnectState);
@@ -511,8 +551,45 @@ void BackupReceiver::onConnectState(const QString&, int)
 {
     // What the main machine said belongs to its connection: the next one
     // starts with a whole push of the meeting as it then stands.
+    forgetSaid();
+    mainMeetingPlace_.clear();
+}
+
+void BackupReceiver::forgetSaid()
+{
     saidResults_.clear();
     saidSignIns_.reset();
+}
+
+QString BackupReceiver::notMainsMeeting() const
+{
+    const QString open = PlaceOf(sPath);
+    if (!mainMeetingPlace_.isEmpty() && PlaceOf(mainMeetingPlace_) != open)
+        return QStringLiteral("主控机的会议是 %1，本机打开的是 %2，等主控机的会议文件送到")
+            .arg(Printable(QFileInfo(mainMeetingPlace_).fileName()), Printable(QFileInfo(open).fileName()));
+    if (!receivedMeeting_.isEmpty() && PlaceOf(receivedMeeting_) != open)
+        return QStringLiteral("本机打开的会议 %1 不是从主控机收到的 %2，等主控机的会议文件送到")
+            .arg(Printable(QFileInfo(open).fileName()), Printable(QFileInfo(receivedMeeting_).fileName()));
+    return QString();
+}
+
+void BackupReceiver::spend(const FromMain& held, const QString& place)
+{
+    const QString meeting = QFileInfo(place).absoluteFilePath();
+    for (const auto& [id, r] : held.results) {
+        const auto it = saidResults_.find(id);
+        if (it != saidResults_.end() && it->second.meeting == meeting && it->second.result == r)
+            saidResults_.erase(it);
+    }
+    if (!saidSignIns_ || saidSignIns_->meeting != meeting)
+        return;
+    for (const auto& [ry, time] : held.signIns) {
+        const auto it = saidSignIns_->times.find(ry);
+        if (it != saidSignIns_->times.end() && it->second == time)
+            saidSignIns_->times.erase(it);
+    }
+    if (saidSignIns_->times.empty())
+        saidSignIns_.reset();
 }
 
 void BackupReceiver::noteResult(qint64 yaId, const ItemResult& r)
@@ -538,6 +615,7 @@ FromMain BackupReceiver::fromMainFor(const QString& place) const
             out.results[id] = said.result;
     if (saidSignIns_ && saidSignIns_->meeting == meeting)
         out.signIns = saidSignIns_->times;
+    out.heldAlready = heldAlready_;
     return out;
 }
 
@@ -575,6 +653,10 @@ void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdTyp
     };
     switch (CmdMode) {
     case CmdModeSysSet:
+        // A whole push starts, perhaps of another meeting opened there since:
+        // what was said before belongs to the meeting that push's file brings.
+        if (CmdType == 0)
+            forgetSaid();
         // Only type 0 carries settings; any other is answered as it comes.
         answer(CmdType != 0 || ApplyBackupSysSet(CmdContent));
         break;
@@ -621,6 +703,9 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
                               ? GetRecvPhotoPath(offer->path, StoredPhotoOf(param->id))
                               : GetRecvFilePath(offer->path, param->kind);
     refused_.clear();
+    // The main machine's meeting: what it says from now on is of that one.
+    if (param->kind == FileKindMeetDb && !place.isEmpty())
+        mainMeetingPlace_ = PlaceOf(place);
     if (place.isEmpty()) {
         refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("文件名或类型不允许"));
         answerFileNotStored(ClientIP, offer->path);
@@ -660,8 +745,10 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
             if (param->kind == FileKindMeetDb) {
                 if (local.fileName() != QFileInfo(sPath).fileName())
                     OpenMeetFile(place, false, 0);
-                if (IsOpenMeeting(place))
+                if (IsOpenMeeting(place)) {
+                    receivedMeeting_ = PlaceOf(place);
                     PointShowItemsAtOwnCopies();
+                }
             }
             return int16_t(r);
         }
@@ -837,12 +924,19 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
     try {
         QString kept;
         HeldOnlyHere held;
-        if ((o.kind == FileKindSysDb || o.kind == FileKindMeetDb) &&
-            !swapInDatabase(o.kind, o.landing, o.place, &kept, &held)) {
+        // What of the main machine's word the received meeting file held already, noted as it is written in.
+        FromMain heldAlready;
+        heldAlready_ = &heldAlready;
+        const bool swapped = (o.kind != FileKindSysDb && o.kind != FileKindMeetDb) ||
+                             swapInDatabase(o.kind, o.landing, o.place, &kept, &held);
+        heldAlready_ = nullptr;
+        if (!swapped) {
             QFile::remove(o.landing);
             answer(false);
             return;
         }
+        if (o.kind == FileKindMeetDb)
+            spend(heldAlready, o.place);
         // The main machine's operator learns of it, and what it holds, before the push goes on.
         if (server_ && !kept.isEmpty()) {
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKeptHolds, BuildKeptHoldings(held));
@@ -856,8 +950,10 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             break;
         case FileKindMeetDb:
             // Its projection items name the main machine's files; the copies already here take their place.
-            if (OpenMeetFile(o.place, false, 0) && IsOpenMeeting(o.place))
+            if (OpenMeetFile(o.place, false, 0) && IsOpenMeeting(o.place)) {
+                receivedMeeting_ = PlaceOf(o.place);
                 PointShowItemsAtOwnCopies();
+            }
             break;
         case FileKindTemplatePic: {
             const auto id = StrictInt(o.id, 0, INT32_MAX);
@@ -972,6 +1068,8 @@ bool BackupReceiver::ApplyBackupSignData(const QString& text)
 {
     NoModalBoxes guard(NoModalBoxes::Log);
     const QString what = QStringLiteral("拒绝签到数据");
+    if (const QString other = notMainsMeeting(); !other.isEmpty())
+        return refuse(what, other);
     TextArray a;
     if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != giVoteManCount)
         return refuse(what, QStringLiteral("人数与本机不符"));
@@ -1005,6 +1103,8 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
 {
     NoModalBoxes guard(NoModalBoxes::Log);
     const QString what = QStringLiteral("拒绝投票数据");
+    if (const QString other = notMainsMeeting(); !other.isEmpty())
+        return refuse(what, other);
     TextArray a;
     if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != 3)
         return refuse(what, QStringLiteral("数据格式不对"));
@@ -1014,8 +1114,16 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
     const QString date = a.at(3);
     if (!id || !state || !IsStoredDateOrEmpty(date) || result.size() > 4000)
         return refuse(what, QStringLiteral("数值无效"));
-    if (!GetgtFVYA(*id))
+    if (!GetgtFVYA(*id)) {
+        // An item the main machine cleared or deleted that this meeting lacks:
+        // nothing of it is here, as said; an older file that arrives gets it cleared.
+        if (ItemResult{*state, result, date} == ItemResult{} && !ItemExists(*id)) {
+            noteResult(*id, ItemResult{});
+            Log(QStringLiteral("备份投票数据成功 (议程编号 %1 在本机会议中没有，无结果可清空)").arg(*id));
+            return true;
+        }
         return refuse(what, QStringLiteral("议程不存在"));
+    }
     noteResult(*id, ItemResult{*state, result, date});
     // Another result (the vote run again) takes the place of the one here, and
     // the named answers of that one go with it: the meeting file that follows

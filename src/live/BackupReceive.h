@@ -43,10 +43,14 @@ struct ItemResult {
 // connection: the last result of each item, every delegate's sign-in time.
 // It is the main machine's data, not this machine's, so a received meeting
 // file that lacks it is no reason to keep the live one: it is written again
-// over the received file.
+// over the received file, unless that file holds it already.
 struct FromMain {
     std::map<qint64, ItemResult> results; // by ya_id
     std::map<qint64, QString> signIns;    // by ry_id, "" for not signed in
+    // Where writing it into a received file notes what that file held already
+    // (an item's result as said, or no row of an item said cleared; a
+    // delegate's sign-in time as said).
+    FromMain* heldAlready = nullptr;
 };
 
 // What a meeting file holds that another one lacks: item results (an item's
@@ -125,7 +129,23 @@ private:
     void noteSignIns(const QStringList& times);
     // What of it went to the meeting file at place.
     FromMain fromMainFor(const QString& place) const;
+    // A meeting file received whole held this of what the main machine had
+    // said: every later file of the connection is newer, so it is not written
+    // into them any more.
+    void spend(const FromMain& held, const QString& place);
+    // What was said belongs to the main machine's push; the next starts afresh.
+    void forgetSaid();
     void onConnectState(const QString& ClientIP, int ConnState);
+    // Why the meeting open here is known not to be the main machine's (its
+    // sign-in times and results would change another meeting); empty when it
+    // is not known to be another.
+    QString notMainsMeeting() const;
+    // The meeting opened here last from the link, in this run.
+    QString receivedMeeting_;
+    // Where the meeting the main machine offered last on this connection belongs here.
+    QString mainMeetingPlace_;
+    // Notes, while a received meeting file is swapped in, what it held already.
+    FromMain* heldAlready_ = nullptr;
 
     QPointer<SocketServer> server_;
     QString refused_;

@@ -668,6 +668,9 @@ bool frmFlowScan::StoreUnstoredResult()
         Control(gControlForFlowScan.SetVoteSign, done.idx, done.state > 0);
     if (current && IsMainMachine())
         Control(gControlForFlowScan.SendBKVoteData, done.idx);
+    // Stored once another item is current: the backup gets it all the same, and the file after it.
+    else if (IsMainMachine())
+        Control(gBackupLinks.SendItemState, done.yaId, true);
     return true;
 }
 

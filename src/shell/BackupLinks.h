@@ -18,6 +18,11 @@ struct BackupLinks {
     // A sign-in (0 or less) or the current item started again, which cleared
     // what was stored: pushes the cleared state at once (main machine only).
     std::function<void(int16_t YaNo)> SendCleared;
+    // An item's result changed outside its own stop (cleared or deleted in the
+    // agenda editor, a kept result stored once another item is current): pushes
+    // its state as the meeting file holds it (cleared for an item deleted), and
+    // with thenFile the meeting file after it (main machine only).
+    std::function<void(int32_t yaId, bool thenFile)> SendItemState;
     // Pushes the console's display state (only with bInit).
     std::function<void(bool bInit)> BkClientSendNowState;
 };

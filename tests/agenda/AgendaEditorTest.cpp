@@ -5,6 +5,7 @@
 #include "controls/VoteSurface.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlVote.h"
+#include "shell/BackupLinks.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -15,6 +16,19 @@ namespace {
 
 class AgendaEditor : public AgendaFixture {
 protected:
+    void TearDown() override
+    {
+        gBackupLinks = {};
+        AgendaFixture::TearDown();
+    }
+    // The items whose state the editor handed to the backup push, and whether the file was to follow.
+    QStringList toBackup;
+    void recordBackupPushes()
+    {
+        gBackupLinks.SendItemState = [this](int32_t id, bool thenFile) {
+            toBackup << QStringLiteral("%1%2").arg(id).arg(thenFile ? QStringLiteral("+file") : QString());
+        };
+    }
     // A voted item whose stored counts are 27 pressed of 300, which gVoteResult holds too.
     int32_t addVoted(const QString& name, int16_t state)
     {
@@ -331,6 +345,7 @@ TEST_F(AgendaEditor, ModifyingAVotedItemClearsItsResultFirst)
     ASSERT_EQ(AdoConnExecute("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'1'),(?,2,'2')", {id, id}),
               2);
     frmFlowEdit* ed = open(1);
+    recordBackupPushes();
 
     Boxes().answers = {vbNo};
     ed->cmdMenu_Click(5);
@@ -350,6 +365,8 @@ TEST_F(AgendaEditor, ModifyingAVotedItemClearsItsResultFirst)
     EXPECT_EQ(count("Select Count(*) From T_AJ"), 2);
     EXPECT_EQ(stored(), QStringList{"1:已表决:2"});
     EXPECT_EQ(rows(), QStringList{"1:已表决:√"});
+    // Nothing changed, nothing goes to the backup.
+    EXPECT_TRUE(toBackup.isEmpty()) << toBackup.join(' ').toStdString();
 
     ASSERT_GE(AdoConnExecute("Drop Trigger lockya"), 0);
     Boxes().clear();
@@ -361,6 +378,8 @@ TEST_F(AgendaEditor, ModifyingAVotedItemClearsItsResultFirst)
     EXPECT_EQ(rows(), QStringList{"1:已表决:"});
     EXPECT_EQ(gtFVYA.ya_state, 0);
     EXPECT_TRUE(cmd(1)->isEnabled());
+    // The cleared item goes to the backup at once, as a stop would.
+    EXPECT_EQ(toBackup, QStringList{QString::number(id)});
 }
 
 TEST_F(AgendaEditor, ModifiedItemAsksBeforeSavingChanges)
@@ -410,6 +429,7 @@ TEST_F(AgendaEditor, DeletingRenumbersInOneStep)
     addVote(QStringLiteral("四"));
     ASSERT_EQ(AdoConnExecute("Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'1')", {two}), 1);
     frmFlowEdit* ed = open(2);
+    recordBackupPushes();
 
     // A failing renumber undoes the delete.
     ASSERT_GE(AdoConnExecute(
@@ -421,6 +441,7 @@ TEST_F(AgendaEditor, DeletingRenumbersInOneStep)
     EXPECT_EQ(stored().size(), 4);
     EXPECT_EQ(count("Select Count(*) From T_AJ"), 1);
     EXPECT_EQ(rows().size(), 4);
+    EXPECT_TRUE(toBackup.isEmpty()) << toBackup.join(' ').toStdString();
 
     ASSERT_GE(AdoConnExecute("Drop Trigger lockya"), 0);
     Boxes().clear();
@@ -431,12 +452,15 @@ TEST_F(AgendaEditor, DeletingRenumbersInOneStep)
     EXPECT_EQ(rows(), (QStringList{"1:一:", "2:三:", "3:四:"}));
     EXPECT_EQ(ed->currentIndex(), 2);
     EXPECT_EQ(gtFVYA.ya_name, QStringLiteral("三"));
+    // The deleted item goes to the backup at once, so that its file holds no result of it.
+    EXPECT_EQ(toBackup, QStringList{QString::number(two)});
 
     Boxes().clear();
     Boxes().answers = {vbNo};
     ed->cmdMenu_Click(4);
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("确认删除议案")});
     EXPECT_EQ(stored().size(), 3);
+    EXPECT_EQ(toBackup, QStringList{QString::number(two)});
 }
 
 TEST_F(AgendaEditor, MovesSwapNumbersAndKeepTheItemSelected)

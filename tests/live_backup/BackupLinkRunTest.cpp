@@ -13,6 +13,7 @@
 #include "live/BackupPush.h"
 #include "live/frmRecvFile.h"
 #include "shell/BackupLinks.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,8 +33,10 @@ namespace {
 const char* const kRoleEnv = "VT_LINKRUN_ROLE";
 const char* const kDirEnv = "VT_LINKRUN_DIR";
 const char* const kLinkPortEnv = "VT_LINKRUN_LINK_PORT";
-// What the run tries: kill, full, lock or photos.
+// What the run tries: kill, full, lock, photos or another.
 const char* const kCaseEnv = "VT_LINKRUN_CASE";
+// Set for the main machine started again: it opens the meeting under this name.
+const char* const kAgainEnv = "VT_LINKRUN_AGAIN";
 // The port the main machine dials when it is not the backup's own (a relay).
 const char* const kMainPortEnv = "VT_LINKRUN_MAIN_PORT";
 
@@ -170,6 +173,53 @@ TEST(BackupLinkRunProcess, AResultStoppedDuringAPushIsOnTheBackupWhenTheMainDies
     EXPECT_EQ(run.backup.proc.exitCode(), 0) << run.backup.text();
 }
 
+// The main machine killed and started again on another meeting: one of the
+// same name in another folder, or one of another name, whose items and
+// delegates carry the same numbers. Through a relay of 1 MB/s, a sign-in, a
+// named vote and that vote run again are stopped before the other meeting's
+// first copy reaches the backup, and the main machine is killed. The
+// backup's meeting, the first main machine's, is unchanged row by row and
+// nothing of it was set aside: nothing said of the other meeting reached it.
+TEST(BackupLinkRunProcess, AMainStartedAgainOnAnotherMeetingChangesNothingOfTheBackups)
+{
+    // The same name in another folder, and another name.
+    for (const char* again : {"same", "other"}) {
+        SCOPED_TRACE(again);
+        LinkRun run;
+        ASSERT_TRUE(run.prepare(QStringLiteral("another")));
+        ASSERT_TRUE(run.startBackup());
+        ASSERT_TRUE(run.backup.waitFor(QStringLiteral("LISTENING"))) << run.backup.text();
+        ASSERT_TRUE(run.startMain());
+        ASSERT_TRUE(run.main.waitFor(QStringLiteral("PUSHED"), 3 * kMachineWaitMs)) << run.main.text();
+        ASSERT_TRUE(run.backup.waitFor(QStringLiteral("RECEIVED"))) << run.backup.text();
+        ASSERT_TRUE(run.main.waitFor(QStringLiteral("SETTLED"), 3 * kMachineWaitMs)) << run.main.text();
+        const QStringList first = run.main.linesStarting(QStringLiteral("ROW "));
+        ASSERT_TRUE(first.contains(QStringLiteral("ROW SIGNED 20"))) << run.main.text();
+        ASSERT_TRUE(run.main.kill());
+        EXPECT_TRUE(run.tell(QStringLiteral("again")));
+        ASSERT_TRUE(run.backup.waitFor(QStringLiteral("NOTED"))) << run.backup.text();
+
+        Relay relay(run.linkPort.toUShort(), 1024 * 1024);
+        ASSERT_TRUE(relay.listen());
+        ASSERT_TRUE(run.main.start(QStringLiteral("main"), run.dir.path(), run.linkPort,
+                                   {{QString::fromLatin1(kCaseEnv), QStringLiteral("another")},
+                                    {QString::fromLatin1(kAgainEnv), QString::fromLatin1(again)},
+                                    {QString::fromLatin1(kMainPortEnv), QString::number(relay.port())}}));
+        ASSERT_TRUE(run.main.waitFor(QStringLiteral("STOPPED"), 3 * kMachineWaitMs)) << run.main.text();
+        ASSERT_TRUE(run.main.kill());
+        // Its copy had not reached the backup when it died.
+        EXPECT_TRUE(run.main.lineStarting(QStringLiteral("STOPPED before the copy"))) << run.main.text();
+        EXPECT_NE(run.main.linesStarting(QStringLiteral("ROW ")), first) << run.main.text();
+        EXPECT_TRUE(run.tell(QStringLiteral("killed")));
+        ASSERT_TRUE(run.backup.waitEnd(3 * kMachineWaitMs)) << run.backup.text();
+        EXPECT_EQ(run.backup.linesStarting(QStringLiteral("ROW ")), first) << run.backup.text();
+        EXPECT_EQ(run.backup.lineStarting(QStringLiteral("ASIDE")).value_or(QString()).toStdString(), "ASIDE 0")
+            << run.backup.text();
+        EXPECT_TRUE(run.backup.linesStarting(QStringLiteral("APPLIED")).isEmpty()) << run.backup.text();
+        EXPECT_EQ(run.backup.proc.exitCode(), 0) << run.backup.text();
+    }
+}
+
 // The backup machine's folder on a small filesystem that the meeting file
 // does not fit: the main machine hears that the file was not stored and why,
 // says so once in its caption and log, and keeps the link; the backup's own
@@ -192,7 +242,8 @@ TEST(BackupLinkRunProcess, AMeetingFileTheBackupsDiskCannotHoldIsToldAndTheLinkS
     const QString why = full == QLatin1String("FULL tmpfs") ? QStringLiteral("磁盘空间不足")
                                                             : QString::fromLocal8Bit(strerror(EFBIG));
     EXPECT_EQ(run.main.lineStarting(QStringLiteral("CAPTION ")).value_or(QString()).toStdString(),
-              "CAPTION 双机备份 - 主控机 (备份机未保存: 文件 测试会议.QMF)")
+              (QStringLiteral("CAPTION 双机备份 - 主控机 (备份机未保存: 文件 测试会议.QMF，") + why + QLatin1Char(')'))
+                  .toStdString())
         << run.main.text();
     EXPECT_EQ(run.main.linesStarting(QStringLiteral("LOGGED ")).join('\n').toStdString(),
               (QStringLiteral("LOGGED 备份机未保存文件 测试会议.QMF：") + why).toStdString())
@@ -331,6 +382,20 @@ protected:
             gAdoConn->prepare("Select Count(*) From T_AJ Where ya_id=(Select ya_id From T_YA Where ya_no=1)");
         return st.next() ? st.text(0).toInt() : -1;
     }
+    // The meeting file's results, named answers and sign-in times, each a ROW line.
+    static void SayRows()
+    {
+        SqlStatement ya = gAdoConn->prepare("Select ya_id, ya_state, ya_result, ya_date From T_YA Order By ya_id");
+        while (ya.next())
+            Say(QStringLiteral("ROW YA %1 %2 %3 %4").arg(ya.text(0), ya.text(1), ya.text(2), ya.text(3)));
+        SqlStatement aj = gAdoConn->prepare("Select ya_id, ry_id, aj_key, aj_time From T_AJ Order By ya_id, ry_id");
+        while (aj.next())
+            Say(QStringLiteral("ROW AJ %1 %2 %3 %4").arg(aj.text(0), aj.text(1), aj.text(2), aj.text(3)));
+        SqlStatement ry = gAdoConn->prepare("Select ry_id, ry_signtime From T_RY Order By ry_id");
+        while (ry.next())
+            Say(QStringLiteral("ROW RY %1 %2").arg(ry.text(0), ry.text(1)));
+        Say(QStringLiteral("ROW SIGNED %1").arg(SignedInRows()));
+    }
     // The lines of this machine's log that speak of the backup machine.
     static void SayLogged()
     {
@@ -346,6 +411,16 @@ TEST_F(BackupLinkRunRole, Main)
 {
     if (role_ != QLatin1String("main"))
         GTEST_SKIP();
+    // Started again: on a meeting of our own folder (another than the first
+    // main machine's), perhaps under another name.
+    const QString again = qEnvironmentVariable(kAgainEnv);
+    if (again == QLatin1String("other")) {
+        CloseADOConn(QStringLiteral("test"));
+        const QString other = QFileInfo(meeting_).absolutePath() + QStringLiteral("/另一会议.QMF");
+        ASSERT_TRUE(QFile::rename(meeting_, other));
+        sPath = gSysPar.meetfile = other;
+        ASSERT_TRUE(OpenADOConn());
+    }
     Hall(kDelegates);
     ASSERT_EQ(gAdoConn->execute("Update T_HY Set hy_manproper=?, hy_signvote=0", {kDelegates}), 1);
     const int32_t ya = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
@@ -386,7 +461,7 @@ TEST_F(BackupLinkRunRole, Main)
     WatchAnswers();
     frmSDK* h = Host();
     QSignalSpy links(h->sckBackupClient(), &SocketClient::ConnectState);
-    const QString meetCopy = gSysPath.Temp + QFileInfo(meeting_).fileName();
+    const QString meetName = QFileInfo(meeting_).fileName();
     // Whether the meeting file has gone out on a connection after the first.
     int ups = 0;
     bool meetingOnALaterLink = false;
@@ -398,7 +473,7 @@ TEST_F(BackupLinkRunRole, Main)
     auto meetingAnswers = [&](int state) {
         return std::count_if(Answers().begin(), Answers().end(), [&](const QList<QVariant>& r) {
             return r[0].toInt() == CmdModeFile && r[2].toInt() == state &&
-                   r[3].toString().startsWith(meetCopy);
+                   r[3].toString().startsWith(BackupPush::CopyFolder()) && r[3].toString().endsWith(meetName);
         });
     };
     ASSERT_TRUE(h->RunBackupOperate());
@@ -420,8 +495,58 @@ TEST_F(BackupLinkRunRole, Main)
                 .arg(links.size() - 1));
         return;
     }
+    if (!again.isEmpty()) {
+        // Started again: before this meeting's first copy reaches the backup,
+        // a sign-in, a named vote and the vote run again are stopped.
+        ASSERT_TRUE(WaitUntil([&] { return h->sckBackupClient()->Connected(); }, kMachineWaitMs));
+        const auto copyStored = [&] {
+            return std::any_of(Answers().begin(), Answers().end(), [](const QList<QVariant>& r) {
+                return r[0].toInt() == CmdModeFile && (r[2].toInt() == FileStateStored || r[2].toInt() == FileStateSame) &&
+                       r[3].toString().endsWith(QLatin1String(".QMF"), Qt::CaseInsensitive);
+            });
+        };
+        frmFlowScan* s = Console(true);
+        s->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning) << BoxTexts().join(" / ").toStdString();
+        for (int k = 1; k <= kDelegates; k += 2)
+            ASSERT_TRUE(Press(k, QStringLiteral("1")));
+        s->cmdScan_Click(0);
+        frmFlowScan* f = Console(false);
+        for (int run = 0; run < 2; ++run) {
+            Boxes().answers = {vbYes};
+            f->cmdScan_Click(1);
+            ASSERT_TRUE(gbKeyScanning);
+            for (int k = 1; k <= kDelegates; ++k)
+                ASSERT_TRUE(Press(k, (k + run) % 2 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
+            f->cmdScan_Click(0);
+        }
+        SayRows();
+        Say(copyStored() ? QStringLiteral("STOPPED after the copy") : QStringLiteral("STOPPED before the copy"));
+        WaitUntil([] { return false; }, 4 * kMachineWaitMs);
+        return;
+    }
     ASSERT_TRUE(WaitUntil([&] { return PushesEnded() == 1; }, 2 * kMachineWaitMs));
     Say(QStringLiteral("PUSHED"));
+
+    if (case_ == QLatin1String("another")) {
+        // The meeting the backup will hold: signed in, and a named vote stopped.
+        frmFlowScan* s = Console(true);
+        s->cmdScan_Click(1);
+        for (int k = 1; k <= kDelegates; ++k)
+            ASSERT_TRUE(Press(k, QStringLiteral("1")));
+        s->cmdScan_Click(0);
+        ASSERT_TRUE(Settled(2, 2 * kMachineWaitMs));
+        frmFlowScan* f = Console(false);
+        f->cmdScan_Click(1);
+        for (int k = 1; k <= kDelegates; ++k)
+            ASSERT_TRUE(Press(k, k % 3 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(Settled(3, 2 * kMachineWaitMs));
+        SayRows();
+        Say(QStringLiteral("SETTLED"));
+        WaitUntil([] { return false; }, 4 * kMachineWaitMs);
+        return;
+    }
 
     if (case_ == QLatin1String("photos")) {
         // Pushed again, twice, each to its end.
@@ -509,6 +634,26 @@ TEST_F(BackupLinkRunRole, Backup)
     }
     Say(QStringLiteral("MEETING ") + QFileInfo(sPath).absoluteFilePath());
     Say(QStringLiteral("RECEIVED"));
+    if (case_ == QLatin1String("another")) {
+        // The first main machine is gone; what comes from here on is the second's.
+        ASSERT_TRUE(WaitTold(QStringLiteral("again"), 6 * kMachineWaitMs));
+        QTreeWidget* record = frmRecvFile::instance()->lvRecord();
+        const int before = record->topLevelItemCount();
+        Say(QStringLiteral("NOTED"));
+        // Both main machines gone: what our meeting file holds, what was set aside, what was applied.
+        ASSERT_TRUE(WaitTold(QStringLiteral("killed"), 6 * kMachineWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return giSckBackupServerConnState != 1; }, kMachineWaitMs));
+        SayRows();
+        Say(QStringLiteral("ASIDE %1")
+                .arg(QDir(gSysPath.MeetFile).entryList({QStringLiteral("*被替换*")}, QDir::Files).size()));
+        for (int i = before; i < record->topLevelItemCount(); ++i) {
+            const QString row = record->topLevelItem(i)->text(1);
+            Say(QStringLiteral("LOG ") + row);
+            if (row.startsWith(QStringLiteral("备份投票数据成功")) || row.startsWith(QStringLiteral("备份签到数据成功")))
+                Say(QStringLiteral("APPLIED ") + row);
+        }
+        return;
+    }
     if (case_ == QLatin1String("kill")) {
         // The main machine is gone: once its last connection has ended, what our meeting file holds.
         ASSERT_TRUE(WaitTold(QStringLiteral("killed"), 4 * kMachineWaitMs));

@@ -52,10 +52,10 @@ protected:
     }
 };
 
-// A vote stopped while the meeting is still going out to the backup machine:
-// its result goes at once (the backup's own older meeting lacks the item, so
-// it is not stored there), and the meeting file that follows the stop brings
-// it into the backup's file.
+// A vote stopped while the meeting is still going out to the backup machine,
+// whose own meeting of that name is another (older) one: the result waits,
+// logged, for the backup to hold this very meeting, and the meeting file that
+// follows the stop brings it into the backup's file.
 TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
 {
     Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
@@ -92,10 +92,10 @@ TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
     EXPECT_EQ(child.exitCode(), 0) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("BACKUP T_YA 年度预算 2 2|0|0 2026-12-12  10:00:00"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("BACKUP SET ASIDE 0"))) << text.toStdString();
-    // The main machine never called anything unanswered; what the backup could
-    // not store at once it was told.
+    // The main machine never called anything unanswered; nothing it sent was refused.
     EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答"))) << LogText().toStdString();
-    EXPECT_TRUE(LogText().contains(QStringLiteral("备份机未保存投票数据：议程不存在")))
+    EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未保存"))) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("备份机尚未确认存有本会议 测试会议.QMF：议程1-年度预算的投票数据暂不发送")))
         << LogText().toStdString();
 }
 

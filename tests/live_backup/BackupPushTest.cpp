@@ -82,7 +82,7 @@ protected:
     // its handler, answers "stored" once the file has come whole, and answers
     // every message. onOffer may have it ignore an offer, or stop reading once
     // it accepted one (resumeReading() reads again).
-    enum class OnOffer { Accept, AcceptAndStopReading, Ignore };
+    enum class OnOffer { Accept, AcceptAndStopReading, Ignore, StopReading };
     void AcceptingPeer()
     {
         StartPeer();
@@ -101,6 +101,14 @@ protected:
                              const OnOffer what = onOffer ? onOffer(name) : OnOffer::Accept;
                              if (what == OnOffer::Ignore)
                                  return;
+                             if (what == OnOffer::StopReading) {
+                                 // Taken later, by hand, as a backup that stalled takes it.
+                                 heldOffer = offer;
+                                 QTcpSocket* sock = peer->findChild<QTcpSocket*>();
+                                 sock->setReadBufferSize(1);
+                                 sock->blockSignals(true);
+                                 return;
+                             }
                              const QString dest =
                                  gSysPath.Temp + QStringLiteral("peer/%1-%2").arg(stored.size() + 1).arg(name);
                              ASSERT_EQ(peer->AcceptFile(ip, offer->path, offer->size, dest, offer->firstTime,
@@ -134,6 +142,18 @@ protected:
     std::function<OnOffer(const QString& name)> onOffer;
     QHash<QString, QString> landing; // where each accepted file is stored at the peer
     QStringList stored;              // the files stored at the peer, in order
+    std::optional<BackupFileOffer> heldOffer; // the offer a stalled peer has read and not yet taken
+
+    // The copies of the file of that name made for the backup machine and still there.
+    static QStringList CopiesMade(const QString& name)
+    {
+        QStringList out;
+        const QDir folder(BackupPush::CopyFolder() + (name.endsWith(QLatin1String(".mdb")) ? "sys" : "meeting"));
+        for (const QString& sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFileInfo::exists(folder.filePath(sub + QLatin1Char('/') + name)))
+                out << folder.filePath(sub + QLatin1Char('/') + name);
+        return out;
+    }
 };
 
 TEST_F(BackupPushTest, ConnectionRunsTheWholeChainStepByStep)
@@ -174,7 +194,7 @@ TEST_F(BackupPushTest, ConnectionRunsTheWholeChainStepByStep)
         // Every step was answered: nothing is left to re-send.
         ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
         // The copies were made beside the program, the live meeting stayed open.
-        EXPECT_TRUE(QFileInfo::exists(gSysPath.Temp + meet));
+        EXPECT_EQ(CopiesMade(meet).size(), 1) << CopiesMade(meet).join(' ').toStdString();
         EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
     }
 }
@@ -345,12 +365,12 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
         const std::vector<QString>& notices = recorder.texts;
         ScriptPeer();
         const QString meet = QFileInfo(meeting_).fileName();
-        const QString blocked = gSysPath.Temp + (c.sysDb ? QStringLiteral("SysDB.mdb") : meet);
-        // A folder holding a file in the copy's place makes the copy fail.
+        // A file where the folder of the copies of its kind belongs makes the copy fail.
+        const QString blocked = BackupPush::CopyFolder() + (c.sysDb ? QStringLiteral("sys") : QStringLiteral("meeting"));
         const auto block = [&] {
-            QFile::remove(blocked);
-            ASSERT_TRUE(QDir().mkpath(blocked));
-            ASSERT_TRUE(WriteBytes(blocked + QStringLiteral("/x"), "x"));
+            ASSERT_TRUE(QDir(blocked).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(BackupPush::CopyFolder()));
+            ASSERT_TRUE(WriteBytes(blocked, "x"));
         };
         bool held = false;
         if (c.deferred) {
@@ -360,10 +380,11 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
             };
             ConnectMain(true);
             ASSERT_TRUE(WaitUntil([&] { return got.contains("file " + meet + " 1"); }));
+            const QString first = offered.filter(meet).last().section(QLatin1Char('*'), 0, 0);
             gBackupLinks.UpdateBackupMeetDB();
             held = true;
             block();
-            peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, blocked);
+            peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, first);
         } else {
             QDir().mkpath(gSysPath.Temp);
             block();
@@ -372,6 +393,10 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
         const QString failed = c.sysDb ? QStringLiteral("复制系统数据库文件失败！") : QStringLiteral("复制数据库文件失败！");
         ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); })) << got.join("; ").toStdString();
         EXPECT_TRUE(notices[0].startsWith(failed)) << notices[0].toStdString();
+        // It names the file and the folder it was to be copied into.
+        EXPECT_TRUE(notices[0].contains(c.sysDb ? gSysPath.SysDB : meeting_)) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(QStringLiteral("复制到文件夹 ") + blocked + QLatin1Char('/')))
+            << notices[0].toStdString();
         EXPECT_TRUE(Boxes().boxes.empty());
         const QString caption = c.sysDb ? QStringLiteral("双机备份 - 主控机 (复制系统数据库失败，将重试) ")
                                         : QStringLiteral("双机备份 - 主控机 (复制会议文件失败，将重试) ");
@@ -393,7 +418,7 @@ TEST_F(BackupPushTest, AFailedCopyIsToldOnceInANoticeAndMadeAgainOnceItCan)
         EXPECT_EQ(BackupPush::instance()->caption(), caption);
         EXPECT_TRUE(retry->isActive());
         // The cause gone, the next try sends the copy and the caption is in step again.
-        ASSERT_TRUE(QDir(blocked).removeRecursively());
+        ASSERT_TRUE(QFile::remove(blocked));
         const QString offered = c.sysDb ? QStringLiteral("file SysDB.mdb") : "file " + meet;
         const qsizetype offers = got.filter(offered).size();
         ASSERT_TRUE(WaitUntil([&] {
@@ -448,6 +473,14 @@ TEST_F(BackupPushTest, DataPushesCarryTheirOwnTypeAndTheBackupAppliesThem)
     const int32_t ya = Item(QStringLiteral("预算"), 1);
     int show = 0;
     BackupPush::instance()->console.CurShow = [&] { return show; };
+    // The backup stores this meeting first: what is said of it goes there at once.
+    InstallBackupPush();
+    gbControlOpen = true;
+    BackupPush::instance()->UpdateBackupMeetDB();
+    ASSERT_TRUE(WaitUntil([&] {
+        return frmSDK::instance()->backupPendingCount() == 0 && !frmSDK::instance()->backupMeetingOffer();
+    }));
+    log.clear();
     QSignalSpy replies(frmSDK::instance()->sckBackupClient(), &SocketClient::ReceiveCmd);
 
     // Sign-in times in display mode 0 go as type 1 and are applied.
@@ -496,6 +529,10 @@ TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
     const QString badName = src.filePath(QStringLiteral("bad\x01.jpg"));
     ASSERT_TRUE(WriteBytes(badName, "x"));
     std::unique_ptr<SqliteDb> lock;
+    // The backup stores this meeting first: what is said of it goes there at once.
+    BackupPush::instance()->UpdateBackupMeetDB();
+    ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0 && !h->backupMeetingOffer(); }))
+        << LogText().toStdString();
     struct Case {
         const char* name;
         std::function<void()> push;
@@ -509,7 +546,7 @@ TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
              gtFVYA.ya_state = 2;
              BackupPush::instance()->SendBKVoteData(1);
          },
-         QStringLiteral("投票数据"), QStringLiteral("备份机未保存投票数据：议程不存在")},
+         QStringLiteral("投票数据，议程不存在"), QStringLiteral("备份机未保存投票数据：议程不存在")},
         {"a result while another program holds the backup's write lock",
          [&] {
              lock = HoldWriteLock(meeting_);
@@ -518,16 +555,16 @@ TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
              gtFVYA.ya_result = QStringLiteral("2|0|0");
              BackupPush::instance()->SendBKVoteData(1);
          },
-         QStringLiteral("投票数据"), QStringLiteral("备份机未保存投票数据：保存失败")},
+         QStringLiteral("投票数据，保存失败"), QStringLiteral("备份机未保存投票数据：保存失败")},
         {"sign-in times while another program holds the backup's write lock",
          [&] {
              lock = HoldWriteLock(meeting_);
              gtVoteMan[1].ry_signTime = QStringLiteral("2026-12-12  09:01:02");
              BackupPush::instance()->SendBKVoteData(0);
          },
-         QStringLiteral("签到数据"), QStringLiteral("备份机未保存签到数据：保存失败")},
+         QStringLiteral("签到数据，保存失败"), QStringLiteral("备份机未保存签到数据：保存失败")},
         {"a file whose name the backup refuses", [&] { h->BackupClientSendFile(badName, "4|1"); },
-         QStringLiteral("文件 bad.jpg"), QStringLiteral("备份机未保存文件 bad.jpg：文件名或类型不允许")},
+         QStringLiteral("文件 bad.jpg，文件名或类型不允许"), QStringLiteral("备份机未保存文件 bad.jpg：文件名或类型不允许")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -584,7 +621,7 @@ TEST_F(BackupPushTest, ARefusalOfTheBackupsLinkIsToldAsNotStoredNeverAsUnanswere
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 64 && LogText().contains(told); }))
         << got.size() << LogText().toStdString();
     EXPECT_EQ(BackupPush::instance()->caption(),
-              QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg) "));
+              QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg，未处理的文件太多) "));
     EXPECT_FALSE(h->backupFileAwaited(files.last()));
     // The others are answered after all; time passes.
     for (int i = 0; i < 64; ++i)
@@ -598,7 +635,7 @@ TEST_F(BackupPushTest, ARefusalOfTheBackupsLinkIsToldAsNotStoredNeverAsUnanswere
     EXPECT_FALSE(LogText().contains(QStringLiteral("备份机未应答")));
     EXPECT_FALSE(LogText().contains(QStringLiteral("对方未接收文件")));
     EXPECT_EQ(BackupPush::instance()->caption(),
-              QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg) "));
+              QStringLiteral("双机备份 - 主控机 (备份机未保存: 文件 f65.jpg，未处理的文件太多) "));
 }
 
 // What a stop stores beyond its message (named answers, seats taken by card)
@@ -637,11 +674,11 @@ TEST_F(BackupPushTest, AfterEveryStopTheMeetingFileFollowsItsData)
     // With the link down no copy is made: the next connection gets the whole meeting.
     frmSDK::instance()->CloseBackupClient();
     ASSERT_TRUE(WaitUntil([&] { return !frmSDK::instance()->sckBackupClient()->Connected(); }));
-    const QString copy = gSysPath.Temp + meet;
-    QFile::remove(copy);
+    // The copies made for the link that went are gone with it.
+    EXPECT_TRUE(CopiesMade(meet).isEmpty()) << CopiesMade(meet).join(' ').toStdString();
     gBackupLinks.SendBKVoteData(1);
     gBackupLinks.SendBKVoteData(0);
-    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(CopiesMade(meet).isEmpty()) << CopiesMade(meet).join(' ').toStdString();
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
@@ -786,7 +823,7 @@ TEST_F(BackupPushTest, ALateAnswerLeavesWhatWasNotStoredSaid)
     gbControlOpen = true;
     frmSDK* h = frmSDK::instance();
     BackupPush* push = BackupPush::instance();
-    const QString notStored = QStringLiteral("双机备份 - 主控机 (备份机未保存: 投票数据) ");
+    const QString notStored = QStringLiteral("双机备份 - 主控机 (备份机未保存: 投票数据，保存失败) ");
     h->BackupClientSendNetCmd(2, 2, QStringLiteral("a"));
     ASSERT_TRUE(WaitUntil([&] { return push->caption() == notStored; })) << push->caption().toStdString();
 
@@ -812,6 +849,16 @@ TEST_F(BackupPushTest, ALateAnswerLeavesWhatWasNotStoredSaid)
     ASSERT_TRUE(WaitUntil([&] { return push->caption() == QStringLiteral("双机备份 - 主控机 (备份机已连接) "); }))
         << push->caption().toStdString();
     EXPECT_NE(push->colour(), QColor(255, 0, 0));
+
+    // Refused again; a meeting copy made since, once stored there, holds it and ends it too.
+    refuse = true;
+    h->BackupClientSendNetCmd(2, 2, QStringLiteral("d"));
+    ASSERT_TRUE(WaitUntil([&] { return push->caption() == notStored; })) << push->caption().toStdString();
+    push->UpdateBackupMeetDB();
+    ASSERT_TRUE(h->backupMeetingOffer().has_value());
+    peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, h->backupMeetingOffer()->path);
+    ASSERT_TRUE(WaitUntil([&] { return push->caption() == QStringLiteral("双机备份 - 主控机 (备份机已连接) "); }))
+        << push->caption().toStdString();
 }
 
 // A keypad replaced (or anything else that asks for a fresh copy of the
@@ -896,10 +943,9 @@ TEST_F(BackupPushTest, AFreshMeetingCopyAskedForBeforeThePushReachesTheMeetingGo
         ASSERT_TRUE(WaitUntil([&] { return got.contains(state) && h->backupPendingCount() == 0; }, 30000))
             << got.join("; ").toStdString();
         ASSERT_TRUE(asked);
-        // The sign-in times go ahead of the copy, as they do before every fresh copy.
-        const QString times = "cmd 1 2 " + BuildBackupSignData({QString(), QString()});
-        QStringList expected{"settings", "file SysDB.mdb", "file " + meet, "file bg.jpg", state};
-        expected.insert(expected.indexOf(QLatin1String(step)) + 1, times);
+        // The sign-in times wait for the copy, which carries them: the backup
+        // holds no copy of this meeting from this program yet.
+        const QStringList expected{"settings", "file SysDB.mdb", "file " + meet, "file bg.jpg", state};
         EXPECT_EQ(got, expected) << got.join("; ").toStdString();
         ASSERT_EQ(stored.size(), 3) << stored.join("; ").toStdString();
         SqliteDb db;
@@ -956,6 +1002,198 @@ TEST_F(BackupPushTest, StatesOfAnotherMeetingNeverGoAheadOfItsFile)
     gBackupLinks.UpdateBackupMeetDB();
     ASSERT_TRUE(WaitUntil([&] { return got.contains("file " + first + " 1") &&
                                        frmSDK::instance()->backupPendingCount() == 0; }));
+}
+
+// Until the backup machine has answered a copy of this very meeting, a stop's
+// result waits for the meeting file and the file carries it: after the main
+// machine starts afresh (it knows nothing of what the backup holds, whatever
+// it held before), and after a meeting of the same name is opened from another
+// folder. The result that waited goes ahead of the fresh copy once the copy
+// made before it is answered; the next stop's result goes at once.
+TEST_F(BackupPushTest, AResultWaitsUntilTheBackupHoldsThisVeryMeeting)
+{
+    struct Case {
+        const char* name;
+        bool restart;        // the main machine starts afresh on the meeting the backup holds
+        bool sameNameOther;  // else a meeting of the same name from another folder is opened
+    };
+    const Case cases[] = {
+        {"the main machine started afresh", true, false},
+        {"a meeting of the same name from another folder", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        got.clear();
+        // The last case's answers went with its locals.
+        fileState = {};
+        ScriptPeer();
+        Delegates({QStringLiteral("甲")});
+        const int32_t ya = Item(QStringLiteral("表决一"), 1);
+        const QString meet = QFileInfo(meeting_).fileName();
+        ConnectMain(true);
+        ASSERT_TRUE(WaitUntil([&] { return got.contains("cmd 0 0 ") && frmSDK::instance()->backupPendingCount() == 0; }))
+            << got.join("; ").toStdString();
+        // The backup holds the first meeting now; the meeting copies from here on wait for their answer.
+        bool answerCopies = false;
+        QString waiting;
+        fileState = [&](const QString& path) {
+            if (!path.endsWith(meet) || answerCopies)
+                return int(FileStateStored);
+            waiting = path;
+            return 0;
+        };
+        QTemporaryDir other;
+        if (c.restart) {
+            frmSDK::instance()->CloseBackupClient();
+            ASSERT_TRUE(WaitUntil([&] { return !frmSDK::instance()->sckBackupClient()->Connected(); }));
+            delete BackupPush::instance();
+            got.clear();
+            ConnectMain(true);
+        } else {
+            const QString same = other.filePath(meet);
+            ASSERT_TRUE(gAdoConn->backupTo(same));
+            ASSERT_TRUE(OpenMeetFile(same, false, 0));
+            got.clear();
+        }
+        // The vote stops before the backup answered any copy of the meeting open now.
+        ASSERT_TRUE(GetgtFVYA(ya));
+        ASSERT_TRUE(SaveVoteState(ya, 2, QStringLiteral("1|0|0"), QString()));
+        gtFVYA.ya_state = 2;
+        gtFVYA.ya_result = QStringLiteral("1|0|0");
+        gBackupLinks.SendBKVoteData(1);
+        ASSERT_TRUE(WaitUntil([&] { return !waiting.isEmpty(); })) << got.join("; ").toStdString();
+        const QString result = "cmd 2 2 " + BuildBackupVoteData(QString::number(ya), "2", "1|0|0", "");
+        EXPECT_FALSE(got.contains(result)) << got.join("; ").toStdString();
+        EXPECT_TRUE(LogText().contains(QStringLiteral("备份机尚未确认存有本会议 ") + meet +
+                                       QStringLiteral("：议程1-表决一的投票数据暂不发送")))
+            << LogText().toStdString();
+        // The copy that waits was made after the stop and holds it.
+        EXPECT_EQ(Rows(waiting, "Select ya_state From T_YA"), QStringList{"2"});
+
+        // Answered: this is the meeting the backup holds; what a later stop says goes at once.
+        answerCopies = true;
+        got.clear();
+        peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, waiting);
+        ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0 && got.contains("cmd 0 0 "); }))
+            << got.join("; ").toStdString();
+        got.clear();
+        ASSERT_TRUE(SaveVoteState(ya, 3, QStringLiteral("0|1|0"), QString()));
+        gtFVYA.ya_state = 3;
+        gtFVYA.ya_result = QStringLiteral("0|1|0");
+        gBackupLinks.SendBKVoteData(1);
+        ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
+        EXPECT_EQ(got.first(), "cmd 2 2 " + BuildBackupVoteData(QString::number(ya), "3", "0|1|0", ""))
+            << got.join("; ").toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
+        fileState = {};
+    }
+}
+
+// An item cleared or deleted in the agenda editor, or a kept result stored
+// once another item is current, goes to the backup at once as the meeting
+// file holds it: cleared for an item no longer there; with the file after it
+// when asked. While the link is down it goes ahead of the next meeting copy.
+TEST_F(BackupPushTest, AnItemChangedOutsideItsStopGoesAsTheFileHoldsIt)
+{
+    ScriptPeer();
+    Delegates({QStringLiteral("甲")});
+    const int32_t one = Item(QStringLiteral("表决一"), 1);
+    const int32_t two = Item(QStringLiteral("表决二"), 2);
+    ASSERT_TRUE(SaveVoteState(one, 2, QStringLiteral("1|0|0"), QStringLiteral("2026-12-12  09:00:00")));
+    ConnectMain(true);
+    const QString meet = QFileInfo(meeting_).fileName();
+    const auto settled = [&] {
+        return WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0 && got.contains("cmd 0 0 "); });
+    };
+    ASSERT_TRUE(settled()) << got.join("; ").toStdString();
+    const auto state = [](int32_t id, const char* st, const char* result, const char* date) {
+        return "cmd 2 2 " + BuildBackupVoteData(QString::number(id), st, result, date);
+    };
+
+    got.clear();
+    ASSERT_TRUE(SaveVoteState(one, 0, QString(), QString()));
+    gBackupLinks.SendItemState(one, false);
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty() && frmSDK::instance()->backupPendingCount() == 0; }));
+    EXPECT_EQ(got, QStringList{state(one, "0", "", "")});
+
+    got.clear();
+    ASSERT_EQ(gAdoConn->execute("Delete From T_YA Where ya_id=?", {two}), 1);
+    gBackupLinks.SendItemState(two, false);
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty() && frmSDK::instance()->backupPendingCount() == 0; }));
+    EXPECT_EQ(got, QStringList{state(two, "0", "", "")});
+
+    // A kept result stored once another item is current: its state, then the file.
+    got.clear();
+    ASSERT_TRUE(SaveVoteState(one, 2, QStringLiteral("1|0|0"), QStringLiteral("2026-12-12  10:00:00")));
+    gBackupLinks.SendItemState(one, true);
+    ASSERT_TRUE(settled()) << got.join("; ").toStdString();
+    ASSERT_GE(got.size(), 3);
+    EXPECT_EQ(got[0], state(one, "2", "1|0|0", "2026-12-12  10:00:00"));
+    EXPECT_EQ(got.mid(1).filter(QStringLiteral("file ")).first(), "file " + meet + " 1") << got.join("; ").toStdString();
+
+    // Cleared while the link is down: on the next connection, ahead of the meeting file.
+    frmSDK::instance()->CloseBackupClient();
+    ASSERT_TRUE(WaitUntil([&] { return !frmSDK::instance()->sckBackupClient()->Connected(); }));
+    ASSERT_TRUE(SaveVoteState(one, 0, QString(), QString()));
+    gBackupLinks.SendItemState(one, false);
+    got.clear();
+    ConnectMain(true);
+    ASSERT_TRUE(settled()) << got.join("; ").toStdString();
+    const qsizetype cleared = got.indexOf(state(one, "0", "", ""));
+    EXPECT_GE(cleared, 0) << got.join("; ").toStdString();
+    EXPECT_LT(cleared, got.indexOf("file " + meet + " 1")) << got.join("; ").toStdString();
+}
+
+// The backup stalls once it has read the meeting file's offer; the main
+// machine gives the copy up and, after a stop, makes a fresh one, larger,
+// while the backup has still to take the first. When it takes it, what comes
+// is the copy it was offered, whole; the link stays and the fresh copy follows.
+TEST_F(BackupPushTest, AStalledBackupGetsEachCopyAsItWasOffered)
+{
+    FakeClock clock;
+    AcceptingPeer();
+    const int32_t ya = Item(QStringLiteral("表决一"), 1);
+    const QString meet = QFileInfo(meeting_).fileName();
+    ConnectMain(true);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy links(h->sckBackupClient(), &SocketClient::ConnectState);
+    ASSERT_TRUE(WaitUntil([&] { return got.contains("cmd 0 0 ") && h->backupPendingCount() == 0; }))
+        << got.join("; ").toStdString();
+    got.clear();
+    stored.clear();
+    onOffer = [&](const QString& name) { return name == meet && !heldOffer ? OnOffer::StopReading : OnOffer::Accept; };
+    gBackupLinks.UpdateBackupMeetDB();
+    ASSERT_TRUE(WaitUntil([&] { return heldOffer.has_value(); })) << got.join("; ").toStdString();
+    // A stop asks for a fresh copy: it waits for this one, which the main machine gives up on.
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_memo=? Where ya_id=?", {QString(200000, QLatin1Char('m')), ya}), 1);
+    gBackupLinks.SendBKVoteData(0);
+    for (int i = 0; i < 7; ++i) {
+        // What was sent has left this program (the stalled backup's system takes it).
+        ASSERT_TRUE(WaitUntil([&] { return !h->sckBackupClient()->Sending(); }));
+        Second();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return h->backupMeetingOffer() && h->backupMeetingOffer()->path != heldOffer->path; }))
+        << CopiesMade(meet).join(' ').toStdString();
+    EXPECT_TRUE(CopiesMade(meet).contains(heldOffer->path)) << CopiesMade(meet).join(' ').toStdString();
+    ASSERT_TRUE(LogText().contains(QStringLiteral("备份机未应答: 文件 ") + meet)) << LogText().toStdString();
+    // The backup takes the offer it read, and reads on.
+    const QString first = gSysPath.Temp + QStringLiteral("peer/first-") + meet;
+    landing[heldOffer->path] = first;
+    ASSERT_EQ(peer->AcceptFile("127.0.0.1", heldOffer->path, heldOffer->size, first, heldOffer->firstTime,
+                               heldOffer->modified),
+              0);
+    resumeReading();
+    ASSERT_TRUE(WaitUntil([&] { return stored.size() >= 2 && h->backupPendingCount() == 0; }, 30000))
+        << got.join("; ").toStdString() << LogText().toStdString();
+    EXPECT_EQ(links.count(), 0) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains(QStringLiteral("文件比所说的长"))) << LogText().toStdString();
+    // The first is the copy made before the stop, as offered; the last the fresh one.
+    EXPECT_EQ(stored.first(), first);
+    EXPECT_EQ(QFileInfo(first).size(), heldOffer->size);
+    EXPECT_EQ(Rows(first, "Select length(ya_memo) From T_YA"), QStringList{"0"});
+    EXPECT_EQ(Rows(stored.last(), "Select length(ya_memo) From T_YA"), QStringList{"200000"});
 }
 
 } // namespace

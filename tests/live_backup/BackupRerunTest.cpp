@@ -183,6 +183,42 @@ TEST_F(BackupRerunTest, AResultReplacedOnPurposeGoesAtOnceOrAheadOfTheNextMeetin
     }
 }
 
+// A stop the meeting file refused keeps its result; stored by 重试 once another
+// item has become current, it reaches the backup all the same, as the file
+// holds it, with the meeting file after it (its named answers).
+TEST_F(BackupRerunTest, AKeptResultStoredOnceAnotherItemIsCurrentGoesWithItsFile)
+{
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_rule=1 Where ya_id=?", {id}), 1);
+    Item(QStringLiteral("第二项"), 0, VoteParText());
+    gCurFlowIdx = 1;
+    frmFlowScan* f = Console(false);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    vote(QStringLiteral("1"));
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    f->cmdScan_Click(0);
+    ASSERT_TRUE(f->resultUnstored());
+    // Another item is made current before the kept result is stored.
+    lock.reset();
+    f->PreviewFlow(2, false);
+    ASSERT_NE(gtFVYA.ya_id, id);
+    settled();
+    got.clear();
+    SetMsgBoxHandler([](const MsgBoxRequest& r) {
+        Boxes().boxes.push_back(r);
+        return (r.style & 7) == vbRetryCancel ? int(vbRetry) : int(vbOK);
+    });
+    f->ResolveUnstoredResult(false);
+    InstallBoxRecorder();
+    ASSERT_FALSE(f->resultUnstored());
+    ASSERT_EQ(AjRows(id).size(), 3);
+    settled();
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_EQ(got.first(), stateOfItem()) << got.join("; ").toStdString();
+    EXPECT_NE(YaRow(id).value(0), QStringLiteral("0"));
+    EXPECT_GT(got.indexOf(meetFile()), 0) << got.join("; ").toStdString();
+}
+
 // ---- with a real backup machine, two processes ----
 
 const char* const kRoleEnv = "VT_RERUN_ROLE";

@@ -6,6 +6,7 @@
 #include "BackupFixture.h"
 
 #include "core/mdlString.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -153,6 +154,166 @@ TEST_F(BackupStopsTest, WhatTheMainMachineSaidOutlivesAnOlderMeetingFile)
     EXPECT_EQ(push(runAgain), (QList<int>{FileStateKeptHolds, FileStateKept, FileStateStored}));
     EXPECT_EQ(result(ya), QStringList{QStringLiteral("3 r2 ") + kTen});
     EXPECT_EQ(keptFiles().size(), 2);
+}
+
+// What the main machine said is written into a received meeting file only
+// while that file does not hold it yet: once one holds it, every later file
+// of the connection is newer and stands as it came. The main machine's word
+// of a result, its file holding the result and its named answers, then its
+// file with the item cleared (in its agenda editor, the word of it lost):
+// the live file is the cleared one, the result never comes back without its
+// answers, and the file it replaced is kept and described as it is. A word
+// said just before an older file still outlives that file; the sign-in
+// times likewise.
+TEST_F(BackupStopsTest, WhatWasSaidIsWrittenOnlyIntoFilesThatDoNotHoldItYet)
+{
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("议案"), 1);
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_rule=1 Where ya_id=?", {ya}), 1);
+    QTemporaryDir src;
+    int n = 0;
+    // The main machine's file: the live one as it is now, changed by statements.
+    const auto mainFile = [&](const QStringList& statements) {
+        ++n;
+        return MeetingCopy(src.filePath(QString::number(n) + QStringLiteral("/测试会议.QMF")), statements,
+                           QDateTime(QDate(2026, 12, 12), QTime(10, n)));
+    };
+    const auto live = [&] {
+        return Rows(meeting_, QStringLiteral("Select ya_state || ' ' || ya_result || ' ' || ya_date || ' ' || "
+                                             "(Select Count(*) From T_AJ Where T_AJ.ya_id=T_YA.ya_id) From T_YA")) +
+               Rows(meeting_, QStringLiteral("Select ry_signtime From T_RY Order By ry_id"));
+    };
+    const QString cleared = QStringLiteral("Update T_YA Set ya_state=0, ya_result='', ya_date=''");
+    const QString noAnswers = QStringLiteral("Delete From T_AJ");
+    const QString noSignIns = QStringLiteral("Update T_RY Set ry_signtime=''");
+
+    ASSERT_EQ(say(2, BuildBackupVoteData(QString::number(ya), "2", "r1", kNine)), 2);
+    ASSERT_EQ(say(1, BuildBackupSignData({kNine, QString()})), 2);
+    EXPECT_EQ(push(mainFile({QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Select %1, ry_id, "
+                                            "'1', '%2' From T_RY")
+                                 .arg(ya)
+                                 .arg(kNine)})),
+              QList<int>{FileStateStored});
+    ASSERT_EQ(live(), (QStringList{"2 r1 " + kNine + " 2", kNine, ""}));
+
+    log.clear();
+    const QList<int> answers = push(mainFile({cleared, noAnswers, noSignIns}));
+    EXPECT_EQ(live(), (QStringList{"0   0", "", ""}));
+    EXPECT_FALSE(log.join('\n').contains(QStringLiteral("已重新写入"))) << log.join('\n').toStdString();
+    // What only this machine held then is kept, as it was, and said so.
+    EXPECT_EQ(answers, (QList<int>{FileStateKeptHolds, FileStateKept, FileStateStored}));
+    ASSERT_EQ(keptFiles().size(), 1);
+    EXPECT_EQ(Rows(gSysPath.MeetFile + keptFiles()[0], "Select ya_result || ' ' || (Select Count(*) From T_AJ) "
+                                                       "From T_YA"),
+              QStringList{QStringLiteral("r1 2")});
+    EXPECT_EQ((*replies)[0][3].toString(), QStringLiteral("results=1:1;signins=1;answers=2"));
+
+    // A word said just before a file copied before it: written into that
+    // file; a file holding it spends it, and the next one stands as it came.
+    ASSERT_EQ(say(2, BuildBackupVoteData(QString::number(ya), "3", "r2", kTen)), 2);
+    ASSERT_EQ(say(1, BuildBackupSignData({QString(), kTen})), 2);
+    log.clear();
+    EXPECT_EQ(push(mainFile({cleared, noSignIns})), QList<int>{FileStateStored});
+    EXPECT_EQ(live(), (QStringList{"3 r2 " + kTen + " 0", "", kTen}));
+    EXPECT_TRUE(log.contains(QStringLiteral("收到的会议文件早于主控机发来的结果，已重新写入 (议程1-议案)")))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("收到的会议文件早于主控机发来的签到数据，已重新写入")))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(push(mainFile({})), QList<int>{FileStateStored});
+    EXPECT_EQ(live(), (QStringList{"3 r2 " + kTen + " 0", "", kTen}));
+    // Cleared there and told: a file copied before that holds the old word and gets the new one.
+    const QString copiedBefore = mainFile({});
+    ASSERT_EQ(say(2, BuildBackupVoteData(QString::number(ya), "0", "", "")), 2);
+    ASSERT_EQ(say(1, BuildBackupSignData({QString(), QString()})), 2);
+    EXPECT_EQ(push(copiedBefore), QList<int>{FileStateStored});
+    EXPECT_EQ(live(), (QStringList{"0   0", "", ""}));
+    EXPECT_EQ(keptFiles().size(), 1) << keptFiles().join(' ').toStdString();
+}
+
+// A result or sign-in times the backup can tell are not of the meeting it
+// has open are refused, logged and change nothing: while the meeting file
+// the main machine offered on this connection belongs elsewhere here, or
+// while the meeting open here is not the one it received last. What was said
+// before a push's settings is not written into that push's meeting file,
+// which may be another meeting of the same name. A cleared result of an item
+// this meeting lacks is stored as it is: there is nothing of it to clear.
+TEST_F(BackupStopsTest, WhatIsSaidOfAnotherMeetingChangesNothingHere)
+{
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t ya = Item(QStringLiteral("议案"), 1);
+    const auto rows = [&](const QString& file) {
+        return Rows(file, QStringLiteral("Select ya_state || ' ' || ya_result From T_YA")) +
+               Rows(file, QStringLiteral("Select ry_signtime From T_RY Order By ry_id"));
+    };
+    const QStringList untouched{QStringLiteral("0 "), QString(), QString()};
+    const QString result = BuildBackupVoteData(QString::number(ya), "2", "r1", kNine);
+    const QString times = BuildBackupSignData({kNine, kNine});
+    const auto refusedSaying = [&](const QString& why) {
+        log.clear();
+        EXPECT_EQ(say(2, result), CmdStateNotStored);
+        EXPECT_EQ(say(1, times), CmdStateNotStored);
+        EXPECT_TRUE(log.contains(QStringLiteral("拒绝投票数据：") + why)) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("拒绝签到数据：") + why)) << log.join('\n').toStdString();
+    };
+    QTemporaryDir src;
+
+    // The main machine offers its meeting, of another name, still to come.
+    BackupReceiver::current()->DoRecvSendFile(
+        QStringLiteral("127.0.0.1"), 0, QStringLiteral("C:\\main\\Temp\\另一会议.QMF*4096*0*2026-12-12 09:00:00*1"));
+    {
+        SCOPED_TRACE("another meeting offered");
+        refusedSaying(QStringLiteral("主控机的会议是 另一会议.QMF，本机打开的是 测试会议.QMF，等主控机的会议文件送到"));
+        EXPECT_EQ(rows(meeting_), untouched);
+    }
+
+    // A new connection, and a meeting opened here by hand after the one received.
+    const auto reconnect = [&] {
+        QSignalSpy states(peer.get(), &SocketServer::ConnectState);
+        h->CloseBackupClient();
+        ASSERT_TRUE(WaitUntil([&] { return !states.isEmpty(); }));
+        ASSERT_TRUE(h->RunBackupOperate());
+        ASSERT_TRUE(WaitUntil([&] { return h->sckBackupClient()->Connected() && states.size() >= 2; }));
+    };
+    reconnect();
+    EXPECT_EQ(push(MeetingCopy(src.filePath(QStringLiteral("a/测试会议.QMF")), {},
+                               QDateTime(QDate(2026, 12, 12), QTime(9, 1)))),
+              QList<int>{FileStateStored});
+    reconnect();
+    const QString byHand = MeetingCopy(gSysPath.MeetFile + QStringLiteral("手动打开.QMF"), {},
+                                       QDateTime(QDate(2026, 12, 12), QTime(9, 2)));
+    ASSERT_TRUE(OpenMeetFile(byHand, false, 0));
+    {
+        SCOPED_TRACE("a meeting opened by hand");
+        refusedSaying(QStringLiteral("本机打开的会议 手动打开.QMF 不是从主控机收到的 测试会议.QMF，等主控机的会议文件送到"));
+        EXPECT_EQ(rows(byHand), untouched);
+    }
+    ASSERT_TRUE(OpenMeetFile(meeting_, false, 0));
+
+    // The main machine's word of its meeting, then a whole push of another
+    // meeting of the same name (opened from another folder there).
+    ASSERT_EQ(say(2, result), 2);
+    ASSERT_EQ(say(1, times), 2);
+    replies->clear();
+    ASSERT_EQ(h->BackupClientSendSysSet(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !replies->isEmpty(); }));
+    const QString sameName = MeetingCopy(src.filePath(QStringLiteral("b/测试会议.QMF")),
+                                         {QStringLiteral("Update T_YA Set ya_state=0, ya_result='', ya_date=''"),
+                                          QStringLiteral("Update T_RY Set ry_signtime=''")},
+                                         QDateTime(QDate(2026, 12, 12), QTime(9, 3)));
+    log.clear();
+    EXPECT_EQ(push(sameName), (QList<int>{FileStateKeptHolds, FileStateKept, FileStateStored}));
+    EXPECT_EQ(rows(meeting_), untouched);
+    EXPECT_FALSE(log.join('\n').contains(QStringLiteral("已重新写入"))) << log.join('\n').toStdString();
+    // The meeting set aside is as it was, and said to hold what it holds.
+    EXPECT_EQ((*replies)[0][3].toString(), QStringLiteral("results=1:1;signins=2;answers=0"));
+    ASSERT_EQ(keptFiles().size(), 1);
+    EXPECT_EQ(rows(gSysPath.MeetFile + keptFiles()[0]), (QStringList{QStringLiteral("2 r1"), kNine, kNine}));
+
+    // An item cleared or deleted there that this meeting lacks.
+    log.clear();
+    EXPECT_EQ(say(2, BuildBackupVoteData(QString::number(ya + 100), "0", "", "")), 2);
+    EXPECT_EQ(say(2, BuildBackupVoteData(QString::number(ya + 100), "2", "r1", kNine)), CmdStateNotStored);
+    EXPECT_EQ(rows(meeting_), untouched);
 }
 
 // A box opened by a handler of the link runs a loop of its own, in which the

@@ -26,6 +26,7 @@
 #include "data/mdlVote.h"
 #include "data/mdlVoteItem.h"
 #include "shell/AgendaLinks.h"
+#include "shell/BackupLinks.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -690,8 +691,12 @@ bool frmFlowEdit::JudgeEditVote()
             return false;
         // Answers and result go together; a failure leaves the item voted
         // and closed to changes.
-        if (!ClearYaResult(LVTag(it).toInt()))
+        const int32_t yaId = LVTag(it).toInt();
+        if (!ClearYaResult(yaId))
             return false;
+        // The backup drops the result at once, as the main machine's stops reach it.
+        if (gBackupLinks.SendItemState)
+            gBackupLinks.SendItemState(yaId, false);
         it->setText(2, QString());
         gtFVYA.ya_result.clear();
         gtFVYA.ya_state = 0;
@@ -715,7 +720,11 @@ void frmFlowEdit::DelBill()
             it->text(2) == kVoted ? QStringLiteral("此议案已表决,确认删除") : QStringLiteral("确认删除议案");
         if (MsgBox(ask, vbYesNo | vbQuestion, kTip) != vbYes)
             return;
-        if (DeleteYaItem(LVTag(it).toInt())) {
+        const int32_t yaId = LVTag(it).toInt();
+        if (DeleteYaItem(yaId)) {
+            // The backup drops the item's result at once: its file then holds no result the operator deleted.
+            if (gBackupLinks.SendItemState)
+                gBackupLinks.SendItemState(yaId, false);
             DelAndMoveLVItem(lvRecord_, false);
             ReSortLVItemNo(lvRecord_, 1, 0);
             mCurIndex_ = 0;
