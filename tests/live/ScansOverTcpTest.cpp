@@ -8,6 +8,7 @@
 #include "data/mdlFlashTable.h"
 #include "links/BaseSimProcess.h"
 #include "links/net/BaseLinkSettings.h"
+#include "links/sdk/SdkObjects.h"
 #include "live/FlowScanDisplay.h"
 
 #include <QElapsedTimer>
@@ -153,6 +154,45 @@ TEST_F(ScansOverTcpTest, AnswersThatReachedThisMachineBeforeTheStopCount)
     EXPECT_EQ(gVoteResult.iPressed, 6);
     EXPECT_EQ(StoredPressed(id), 6);
     EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|1", "4:|1", "5:|1", "6:|1", "7:|", "8:|", "9:|"}));
+    EXPECT_EQ(frmSDK::instance()->latePressesPending(), 0);
+    EXPECT_EQ(LateLogged(), 0);
+}
+
+// A sign-in press that reaches this machine while the stop is under way,
+// after the stop has taken what had come, is handed on by the base's stop
+// itself: the sign-in still counts it, as the vote stop counts its answers.
+TEST_F(ScansOverTcpTest, ASignInPressHandedOnByTheStopItselfCounts)
+{
+    Hall(6);
+    LoadVoteMan();
+    frmFlowScan* f = SignConsole();
+    ASSERT_TRUE(WaitUntil([] { return frmSDK::instance()->baseConnection()->LinkUp(); },
+                          BaseSimProcess::kLongWaitMs));
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan signin started")).hasMatch());
+    ASSERT_EQ(base.say("press 1 1"), QStringLiteral("ok"));
+    ASSERT_TRUE(WaitUntil([] { return GetReadyKeyCount() == 1; }, BaseSimProcess::kLongWaitMs));
+    QTcpSocket* sock = BaseSocket();
+    ASSERT_TRUE(sock);
+    // One press waits unread when the stop begins; handing it on, the stop's
+    // first step lets the next one reach this machine, unread until the base
+    // is told to stop.
+    ASSERT_EQ(base.sayHeld("press 2 1"), QStringLiteral("ok"));
+    ASSERT_TRUE(HeldUntil([&] { return Unread(sock) > 0; }));
+    bool sent = false;
+    QObject::connect(frmSDK::instance()->signin(), &Signin::KeyStatus, f,
+                     [&](const QString&, int keyId, int, const QString&) {
+                         if (keyId != 2 || sent)
+                             return;
+                         sent = true;
+                         EXPECT_EQ(base.sayHeld("press 3 1"), QStringLiteral("ok"));
+                         EXPECT_TRUE(HeldUntil([&] { return Unread(sock) > 0; }));
+                     });
+    f->cmdScan_Click(0);
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_EQ(SignedInRows(), 3);
     EXPECT_EQ(frmSDK::instance()->latePressesPending(), 0);
     EXPECT_EQ(LateLogged(), 0);
 }
