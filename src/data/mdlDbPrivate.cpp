@@ -280,10 +280,17 @@ bool WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo)
         return false;
     if (id == 0)
         return true;
-    const int n =
-        byCard ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
-                                {time, time.isEmpty() ? 0 : seatNo, id})
-               : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"), {time, id});
+    int n = -1;
+    {
+        // Logged with where it failed; told under 提示, as the vote stop tells its refusal.
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        n = byCard
+                ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
+                                 {time, time.isEmpty() ? 0 : seatNo, id})
+                : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"), {time, id});
+    }
+    if (n < 0 && !BoxesToLogOnly())
+        MsgBox(MeetFileRefusal(), vbInformation, QStringLiteral("提示"));
     return n >= 0;
 }
 
