@@ -158,12 +158,14 @@ TEST_F(ScansOverTcpTest, AnswersThatReachedThisMachineBeforeTheStopCount)
     EXPECT_EQ(LateLogged(), 0);
 }
 
-// A sign-in press that reaches this machine while the stop is under way,
-// after the stop has taken what had come, is handed on by the base's stop
-// itself: the sign-in still counts it, as the vote stop counts its answers.
-TEST_F(ScansOverTcpTest, ASignInPressHandedOnByTheStopItselfCounts)
+// Sign-in presses that reach this machine while the stop is under way, after
+// its first step has taken all it may (a stream that does not pause: each
+// press handed on lets the next one come), are handed on by the base's stop
+// itself: the sign-in still counts them, as the vote stop counts its answers.
+TEST_F(ScansOverTcpTest, SignInPressesHandedOnByTheStopItselfCount)
 {
-    Hall(6);
+    constexpr int kKeypads = 80;
+    Hall(kKeypads);
     LoadVoteMan();
     frmFlowScan* f = SignConsole();
     ASSERT_TRUE(WaitUntil([] { return frmSDK::instance()->baseConnection()->LinkUp(); },
@@ -175,24 +177,24 @@ TEST_F(ScansOverTcpTest, ASignInPressHandedOnByTheStopItselfCounts)
     ASSERT_TRUE(WaitUntil([] { return GetReadyKeyCount() == 1; }, BaseSimProcess::kLongWaitMs));
     QTcpSocket* sock = BaseSocket();
     ASSERT_TRUE(sock);
-    // One press waits unread when the stop begins; handing it on, the stop's
-    // first step lets the next one reach this machine, unread until the base
-    // is told to stop.
+    // The stream: one press waits unread when the stop begins, and each press
+    // handed on brings the next, unread until it is taken, up to the last keypad.
     ASSERT_EQ(base.sayHeld("press 2 1"), QStringLiteral("ok"));
     ASSERT_TRUE(HeldUntil([&] { return Unread(sock) > 0; }));
-    bool sent = false;
+    int last = 2;
     QObject::connect(frmSDK::instance()->signin(), &Signin::KeyStatus, f,
                      [&](const QString&, int keyId, int, const QString&) {
-                         if (keyId != 2 || sent)
+                         if (keyId != last || last >= kKeypads)
                              return;
-                         sent = true;
-                         EXPECT_EQ(base.sayHeld("press 3 1"), QStringLiteral("ok"));
+                         ++last;
+                         EXPECT_EQ(base.sayHeld("press " + QByteArray::number(last) + " 1"),
+                                   QStringLiteral("ok"));
                          EXPECT_TRUE(HeldUntil([&] { return Unread(sock) > 0; }));
                      });
     f->cmdScan_Click(0);
-    EXPECT_TRUE(sent);
+    EXPECT_EQ(last, kKeypads);
     EXPECT_FALSE(gbKeyScanning);
-    EXPECT_EQ(SignedInRows(), 3);
+    EXPECT_EQ(SignedInRows(), kKeypads);
     EXPECT_EQ(frmSDK::instance()->latePressesPending(), 0);
     EXPECT_EQ(LateLogged(), 0);
 }
