@@ -2,6 +2,7 @@
 
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
+#include "live/frmFlowScan.h"
 #include "shell/frmMain.h"
 
 #include <QCoreApplication>
@@ -80,10 +81,14 @@ bool InstallEndSignals(std::function<void(int signal)> end)
 
 void EndOnSignal(int signal)
 {
+    const QString name = SignalName(signal);
     // Nobody is there to answer: a box goes to the log, a question takes its safe answer.
-    NoModalBoxes quiet(NoModalBoxes::Log);
-    ShowErr(QStringLiteral("main"),
-            QStringLiteral("收到结束信号%1，程序按退出的步骤结束").arg(SignalName(signal)), false, true);
+    NoModalBoxes quiet(NoModalBoxes::Log, QStringLiteral("收到结束信号") + name);
+    ShowErr(QStringLiteral("main"), QStringLiteral("收到结束信号%1，程序按退出的步骤结束").arg(name), false,
+            true);
+    // A running scan ends as the operator's stop ends it, and nothing counted goes unstored and unsaid.
+    if (frmFlowScan::exists())
+        frmFlowScan::instance()->StopForEndSignal(name);
     frmMain::EndProgram();
 }
 

@@ -4,6 +4,8 @@
 #include "core/mdlGeneralSub.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace vt {
 
@@ -47,6 +49,8 @@ int DefaultAnswer(int style)
 
 int SafeAnswer(int style)
 {
+    if (style & vbCloseKeeps)
+        return vbClosed;
     switch (style & 7) {
     case vbOKCancel:
     case vbYesNoCancel:
@@ -64,16 +68,21 @@ int SafeAnswer(int style)
 namespace {
 // -1: no guard alive; else the innermost guard's mode.
 int gHeldMode = -1;
+// Why boxes are not asked now, "" for a peer's message.
+QString gHeldWhy;
 } // namespace
 
-NoModalBoxes::NoModalBoxes(Mode mode) : previous_(gHeldMode)
+NoModalBoxes::NoModalBoxes(Mode mode, const QString& why) : previous_(gHeldMode), previousWhy_(gHeldWhy)
 {
     gHeldMode = mode;
+    if (!why.isEmpty())
+        gHeldWhy = why;
 }
 
 NoModalBoxes::~NoModalBoxes()
 {
     gHeldMode = previous_;
+    gHeldWhy = previousWhy_;
 }
 
 bool ModalBoxesHeld()
@@ -84,6 +93,23 @@ bool ModalBoxesHeld()
 bool BoxesToLogOnly()
 {
     return gHeldMode == NoModalBoxes::Log;
+}
+
+namespace {
+// BoxesAfter guards alive on this thread, and the boxes they hold back.
+thread_local int tHeldAfter = 0;
+thread_local std::vector<MsgBoxRequest> tBoxesAfter;
+} // namespace
+
+BoxesAfter::BoxesAfter() { ++tHeldAfter; }
+
+BoxesAfter::~BoxesAfter()
+{
+    if (--tHeldAfter > 0 || tBoxesAfter.empty())
+        return;
+    const std::vector<MsgBoxRequest> boxes = std::exchange(tBoxesAfter, {});
+    for (const MsgBoxRequest& b : boxes)
+        MsgBox(b.text, b.style, b.title);
 }
 
 int ModalMsgBox(const MsgBoxRequest& req)
@@ -97,11 +123,22 @@ int ModalMsgBox(const MsgBoxRequest& req)
 int MsgBox(const QString& text, int style, const QString& title)
 {
     MsgBoxRequest req{text, style, title.isEmpty() ? AppTitle() : title};
+    if (!ModalBoxesHeld() && tHeldAfter > 0) {
+        if ((style & 7) == vbOKOnly) {
+            tBoxesAfter.push_back(req);
+            return vbOK;
+        }
+        ShowErr(req.title, QStringLiteral("未询问（数据库事务进行中不弹出对话框）：") + text, false, true);
+        return SafeAnswer(style);
+    }
     if (!ModalBoxesHeld())
         return ModalMsgBox(req);
     const int answer = SafeAnswer(style);
     if ((style & 7) != vbOKOnly) {
-        ShowErr(req.title, QStringLiteral("未询问（处理对方消息时不弹出对话框）：") + text, false, true);
+        const QString when =
+            gHeldWhy.isEmpty() ? QStringLiteral("处理对方消息时") : gHeldWhy + QStringLiteral("，");
+        ShowErr(req.title, QStringLiteral("未询问（") + when + QStringLiteral("不弹出对话框）：") + text,
+                false, true);
         return answer;
     }
     if (BoxesToLogOnly())

@@ -24,9 +24,21 @@ enum MsgStyle : int {
     vbDefaultButton1 = 0,
     vbDefaultButton2 = 256,
     vbDefaultButton3 = 512,
+    // Esc and the box's close button answer vbClosed, never the cancel
+    // button: for a question whose 取消 gives something up.
+    vbCloseKeeps = 0x200000,
 };
 
-enum MsgResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+enum MsgResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+    vbClosed = 8, // closed without a button chosen (vbCloseKeeps boxes only)
+};
 
 struct MsgBoxRequest {
     QString text;
@@ -73,23 +85,40 @@ int ModalMsgBox(const MsgBoxRequest& request);
 // log only (Log: the backup machine's way, which answers its peer instead); a
 // box that asks is not asked: it leaves a line in the log and returns its
 // safe answer (取消, 否, 中止), so the handler never goes on as if someone had
-// said yes. Guards nest; the innermost mode holds.
+// said yes. Guards nest; the innermost mode holds. `why` names the moment in
+// the log line of a question not asked (an end signal, say); a guard without
+// one keeps the enclosing guard's, and the outermost says a peer's message.
 class NoModalBoxes
 {
 public:
     enum Mode { Notice, Log };
-    explicit NoModalBoxes(Mode mode = Notice);
+    explicit NoModalBoxes(Mode mode = Notice, const QString& why = QString());
     ~NoModalBoxes();
     NoModalBoxes(const NoModalBoxes&) = delete;
     NoModalBoxes& operator=(const NoModalBoxes&) = delete;
 
 private:
     int previous_;
+    QString previousWhy_;
 };
+// While one lives on this thread, no box runs a loop of its own either: a
+// box with only 确定 waits and is shown, in its turn, once the last one has
+// gone; a box that asks is not asked (a line in the log, its safe answer).
+// Every open database transaction holds one, so that nothing run in a box's
+// loop (a link's event, a timer) sees the uncommitted state or writes into it.
+class BoxesAfter {
+public:
+    BoxesAfter();
+    ~BoxesAfter();
+    BoxesAfter(const BoxesAfter&) = delete;
+    BoxesAfter& operator=(const BoxesAfter&) = delete;
+};
+
 // A guard is alive; BoxesToLogOnly: and its mode is Log.
 bool ModalBoxesHeld();
 bool BoxesToLogOnly();
-// The answer a box that is not asked returns: 取消 where the set has it, else 否, 中止, or 确定.
+// The answer a box that is not asked returns: 取消 where the set has it, else
+// 否, 中止, or 确定; vbClosed for a vbCloseKeeps box.
 int SafeAnswer(int style);
 InputBoxHandler SetInputBoxHandler(InputBoxHandler handler);
 

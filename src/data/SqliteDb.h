@@ -2,6 +2,8 @@
 // One connection to a SQLite database file. Statements are prepared and take
 // bound values only; no caller ever builds SQL from outside text. Table and
 // field names come from the program's own constants.
+#include "core/MsgBox.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -177,7 +179,8 @@ public:
     // Rolls back unless committed, so an early return or a failed step never
     // leaves half a change behind. Inside another transaction it is a savepoint
     // of it: its commit keeps the step for the outer commit, its roll-back
-    // undoes the step only, and the outer roll-back undoes both.
+    // undoes the step only, and the outer roll-back undoes both. No box is
+    // shown while it is open: a box raised meanwhile comes once it has ended.
     class Transaction
     {
     public:
@@ -189,6 +192,7 @@ public:
         bool commit();
 
     private:
+        BoxesAfter boxesAfter_;
         SqliteDb& db_;
         bool started_ = false;
         bool done_ = false;

@@ -62,23 +62,30 @@ void ReportDbError(const QString& location, bool showBox = true)
 }
 
 // Runs the statement once per row of values inside the begun transaction, then
-// commits; false, with the first failure set as the last error, when the file
-// refused (the transaction then rolls back with tx).
-bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<QVariantList>& rows)
+// commits; false, with the first failure set as the last error (its words in
+// *why), when the file refused (the transaction then rolls back with tx).
+bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<QVariantList>& rows,
+               QString* why = nullptr)
 {
     SqlStatement st = gAdoConn->prepare(sql);
     if (!tx.started() || !st.isValid()) {
         SetLastDbError();
+        if (why)
+            *why = gAdoConn->error();
         return false;
     }
     for (const QVariantList& values : rows) {
         if (!st.reset() || !st.bindAll(values) || !st.exec()) {
             SetLastError(st.errorCode(), st.error(), QString(), st.errorDetail());
+            if (why)
+                *why = st.error();
             return false;
         }
     }
     if (!tx.commit()) {
         SetLastDbError();
+        if (why)
+            *why = gAdoConn->error();
         return false;
     }
     return true;
@@ -86,17 +93,23 @@ bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<
 
 // The same in a transaction of its own. A refusal is reported only once that
 // has rolled back, so nothing done while its box is open joins the refused
-// transaction.
+// transaction: logged with where it failed, told in a box titled 提示 as the
+// vote stop tells its refusal.
 bool WriteRowsAlone(const QString& where, const QString& sql, const std::vector<QVariantList>& rows,
                     bool showBox = true)
 {
     bool written = false;
+    QString why;
     {
         SqliteDb::Transaction tx(*gAdoConn);
-        written = WriteRows(tx, sql, rows);
+        written = WriteRows(tx, sql, rows, &why);
     }
-    if (!written)
-        ShowErr(where, QString(), showBox);
+    if (!written) {
+        ShowErr(where, QString(), false);
+        // A handler that logs instead of showing has the line already.
+        if (showBox && !BoxesToLogOnly())
+            MsgBox(why, vbInformation, QStringLiteral("提示"));
+    }
     return written;
 }
 
@@ -267,10 +280,17 @@ bool WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo)
         return false;
     if (id == 0)
         return true;
-    const int n =
-        byCard ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
-                                {time, time.isEmpty() ? 0 : seatNo, id})
-               : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"), {time, id});
+    int n = -1;
+    {
+        // Logged with where it failed; told under 提示, as the vote stop tells its refusal.
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        n = byCard
+                ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
+                                 {time, time.isEmpty() ? 0 : seatNo, id})
+                : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"), {time, id});
+    }
+    if (n < 0 && !BoxesToLogOnly())
+        MsgBox(MeetFileRefusal(), vbInformation, QStringLiteral("提示"));
     return n >= 0;
 }
 

@@ -517,6 +517,11 @@ void frmControl::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    // A result the meeting file refused is stored or given up first; kept, the console stays.
+    if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult()) {
+        e->ignore();
+        return;
+    }
     e->accept();
     Form_Unload();
 }

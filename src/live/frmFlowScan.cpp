@@ -336,15 +336,16 @@ void frmFlowScan::Form_Load()
 
 bool frmFlowScan::QueryUnload()
 {
-    if (IsControlMode() || !gbKeyScanning)
-        return true;
-    if (MsgBox(QStringLiteral("正在按键，是否停止退出"), vbYesNo | vbQuestion, kHint) != vbYes)
-        return false;
-    if (mode_ == fsmSignIn)
-        ScanSignBoxKey(0, false);
-    else
-        ScanBoxKey(0);
-    return true;
+    if (!IsControlMode() && gbKeyScanning) {
+        if (MsgBox(QStringLiteral("正在按键，是否停止退出"), vbYesNo | vbQuestion, kHint) != vbYes)
+            return false;
+        if (mode_ == fsmSignIn)
+            ScanSignBoxKey(0, false);
+        else
+            ScanBoxKey(0);
+    }
+    // A result the file refused is asked about here, once; kept, the console stays with it.
+    return SettleUnstoredResult();
 }
 
 void frmFlowScan::closeEvent(QCloseEvent* e)
@@ -361,7 +362,8 @@ void frmFlowScan::Form_Unload()
 {
     if (unloaded_)
         return;
-    // A result kept from the last stop is not left behind with the console.
+    // A result kept from the last stop is not left behind with the console
+    // unsaid: stored, given up, or logged with what it held.
     if (unstored_) {
         if (ModalBoxesHeld())
             StoreUnstoredResult();
@@ -369,8 +371,7 @@ void frmFlowScan::Form_Unload()
             ResolveUnstoredResult(false);
     }
     if (unstored_)
-        ShowErr(QStringLiteral("frmFlowScan_SaveVoteResult"),
-                QStringLiteral("议程%1的结果未能存入会议文件，关闭时未存入").arg(unstored_->idx), false, true);
+        LogLostResult(QStringLiteral("关闭综合控制"));
     unstored_.reset();
     gbResultUnstored = false;
     unloaded_ = true;

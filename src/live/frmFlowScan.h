@@ -81,12 +81,20 @@ public:
     void ScanBoxKey(int index);
     void SetVoteResult(bool bSave);
     // The stop of an item could not store its result: the count is kept until
-    // the operator has it stored again (重试) or gives it up (取消).
+    // the operator has it stored again (重试) or gives it up (取消, confirmed).
     bool resultUnstored() const { return unstored_.has_value(); }
-    // Asks 重试/取消 for a kept result until it is stored or given up; from a
-    // link's handler the question waits for the event loop. Given up, the
-    // item is shown again as the file holds it, unless the console is closing.
+    // Asks 重试/取消 for a kept result until it is stored or given up; Esc or
+    // the box's close button leave it kept. From a link's handler the question
+    // waits for the event loop. Given up, the item is shown again as the file
+    // holds it, unless the console is closing.
     void ResolveUnstoredResult(bool showAgain = true);
+    // Before the console goes: asks for a kept result; false while it stays
+    // kept (the console then stays too).
+    bool SettleUnstoredResult();
+    // At an end signal, asking nothing: a running scan is stopped as the
+    // operator's stop does, then every result and sign-in kept from a refused
+    // stop is stored once more, or its loss is logged with what it held.
+    void StopForEndSignal(const QString& signalName);
     // Card reads of the running (or last) sign-in the file refused, and their seats.
     int refusedCardReads() const { return refusedReads_; }
     QList<int16_t> refusedCardSeats() const { return refusedSeats_; }
@@ -198,6 +206,10 @@ private:
     bool ForgetSignedInSeats();
     // Stores the kept result with its named answers; false when refused again.
     bool StoreUnstoredResult();
+    // The question about the kept result, once the event loop is back.
+    void AskUnstoredSoon(bool showAgain);
+    // The log line of a kept result that is lost: the item, its counts and named answers.
+    void LogLostResult(const QString& when);
     // Stores every sign-in time at a sign-in's stop, offering to try again
     // when the file refuses; false when it stays refused.
     bool StoreSignIns();
@@ -267,6 +279,13 @@ private:
         QString why;
     };
     std::optional<UnstoredResult> unstored_;
+    // The question about it is asked now, or waits for the event loop.
+    bool askingUnstored_ = false;
+    bool askQueued_ = false;
+    bool askShowAgain_ = true;
+    // The sign-ins of the last stop are on the screen but not in the file:
+    // its 重试/取消 question stands.
+    bool signInsKept_ = false;
     // The current item's parameters were read and the item prepared for
     // counting; an item whose parameters cannot be read is shown but not started.
     bool itemReady_ = false;

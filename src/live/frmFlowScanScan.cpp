@@ -33,6 +33,7 @@
 #include "shell/BackupLinks.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <optional>
@@ -137,6 +138,10 @@ void frmFlowScan::cmdScan_Click(int index)
         RequestChairmanScreen(3, false);
         // A result the file refused goes to the backup once it is stored or given up.
         push = !unstored_;
+        // Asked once the stop is over and the hall's picture taken: never
+        // inside a keypad's handler, a tick or that picture's capture.
+        if (index == 0 && unstored_)
+            AskUnstoredSoon(true);
     }
     ExitScanWatchScreen2();
     if (index == 0 && push && IsMainMachine())
@@ -220,16 +225,18 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
         } else {
             TakePressesReceived();
             tmrFlash_->stop();
-            gbKeyScanning = false;
+            // The stop takes the presses that came meanwhile: the scan still takes them.
             host->signin()->Stop();
+            gbKeyScanning = false;
+            gsActionState = QStringLiteral("签到结束");
             if (running_) {
                 if (!bManual)
                     DrawSign(0, true);
                 running_ = false;
                 stored = StoreSignIns();
+                gsActionState = QStringLiteral("签到结束");
                 PlayCue(SoundSignEnd);
             }
-            gsActionState = QStringLiteral("签到结束");
             cmdScan_[1]->setEnabled(true);
             cmdScan_[2]->setEnabled(true);
             ShowSigner(0, true);
@@ -245,17 +252,63 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
 
 bool frmFlowScan::StoreSignIns()
 {
-    // SaveSignResult's own box says why the file refused.
-    while (!SaveSignResult()) {
-        if (MsgBox(QStringLiteral(
-                       "本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n"
-                       "重试：排除上面所说的原因后再存一次。\n"
-                       "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据。"),
-                   vbRetryCancel | vbExclamation, kHint) != vbRetry) {
-            RestoreSignIns();
+    const QPointer<frmFlowScan> alive(this);
+    QString why;
+    const auto store = [&why] {
+        // The file's refusal goes to the log here; the question says why.
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        const bool stored = SaveSignResult();
+        why = stored ? QString() : MeetFileRefusal();
+        return stored;
+    };
+    signInsKept_ = true;
+    bool stored = store();
+    while (!stored) {
+        // Nobody can be asked (an end signal): kept for the end's own store.
+        if (ModalBoxesHeld())
             return false;
+        // While it is asked, the hall says the sign-in has ended and is not stored.
+        gsActionState = QStringLiteral("签到结束") + UnstoredResultMark();
+        SignEnd();
+        RequestChairmanScreen(2, false);
+        const int answer =
+            MsgBox(QStringLiteral("本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n") +
+                       (why.isEmpty() ? QString() : why + QStringLiteral("\n\n")) +
+                       QStringLiteral(
+                           "重试：排除上面所说的原因后再存一次。\n"
+                           "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据"
+                           "（放弃前再确认一次）。\n"
+                           "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。"),
+                   vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
+        if (!alive)
+            return false;
+        if (!signInsKept_)
+            return true; // stored meanwhile, at an end signal
+        if (answer == vbRetry) {
+            stored = store();
+            continue;
         }
+        // Esc or the close button keep them: asked again.
+        if (answer != vbCancel)
+            continue;
+        const bool giveUp =
+            MsgBox(QStringLiteral(
+                       "确定放弃本次签到的结果吗？\n\n"
+                       "放弃后不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据，"
+                       "本次签到的结果不能恢复。\n\n"
+                       "是：放弃本次签到的结果。\n否：保留，回到重试/取消。"),
+                   vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+        if (!alive)
+            return false;
+        if (!signInsKept_)
+            return true;
+        if (!giveUp)
+            continue;
+        signInsKept_ = false;
+        RestoreSignIns();
+        return false;
     }
+    signInsKept_ = false;
     CheckpointMeetingSoon();
     return true;
 }
@@ -368,11 +421,21 @@ void frmFlowScan::StartItem()
     if (gAdoConn && gAdoConn->isOpen())
         clearing.emplace(*gAdoConn);
     const QString cleared = JoinVoteResult(QString(), QString(), QString());
-    if (!clearing || !clearing->started() || !SaveVoteKey(before.ya_id, -1) ||
-        !SaveVoteState(before.ya_id, 0, cleared, QString())) {
+    bool clearedInFile = false;
+    {
+        // No box while the transaction is open (a link's event run in its
+        // loop could copy the uncommitted state): the refusal is logged here
+        // and told once the transaction has rolled back.
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        clearedInFile = clearing && clearing->started() && SaveVoteKey(before.ya_id, -1) &&
+                        SaveVoteState(before.ya_id, 0, cleared, QString());
+    }
+    if (!clearedInFile) {
+        const QString why = MeetFileRefusal();
         clearing.reset();
         SplitVoteResult(before.ya_result);
-        MsgBox(QStringLiteral("无法清除此议案原有的结果，未开始") + actionName_ + QStringLiteral("。"),
+        MsgBox(QStringLiteral("无法清除此议案原有的结果，未开始") + actionName_ + QStringLiteral("。") +
+                   (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why),
                vbInformation, kHint);
         return;
     }
@@ -457,9 +520,9 @@ void frmFlowScan::StopItem()
         // Marked voted only when the result was stored.
         if (IsControlMode())
             Control(gControlForFlowScan.SetVoteSign, gCurFlowIdx, gtFVYA.ya_state > 0);
-        // Asked once the stop is over: never inside a keypad's handler or a tick.
+        // The hall says the vote has ended with its result not stored, while that is so.
         if (unstored_)
-            QTimer::singleShot(0, this, [this] { ResolveUnstoredResult(); });
+            gsActionState += UnstoredResultMark();
     }
     ItemEnd();
 }
@@ -663,6 +726,11 @@ bool frmFlowScan::StoreUnstoredResult()
             if (gtMeetInfo.hy_resultshow != 1 && !tmrDelaySend_->isActive())
                 SendVoteResult(1);
         }
+        // Nor does its state line any more.
+        if (gsActionState.endsWith(UnstoredResultMark())) {
+            gsActionState.chop(UnstoredResultMark().size());
+            SendRemoteCmd(rkVote, rcStartStop);
+        }
     }
     if (IsControlMode())
         Control(gControlForFlowScan.SetVoteSign, done.idx, done.state > 0);
@@ -674,35 +742,73 @@ bool frmFlowScan::StoreUnstoredResult()
     return true;
 }
 
+void frmFlowScan::AskUnstoredSoon(bool showAgain)
+{
+    askShowAgain_ = showAgain;
+    if (std::exchange(askQueued_, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (std::exchange(askQueued_, false))
+            ResolveUnstoredResult(askShowAgain_);
+    });
+}
+
 void frmFlowScan::ResolveUnstoredResult(bool showAgain)
 {
-    if (!unstored_)
+    // One question at a time: a call while it stands (or asked since) has its answer.
+    askQueued_ = false;
+    if (!unstored_ || askingUnstored_)
         return;
     // Never asked inside a link's handler: it waits for the event loop.
     if (ModalBoxesHeld()) {
-        QTimer::singleShot(0, this, [this, showAgain] { ResolveUnstoredResult(showAgain); });
+        AskUnstoredSoon(showAgain);
         return;
     }
-    for (;;) {
+    const QPointer<frmFlowScan> alive(this);
+    askingUnstored_ = true;
+    bool giveUp = false;
+    while (!giveUp) {
         const UnstoredResult& u = *unstored_;
         const QString answers = u.named ? QStringLiteral("和记名数据") : QString();
-        const int answer = MsgBox(
-            QStringLiteral("本次") + u.action + QStringLiteral("的结果未能存入会议文件。\n\n") +
-                (u.why.isEmpty() ? QString() : u.why + QStringLiteral("\n\n")) +
-                QStringLiteral("会议文件中此议案仍是") + u.action + QStringLiteral("开始前的状态；计出的结果") + answers +
-                QStringLiteral("保留在本机，尚未存入。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") +
-                u.action + QStringLiteral("的结果") + answers + QStringLiteral("，也不发送到备份机；需要时请重新") +
-                u.action + QStringLiteral("。"),
-            vbRetryCancel | vbExclamation, kHint);
+        const int answer =
+            MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果未能存入会议文件。\n\n") +
+                       (u.why.isEmpty() ? QString() : u.why + QStringLiteral("\n\n")) +
+                       QStringLiteral("会议文件中此议案仍是") + u.action +
+                       QStringLiteral("开始前的状态；计出的结果") + answers +
+                       QStringLiteral(
+                           "保留在本机，尚未存入。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") +
+                       u.action + QStringLiteral("的结果") + answers +
+                       QStringLiteral("，也不发送到备份机（放弃前再确认一次）；需要时请重新") + u.action +
+                       QStringLiteral("。\n关闭此框（Esc）：结果仍保留在本机，开始下一项或返回时再询问。"),
+                   vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
+        if (!alive)
+            return;
         if (!unstored_)
-            return; // settled meanwhile
+            break; // settled meanwhile
         if (answer == vbRetry) {
             if (StoreUnstoredResult())
-                return;
+                break;
             continue;
         }
-        break;
+        // Esc or the close button: kept, as while the question stood.
+        if (answer != vbCancel)
+            break;
+        const UnstoredResult& k = *unstored_;
+        giveUp =
+            MsgBox(QStringLiteral("确定放弃本次") + k.action + QStringLiteral("的结果") + answers +
+                       QStringLiteral("吗？\n\n放弃后不再存入，也不发送到备份机；会议文件中此议案仍是") +
+                       k.action + QStringLiteral("开始前的状态，计出的结果不能恢复，需要时请重新") +
+                       k.action + QStringLiteral("。\n\n是：放弃本次") + k.action + QStringLiteral("的结果") +
+                       answers + QStringLiteral("。\n否：保留，回到重试/取消。"),
+                   vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+        if (!alive)
+            return;
+        if (!unstored_)
+            break;
     }
+    askingUnstored_ = false;
+    if (!giveUp || !unstored_)
+        return;
     // Given up: memory, the counters and the hall take the item as the file holds it.
     const UnstoredResult u = std::move(*unstored_);
     unstored_.reset();
@@ -720,6 +826,98 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
                (u.named ? QStringLiteral("和记名数据") : QString()) +
                QStringLiteral("已放弃，没有存入会议文件。会议文件中此议案仍是") + u.action + QStringLiteral("开始前的状态。"),
            vbInformation, kHint);
+}
+
+bool frmFlowScan::SettleUnstoredResult()
+{
+    if (unstored_)
+        ResolveUnstoredResult(false);
+    return !unstored_;
+}
+
+void frmFlowScan::LogLostResult(const QString& when)
+{
+    const UnstoredResult& u = *unstored_;
+    QStringList named;
+    named.reserve(qsizetype(u.answers.size()));
+    for (const NamedAnswer& a : u.answers)
+        named << QString::number(a.ryId) + QLatin1Char('=') + a.key;
+    // Everything it held, so that the result can be entered again by hand.
+    ShowErr(kStoreLocation,
+            when + QStringLiteral("：议程") + QString::number(u.idx) + QStringLiteral("的") + u.action +
+                QStringLiteral("结果未能存入会议文件，已丢失，会议文件中此议案仍是") + u.action +
+                QStringLiteral("开始前的状态。计出的结果（状态") + QString::number(u.state) +
+                QStringLiteral("，") + u.date + QStringLiteral("）：") + u.result +
+                (u.named ? QStringLiteral("；记名数据%1条（代表ry_id=按键）：").arg(named.size()) +
+                               named.join(QStringLiteral("；"))
+                         : QString()) +
+                (u.why.isEmpty() ? QString() : QStringLiteral("；原因：") + u.why),
+            false, true);
+}
+
+void frmFlowScan::StopForEndSignal(const QString& signalName)
+{
+    const QString said = QStringLiteral("收到结束信号") + signalName;
+    const bool signRan = running_ && signScan_;
+    const bool itemRan = running_ && !signScan_;
+    if (running_) {
+        const int16_t idx = gCurFlowIdx;
+        const QString what =
+            signRan ? QStringLiteral("签到")
+                    : QStringLiteral("议程") + QString::number(idx) + QStringLiteral("的") + actionName_;
+        ShowErr(signRan ? kSignLocation : kItemLocation,
+                said + QStringLiteral("：正在进行的") + what + QStringLiteral("按停止的步骤结束并存入"),
+                false, true);
+        cmdScan_Click(0);
+        if (signRan && !signInsKept_)
+            ShowErr(kSignLocation,
+                    said + QStringLiteral("：签到的结果已存入会议文件，已签到%1人").arg(GetSignedCount()),
+                    false, true);
+        if (itemRan && !unstored_)
+            ShowErr(kStoreLocation, said + QStringLiteral("：") + what + QStringLiteral("结果已存入会议文件"),
+                    false, true);
+    }
+    // A result refused before the signal has one more try; one refused just now does not wait again.
+    if (unstored_) {
+        const int16_t idx = unstored_->idx;
+        const QString action = unstored_->action;
+        if (!itemRan && StoreUnstoredResult()) {
+            ShowErr(kStoreLocation,
+                    said + QStringLiteral("：议程") + QString::number(idx) + QStringLiteral("保留的") +
+                        action + QStringLiteral("结果已存入会议文件"),
+                    false, true);
+        } else {
+            LogLostResult(said);
+            unstored_.reset();
+            gbResultUnstored = false;
+        }
+    }
+    if (signInsKept_) {
+        bool stored = false;
+        if (!signRan) {
+            NoModalBoxes quiet(NoModalBoxes::Log);
+            stored = SaveSignResult();
+        }
+        signInsKept_ = false;
+        QStringList times;
+        for (int m = 1; m <= giVoteManCount && m < int(gtVoteMan.size()); ++m)
+            if (!gtVoteMan[size_t(m)].ry_signTime.isEmpty())
+                times << QString::number(gtVoteMan[size_t(m)].ry_id) + QLatin1Char('=') +
+                             gtVoteMan[size_t(m)].ry_signTime;
+        if (stored)
+            ShowErr(kSignLocation,
+                    said + QStringLiteral("：保留的签到结果已存入会议文件，已签到%1人").arg(times.size()),
+                    false, true);
+        else
+            ShowErr(
+                kSignLocation,
+                said +
+                    QStringLiteral("：本次签到的结果未能存入会议文件，已丢失，会议文件中的签到数据没有改变。"
+                                   "已签到%1人（代表ry_id=签到时间）：")
+                        .arg(times.size()) +
+                    times.join(QStringLiteral("；")) + QStringLiteral("；原因：") + MeetFileRefusal(),
+                false, true);
+    }
 }
 
 void frmFlowScan::SetStoredResult(int16_t state, const QString& result, const QString& date)

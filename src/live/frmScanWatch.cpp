@@ -836,7 +836,7 @@ void frmScanWatch::cmdSetValue_Click()
                 if (SetManSeatByIC(0, seat, false) == CardSeat::Refused) {
                     gtKey[size_t(key)].bytState = before;
                     // The file's reason, as its own box would have said it.
-                    MsgBox(MeetFileRefusal(), vbInformation, QStringLiteral("mdlDbPrivate_SaveSignRecords"));
+                    MsgBox(MeetFileRefusal(), vbInformation, QStringLiteral("提示"));
                     NotDone(seat, false);
                     return;
                 }

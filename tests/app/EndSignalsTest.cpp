@@ -5,15 +5,18 @@
 #include "app/ProgramStart.h"
 #include "core/SysPar.h"
 #include "core/mdlMain.h"
+#include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
 #include "live/frmShowScreen.h"
 #include "shell/frmLogin.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QWidget>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -76,6 +79,47 @@ TEST(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
     }
     gExitSteps.endProcess = {};
     sPath.clear();
+    frmShowScreen::Unload();
+    if (frmLogin::exists())
+        delete frmLogin::instance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A screen with changes that asks whether to save them as the program ends
+// on a signal is not asked (nobody is there); the log names the signal as the
+// reason, not a peer's message.
+TEST(EndSignals, AQuestionNotAskedAtTheEndNamesTheSignal)
+{
+    TempApp app;
+    const bool started = StartProgram(app.root());
+    InstallBoxRecorder();
+    ASSERT_TRUE(started);
+    int ends = 0;
+    gExitSteps.endProcess = [&ends] { ++ends; };
+    // An editor holding changes: its close asks whether to save them.
+    class Editor : public QWidget {
+    protected:
+        void closeEvent(QCloseEvent* e) override
+        {
+            if (MsgBox(QStringLiteral("议案已经改变，是否要保存？"), vbYesNoCancel | vbQuestion) == vbCancel)
+                e->ignore();
+        }
+    };
+    auto* editor = new Editor;
+    editor->setObjectName(QStringLiteral("frmEditorWithChanges"));
+    editor->show();
+    FormLoaded(editor);
+    Boxes().clear();
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends > 0; }));
+    EXPECT_TRUE(Boxes().boxes.empty());
+    const QString log = LogOf(gSysPath.ErrLog);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("未询问（收到结束信号SIGHUP，不弹出对话框）：议案已经改变，是否要保存？")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("处理对方消息时"))) << log.toStdString();
+    gExitSteps.endProcess = {};
+    delete editor;
     frmShowScreen::Unload();
     if (frmLogin::exists())
         delete frmLogin::instance();

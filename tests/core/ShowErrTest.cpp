@@ -239,3 +239,58 @@ TEST_F(ShowErrTest, InsideALinkHandlerNoBoxIsModal)
     MsgBox(QStringLiteral("之后照常"), vbInformation);
     EXPECT_EQ(test::Boxes().boxes.size(), 1u);
 }
+
+// A question not asked says in the log why: a peer's message by default, the
+// moment an enclosing guard names (an end signal) otherwise, also through an
+// inner guard of its own. A question whose 取消 gives something up answers
+// with neither 取消 nor 重试 when it cannot be asked: what it asks about stays.
+TEST_F(ShowErrTest, AQuestionNotAskedSaysWhyAndKeepsWhatItAsksAbout)
+{
+    {
+        NoModalBoxes peer;
+        EXPECT_EQ(MsgBox(QStringLiteral("问一"), vbYesNo | vbQuestion), int(vbNo));
+    }
+    {
+        NoModalBoxes signal(NoModalBoxes::Log, QStringLiteral("收到结束信号SIGTERM"));
+        EXPECT_EQ(MsgBox(QStringLiteral("问二"), vbYesNoCancel | vbQuestion), int(vbCancel));
+        {
+            NoModalBoxes quiet(NoModalBoxes::Log);
+            EXPECT_EQ(MsgBox(QStringLiteral("问三"), vbRetryCancel | vbCloseKeeps), int(vbClosed));
+        }
+    }
+    const QString logged = QString::fromUtf8(log());
+    EXPECT_TRUE(logged.contains(QStringLiteral("未询问（处理对方消息时不弹出对话框）：问一")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("未询问（收到结束信号SIGTERM，不弹出对话框）：问二")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("未询问（收到结束信号SIGTERM，不弹出对话框）：问三")))
+        << logged.toStdString();
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+}
+
+// While an open transaction holds boxes, none runs a loop of its own: a box
+// with only 确定 comes, in order, once the outermost guard has gone; a
+// question is not asked, its safe answer given and the log told why.
+TEST_F(ShowErrTest, BoxesRaisedWhileHeldComeOnceTheLastGuardHasGone)
+{
+    {
+        BoxesAfter outer;
+        MsgBox(QStringLiteral("一"), vbInformation, QStringLiteral("甲"));
+        {
+            BoxesAfter inner;
+            ShowErr(QStringLiteral("乙"), QStringLiteral("二"), true, true);
+            EXPECT_EQ(MsgBox(QStringLiteral("要继续吗"), vbYesNo | vbQuestion), int(vbNo));
+        }
+        EXPECT_TRUE(test::Boxes().boxes.empty());
+    }
+    ASSERT_EQ(test::Boxes().boxes.size(), 2u);
+    EXPECT_EQ(test::Boxes().boxes[0].text, QStringLiteral("一"));
+    EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("甲"));
+    EXPECT_EQ(test::Boxes().boxes[1].text, QStringLiteral("二"));
+    EXPECT_EQ(test::Boxes().boxes[1].title, QStringLiteral("乙"));
+    const QString logged = QString::fromUtf8(log());
+    EXPECT_TRUE(logged.contains(QStringLiteral("未询问（数据库事务进行中不弹出对话框）：要继续吗")))
+        << logged.toStdString();
+    MsgBox(QStringLiteral("之后照常"), vbInformation);
+    EXPECT_EQ(test::Boxes().boxes.size(), 3u);
+}

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,65 @@ TEST(WidgetMsgBoxTest, TextIsShownAsItIsNeverAsMarkup)
     EXPECT_EQ(shown, text);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(title, QStringLiteral("双机备份"));
+}
+
+// Esc and the close button of a question whose 取消 gives something up answer
+// vbClosed, never 取消; its visible buttons stay 重试 and 取消, each answering
+// as itself. On any other box Esc and the close button answer 取消 as before.
+TEST(WidgetMsgBoxTest, EscAndCloseOfAQuestionThatKeepsAreNotItsCancel)
+{
+    InstallWidgetMsgBox();
+    struct Restore {
+        ~Restore() { InstallBoxRecorder(); }
+    } restore;
+    enum Act { Esc, CloseButton, ClickRetry, ClickCancel };
+    struct Case {
+        const char* name;
+        int style;
+        Act act;
+        int answer;
+    };
+    const int keeps = vbRetryCancel | vbExclamation | vbCloseKeeps;
+    const Case cases[] = {
+        {"Esc", keeps, Esc, vbClosed},
+        {"the close button", keeps, CloseButton, vbClosed},
+        {"重试", keeps, ClickRetry, vbRetry},
+        {"取消", keeps, ClickCancel, vbCancel},
+        {"Esc, another box", vbRetryCancel | vbExclamation, Esc, vbCancel},
+        {"the close button, another box", vbRetryCancel | vbExclamation, CloseButton, vbCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            for (QAbstractButton* b : box->buttons())
+                if (b->isVisible())
+                    shown << b->text();
+            switch (c.act) {
+            case Esc:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            case CloseButton:
+                box->close();
+                break;
+            case ClickRetry:
+                box->button(QMessageBox::Retry)->click();
+                break;
+            case ClickCancel:
+                box->button(QMessageBox::Cancel)->click();
+                break;
+            }
+        });
+        poll.start(20);
+        EXPECT_EQ(MsgBox(QStringLiteral("本次表决的结果未能存入会议文件。"), c.style, QStringLiteral("提示")),
+                  c.answer);
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("重试"), QStringLiteral("取消")}));
+    }
 }
 
 constexpr char kSmallScreen[] = "VT_BOX_ON_A_1024_SCREEN";

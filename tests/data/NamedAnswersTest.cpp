@@ -152,7 +152,7 @@ TEST_F(NamedAnswersTest, OnlySignedInKeypadsWhenOnlySignedInDelegatesVote)
 }
 
 // A failure after the old rows are deleted and some new ones written leaves
-// T_AJ exactly as it was, other items' rows included.
+// T_AJ exactly as it was, other items' rows included, and is told only then.
 TEST_F(NamedAnswersTest, FailureInTheMiddleOfASaveKeepsEarlierAnswers)
 {
     AddDelegates(Seats(1, 20));
@@ -170,9 +170,23 @@ TEST_F(NamedAnswersTest, FailureInTheMiddleOfASaveKeepsEarlierAnswers)
                                 "Begin Select Raise(Abort, 'injected failure'); End"),
               0);
     test::Boxes().clear();
+    // The box comes once the refused transaction has rolled back: what is
+    // read while it stands is the file's, and what an event run in its loop
+    // writes (a link's, say) is kept, never undone with the refused save.
+    QStringList readInBox;
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        test::Boxes().boxes.push_back(r);
+        readInBox = AjRows();
+        gAdoConn->execute("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Values(9, 1, '|1', '')");
+        return int(vbOK);
+    });
     EXPECT_FALSE(SaveVoteKey(5, 0));
+    test::InstallBoxRecorder();
     ASSERT_EQ(test::Boxes().boxes.size(), 1u);
     EXPECT_EQ(test::Boxes().boxes[0].title, "mdlDbPrivate_SaveVoteKey");
+    EXPECT_EQ(readInBox, before);
+    EXPECT_EQ(AjRows(), before + QStringList{QStringLiteral("9/1/|1/")});
+    ASSERT_EQ(gAdoConn->execute("Delete From T_AJ Where ya_id=9"), 1);
     EXPECT_EQ(AjRows(), before);
 
     // The connection is usable afterwards: a later save succeeds.

@@ -70,6 +70,8 @@ TEST_F(SaveErrors, AFailedSaveNamesTheCauseAndWhatToDo)
         EXPECT_FALSE(SaveSignResult());
 
         ASSERT_EQ(Boxes().boxes.size(), 1u);
+        // Titled as the vote stop's refusal is; the place it failed goes to the log.
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("提示"));
         const QString box = Boxes().boxes[0].text;
         EXPECT_TRUE(box.startsWith(QString::fromUtf8(c.words))) << box.toStdString();
         EXPECT_TRUE(box.contains(QString::fromUtf8(c.advice))) << box.toStdString();
@@ -78,6 +80,7 @@ TEST_F(SaveErrors, AFailedSaveNamesTheCauseAndWhatToDo)
         const QString log = LogText();
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged) + QString::fromUtf8(c.words)))
             << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("mdlDbPrivate_SaveSignResult"))) << log.toStdString();
         EXPECT_TRUE(log.contains(QLatin1String(c.english))) << log.toStdString();
         other.reset();
         EXPECT_EQ(SignedInFile(), 0) << "nothing of the failed save is kept";

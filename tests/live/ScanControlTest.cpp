@@ -329,6 +329,43 @@ TEST_F(NamedStopTest, RevoteClearsResultAndNamedAnswersTogether)
     EXPECT_TRUE(AjRows(id).isEmpty());
 }
 
+// A re-vote whose clearing the file refuses keeps the stored result and named
+// answers, and says so with the file's reason in one box, shown only once the
+// clearing has rolled back: what is read while it stands is the file's, and
+// what an event run in its loop writes is kept.
+TEST_F(NamedStopTest, ARefusedClearingIsToldOnceItHasRolledBack)
+{
+    frmFlowScan* f = Voted();
+    const QStringList voted = YaRow(id);
+    ASSERT_GE(gAdoConn->execute("Create Trigger fail_ya Before Update Of ya_state On T_YA "
+                                "Begin Select Raise(Abort, 'injected failure'); End"),
+              0);
+    QList<MsgBoxRequest> boxes;
+    QStringList readInBox;
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        boxes << r;
+        if ((r.style & 7) == vbYesNo)
+            return int(vbYes); // 是否重新表决
+        readInBox = AjRows(id);
+        gAdoConn->execute("Update T_RY Set ry_resume='写于框中' Where ry_seat=1");
+        return int(vbOK);
+    });
+    f->cmdScan_Click(1);
+    InstallBoxRecorder();
+    EXPECT_FALSE(gbKeyScanning);
+    ASSERT_EQ(boxes.size(), 2) << BoxTexts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(boxes[1].title, QStringLiteral("提示"));
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("无法清除此议案原有的结果，未开始表决。\n\n")))
+        << boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("injected failure"))) << boxes[1].text.toStdString();
+    EXPECT_EQ(readInBox, (QStringList{"1:|1", "2:|1", "3:|1"}));
+    EXPECT_EQ(YaRow(id), voted);
+    EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|1"}));
+    SqlStatement st = gAdoConn->prepare("Select ry_resume From T_RY Where ry_seat=1");
+    EXPECT_TRUE(st.next() && st.text(0) == QStringLiteral("写于框中"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("injected failure"))) << LogText().toStdString();
+}
+
 // The stop stores result and named answers in one transaction: when the named
 // answers cannot be written, the stored result stays as it was before the
 // stop, and the operator is asked to try again; once the file takes writes

@@ -8,6 +8,7 @@
 #include "data/mdlFlashTable.h"
 #include "links/BaseSimProcess.h"
 #include "links/net/BaseLinkSettings.h"
+#include "links/sdk/SdkObjects.h"
 #include "live/FlowScanDisplay.h"
 
 #include <QElapsedTimer>
@@ -153,6 +154,47 @@ TEST_F(ScansOverTcpTest, AnswersThatReachedThisMachineBeforeTheStopCount)
     EXPECT_EQ(gVoteResult.iPressed, 6);
     EXPECT_EQ(StoredPressed(id), 6);
     EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|1", "4:|1", "5:|1", "6:|1", "7:|", "8:|", "9:|"}));
+    EXPECT_EQ(frmSDK::instance()->latePressesPending(), 0);
+    EXPECT_EQ(LateLogged(), 0);
+}
+
+// Sign-in presses that reach this machine while the stop is under way, after
+// its first step has taken all it may (a stream that does not pause: each
+// press handed on lets the next one come), are handed on by the base's stop
+// itself: the sign-in still counts them, as the vote stop counts its answers.
+TEST_F(ScansOverTcpTest, SignInPressesHandedOnByTheStopItselfCount)
+{
+    constexpr int kKeypads = 80;
+    Hall(kKeypads);
+    LoadVoteMan();
+    frmFlowScan* f = SignConsole();
+    ASSERT_TRUE(WaitUntil([] { return frmSDK::instance()->baseConnection()->LinkUp(); },
+                          BaseSimProcess::kLongWaitMs));
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    ASSERT_TRUE(base.waitLine(QStringLiteral("scan signin started")).hasMatch());
+    ASSERT_EQ(base.say("press 1 1"), QStringLiteral("ok"));
+    ASSERT_TRUE(WaitUntil([] { return GetReadyKeyCount() == 1; }, BaseSimProcess::kLongWaitMs));
+    QTcpSocket* sock = BaseSocket();
+    ASSERT_TRUE(sock);
+    // The stream: one press waits unread when the stop begins, and each press
+    // handed on brings the next, unread until it is taken, up to the last keypad.
+    ASSERT_EQ(base.sayHeld("press 2 1"), QStringLiteral("ok"));
+    ASSERT_TRUE(HeldUntil([&] { return Unread(sock) > 0; }));
+    int last = 2;
+    QObject::connect(frmSDK::instance()->signin(), &Signin::KeyStatus, f,
+                     [&](const QString&, int keyId, int, const QString&) {
+                         if (keyId != last || last >= kKeypads)
+                             return;
+                         ++last;
+                         EXPECT_EQ(base.sayHeld("press " + QByteArray::number(last) + " 1"),
+                                   QStringLiteral("ok"));
+                         EXPECT_TRUE(HeldUntil([&] { return Unread(sock) > 0; }));
+                     });
+    f->cmdScan_Click(0);
+    EXPECT_EQ(last, kKeypads);
+    EXPECT_FALSE(gbKeyScanning);
+    EXPECT_EQ(SignedInRows(), kKeypads);
     EXPECT_EQ(frmSDK::instance()->latePressesPending(), 0);
     EXPECT_EQ(LateLogged(), 0);
 }

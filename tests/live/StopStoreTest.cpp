@@ -5,11 +5,18 @@
 #include "LiveFixture.h"
 
 #include "controls/VoteSurface.h"
+#include "core/mdlMain.h"
+#include "core/widgets/WidgetMsgBox.h"
 #include "data/mdlResultPage.h"
 #include "live/DisplayInstall.h"
 #include "live/frmVote.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <QFile>
+#include <deque>
 
 namespace vt::test {
 
@@ -55,6 +62,37 @@ protected:
             return answer(int(questions.size()));
         });
     }
+    // Every question about the kept result and every confirmation of giving
+    // it up, in order ("Q" and "C"), answered from `script`; once that has
+    // run out, 重试 and 否.
+    void AnswerFrom(std::deque<int> script)
+    {
+        questions.clear();
+        asked.clear();
+        stateAsked.clear();
+        SetMsgBoxHandler([this, script](const MsgBoxRequest& r) mutable {
+            Boxes().boxes.push_back(r);
+            const int set = r.style & 7;
+            if (set != vbRetryCancel && set != vbYesNo)
+                return int(vbOK);
+            const bool escBox = r.text.startsWith(QStringLiteral("正在按键"));
+            questions << r.text;
+            asked << (set == vbRetryCancel ? QStringLiteral("Q")
+                      : escBox             ? QStringLiteral("E")
+                                           : QStringLiteral("C"));
+            stateAsked << Tag(0);
+            if (set == vbRetryCancel) {
+                EXPECT_TRUE(r.style & vbCloseKeeps) << "Esc and the close button must keep the result";
+            } else if (!escBox) {
+                EXPECT_TRUE(r.style & vbDefaultButton2) << "the default button must keep the result";
+            }
+            if (script.empty())
+                return int(set == vbRetryCancel ? vbRetry : vbNo);
+            const int a = script.front();
+            script.pop_front();
+            return a;
+        });
+    }
     // What a copy of the meeting file alone, without the log beside it, answers.
     QString InFileAlone(const QString& sql) const
     {
@@ -69,14 +107,17 @@ protected:
         return st.next() ? st.text(0) : QString();
     }
     QStringList questions;
+    QStringList asked;
+    // What the hall's state line read at each of them.
+    QStringList stateAsked;
 };
 
 } // namespace
 
 // A stop whose result the file refuses keeps the count: 重试 while the file
 // still refuses asks again with the reason, 重试 once it is free stores the
-// same result and named answers a stored stop would have; 取消 gives them up,
-// says so, and memory and the hall hold the item as the file does.
+// same result and named answers a stored stop would have; 取消, confirmed,
+// gives them up, says so, and memory and the hall hold the item as the file does.
 TEST_F(StopStore, ARefusedResultIsKeptUntilStoredAgainOrGivenUp)
 {
     struct Case {
@@ -157,8 +198,18 @@ TEST_F(StopStore, ARefusedResultIsKeptUntilStoredAgainOrGivenUp)
                 lock.reset();
             return int(c.retry ? vbRetry : vbCancel);
         });
+        // 取消 gives up only once confirmed, in a second question.
+        if (!c.retry)
+            AnswerFrom({vbRetry, vbCancel, vbYes});
         Deliver();
         InstallBoxRecorder();
+        if (!c.retry) {
+            EXPECT_EQ(asked, (QStringList{"Q", "Q", "C"}));
+            ASSERT_EQ(questions.size(), 3);
+            EXPECT_TRUE(questions[2].startsWith(QStringLiteral("确定放弃本次表决的结果和记名数据吗？")))
+                << questions[2].toStdString();
+            questions.removeLast();
+        }
         ASSERT_EQ(questions.size(), 2);
         for (const QString& q : questions) {
             EXPECT_TRUE(q.startsWith(QStringLiteral("本次") + c.action +
@@ -312,6 +363,232 @@ TEST_F(StopStore, TheHallShowsARefusedResultAsNotStored)
         delete f;
         Deliver();
     }
+}
+
+// Esc or the close button on the question, or 否 when asked to confirm giving
+// the result up, keep it as while the question stood: nothing stored, nothing
+// given up, the hall saying it is not stored; the console's 返回 asks again
+// and, the file free, 重试 stores what a stored stop would have.
+TEST_F(StopStore, EscTheCloseButtonOrANoToGivingUpKeepTheResult)
+{
+    struct Case {
+        const char* name;
+        std::deque<int> answers;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"Esc or the close button", {vbClosed}, {"Q"}},
+        {"取消, then 否 to giving up, then Esc", {vbCancel, vbNo, vbClosed}, {"Q", "C", "Q"}},
+    };
+    Hall(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAdoConn->execute("Delete From T_YA");
+        gAdoConn->execute("Delete From T_AJ");
+        items_ = 0;
+        const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+        gCurFlowIdx = 1;
+        frmFlowScan* f = Console(false);
+        Run(f, {"1,1", "1,1", "1,2"});
+        f->cmdScan_Click(0);
+        const QStringList stored = Stored(id);
+        const QStringList answers = AjRows(id);
+        ASSERT_EQ(answers.size(), 3);
+
+        Run(f, {"1,1", "1,1", "1,2"});
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        f->cmdScan_Click(0);
+        AnswerFrom(c.answers);
+        Deliver();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_TRUE(f->resultUnstored());
+        EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
+        EXPECT_TRUE(AjRows(id).isEmpty());
+        EXPECT_EQ(gVoteResult.iPressed, 3);
+        EXPECT_EQ(Tag(0), QStringLiteral("表决结束（未存入会议文件）"));
+        EXPECT_FALSE(LogText().contains(QStringLiteral("已按操作员的选择放弃"))) << LogText().toStdString();
+        // Nothing more is asked until the operator does something that needs it.
+        Deliver();
+        EXPECT_EQ(asked, c.asked);
+
+        lock.reset();
+        AnswerFrom({vbRetry});
+        EXPECT_TRUE(f->close());
+        InstallBoxRecorder();
+        EXPECT_EQ(asked, QStringList{"Q"});
+        EXPECT_EQ(Stored(id), stored);
+        EXPECT_EQ(AjRows(id), answers);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (frmFlowScan::exists())
+            delete frmFlowScan::instance();
+        Deliver();
+    }
+}
+
+// The real box: Esc and its close button answer neither 重试 nor 取消, and
+// the result stays kept until the next start stores it.
+TEST_F(StopStore, EscAndTheCloseButtonOfTheRealQuestionKeepTheResult)
+{
+    Hall(3);
+    const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    gCurFlowIdx = 1;
+    frmFlowScan* f = Console(false);
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "the close button");
+        InstallBoxRecorder();
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        for (int k = 1; k <= 3; ++k)
+            f->ShowPress(QString::number(k), QStringLiteral("1,1"));
+        Second(f);
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(f->resultUnstored());
+        // Every box the real one; the question answered by the key or the
+        // close button, any other box by its first button.
+        InstallWidgetMsgBox();
+        QStringList seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            seen << box->text().left(12);
+            if (!box->button(QMessageBox::Retry))
+                box->buttons().constFirst()->click();
+            else if (esc)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+        });
+        poll.start(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && !QApplication::activeModalWidget(); }));
+        Deliver();
+        InstallBoxRecorder();
+        poll.stop();
+        EXPECT_EQ(seen.size(), 1) << seen.join(QLatin1Char('/')).toStdString();
+        EXPECT_TRUE(f->resultUnstored());
+        EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
+        EXPECT_TRUE(AjRows(id).isEmpty());
+        // Stored at the next start, before it asks to run the item again.
+        lock.reset();
+        Boxes().answers = {vbRetry, vbNo};
+        f->cmdScan_Click(1);
+        EXPECT_FALSE(gbKeyScanning);
+        EXPECT_FALSE(f->resultUnstored());
+        EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|1"}));
+    }
+}
+
+// The console closed while a vote runs (the Esc box answered 是) whose result
+// the file refuses asks about the result once; 重试 that stores closes the
+// console with no box left, Esc keeps the result and the console with it.
+TEST_F(StopStore, AnEscBoxStopAsksOnceAndTheConsoleStaysWhileTheResultIsKept)
+{
+    struct Case {
+        const char* name;
+        std::deque<int> answers;
+        bool freeFirst;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"重试 once the file is free", {vbYes, vbRetry}, true, true},
+        {"Esc", {vbYes, vbClosed}, false, false},
+    };
+    Hall(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAdoConn->execute("Delete From T_YA");
+        gAdoConn->execute("Delete From T_AJ");
+        items_ = 0;
+        const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+        gCurFlowIdx = 1;
+        frmFlowScan* f = Console(false);
+        Run(f, {"1,1", "1,1", "1,2"});
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        AnswerFrom(c.answers);
+        bool released = false;
+        SetMsgBoxHandler([&, next = MsgBoxHandler(SetMsgBoxHandler({}))](const MsgBoxRequest& r) {
+            if (c.freeFirst && (r.style & 7) == vbRetryCancel && !released) {
+                released = true;
+                lock.reset();
+            }
+            return next(r);
+        });
+        EXPECT_EQ(f->close(), c.closed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Deliver();
+        EXPECT_EQ(asked, (QStringList{"E", "Q"}));
+        EXPECT_EQ(frmFlowScan::exists(), !c.closed);
+        EXPECT_EQ(YaRow(id).value(0) != QStringLiteral("0"), c.closed);
+        EXPECT_EQ(AjRows(id).size(), c.closed ? 3 : 0);
+        if (!c.closed) {
+            EXPECT_TRUE(f->resultUnstored());
+            lock.reset();
+            AnswerFrom({vbRetry});
+            EXPECT_TRUE(f->close());
+            EXPECT_EQ(asked, QStringList{"Q"});
+            EXPECT_NE(YaRow(id).value(0), QStringLiteral("0"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        InstallBoxRecorder();
+        if (frmFlowScan::exists())
+            delete frmFlowScan::instance();
+        Deliver();
+    }
+}
+
+// While the question stands, the hall says what is true: the vote has ended
+// and its result is not stored (on two screens also in the picture taken of
+// the hall, which is taken before the question); once stored, it has ended.
+TEST_F(StopStore, WhileTheQuestionStandsTheHallSaysTheVoteEndedUnstored)
+{
+    const QString unstored = QStringLiteral("表决结束（未存入会议文件）");
+    Hall(3);
+    for (const bool dual : {false, true}) {
+        SCOPED_TRACE(dual ? "two screens" : "one screen");
+        gSysPar.control = dual ? 1 : 0;
+        gAdoConn->execute("Delete From T_YA");
+        items_ = 0;
+        const int32_t id = Item(QStringLiteral("议案"), 0, VoteParText(), 0);
+        gCurFlowIdx = 1;
+        frmFlowScan* f = Console(false);
+        QStringList seen;
+        gRunSendChairmanScreen = [&](int, bool) {
+            // As the picture's capture does: the events waiting run first.
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            seen << QStringLiteral("picture ") + Tag(0);
+        };
+        Run(f, {"1,1", "1,1", "1,1"});
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        seen.clear();
+        AnswerFrom({});
+        SetMsgBoxHandler([&, next = MsgBoxHandler(SetMsgBoxHandler({}))](const MsgBoxRequest& r) {
+            if ((r.style & 7) == vbRetryCancel) {
+                seen << QStringLiteral("question ") + Tag(0);
+                lock.reset();
+            }
+            return next(r);
+        });
+        f->cmdScan_Click(0);
+        Deliver();
+        InstallBoxRecorder();
+        ASSERT_FALSE(f->resultUnstored());
+        ASSERT_GE(seen.size(), dual ? 2 : 1) << seen.join(QLatin1Char('/')).toStdString();
+        if (dual) {
+            EXPECT_EQ(seen[0], QStringLiteral("picture ") + unstored);
+        }
+        EXPECT_TRUE(seen.contains(QStringLiteral("question ") + unstored))
+            << seen.join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(Tag(0), QStringLiteral("表决结束"));
+        EXPECT_EQ(YaRow(id).value(0), QStringLiteral("2"));
+        gRunSendChairmanScreen = {};
+        delete f;
+        Deliver();
+    }
+    gSysPar.control = 0;
 }
 
 // Every stored stop is in the meeting file itself soon after it, not only in

@@ -436,6 +436,10 @@ TEST_F(ScanWatchTest, CorrectionRefusedByTheFileLeavesTheSeatAsItWas)
     EXPECT_TRUE(gtVoteMan[3].ry_signTime.isEmpty());
     EXPECT_NE(w->seatColor(1, 3), kGreen);
     EXPECT_EQ(BoxTexts().value(1), QStringLiteral("座位编号为3,补签未完成，签到数据没有改变。"));
+    // The file's reason first, titled as the box after it, never with the place it failed.
+    ASSERT_EQ(Boxes().boxes.size(), 2u);
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("locked"));
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("提示"));
     Correct(w, 2, 0);
     EXPECT_EQ(gtKey[2].bytState, ksSigned);
     EXPECT_FALSE(gtVoteMan[2].ry_signTime.isEmpty());

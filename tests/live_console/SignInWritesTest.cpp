@@ -287,10 +287,12 @@ TEST_F(SignInWritesTest, ARunOfRefusedCardReadsLeavesTheConsoleFreeBetweenWaits)
     EXPECT_EQ(f->refusedCardReads(), 25);
 }
 
-// A key-press sign-in whose stop the file refuses: the operator may try
-// again, and once the file is free it is stored and pushed; given up, memory,
-// the keypads, the counts and the hall keep what the file holds, and nothing
-// goes to the backup.
+// A key-press sign-in whose stop the file refuses: the operator is asked,
+// with the file's reason in the question itself (no box before it), and may
+// try again; once the file is free it is stored and pushed. Esc, the close
+// button or 否 to giving up ask again; given up (取消, then 是), memory, the
+// keypads, the counts and the hall keep what the file holds, and nothing goes
+// to the backup. While asked, the hall says the sign-in ended, not stored.
 TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
 {
     gSysPar.BackupEnabled = true;
@@ -301,8 +303,24 @@ TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
     frmFlowScan* f = frmFlowScan::instance();
     const struct {
         const char* name;
-        bool freeOnRetry;
-    } cases[] = {{"given up", false}, {"tried again once the file is free", true}};
+        QList<int> answers; // to each question in turn; the file is freed before the last when stored
+        bool stored;
+        QStringList asked; // Q the 重试/取消 question, C the confirmation of giving up
+    } cases[] = {
+        {"given up", {vbRetry, vbCancel, vbYes}, false, {"Q", "Q", "C"}},
+        {"tried again once the file is free", {vbRetry}, true, {"Q"}},
+        {"Esc, 否 to giving up, then tried again",
+         {vbClosed, vbCancel, vbNo, vbRetry},
+         true,
+         {"Q", "Q", "C", "Q"}},
+    };
+    const QString question =
+        QStringLiteral("本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n"
+                       "文件正被其他程序使用。请关闭正在使用它的程序后再试。\n\n"
+                       "重试：排除上面所说的原因后再存一次。\n"
+                       "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据（放弃"
+                       "前再确认一次）。\n"
+                       "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。");
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         Boxes().clear();
@@ -314,36 +332,47 @@ TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
         ASSERT_EQ(Counters(c), Counted(2, 3));
 
         std::unique_ptr<SqliteDb> lock = HoldWriteLock();
-        QStringList texts;
-        int retries = 0;
+        QList<MsgBoxRequest> boxes;
+        QStringList asked, hall;
         SetMsgBoxHandler([&](const MsgBoxRequest& r) {
-            texts << r.text;
-            if ((r.style & 7) != vbRetryCancel)
+            boxes << r;
+            const int set = r.style & 7;
+            if (set != vbRetryCancel && set != vbYesNo)
                 return int(vbOK);
-            if (k.freeOnRetry)
+            asked << (set == vbRetryCancel ? QStringLiteral("Q") : QStringLiteral("C"));
+            hall << frmSign::instance()->sign()->BoxPic(0)->tag();
+            if (set == vbRetryCancel) {
+                EXPECT_TRUE(r.style & vbCloseKeeps);
+            } else {
+                EXPECT_TRUE(r.style & vbDefaultButton2);
+            }
+            const int n = int(asked.size()) - 1;
+            if (k.stored && n == int(k.answers.size()) - 1)
                 lock.reset();
-            return ++retries < 2 ? int(vbRetry) : int(vbCancel);
+            return k.answers.value(n, int(vbCancel));
         });
         backup.clear();
         f->cmdScan_Click(0);
         InstallBoxRecorder();
         EXPECT_FALSE(gbKeyScanning);
-        const QString retryBox = QStringLiteral(
-            "本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n"
-            "重试：排除上面所说的原因后再存一次。\n"
-            "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据。");
-        if (k.freeOnRetry) {
-            ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('/')).toStdString();
-            EXPECT_EQ(texts[1], retryBox);
+        EXPECT_EQ(asked, k.asked);
+        for (const MsgBoxRequest& b : boxes) {
+            EXPECT_EQ(b.title, QStringLiteral("提示")) << b.text.toStdString();
+            if ((b.style & 7) == vbRetryCancel) {
+                EXPECT_EQ(b.text, question);
+            }
+        }
+        for (const QString& h : hall)
+            EXPECT_EQ(h, QStringLiteral("签到结束（未存入会议文件）"));
+        if (k.stored) {
             EXPECT_EQ(SignedInRows(), 2);
             EXPECT_EQ(Counters(c), Counted(2, 3));
             EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
+            EXPECT_EQ(frmSign::instance()->sign()->BoxPic(0)->tag(), QStringLiteral("签到结束"));
         } else {
-            ASSERT_EQ(texts.size(), 4) << texts.join(QLatin1Char('/')).toStdString();
-            EXPECT_TRUE(texts[0].startsWith(QStringLiteral("文件正被其他程序使用")))
-                << texts[0].toStdString();
-            EXPECT_EQ(texts[1], retryBox);
-            EXPECT_EQ(texts[3], retryBox);
+            ASSERT_EQ(boxes.size(), 3);
+            EXPECT_TRUE(boxes[2].text.startsWith(QStringLiteral("确定放弃本次签到的结果吗？")))
+                << boxes[2].text.toStdString();
             EXPECT_EQ(SignedInRows(), 0);
             for (int m = 1; m <= 3; ++m)
                 EXPECT_TRUE(gtVoteMan[size_t(m)].ry_signTime.isEmpty()) << m;

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 
@@ -147,7 +148,16 @@ int showBox(const MsgBoxRequest& r)
 {
     QMessageBox box(QApplication::activeWindow());
     const std::vector<B> buttons = fillBox(box, r);
+    if (r.style & vbCloseKeeps) {
+        // Esc and the close button press a button of their own, never shown,
+        // so that they do not answer as 取消.
+        QAbstractButton* close = box.addButton(QMessageBox::Close);
+        close->hide();
+        box.setEscapeButton(close);
+    }
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (pressed == QMessageBox::Close && (r.style & vbCloseKeeps))
+        return vbClosed;
     for (const B& b : buttons)
         if (b.qt == pressed)
             return b.result;
