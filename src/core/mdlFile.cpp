@@ -104,10 +104,9 @@ bool RenameOver(const QString& from, const QString& to)
 QString BrokenAsideName(const QString& file)
 {
     const QFileInfo fi(file);
-    const QString stem = fi.path() + QLatin1Char('/') +
-                         (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) +
-                         QStringLiteral(".损坏-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString stem =
+        fi.path() + QLatin1Char('/') + (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) +
+        QStringLiteral(".损坏-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
     QString name = stem + ext;
     for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
@@ -160,25 +159,30 @@ bool PutBack(const QString& aside, const QString& live, QString* kept, QString* 
         return true;
     }
     const QString broken = BrokenAsideName(live);
-    if (!MoveLogs(live, broken, why))
-        return false;
-    // A second name keeps the broken file in its place until the copy replaces it in one step.
+    // A second name keeps the broken file in its place until the copy
+    // replaces it in one step; its logs go with it first, so that none of
+    // them is replayed into the copy.
     const bool linked =
         ::link(QFile::encodeName(live).constData(), QFile::encodeName(broken).constData()) == 0;
     if (!linked && !RenameOver(live, broken)) {
         *why = SystemWords();
-        QString ignored;
-        MoveLogs(broken, live, &ignored);
         return false;
     }
-    if (!RenameOver(aside, live)) {
-        *why = SystemWords();
+    const auto undo = [&] {
+        QString ignored;
+        MoveLogs(broken, live, &ignored);
         if (linked)
             QFile::remove(broken);
         else
             RenameOver(broken, live);
-        QString ignored;
-        MoveLogs(broken, live, &ignored);
+    };
+    if (!MoveLogs(live, broken, why)) {
+        undo();
+        return false;
+    }
+    if (!RenameOver(aside, live)) {
+        *why = SystemWords();
+        undo();
         return false;
     }
     *kept = QFileInfo(broken).fileName();
@@ -236,9 +240,9 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             continue;
         const QString liveName = QDir::toNativeSeparators(live);
         QString why;
-        const DbSoundness state = !li.exists()       ? DbSoundness::Broken
-                                  : li.size() == 0   ? DbSoundness::Broken
-                                                     : check(live, &why);
+        const DbSoundness state = !li.exists()     ? DbSoundness::Broken
+                                  : li.size() == 0 ? DbSoundness::Broken
+                                                   : check(live, &why);
         if (state == DbSoundness::Unknown) {
             // A copy is never given up for a file that may be broken.
             QStringList names;
@@ -264,17 +268,19 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
                     chosen = it;
                     break;
                 }
-                refused << shown(it->path) +
-                               (asideWhy.isEmpty() ? QString() : QStringLiteral("（") + asideWhy + QStringLiteral("）"));
+                refused << shown(it->path) + (asideWhy.isEmpty()
+                                                  ? QString()
+                                                  : QStringLiteral("（") + asideWhy + QStringLiteral("）"));
             }
-            const QString what = !li.exists()     ? QStringLiteral("不在了")
-                                 : li.size() == 0 ? QStringLiteral("是空文件")
-                                                  : QStringLiteral("不是完好的数据库（") + why + QStringLiteral("）");
+            const QString what = !li.exists() ? QStringLiteral("不在了")
+                                 : li.size() == 0
+                                     ? QStringLiteral("是空文件")
+                                     : QStringLiteral("不是完好的数据库（") + why + QStringLiteral("）");
             if (chosen == asides.end()) {
                 // Files that are no database at all (a user's of these names) are not worth a line.
-                const bool database = std::any_of(asides.begin(), asides.end(), [](const Aside& a) {
-                    return HasDatabaseHeader(a.path);
-                }) || HasDatabaseHeader(live);
+                const bool database = std::any_of(asides.begin(), asides.end(),
+                                                  [](const Aside& a) { return HasDatabaseHeader(a.path); }) ||
+                                      HasDatabaseHeader(live);
                 if (database)
                     ShowErr(kRecoverWhere,
                             QStringLiteral("%1 %2，它旁边的 %3 也都不是完好的数据库，均保留未动")
@@ -290,11 +296,12 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
                         false, true);
                 continue;
             }
-            ShowErr(kRecoverWhere,
-                    QStringLiteral("上次替换 %1 时程序中断，已从 %2 放回").arg(liveName, shown(chosen->path)) +
-                        (kept.isEmpty() ? QString()
-                                        : QStringLiteral("；原来的文件%1，已另存为 %2").arg(what, kept)),
-                    false, true);
+            ShowErr(
+                kRecoverWhere,
+                QStringLiteral("上次替换 %1 时程序中断，已从 %2 放回").arg(liveName, shown(chosen->path)) +
+                    (kept.isEmpty() ? QString()
+                                    : QStringLiteral("；原来的文件%1，已另存为 %2").arg(what, kept)),
+                false, true);
             ++putBack;
             asides.erase(chosen);
         }
@@ -320,7 +327,8 @@ int RemoveSaveLeftovers(const QStringList& files)
         const QRegularExpression left(QRegularExpression::anchoredPattern(
             QRegularExpression::escape(fi.fileName()) + QStringLiteral("\\.(?:([A-Za-z]{6})|copying)")));
         const QDir dir = fi.dir();
-        for (const QFileInfo& e : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        for (const QFileInfo& e :
+             dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
             const auto m = left.match(e.fileName());
             if (!m.hasMatch() || (!m.captured(1).isEmpty() && kWord.match(m.captured(1)).hasMatch()))
                 continue;
@@ -382,7 +390,8 @@ bool WriteWhole(QSaveFile& f, const char* data, qint64 size, QString* why)
         return true;
     // Part of it may have been taken without an error: a short write is a full disk too.
     if (why)
-        *why = f.error() == QFileDevice::NoError ? QStringLiteral("磁盘空间不足") : WriteFailureWords(f.errorString());
+        *why = f.error() == QFileDevice::NoError ? QStringLiteral("磁盘空间不足")
+                                                 : WriteFailureWords(f.errorString());
     f.cancelWriting();
     return false;
 }
@@ -398,7 +407,8 @@ bool CommitWhole(QSaveFile& f, QString* why)
     // disk says here whether it could keep them.
     if (f.handle() < 0 || ::fsync(f.handle()) != 0) {
         if (why)
-            *why = f.handle() < 0 ? WriteFailureWords(f.errorString()) : WriteFailureWords(qt_error_string(errno));
+            *why = f.handle() < 0 ? WriteFailureWords(f.errorString())
+                                  : WriteFailureWords(qt_error_string(errno));
         f.cancelWriting();
         return false;
     }

@@ -53,7 +53,8 @@ using SoundnessCheck = std::function<DbSoundness(const QString& file, QString* w
 // beside it as "<stem>.损坏-<time>.<ext>" with its logs; with no sound copy,
 // or while soundness cannot be told, nothing is touched. Each step is said in
 // the log. The number of files put back.
-int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness, const QString& onlyLive = {});
+int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
+                         const QString& onlyLive = {});
 // What a save stopped midway left beside each of the files: the complete new
 // copy that the save links as "<name>.XXXXXX" (six letters) before it renames
 // it into place, and "<name>.copying". A name whose letters read as a word

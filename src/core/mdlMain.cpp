@@ -33,13 +33,13 @@ void RecoverInterruptedWrites()
     const auto as = [](bool meeting) -> SoundnessCheck {
         if (!gDatabaseSoundness)
             return {};
-        return [meeting](const QString& file, QString* why) { return gDatabaseSoundness(file, meeting, why); };
+        return
+            [meeting](const QString& file, QString* why) { return gDatabaseSoundness(file, meeting, why); };
     };
     RecoverReplacedFiles(gSysPath.SysData, as(false), QFileInfo(gSysPath.SysDB).fileName());
     RecoverReplacedFiles(gSysPath.MeetFile, as(true));
-    QStringList saved{gSysPath.VoteIni,      gSysPath.PortrayIni,   gSysPath.ElectionIni,
-                      gSysPath.BatchVoteIni, gSysPath.EvaluatRule,  gSysPath.GradeRule,
-                      gSysPath.VoidItem,     gSysPath.FlashRecord};
+    QStringList saved{gSysPath.VoteIni,     gSysPath.PortrayIni, gSysPath.ElectionIni, gSysPath.BatchVoteIni,
+                      gSysPath.EvaluatRule, gSysPath.GradeRule,  gSysPath.VoidItem,    gSysPath.FlashRecord};
     for (const QString& table : {gSysPath.ElectionIni, gSysPath.BatchVoteIni}) {
         const QString name = QFileInfo(table).fileName();
         saved << gSysPath.FlashRecordFile + name << gSysPath.FlashRecordKey + name;

@@ -291,7 +291,8 @@ bool SaveRuleTable()
     SetupDir(gSysPath.EvaluatRule);
     QString why;
     if (!SaveFileWhole(gSysPath.EvaluatRule, AryJoin(TextArray(cells)).toUtf8(), &why)) {
-        ShowErr(where, QStringLiteral("写入失败：") + gSysPath.EvaluatRule + QStringLiteral("：") + why, true, true);
+        ShowErr(where, QStringLiteral("写入失败：") + gSysPath.EvaluatRule + QStringLiteral("：") + why, true,
+                true);
         return false;
     }
     return true;

@@ -796,13 +796,9 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     // in the live file itself first, and that program is held off until the
     // new file is in place: a stop at any step leaves a live file that lacks nothing.
     ReplaceLock other;
-    const bool holding = other.take(place, &why);
-    const QFileInfo log(place + QStringLiteral("-wal"));
-    if (!holding || (log.isFile() && !log.isSymLink() && log.size() > 0)) {
-        other.release();
+    if (!other.take(place, &why)) {
         undo();
-        return refuse(QStringLiteral("无法替换会议文件"),
-                      why.isEmpty() ? QStringLiteral("其日志中的数据未能并入文件") : why);
+        return refuse(QStringLiteral("无法替换会议文件"), why);
     }
     QFile::remove(place + QStringLiteral("-wal"));
     QFile::remove(place + QStringLiteral("-shm"));

@@ -216,11 +216,11 @@ TEST_F(ExcelBook, FailuresAreReported)
     for (const auto& b : Boxes().boxes)
         said << b.text;
     EXPECT_EQ(said, (QStringList{folder + "请确认系统安装了 Microsoft Office  中的 Excel,并能正常运行!",
-                                       folder + "请确认系统安装了 Microsoft Office 中的 Word,并能正常运行!",
-                                       folder + "无法创建Excel对象。\r\n请确认系统安装了 Microsoft Office 中的 "
-                                                "Excel，并能正常运行！",
-                                       folder + "无法创建Word对象。\r\n请确认系统安装了 Microsoft Office 中的 "
-                                                "Word，并能正常运行！"}));
+                                 folder + "请确认系统安装了 Microsoft Office 中的 Word,并能正常运行!",
+                                 folder + "无法创建Excel对象。\r\n请确认系统安装了 Microsoft Office 中的 "
+                                          "Excel，并能正常运行！",
+                                 folder + "无法创建Word对象。\r\n请确认系统安装了 Microsoft Office 中的 "
+                                          "Word，并能正常运行！"}));
 }
 
 TEST_F(ExcelBook, TemplateWithARowOrCellBeyondTheSheetIsDamaged)

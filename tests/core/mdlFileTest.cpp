@@ -8,8 +8,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -246,15 +246,22 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
          {{"m.QMF", "ok old"}},
          1},
         {"stopped after the second rename, time and again",
-         {{"m.QMF", "ok new"}, {"m.QMF.替换前", "ok a"}, {"m.QMF.替换前-2", "ok b"}, {"m.QMF.替换前-3", "ok c"}},
+         {{"m.QMF", "ok new"},
+          {"m.QMF.替换前", "ok a"},
+          {"m.QMF.替换前-2", "ok b"},
+          {"m.QMF.替换前-3", "ok c"}},
          {{"m.QMF", "ok new"}},
          0},
         {"stopped between two renames with older ones left",
-         {{"m.QMF.替换前", "ok older", 60}, {"m.QMF.替换前-2", "ok last", 0}, {"m.QMF.替换前-3", "ok oldest", 120}},
+         {{"m.QMF.替换前", "ok older", 60},
+          {"m.QMF.替换前-2", "ok last", 0},
+          {"m.QMF.替换前-3", "ok oldest", 120}},
          {{"m.QMF", "ok last"}},
          1},
         {"the newest copy broken: the newest sound one goes back",
-         {{"m.QMF.替换前", "ok older", 60}, {"m.QMF.替换前-2", "zeroed", 0}, {"m.QMF.替换前-3", "ok oldest", 120}},
+         {{"m.QMF.替换前", "ok older", 60},
+          {"m.QMF.替换前-2", "zeroed", 0},
+          {"m.QMF.替换前-3", "ok oldest", 120}},
          {{"m.QMF", "ok older"}},
          1},
         {"an empty file in the live file's place",
@@ -298,7 +305,10 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
          {{"m.QMF", "ok old"}},
          0},
         {"a user's file of that ending", {{"报告.vtcopy", "mine"}}, {{"报告.vtcopy", "mine"}}, 0},
-        {"a kept copy stays", {{"m.QMF", "ok new"}, {kept, "ok old"}}, {{"m.QMF", "ok new"}, {kept, "ok old"}}, 0},
+        {"a kept copy stays",
+         {{"m.QMF", "ok new"}, {kept, "ok old"}},
+         {{"m.QMF", "ok new"}, {kept, "ok old"}},
+         0},
         {"names that only look alike",
          {{"m.QMF.替换前x", "ok"}, {"m.QMF.替换前-", "ok"}, {"m.QMF.替换前-2a", "ok"}},
          {{"m.QMF.替换前x", "ok"}, {"m.QMF.替换前-", "ok"}, {"m.QMF.替换前-2a", "ok"}},
@@ -354,7 +364,8 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
         QFile log(vt::gSysPath.ErrLog);
         const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         EXPECT_EQ(logged.count(QStringLiteral("时程序中断，已从")), c.putBack) << logged.toStdString();
-        EXPECT_EQ(logged.count(QStringLiteral("已另存为 m.损坏-")), got.filter(QStringLiteral("m.损坏-T.QMF=")).size())
+        EXPECT_EQ(logged.count(QStringLiteral("已另存为 m.损坏-")),
+                  got.filter(QStringLiteral("m.损坏-T.QMF=")).size())
             << logged.toStdString();
     }
     vt::gSysPath.ErrLog = logBefore;
@@ -369,16 +380,17 @@ TEST(FileHelpers, WhatASaveStoppedMidwayLeftGoesAtStartUp)
     test::TempApp app; // the log
     const QString folder = dir.filePath(QStringLiteral("SysData"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QStringList kept{"Vote.ini", "Vote.ini.backup", "Vote.ini.Backup", "Vote.ini.BACKUP",
-                           "Vote.ini.abc123", "Vote.ini.AbCdEfG", "Other.ini", "Other.ini.AbCdEf",
+    const QStringList kept{"Vote.ini",          "Vote.ini.backup",  "Vote.ini.Backup", "Vote.ini.BACKUP",
+                           "Vote.ini.abc123",   "Vote.ini.AbCdEfG", "Other.ini",       "Other.ini.AbCdEf",
                            "Other.ini.copying", "Election.ini"};
     const QStringList removed{"Vote.ini.AbCdEf", "Vote.ini.qWeRtY", "Vote.ini.copying", "Election.ini.ZZzzQq",
                               "Election.ini.copying"};
     for (const QString& name : kept + removed)
         makeFile(folder + QLatin1Char('/') + name, "x");
-    EXPECT_EQ(RemoveSaveLeftovers({folder + QStringLiteral("/Vote.ini"), folder + QStringLiteral("/Election.ini"),
-                                   folder + QStringLiteral("/Missing.ini")}),
-              int(removed.size()));
+    EXPECT_EQ(
+        RemoveSaveLeftovers({folder + QStringLiteral("/Vote.ini"), folder + QStringLiteral("/Election.ini"),
+                             folder + QStringLiteral("/Missing.ini")}),
+        int(removed.size()));
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     QStringList want = kept;
     left.sort();

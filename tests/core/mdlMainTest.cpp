@@ -181,7 +181,8 @@ bool PutBytes(const QString& path, const QByteArray& bytes, int secondsAgo = 0)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
-           f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
+           f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                         QFileDevice::FileModificationTime);
 }
 
 // The one file of the folder whose name matches, "" for none or several.
@@ -267,8 +268,7 @@ TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
     for (const QString& line :
          {QStringLiteral("已从 SysDB.mdb.替换前 放回；原来的文件不是完好的数据库"),
           QStringLiteral("已从 截断.QMF.替换前 放回；原来的文件不是完好的数据库"),
-          QStringLiteral("多份.QMF 时程序中断，已从 多份.QMF.替换前 放回"),
-          QStringLiteral("已删除上次保存")})
+          QStringLiteral("多份.QMF 时程序中断，已从 多份.QMF.替换前 放回"), QStringLiteral("已删除上次保存")})
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 }
 

@@ -9,10 +9,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace vt::test
-{
-namespace
-{
+namespace vt::test {
+namespace {
 
 // A connection of "another program" (plain SQLite, no wait for locks).
 struct Other {
@@ -44,15 +42,17 @@ QStringList Names(const QString& file)
 // What another program committed into the write-ahead log is in the file
 // itself once the lock is held (the file alone, as a stop right after the
 // log went leaves it, lacks nothing), and that program commits nothing more
-// until the lock goes. A reader holding the log in use, or a writer holding
-// its lock, past the wait refuses the replacement with why; a file that is no
+// until the lock goes. A reader of an older state that holds part of the log
+// back, or a writer holding its lock, past the wait refuses the replacement
+// with why; a reader of the newest state does not; a file that is no
 // database holds nothing.
 TEST(ReplaceLock, TheLogsCommitsAreInTheFileAndOtherProgramsWait)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("m.QMF"));
     Other writer(file);
-    ASSERT_EQ(writer.run("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; Create Table t(a)"), SQLITE_OK);
+    ASSERT_EQ(writer.run("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; Create Table t(a)"),
+              SQLITE_OK);
     ASSERT_EQ(writer.run("Insert Into t Values('kept')"), SQLITE_OK);
     // Still open: the log stays, holding the commit.
     ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
@@ -61,7 +61,6 @@ TEST(ReplaceLock, TheLogsCommitsAreInTheFileAndOtherProgramsWait)
     QString why;
     ASSERT_TRUE(lock.take(file, &why, 300)) << why.toStdString();
     EXPECT_TRUE(lock.held());
-    EXPECT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
     const QString alone = dir.filePath(QStringLiteral("alone.QMF"));
     ASSERT_TRUE(QFile::copy(file, alone));
     EXPECT_EQ(Names(alone), QStringList{QStringLiteral("kept")});
@@ -73,7 +72,7 @@ TEST(ReplaceLock, TheLogsCommitsAreInTheFileAndOtherProgramsWait)
         const char* name;
         const char* sql; // what the other program holds
     };
-    const Case cases[] = {{"a reader holding the log in use", "Begin; Select count(*) From t"},
+    const Case cases[] = {{"a reader holding part of the log back", "Begin; Select count(*) From t"},
                           {"a writer holding its lock", "Begin Immediate"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,10 +85,19 @@ TEST(ReplaceLock, TheLogsCommitsAreInTheFileAndOtherProgramsWait)
         EXPECT_FALSE(lock.take(file, &why, 300));
         EXPECT_FALSE(lock.held());
         EXPECT_EQ(why, SqliteDb::describeError(SQLITE_BUSY));
-        EXPECT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
         ASSERT_EQ(other.run("Rollback"), SQLITE_OK);
         EXPECT_TRUE(lock.take(file, &why, 300)) << why.toStdString();
         lock.release();
+    }
+
+    {
+        // Reading the newest state, as a statement left unfinished does.
+        Other reader(file);
+        ASSERT_EQ(writer.run("Insert Into t Values('read')"), SQLITE_OK);
+        ASSERT_EQ(reader.run("Begin; Select count(*) From t"), SQLITE_OK);
+        EXPECT_TRUE(lock.take(file, &why, 300)) << why.toStdString();
+        lock.release();
+        reader.run("Rollback");
     }
 
     const QString text = dir.filePath(QStringLiteral("notes.txt"));

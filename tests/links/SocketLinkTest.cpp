@@ -1128,7 +1128,8 @@ TEST_F(SocketLinkTest, ASmallFileOrPictureTheDiskDoesNotTakeLeavesTheOldOneAndSa
     QStringList seen;
     const QString place = dir.filePath(QStringLiteral("in/m.QMF"));
     const QString picture = dir.filePath(QStringLiteral("pics/p.jpg"));
-    takeEveryOffer(seen, [&](const QString&) { return place; }, false);
+    takeEveryOffer(
+        seen, [&](const QString&) { return place; }, false);
     QObject::connect(&server, &SocketServer::ReceiveFile, &server,
                      [&](const QString&, const QString& name, int state) {
                          seen << QStringLiteral("end %1 %2 %3")
@@ -1152,7 +1153,8 @@ TEST_F(SocketLinkTest, ASmallFileOrPictureTheDiskDoesNotTakeLeavesTheOldOneAndSa
         ASSERT_EQ(client.SendPicture(jpg, 0), 0);
         ASSERT_TRUE(WaitUntil([&] { return seen.size() == 2; })) << seen.join("; ").toStdString();
     }
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("end m.QMF 0 磁盘空间不足"), QStringLiteral("end p.jpg 0 磁盘空间不足")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("end m.QMF 0 磁盘空间不足"),
+                                 QStringLiteral("end p.jpg 0 磁盘空间不足")}));
     EXPECT_EQ(ReadFile(place), old);
     EXPECT_EQ(ReadFile(picture), old);
     EXPECT_EQ(QDir(QFileInfo(place).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"m.QMF"});

@@ -609,7 +609,8 @@ TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
         bool live;          // a file lies in place before
         const char* during; // what happens to the received name right after the first look
         Placing placed;
-        const char* before = ""; // a second name left by a swap stopped midway: "twin" of the live file, or "other"
+        // A second name left by a swap stopped midway: "twin" of the live file, or "other".
+        const char* before = "";
     };
     const Case cases[] = {
         {"nothing else happens", true, "", Placing::Placed},
@@ -862,9 +863,10 @@ TEST_F(BackupReceiveTest, ALiveDatabaseAnotherProgramWritesIsReplacedOnlyOnceItL
         const QDateTime when(QDate(2020, 1, 1), QTime(8, ++round));
         QString sent;
         if (meeting) {
-            sent = MeetingCopy(src.filePath(QStringLiteral("%1/%2").arg(round).arg(QFileInfo(meeting_).fileName())),
-                               {QStringLiteral("Insert Into T_YA(ya_no, ya_name) Values(%1, '主控机议案')").arg(round)},
-                               when);
+            sent = MeetingCopy(
+                src.filePath(QStringLiteral("%1/%2").arg(round).arg(QFileInfo(meeting_).fileName())),
+                {QStringLiteral("Insert Into T_YA(ya_no, ya_name) Values(%1, '主控机议案')").arg(round)},
+                when);
         } else {
             sent = src.filePath(QStringLiteral("%1/SysDB.mdb").arg(round));
             QDir().mkpath(QFileInfo(sent).path());
@@ -909,7 +911,8 @@ TEST_F(BackupReceiveTest, ALiveDatabaseAnotherProgramWritesIsReplacedOnlyOnceItL
                 const QStringList refused = log.filter(meeting ? QStringLiteral("无法替换会议文件")
                                                                : QStringLiteral("无法替换系统数据库"));
                 ASSERT_EQ(refused.size(), 1) << log.join('\n').toStdString();
-                EXPECT_TRUE(refused[0].endsWith(SqliteDb::describeError(SQLITE_BUSY))) << refused[0].toStdString();
+                EXPECT_TRUE(refused[0].endsWith(SqliteDb::describeError(SQLITE_BUSY)))
+                    << refused[0].toStdString();
                 ExpectNotStored(*answer(), sent, refused[0]);
                 EXPECT_EQ(live(), liveBefore);
                 EXPECT_NE(ReadBytes(place), sentBytes);

@@ -409,7 +409,8 @@ TEST_F(MeetFileTest, SaveAsOntoAFileAnotherProgramWritesWaitsForItOrSaysWhy)
             EXPECT_EQ(writer.held(), c.holdMs < 0);
         }
         if (c.holdMs >= 0) {
-            ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString(); // the overwrite question
+            // The overwrite question only.
+            ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
             EXPECT_EQ(sPath, other);
             EXPECT_EQ(gSysPar.meetfile, other);
             EXPECT_EQ(Content(other), before);

@@ -48,8 +48,8 @@ QString Shown(const QByteArray& name)
 QString WriteFailure(const QFileDevice& file, qint64 stillToCome)
 {
     // A write that took part of the bytes without an error met a full disk.
-    const QString said =
-        file.error() == QFileDevice::NoError ? QStringLiteral("磁盘空间不足") : WriteFailureWords(file.errorString());
+    const QString said = file.error() == QFileDevice::NoError ? QStringLiteral("磁盘空间不足")
+                                                              : WriteFailureWords(file.errorString());
     const QStorageInfo disk(QFileInfo(file.fileName()).absolutePath());
     if (disk.isValid() && disk.bytesAvailable() < stillToCome)
         return QStringLiteral("磁盘空间不足");

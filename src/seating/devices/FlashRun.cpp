@@ -243,7 +243,8 @@ void FlashRun::SaveRecord(int32_t kind, QString& time, QString& key) const
     QByteArray data = CodePage::ToGbk(tags.join(QStringLiteral("\r\n")));
     data += "\r\n";
     QString why;
-    Need(SaveFileWhole(f->keys, data, &why), QStringLiteral("不能写入 ") + f->keys + QStringLiteral("：") + why);
+    Need(SaveFileWhole(f->keys, data, &why),
+         QStringLiteral("不能写入 ") + f->keys + QStringLiteral("：") + why);
     key = QString::number(tags.size()) + QLatin1Char('/') + QString::number(RealSeatCount());
     Need(SetIniKey(f->section, QStringLiteral("flashkey"), key, ini), QStringLiteral("不能写入 ") + ini);
 }
