@@ -8,6 +8,7 @@
 #include "core/widgets/CommonDialog.h"
 #include "core/widgets/WidgetMsgBox.h"
 #include "core/widgets/mdlBkPicture.h"
+#include "data/mdlDb.h"
 #include "data/mdlFlashTable.h"
 #include "live/ControlInstall.h"
 #include "live/DisplayInstall.h"
@@ -32,6 +33,8 @@ void InstallStandIns()
     InstallWidgetDialogs();
     InstallPictureLoader();
     InstallQtTranslations();
+    // Start-up tells a sound database from a broken one as an opening does.
+    gDatabaseSoundness = DatabaseSoundness;
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(GetResPicture(QStringLiteral("1"), 1))));
 }
 

@@ -1,13 +1,13 @@
 #include "core/IniFile.h"
 
 #include "core/CodePage.h"
+#include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <memory>
@@ -64,35 +64,17 @@ QStringList readLines(const QString& file, bool* exists = nullptr, bool rewritin
 
 bool writeLines(const QString& file, const QStringList& lines, QString* error)
 {
-    QSaveFile f(file);
-    // Unbuffered, so that the write itself tells how much of the file was taken.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
     QByteArray out;
     for (const QString& l : lines) {
         out += l.toUtf8();
         out += "\r\n";
     }
-    // A disk that fills takes part of the bytes without an error: a short
-    // write must not be committed as the file.
-    if (f.write(out) != out.size()) {
-        if (error)
-            *error =
-                f.error() == QFileDevice::NoError
-                    ? QStringLiteral("无法完整写入 %1，磁盘空间可能不足").arg(QDir::toNativeSeparators(file))
-                    : f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    QString why;
+    if (SaveFileWhole(file, out, &why))
+        return true;
+    if (error)
+        *error = QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(file), why);
+    return false;
 }
 
 // Section name of a "[name]" line, or a null string for any other line.

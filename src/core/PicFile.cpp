@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -119,15 +118,15 @@ bool SavePicToFile(const QImage& picture, const QString& fileName, quint8 qualit
     if (picture.isNull())
         return Fail(QStringLiteral("没有图片可保存：") + fileName);
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(file.errorString() + QStringLiteral("：") + fileName);
-    bool ok = false;
+    // Encoded whole in memory first: the file is written only as a whole.
+    QByteArray data;
     if (ext == QLatin1String("gif")) {
-        QByteArray data;
-        ok = EncodeGif(picture, &data) && file.write(data) == data.size();
+        if (!EncodeGif(picture, &data))
+            return Fail(QStringLiteral("图片写入失败：") + fileName);
     } else {
-        QImageWriter writer(&file, ext == QLatin1String("jpg") ? "jpeg" : ext.toLatin1());
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, ext == QLatin1String("jpg") ? "jpeg" : ext.toLatin1());
         QImage img = picture;
         if (ext == QLatin1String("jpg")) {
             writer.setQuality(std::min<int>(quality, 100));
@@ -135,18 +134,12 @@ bool SavePicToFile(const QImage& picture, const QString& fileName, quint8 qualit
             writer.setCompression(compression == 2 ? 1 : 0);
             img = WithDepth(picture, colourDepth);
         }
-        ok = writer.write(img);
-        if (!ok) {
-            file.cancelWriting();
+        if (!writer.write(img))
             return Fail(writer.errorString() + QStringLiteral("：") + fileName);
-        }
     }
-    if (!ok) {
-        file.cancelWriting();
-        return Fail(QStringLiteral("图片写入失败：") + fileName);
-    }
-    if (!file.commit())
-        return Fail(file.errorString() + QStringLiteral("：") + fileName);
+    QString why;
+    if (!SaveFileWhole(fileName, data, &why))
+        return Fail(why + QStringLiteral("：") + fileName);
     return true;
 }
 

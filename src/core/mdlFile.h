@@ -2,8 +2,14 @@
 // File and path procedures of the whole program. Paths use "/" between
 // folders; a path is absolute when it begins with "/".
 #include <QDateTime>
+#include <QFileDevice>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <optional>
+
+class QSaveFile;
 
 namespace vt {
 
@@ -30,14 +36,54 @@ int32_t DelFile(const QString& path);
 // While a live file is replaced by a received one, its former self also goes
 // by this name beside it, so that the replacement can be undone.
 QString ReplacedAsideName(const QString& file);
-// What a replacement stopped midway left in a folder: a live file that lies
-// only under such a name (or an older "<name>.替换前-N") is put back under its
-// own name, the newest when there are several; one beside its live file is
-// removed, and so is a copy cut short on its way ("*.vtcopy"). Each is said
-// in the log. The number of live files put back.
-int RecoverReplacedFiles(const QString& folder);
-// Copies a file, replacing the target.
+
+// What start-up makes of a database file: it opens as a sound database of
+// the program (checked as an opening checks it), it does not (damaged, not
+// the program's, empty), or that cannot be told now (a read-only file, a log
+// beside it that is refused, no room to check it); why, for the log.
+enum class DbSoundness { Sound, Broken, Unknown };
+using SoundnessCheck = std::function<DbSoundness(const QString& file, QString* why)>;
+// What a replacement stopped midway left in a folder, for the databases the
+// program swaps there (only the file named `onlyLive` when given): their
+// second names "<name>.替换前" and "<name>.替换前-N", and copies cut short on
+// their way (a second name, or "<kept copy>.被替换-<time>…", with ".vtcopy"). A
+// second name goes only while the file in its place opens as a sound
+// database. When that file is missing, empty or broken, the newest second
+// name that opens as a sound database is put back, and a broken file is kept
+// beside it as "<stem>.损坏-<time>.<ext>" with its logs; with no sound copy,
+// or while soundness cannot be told, nothing is touched. Each step is said in
+// the log. The number of files put back.
+int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
+                         const QString& onlyLive = {});
+// What a save stopped midway left beside each of the files: the complete new
+// copy that the save links as "<name>.XXXXXX" (six letters) before it renames
+// it into place, and "<name>.copying". A name whose letters read as a word
+// (one case, or a capital and five small letters: "backup", "Backup") is a
+// user's and stays. Each removal is said in the log; the number removed.
+int RemoveSaveLeftovers(const QStringList& files);
+// Copies a file, replacing the target whole (see SaveFileWhole).
 bool CopyFileTo(const QString& source, const QString& target);
+
+// Every file the program writes replaces its old self only once all of its
+// bytes are on the disk: on a failure the old file stays as it was, no
+// partial or empty file is left, and the reason comes back. QSaveFile alone
+// does not promise this: Qt 6.4 drops the failure of flushing its buffer at
+// commit() and renames a short or empty file over the target.
+//
+// Opens f unbuffered, so that each write says whether the disk took its bytes.
+bool OpenWhole(QSaveFile& f, QString* why);
+// Writes every byte or cancels the writing.
+bool WriteWhole(QSaveFile& f, const char* data, qint64 size, QString* why);
+bool WriteWhole(QSaveFile& f, const QByteArray& bytes, QString* why);
+// Puts the bytes on the disk, then the file in place; cancels on any failure.
+bool CommitWhole(QSaveFile& f, QString* why);
+// The three in one for a file held in memory; permissions, when given, are
+// the new file's (else an existing file keeps its own).
+bool SaveFileWhole(const QString& path, const QByteArray& bytes, QString* why,
+                   std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+// Why a write failed, from the system's text of it: "磁盘空间不足" for a full
+// disk, else that text.
+QString WriteFailureWords(const QString& systemText);
 // Same length and same bytes.
 bool CompareFile(const QString& first, const QString& second);
 // Last-modified time and size; false when the file does not exist.

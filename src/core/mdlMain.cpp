@@ -26,6 +26,29 @@ std::unique_ptr<SingleInstance>& theInstance()
 }
 } // namespace
 
+void RecoverInterruptedWrites()
+{
+    // The checks of a database with a log beside it run on a copy there.
+    QDir().mkpath(gSysPath.Temp);
+    const auto as = [](bool meeting) -> SoundnessCheck {
+        if (!gDatabaseSoundness)
+            return {};
+        return
+            [meeting](const QString& file, QString* why) { return gDatabaseSoundness(file, meeting, why); };
+    };
+    RecoverReplacedFiles(gSysPath.SysData, as(false), QFileInfo(gSysPath.SysDB).fileName());
+    RecoverReplacedFiles(gSysPath.MeetFile, as(true));
+    QStringList saved{gSysPath.VoteIni,     gSysPath.PortrayIni, gSysPath.ElectionIni, gSysPath.BatchVoteIni,
+                      gSysPath.EvaluatRule, gSysPath.GradeRule,  gSysPath.VoidItem,    gSysPath.FlashRecord};
+    for (const QString& table : {gSysPath.ElectionIni, gSysPath.BatchVoteIni}) {
+        const QString name = QFileInfo(table).fileName();
+        saved << gSysPath.FlashRecordFile + name << gSysPath.FlashRecordKey + name;
+    }
+    for (const char* key : {"BaseLink.key", "BackupLink.key", "ChairmanLink.key"})
+        saved << gSysPath.SysData + QLatin1String(key);
+    RemoveSaveLeftovers(saved);
+}
+
 QString InstanceLockPath(const QString& appPath)
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -105,11 +128,9 @@ bool Main(const QString& appPath)
     theInstance() = std::move(inst);
     if (!CheckOffice())
         return false;
-    // A database the backup machine was replacing when it stopped goes back
-    // under its own name before anything looks for it.
     BuildSysPath(appPath);
-    RecoverReplacedFiles(gSysPath.SysData);
-    RecoverReplacedFiles(gSysPath.MeetFile);
+    // Before anything looks for the databases.
+    RecoverInterruptedWrites();
     if (!CheckSysRes(appPath))
         return false;
     LoadSysPar(appPath);

@@ -1,5 +1,7 @@
 #pragma once
 // Start-up and the one exit routine.
+#include "core/mdlFile.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,6 +21,11 @@ struct ExitSteps {
     std::function<void()> endProcess;
 };
 inline ExitSteps gExitSteps;
+
+// Whether a database file opens as a sound database of the program: a
+// meeting file, or the system database. Set by the program's start, before
+// Main; while it is unset start-up puts back and removes no copy of a database.
+inline std::function<DbSoundness(const QString& file, bool meeting, QString* why)> gDatabaseSoundness;
 
 // One running program per program folder. The lock lives in the user's runtime
 // folder; a second start finds it held and ends without writing anything.
@@ -40,9 +47,15 @@ private:
 // The lock file used for a program folder.
 QString InstanceLockPath(const QString& appPath);
 
-// Start-up up to the first screen: single instance, the Office check, the
-// settings, the current screen number. False when the program must end now.
+// Start-up up to the first screen: single instance, the Office check, what
+// a replacement or a save stopped midway left, the settings, the current
+// screen number. False when the program must end now.
 bool Main(const QString& appPath);
+
+// What Main does first: a database a replacement stopped midway left aside
+// is whole under its own name again, and what a save stopped midway left
+// beside the program's own files is gone (gSysPath built).
+void RecoverInterruptedWrites();
 
 // Kinds of IsOfficeInstalled: 0 Word, 1 Excel, 2 Access.
 bool IsOfficeInstalled(int kind);

@@ -2,6 +2,7 @@
 
 #include "core/mdlFile.h"
 #include "data/DbFileCheck.h"
+#include "data/ReplaceLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -775,6 +776,15 @@ bool SqliteDb::backupTo(const QString& file)
     if (rc != SQLITE_DONE || closeRc != SQLITE_OK) {
         setSqliteError(rc != SQLITE_DONE ? rc : closeRc,
                        QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : closeRc)));
+        QFile::remove(tmp);
+        return false;
+    }
+    // Another program holding the file it replaces keeps writing to that one:
+    // it is waited for as a write waits, and the copy refused when it keeps it.
+    ReplaceLock other;
+    QString why;
+    if (!other.take(file, &why, kBusyWaitMs)) {
+        setError(SQLITE_BUSY, QStringLiteral("文件 %1 未被替换：").arg(QDir::toNativeSeparators(file)) + why);
         QFile::remove(tmp);
         return false;
     }

@@ -157,6 +157,23 @@ bool IsMeetFile(const QString& path, QString* problem)
     return false;
 }
 
+DbSoundness DatabaseSoundness(const QString& path, bool meeting, QString* why)
+{
+    SqliteDb db;
+    const bool ok = meeting
+                        ? db.open(path, SqliteDb::Mode::System, MeetTables(), SqliteDb::Schema::Meeting)
+                        : db.open(path, SqliteDb::Mode::System,
+                                  {QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")},
+                                  SqliteDb::Schema::System);
+    if (ok)
+        return DbSoundness::Sound;
+    if (why)
+        *why = db.error();
+    const SqliteDb::OpenFailure f = db.openFailure();
+    return f == SqliteDb::OpenFailure::Damaged || f == SqliteDb::OpenFailure::NotOurs ? DbSoundness::Broken
+                                                                                      : DbSoundness::Unknown;
+}
+
 void CloseADOConn(const QString& reason)
 {
     if (!gAdoConn)

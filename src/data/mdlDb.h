@@ -2,6 +2,7 @@
 // The meeting database: its one connection, its shared recordset, the open,
 // close and execute operations with their reports and traces, and the small
 // helpers the editors use (quoting, renumbering and swapping order columns).
+#include "core/mdlFile.h"
 #include "data/Recordset.h"
 #include "data/SqliteDb.h"
 
@@ -39,6 +40,11 @@ bool OpenMeetConn(const QString& path, QString* problem = nullptr);
 // meeting. When false, problem (if given) says why, in the operator's words,
 // naming the file.
 bool IsMeetFile(const QString& path, QString* problem = nullptr);
+// What a database file is, opened as the program opens a meeting file
+// (meeting) or the system database: sound; broken (damaged, or not the
+// program's); or unknown, when something else kept it from opening (a
+// read-only file, a log beside it, no room for the check). Why, when not sound.
+DbSoundness DatabaseSoundness(const QString& path, bool meeting, QString* why);
 // Closes and releases gAdoConn, writing a trace with the reason.
 void CloseADOConn(const QString& reason);
 // Folds the meeting file's write-ahead log into the file itself just after the

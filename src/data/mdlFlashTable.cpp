@@ -12,7 +12,6 @@
 #include "data/mdlVote.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <vector>
@@ -290,9 +289,10 @@ bool SaveRuleTable()
     for (int r = 0; r <= last; ++r)
         cells.append(t.at(1, r));
     SetupDir(gSysPath.EvaluatRule);
-    QSaveFile f(gSysPath.EvaluatRule);
-    if (!f.open(QIODevice::WriteOnly) || f.write(AryJoin(TextArray(cells)).toUtf8()) < 0 || !f.commit()) {
-        ShowErr(where, QStringLiteral("写入失败：") + gSysPath.EvaluatRule, true, true);
+    QString why;
+    if (!SaveFileWhole(gSysPath.EvaluatRule, AryJoin(TextArray(cells)).toUtf8(), &why)) {
+        ShowErr(where, QStringLiteral("写入失败：") + gSysPath.EvaluatRule + QStringLiteral("：") + why, true,
+                true);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "core/mdlString.h"
 #include "core/mdlSys.h"
 #include "data/DbFileCheck.h"
+#include "data/ReplaceLock.h"
 #include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
@@ -369,10 +370,14 @@ Placing PlaceCheckedFile(const QString& received, const QString& place,
     // be in place; the rename over it is the one step that replaces it, so a
     // stop at any point leaves a live file (start-up drops the second name).
     const bool replacing = QFileInfo::exists(place) || QFileInfo(place).isSymLink();
-    const QString before = ReplacedAsideName(place);
+    QString before = ReplacedAsideName(place);
     if (replacing) {
-        // One left by a replacement stopped midway is the live file's twin.
-        QFile::remove(before);
+        // One left by a replacement stopped midway goes only as the live
+        // file's twin; any other may be the one sound copy (start-up decides).
+        if (QFileInfo::exists(before) && SameFileNoOpen(before, place))
+            QFile::remove(before);
+        for (int n = 2; QFileInfo::exists(before) || QFileInfo(before).isSymLink(); ++n)
+            before = ReplacedAsideName(place) + QLatin1Char('-') + QString::number(n);
         if (!SecondName(place, before, why))
             return Placing::Failed;
     }
@@ -815,7 +820,14 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         return refuse(refused, swapped);
     if (kind == FileKindSysDb) {
         CloseADOConnSys();
+        // Another program writing the live file would write on into the one replaced.
+        ReplaceLock other;
+        if (!other.take(place, &why)) {
+            OpenADOConnSys();
+            return refuse(QStringLiteral("无法替换系统数据库"), why);
+        }
         const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
+        other.release();
         OpenADOConnSys();
         if (placed == Placing::Swapped)
             return refuse(refused, swapped);
@@ -867,10 +879,18 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         checked.db = now.db;
     }
     // Nothing of the old file's log may be replayed into the new one (a kept
-    // file has its own).
+    // file has its own). What it holds, such as another program's commits, is
+    // in the live file itself first, and that program is held off until the
+    // new file is in place: a stop at any step leaves a live file that lacks nothing.
+    ReplaceLock other;
+    if (!other.take(place, &why)) {
+        undo();
+        return refuse(QStringLiteral("无法替换会议文件"), why);
+    }
     QFile::remove(place + QStringLiteral("-wal"));
     QFile::remove(place + QStringLiteral("-shm"));
     const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
+    other.release();
     if (placed != Placing::Placed) {
         undo();
         if (placed == Placing::Swapped)

@@ -352,7 +352,8 @@ void NewMeetFile()
             name = frmShowCdlg::EditMeetFile(frmShowCdlg::mfNew);
             if (name.isEmpty())
                 return; // the open meeting stays open and usable
-            gSysPar.meetfile = name;
+            // gSysPar.meetfile names the new file once it is open (OpenMeetFile):
+            // until then the meeting open before is the one written.
             if (!QFileInfo::exists(name))
                 break;
             MsgBox(QStringLiteral("文件名") + name + QStringLiteral("已存在，请另命名。"), vbInformation,
@@ -402,7 +403,7 @@ void SaveMeetFileAs()
         const QString name = frmShowCdlg::EditMeetFile(frmShowCdlg::mfSaveAs);
         if (name.isEmpty())
             return;
-        gSysPar.meetfile = name;
+        // gSysPar.meetfile names the copy once it is made and open (OpenMeetFile).
         if (name == sPath || IsSameFile(name, sPath))
             return;
         if (QFileInfo::exists(name) &&

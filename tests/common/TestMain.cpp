@@ -1,7 +1,9 @@
 // Shared main of every test program: a QApplication on the offscreen
 // platform and a message-box answerer, so no test ever waits on a dialog.
 #include "common/TestSupport.h"
+#include "core/mdlMain.h"
 #include "core/widgets/CommonDialog.h"
+#include "data/mdlDb.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -21,5 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     vt::test::InstallBoxRecorder();
+    // As the program's start sets it.
+    vt::gDatabaseSoundness = vt::DatabaseSoundness;
     return RUN_ALL_TESTS();
 }

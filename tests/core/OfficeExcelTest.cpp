@@ -3,6 +3,7 @@
 #include "core/office/XlsxReader.h"
 #include "core/office/XlsxWorkbook.h"
 #include "core/office/mdlMSExcel.h"
+#include "core/office/mdlMSWord.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -201,17 +202,25 @@ TEST_F(ExcelBook, FailuresAreReported)
     EXPECT_EQ(Boxes().boxes[0].title, "mdlExcel_SetExcelTableData");
     EXPECT_TRUE(opened.empty());
 
-    // An output folder that cannot be written: the documents cannot be made.
+    // An output folder that cannot be written: the documents cannot be made,
+    // and the folder, the cause the operator can act on, is said first.
     Boxes().clear();
     SetOfficeOutputFolder("/proc/no-such-folder");
     EXPECT_FALSE(CheckOfficeApp(1));
     EXPECT_FALSE(CheckOfficeApp(0));
     EXPECT_TRUE(CheckOfficeApp(7));
-    ASSERT_EQ(Boxes().boxes.size(), 2u);
-    EXPECT_EQ(Boxes().boxes[0].text, "请确认系统安装了 Microsoft Office  中的 Excel,并能正常运行!");
-    EXPECT_EQ(Boxes().boxes[1].text, "请确认系统安装了 Microsoft Office 中的 Word,并能正常运行!");
     EXPECT_FALSE(SetExcelTableData("", Sample(), nullptr, 1, 1, false, "", ""));
-    EXPECT_TRUE(Boxes().boxes.back().text.startsWith("无法创建Excel对象。\r\n"));
+    EXPECT_FALSE(WriteWordDoc(templet("会议通知模板.dotx"), Sample(), TextTable(), 1, 1, "", nullptr, ""));
+    const QString folder = "无法写入文件夹：/proc/no-such-folder/\r\n";
+    QStringList said;
+    for (const auto& b : Boxes().boxes)
+        said << b.text;
+    EXPECT_EQ(said, (QStringList{folder + "请确认系统安装了 Microsoft Office  中的 Excel,并能正常运行!",
+                                 folder + "请确认系统安装了 Microsoft Office 中的 Word,并能正常运行!",
+                                 folder + "无法创建Excel对象。\r\n请确认系统安装了 Microsoft Office 中的 "
+                                          "Excel，并能正常运行！",
+                                 folder + "无法创建Word对象。\r\n请确认系统安装了 Microsoft Office 中的 "
+                                          "Word，并能正常运行！"}));
 }
 
 TEST_F(ExcelBook, TemplateWithARowOrCellBeyondTheSheetIsDamaged)

@@ -1,12 +1,18 @@
 #include "core/mdlFile.h"
 
 #include "common/TestSupport.h"
+#include "core/IniFile.h"
+#include "core/PicFile.h"
 #include "core/SysPar.h"
+#include "core/office/OoxmlPackage.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -202,11 +208,16 @@ TEST(FileHelpers, NamesAndExtensions)
 // A live file replaced by a received one is renamed over in one step while a
 // second name of it stands beside; a replacement stopped at any step, by this
 // program or by the one before it (which renamed the live file aside first),
-// leaves a layout from which start-up makes one live file again and leaves
-// nothing beside it but the kept copies.
-TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneLiveFileAtStartUp)
+// leaves a layout from which start-up makes one live file again that opens as
+// a sound database. A copy goes only while the file in its place is sound; a
+// broken file gives way to the newest sound copy and is kept beside; files
+// that are no database of the program's, and any file while soundness cannot
+// be told, stay as they are.
+TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
 {
-    // name, bytes ("<dir>" a folder), seconds before now it was last written
+    // name, bytes ("<dir>" a folder), seconds before now it was last written.
+    // Bytes starting with "ok" open as a sound database, "??" cannot be told,
+    // anything else is broken.
     struct File {
         const char* name;
         const char* bytes;
@@ -215,54 +226,105 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneLiveFileAtStartUp)
     struct Case {
         const char* name;
         std::vector<File> before;
-        std::vector<File> after;
+        std::vector<File> after; // a broken file kept beside shows its time as "T"
         int putBack;
+        const char* onlyLive = "";
     };
     const char* const kept = "m.被替换-20260512093000.QMF";
     const Case cases[] = {
-        {"stopped before the swap", {{"m.QMF", "old"}}, {{"m.QMF", "old"}}, 0},
+        {"stopped before the swap", {{"m.QMF", "ok old"}}, {{"m.QMF", "ok old"}}, 0},
         {"stopped after the second name was made",
-         {{"m.QMF", "old"}, {"m.QMF.替换前", "old"}},
-         {{"m.QMF", "old"}},
+         {{"m.QMF", "ok old"}, {"m.QMF.替换前", "ok old"}},
+         {{"m.QMF", "ok old"}},
          0},
         {"stopped after the rename over it",
-         {{"m.QMF", "new"}, {"m.QMF.替换前", "old"}},
-         {{"m.QMF", "new"}},
+         {{"m.QMF", "ok new"}, {"m.QMF.替换前", "ok old"}},
+         {{"m.QMF", "ok new"}},
          0},
         {"stopped between two renames (the live file moved aside first)",
-         {{"m.QMF.替换前", "old"}},
-         {{"m.QMF", "old"}},
+         {{"m.QMF.替换前", "ok old"}},
+         {{"m.QMF", "ok old"}},
          1},
         {"stopped after the second rename, time and again",
-         {{"m.QMF", "new"}, {"m.QMF.替换前", "a"}, {"m.QMF.替换前-2", "b"}, {"m.QMF.替换前-3", "c"}},
-         {{"m.QMF", "new"}},
+         {{"m.QMF", "ok new"},
+          {"m.QMF.替换前", "ok a"},
+          {"m.QMF.替换前-2", "ok b"},
+          {"m.QMF.替换前-3", "ok c"}},
+         {{"m.QMF", "ok new"}},
          0},
         {"stopped between two renames with older ones left",
-         {{"m.QMF.替换前", "older", 60}, {"m.QMF.替换前-2", "last", 0}, {"m.QMF.替换前-3", "oldest", 120}},
-         {{"m.QMF", "last"}},
+         {{"m.QMF.替换前", "ok older", 60},
+          {"m.QMF.替换前-2", "ok last", 0},
+          {"m.QMF.替换前-3", "ok oldest", 120}},
+         {{"m.QMF", "ok last"}},
+         1},
+        {"the newest copy broken: the newest sound one goes back",
+         {{"m.QMF.替换前", "ok older", 60},
+          {"m.QMF.替换前-2", "zeroed", 0},
+          {"m.QMF.替换前-3", "ok oldest", 120}},
+         {{"m.QMF", "ok older"}},
          1},
         {"an empty file in the live file's place",
-         {{"m.QMF", ""}, {"m.QMF.替换前", "old"}},
-         {{"m.QMF", "old"}},
+         {{"m.QMF", ""}, {"m.QMF.替换前", "ok old"}},
+         {{"m.QMF", "ok old"}},
          1},
-        {"the system database and a meeting file",
-         {{"SysDB.mdb.替换前", "sys"}, {"m.QMF", "x"}, {"m.QMF.替换前", "y"}},
-         {{"SysDB.mdb", "sys"}, {"m.QMF", "x"}},
+        {"a broken file in the live file's place is kept beside, with its log",
+         {{"m.QMF", "zeros"}, {"m.QMF-wal", "its log"}, {"m.QMF.替换前", "ok old"}},
+         {{"m.QMF", "ok old"}, {"m.损坏-T.QMF", "zeros"}, {"m.损坏-T.QMF-wal", "its log"}},
          1},
-        {"a copy cut short on its way",
-         {{"m.QMF", "old"}, {"m.被替换-20260512093000.QMF.vtcopy", "ol"}},
-         {{"m.QMF", "old"}},
+        {"a broken file and no sound copy: nothing is touched",
+         {{"m.QMF", "cut short"}, {"m.QMF.替换前", "zeros"}, {"m.QMF.替换前-2", "??"}},
+         {{"m.QMF", "cut short"}, {"m.QMF.替换前", "zeros"}, {"m.QMF.替换前-2", "??"}},
          0},
-        {"a kept copy stays", {{"m.QMF", "new"}, {kept, "old"}}, {{"m.QMF", "new"}, {kept, "old"}}, 0},
+        {"no file and no sound copy: nothing is touched",
+         {{"m.QMF.替换前", "zeros"}},
+         {{"m.QMF.替换前", "zeros"}},
+         0},
+        {"a file that cannot be told sound keeps its copies",
+         {{"m.QMF", "?? read-only"}, {"m.QMF.替换前", "ok old"}},
+         {{"m.QMF", "?? read-only"}, {"m.QMF.替换前", "ok old"}},
+         0},
+        {"a user's files of the same endings",
+         {{"议程备注.txt", "notes"}, {"议程备注.txt.替换前", "older notes"}, {"会议纪要.替换前", "minutes"}},
+         {{"议程备注.txt", "notes"}, {"议程备注.txt.替换前", "older notes"}, {"会议纪要.替换前", "minutes"}},
+         0},
+        {"the system database and a meeting file",
+         {{"SysDB.mdb.替换前", "ok sys"}, {"m.QMF", "ok x"}, {"m.QMF.替换前", "ok y"}},
+         {{"SysDB.mdb", "ok sys"}, {"m.QMF", "ok x"}},
+         1},
+        {"only the file named",
+         {{"SysDB.mdb.替换前", "ok sys"}, {"Vote.ini.替换前", "ok ini"}, {"Vote.ini.替换前.vtcopy", "ok"}},
+         {{"SysDB.mdb", "ok sys"}, {"Vote.ini.替换前", "ok ini"}, {"Vote.ini.替换前.vtcopy", "ok"}},
+         1,
+         "SysDB.mdb"},
+        {"copies cut short on their way",
+         {{"m.QMF", "ok old"},
+          {"m.被替换-20260512093000.QMF.vtcopy", "ol"},
+          {"m.被替换-20260512093000-2.QMF-wal.vtcopy", "lo"},
+          {"m.QMF.替换前-2.vtcopy", "o"}},
+         {{"m.QMF", "ok old"}},
+         0},
+        {"a user's file of that ending", {{"报告.vtcopy", "mine"}}, {{"报告.vtcopy", "mine"}}, 0},
+        {"a kept copy stays",
+         {{"m.QMF", "ok new"}, {kept, "ok old"}},
+         {{"m.QMF", "ok new"}, {kept, "ok old"}},
+         0},
         {"names that only look alike",
-         {{"m.QMF.替换前x", "z"}, {"m.QMF.替换前-", "z"}, {"m.QMF.替换前-2a", "z"}},
-         {{"m.QMF.替换前x", "z"}, {"m.QMF.替换前-", "z"}, {"m.QMF.替换前-2a", "z"}},
+         {{"m.QMF.替换前x", "ok"}, {"m.QMF.替换前-", "ok"}, {"m.QMF.替换前-2a", "ok"}},
+         {{"m.QMF.替换前x", "ok"}, {"m.QMF.替换前-", "ok"}, {"m.QMF.替换前-2a", "ok"}},
          0},
         {"a folder in the live file's place",
-         {{"m.QMF", "<dir>"}, {"m.QMF.替换前", "old"}},
-         {{"m.QMF", "<dir>"}, {"m.QMF.替换前", "old"}},
+         {{"m.QMF", "<dir>"}, {"m.QMF.替换前", "ok old"}},
+         {{"m.QMF", "<dir>"}, {"m.QMF.替换前", "ok old"}},
          0},
     };
+    const SoundnessCheck byBytes = [](const QString& file, QString* why) {
+        QFile f(file);
+        const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(2) : QByteArray();
+        *why = QStringLiteral("测试");
+        return head == "ok" ? DbSoundness::Sound : head == "??" ? DbSoundness::Unknown : DbSoundness::Broken;
+    };
+    static const QRegularExpression stamp(QStringLiteral("\\.损坏-[0-9]{14}"));
     const QString logBefore = vt::gSysPath.ErrLog;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,14 +345,14 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneLiveFileAtStartUp)
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
             ASSERT_TRUE(file.setFileTime(now.addSecs(-f.age), QFileDevice::FileModificationTime));
         }
-        EXPECT_EQ(RecoverReplacedFiles(folder), c.putBack);
+        EXPECT_EQ(RecoverReplacedFiles(folder, byBytes, QString::fromUtf8(c.onlyLive)), c.putBack);
         QStringList want, got;
         for (const File& f : c.after)
             want << QString::fromUtf8(f.name) + QLatin1Char('=') + QString::fromUtf8(f.bytes);
         for (const QFileInfo& fi :
              QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
             QFile f(fi.filePath());
-            got << fi.fileName() + QLatin1Char('=') +
+            got << fi.fileName().replace(stamp, QStringLiteral(".损坏-T")) + QLatin1Char('=') +
                        (fi.isDir()
                             ? QStringLiteral("<dir>")
                             : (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("?")));
@@ -298,10 +360,102 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneLiveFileAtStartUp)
         want.sort();
         got.sort();
         EXPECT_EQ(got, want);
-        // What start-up put back is in the log.
+        // What start-up put back, and what it kept beside, is in the log.
         QFile log(vt::gSysPath.ErrLog);
         const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         EXPECT_EQ(logged.count(QStringLiteral("时程序中断，已从")), c.putBack) << logged.toStdString();
+        EXPECT_EQ(logged.count(QStringLiteral("已另存为 m.损坏-")),
+                  got.filter(QStringLiteral("m.损坏-T.QMF=")).size())
+            << logged.toStdString();
     }
     vt::gSysPath.ErrLog = logBefore;
+}
+
+// A save stopped midway leaves the complete new copy under "<name>.XXXXXX"
+// (six letters) or a copy under "<name>.copying": start-up removes them
+// beside the program's own files only, and leaves a name a user gave.
+TEST(FileHelpers, WhatASaveStoppedMidwayLeftGoesAtStartUp)
+{
+    QTemporaryDir dir;
+    test::TempApp app; // the log
+    const QString folder = dir.filePath(QStringLiteral("SysData"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList kept{"Vote.ini",          "Vote.ini.backup",  "Vote.ini.Backup", "Vote.ini.BACKUP",
+                           "Vote.ini.abc123",   "Vote.ini.AbCdEfG", "Other.ini",       "Other.ini.AbCdEf",
+                           "Other.ini.copying", "Election.ini"};
+    const QStringList removed{"Vote.ini.AbCdEf", "Vote.ini.qWeRtY", "Vote.ini.copying", "Election.ini.ZZzzQq",
+                              "Election.ini.copying"};
+    for (const QString& name : kept + removed)
+        makeFile(folder + QLatin1Char('/') + name, "x");
+    EXPECT_EQ(
+        RemoveSaveLeftovers({folder + QStringLiteral("/Vote.ini"), folder + QStringLiteral("/Election.ini"),
+                             folder + QStringLiteral("/Missing.ini")}),
+        int(removed.size()));
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QStringList want = kept;
+    left.sort();
+    want.sort();
+    EXPECT_EQ(left, want);
+}
+
+// A disk that takes only part of a small file (here a file size limit under
+// the new file's size, which a buffered write meets only as the file is put
+// in place) leaves each writer's old file whole and nothing beside it: the
+// write fails, with why where the writer tells it. Once the disk takes it,
+// the same write replaces the file.
+TEST(FileHelpers, AFileTheDiskDoesNotTakeWholeLeavesTheOldOneWhole)
+{
+    test::TempApp app;
+    QTemporaryDir dir;
+    const QByteArray old(5000, 'o');
+    const QByteArray fresh(8000, 'n');
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    makeFile(source, fresh);
+    QImage picture(48, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    struct Writer {
+        const char* file;
+        bool tellsWhy;
+        std::function<bool(const QString&, QString*)> write;
+    };
+    const Writer writers[] = {
+        {"whole.bin", true, [&](const QString& p, QString* why) { return SaveFileWhole(p, fresh, why); }},
+        {"copy.ini", false, [&](const QString& p, QString*) { return CopyFileTo(source, p); }},
+        {"Vote.ini", true,
+         [&](const QString& p, QString* why) {
+             return IniFile::write(p, QStringLiteral("syspar"), QStringLiteral("meetfile"),
+                                   QString::fromLatin1(fresh), why);
+         }},
+        {"签到报表.docx", true,
+         [&](const QString& p, QString* why) { return OoxmlPackage::writeFile(p, fresh, why); }},
+        {"picture.bmp", false, [&](const QString& p, QString*) { return SavePicToFile(picture, p, 90); }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.file);
+        const QString path = dir.filePath(QString::fromUtf8(w.file));
+        makeFile(path, old);
+        QString why;
+        bool written = true;
+        {
+            test::FileSizeLimit full(4096);
+            ASSERT_TRUE(full.ok());
+            written = w.write(path, &why);
+        }
+        EXPECT_FALSE(written);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old);
+        f.close();
+        // Part of the bytes taken and no more: as the disk fills.
+        if (w.tellsWhy)
+            EXPECT_TRUE(why.endsWith(QStringLiteral("磁盘空间不足"))) << why.toStdString();
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("source.bin"));
+        EXPECT_EQ(left.filter(QString::fromUtf8(w.file)), QStringList{QString::fromUtf8(w.file)});
+        ASSERT_TRUE(w.write(path, &why)) << why.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_GT(f.size(), 4096);
+    }
+    // Nothing but the files themselves.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), std::size(writers) + 1);
 }

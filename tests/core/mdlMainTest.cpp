@@ -4,7 +4,9 @@
 #include "core/FormIdx.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "data/SqliteDb.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -166,6 +168,108 @@ TEST(StartUp, MainPutsBackDatabasesThatAReplacementLeftAside)
     EXPECT_TRUE(QFileInfo(meeting).isFile());
     EXPECT_TRUE(QDir(gSysPath.SysData).entryList({QStringLiteral("*替换前*")}).isEmpty());
     EXPECT_TRUE(QDir(gSysPath.MeetFile).entryList({QStringLiteral("*替换前*")}).isEmpty());
+}
+
+namespace {
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+bool PutBytes(const QString& path, const QByteArray& bytes, int secondsAgo = 0)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
+           f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                         QFileDevice::FileModificationTime);
+}
+
+// The one file of the folder whose name matches, "" for none or several.
+QString OnlyMatch(const QString& folder, const QString& pattern)
+{
+    const QStringList names = QDir(folder).entryList({pattern}, QDir::Files);
+    return names.size() == 1 ? folder + names[0] : QString();
+}
+} // namespace
+
+// Start-up after replacements stopped midway, with what a disk fault or an
+// older program left: the system database and a meeting file broken in their
+// places (zeros, cut to 4 KB) beside a sound copy; a meeting file gone with
+// three copies left, the newest zeroed; a user's files of the same endings;
+// what saves stopped midway left. Every place gets the newest copy that opens
+// as a sound database; a broken file is kept beside it and said in the log;
+// the user's files and names stay.
+TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
+{
+    test::TempApp app;
+    test::Boxes().clear();
+    BuildSysPath(app.root());
+    const QString sysDb = gSysPath.SysDB;
+    const QByteArray sysBytes = FileBytes(sysDb);
+    ASSERT_TRUE(QFile::copy(sysDb, sysDb + QStringLiteral(".替换前")));
+    ASSERT_TRUE(PutBytes(sysDb, QByteArray(sysBytes.size(), '\0')));
+
+    const QString cut = test::NewMeetingFile(QStringLiteral("截断.QMF"));
+    ASSERT_FALSE(cut.isEmpty());
+    const QByteArray cutBytes = FileBytes(cut);
+    ASSERT_GT(cutBytes.size(), 4096);
+    ASSERT_TRUE(QFile::copy(cut, cut + QStringLiteral(".替换前")));
+    ASSERT_TRUE(QFile::resize(cut, 4096));
+
+    const QString gone = test::NewMeetingFile(QStringLiteral("多份.QMF"));
+    ASSERT_FALSE(gone.isEmpty());
+    const QByteArray oldest = FileBytes(gone);
+    ASSERT_EQ(test::Rows(gone, QStringLiteral("Select count(*) From T_YA")), QStringList{"0"});
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(gone, SqliteDb::Mode::System));
+        ASSERT_EQ(db.execute(QStringLiteral("Insert Into T_YA(ya_name, ya_no) Values('较新', 1)")), 1);
+    }
+    const QByteArray newerSound = FileBytes(gone);
+    ASSERT_TRUE(QFile::remove(gone));
+    ASSERT_TRUE(PutBytes(gone + QStringLiteral(".替换前"), newerSound, 60));
+    ASSERT_TRUE(PutBytes(gone + QStringLiteral(".替换前-2"), QByteArray(newerSound.size(), '\0'), 0));
+    ASSERT_TRUE(PutBytes(gone + QStringLiteral(".替换前-3"), oldest, 120));
+
+    const QString meetFolder = gSysPath.MeetFile;
+    const std::map<QString, QByteArray> users{
+        {meetFolder + QStringLiteral("议程备注.txt"), "notes"},
+        {meetFolder + QStringLiteral("议程备注.txt.替换前"), "older notes"},
+        {meetFolder + QStringLiteral("会议纪要.替换前"), "minutes"},
+        {gSysPath.VoteIni + QStringLiteral(".backup"), "[syspar]"},
+    };
+    for (const auto& [path, bytes] : users)
+        ASSERT_TRUE(PutBytes(path, bytes));
+    const QStringList leftovers{gSysPath.VoteIni + QStringLiteral(".QxWvEr"),
+                                gSysPath.FlashRecordFile + QStringLiteral("Election.ini.copying")};
+    for (const QString& path : leftovers)
+        ASSERT_TRUE(PutBytes(path, "part"));
+
+    ASSERT_TRUE(Main(app.root()));
+
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+    EXPECT_EQ(FileBytes(sysDb), sysBytes);
+    EXPECT_EQ(FileBytes(OnlyMatch(gSysPath.SysData, QStringLiteral("SysDB.损坏-*.mdb"))),
+              QByteArray(sysBytes.size(), '\0'));
+    EXPECT_EQ(FileBytes(cut), cutBytes);
+    EXPECT_EQ(FileBytes(OnlyMatch(meetFolder, QStringLiteral("截断.损坏-*.QMF"))).size(), 4096);
+    EXPECT_EQ(test::Rows(gone, QStringLiteral("Select ya_name From T_YA")), QStringList{"较新"});
+    EXPECT_TRUE(QDir(gSysPath.SysData).entryList({QStringLiteral("*替换前*")}).isEmpty());
+    EXPECT_EQ(QDir(meetFolder).entryList({QStringLiteral("*替换前*")}, QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("会议纪要.替换前"), QStringLiteral("议程备注.txt.替换前")}));
+    for (const auto& [path, bytes] : users)
+        EXPECT_EQ(FileBytes(path), bytes) << path.toStdString();
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const QString& line :
+         {QStringLiteral("已从 SysDB.mdb.替换前 放回；原来的文件不是完好的数据库"),
+          QStringLiteral("已从 截断.QMF.替换前 放回；原来的文件不是完好的数据库"),
+          QStringLiteral("多份.QMF 时程序中断，已从 多份.QMF.替换前 放回"), QStringLiteral("已删除上次保存")})
+        EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 }
 
 TEST(SingleInstance, OneHolderPerProgramFolder)

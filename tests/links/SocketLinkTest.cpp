@@ -1119,6 +1119,56 @@ TEST_F(SocketLinkTest, AFileTheServerCannotWriteIsRefusedWithWhyAndTheLinkStays)
     EXPECT_FALSE(logHas(QStringLiteral("连接已断开")));
 }
 
+// A small file or picture that the disk does not take whole (a file size
+// limit under its size, as a full disk; written through a buffer, it would
+// meet the limit only as it is put in place) is not stored, with why, and the
+// file of that name stays as it was; the link stays.
+TEST_F(SocketLinkTest, ASmallFileOrPictureTheDiskDoesNotTakeLeavesTheOldOneAndSaysWhy)
+{
+    QStringList seen;
+    const QString place = dir.filePath(QStringLiteral("in/m.QMF"));
+    const QString picture = dir.filePath(QStringLiteral("pics/p.jpg"));
+    takeEveryOffer(
+        seen, [&](const QString&) { return place; }, false);
+    QObject::connect(&server, &SocketServer::ReceiveFile, &server,
+                     [&](const QString&, const QString& name, int state) {
+                         seen << QStringLiteral("end %1 %2 %3")
+                                     .arg(QFileInfo(name).fileName())
+                                     .arg(state)
+                                     .arg(server.FileFailure(name));
+                     });
+    const QByteArray old(5000, 'o');
+    const QByteArray fresh(8000, 'n');
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(place).path()) && QDir().mkpath(QFileInfo(picture).path()));
+    ASSERT_TRUE(WriteFile(place, old) && WriteFile(picture, old));
+    const QString meet = dir.filePath(QStringLiteral("m.QMF"));
+    const QString jpg = dir.filePath(QStringLiteral("p.jpg"));
+    ASSERT_TRUE(WriteFile(meet, fresh) && WriteFile(jpg, fresh));
+    ASSERT_TRUE(connectClient());
+    {
+        FileSizeLimit full(4096);
+        ASSERT_TRUE(full.ok());
+        ASSERT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
+        ASSERT_TRUE(WaitUntil([&] { return seen.size() == 1; })) << seen.join("; ").toStdString();
+        ASSERT_EQ(client.SendPicture(jpg, 0), 0);
+        ASSERT_TRUE(WaitUntil([&] { return seen.size() == 2; })) << seen.join("; ").toStdString();
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("end m.QMF 0 磁盘空间不足"),
+                                 QStringLiteral("end p.jpg 0 磁盘空间不足")}));
+    EXPECT_EQ(ReadFile(place), old);
+    EXPECT_EQ(ReadFile(picture), old);
+    EXPECT_EQ(QDir(QFileInfo(place).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"m.QMF"});
+    EXPECT_EQ(QDir(QFileInfo(picture).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.jpg"});
+    EXPECT_TRUE(client.Connected());
+    // With room, both come whole.
+    ASSERT_EQ(client.SendFile(meet, QStringLiteral("1"), 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() == 3; })) << seen.join("; ").toStdString();
+    ASSERT_EQ(client.SendPicture(jpg, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() == 4; })) << seen.join("; ").toStdString();
+    EXPECT_EQ(ReadFile(place), fresh);
+    EXPECT_EQ(ReadFile(picture), fresh);
+}
+
 // Pictures and offers sent while a file goes out follow its end as the peer
 // takes them: however much waited, none of it ends the link as a peer that
 // does not read.

@@ -11,7 +11,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <atomic>
+#include <optional>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
@@ -607,6 +609,8 @@ TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
         bool live;          // a file lies in place before
         const char* during; // what happens to the received name right after the first look
         Placing placed;
+        // A second name left by a swap stopped midway: "twin" of the live file, or "other".
+        const char* before = "";
     };
     const Case cases[] = {
         {"nothing else happens", true, "", Placing::Placed},
@@ -614,6 +618,10 @@ TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
         {"another file takes the received name", true, "swap", Placing::Swapped},
         {"another file takes it, nothing in place", false, "swap", Placing::Swapped},
         {"the received file is gone", true, "remove", Placing::Failed},
+        {"a second name of the live file left before", true, "", Placing::Placed, "twin"},
+        // It may be the one sound copy of a broken live file: start-up decides.
+        {"another file left under the second name", true, "", Placing::Placed, "other"},
+        {"another file left, another takes the received name", true, "swap", Placing::Swapped, "other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -623,6 +631,12 @@ TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
         ASSERT_TRUE(WriteBytes(received, "received") && WriteBytes(impostor, "impostor"));
         if (c.live) {
             ASSERT_TRUE(WriteBytes(place, "live"));
+        }
+        const QString before = place + QStringLiteral(".替换前");
+        if (QLatin1String(c.before) == QLatin1String("twin")) {
+            ASSERT_EQ(::link(QFile::encodeName(place).constData(), QFile::encodeName(before).constData()), 0);
+        } else if (QLatin1String(c.before) == QLatin1String("other")) {
+            ASSERT_TRUE(WriteBytes(before, "sound copy"));
         }
         const auto inode = [](const QString& path) {
             struct stat st {};
@@ -655,6 +669,10 @@ TEST(PlaceCheckedFile, TheReplacedFileSurvivesAnySwapOrFailure)
         beside.removeAll(QStringLiteral("SysDB.mdb"));
         beside.removeAll(QStringLiteral("impostor.mdb"));
         beside.removeAll(QStringLiteral("recv-SysDB.mdb"));
+        if (QLatin1String(c.before) == QLatin1String("other")) {
+            EXPECT_EQ(ReadBytes(before), "sound copy");
+            beside.removeAll(QStringLiteral("SysDB.mdb.替换前"));
+        }
         EXPECT_TRUE(beside.isEmpty()) << beside.join(' ').toStdString();
     }
 }
@@ -814,6 +832,106 @@ QStringList ShowPaths()
     while (st.next())
         out << st.text(0);
     return out;
+}
+
+// Another program holding the live meeting file or system database in a
+// write transaction would write on into the file replaced: the received one
+// takes its place only once that program lets go (waited for as a write
+// waits), and is refused, answered as not stored with why, while it keeps
+// the file past the wait; the live file then stays, with that program's commit.
+TEST_F(BackupReceiveTest, ALiveDatabaseAnotherProgramWritesIsReplacedOnlyOnceItLetsGo)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    ASSERT_TRUE(OpenADOConnSys());
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    struct Case {
+        const char* name;
+        const char* param;
+        int holdMs; // -1: past the wait
+    };
+    const Case cases[] = {{"meeting file held past the wait", "1", -1},
+                          {"meeting file held a moment", "1", 300},
+                          {"system database held past the wait", "0", -1},
+                          {"system database held a moment", "0", 300}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool meeting = QLatin1String(c.param) == QLatin1String("1");
+        const QDateTime when(QDate(2020, 1, 1), QTime(8, ++round));
+        QString sent;
+        if (meeting) {
+            sent = MeetingCopy(
+                src.filePath(QStringLiteral("%1/%2").arg(round).arg(QFileInfo(meeting_).fileName())),
+                {QStringLiteral("Insert Into T_YA(ya_no, ya_name) Values(%1, '主控机议案')").arg(round)},
+                when);
+        } else {
+            sent = src.filePath(QStringLiteral("%1/SysDB.mdb").arg(round));
+            QDir().mkpath(QFileInfo(sent).path());
+            ASSERT_TRUE(QFile::copy(gSysPath.SysDB, sent));
+            {
+                SqliteDb db;
+                ASSERT_TRUE(db.open(sent, SqliteDb::Mode::System));
+                ASSERT_GE(db.execute(QStringLiteral("PRAGMA user_version=%1").arg(round)), 0);
+            }
+            QFile f(sent);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        const QString place = meeting ? meeting_ : gSysPath.SysDB;
+        // Read as they are: a meeting file by its rows, the system database by its bytes.
+        const auto live = [&] {
+            return meeting ? Rows(place, QStringLiteral("Select * From T_YA Order By rowid"))
+                           : QStringList{QString::fromLatin1(ReadBytes(place).toHex())};
+        };
+        const QStringList liveBefore = live();
+        const QByteArray sentBytes = ReadBytes(sent);
+        replies.clear();
+        log.clear();
+        // The first answer to this file.
+        const auto answer = [&]() -> std::optional<QList<QVariant>> {
+            for (const QList<QVariant>& r : replies)
+                if (r[0].toInt() == CmdModeFile &&
+                    (r[2].toInt() == int(FileStateStored) || r[2].toInt() == CmdStateNotStored) &&
+                    r[3].toString().section(QLatin1Char('*'), 0, 0) == sent)
+                    return r;
+            return std::nullopt;
+        };
+        {
+            LockFromAnotherThread writer(place);
+            ASSERT_TRUE(writer.held());
+            if (c.holdMs >= 0)
+                writer.releaseAfter(c.holdMs);
+            h->BackupClientSendFile(sent, QString::fromLatin1(c.param));
+            ASSERT_TRUE(WaitUntil([&] { return answer().has_value(); }, 20000));
+            if (c.holdMs < 0) {
+                // Told while that program still holds the file.
+                const QStringList refused = log.filter(meeting ? QStringLiteral("无法替换会议文件")
+                                                               : QStringLiteral("无法替换系统数据库"));
+                ASSERT_EQ(refused.size(), 1) << log.join('\n').toStdString();
+                EXPECT_TRUE(refused[0].endsWith(SqliteDb::describeError(SQLITE_BUSY)))
+                    << refused[0].toStdString();
+                ExpectNotStored(*answer(), sent, refused[0]);
+                EXPECT_EQ(live(), liveBefore);
+                EXPECT_NE(ReadBytes(place), sentBytes);
+            }
+        }
+        if (c.holdMs >= 0) {
+            EXPECT_EQ((*answer())[2].toInt(), int(FileStateStored)) << log.join('\n').toStdString();
+            if (meeting)
+                EXPECT_EQ(Rows(place, QStringLiteral("Select ya_name From T_YA Where ya_no=%1").arg(round)),
+                          QStringList{QStringLiteral("主控机议案")});
+            else
+                EXPECT_EQ(ReadBytes(place), sentBytes);
+        }
+        // The main machine may offer a refused file once more; the next round starts with nothing under way.
+        ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }, 20000));
+        EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
+        EXPECT_TRUE(QDir(gSysPath.MeetFile).entryList({QStringLiteral("*替换前*")}, QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)

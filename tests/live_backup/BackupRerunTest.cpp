@@ -416,10 +416,14 @@ TEST_F(BackupRerunRole, Backup)
 
     // Told to: a vote of item 2 stored here, as after a takeover.
     ASSERT_TRUE(WaitTold(QStringLiteral("backup-votes"), 6 * kMachineWaitMs));
-    SqlStatement second = gAdoConn->prepare("Select ya_id From T_YA Where ya_no=2");
-    ASSERT_TRUE(second.next());
-    ASSERT_TRUE(SaveVoteState(int32_t(second.int64(0)), 2, QStringLiteral("20|0|0"),
-                              QStringLiteral("2026-12-12  11:00:00")));
+    {
+        // Ended here: a statement left running reads an older state of the
+        // file, which keeps its log from the file and the next push from replacing it.
+        SqlStatement second = gAdoConn->prepare("Select ya_id From T_YA Where ya_no=2");
+        ASSERT_TRUE(second.next());
+        ASSERT_TRUE(SaveVoteState(int32_t(second.int64(0)), 2, QStringLiteral("20|0|0"),
+                                  QStringLiteral("2026-12-12  11:00:00")));
+    }
     Say(QStringLiteral("BACKUP VOTED"));
     // Serves as the backup until it is killed.
     WaitUntil([] { return false; }, 4 * kMachineWaitMs);

@@ -6,6 +6,7 @@
 #include "MachineRole.h"
 
 #include "core/mdlFile.h"
+#include "core/mdlMain.h"
 #include "links/BackupMessages.h"
 #include "links/net/BaseLinkSettings.h"
 #include "links/net/SocketClient.h"
@@ -141,8 +142,7 @@ TEST_F(BackupRestartRole, Backup)
     CloseADOConnSys();
     BuildSysPath(app);
     // As the program's start-up does: a swap the last run was killed in is undone.
-    RecoverReplacedFiles(gSysPath.SysData);
-    RecoverReplacedFiles(gSysPath.MeetFile);
+    RecoverInterruptedWrites();
     sPath = gSysPath.MeetFile + QFileInfo(meeting_).fileName();
     ASSERT_TRUE(OpenADOConn());
     TakeLinkKey();

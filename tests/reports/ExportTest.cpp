@@ -7,6 +7,7 @@
 #include "reports/ReportGrid.h"
 #include "reports/frmTJSign.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -119,6 +120,41 @@ TEST_F(SignExport, ExportsAreKeptUnderNamesThatSayWhatAndWhen)
     for (const QString& p : opened)
         EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
     EXPECT_FALSE(dir.startsWith(gSysPath.Temp));
+}
+
+// An export that the disk does not take whole (here a file size limit, as on
+// a full disk) is said with the file and why, leaves no file behind and
+// opens nothing; the next export, with room, is written whole.
+TEST_F(SignExport, AnExportTheDiskDoesNotTakeIsSaidAndLeavesNoFile)
+{
+    frmTJSign* f = frmTJSign::instance();
+    QDir().mkpath(gSysPath.Export);
+    const QStringList before = QDir(gSysPath.Export).entryList(QDir::Files | QDir::Hidden);
+    struct Case {
+        const char* button;
+        const char* says;
+    } cases[] = {{"cmdMenu_2", "无法保存文档："}, {"cmdMenu_3", "无法保存工作簿："}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        test::Boxes().clear();
+        {
+            test::FileSizeLimit full(2048);
+            ASSERT_TRUE(full.ok());
+            f->findChild<QPushButton*>(c.button)->click();
+        }
+        EXPECT_TRUE(opened.empty());
+        ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+        const QString said = test::Boxes().boxes[0].text;
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.says) + QDir::toNativeSeparators(gSysPath.Export)))
+            << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("磁盘空间不足"))) << said.toStdString();
+        EXPECT_EQ(QDir(gSysPath.Export).entryList(QDir::Files | QDir::Hidden), before);
+    }
+    test::Boxes().clear();
+    f->findChild<QPushButton*>("cmdMenu_3")->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_GT(QFileInfo(opened.back()).size(), 2048);
+    EXPECT_TRUE(test::Boxes().boxes.empty());
 }
 
 TEST_F(SignExport, TableHoldsHeaderAloneWithoutMarksAndCrLfBreaks)

@@ -103,10 +103,12 @@ protected:
         return GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni);
     }
 
-    // The old meeting is still the open one and its database answers.
+    // The old meeting is still the open one, the one named as the meeting
+    // file, and its database answers.
     void ExpectOldMeetingUsable()
     {
         EXPECT_EQ(sPath, old_);
+        EXPECT_EQ(gSysPar.meetfile, old_);
         ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
         ASSERT_TRUE(OpenAdoRst(QStringLiteral("Select ry_name From T_RY")));
         EXPECT_EQ(gAdoRst.count(), 3);

@@ -377,6 +377,55 @@ TEST_F(MeetFileTest, SaveAsThatCannotWriteKeepsTheOldMeetingOpen)
     EXPECT_TRUE(calls.isEmpty());
 }
 
+// Another program holding the file to be replaced in a write transaction is
+// waited for as a write waits: a short hold is outwaited and the file then
+// replaced; one held past the wait is refused with the reason, and that
+// program's file stays its own (its commit lands in it), the old meeting open.
+TEST_F(MeetFileTest, SaveAsOntoAFileAnotherProgramWritesWaitsForItOrSaysWhy)
+{
+    struct Case {
+        const char* name;
+        int holdMs; // -1: past the wait
+    };
+    const Case cases[] = {{"a short hold", 300}, {"a hold past the wait", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
+        const QString other = NewMeetingFile(QStringLiteral("另一个.QMF"));
+        ASSERT_FALSE(other.isEmpty());
+        const QStringList otherBefore = Content(other);
+        const QStringList before = Content(old_);
+        dialogAnswers = {other};
+        Boxes().clear();
+        Boxes().answers = {vbYes};
+        {
+            test::LockFromAnotherThread writer(other);
+            ASSERT_TRUE(writer.held());
+            if (c.holdMs >= 0)
+                writer.releaseAfter(c.holdMs);
+
+            SaveMeetFileAs();
+
+            EXPECT_EQ(writer.held(), c.holdMs < 0);
+        }
+        if (c.holdMs >= 0) {
+            // The overwrite question only.
+            ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+            EXPECT_EQ(sPath, other);
+            EXPECT_EQ(gSysPar.meetfile, other);
+            EXPECT_EQ(Content(other), before);
+            continue;
+        }
+        ASSERT_EQ(Boxes().boxes.size(), 2u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[1].title, QStringLiteral("frmMian_mnuFileSaveAs_Click"));
+        EXPECT_TRUE(Boxes().boxes[1].text.contains(QStringLiteral("文件 ") + other +
+                                                   QStringLiteral(" 未被替换：文件正被其他程序使用")))
+            << Boxes().boxes[1].text.toStdString();
+        EXPECT_EQ(Content(other), otherBefore);
+        ExpectOldMeetingUsable();
+    }
+}
+
 // ---- Opening --------------------------------------------------------------
 
 TEST_F(MeetFileTest, OpeningRecordsTheFileAndResetsThePositions)

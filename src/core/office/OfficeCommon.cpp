@@ -121,7 +121,8 @@ bool OfficeOutputUsableOrSay(const QString& message)
     QString why;
     if (OfficeOutputUsable(&why))
         return true;
-    MsgBox(message + QStringLiteral("\r\n") + why, vbInformation, QStringLiteral("提示"));
+    // The folder is the cause the operator can act on: it comes first.
+    MsgBox(why + QStringLiteral("\r\n") + message, vbInformation, QStringLiteral("提示"));
     return false;
 }
 

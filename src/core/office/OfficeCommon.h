@@ -83,7 +83,7 @@ QString OfficeOutputFolder();
 void SetOfficeOutputFolder(const QString& folder);
 // Documents cannot be made when the output folder cannot be made or written.
 bool OfficeOutputUsable(QString* why);
-// The same check; a failure shows message and the reason (information box titled "提示").
+// The same check; a failure shows the reason, then message (information box titled "提示").
 bool OfficeOutputUsableOrSay(const QString& message);
 // Where a document of this file name is saved to be shown: the output folder,
 // under a fresh name when the name is taken.

@@ -1,10 +1,10 @@
 #include "core/office/OoxmlPackage.h"
 
+#include "core/mdlFile.h"
 #include "core/office/OfficeXml.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -199,13 +199,7 @@ bool OoxmlPackage::save(const QString& path, QString* error, int level) const
 
 bool OoxmlPackage::writeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return SaveFileWhole(path, bytes, error);
 }
 
 QString OoxmlPackage::contentType(const QString& partName) const

@@ -65,8 +65,11 @@ bool ExcelApp::showWorkbook(XlsxWorkbook& book, QString* error)
     const QString target = ShownPath(book.name);
     // A shown workbook is a working copy the operator saves from the
     // spreadsheet program: fast compression is worth more than size here.
-    if (!book.save(target, error, 1))
+    if (!book.save(target, error, 1)) {
+        if (error)
+            *error = QDir::toNativeSeparators(target) + QStringLiteral("\r\n") + *error;
         return false;
+    }
     OpenShown(target, QStringLiteral("工作簿"));
     return true;
 }
@@ -75,10 +78,13 @@ bool CheckOfficeApp(int kind)
 {
     if (kind != 0 && kind != 1)
         return true;
-    if (OfficeOutputUsable(nullptr))
+    QString why;
+    if (OfficeOutputUsable(&why))
         return true;
-    MsgBox(kind == 0 ? QStringLiteral("请确认系统安装了 Microsoft Office 中的 Word,并能正常运行!")
-                     : QStringLiteral("请确认系统安装了 Microsoft Office  中的 Excel,并能正常运行!"),
+    // The folder that cannot be written is what stops the export: it comes first.
+    MsgBox(why + QStringLiteral("\r\n") +
+               (kind == 0 ? QStringLiteral("请确认系统安装了 Microsoft Office 中的 Word,并能正常运行!")
+                          : QStringLiteral("请确认系统安装了 Microsoft Office  中的 Excel,并能正常运行!")),
            vbInformation, QStringLiteral("提示"));
     return false;
 }

@@ -38,8 +38,11 @@ WordDocument* WordApp::addDocument(const QString& templatePath, QString* error, 
 bool WordApp::showDocument(WordDocument& doc, QString* error)
 {
     const QString target = ShownPath(doc.name);
-    if (!doc.save(target, error))
+    if (!doc.save(target, error)) {
+        if (error)
+            *error = QDir::toNativeSeparators(target) + QStringLiteral("\r\n") + *error;
         return false;
+    }
     OpenShown(target, QStringLiteral("文档"));
     return true;
 }

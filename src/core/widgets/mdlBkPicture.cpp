@@ -2,10 +2,12 @@
 
 #include "core/MsgBox.h"
 #include "core/VbColor.h"
+#include "core/mdlFile.h"
 #include "core/mdlSys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -255,7 +257,10 @@ bool CaptureFormPicture(QWidget* form, QWidget* box, const QString& file)
     SetBoxPicture(box, pic);
     if (file.isEmpty())
         return true;
-    return pic.toImage().save(file, "BMP");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return pic.toImage().save(&buffer, "BMP") && SaveFileWhole(file, bytes, nullptr);
 }
 
 void StretchCopyPicture(const QWidget* source, QWidget* destination)

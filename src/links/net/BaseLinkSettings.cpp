@@ -1,6 +1,7 @@
 #include "links/net/BaseLinkSettings.h"
 
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 #include "core/mdlIniFile.h"
 #include "links/sdk/BaseConnection.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace vt
 {
@@ -55,12 +55,9 @@ QByteArray LoadOrCreateLinkSecret(const QString& path, QString* error)
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), raw.size() / 4);
         const QByteArray text = raw.toHex();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text + '\n') < 0)
-            return fail(QStringLiteral("无法创建基站连接密钥文件: ") + out.errorString());
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (!out.commit())
-            return fail(QStringLiteral("无法创建基站连接密钥文件: ") + out.errorString());
+        QString why;
+        if (!SaveFileWhole(path, text + '\n', &why, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return fail(QStringLiteral("无法创建基站连接密钥文件: ") + why);
         return text;
     }
     if (!f.open(QIODevice::ReadOnly))

@@ -47,11 +47,13 @@ QString Shown(const QByteArray& name)
 // (for the rest of it to come), or the system's reason.
 QString WriteFailure(const QFileDevice& file, qint64 stillToCome)
 {
-    const QString said = file.errorString();
+    // A write that took part of the bytes without an error met a full disk.
+    const QString said = file.error() == QFileDevice::NoError ? QStringLiteral("磁盘空间不足")
+                                                              : WriteFailureWords(file.errorString());
     const QStorageInfo disk(QFileInfo(file.fileName()).absolutePath());
-    if (said == qt_error_string(ENOSPC) || (disk.isValid() && disk.bytesAvailable() < stillToCome))
+    if (disk.isValid() && disk.bytesAvailable() < stillToCome)
         return QStringLiteral("磁盘空间不足");
-    return said.isEmpty() ? QStringLiteral("无法写入文件") : said;
+    return said;
 }
 
 QString LostText(SocketSession::Lost why, const QString& detail)
@@ -304,7 +306,7 @@ int SocketServer::AcceptFile(const QString& ClientIP, const QString& offered, qi
     QDir().mkpath(QFileInfo(localPath).absolutePath());
     Transfer t;
     t.file = std::make_unique<QSaveFile>(localPath);
-    if (!t.file->open(QIODevice::WriteOnly))
+    if (!OpenWhole(*t.file, nullptr))
         return CannotWrite;
     const Offer o = c->offers.take(offered);
     t.size = o.size;
@@ -475,11 +477,11 @@ void SocketServer::onFileEnd(Client* c, const QList<QByteArray>& f)
     Transfer t = std::move(it->second);
     c->transfers.erase(it);
     const bool whole = t.received == t.size;
-    bool stored = whole && t.file->commit();
     QString why;
+    bool stored = whole && CommitWhole(*t.file, &why);
     if (!stored) {
-        why = whole ? WriteFailure(*t.file, 0)
-                    : QStringLiteral("文件未收完（收到%1字节，应为%2字节）").arg(t.received).arg(t.size);
+        if (!whole)
+            why = QStringLiteral("文件未收完（收到%1字节，应为%2字节）").arg(t.received).arg(t.size);
         t.file->cancelWriting();
         refuseFile(c, f[0], why);
     } else {
@@ -504,14 +506,19 @@ void SocketServer::onPicture(Client* c, const QList<QByteArray>& f)
     const QString path = QString::fromUtf8(f[0]);
     const QString name = ConfinedFileName(path);
     bool stored = false;
+    QString why;
     if (!pictureFolder_.isEmpty() && !name.isEmpty()) {
         QDir().mkpath(pictureFolder_);
-        QSaveFile out(QDir(pictureFolder_).filePath(name));
-        stored = out.open(QIODevice::WriteOnly) && out.write(f[1]) == f[1].size() && out.commit();
+        stored = SaveFileWhole(QDir(pictureFolder_).filePath(name), f[1], &why);
     }
     if (!stored)
-        Log(QStringLiteral("未保存 %1 发来的图片 %2").arg(c->ip, Shown(f[0])));
-    emit ReceiveFile(c->ip, path, stored ? 1 : 0);
+        Log(QStringLiteral("未保存 %1 发来的图片 %2").arg(c->ip, Shown(f[0])) +
+            (why.isEmpty() ? QString() : QStringLiteral("：") + why));
+    // A picture the disk did not take is not received, and why is told as for a file.
+    if (!why.isEmpty())
+        fileFailed(c->ip, path, why);
+    else
+        emit ReceiveFile(c->ip, path, stored ? 1 : 0);
 }
 
 } // namespace vt

@@ -17,7 +17,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVariantList>
 
 namespace vt {
@@ -241,11 +240,11 @@ void FlashRun::SaveRecord(int32_t kind, QString& time, QString& key) const
         for (int c = 1; c <= cols_; ++c)
             if (isRealSeat(r, c) && state(r, c) == fsFlashed)
                 tags << GetSeatKeyTag(int16_t(r), int16_t(c));
-    QSaveFile out(f->keys);
     QByteArray data = CodePage::ToGbk(tags.join(QStringLiteral("\r\n")));
     data += "\r\n";
-    Need(out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit(),
-         QStringLiteral("不能写入 ") + f->keys);
+    QString why;
+    Need(SaveFileWhole(f->keys, data, &why),
+         QStringLiteral("不能写入 ") + f->keys + QStringLiteral("：") + why);
     key = QString::number(tags.size()) + QLatin1Char('/') + QString::number(RealSeatCount());
     Need(SetIniKey(f->section, QStringLiteral("flashkey"), key, ini), QStringLiteral("不能写入 ") + ini);
 }
