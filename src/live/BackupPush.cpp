@@ -6,6 +6,7 @@
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
+#include "core/mdlIniFile.h"
 #include "core/mdlString.h"
 #include "core/mdlSys.h"
 #include "data/mdlDb.h"
@@ -106,6 +107,7 @@ BackupPush* BackupPush::instance()
         gPush->retryCopy_->setObjectName(QStringLiteral("tmrRetryBackupCopy"));
         gPush->retryCopy_->setSingleShot(true);
         connect(gPush->retryCopy_, &QTimer::timeout, gPush, &BackupPush::tmrRetryCopy_Timer);
+        gPush->loadBackupHolds();
     }
     return gPush;
 }
@@ -294,7 +296,7 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         // of, with the changes it holds. A file this program did not copy
         // tells nothing of which meeting that is.
         const Copy* copy = copyAt(CmdContent);
-        backupHolds_ = copy ? std::optional<MeetingKey>(copy->of) : std::nullopt;
+        setBackupHolds(copy ? std::optional<MeetingKey>(copy->of) : std::nullopt);
         const quint64 holds = copy ? copy->holds : 0;
         std::erase_if(changedItems_, [holds](const auto& c) { return c.second <= holds; });
         if (changedSigns_ <= holds)
@@ -551,6 +553,10 @@ void BackupPush::UploadBackupDB(bool bSys)
     }
     settle(bSys ? QStringLiteral("copy:sys") : QStringLiteral("copy:meet"));
     Copy made{copy, bSys, bSys ? MeetingKey() : KeyOf(source), 0};
+    // Once another meeting's copy is on its way, the backup may have stored it
+    // unanswered (the link or this program gone before its answer).
+    if (!bSys && backupHolds_ && !(*backupHolds_ == made.of))
+        setBackupHolds(std::nullopt);
     if (bSys) {
         sysAgain_ = false;
     } else {
@@ -789,9 +795,48 @@ void BackupPush::noteChange(int32_t yaId)
         changedSigns_ = changeNo_;
 }
 
+namespace
+{
+const QString kHoldsSection = QStringLiteral("BackupOperate");
+const QString kHoldsAtKey = QStringLiteral("BackupHoldsAt");
+const QString kHoldsMeetingKey = QStringLiteral("BackupHoldsMeeting");
+
+// The backup machine this one pushes to.
+QString BackupAddress()
+{
+    return gSysPar.BackupIP + QLatin1Char(':') + gSysPar.LocalPort;
+}
+} // namespace
+
+void BackupPush::loadBackupHolds()
+{
+    if (gSysPath.VoteIni.isEmpty())
+        return;
+    const QString at = GetIniKey(kHoldsSection, kHoldsAtKey, gSysPath.VoteIni);
+    const QString meeting = GetIniKey(kHoldsSection, kHoldsMeetingKey, gSysPath.VoteIni);
+    if (at.isEmpty() || meeting.isEmpty())
+        return;
+    backupHolds_ = MeetingKey{meeting};
+    backupHoldsAt_ = at;
+}
+
+void BackupPush::setBackupHolds(const std::optional<MeetingKey>& holds)
+{
+    const QString at = holds ? BackupAddress() : QString();
+    if (backupHolds_ == holds && backupHoldsAt_ == at)
+        return;
+    backupHolds_ = holds;
+    backupHoldsAt_ = at;
+    if (gSysPath.VoteIni.isEmpty())
+        return;
+    // Not kept, it is only not known after a restart: what is said then waits for the copy.
+    SetIniKeys({{kHoldsSection, kHoldsAtKey, at}, {kHoldsSection, kHoldsMeetingKey, holds ? holds->path : QString()}},
+               gSysPath.VoteIni);
+}
+
 bool BackupPush::backupHasThisMeeting() const
 {
-    return backupHolds_ && !sPath.isEmpty() && *backupHolds_ == KeyOf(sPath);
+    return backupHolds_ && backupHoldsAt_ == BackupAddress() && !sPath.isEmpty() && *backupHolds_ == KeyOf(sPath);
 }
 
 namespace

@@ -192,6 +192,12 @@ private:
     // The meeting the backup machine stored last (and then has open), known
     // only from its answer to a copy this program made: nothing before.
     std::optional<MeetingKey> backupHolds_;
+    // The backup machine it was learnt of (its address): another one holds nothing known.
+    QString backupHoldsAt_;
+    // Learnt or forgotten, it is kept in Vote.ini, so that a main machine
+    // started again on the meeting the backup holds sends at once as before.
+    void setBackupHolds(const std::optional<MeetingKey>& holds);
+    void loadBackupHolds();
     // The backup machine holds this very meeting: what is said of it may go ahead of its file.
     bool backupHasThisMeeting() const;
     // Data pushes the backup refused (CmdType 1 sign-in, 2 result): the change

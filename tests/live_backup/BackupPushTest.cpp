@@ -1005,21 +1005,29 @@ TEST_F(BackupPushTest, StatesOfAnotherMeetingNeverGoAheadOfItsFile)
 }
 
 // Until the backup machine has answered a copy of this very meeting, a stop's
-// result waits for the meeting file and the file carries it: after the main
-// machine starts afresh (it knows nothing of what the backup holds, whatever
-// it held before), and after a meeting of the same name is opened from another
-// folder. The result that waited goes ahead of the fresh copy once the copy
-// made before it is answered; the next stop's result goes at once.
+// result waits for the meeting file and the file carries it: after a meeting
+// of the same name is opened from another folder, also once the main machine
+// has started afresh on it, and after a start afresh while a copy of another
+// meeting was on its way unanswered (the backup may hold that one). A main
+// machine started afresh on the meeting the backup answered last sends at once,
+// as before it stopped. The result that waited goes ahead of the fresh copy
+// once the copy made before it is answered; the next stop's result goes at once.
 TEST_F(BackupPushTest, AResultWaitsUntilTheBackupHoldsThisVeryMeeting)
 {
     struct Case {
         const char* name;
-        bool restart;        // the main machine starts afresh on the meeting the backup holds
-        bool sameNameOther;  // else a meeting of the same name from another folder is opened
+        bool restart;       // the main machine starts afresh
+        bool sameNameOther; // on (or, without a restart, opens) a meeting of the same name from another folder
+        bool otherOffered;  // a copy of that other meeting went out unanswered before the restart
+        bool waits;
     };
     const Case cases[] = {
-        {"the main machine started afresh", true, false},
-        {"a meeting of the same name from another folder", false, true},
+        {"the main machine started afresh on the meeting the backup holds", true, false, false, false},
+        {"the main machine started afresh on a meeting of the same name from another folder", true, true, false,
+         true},
+        {"the main machine started afresh after another meeting's copy went out unanswered", true, false, true,
+         true},
+        {"a meeting of the same name from another folder", false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1045,17 +1053,42 @@ TEST_F(BackupPushTest, AResultWaitsUntilTheBackupHoldsThisVeryMeeting)
             return 0;
         };
         QTemporaryDir other;
+        const QString same = other.filePath(meet);
+        ASSERT_TRUE(gAdoConn->backupTo(same));
+        const QString held = sPath;
+        if (c.otherOffered) {
+            ASSERT_TRUE(OpenMeetFile(same, false, 0));
+            gBackupLinks.UpdateBackupMeetDB();
+            ASSERT_TRUE(WaitUntil([&] { return !waiting.isEmpty(); })) << got.join("; ").toStdString();
+            waiting.clear();
+        }
         if (c.restart) {
             frmSDK::instance()->CloseBackupClient();
             ASSERT_TRUE(WaitUntil([&] { return !frmSDK::instance()->sckBackupClient()->Connected(); }));
             delete BackupPush::instance();
+            ASSERT_TRUE(OpenMeetFile(c.sameNameOther ? same : held, false, 0));
             got.clear();
             ConnectMain(true);
         } else {
-            const QString same = other.filePath(meet);
-            ASSERT_TRUE(gAdoConn->backupTo(same));
             ASSERT_TRUE(OpenMeetFile(same, false, 0));
             got.clear();
+        }
+        if (!c.waits) {
+            // The stop's result goes at once, ahead of the push's own copy.
+            ASSERT_TRUE(GetgtFVYA(ya));
+            ASSERT_TRUE(SaveVoteState(ya, 2, QStringLiteral("1|0|0"), QString()));
+            gtFVYA.ya_state = 2;
+            gtFVYA.ya_result = QStringLiteral("1|0|0");
+            gBackupLinks.SendBKVoteData(1);
+            const QString result = "cmd 2 2 " + BuildBackupVoteData(QString::number(ya), "2", "1|0|0", "");
+            ASSERT_TRUE(WaitUntil([&] { return got.contains(result); })) << got.join("; ").toStdString();
+            EXPECT_FALSE(LogText().contains(QStringLiteral("备份机尚未确认存有本会议"))) << LogText().toStdString();
+            answerCopies = true;
+            if (!waiting.isEmpty())
+                peer->SendCmd("127.0.0.1", CmdModeFile, 1, FileStateStored, waiting);
+            ASSERT_TRUE(WaitUntil([&] { return frmSDK::instance()->backupPendingCount() == 0; }));
+            fileState = {};
+            continue;
         }
         // The vote stops before the backup answered any copy of the meeting open now.
         ASSERT_TRUE(GetgtFVYA(ya));
