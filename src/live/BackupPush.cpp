@@ -830,8 +830,13 @@ void BackupPush::setBackupHolds(const std::optional<MeetingKey>& holds)
     if (gSysPath.VoteIni.isEmpty())
         return;
     // Not kept, it is only not known after a restart: what is said then waits for the copy.
-    SetIniKeys({{kHoldsSection, kHoldsAtKey, at}, {kHoldsSection, kHoldsMeetingKey, holds ? holds->path : QString()}},
-               gSysPath.VoteIni);
+    if (!SetIniKeys({{kHoldsSection, kHoldsAtKey, at},
+                     {kHoldsSection, kHoldsMeetingKey, holds ? holds->path : QString()}},
+                    gSysPath.VoteIni))
+        ShowErr(QStringLiteral("frmControl_BackupPush"),
+                QStringLiteral("无法在 Vote.ini 中记下备份机存有的会议：本次运行不受影响；程序再次启动后，"
+                               "请在备份机收到会议文件之后再开始表决"),
+                false, true);
 }
 
 bool BackupPush::backupHasThisMeeting() const
