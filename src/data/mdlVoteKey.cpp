@@ -195,6 +195,8 @@ std::vector<NamedAnswer> NamedAnswersNow()
     const SeatByKeyTag seatOf;
     const ManIdBySeat manOf;
     const int n = std::min<int>(giKeyCount, int(gtKey.size()) - 1);
+    // Taken at every named stop: one allocation, never a move of what is already in.
+    rows.reserve(size_t(std::max(n, 0)));
     for (int i = 1; i <= n; ++i) {
         if (!CanVote(i))
             continue;

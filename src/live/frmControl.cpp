@@ -102,11 +102,12 @@ QTableWidget* NewGrid(QWidget* parent, const char* name, int rows, int cols)
 int TextBoxHeightFor(const QPlainTextEdit* box, int lines)
 {
     // Laid out as the box lays out its own text: Chinese text takes a fallback font,
-    // often taller than the box's own.
+    // often taller than the box's own. The first of two lines is measured: the
+    // last one also holds the document's bottom margin.
     QTextDocument sample;
     sample.setDefaultFont(box->font());
     sample.setDocumentLayout(new QPlainTextDocumentLayout(&sample));
-    sample.setPlainText(QStringLiteral("表决方式:Ag"));
+    sample.setPlainText(QStringLiteral("表决方式:Ag\n表决方式:Ag"));
     const double perLine = std::max<double>(QFontMetricsF(box->font()).lineSpacing(),
                                             sample.documentLayout()->blockBoundingRect(sample.firstBlock()).height());
     const double margin = box->document()->documentMargin();
@@ -446,15 +447,18 @@ void frmControl::Layout()
         const int32_t parW = tabW - 8265 - 600;
         // The counts and the result text below the parameters end level with the
         // list. They show every row and a vote's whole result; the parameter
-        // explanation (five lines for a vote) takes what they leave, and
-        // scrolls on a low screen.
+        // explanation (five lines for a vote) takes what they leave in whole
+        // lines, so that no line shows cut, and scrolls on a low screen.
         const int32_t bottom = listTop + lvSignH;
         int gridPx = 2 * mshVote_->frameWidth();
         for (int r = 0; r < mshVote_->rowCount(); ++r)
             gridPx += mshVote_->rowHeight(r);
         const int32_t countsH = PxToTwips(std::max(gridPx, TextBoxHeightFor(txtVoteResult_, 8)));
-        const int32_t parFull = std::max<int32_t>(996, PxToTwips(TextBoxHeightFor(txtPar_, 5)));
-        const int32_t parH = std::max<int32_t>(996, std::min(parFull, bottom - 1236 - 72 - countsH));
+        const int32_t parRoom = std::max<int32_t>(996, bottom - 1236 - 72 - countsH);
+        int parLines = 5;
+        while (parLines > 1 && PxToTwips(TextBoxHeightFor(txtPar_, parLines)) > parRoom)
+            --parLines;
+        const int32_t parH = PxToTwips(TextBoxHeightFor(txtPar_, parLines));
         if (parW > 0)
             SetTw(txtPar_, 8565, 1236 - strip, parW, parH);
         SetTw(cmdVote_, tabW - 1400 - 400, 552 - strip, 1400, 500);

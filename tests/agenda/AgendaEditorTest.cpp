@@ -94,13 +94,19 @@ TEST_F(AgendaEditor, EmptyAgendaOffersOnlyAddAndReturn)
     for (const Case& c : cases) {
         gOperatorLevel = c.level;
         frmFlowEdit* ed = open();
-        // The hint names the corner where 添加 is.
+        // The hint names where 添加 is: below, right of the middle, on the
+        // smallest screen the program runs on as on a larger one.
         EXPECT_EQ(ed->findChild<QPlainTextEdit*>("txtPar")->toPlainText(),
-                  QStringLiteral("请按右下角[添加]按键，添加议案。\n议案参数，双击编辑"));
-        ed->show();
-        const QRect add(cmd(3)->mapTo(ed, QPoint()), cmd(3)->size());
-        EXPECT_GT(add.left(), ed->width() / 2) << "添加 at x " << add.left() << " of " << ed->width();
-        EXPECT_GT(add.top(), ed->height() * 3 / 4) << "添加 at y " << add.top() << " of " << ed->height();
+                  QStringLiteral("请按右下方[添加]按键，添加议案。\n议案参数，双击编辑"));
+        for (const QRect screen : {QRect(0, 0, 1024, 768), QRect(0, 0, 1280, 960)}) {
+            SetMonitorsProbe([screen] { return MonitorSet{screen, std::nullopt}; });
+            delete ed;
+            ed = open();
+            ed->show();
+            const QRect add(cmd(3)->mapTo(ed, QPoint()), cmd(3)->size());
+            EXPECT_GT(add.center().x(), ed->width() / 2) << "添加 at x " << add.left() << " of " << ed->width();
+            EXPECT_GT(add.top(), ed->height() * 3 / 4) << "添加 at y " << add.top() << " of " << ed->height();
+        }
         EXPECT_EQ(cmd(3)->isEnabled(), c.add) << "level " << c.level;
         EXPECT_TRUE(cmd(0)->isEnabled());
         for (int i : {1, 2, 4, 5, 6, 7})

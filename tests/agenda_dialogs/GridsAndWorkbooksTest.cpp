@@ -235,12 +235,19 @@ TEST_F(Grids, CandidateWorkbookImport)
         {"cancel", three, "\x1b", false, {"旧1", "旧2"}},
         {"header only", Rows({{"姓名"}}), "", false, {"旧1", "旧2"}},
     };
-    for (const Case& c : cases) {
+    // Every case's workbook, and the long one, written at once.
+    std::vector<std::pair<QString, QJsonArray>> books;
+    for (const Case& c : cases)
+        books.push_back({app_->root() + QStringLiteral("/book%1.xlsx").arg(books.size()), c.book});
+    books.push_back({app_->root() + QStringLiteral("/many.xlsx"), many});
+    WriteWorkbooks(books);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.what);
         FlowParDialog* e = election();
         Grid(e)->setText(0, 1, "旧1");
         Grid(e)->setText(1, 1, "旧2");
-        picks = {WriteBook(c.book)};
+        picks = {books[i].first};
         Boxes().clear();
         if (!c.answer.isEmpty())
             Boxes().inputAnswers = {c.answer == "x" ? QString() : c.answer};
@@ -261,7 +268,7 @@ TEST_F(Grids, CandidateWorkbookImport)
     EXPECT_EQ(requests.back().title, "加载候选人名单");
 
     FlowParDialog* e = election();
-    picks = {WriteBook(many)};
+    picks = {books.back().first};
     Button(e, 2)->click();
     EXPECT_EQ(Count(e), 200);
     EXPECT_EQ(Grid(e)->text(199, 1), "候选人200");

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 // Readable QString values in failure messages.
@@ -45,18 +46,27 @@ inline QJsonDocument RunPython(const QString& script, const QStringList& args = 
     return QJsonDocument::fromJson(p.readAllStandardOutput());
 }
 
-// A workbook written by openpyxl from rows of cells, saved as file.
-inline void WriteWorkbook(const QString& file, const QJsonArray& rows)
+// Workbooks written by openpyxl from rows of cells, each saved as its file, in
+// one run of the interpreter: its start is most of the time a workbook takes.
+inline void WriteWorkbooks(const std::vector<std::pair<QString, QJsonArray>>& books)
 {
+    QStringList args;
+    for (const auto& [file, rows] : books)
+        args << file << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
     RunPython(R"(
 import sys, json, openpyxl
-wb = openpyxl.Workbook(); ws = wb.active
-for r in json.loads(sys.argv[2]):
-    ws.append(r)
-wb.save(sys.argv[1]); print("{}")
+for file, rows in zip(sys.argv[1::2], sys.argv[2::2]):
+    wb = openpyxl.Workbook(); ws = wb.active
+    for r in json.loads(rows):
+        ws.append(r)
+    wb.save(file)
+print("{}")
 )",
-              {file, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+              args);
 }
+
+// A workbook written by openpyxl from rows of cells, saved as file.
+inline void WriteWorkbook(const QString& file, const QJsonArray& rows) { WriteWorkbooks({{file, rows}}); }
 
 // The first sheet of a workbook as rows of texts ("" for an empty cell).
 inline QJsonArray ReadWorkbook(const QString& file)

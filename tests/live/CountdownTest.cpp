@@ -57,8 +57,7 @@ TEST_F(CountdownTest, SixtySecondsWithTheTipFromTheTipTime)
         // Tip calls: every tick from tip seconds left on (4 per second), the 00:00 tick once.
         EXPECT_EQ(Count(QStringLiteral("tip ")), tip * 4 + 1);
         // The next tick stops the item.
-        Clock::advance(250);
-        f->tick();
+        Tick(f);
         EXPECT_FALSE(gbKeyScanning);
         EXPECT_FALSE(f->running());
         EXPECT_EQ(YaRow(itemId).value(0), QStringLiteral("3"));
@@ -85,25 +84,19 @@ TEST_F(CountdownTest, UntimedItemNeverStops)
 TEST_F(CountdownTest, AnswersAreDrawnOnTheNextWholeSecond)
 {
     frmFlowScan* f = Timed(0);
-    for (int i = 0; i < 3; ++i) {
-        Clock::advance(250);
-        f->tick();
-    }
+    for (int i = 0; i < 3; ++i)
+        Tick(f);
     Press(1, QStringLiteral("1")); // just before a whole second
     Press(2, QStringLiteral("2"));
     EXPECT_EQ(Count(QStringLiteral("cmd 2/2")), 0);
-    Clock::advance(250);
-    f->tick();
+    Tick(f);
     EXPECT_EQ(Count(QStringLiteral("cmd 2/2")), 1);
     EXPECT_EQ(f->labRevKey()->text(), QStringLiteral("2/2"));
     Press(1, QStringLiteral("2")); // just after it
-    for (int i = 0; i < 3; ++i) {
-        Clock::advance(250);
-        f->tick();
-    }
+    for (int i = 0; i < 3; ++i)
+        Tick(f);
     EXPECT_EQ(Count(QStringLiteral("cmd 2/2")), 1);
-    Clock::advance(250);
-    f->tick();
+    Tick(f);
     EXPECT_EQ(Count(QStringLiteral("cmd 2/2")), 2);
 }
 

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -174,6 +175,7 @@ protected:
     {
         Host();
         frmFlowScan* f = frmFlowScan::instance();
+        DetachRealTicks(f);
         gCurFormIdx = FormNo::FlowScan;
         if (signIn)
             f->ShowSign();
@@ -194,13 +196,26 @@ protected:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
+    // The console's timers keep running but their timeouts reach nothing: the
+    // test steps the tick itself, and a real tick that a loaded machine lets
+    // fall between two steps would shift every count after it.
+    static void DetachRealTicks(frmFlowScan* f)
+    {
+        for (QTimer* t : f->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            QObject::disconnect(t, &QTimer::timeout, f, nullptr);
+    }
+    // A quarter second of the console's 250 ms tick.
+    static void Tick(frmFlowScan* f)
+    {
+        DetachRealTicks(f);
+        Clock::advance(250);
+        f->tick();
+    }
     // One whole second of the console's 250 ms tick.
     static void Second(frmFlowScan* f)
     {
-        for (int i = 0; i < 4; ++i) {
-            Clock::advance(250);
-            f->tick();
-        }
+        for (int i = 0; i < 4; ++i)
+            Tick(f);
     }
 
     QStringList YaRow(int32_t id) const

@@ -6,6 +6,8 @@
 #include "links/SdkTestSupport.h"
 #include "live/FlowScanDisplay.h"
 
+#include <QTimer>
+
 namespace vt::test
 {
 namespace
@@ -130,6 +132,11 @@ TEST_F(LatePressTest, AnswersAfterTheStopAreLoggedOnceAStopWithTheirCount)
     Hall(6);
     const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 1, 0, 1);
     frmFlowScan* f = Console(false);
+    // The late answers' timer runs, but its second is stepped here: a real one
+    // that a loaded machine lets pass would tell them before the test looks.
+    QTimer* lateTimer = frmSDK::instance()->findChild<QTimer*>(QStringLiteral("tmrLatePress"));
+    ASSERT_TRUE(lateTimer);
+    QObject::disconnect(lateTimer, &QTimer::timeout, frmSDK::instance(), nullptr);
     f->cmdScan_Click(1);
     ASSERT_TRUE(Press(1, QStringLiteral("1")));
     f->cmdScan_Click(0);
@@ -150,7 +157,12 @@ TEST_F(LatePressTest, AnswersAfterTheStopAreLoggedOnceAStopWithTheirCount)
     f->cmdScan_Click(0);
     Late(6);
     Deliver();
-    ASSERT_TRUE(WaitUntil([] { return LateLines().size() == 2; }));
+    // A second after the first late answer the timer tells them.
+    EXPECT_EQ(LateLines().size(), 1);
+    ASSERT_TRUE(lateTimer->isActive());
+    EXPECT_EQ(lateTimer->interval(), 1000);
+    frmSDK::instance()->tmrLatePress_Timer();
+    ASSERT_EQ(LateLines().size(), 2);
     const QStringList lines = LateLines();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("按键扫描停止后又收到 3 个按键，没有计入：键盘 4、5"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("按键扫描停止后又收到 1 个按键，没有计入：键盘 6"))) << lines[1].toStdString();

@@ -589,13 +589,14 @@ TEST_F(BackupLinkRunRole, Main)
     Say(ItemOne());
     Say(QStringLiteral("STOPPED"));
     const bool settled = Settled(2, 2 * kMachineWaitMs);
-    Say(settled ? QStringLiteral("SETTLED") : QStringLiteral("UNSETTLED"));
+    // Said ahead of the verdict: the parent that has read the verdict has read these too.
     SayLogged();
     if (!settled) {
         Say(QStringLiteral("PENDING %1 CAPTION %2").arg(h->backupPendingCount()).arg(caption));
         for (const QString& line : LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             Say(QStringLiteral("ELG ") + line);
     }
+    Say(settled ? QStringLiteral("SETTLED") : QStringLiteral("UNSETTLED"));
     WaitUntil([] { return false; }, 4 * kMachineWaitMs);
 }
 

@@ -3,12 +3,14 @@
 // and then a vote result, which must land in the backup's own T_YA.
 #include "BackupFixture.h"
 
+#include "core/Clock.h"
 #include "core/mdlFile.h"
 #include "live/frmRecvFile.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace vt::test
@@ -18,6 +20,8 @@ namespace
 
 const char* const kPortEnv = "VT_BACKUP_CHILD_PORT";
 const char* const kKeyEnv = "VT_BACKUP_CHILD_KEY";
+// A file whose coming ends the backup machine; without it, it ends once it has what it waits for.
+const char* const kEndEnv = "VT_BACKUP_CHILD_END";
 
 class BackupProcessTest : public BackupFixture
 {
@@ -25,7 +29,7 @@ protected:
     // This test program again as the backup machine, listening on a free
     // loopback port with the link key made here, handed to it by its path;
     // this one is the main machine, its console open, pointed at it.
-    void StartBackupChild(QProcess& child, QByteArray& out, QString& port)
+    void StartBackupChild(QProcess& child, QByteArray& out, QString& port, const QString& endFile = QString())
     {
         {
             QTcpServer s;
@@ -36,6 +40,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kPortEnv), port);
         env.insert(QString::fromLatin1(kKeyEnv), gSysPath.SysData + QStringLiteral("BackupLink.key"));
+        if (!endFile.isEmpty())
+            env.insert(QString::fromLatin1(kEndEnv), endFile);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
@@ -64,11 +70,22 @@ TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
     ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_memo=? Where ya_id=?",
                                 {QString(6 * 1024 * 1024, QLatin1Char('m')), ya}),
               1);
+    // The answers are waited for on a clock that stands still: a backup machine
+    // that a loaded computer slows answers late, and what it never answers is
+    // still waiting once the push has ended.
+    Clock::useFake(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+    struct RealClockAfter {
+        ~RealClockAfter() { Clock::useReal(); }
+    } realClockAfter;
+    QTemporaryDir endDir;
+    ASSERT_TRUE(endDir.isValid());
+    const QString endFile = endDir.filePath(QStringLiteral("end"));
     QProcess child;
     QByteArray out;
     QString port;
-    ASSERT_NO_FATAL_FAILURE(StartBackupChild(child, out, port));
+    ASSERT_NO_FATAL_FAILURE(StartBackupChild(child, out, port, endFile));
     frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
     // At the meeting's first part the vote stops: its result is stored and
     // handed on as the console hands on every stop.
     bool stopped = false;
@@ -82,12 +99,27 @@ TEST_F(BackupProcessTest, AResultStoppedWhileTheMeetingGoesOutLandsInIt)
         gBackupLinks.SendBKVoteData(gCurFlowIdx);
     });
     ASSERT_TRUE(h->RunBackupOperate());
+    // The backup machine has the result; the push has reached its end, and the
+    // backup has answered everything sent to it, while it still serves the link.
+    const auto pushEnded = [&] {
+        return std::any_of(replies.begin(), replies.end(), [](const QList<QVariant>& r) {
+            return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
+        });
+    };
+    const bool settled = WaitUntil([&] {
+        out += child.readAll();
+        return (out.contains("BACKUP SET ASIDE") && pushEnded() && h->backupPendingCount() == 0) ||
+               child.state() == QProcess::NotRunning;
+    }, 90000);
+    const int unanswered = h->backupPendingCount();
+    EXPECT_TRUE(QFile(endFile).open(QIODevice::WriteOnly));
     ASSERT_TRUE(WaitUntil([&] {
         out += child.readAll();
         return child.state() == QProcess::NotRunning;
     }, 90000));
     out += child.readAll();
     const QString text = QString::fromUtf8(out);
+    EXPECT_TRUE(settled) << unanswered << " sent and not answered\n" << text.toStdString();
     EXPECT_TRUE(stopped);
     EXPECT_EQ(child.exitCode(), 0) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("BACKUP T_YA 年度预算 2 2|0|0 2026-12-12  10:00:00"))) << text.toStdString();
@@ -202,6 +234,10 @@ TEST_F(BackupMachineProcess, ReceivesTheMeetingAndTheResult)
         QDir(gSysPath.MeetFile).entryList({QStringLiteral("*被替换*")}, QDir::Files | QDir::NoDotAndDotDot);
     printf("BACKUP SET ASIDE %d\n", int(aside.size()));
     fflush(stdout);
+    // Serves the link until the main machine has had every answer.
+    if (!qEnvironmentVariableIsEmpty(kEndEnv)) {
+        EXPECT_TRUE(WaitUntil([] { return QFile::exists(qEnvironmentVariable(kEndEnv)); }, 90000));
+    }
     EXPECT_EQ(giVoteManCount, 2);
     // The photo in its sub-folder here, and the delegate's record naming it there.
     for (int i = 1; i <= giVoteManCount; ++i)

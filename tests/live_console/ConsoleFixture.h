@@ -98,6 +98,8 @@ protected:
         Host();
         const FormIdx idx = mode == 1 ? FormNo::Sign : mode == 2 ? FormNo::FlowControl : FormNo::TV;
         ShowFormByIdx(idx);
+        if (frmFlowScan::exists())
+            DetachRealTicks(frmFlowScan::instance());
         return frmControl::exists() ? frmControl::instance() : nullptr;
     }
 

@@ -14,13 +14,20 @@
 #include "live/frmVote.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <cctype>
+#include <cmath>
+#include <tuple>
 
 namespace vt::test
 {
@@ -164,6 +171,62 @@ TEST_F(ControlFrameTest, OnTwoSmallMonitorsTheStripAndTheVoteCountsLieWhollyInsi
     EXPECT_EQ(result->verticalScrollBar()->maximum(), 0)
         << lines << " lines in " << where(result) << ", viewport " << result->viewport()->height();
 }
+
+// On every monitor size the console lays out for, and with each family of
+// Chinese fonts its texts may be drawn with, 表决控制's parameter box is a
+// whole number of lines high inside its margins: no line shows cut at its
+// foot, at most a few pixels are left over.
+class ParameterBoxTest : public ControlFrameTest,
+                         public ::testing::WithParamInterface<std::tuple<QSize, const char*>>
+{
+};
+
+TEST_P(ParameterBoxTest, ShowsAWholeNumberOfLines)
+{
+    const auto& [size, family] = GetParam();
+    struct FontAfter {
+        QFont font = QApplication::font();
+        ~FontAfter() { QApplication::setFont(font); }
+    } fontAfter;
+    if (*family) {
+        if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
+            GTEST_SKIP() << family << " is not installed";
+        QFont font = fontAfter.font;
+        font.setFamilies({font.family(), QString::fromLatin1(family)});
+        QApplication::setFont(font);
+    }
+    const QRect monitor(QPoint(0, 0), size);
+    SetMonitorsProbe([monitor] { return MonitorSet{monitor, monitor.translated(monitor.width(), 0)}; });
+    Hall(12);
+    Item(QStringLiteral("关于年度工作报告的决议"), 0, VoteParText(), 1);
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    c->show();
+    QCoreApplication::processEvents();
+    QPlainTextEdit* par = c->txtPar();
+    ASSERT_GE(par->document()->blockCount(), 3) << par->toPlainText().toStdString();
+    const QTextLayout* first = par->document()->firstBlock().layout();
+    ASSERT_TRUE(first && first->lineCount() > 0);
+    const double line = first->lineAt(0).height();
+    const double inside = par->viewport()->height() - 2 * par->document()->documentMargin();
+    const double lines = inside / line;
+    EXPECT_GE(lines, 1.0);
+    EXPECT_LE(inside - std::floor(lines) * line, 3.0)
+        << lines << " lines of " << line << " px in a viewport of " << par->viewport()->height() << " px";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MonitorSizesAndFonts, ParameterBoxTest,
+    ::testing::Combine(::testing::Values(QSize(1024, 768), QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)),
+                       ::testing::Values("", "Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Zen Hei")),
+    [](const ::testing::TestParamInfo<std::tuple<QSize, const char*>>& i) {
+        const QSize size = std::get<0>(i.param);
+        std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        for (const char* c = std::get<1>(i.param); *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
 
 TEST_F(ControlFrameTest, VoteWithAnEmptyAgendaMasksAndLeavesNoItem)
 {

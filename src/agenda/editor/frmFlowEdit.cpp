@@ -268,7 +268,7 @@ void frmFlowEdit::Form_Load()
         GetScanManCount(1);
         SetCountWidth();
         preview_->EditShow(picPreview_);
-        txtPar_->setPlainText(QStringLiteral("请按右下角[添加]按键，添加议案。\r议案参数，双击编辑"));
+        txtPar_->setPlainText(QStringLiteral("请按右下方[添加]按键，添加议案。\r议案参数，双击编辑"));
 
         lvRecord_->clear();
         const int third = qRound(lvRecord_->width() / 3.0);
