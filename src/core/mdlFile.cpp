@@ -564,6 +564,15 @@ std::vector<OpenDatabase>& openDatabases()
 
 } // namespace
 
+QString FilePlace(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+}
+
 bool SameFileNoOpen(const QString& a, const QString& b)
 {
     if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))

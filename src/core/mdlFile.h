@@ -124,6 +124,9 @@ QString GetAvailAppPath(bool toUsable, const QString& name, const QString& base)
 // Two names of one file: the same absolute name, or (both existing) the same
 // device and inode. Neither file is opened.
 bool SameFileNoOpen(const QString& a, const QString& b);
+// A file's place, one spelling for one file: its canonical path, or the
+// cleaned absolute path of one that is not there; empty for an empty path.
+QString FilePlace(const QString& path);
 
 void RegisterOpenDatabase(const void* owner, const QString& path, bool meeting);
 void UnregisterOpenDatabase(const void* owner);

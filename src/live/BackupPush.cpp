@@ -425,12 +425,7 @@ QString BackupPush::CopyFolder()
 
 BackupPush::MeetingKey BackupPush::KeyOf(const QString& file)
 {
-    MeetingKey k;
-    if (file.isEmpty())
-        return k;
-    const QFileInfo fi(file);
-    k.path = fi.canonicalFilePath().isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : fi.canonicalFilePath();
-    return k;
+    return MeetingKey{FilePlace(file)};
 }
 
 QString BackupPush::newCopyPlace(const QString& source, bool bSys, QString* folder)
@@ -478,13 +473,16 @@ void BackupPush::dropCopies(const std::function<bool(const Copy&)>& which)
 
 void BackupPush::copyAnswered(const QString& path)
 {
-    const auto it = std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.path == path; });
-    if (it == copies_.end())
+    const Copy* answered = copyAt(path);
+    if (!answered)
         return;
     QSet<QString> older;
-    for (auto o = copies_.begin(); o != it; ++o)
-        if (o->sys == it->sys)
-            older.insert(o->path);
+    for (const Copy& o : copies_) {
+        if (&o == answered)
+            break;
+        if (o.sys == answered->sys)
+            older.insert(o.path);
+    }
     dropCopies([&](const Copy& c) { return older.contains(c.path); });
 }
 

@@ -221,16 +221,6 @@ bool ItemExists(qint64 yaId)
     return !(st.isValid() && st.bindInt(1, yaId) && st.next() && st.int64(0) == 0);
 }
 
-// A file's place, one spelling for one file.
-QString PlaceOf(const QString& path)
-{
-    if (path.isEmpty())
-        return QString();
-    const QFileInfo fi(path);
-    const QString canonical = fi.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
-}
-
 bool IsOpenMeeting(const QString& place)
 {
     return !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath() &&
@@ -568,11 +558,11 @@ void BackupReceiver::forgetSaid()
 
 QString BackupReceiver::notMainsMeeting() const
 {
-    const QString open = PlaceOf(sPath);
-    if (!mainMeetingPlace_.isEmpty() && PlaceOf(mainMeetingPlace_) != open)
+    const QString open = FilePlace(sPath);
+    if (!mainMeetingPlace_.isEmpty() && FilePlace(mainMeetingPlace_) != open)
         return QStringLiteral("主控机的会议是 %1，本机打开的是 %2，等主控机的会议文件送到")
             .arg(Printable(QFileInfo(mainMeetingPlace_).fileName()), Printable(QFileInfo(open).fileName()));
-    if (!receivedMeeting_.isEmpty() && PlaceOf(receivedMeeting_) != open)
+    if (!receivedMeeting_.isEmpty() && FilePlace(receivedMeeting_) != open)
         return QStringLiteral("本机打开的会议 %1 不是从主控机收到的 %2，等主控机的会议文件送到")
             .arg(Printable(QFileInfo(open).fileName()), Printable(QFileInfo(receivedMeeting_).fileName()));
     return QString();
@@ -710,7 +700,7 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
     refused_.clear();
     // The main machine's meeting: what it says from now on is of that one.
     if (param->kind == FileKindMeetDb && !place.isEmpty())
-        mainMeetingPlace_ = PlaceOf(place);
+        mainMeetingPlace_ = FilePlace(place);
     if (place.isEmpty()) {
         refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("文件名或类型不允许"));
         answerFileNotStored(ClientIP, offer->path);
@@ -751,7 +741,7 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
                 if (local.fileName() != QFileInfo(sPath).fileName())
                     OpenMeetFile(place, false, 0);
                 if (IsOpenMeeting(place)) {
-                    receivedMeeting_ = PlaceOf(place);
+                    receivedMeeting_ = FilePlace(place);
                     PointShowItemsAtOwnCopies();
                 }
             }
@@ -971,7 +961,7 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         case FileKindMeetDb:
             // Its projection items name the main machine's files; the copies already here take their place.
             if (OpenMeetFile(o.place, false, 0) && IsOpenMeeting(o.place)) {
-                receivedMeeting_ = PlaceOf(o.place);
+                receivedMeeting_ = FilePlace(o.place);
                 PointShowItemsAtOwnCopies();
             }
             break;

@@ -447,8 +447,9 @@ TEST(FileHelpers, AFileTheDiskDoesNotTakeWholeLeavesTheOldOneWhole)
         EXPECT_EQ(f.readAll(), old);
         f.close();
         // Part of the bytes taken and no more: as the disk fills.
-        if (w.tellsWhy)
+        if (w.tellsWhy) {
             EXPECT_TRUE(why.endsWith(QStringLiteral("磁盘空间不足"))) << why.toStdString();
+        }
         QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(QStringLiteral("source.bin"));
         EXPECT_EQ(left.filter(QString::fromUtf8(w.file)), QStringList{QString::fromUtf8(w.file)});
