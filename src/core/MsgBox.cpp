@@ -103,6 +103,8 @@ thread_local std::vector<MsgBoxRequest> tBoxesAfter;
 
 BoxesAfter::BoxesAfter() { ++tHeldAfter; }
 
+bool QuestionsAsked() { return !ModalBoxesHeld() && tHeldAfter == 0; }
+
 BoxesAfter::~BoxesAfter()
 {
     if (--tHeldAfter > 0 || tBoxesAfter.empty())

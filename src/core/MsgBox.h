@@ -117,6 +117,9 @@ public:
 // A guard is alive; BoxesToLogOnly: and its mode is Log.
 bool ModalBoxesHeld();
 bool BoxesToLogOnly();
+// A question asked now is shown (no NoModalBoxes or BoxesAfter guard alive),
+// rather than answered with its safe answer.
+bool QuestionsAsked();
 // The answer a box that is not asked returns: 取消 where the set has it, else
 // 否, 中止, or 确定; vbClosed for a vbCloseKeeps box.
 int SafeAnswer(int style);

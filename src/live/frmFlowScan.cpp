@@ -365,7 +365,7 @@ void frmFlowScan::Form_Unload()
     // A result kept from the last stop is not left behind with the console
     // unsaid: stored, given up, or logged with what it held.
     if (unstored_) {
-        if (ModalBoxesHeld())
+        if (!QuestionsAsked())
             StoreUnstoredResult();
         else
             ResolveUnstoredResult(false);

@@ -264,8 +264,8 @@ bool frmFlowScan::StoreSignIns()
     signInsKept_ = true;
     bool stored = store();
     while (!stored) {
-        // Nobody can be asked (an end signal): kept for the end's own store.
-        if (ModalBoxesHeld())
+        // Nobody can be asked (an end signal, an open transaction): kept for the end's own store.
+        if (!QuestionsAsked())
             return false;
         // While it is asked, the hall says the sign-in has ended and is not stored.
         gsActionState = QStringLiteral("签到结束") + UnstoredResultMark();
@@ -759,8 +759,8 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
     askQueued_ = false;
     if (!unstored_ || askingUnstored_)
         return;
-    // Never asked inside a link's handler: it waits for the event loop.
-    if (ModalBoxesHeld()) {
+    // Never asked inside a link's handler or a transaction: it waits for the event loop.
+    if (!QuestionsAsked()) {
         AskUnstoredSoon(showAgain);
         return;
     }

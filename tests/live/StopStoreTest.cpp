@@ -269,6 +269,13 @@ TEST_F(StopStore, TheQuestionComesOnceTheStoppingHandlerHasReturned)
              NoModalBoxes handler(NoModalBoxes::Notice);
              f->cmdScan_Click(0);
          }},
+        // Asked again while the program holds a transaction open: not answered unasked, asked after it.
+        {"the operator's stop, then a call inside a transaction", 0,
+         [](frmFlowScan* f) {
+             f->cmdScan_Click(0);
+             SqliteDb::Transaction tx(*gAdoConn);
+             f->ResolveUnstoredResult();
+         }},
     };
     Hall(3);
     for (const Case& c : cases) {
