@@ -936,10 +936,14 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
         HeldOnlyHere held;
         // What of the main machine's word the received meeting file held already, noted as it is written in.
         FromMain heldAlready;
-        heldAlready_ = &heldAlready;
-        const bool swapped = (o.kind != FileKindSysDb && o.kind != FileKindMeetDb) ||
-                             swapInDatabase(o.kind, o.landing, o.place, &kept, &held);
-        heldAlready_ = nullptr;
+        bool swapped = false;
+        {
+            // Never left pointing at it, whatever ends the swap.
+            heldAlready_ = &heldAlready;
+            const auto unset = qScopeGuard([this] { heldAlready_ = nullptr; });
+            swapped = (o.kind != FileKindSysDb && o.kind != FileKindMeetDb) ||
+                      swapInDatabase(o.kind, o.landing, o.place, &kept, &held);
+        }
         if (!swapped) {
             QFile::remove(o.landing);
             answer(false);
