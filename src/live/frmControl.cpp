@@ -98,8 +98,10 @@ QTableWidget* NewGrid(QWidget* parent, const char* name, int rows, int cols)
     return g;
 }
 
-// The height a text box needs to show the given number of lines without scrolling.
-int TextBoxHeightFor(const QPlainTextEdit* box, int lines)
+// The height a text box needs to show the given number of lines without
+// scrolling. With wholeLinesOnly it ends with the last of them, leaving no
+// room below for part of a next line (the box scrolls by whole lines).
+int TextBoxHeightFor(const QPlainTextEdit* box, int lines, bool wholeLinesOnly = false)
 {
     // Laid out as the box lays out its own text: Chinese text takes a fallback font,
     // often taller than the box's own. The first of two lines is measured: the
@@ -111,6 +113,9 @@ int TextBoxHeightFor(const QPlainTextEdit* box, int lines)
     const double perLine = std::max<double>(QFontMetricsF(box->font()).lineSpacing(),
                                             sample.documentLayout()->blockBoundingRect(sample.firstBlock()).height());
     const double margin = box->document()->documentMargin();
+    // The box counts a line as shown when it ends a pixel above its bottom margin.
+    if (wholeLinesOnly)
+        return int(std::ceil(lines * perLine + margin)) + 2 * box->frameWidth() + 2;
     return int(std::ceil(lines * perLine + 2 * margin)) + 2 * box->frameWidth() + 2;
 }
 
@@ -455,10 +460,11 @@ void frmControl::Layout()
             gridPx += mshVote_->rowHeight(r);
         const int32_t countsH = PxToTwips(std::max(gridPx, TextBoxHeightFor(txtVoteResult_, 8)));
         const int32_t parRoom = std::max<int32_t>(996, bottom - 1236 - 72 - countsH);
-        int parLines = 5;
-        while (parLines > 1 && PxToTwips(TextBoxHeightFor(txtPar_, parLines)) > parRoom)
-            --parLines;
-        const int32_t parH = PxToTwips(TextBoxHeightFor(txtPar_, parLines));
+        // A vote's whole text shows with nothing to scroll; a box lower than that
+        // ends with its last whole line, showing no part of the next.
+        int32_t parH = PxToTwips(TextBoxHeightFor(txtPar_, 5));
+        for (int parLines = 4; parH > parRoom && parLines >= 1; --parLines)
+            parH = PxToTwips(TextBoxHeightFor(txtPar_, parLines, true));
         if (parW > 0)
             SetTw(txtPar_, 8565, 1236 - strip, parW, parH);
         SetTw(cmdVote_, tabW - 1400 - 400, 552 - strip, 1400, 500);

@@ -174,8 +174,8 @@ TEST_F(ControlFrameTest, OnTwoSmallMonitorsTheStripAndTheVoteCountsLieWhollyInsi
 
 // On every monitor size the console lays out for, and with each family of
 // Chinese fonts its texts may be drawn with, 表决控制's parameter box is a
-// whole number of lines high inside its margins: no line shows cut at its
-// foot, at most a few pixels are left over.
+// whole number of lines high: no line shows cut at its foot (at most a few
+// pixels of the next are left over), or the whole text shows unscrolled.
 class ParameterBoxTest : public ControlFrameTest,
                          public ::testing::WithParamInterface<std::tuple<QSize, const char*>>
 {
@@ -208,11 +208,18 @@ TEST_P(ParameterBoxTest, ShowsAWholeNumberOfLines)
     const QTextLayout* first = par->document()->firstBlock().layout();
     ASSERT_TRUE(first && first->lineCount() > 0);
     const double line = first->lineAt(0).height();
-    const double inside = par->viewport()->height() - 2 * par->document()->documentMargin();
-    const double lines = inside / line;
-    EXPECT_GE(lines, 1.0);
-    EXPECT_LE(inside - std::floor(lines) * line, 3.0)
-        << lines << " lines of " << line << " px in a viewport of " << par->viewport()->height() << " px";
+    // Lines are drawn from below the top margin down to the viewport's foot.
+    const double shown = par->viewport()->height() - par->document()->documentMargin();
+    const int whole = int(std::floor(shown / line));
+    EXPECT_GE(whole, 1);
+    if (par->document()->lineCount() > whole) {
+        // The text is cut: of the first line below the last whole one, nothing shows.
+        EXPECT_LE(shown - whole * line, 3.0)
+            << whole << " lines of " << line << " px in a viewport of " << par->viewport()->height() << " px";
+    } else {
+        // The whole text shows, with nothing to scroll to.
+        EXPECT_EQ(par->verticalScrollBar()->maximum(), 0) << par->viewport()->height() << " px";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
