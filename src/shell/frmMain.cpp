@@ -629,10 +629,9 @@ void frmMain::EndProgram()
     if (self_)
         self_->exiting_ = true;
     // Each step goes on when the one before failed.
-    SetIniKey(QStringLiteral("syspar"), QStringLiteral("scanpos"), QString::number(giScanPos),
-              gSysPath.VoteIni);
-    SetIniKey(QStringLiteral("syspar"), QStringLiteral("flashpos"), QString::number(giFlashPos),
-              gSysPath.VoteIni);
+    SetIniKeys({{QStringLiteral("syspar"), QStringLiteral("scanpos"), QString::number(giScanPos)},
+                {QStringLiteral("syspar"), QStringLiteral("flashpos"), QString::number(giFlashPos)}},
+               gSysPath.VoteIni);
     frmSDK::LogUnhandledAnswers();
     frmSDK::Unload();
     ExitSystem();

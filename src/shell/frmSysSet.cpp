@@ -41,12 +41,6 @@ const QString kSysPar = QStringLiteral("syspar");
 const QString kChairman = QStringLiteral("ChairmanScreen");
 const QString kBackup = QStringLiteral("BackupOperate");
 
-void writeKey(const QString& section, const QString& key, const QString& value)
-{
-    // SetIniKey shows its own failure; the remaining keys are still written.
-    SetIniKey(section, key, value, gSysPath.VoteIni);
-}
-
 QString flagText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect r)
@@ -287,72 +281,83 @@ bool frmSysSet::SetIniPar()
         if (!CheckAddresses())
             return;
 
+        // The new settings are worked out first and written in one save of
+        // the file; only once the file holds them do they take effect.
+        SysParType next = gSysPar;
+        QList<IniKeyValue> keys;
+        const auto put = [&keys](const QString& section, const char* key, const QString& value) {
+            keys.append({section, QString::fromLatin1(key), value});
+        };
         // A stored value the lists do not offer is kept as it is.
         if (cboConnectType_->currentIndex() >= 0)
-            gSysPar.ConnectType = static_cast<int16_t>(cboConnectType_->currentIndex());
-        writeKey(kConnect, QStringLiteral("ConnectType"), QString::number(gSysPar.ConnectType));
+            next.ConnectType = static_cast<int16_t>(cboConnectType_->currentIndex());
+        put(kConnect, "ConnectType", QString::number(next.ConnectType));
         const auto baseId = RoundInt16(utlBaseID_->Value());
         if (!baseId)
             throw std::runtime_error("基站编号溢出");
-        gSysPar.BaseID = *baseId;
-        writeKey(kConnect, QStringLiteral("BaseID"), QString::number(gSysPar.BaseID));
-        gSysPar.BaseIP = txtBaseIP_->text();
-        writeKey(kConnect, QStringLiteral("BaseIP"), gSysPar.BaseIP);
+        next.BaseID = *baseId;
+        put(kConnect, "BaseID", QString::number(next.BaseID));
+        next.BaseIP = txtBaseIP_->text();
+        put(kConnect, "BaseIP", next.BaseIP);
 
         if (cboKeyType_->currentIndex() >= 0)
-            gSysPar.keyboardtype = cboKeyType_->currentIndex();
-        // The keypads show results only with the model that can; never turned on here.
-        gtMeetInfo.hy_keyshowresult = SetKeyShowResult(gtMeetInfo.hy_keyshowresult);
+            next.keyboardtype = cboKeyType_->currentIndex();
         const auto keyFunction = IniInt16(txtKeyFunction_->text());
         if (!keyFunction)
             throw std::runtime_error("键盘功能限制溢出");
-        gSysPar.keyfunction = *keyFunction;
+        next.keyfunction = *keyFunction;
         if (DTPicker_->time() != shownTip_)
-            gSysPar.tiptime = TimeToSec(DTPicker_->time().toString(QStringLiteral("hh:mm:ss")));
-        writeKey(kSysPar, QStringLiteral("keyboardtype"), QString::number(gSysPar.keyboardtype));
-        writeKey(kSysPar, QStringLiteral("keyfunction"), QString::number(gSysPar.keyfunction));
-        writeKey(QStringLiteral("vote"), QStringLiteral("tiptime"), QString::number(gSysPar.tiptime));
+            next.tiptime = TimeToSec(DTPicker_->time().toString(QStringLiteral("hh:mm:ss")));
+        put(kSysPar, "keyboardtype", QString::number(next.keyboardtype));
+        put(kSysPar, "keyfunction", QString::number(next.keyfunction));
+        put(QStringLiteral("vote"), "tiptime", QString::number(next.tiptime));
 
-        const int16_t sound = chkSound_->isChecked() ? 1 : 0;
-        if (sound != gSysPar.playsound) {
-            gSysPar.playsound = sound;
-            if (sound != 0)
+        next.playsound = chkSound_->isChecked() ? 1 : 0;
+        if (next.playsound != gSysPar.playsound)
+            put(kSysPar, "playsound", QString::number(next.playsound));
+        next.control = mode;
+        put(kSysPar, "control", QString::number(next.control));
+
+        next.ChairmanEnabled = chkChairmanScreen_->isChecked();
+        if (next.ChairmanEnabled != gSysPar.ChairmanEnabled)
+            put(kChairman, "Enabled", flagText(next.ChairmanEnabled));
+        next.ChairmanIP = txtChairmanScreenIP_->text();
+        if (next.ChairmanIP != gSysPar.ChairmanIP)
+            put(kChairman, "IP", next.ChairmanIP);
+        next.BackupEnabled = chkEnabledBackup_->isChecked();
+        if (next.BackupEnabled != gSysPar.BackupEnabled)
+            put(kBackup, "Enabled", flagText(next.BackupEnabled));
+        next.OperateMode = optOperateMode_[0]->isChecked() ? 0 : 1;
+        if (next.OperateMode != gSysPar.OperateMode)
+            put(kBackup, "OperateMode", QString::number(next.OperateMode));
+        next.BackupIP = txtBackupIP_->text();
+        if (next.BackupIP != gSysPar.BackupIP)
+            put(kBackup, "BackupIP", next.BackupIP);
+        next.MainIP = txtMainIP_->text();
+        if (next.MainIP != gSysPar.MainIP)
+            put(kBackup, "MainIP", next.MainIP);
+
+        // A file that does not take them (a full disk) is said in one box;
+        // the dialog stays and the running settings are as they were.
+        if (!SetIniKeys(keys, gSysPath.VoteIni))
+            return;
+
+        const bool soundSwitched = next.playsound != gSysPar.playsound;
+        const bool leavesDual = next.control != gSysPar.control && gSysPar.control == 1;
+        if (leavesDual)
+            UnloadSpecifyFrom(QStringLiteral("frmShowScreen"), true, false);
+        gSysPar = next;
+        // The keypads show results only with the model that can; never turned on here.
+        gtMeetInfo.hy_keyshowresult = SetKeyShowResult(gtMeetInfo.hy_keyshowresult);
+        if (soundSwitched) {
+            if (gSysPar.playsound != 0)
                 LoadAllSound();
             else
                 ReleaseAllSound();
             // A failed load has turned sounds off again.
-            writeKey(kSysPar, QStringLiteral("playsound"), QString::number(gSysPar.playsound));
-        }
-
-        if (mode != gSysPar.control && gSysPar.control == 1)
-            UnloadSpecifyFrom(QStringLiteral("frmShowScreen"), true, false);
-        gSysPar.control = mode;
-        writeKey(kSysPar, QStringLiteral("control"), QString::number(gSysPar.control));
-
-        if (chkChairmanScreen_->isChecked() != gSysPar.ChairmanEnabled) {
-            gSysPar.ChairmanEnabled = chkChairmanScreen_->isChecked();
-            writeKey(kChairman, QStringLiteral("Enabled"), flagText(gSysPar.ChairmanEnabled));
-        }
-        if (txtChairmanScreenIP_->text() != gSysPar.ChairmanIP) {
-            gSysPar.ChairmanIP = txtChairmanScreenIP_->text();
-            writeKey(kChairman, QStringLiteral("IP"), gSysPar.ChairmanIP);
-        }
-        if (chkEnabledBackup_->isChecked() != gSysPar.BackupEnabled) {
-            gSysPar.BackupEnabled = chkEnabledBackup_->isChecked();
-            writeKey(kBackup, QStringLiteral("Enabled"), flagText(gSysPar.BackupEnabled));
-        }
-        const int32_t operateMode = optOperateMode_[0]->isChecked() ? 0 : 1;
-        if (operateMode != gSysPar.OperateMode) {
-            gSysPar.OperateMode = operateMode;
-            writeKey(kBackup, QStringLiteral("OperateMode"), QString::number(gSysPar.OperateMode));
-        }
-        if (txtBackupIP_->text() != gSysPar.BackupIP) {
-            gSysPar.BackupIP = txtBackupIP_->text();
-            writeKey(kBackup, QStringLiteral("BackupIP"), gSysPar.BackupIP);
-        }
-        if (txtMainIP_->text() != gSysPar.MainIP) {
-            gSysPar.MainIP = txtMainIP_->text();
-            writeKey(kBackup, QStringLiteral("MainIP"), gSysPar.MainIP);
+            if (gSysPar.playsound != next.playsound)
+                SetIniKey(kSysPar, QStringLiteral("playsound"), QString::number(gSysPar.playsound),
+                          gSysPath.VoteIni);
         }
         taken = true;
     });

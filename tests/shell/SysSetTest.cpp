@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -585,6 +587,46 @@ TEST_F(Settings, AFailedReconnectionKeepsTheDialogWithTheSettingsSaved)
     Settle();
     EXPECT_TRUE(screen.isNull());
     EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.9.9.9"));
+}
+
+// A file that does not take the settings (a full disk) is said once; the
+// dialog stays, the file and the running settings are as they were, and the
+// same OK with room again takes them.
+TEST_F(Settings, ASaveTheFileDoesNotTakeChangesNothingAndKeepsTheDialog)
+{
+    Open();
+    Txt("txtBaseIP")->setText(QStringLiteral("10.9.9.9"));
+    Chk("chkSound")->setChecked(true);
+    Opt("optControl_0")->setChecked(true);
+    Chk("chkChairmanScreen")->setChecked(false);
+    const QStringList before = IniLines();
+    {
+        FileSizeLimit full(16);
+        ASSERT_TRUE(full.ok());
+        EXPECT_FALSE(PressOK());
+    }
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('|').toStdString();
+    EXPECT_TRUE(Boxes().boxes[0].text.contains(QStringLiteral("Vote.ini")))
+        << BoxTexts().join('|').toStdString();
+    EXPECT_EQ(IniLines(), before);
+    EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(gSysPar.playsound, 0);
+    EXPECT_EQ(gSysPar.control, 1);
+    EXPECT_TRUE(gSysPar.ChairmanEnabled);
+    EXPECT_FALSE(IsSoundSlotLoaded(SoundClock));
+    EXPECT_EQ(connects, 0);
+    const QStringList left = QDir(QFileInfo(gSysPath.VoteIni).path())
+                                 .entryList({QStringLiteral("Vote.ini.*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+
+    Boxes().clear();
+    EXPECT_TRUE(PressOK()) << BoxTexts().join('|').toStdString();
+    EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(gSysPar.control, 0);
+    EXPECT_TRUE(IsSoundSlotLoaded(SoundClock));
+    EXPECT_EQ(IniFile::read(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BaseIP")),
+              QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(connects, 1);
 }
 
 TEST_F(Settings, MainWindowCommandsOpenBothDialogs)

@@ -230,9 +230,10 @@ void FlashRun::SaveRecord(int32_t kind, QString& time, QString& key) const
         Need(ExistFolder(dir), QStringLiteral("路径未找到: ") + dir);
     time = FormatDateStyle(Clock::now(), dsDateTime);
     const QString& ini = gSysPath.FlashRecord;
-    Need(SetIniKey(f->section, QStringLiteral("keyboardtype"), QString::number(gSysPar.keyboardtype), ini),
+    Need(SetIniKeys({{f->section, QStringLiteral("keyboardtype"), QString::number(gSysPar.keyboardtype)},
+                     {f->section, QStringLiteral("flashtime"), time}},
+                    ini),
          QStringLiteral("不能写入 ") + ini);
-    Need(SetIniKey(f->section, QStringLiteral("flashtime"), time, ini), QStringLiteral("不能写入 ") + ini);
     Need(CopyFileTo(f->table, f->copy), QStringLiteral("不能复制 ") + f->table);
 
     QStringList tags;

@@ -379,22 +379,25 @@ void frmMapEdit::SetSeatFont(int iType, bool bShowDlg)
             int32_t colour = f.ForeColor;
             if (!mdlDialog::ShowFont(font, colour) || !font)
                 return;
-            f.Name = font->family();
-            f.Size = int16_t(std::nearbyint(font->pointSizeF())); // halves go to the even size
-            f.Bold = font->bold();
-            f.Italic = font->italic();
-            if (f.ForeColor != -1)
-                f.ForeColor = colour;
+            FontParType chosen = f;
+            chosen.Name = font->family();
+            chosen.Size = int16_t(std::nearbyint(font->pointSizeF())); // halves go to the even size
+            chosen.Bold = font->bold();
+            chosen.Italic = font->italic();
+            if (chosen.ForeColor != -1)
+                chosen.ForeColor = colour;
             const QString section =
                 iType == 0 ? QStringLiteral("seattxtfont") : QStringLiteral("seatnotefont");
-            const QString& ini = gSysPath.VoteIni;
-            SetIniKey(section, QStringLiteral("name"), f.Name, ini);
-            SetIniKey(section, QStringLiteral("size"), QString::number(f.Size), ini);
-            SetIniKey(section, QStringLiteral("bold"), f.Bold ? QStringLiteral("1") : QStringLiteral("0"),
-                      ini);
-            SetIniKey(section, QStringLiteral("italic"), f.Italic ? QStringLiteral("1") : QStringLiteral("0"),
-                      ini);
-            SetIniKey(section, QStringLiteral("forecolor"), QString::number(f.ForeColor), ini);
+            const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+            // In one save of the file; a font the file does not take (said) is not used.
+            if (!SetIniKeys({{section, QStringLiteral("name"), chosen.Name},
+                             {section, QStringLiteral("size"), QString::number(chosen.Size)},
+                             {section, QStringLiteral("bold"), flag(chosen.Bold)},
+                             {section, QStringLiteral("italic"), flag(chosen.Italic)},
+                             {section, QStringLiteral("forecolor"), QString::number(chosen.ForeColor)}},
+                            gSysPath.VoteIni))
+                return;
+            f = chosen;
         }
         QLabel* sample = labSeatTxt[iType];
         QFont sampleFont = sample->font();

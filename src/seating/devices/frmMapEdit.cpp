@@ -557,10 +557,11 @@ void frmMapEdit::Form_Unload()
         GetSeatMap(gsSeatMapPar);
     gSysPar.seatshowtxt = int16_t(std::max(cboSeatShow->currentIndex(), 0));
     gSysPar.seatshowkeytag = int16_t(std::max(cbSeatShowKeyTag->currentIndex(), 0));
-    SetIniKey(QStringLiteral("syspar"), QStringLiteral("seatshowtxt"), QString::number(gSysPar.seatshowtxt),
-              gSysPath.VoteIni);
-    SetIniKey(QStringLiteral("syspar"), QStringLiteral("seatshowkeytag"),
-              QString::number(gSysPar.seatshowkeytag), gSysPath.VoteIni);
+    SetIniKeys(
+        {{QStringLiteral("syspar"), QStringLiteral("seatshowtxt"), QString::number(gSysPar.seatshowtxt)},
+         {QStringLiteral("syspar"), QStringLiteral("seatshowkeytag"),
+          QString::number(gSysPar.seatshowkeytag)}},
+        gSysPath.VoteIni);
     SwitchForm(FormNo::Main, nullptr);
 }
 
