@@ -344,28 +344,33 @@ int RemoveSaveLeftovers(const QStringList& files)
     return removed;
 }
 
-bool CopyFileTo(const QString& source, const QString& target)
+bool CopyFileTo(const QString& source, const QString& target, QString* why)
 {
-    if (!ExistFile(source))
+    QString reason;
+    const auto fail = [&](const QString& text) {
+        if (why)
+            *why = text;
         return false;
+    };
+    if (!ExistFile(source))
+        return fail(QStringLiteral("找不到文件 ") + QDir::toNativeSeparators(source));
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return true;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return fail(in.errorString());
     QSaveFile out(target);
-    QString why;
-    if (!OpenWhole(out, &why))
-        return false;
+    if (!OpenWhole(out, &reason))
+        return fail(reason);
     constexpr qint64 kChunk = 1 << 20;
     while (!in.atEnd()) {
         const QByteArray part = in.read(kChunk);
         if (part.isEmpty() && in.error() != QFileDevice::NoError)
-            return false; // the writing is cancelled as `out` goes
-        if (!WriteWhole(out, part, &why))
-            return false;
+            return fail(in.errorString()); // the writing is cancelled as `out` goes
+        if (!WriteWhole(out, part, &reason))
+            return fail(reason);
     }
-    return CommitWhole(out, &why);
+    return CommitWhole(out, &reason) || fail(reason);
 }
 
 QString WriteFailureWords(const QString& systemText)

@@ -61,8 +61,9 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
 // (one case, or a capital and five small letters: "backup", "Backup") is a
 // user's and stays. Each removal is said in the log; the number removed.
 int RemoveSaveLeftovers(const QStringList& files);
-// Copies a file, replacing the target whole (see SaveFileWhole).
-bool CopyFileTo(const QString& source, const QString& target);
+// Copies a file, replacing the target whole (see SaveFileWhole); why it
+// failed, when asked.
+bool CopyFileTo(const QString& source, const QString& target, QString* why = nullptr);
 
 // Every file the program writes replaces its old self only once all of its
 // bytes are on the disk: on a failure the old file stays as it was, no

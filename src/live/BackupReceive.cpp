@@ -119,11 +119,8 @@ bool SecondName(const QString& file, const QString& name, QString* why)
     // A copy cut short would pass for the file: it is written under a name of its own first.
     const QString part = name + QStringLiteral(".vtcopy");
     QFile::remove(part);
-    QFile from(file);
-    if (from.copy(part) && ReplaceFile(part, name, why))
+    if (CopyFileTo(file, part, why) && ReplaceFile(part, name, why))
         return true;
-    if (why && why->isEmpty())
-        *why = from.errorString();
     QFile::remove(part);
     return false;
 }

@@ -329,6 +329,33 @@ TEST_F(DelegatesScreen, PhotosAreCopiedIntoThePhotoFolderAndStoredRelative)
     EXPECT_EQ(Stored()[0].photo, QString());
 }
 
+// A photo the disk does not take is said with why; no part of it is left in
+// the photo folder and the delegate keeps the photo he had.
+TEST_F(DelegatesScreen, APhotoTheDiskDoesNotTakeIsSaidAndLeavesNothing)
+{
+    AddMan("1", 1, 0);
+    const QString outside = app_->root() + QStringLiteral("/pic/大照片.bmp");
+    QDir().mkpath(app_->root() + QStringLiteral("/pic"));
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(outside, "BMP"));
+    frmMeetMan* f = Open();
+    Click(f, "cmdMenu5");
+    picks = {outside};
+    Click(f, "cmdPhoto0");
+    Boxes().clear();
+    {
+        test::FileSizeLimit full(1024);
+        ASSERT_TRUE(full.ok());
+        Click(f, "cmdMenu1");
+    }
+    EXPECT_TRUE(LastBox().contains(QStringLiteral("照片无法复制到照片文件夹："))) << LastBox().toStdString();
+    EXPECT_GT(LastBox().size(), QStringLiteral("照片无法复制到照片文件夹：").size()) << "and why";
+    EXPECT_EQ(Stored()[0].photo, QString());
+    const QStringList left = QDir(gSysPath.Photo).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
 // A stored or imported photo name that points elsewhere is taken as its base
 // name inside the photo folder, never opened where it points; a name inside a
 // sub-folder of it keeps its sub-folder.

@@ -206,8 +206,9 @@ QString frmMeetMan::StorePhoto(const QString& file)
             return name; // the same picture is there already
         name = fi.completeBaseName() + QStringLiteral("_%1.").arg(i) + fi.suffix();
     }
-    if (!QFile::copy(file, gSysPath.Photo + name))
-        throw std::runtime_error("照片无法复制到照片文件夹");
+    QString why;
+    if (!CopyFileTo(file, gSysPath.Photo + name, &why))
+        throw std::runtime_error((QStringLiteral("照片无法复制到照片文件夹：") + why).toStdString());
     return name;
 }
 
