@@ -82,21 +82,18 @@ void ElementSurface::setLabel(int i, const QString& label)
         elements_[i].label = label;
 }
 
-void ElementSurface::SetInfoText(int n, const QString& text)
+namespace {
+// Prints a text in its box; a line wider than the box (four-digit counts in a
+// box laid out for three, a state with its note) is printed in a font just
+// small enough to fit, never cut at the box's edge.
+void PrintFitted(PicBox& box, const QString& text, qint32 shadow, qint32 align)
 {
-    PicBox* box = BoxPic(n);
-    if (!box || n >= chartIndex() || elements_[n].shown == 0)
-        return;
-    const DisplayElement& e = elements_[n];
-    const QString full = e.label + text;
-    // A line wider than its box (four-digit counts in a box laid out for three) is
-    // printed in a font just small enough to fit, never cut at the box's edge.
-    const QFont set = box->font();
-    const QFontMetricsF fm(set, &box->image());
+    const QFont set = box.font();
+    const QFontMetricsF fm(set, &box.image());
     double widest = 0;
-    for (const QString& line : SplitLines(full))
+    for (const QString& line : SplitLines(text))
         widest = std::max(widest, fm.horizontalAdvance(line));
-    const int room = box->scaleWidth() - 2; // the shadow's offset
+    const int room = box.scaleWidth() - 2; // the shadow's offset
     const bool shrink = room > 0 && widest > room;
     if (shrink) {
         QFont fitted(set);
@@ -104,11 +101,21 @@ void ElementSurface::SetInfoText(int n, const QString& text)
             fitted.setPixelSize(std::max(1, int(set.pixelSize() * room / widest)));
         else
             fitted.setPointSizeF(std::max(1.0, std::floor(set.pointSizeF() * room / widest * 4) / 4));
-        box->setFont(fitted);
+        box.setFont(fitted);
     }
-    PrintTxt(*box, full, e.shadow, e.align, -1, -1, 2, 2, true, 5);
+    PrintTxt(box, text, shadow, align, -1, -1, 2, 2, true, 5);
     if (shrink)
-        box->setFont(set);
+        box.setFont(set);
+}
+} // namespace
+
+void ElementSurface::SetInfoText(int n, const QString& text)
+{
+    PicBox* box = BoxPic(n);
+    if (!box || n >= chartIndex() || elements_[n].shown == 0)
+        return;
+    const DisplayElement& e = elements_[n];
+    PrintFitted(*box, e.label + text, e.shadow, e.align);
 }
 
 void ElementSurface::ShowScanState(bool flash)
@@ -116,8 +123,8 @@ void ElementSurface::ShowScanState(bool flash)
     PicBox* box = BoxPic(0);
     if (!box)
         return;
-    const QString text = box->tag();
-    PrintTxt(*box, text, flash ? box->backColor() : -1, elements_[0].align, -1, -1, 2, 2, true, 5);
+    const QString text = box->tag(); // a copy: printing sets the tag afresh
+    PrintFitted(*box, text, flash ? box->backColor() : -1, elements_[0].align);
 }
 
 void ElementSurface::applyBoxLayout(const QStringList& elements)

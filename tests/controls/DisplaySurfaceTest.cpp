@@ -219,6 +219,24 @@ TEST_F(VoteDisplayTest, ACountWiderThanItsBoxShrinksInsteadOfBeingCut)
     EXPECT_EQ(v.BoxPic(3)->font(), set);
     v.GetRemoteCmd(C("2<300<1<300"));
     EXPECT_EQ(v.BoxPic(3)->image(), fits);
+
+    // The state, with the note that the result is not stored, shrinks the same way.
+    v.GetRemoteCmd(C("1<0< <60<300<0<300"));
+    v.ShowScanState(false);
+    const QImage blank = v.BoxPic(0)->image();
+    v.GetRemoteCmd(C("1<0<表决结束（未存入会议文件）表决结束（未存入会议文件）<60<300<0<300"));
+    v.ShowScanState(false);
+    const QImage& state = v.BoxPic(0)->image();
+    ASSERT_EQ(state.size(), blank.size());
+    auto inked = [&](int from, int to) {
+        int n = 0;
+        for (int x = std::max(0, from); x <= std::min(state.width() - 1, to); ++x)
+            for (int y = 0; y < state.height(); ++y)
+                n += state.pixel(x, y) != blank.pixel(x, y) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(inked(0, state.width() - 1), 100);
+    EXPECT_EQ(inked(state.width() - 2, state.width() - 1), 0) << "the state runs to the box's edge";
 }
 
 TEST_F(VoteDisplayTest, ResultStylesAndViews)
