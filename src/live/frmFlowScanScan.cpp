@@ -286,6 +286,10 @@ bool frmFlowScan::StoreSignIns()
             return true; // stored meanwhile, at an end signal
         if (answer == vbRetry) {
             stored = store();
+            if (stored)
+                ShowErr(kSignLocation,
+                        QStringLiteral("保留的签到结果已存入会议文件，已签到%1人").arg(GetSignedCount()),
+                        false, true);
             continue;
         }
         // Esc or the close button keep them: asked again.
@@ -687,6 +691,13 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
                                    actionName_,
                                    MeetFileRefusal()};
         gbResultUnstored = true;
+        ShowErr(kStoreLocation,
+                QStringLiteral("议程%1的%2结果未能存入会议文件，保留在本机等待重试（状态%3，%4）：%5")
+                    .arg(gCurFlowIdx)
+                    .arg(actionName_)
+                    .arg(state)
+                    .arg(date, result),
+                false, true);
     } catch (...) {
         ShowErr(kStoreLocation, QString(), true, true);
     }
@@ -786,8 +797,12 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
         if (!unstored_)
             break; // settled meanwhile
         if (answer == vbRetry) {
-            if (StoreUnstoredResult())
+            const QString stored =
+                QStringLiteral("议程%1保留的%2结果已存入会议文件").arg(u.idx).arg(u.action);
+            if (StoreUnstoredResult()) {
+                ShowErr(kStoreLocation, stored, false, true);
                 break;
+            }
             continue;
         }
         // Esc or the close button: kept, as while the question stood.
@@ -909,14 +924,14 @@ void frmFlowScan::StopForEndSignal(const QString& signalName)
                     said + QStringLiteral("：保留的签到结果已存入会议文件，已签到%1人").arg(times.size()),
                     false, true);
         else
-            ShowErr(
-                kSignLocation,
-                said +
-                    QStringLiteral("：本次签到的结果未能存入会议文件，已丢失，会议文件中的签到数据没有改变。"
-                                   "已签到%1人（代表ry_id=签到时间）：")
-                        .arg(times.size()) +
-                    times.join(QStringLiteral("；")) + QStringLiteral("；原因：") + MeetFileRefusal(),
-                false, true);
+            ShowErr(kSignLocation,
+                    said +
+                        QStringLiteral("：本次签到的结果未能存入会议文件，已丢失，"
+                                       "会议文件中的签到数据仍是停止前已存入的（如签到时逐次存入的刷卡）。"
+                                       "已签到%1人（代表ry_id=签到时间）：")
+                            .arg(times.size()) +
+                        times.join(QStringLiteral("；")) + QStringLiteral("；原因：") + MeetFileRefusal(),
+                    false, true);
     }
 }
 

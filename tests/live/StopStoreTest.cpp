@@ -183,6 +183,7 @@ TEST_F(StopStore, ARefusedResultIsKeptUntilStoredAgainOrGivenUp)
         Run(f, c.keys);
         std::unique_ptr<SqliteDb> lock = HoldWriteLock();
         Boxes().clear();
+        const qsizetype logged = LogText().size();
         f->cmdScan_Click(0);
         // Nothing stored, nothing asked yet, the count kept.
         EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
@@ -221,6 +222,16 @@ TEST_F(StopStore, ARefusedResultIsKeptUntilStoredAgainOrGivenUp)
                 << q.toStdString();
         }
         EXPECT_FALSE(f->resultUnstored());
+        // The log tells the item kept, with its result, and what became of it.
+        const QString log = LogText().mid(logged);
+        EXPECT_TRUE(log.contains(QStringLiteral("议程1的") + c.action +
+                                 QStringLiteral("结果未能存入会议文件，保留在本机等待重试（状态") +
+                                 stored.value(0)))
+            << log.toStdString();
+        EXPECT_EQ(
+            log.contains(QStringLiteral("议程1保留的") + c.action + QStringLiteral("结果已存入会议文件")),
+            c.retry)
+            << log.toStdString();
         if (c.retry) {
             EXPECT_EQ(Stored(id), stored);
             EXPECT_EQ(AjRows(id), answers);
