@@ -346,7 +346,22 @@ bool frmSysSet::SetIniPar()
         const bool leavesDual = next.control != gSysPar.control && gSysPar.control == 1;
         if (leavesDual)
             UnloadSpecifyFrom(QStringLiteral("frmShowScreen"), true, false);
-        gSysPar = next;
+        // Only what this dialog sets: the rest may have changed meanwhile.
+        SysParType& p = gSysPar;
+        p.ConnectType = next.ConnectType;
+        p.BaseID = next.BaseID;
+        p.BaseIP = next.BaseIP;
+        p.keyboardtype = next.keyboardtype;
+        p.keyfunction = next.keyfunction;
+        p.tiptime = next.tiptime;
+        p.playsound = next.playsound;
+        p.control = next.control;
+        p.ChairmanEnabled = next.ChairmanEnabled;
+        p.ChairmanIP = next.ChairmanIP;
+        p.BackupEnabled = next.BackupEnabled;
+        p.OperateMode = next.OperateMode;
+        p.BackupIP = next.BackupIP;
+        p.MainIP = next.MainIP;
         // The keypads show results only with the model that can; never turned on here.
         gtMeetInfo.hy_keyshowresult = SetKeyShowResult(gtMeetInfo.hy_keyshowresult);
         if (soundSwitched) {
