@@ -321,22 +321,28 @@ int RemoveSaveLeftovers(const QStringList& files)
     // word of one case or a capitalised one is a name a user gave.
     static const QRegularExpression kWord(
         QRegularExpression::anchoredPattern(QStringLiteral("[a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5}")));
-    int removed = 0;
+    static const QRegularExpression kLeft(
+        QRegularExpression::anchoredPattern(QStringLiteral("(.+)\\.(?:([A-Za-z]{6})|copying)")));
+    // Each folder is listed once, for all of its files.
+    std::map<QString, std::map<QString, QString>> byFolder; // folder -> file name -> the file as given
     for (const QString& file : files) {
         const QFileInfo fi(file);
-        const QRegularExpression left(QRegularExpression::anchoredPattern(
-            QRegularExpression::escape(fi.fileName()) + QStringLiteral("\\.(?:([A-Za-z]{6})|copying)")));
-        const QDir dir = fi.dir();
+        byFolder[fi.absolutePath()][fi.fileName()] = file;
+    }
+    int removed = 0;
+    for (const auto& [folder, names] : byFolder) {
         for (const QFileInfo& e :
-             dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-            const auto m = left.match(e.fileName());
-            if (!m.hasMatch() || (!m.captured(1).isEmpty() && kWord.match(m.captured(1)).hasMatch()))
+             QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+            const QString name = e.fileName();
+            const auto m = kLeft.match(name);
+            const auto file = m.hasMatch() ? names.find(m.captured(1)) : names.end();
+            if (file == names.end() || (!m.captured(2).isEmpty() && kWord.match(m.captured(2)).hasMatch()))
                 continue;
             if (QFile::remove(e.filePath())) {
                 ++removed;
                 ShowErr(QStringLiteral("mdlFile_RemoveSaveLeftovers"),
                         QStringLiteral("已删除上次保存 %1 时中断留下的 %2")
-                            .arg(QDir::toNativeSeparators(file), e.fileName()),
+                            .arg(QDir::toNativeSeparators(file->second), name),
                         false, true);
             }
         }
