@@ -41,6 +41,7 @@ TEST(BackupAnswersProcess, TheNamedAnswersOfAStoppedVoteAreOnTheBackupWhenItTake
     const QString voted = main.lineStarting(QStringLiteral("VOTED ")).value_or(QString());
     ASSERT_TRUE(voted.startsWith(QStringLiteral("VOTED 2 "))) << main.text();
     // Nothing was said to be kept on the backup: it held nothing the main machine lacks.
+    ASSERT_TRUE(main.waitFor(QStringLiteral("KEPT NOTICES"), kMachineWaitMs)) << main.text();
     EXPECT_EQ(main.lineStarting(QStringLiteral("KEPT NOTICES")).value_or(QString()).toStdString(), "KEPT NOTICES 0")
         << main.text();
 
