@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QWidget>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vt::test {
@@ -38,9 +39,10 @@ QString LogOf(const QString& path)
 
 } // namespace
 
-// SIGTERM and SIGHUP close the meeting and the system database, so that the
+// Every end signal of a terminal, a logout or a shutdown (Ctrl+C is SIGINT,
+// Ctrl+\ is SIGQUIT) closes the meeting and the system database, so that the
 // meeting file alone holds what was stored (no log beside it to copy along),
-// say in the log why the program ended, ask nothing and then end the process.
+// says in the log why the program ended, asks nothing and then ends the process.
 TEST(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
 {
     TempApp app;
@@ -52,7 +54,7 @@ TEST(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
     const struct {
         int signal;
         const char* name;
-    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}};
     for (const auto& s : cases) {
         SCOPED_TRACE(s.name);
         const QString meeting = NewMeetingFile(QStringLiteral("%1.QMF").arg(QString::fromLatin1(s.name)));
@@ -83,6 +85,53 @@ TEST(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
                     QStringLiteral("收到结束信号%1，程序按退出的步骤结束").arg(QString::fromLatin1(s.name))))
             << LogOf(gSysPath.ErrLog).toStdString();
     }
+    gExitSteps.endProcess = {};
+    sPath.clear();
+    frmShowScreen::Unload();
+    if (frmLogin::exists())
+        delete frmLogin::instance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A second end signal while the end runs (SIGTERM, then Ctrl+C 0.3 s later,
+// while the end lets events run) neither cuts the end short nor starts it
+// again: the databases are closed once, the process ended once.
+TEST(EndSignals, ASecondSignalDuringTheEndLetsItFinish)
+{
+    TempApp app;
+    const bool started = StartProgram(app.root());
+    InstallBoxRecorder();
+    ASSERT_TRUE(started);
+    int ends = 0;
+    gExitSteps.endProcess = [&ends] { ++ends; };
+    const QString meeting = NewMeetingFile(QStringLiteral("twice.QMF"));
+    ASSERT_FALSE(meeting.isEmpty());
+    sPath = meeting;
+    ASSERT_TRUE(OpenADOConn());
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_RY(ry_no, ry_name) Values('1', '甲')"), 1);
+    // Past the login, whose own unloading would end the program once more.
+    delete frmLogin::instance();
+    const std::function<void()> close = gExitSteps.closeMeetingDb;
+    int closes = 0;
+    gExitSteps.closeMeetingDb = [&] {
+        ++closes;
+        ASSERT_EQ(::raise(SIGINT), 0);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        close();
+    };
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends > 0; }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(gAdoConn);
+    const QString log = LogOf(gSysPath.ErrLog);
+    EXPECT_TRUE(log.contains(QStringLiteral("收到结束信号SIGTERM，程序按退出的步骤结束"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("收到结束信号SIGINT"))) << log.toStdString();
+    EXPECT_EQ(Rows(meeting, QStringLiteral("Select ry_name From T_RY")), QStringList{QStringLiteral("甲")});
+    gExitSteps.closeMeetingDb = close;
     gExitSteps.endProcess = {};
     sPath.clear();
     frmShowScreen::Unload();
