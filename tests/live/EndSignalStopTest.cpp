@@ -33,23 +33,13 @@ struct SignalCase {
 
 class EndSignalStopTest : public LiveFixture, public ::testing::WithParamInterface<SignalCase> {
 protected:
-    void SetUp() override
-    {
-        LiveFixture::SetUp();
-        saved_ = gExitSteps;
-        gExitSteps = {};
-        gExitSteps.endProcess = [this] { ++ends; };
-    }
     void TearDown() override
     {
         InstallBoxRecorder();
-        gExitSteps = saved_;
         LiveFixture::TearDown();
     }
-    QString InFile(const QString& sql) const { return Rows(meeting_, sql).join(QLatin1Char('/')); }
 
-    int ends = 0;
-    ExitSteps saved_;
+    CountedEnds ends;
 };
 
 TEST_P(EndSignalStopTest, NothingCountedGoesUnstoredAndUnsaid)
@@ -119,7 +109,7 @@ TEST_P(EndSignalStopTest, NothingCountedGoesUnstoredAndUnsaid)
     }
     InstallBoxRecorder();
     lock.reset();
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(ends.count, 1);
     EXPECT_FALSE(gbKeyScanning);
     if (c.scan == Scan::Vote) {
         EXPECT_EQ(InFile(QStringLiteral("Select ya_state<>0 From T_YA Where ya_id=%1").arg(id)),

@@ -5,7 +5,6 @@
 // nothing lost; let go, the program ends with it stored.
 #include "ConsoleFixture.h"
 
-#include "core/mdlMain.h"
 #include "live/LiveInstall.h"
 #include "shell/frmMain.h"
 
@@ -31,10 +30,7 @@ protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
-        saved_ = gExitSteps;
-        gExitSteps = {};
         gExitSteps.unloadAllForms = [] { UnloadAllForms(); };
-        gExitSteps.endProcess = [this] { ++ends; };
         gMainHooks.closeLiveConsole = CloseLiveConsole;
     }
     void TearDown() override
@@ -42,13 +38,10 @@ protected:
         gMainHooks.closeLiveConsole = {};
         if (frmMain::exists())
             delete frmMain::instance();
-        gExitSteps = saved_;
         ConsoleFixture::TearDown();
     }
-    QString InFile(const QString& sql) const { return Rows(meeting_, sql).join(QLatin1Char('/')); }
 
-    int ends = 0;
-    ExitSteps saved_;
+    CountedEnds ends;
 };
 
 TEST_P(MainWindowCloseTest, TheProgramStaysWhileTheConsoleDoes)
@@ -88,7 +81,7 @@ TEST_P(MainWindowCloseTest, TheProgramStaysWhileTheConsoleDoes)
     EXPECT_FALSE(m->close());
     EXPECT_EQ(BoxTexts().value(0), QStringLiteral("确认退出系统"));
     EXPECT_EQ(Boxes().boxes.size(), 2u) << BoxTexts().join(QLatin1Char('/')).toStdString();
-    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(ends.count, 0);
     ASSERT_TRUE(frmFlowScan::exists());
     EXPECT_EQ(frmControl::exists(), c.dual);
     if (c.hold == Hold::KeptResult)
@@ -112,7 +105,7 @@ TEST_P(MainWindowCloseTest, TheProgramStaysWhileTheConsoleDoes)
         Boxes().answers = {vbYes, vbYes};
     }
     m->close();
-    EXPECT_EQ(ends, 1) << BoxTexts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(ends.count, 1) << BoxTexts().join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(InFile(itemState), QStringLiteral("1"));
     EXPECT_EQ(InFile(answers), QStringLiteral("3"));
 }
