@@ -55,6 +55,11 @@ void InstallScreens()
 bool StartProgram(const QString& appPath)
 {
     InstallStandIns();
+    // Until the settings are read nothing is open that the end closes, and
+    // the end's own steps (the scan positions it writes) would write what was
+    // never read: an end signal from here on ends the program at once, but
+    // never in the middle of a start-up step.
+    InstallEndSignals([](int) { EndProgramNow(); });
     if (!Main(appPath))
         return false;
     InstallEndSignals(EndOnSignal);

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 #include "core/mdlString.h"
 
 #include <QDir>
@@ -11,6 +12,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <poll.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vt {
@@ -50,6 +56,13 @@ struct LogRepeats {
     QString log; // a new log file starts afresh
     std::vector<HeldLine> recent;
     bool toldUnwritable = false; // the operator has heard that this log cannot be written
+    // What the log refused, in its order: written before anything later, as
+    // soon as the log takes it again (at the latest at the end, once the
+    // databases are closed), whole or not at all.
+    std::deque<QByteArray> refused;
+    qsizetype refusedBytes = 0;
+    // Refused lines no longer kept (standard error has them).
+    int refusedDropped = 0;
 };
 LogRepeats& logRepeats()
 {
@@ -58,6 +71,12 @@ LogRepeats& logRepeats()
 }
 constexpr uint32_t kRepeatWindowMs = 1000;
 constexpr size_t kMaxHeldLines = 32;
+// The refused lines kept for the log, at most: a flood of them while the log
+// stays refused keeps the latest (the end's own lines among them).
+constexpr qsizetype kMaxRefusedBytes = 4 * 1024 * 1024;
+// How long one piece of a refused line may wait for standard error to take
+// it: a reader that stopped reading never holds the program up.
+constexpr int kStandardErrorWaitMs = 2000;
 
 QString Stamped(const QString& text)
 {
@@ -112,20 +131,109 @@ QString WriteFailure(const QFile& f)
         return QStringLiteral("这是一个文件夹，不是文件");
     if (info.exists() ? !info.isWritable() : !QFileInfo(info.absolutePath()).isWritable())
         return QStringLiteral("没有写入权限");
-    return f.errorString();
+    return WriteFailureWords(f.errorString());
 }
 
-// Appends the text to System.elg; the reason when it cannot.
-QString AppendLog(const QString& text)
+// Appends whole lines to System.elg, or nothing: what a full disk took of
+// them is cut off again, so no half line stands before the next. The reason
+// when it cannot.
+QString AppendLog(const QByteArray& bytes)
 {
     QFile f(gSysPath.ErrLog);
-    if (gSysPath.ErrLog.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered, so that a full disk is caught at the write, and nothing
+    // held back is written later, at close.
+    if (gSysPath.ErrLog.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return gSysPath.ErrLog.isEmpty() ? QStringLiteral("日志文件路径未设置") : WriteFailure(f);
-    const QByteArray bytes = text.toUtf8();
-    // Flush here so a full disk is caught now, not silently at close.
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        return f.errorString();
+    const qint64 before = f.size();
+    const qint64 written = f.write(bytes);
+    if (written == bytes.size())
+        return QString();
+    // A short write with no error is a full disk too.
+    const QString why = written >= 0 && f.error() == QFileDevice::NoError ? QStringLiteral("磁盘空间不足")
+                                                                           : WriteFailureWords(f.errorString());
+    f.resize(before);
+    return why;
+}
+
+// Standard error takes the whole of it, piece by piece, unless it stops
+// taking it for a while or is gone.
+void WriteStandardError(const QByteArray& bytes)
+{
+    // Once it did not take a piece in time, no later one waits for it.
+    static bool stalled = false;
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        pollfd out{STDERR_FILENO, POLLOUT, 0};
+        const int ready = ::poll(&out, 1, stalled ? 0 : kStandardErrorWaitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            stalled = true;
+        if (ready <= 0 || (out.revents & (POLLERR | POLLNVAL)))
+            return;
+        // A pipe takes a piece of this size whole once it says it can take any.
+        const ssize_t n = ::write(STDERR_FILENO, p, size_t(std::min<qsizetype>(left, PIPE_BUF)));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        left -= n;
+    }
+    stalled = false;
+}
+
+// The lines the log refused before, each whole, in their order; the reason
+// when it still refuses (what is left then waits).
+QString WriteRefused()
+{
+    LogRepeats& r = logRepeats();
+    while (!r.refused.empty()) {
+        const QString why = AppendLog(r.refused.front());
+        if (!why.isEmpty())
+            return why;
+        r.refusedBytes -= r.refused.front().size();
+        r.refused.pop_front();
+    }
+    if (r.refusedDropped > 0) {
+        const QByteArray dropped =
+            Stamped(QStringLiteral("（日志文件无法写入期间另有%1段记录没有保留下来，只写到了标准错误输出）")
+                        .arg(r.refusedDropped))
+                .toUtf8();
+        const QString why = AppendLog(dropped);
+        if (!why.isEmpty())
+            return why;
+        r.refusedDropped = 0;
+    }
     return QString();
+}
+
+// Appends the text to System.elg after what it refused before. Refused, the
+// text waits for the next write and goes to standard error now, whole, so
+// that it is somewhere even when the log never takes it. The reason when
+// the log refused it.
+QString WriteLog(const QString& text)
+{
+    LogRepeats& r = logRepeats();
+    const QByteArray bytes = text.toUtf8();
+    QString why = WriteRefused();
+    if (why.isEmpty())
+        why = AppendLog(bytes);
+    if (why.isEmpty())
+        return why;
+    WriteStandardError(QStringLiteral("无法写入日志文件 %1（%2），记录先写在这里，日志能写入时再补写：\n")
+                           .arg(QDir::toNativeSeparators(gSysPath.ErrLog), why)
+                           .toUtf8() +
+                       bytes);
+    r.refused.push_back(bytes);
+    r.refusedBytes += bytes.size();
+    while (r.refusedBytes > kMaxRefusedBytes && r.refused.size() > 1) {
+        r.refusedBytes -= r.refused.front().size();
+        r.refused.pop_front();
+        ++r.refusedDropped;
+    }
+    return why;
 }
 
 // Writes one log entry unless it was written less than a second ago; the
@@ -133,8 +241,10 @@ QString AppendLog(const QString& text)
 QString LogEntry(const QString& entry)
 {
     LogRepeats& r = logRepeats();
-    if (r.log != gSysPath.ErrLog)
-        r = LogRepeats{gSysPath.ErrLog, {}, false};
+    if (r.log != gSysPath.ErrLog) {
+        r = LogRepeats{};
+        r.log = gSysPath.ErrLog;
+    }
     const uint32_t now = Clock::tickCount();
     QString text;
     // Lines whose second has passed give up their counts.
@@ -155,8 +265,8 @@ QString LogEntry(const QString& entry)
         text += Stamped(entry);
         r.recent.push_back({entry, now, 0});
     }
-    const QString why = text.isEmpty() ? QString() : AppendLog(text);
-    // A log that cannot be written holds nothing back: each line tries again.
+    const QString why = text.isEmpty() ? QString() : WriteLog(text);
+    // A log that cannot be written holds nothing back: each line is kept for it.
     if (!why.isEmpty())
         r.recent.clear();
     else if (!text.isEmpty())
@@ -175,15 +285,15 @@ void TellUnwritable(const QString& why)
     const QString text =
         gSysPath.ErrLog.isEmpty()
             ? QStringLiteral("没有设置日志文件，错误记录无法保存。程序照常运行。")
-            : QStringLiteral("无法写入日志文件 %1（%2）。程序照常运行，但错误记录无法保存；"
-                             "请检查该文件及其文件夹的权限和磁盘空间。")
+            : QStringLiteral("无法写入日志文件 %1（%2）。程序照常运行；写不进的错误记录先写到标准错误输出，"
+                             "日志文件能写入时再补写进去。请检查该文件及其文件夹的权限和磁盘空间。")
                   .arg(QDir::toNativeSeparators(gSysPath.ErrLog), why);
     MsgBox(text, vbInformation, QStringLiteral("mdlGeneralSub_ShowErr"));
 }
 
 } // namespace
 
-QString FlushLogRepeats()
+QString FlushLog()
 {
     LogRepeats& r = logRepeats();
     if (r.log != gSysPath.ErrLog)
@@ -193,7 +303,7 @@ QString FlushLogRepeats()
         text += CountLine(h);
         h.count = 0;
     }
-    return text.isEmpty() ? QString() : AppendLog(text);
+    return text.isEmpty() ? WriteRefused() : WriteLog(text);
 }
 
 void ShowErr(const QString& location, const QString& message, bool showBox, bool writeLog)

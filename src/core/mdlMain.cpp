@@ -155,8 +155,10 @@ void ExitSystem()
         run(gExitSteps.releaseAllSound);
     run(gExitSteps.closeMeetingDb);
     run(gExitSteps.closeSystemDb);
-    // A burst of one log line still held back gets its count written.
-    FlushLogRepeats();
+    // What the log still holds back goes to it now: the count of a burst of
+    // one line, and lines it refused, for which the closed databases may have
+    // made room.
+    FlushLog();
     EndProgramNow();
 }
 

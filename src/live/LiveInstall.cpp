@@ -4,6 +4,7 @@
 #include "data/mdlFlowPar.h"
 #include "data/mdlScanList.h"
 #include "live/BackupPush.h"
+#include "live/frmControl.h"
 #include "live/frmFlowScan.h"
 #include "live/frmRecvFile.h"
 #include "shell/frmMain.h"
@@ -32,8 +33,14 @@ void InstallLive()
         f->ShowFlow(gCurFlowIdx, false);
         return frmFlowScan::exists() ? f : nullptr;
     });
+    gMainHooks.closeLiveConsole = CloseLiveConsole;
     gMainHooks.judgeMan = [](bool sign) { return JudgeMan(sign); };
     gMainHooks.judgeYA = [] { return JudgeYA(); };
+}
+
+bool CloseLiveConsole()
+{
+    return frmControl::exists() ? frmControl::Unload() : frmFlowScan::Unload();
 }
 
 } // namespace vt

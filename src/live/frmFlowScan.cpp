@@ -138,10 +138,9 @@ frmFlowScan* frmFlowScan::instance()
     return self_;
 }
 
-void frmFlowScan::Unload()
+bool frmFlowScan::Unload()
 {
-    if (self_)
-        self_->close();
+    return !self_ || self_->close();
 }
 
 frmFlowScan::frmFlowScan() : QWidget(nullptr, Qt::FramelessWindowHint)

@@ -44,8 +44,9 @@ public:
     static bool exists() { return !self_.isNull(); }
     // A scan of the live console runs: no other item may become current until it stops.
     static bool scanRunning() { return exists() && self_->running(); }
-    // Closes the console as "返回&Esc" does (asking while a scan runs in single-screen mode).
-    static void Unload();
+    // Closes the console as "返回&Esc" does (asking while a scan runs in
+    // single-screen mode); false while it stays.
+    static bool Unload();
     ~frmFlowScan() override;
 
     // Entry points.

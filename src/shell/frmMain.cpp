@@ -619,6 +619,15 @@ void frmMain::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    // Every other screen closes first, as it closes alone (the live console
+    // first, with the hall screens it shows, the device host still there for
+    // a scan's stop): one that stays (a counted result or sign-in the meeting
+    // file refused and the operator keeps, a scan not stopped, changes not
+    // saved) keeps the program running with it, before anything of the end has run.
+    if ((gMainHooks.closeLiveConsole && !gMainHooks.closeLiveConsole()) || !UnloadOtherForms(this)) {
+        e->ignore();
+        return;
+    }
     exiting_ = true;
     e->accept();
     EndProgram();

@@ -32,6 +32,8 @@ struct MainWindowHooks {
     std::function<void(const QString& picture)> showBackPic;
     // Opens a document with the desktop's viewer; tests replace it.
     std::function<bool(const QString& file)> openDocument;
+    // Closes the live console as its 返回 does; false while it stays.
+    std::function<bool()> closeLiveConsole;
 };
 inline MainWindowHooks gMainHooks;
 

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QWidget>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vt::test {
@@ -36,23 +37,49 @@ QString LogOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The program started as main() starts it, in a program folder of its own,
+// its end counted instead of ending the process.
+class EndSignals : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const bool started = StartProgram(app_.root());
+        // From here on boxes are recorded again, as in every other test.
+        InstallBoxRecorder();
+        ASSERT_TRUE(started);
+        gExitSteps.endProcess = [this] { ++ends; };
+    }
+    void TearDown() override
+    {
+        gExitSteps.endProcess = {};
+        sPath.clear();
+        frmShowScreen::Unload();
+        if (frmLogin::exists())
+            delete frmLogin::instance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TempApp app_;
+    int ends = 0;
+};
+
+class EndUnhandledAnswers : public EndSignals
+{
+};
+
 } // namespace
 
-// SIGTERM and SIGHUP close the meeting and the system database, so that the
+// Every end signal of a terminal, a logout or a shutdown (Ctrl+C is SIGINT,
+// Ctrl+\ is SIGQUIT) closes the meeting and the system database, so that the
 // meeting file alone holds what was stored (no log beside it to copy along),
-// say in the log why the program ended, ask nothing and then end the process.
-TEST(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
+// says in the log why the program ended, asks nothing and then ends the process.
+TEST_F(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
 {
-    TempApp app;
-    const bool started = StartProgram(app.root());
-    InstallBoxRecorder();
-    ASSERT_TRUE(started);
-    int ends = 0;
-    gExitSteps.endProcess = [&ends] { ++ends; };
     const struct {
         int signal;
         const char* name;
-    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}};
     for (const auto& s : cases) {
         SCOPED_TRACE(s.name);
         const QString meeting = NewMeetingFile(QStringLiteral("%1.QMF").arg(QString::fromLatin1(s.name)));
@@ -83,25 +110,48 @@ TEST(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
                     QStringLiteral("收到结束信号%1，程序按退出的步骤结束").arg(QString::fromLatin1(s.name))))
             << LogOf(gSysPath.ErrLog).toStdString();
     }
-    gExitSteps.endProcess = {};
-    sPath.clear();
-    frmShowScreen::Unload();
-    if (frmLogin::exists())
-        delete frmLogin::instance();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A second end signal while the end runs (SIGTERM, then Ctrl+C 0.3 s later,
+// while the end lets events run) neither cuts the end short nor starts it
+// again: the databases are closed once, the process ended once.
+TEST_F(EndSignals, ASecondSignalDuringTheEndLetsItFinish)
+{
+    const QString meeting = NewMeetingFile(QStringLiteral("twice.QMF"));
+    ASSERT_FALSE(meeting.isEmpty());
+    sPath = meeting;
+    ASSERT_TRUE(OpenADOConn());
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_RY(ry_no, ry_name) Values('1', '甲')"), 1);
+    // Past the login, whose own unloading would end the program once more.
+    delete frmLogin::instance();
+    const std::function<void()> close = gExitSteps.closeMeetingDb;
+    int closes = 0;
+    gExitSteps.closeMeetingDb = [&] {
+        ++closes;
+        ASSERT_EQ(::raise(SIGINT), 0);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        close();
+    };
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends > 0; }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(gAdoConn);
+    const QString log = LogOf(gSysPath.ErrLog);
+    EXPECT_TRUE(log.contains(QStringLiteral("收到结束信号SIGTERM，程序按退出的步骤结束"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("收到结束信号SIGINT"))) << log.toStdString();
+    EXPECT_EQ(Rows(meeting, QStringLiteral("Select ry_name From T_RY")), QStringList{QStringLiteral("甲")});
+    gExitSteps.closeMeetingDb = close;
 }
 
 // A screen with changes that asks whether to save them as the program ends
 // on a signal is not asked (nobody is there); the log names the signal as the
 // reason, not a peer's message.
-TEST(EndSignals, AQuestionNotAskedAtTheEndNamesTheSignal)
+TEST_F(EndSignals, AQuestionNotAskedAtTheEndNamesTheSignal)
 {
-    TempApp app;
-    const bool started = StartProgram(app.root());
-    InstallBoxRecorder();
-    ASSERT_TRUE(started);
-    int ends = 0;
-    gExitSteps.endProcess = [&ends] { ++ends; };
     // An editor holding changes: its close asks whether to save them.
     class Editor : public QWidget {
     protected:
@@ -124,25 +174,14 @@ TEST(EndSignals, AQuestionNotAskedAtTheEndNamesTheSignal)
         QStringLiteral("未询问（收到结束信号SIGHUP，不弹出对话框）：议案已经改变，是否要保存？")))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("处理对方消息时"))) << log.toStdString();
-    gExitSteps.endProcess = {};
     delete editor;
-    frmShowScreen::Unload();
-    if (frmLogin::exists())
-        delete frmLogin::instance();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The program ending, by 退出 or by an end signal, while answers the base has
 // sent wait unhandled: the exit routine names them in the log before the base
 // link goes with the device host.
-TEST(EndUnhandledAnswers, TheExitRoutineLogsThemBeforeTheBaseLinkGoes)
+TEST_F(EndUnhandledAnswers, TheExitRoutineLogsThemBeforeTheBaseLinkGoes)
 {
-    TempApp app;
-    const bool started = StartProgram(app.root());
-    InstallBoxRecorder();
-    ASSERT_TRUE(started);
-    int ends = 0;
-    gExitSteps.endProcess = [&ends] { ++ends; };
     gSysPar.ConnectType = 0;
     gCurFormIdx = FormNo::FlowScan;
     frmSDK* h = frmSDK::instance();
@@ -164,11 +203,6 @@ TEST(EndUnhandledAnswers, TheExitRoutineLogsThemBeforeTheBaseLinkGoes)
                                              "键盘4 卡号88、键盘9 卡号1203")))
         << LogOf(gSysPath.ErrLog).toStdString();
 
-    gExitSteps.endProcess = {};
-    frmShowScreen::Unload();
-    if (frmLogin::exists())
-        delete frmLogin::instance();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace vt::test

@@ -7,9 +7,14 @@
 #include "core/mdlGeneralSub.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vt;
 
@@ -184,8 +189,8 @@ TEST_F(ShowErrTest, LineRepeatedWithinASecondIsWrittenOnceWithItsCount)
         ShowErr(QStringLiteral("SocketSession"), QStringLiteral("连接已断开"), false, true);
     }
     ShowErr(QStringLiteral("SocketServer"), QStringLiteral("连接已断开"), false, true);
-    EXPECT_TRUE(FlushLogRepeats().isEmpty());
-    EXPECT_TRUE(FlushLogRepeats().isEmpty()); // nothing held back twice
+    EXPECT_TRUE(FlushLog().isEmpty());
+    EXPECT_TRUE(FlushLog().isEmpty()); // nothing held back twice
     EXPECT_EQ(log(), QStringLiteral("09:00:00:000  拒绝连接  SocketServer\r\n"
                                     "09:00:01:000  （又重复了149次）  拒绝连接  SocketServer\r\n"
                                     "09:00:01:000  拒绝连接  SocketServer\r\n"
@@ -293,4 +298,146 @@ TEST_F(ShowErrTest, BoxesRaisedWhileHeldComeOnceTheLastGuardHasGone)
         << logged.toStdString();
     MsgBox(QStringLiteral("之后照常"), vbInformation);
     EXPECT_EQ(test::Boxes().boxes.size(), 3u);
+}
+
+namespace {
+
+// What the program writes to standard error while it lives, through a pipe
+// (nothing it holds is limited by a file size).
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        if (::pipe(pipe_) == 0)
+            ::dup2(pipe_[1], STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { text(); }
+    // Everything written so far; standard error is its own again.
+    QByteArray text()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+            ::close(pipe_[1]);
+            char buf[4096];
+            ssize_t n = 0;
+            while ((n = ::read(pipe_[0], buf, sizeof buf)) > 0)
+                text_.append(buf, n);
+            ::close(pipe_[0]);
+        }
+        return text_;
+    }
+
+private:
+    int saved_ = -1;
+    int pipe_[2] = {-1, -1};
+    QByteArray text_;
+};
+
+// A file system with no room beyond `room` bytes more of the log: a write
+// that reaches past it is cut short there, as on a full disk whose last
+// block the log shares.
+class LogRoom {
+public:
+    explicit LogRoom(qint64 room)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = rlim_t(QFileInfo(gSysPath.ErrLog).size() + room);
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~LogRoom()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// A loss line of 600 named answers: longer than a block of the disk.
+QString LongLossLine()
+{
+    QStringList named;
+    for (int i = 1; i <= 600; ++i)
+        named << QStringLiteral("%1=%2").arg(10000 + i).arg(i % 3 + 1);
+    return QStringLiteral("收到结束信号SIGTERM：议程1的表决结果未能存入会议文件，已丢失；记名数据600条：") +
+           named.join(QStringLiteral("；"));
+}
+
+} // namespace
+
+// A line the log refuses (a full disk) goes to standard error at once, whole
+// however long, and no half of it stays in the log; it goes to the log before
+// any later line as soon as the log takes lines again, or at the end once the
+// databases are closed (FlushLog), whole and in order.
+TEST_F(ShowErrTest, ARefusedLineGoesToStandardErrorNowAndToTheLogLater)
+{
+    Clock::useFake(QDateTime(QDate(2024, 5, 6), QTime(18, 0, 0)), 7000);
+    ShowErr(QStringLiteral("main"), QStringLiteral("第一行"), false, true);
+    const QByteArray first = "18:00:00:000  第一行  main\r\n";
+    ASSERT_EQ(log(), first);
+    const QString loss = LongLossLine();
+    const QByteArray lossLine = ("18:00:00:000  " + loss + "  frmFlowScan_StoreResult\r\n").toUtf8();
+    ASSERT_GT(lossLine.size(), 4096);
+    QByteArray said;
+    {
+        StandardErrorCapture err;
+        {
+            LogRoom full(16);
+            ShowErr(QStringLiteral("frmFlowScan_StoreResult"), loss, false, true);
+            Clock::advance(1000);
+            ShowErr(QStringLiteral("main"), QStringLiteral("第三行"), false, true);
+        }
+        said = err.text();
+    }
+    EXPECT_EQ(log(), first);
+    EXPECT_TRUE(said.contains(lossLine)) << said.left(300).toStdString();
+    EXPECT_TRUE(said.contains("18:00:01:000  第三行  main\r\n"));
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(gSysPath.ErrLog).toUtf8()));
+    EXPECT_TRUE(said.contains(QStringLiteral("磁盘空间不足").toUtf8()));
+    // The operator is told once that the log cannot be written, as before.
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("mdlGeneralSub_ShowErr"));
+
+    // Room again (the databases closed at the end): the lines it refused come first.
+    EXPECT_TRUE(FlushLog().isEmpty());
+    EXPECT_EQ(log(), first + lossLine + "18:00:01:000  第三行  main\r\n");
+    EXPECT_TRUE(FlushLog().isEmpty());
+    Clock::advance(1000);
+    ShowErr(QStringLiteral("main"), QStringLiteral("第四行"), false, true);
+    EXPECT_EQ(log(), first + lossLine + "18:00:01:000  第三行  main\r\n18:00:02:000  第四行  main\r\n");
+}
+
+// At the end (a signal's, which shows no box) a log that refuses its lines
+// brings nothing more: no box, no wait; the lines are on standard error and
+// the log takes them once it can, before the next line.
+TEST_F(ShowErrTest, ARefusedLogAtTheEndShowsNothingAndHoldsNothingUp)
+{
+    Clock::useFake(QDateTime(QDate(2024, 5, 6), QTime(18, 30, 0)), 3000);
+    QDir().mkpath(gSysPath.ErrLog);
+    QByteArray said;
+    {
+        StandardErrorCapture err;
+        NoModalBoxes quiet(NoModalBoxes::Log, QStringLiteral("收到结束信号SIGTERM"));
+        ShowErr(QStringLiteral("main"), QStringLiteral("收到结束信号SIGTERM，程序按退出的步骤结束"), false, true);
+        ShowErr(QStringLiteral("frmFlowScan_StoreResult"), LongLossLine(), false, true);
+        said = err.text();
+    }
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+    EXPECT_TRUE(said.contains(("18:30:00:000  " + LongLossLine() + "  frmFlowScan_StoreResult\r\n").toUtf8()));
+    EXPECT_FALSE(FlushLog().isEmpty());
+    QDir(gSysPath.ErrLog).removeRecursively();
+    EXPECT_TRUE(FlushLog().isEmpty());
+    const QString logged = QString::fromUtf8(log());
+    EXPECT_TRUE(logged.startsWith(QStringLiteral("18:30:00:000  收到结束信号SIGTERM，程序按退出的步骤结束  main\r\n")))
+        << logged.left(200).toStdString();
+    EXPECT_TRUE(logged.contains(LongLossLine())) << logged.left(200).toStdString();
 }

@@ -678,7 +678,7 @@ TEST_F(SocketLinkTest, FloodOfRefusedConnectionsWritesABoundedLog)
     const QStringList lines = logLines();
     EXPECT_LE(lines.size(), 8) << lines.join(QLatin1Char('\n')).toStdString();
     // The count of the refusals held back is written, so nothing goes unsaid.
-    FlushLogRepeats();
+    FlushLog();
     server.Stop();
     EXPECT_TRUE(logHas(QStringLiteral("个来自非设定地址的连接被拒绝"))) << logLines().join('\n').toStdString();
 }

@@ -1,4 +1,4 @@
-// An end signal (SIGTERM, SIGHUP) while a scan runs, or while a result or
+// An end signal (SIGTERM, SIGHUP, Ctrl+C) while a scan runs, or while a result or
 // sign-in the meeting file refused is kept, loses nothing unsaid: the running
 // scan is stopped as the operator's stop does and what it counted stored;
 // what the file refused is stored once more, or logged with all it held.
@@ -33,29 +33,19 @@ struct SignalCase {
 
 class EndSignalStopTest : public LiveFixture, public ::testing::WithParamInterface<SignalCase> {
 protected:
-    void SetUp() override
-    {
-        LiveFixture::SetUp();
-        saved_ = gExitSteps;
-        gExitSteps = {};
-        gExitSteps.endProcess = [this] { ++ends; };
-    }
     void TearDown() override
     {
         InstallBoxRecorder();
-        gExitSteps = saved_;
         LiveFixture::TearDown();
     }
-    QString InFile(const QString& sql) const { return Rows(meeting_, sql).join(QLatin1Char('/')); }
 
-    int ends = 0;
-    ExitSteps saved_;
+    CountedEnds ends;
 };
 
 TEST_P(EndSignalStopTest, NothingCountedGoesUnstoredAndUnsaid)
 {
     const SignalCase& c = GetParam();
-    const QString name = QString::fromLatin1(c.signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    const QString name = EndSignalName(c.signal);
     Hall(3);
     LoadVoteMan();
     const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
@@ -119,7 +109,7 @@ TEST_P(EndSignalStopTest, NothingCountedGoesUnstoredAndUnsaid)
     }
     InstallBoxRecorder();
     lock.reset();
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(ends.count, 1);
     EXPECT_FALSE(gbKeyScanning);
     if (c.scan == Scan::Vote) {
         EXPECT_EQ(InFile(QStringLiteral("Select ya_state<>0 From T_YA Where ya_id=%1").arg(id)),
@@ -167,6 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "签到的结果已存入会议文件，已签到3人"},
                       SignalCase{"SignInRunningFileHeld", SIGTERM, Scan::SignIn, Moment::Running, true, false,
                                  "本次签到的结果未能存入会议文件，已丢失"},
+                      SignalCase{"SignInRunningCtrlC", SIGINT, Scan::SignIn, Moment::Running, false, true,
+                                 "签到的结果已存入会议文件，已签到3人"},
+                      SignalCase{"VoteKeptCtrlC", SIGINT, Scan::Vote, Moment::Kept, false, true,
+                                 "议程1保留的表决结果已存入会议文件"},
+                      SignalCase{"VoteInQuestionCtrlC", SIGINT, Scan::Vote, Moment::InQuestion, true, false,
+                                 "议程1的表决结果未能存入会议文件，已丢失"},
                       SignalCase{"VoteKept", SIGTERM, Scan::Vote, Moment::Kept, false, true,
                                  "议程1保留的表决结果已存入会议文件"},
                       SignalCase{"VoteKeptFileHeld", SIGHUP, Scan::Vote, Moment::Kept, true, false,

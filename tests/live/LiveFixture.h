@@ -7,6 +7,7 @@
 #include "core/FormSwitch.h"
 #include "core/SysPar.h"
 #include "core/mdlDirectSound.h"
+#include "core/mdlMain.h"
 #include "core/mdlShowPar.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlForm.h"
@@ -59,6 +60,25 @@ inline QStringList StoredSignTimes()
         times << st.text(0);
     return times;
 }
+
+// While it lives the exit routine runs none of its steps and ends nothing:
+// it counts the ends instead.
+class CountedEnds
+{
+public:
+    CountedEnds() : saved_(gExitSteps)
+    {
+        gExitSteps = {};
+        gExitSteps.endProcess = [this] { ++count; };
+    }
+    ~CountedEnds() { gExitSteps = saved_; }
+    CountedEnds(const CountedEnds&) = delete;
+    CountedEnds& operator=(const CountedEnds&) = delete;
+    int count = 0;
+
+private:
+    ExitSteps saved_;
+};
 
 class LiveFixture : public MeetingFixture
 {
@@ -236,6 +256,8 @@ protected:
             rows << st.text(0) + QLatin1Char(':') + st.text(1);
         return rows;
     }
+    // What a query gives on the meeting file, read through a connection of its own, rows joined by "/".
+    QString InFile(const QString& sql) const { return Rows(meeting_, sql).join(QLatin1Char('/')); }
     // Another program holding the meeting file's write lock, until the object goes.
     std::unique_ptr<SqliteDb> HoldWriteLock() const { return test::HoldWriteLock(meeting_); }
     static int SignedInRows()

@@ -53,15 +53,16 @@ QWidget* mainWindow()
 }
 
 // Unload = close (the screen may refuse, as a screen refusing to unload
-// would) and destroy once the event loop is back.
-void unloadForm(QWidget* w)
+// would) and destroy once the event loop is back. False when it refused.
+bool unloadForm(QWidget* w)
 {
     auto& forms = loadOrder();
     if (!w->close())
-        return;
+        return false;
     std::erase_if(forms, [w](const QPointer<QWidget>& p) { return p == w; });
     if (!w->testAttribute(Qt::WA_DeleteOnClose))
         w->deleteLater();
+    return true;
 }
 
 bool fitsInt16(int32_t v)
@@ -256,6 +257,17 @@ void UnloadAllForms()
         if (w)
             unloadForm(w);
     }
+}
+
+bool UnloadOtherForms(const QWidget* keep)
+{
+    QList<QWidget*> forms = LoadedForms();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        QPointer<QWidget> w(*it);
+        if (w && w != keep && w->objectName() != kDeviceHostName && !unloadForm(w))
+            return false;
+    }
+    return true;
 }
 
 int32_t ApiMsgBox(const QString& prompt, int32_t style, const QString& caption, QWidget* owner)

@@ -56,8 +56,13 @@ bool IsMultiMonitor();
 // Unloads (or hides) the loaded screens named in a "," list (inList) or not
 // named in it (!inList), newest first. The device host is never touched.
 void UnloadSpecifyFrom(const QString& list, bool inList, bool hide);
-// Unloads every loaded screen, newest first.
+// Unloads every loaded screen, newest first; one that refuses to close is
+// passed over (the program's end goes on).
 void UnloadAllForms();
+// Unloads every loaded screen but `keep` and the device host, newest first,
+// each as it closes alone; false at the first that refuses to close (it and
+// the ones loaded before it stay).
+bool UnloadOtherForms(const QWidget* keep);
 
 // A message box owned by the active screen; returns the button pressed.
 int32_t ApiMsgBox(const QString& prompt, int32_t style, const QString& caption, QWidget* owner = nullptr);
