@@ -26,6 +26,25 @@ const QList<Alias>& aliases()
 
 } // namespace
 
+QString InstalledFamilyName(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& f : installed)
+        if (f.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    // Another name of a listed family: the scalable test finds a family by
+    // every name fontconfig gives it, and a font asked for by that name is
+    // then drawn with that very family, not with a fallback.
+    if (!QFontDatabase::isScalable(name))
+        return {};
+    QFont font;
+    font.setFamilies({name});
+    const QString listed = QFontInfo(font).family();
+    return installed.contains(listed) ? listed : QString();
+}
+
 void InstallFontAliases()
 {
     const QStringList installed = QFontDatabase::families();
@@ -35,8 +54,9 @@ void InstallFontAliases()
             continue;
         QStringList present;
         for (const QString& f : a.faces) {
-            if (installed.contains(f))
-                present << f;
+            const QString listed = InstalledFamilyName(f);
+            if (!listed.isEmpty() && !present.contains(listed))
+                present << listed;
         }
         if (!present.isEmpty())
             QFont::insertSubstitutions(name, present);

@@ -1,5 +1,7 @@
 #include "core/rtf/CjkFonts.h"
 
+#include "core/FontNames.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -26,15 +28,17 @@ const char* const kSerifFamilies[] = {"Noto Serif CJK SC", "AR PL UMing CN", "No
                                       "WenQuanYi Zen Hei"};
 const char* const kSansFamilies[] = {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "Noto Serif CJK SC"};
 
+// The installed ones, each by the name the font database lists it by.
 QStringList Installed(const QStringList& families)
 {
     if (!qGuiApp)
         return families;
-    const QStringList all = QFontDatabase::families();
     QStringList out;
-    for (const QString& f : families)
-        if (all.contains(f, Qt::CaseInsensitive))
-            out << f;
+    for (const QString& f : families) {
+        const QString listed = InstalledFamilyName(f);
+        if (!listed.isEmpty() && !out.contains(listed))
+            out << listed;
+    }
     return out;
 }
 
