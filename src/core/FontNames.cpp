@@ -45,6 +45,17 @@ QString InstalledFamilyName(const QString& name)
     return installed.contains(listed) ? listed : QString();
 }
 
+QStringList InstalledFamilyNames(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& name : names) {
+        const QString listed = InstalledFamilyName(name);
+        if (!listed.isEmpty() && !out.contains(listed))
+            out << listed;
+    }
+    return out;
+}
+
 void InstallFontAliases()
 {
     const QStringList installed = QFontDatabase::families();
@@ -52,12 +63,7 @@ void InstallFontAliases()
         const QString name = QString::fromUtf8(a.name);
         if (installed.contains(name) || !QFont::substitutes(name).isEmpty())
             continue;
-        QStringList present;
-        for (const QString& f : a.faces) {
-            const QString listed = InstalledFamilyName(f);
-            if (!listed.isEmpty() && !present.contains(listed))
-                present << listed;
-        }
+        const QStringList present = InstalledFamilyNames(a.faces);
         if (!present.isEmpty())
             QFont::insertSubstitutions(name, present);
     }

@@ -11,6 +11,8 @@ namespace vt {
 // as "文泉驿正黑", and QFontDatabase::families() and hasFamily() know its other
 // names only once a font has been matched by one of them.
 QString InstalledFamilyName(const QString& name);
+// The installed ones of these families, each once by the name listed, in order.
+QStringList InstalledFamilyNames(const QStringList& names);
 
 // Lets the Chinese face names the screens and stored texts use ("黑体",
 // "宋体") resolve to the CJK fonts installed here. Safe to call again.

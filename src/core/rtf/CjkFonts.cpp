@@ -28,18 +28,9 @@ const char* const kSerifFamilies[] = {"Noto Serif CJK SC", "AR PL UMing CN", "No
                                       "WenQuanYi Zen Hei"};
 const char* const kSansFamilies[] = {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "Noto Serif CJK SC"};
 
-// The installed ones, each by the name the font database lists it by.
 QStringList Installed(const QStringList& families)
 {
-    if (!qGuiApp)
-        return families;
-    QStringList out;
-    for (const QString& f : families) {
-        const QString listed = InstalledFamilyName(f);
-        if (!listed.isEmpty() && !out.contains(listed))
-            out << listed;
-    }
-    return out;
+    return qGuiApp ? InstalledFamilyNames(families) : families;
 }
 
 template <size_t N, size_t M> void Substitute(const char* const (&names)[N], const char* const (&families)[M])
