@@ -8,8 +8,8 @@ namespace vt {
 // names; empty when no installed family has that name. Fontconfig puts a
 // family's name in the language of the locale first, and Qt lists it by that
 // one alone: under the program's Chinese locale "WenQuanYi Zen Hei" is listed
-// as "文泉驿正黑", and QFontDatabase::families() and hasFamily() know its other
-// names only once a font has been matched by one of them.
+// as "文泉驿正黑": QFontDatabase::families() lists that name only, and
+// hasFamily() knows the others only once a font has been matched by one.
 QString InstalledFamilyName(const QString& name);
 // The installed ones of these families, each once by the name listed, in order.
 QStringList InstalledFamilyNames(const QStringList& names);
