@@ -45,6 +45,12 @@ void BM_StopVote3000(benchmark::State& state)
     vt::BuildSysPath(QStringLiteral(VT_BUILD_SYSRES) + QStringLiteral("/.."));
     vt::gSysPath.ErrLog = dir.path() + QStringLiteral("/System.elg");
     vt::LoadShowPar();
+    // The vote screen's template lies in the system database: without it the
+    // stop would draw none of the hall's texts, and measure less than a real one.
+    if (!QFile::exists(vt::gSysPath.SysDB)) {
+        state.SkipWithError("no system database: build the databases target");
+        return;
+    }
     vt::SetMsgBoxHandler([](const vt::MsgBoxRequest&) { return int(vt::vbYes); });
     vt::SetMonitorsProbe([] { return vt::MonitorSet{QRect(0, 0, 1024, 768), std::nullopt}; });
     vt::sPath = dir.path() + QStringLiteral("/bench.QMF");

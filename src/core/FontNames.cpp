@@ -26,6 +26,36 @@ const QList<Alias>& aliases()
 
 } // namespace
 
+QString InstalledFamilyName(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& f : installed)
+        if (f.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    // Another name of a listed family: the scalable test finds a family by
+    // every name fontconfig gives it, and a font asked for by that name is
+    // then drawn with that very family, not with a fallback.
+    if (!QFontDatabase::isScalable(name))
+        return {};
+    QFont font;
+    font.setFamilies({name});
+    const QString listed = QFontInfo(font).family();
+    return installed.contains(listed) ? listed : QString();
+}
+
+QStringList InstalledFamilyNames(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& name : names) {
+        const QString listed = InstalledFamilyName(name);
+        if (!listed.isEmpty() && !out.contains(listed))
+            out << listed;
+    }
+    return out;
+}
+
 void InstallFontAliases()
 {
     const QStringList installed = QFontDatabase::families();
@@ -33,11 +63,7 @@ void InstallFontAliases()
         const QString name = QString::fromUtf8(a.name);
         if (installed.contains(name) || !QFont::substitutes(name).isEmpty())
             continue;
-        QStringList present;
-        for (const QString& f : a.faces) {
-            if (installed.contains(f))
-                present << f;
-        }
+        const QStringList present = InstalledFamilyNames(a.faces);
         if (!present.isEmpty())
             QFont::insertSubstitutions(name, present);
     }

@@ -249,6 +249,10 @@ bool GuardFileLayer()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The program reads no count of SQLite's memory, which would take a
+        // lock at each of the many allocations of a write. Set before SQLite
+        // starts (the look-up below starts it); after, it is refused unharmed.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         gSystemVfs = sqlite3_vfs_find(nullptr);
         if (!gSystemVfs)
             return;
@@ -704,7 +708,11 @@ int DbFileCheck::openConnection(const QString& path, int flags, sqlite3** db)
     *db = nullptr;
     if (!GuardFileLayer())
         return SQLITE_CANTOPEN;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, flags, gGuardedVfs.zName);
+    // Each connection serves the one thread that opened it (the program's
+    // own: the event loop's), so SQLite's lock around each call on it is
+    // left out; its locks over what connections share stay.
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), db, flags | SQLITE_OPEN_NOMUTEX, gGuardedVfs.zName);
     if (*db) {
         sqlite3_extended_result_codes(*db, 1);
         // Nothing stored in a file may call the program's functions.

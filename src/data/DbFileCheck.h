@@ -56,6 +56,8 @@ public:
     // extended result codes, trusted_schema off, and through a file layer on
     // which SQLite can never delete a file a rollback journal names as its
     // super-journal (the program makes no transaction over several files).
+    // The connection, and every statement of it, is for the thread that
+    // opened it only: SQLite does not lock it against another thread.
     static int openConnection(const QString& path, int flags, sqlite3** db);
 
     // The file SQLite works on for path: the target of a link, with every

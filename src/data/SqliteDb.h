@@ -1,7 +1,8 @@
 #pragma once
 // One connection to a SQLite database file. Statements are prepared and take
 // bound values only; no caller ever builds SQL from outside text. Table and
-// field names come from the program's own constants.
+// field names come from the program's own constants. A connection and its
+// statements are used by the thread that opened it only.
 #include "core/MsgBox.h"
 
 #include <QString>

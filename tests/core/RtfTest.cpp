@@ -1,5 +1,6 @@
 #include "core/rtf/Rtf.h"
 
+#include "core/FontNames.h"
 #include "core/rtf/CjkFonts.h"
 
 #include <QFile>
@@ -295,7 +296,8 @@ TEST(Rtf, ChineseFontNamesDrawWithInstalledCjkFonts)
                                 QStringLiteral("楷体_GB2312"), QStringLiteral("微软雅黑")}) {
         const QString family = ResolveFontFamily(name);
         EXPECT_TRUE(installed.contains(family)) << name.toStdString() << " -> " << family.toStdString();
-        EXPECT_TRUE(family.contains(QLatin1String("CJK")) || family.contains(QLatin1String("WenQuanYi")))
+        EXPECT_TRUE(family.contains(QLatin1String("CJK")) ||
+                    family == InstalledFamilyName(QStringLiteral("WenQuanYi Zen Hei")))
             << family.toStdString();
         const QFontInfo info(QFont(name, 12));
         EXPECT_EQ(info.family(), family) << "what Qt draws " << name.toStdString() << " with";

@@ -4,6 +4,7 @@
 #include "ConsoleFixture.h"
 
 #include "controls/VoteSurface.h"
+#include "core/FontNames.h"
 #include "core/mdlMain.h"
 #include "core/widgets/WidgetMsgBox.h"
 #include "links/BackupMessages.h"
@@ -17,9 +18,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -189,10 +192,12 @@ TEST_P(ParameterBoxTest, ShowsAWholeNumberOfLines)
         ~FontAfter() { QApplication::setFont(font); }
     } fontAfter;
     if (*family) {
-        if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
-            GTEST_SKIP() << family << " is not installed";
+        // Listed by its name in the locale's language where it has one (文泉驿正黑).
+        const QString listed = InstalledFamilyName(QString::fromLatin1(family));
+        if (listed.isEmpty())
+            GTEST_SKIP() << family << " is not installed under any of its names";
         QFont font = fontAfter.font;
-        font.setFamilies({font.family(), QString::fromLatin1(family)});
+        font.setFamilies({font.family(), listed});
         QApplication::setFont(font);
     }
     const QRect monitor(QPoint(0, 0), size);
@@ -207,6 +212,18 @@ TEST_P(ParameterBoxTest, ShowsAWholeNumberOfLines)
     ASSERT_GE(par->document()->blockCount(), 3) << par->toPlainText().toStdString();
     const QTextLayout* first = par->document()->firstBlock().layout();
     ASSERT_TRUE(first && first->lineCount() > 0);
+    if (*family) {
+        // The box's Chinese text is drawn with this family, not with a fallback.
+        QTextLayout text(par->document()->firstBlock().text(), par->font());
+        text.beginLayout();
+        text.createLine();
+        text.endLayout();
+        QStringList drawnWith;
+        for (const QGlyphRun& run : text.glyphRuns())
+            drawnWith << run.rawFont().familyName();
+        ASSERT_TRUE(drawnWith.contains(InstalledFamilyName(QString::fromLatin1(family))))
+            << drawnWith.join(QLatin1Char(',')).toStdString();
+    }
     const double line = first->lineAt(0).height();
     // Lines are drawn from below the top margin down to the viewport's foot.
     const double shown = par->viewport()->height() - par->document()->documentMargin();

@@ -89,12 +89,14 @@ TEST(ScreenSizes, EveryWindowFitsA1024x768Screen)
 {
     int ran = 0;
     for (const char* family : kFontFamilies) {
-        if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
+        // Listed by its name in the locale's language where it has one (文泉驿正黑).
+        const QString listed = InstalledFamilyName(QString::fromLatin1(family));
+        if (listed.isEmpty())
             continue;
         SCOPED_TRACE(family);
         ++ran;
-        const ChildRun child = RunOnMonitors({{"primary", QRect(0, 0, 1024, 768)}}, kFontsEnv,
-                                             QString::fromLatin1(family), QStringLiteral("On1024x768.*"), 240000);
+        const ChildRun child = RunOnMonitors({{"primary", QRect(0, 0, 1024, 768)}}, kFontsEnv, listed,
+                                             QStringLiteral("On1024x768.*"), 240000);
         ASSERT_TRUE(child.finished);
         const bool passed = child.normalExit && child.exitCode == 0 &&
                             child.output.contains(QStringLiteral("[  PASSED  ] 1 test"));

@@ -1,5 +1,7 @@
 #include "core/rtf/CjkFonts.h"
 
+#include "core/FontNames.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -28,14 +30,7 @@ const char* const kSansFamilies[] = {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "N
 
 QStringList Installed(const QStringList& families)
 {
-    if (!qGuiApp)
-        return families;
-    const QStringList all = QFontDatabase::families();
-    QStringList out;
-    for (const QString& f : families)
-        if (all.contains(f, Qt::CaseInsensitive))
-            out << f;
-    return out;
+    return qGuiApp ? InstalledFamilyNames(families) : families;
 }
 
 template <size_t N, size_t M> void Substitute(const char* const (&names)[N], const char* const (&families)[M])
