@@ -277,8 +277,15 @@ std::optional<std::pair<QString, QString>> ParseCopyToken(const QString& content
 bool IsKeptFileName(const QString& name)
 {
     static const QRegularExpression re(QRegularExpression::anchoredPattern(
-        QStringLiteral("[^/\\\\*]+\\.被替换-[0-9]{14}(-[0-9]{1,4})?(\\.[^./\\\\*]+)?")));
-    return name.size() <= 255 && re.match(name).hasMatch();
+        QStringLiteral("[^/\\\\*<>]+\\.被替换-[0-9]{14}(-[0-9]{1,4})?(\\.[^./\\\\*<>]+)?")));
+    if (name.size() > 255 || !re.match(name).hasMatch())
+        return false;
+    // Nothing that would change how a box shows it: no control, format or line-separating character.
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        const QChar::Category k = c.category();
+        return k == QChar::Other_Control || k == QChar::Other_Format || k == QChar::Separator_Line ||
+               k == QChar::Separator_Paragraph;
+    });
 }
 
 QString BuildKeptEarlier(const QString& name, const KeptHoldings& holds)

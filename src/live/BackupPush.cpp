@@ -191,6 +191,7 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
         refusedUpTo_.clear();
         // The backup machine's word is given anew on each connection.
         word_.reset();
+        heldSaid_.clear();
         earlierTold_ = 0;
         // No offer outlives its link: the copies made for it go.
         if (ConnState != 1)
@@ -850,6 +851,7 @@ bool BackupPush::OfThisOpening(const MeetingKey& of, quint64 opened)
 void BackupPush::takeWord()
 {
     word_ = Word{KeyOf(sPath), MeetingsOpened()};
+    heldSaid_.clear();
 }
 
 bool BackupPush::backupHasThisMeeting() const
@@ -873,11 +875,23 @@ QString StateName(int32_t key)
 }
 } // namespace
 
-void BackupPush::logHeld(int32_t key) const
+void BackupPush::logHeld(const QList<int32_t>& keys)
 {
+    // Each waiting state is said once a connection.
+    QList<int32_t> fresh;
+    for (const int32_t key : keys)
+        if (!std::exchange(heldSaid_[key], true))
+            fresh << key;
+    if (fresh.isEmpty())
+        return;
+    constexpr qsizetype kNamed = 5;
+    QStringList names;
+    for (qsizetype i = 0; i < fresh.size() && i < kNamed; ++i)
+        names << StateName(fresh[i]);
+    const QString more = fresh.size() > kNamed ? QStringLiteral("等 %1 项").arg(fresh.size()) : QString();
     ShowErr(QStringLiteral("frmControl_BackupPush"),
             QStringLiteral("备份机尚未确认存有本会议 %1：%2暂不发送，由随后推送的会议文件带去")
-                .arg(ShownText(QFileInfo(sPath).fileName()), StateName(key)),
+                .arg(ShownText(QFileInfo(sPath).fileName()), names.join(QStringLiteral("、")) + more),
             false, true);
 }
 
@@ -890,7 +904,7 @@ bool BackupPush::sendState(int32_t key, int32_t type, const QString& content)
     // delegates carry the same numbers as another one's: until it is known to
     // hold this very meeting, the copy of this one that follows brings the state.
     if (!backupHasThisMeeting()) {
-        logHeld(key);
+        logHeld({key});
         return false;
     }
     const int16_t r = frmSDK::instance()->BackupClientSendNetCmd(type, 2, content);
@@ -905,8 +919,16 @@ void BackupPush::sendChangesBeforeCopy()
     forgetOtherMeetingsChanges();
     // Only into the meeting the backup machine has open: another one's items
     // have the same numbers, and what it lacks of this one the copy brings.
-    if (!backupHasThisMeeting())
+    if (!backupHasThisMeeting()) {
+        QList<int32_t> waiting;
+        if (changedSigns_ > 0)
+            waiting << 0;
+        for (const auto& [id, no] : changedItems_)
+            waiting << id;
+        if (!waiting.isEmpty())
+            logHeld(waiting);
         return;
+    }
     const QString times = SignDataNow();
     if ((timesAhead || changedSigns_ > 0) && sentOnLink_.value(0) != times) {
         noteChange(0);
@@ -1011,7 +1033,7 @@ void BackupPush::SendAfterStop(int16_t YaNo)
     // Sign-in times wait for the fresh copy behind the one going out: said so
     // while the backup is not known to hold this meeting.
     if (YaNo <= 0 && connected && copyAwaited(false) && !backupHasThisMeeting())
-        logHeld(0);
+        logHeld({0});
     if (connected)
         UpdateBackupMeetDB();
     else if (YaNo <= 0)

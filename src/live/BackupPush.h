@@ -236,8 +236,9 @@ private:
     bool timesAhead_ = false;
     // Sends a data push of this meeting; false when it waits for the meeting's copy (logged).
     bool sendState(int32_t key, int32_t type, const QString& content);
-    // Logs that the state (the sign-in times under 0) waits for the meeting's copy.
-    void logHeld(int32_t key) const;
+    // Logs that the states (the sign-in times under 0) wait for the meeting's copy.
+    void logHeld(const QList<int32_t>& keys);
+    QHash<int32_t, bool> heldSaid_; // said to wait on this connection
     // The sign-in times (0 or less) or the current item's result; false when it waits.
     bool sendVoteData(int16_t YaNo);
     // A copy of the meeting carries what waits: made now, or after the one going out.

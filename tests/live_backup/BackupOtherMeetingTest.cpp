@@ -69,19 +69,28 @@ struct OtherRun : TwoMachines {
     {
         return {{QString::fromLatin1(kMainPortEnv), QString::number(port)}};
     }
-    // What the backup's other meeting held before the main machine came back,
-    // and where that is now: the file of another name, or the file set aside.
-    void expectOtherAsItWas(bool setAside)
+    // The backup reports what it holds, and ends.
+    void backupReports()
+    {
+        EXPECT_TRUE(tell(QStringLiteral("report")));
+        ASSERT_TRUE(backup.waitEnd()) << backup.text();
+        EXPECT_EQ(backup.proc.exitCode(), 0) << backup.text();
+    }
+    // What the backup's meeting held before the main machine came back (item's
+    // named answers among it), and where that is now: under another name, as
+    // it was, or set aside as it was.
+    void expectAsItWas(bool setAside, int item)
     {
         const QStringList before = Said(backup, QStringLiteral("BEFORE"));
-        ASSERT_FALSE(before.isEmpty()) << backup.text();
-        EXPECT_TRUE(before.contains(QStringLiteral("YA 1 2 另一会议的结果 2026-01-01  08:00:00"))) << backup.text();
+        ASSERT_EQ(before.filter(QStringLiteral("AJ %1 ").arg(item)).size(), kDelegates) << backup.text();
+        // Row by row, as text: a row that differs is shown as it is.
+        const std::string was = before.join(QLatin1Char('\n')).toStdString();
         if (setAside) {
             EXPECT_EQ(Said(backup, QStringLiteral("KEPT")).size(), 1) << backup.text();
-            EXPECT_EQ(Said(backup, QStringLiteral("KEPTROWS")), before) << backup.text();
+            EXPECT_EQ(Said(backup, QStringLiteral("KEPTROWS")).join(QLatin1Char('\n')).toStdString(), was);
         } else {
             EXPECT_TRUE(Said(backup, QStringLiteral("KEPT")).isEmpty()) << backup.text();
-            EXPECT_EQ(Said(backup, QStringLiteral("AFTER")), before) << backup.text();
+            EXPECT_EQ(Said(backup, QStringLiteral("AFTER")).join(QLatin1Char('\n')).toStdString(), was);
         }
     }
     // The main machine's result and named answers are in the backup's live meeting.
@@ -129,11 +138,9 @@ TEST(BackupOtherMeetingProcess, ABackupStartedAgainOnAnotherMeetingKeepsItAsItWa
                                    {{QString::fromLatin1(kOtherEnv), QString::fromLatin1(other)}}));
         ASSERT_TRUE(run.backup.waitFor(QStringLiteral("LISTENING"))) << run.backup.text();
         ASSERT_TRUE(run.main.waitFor(QStringLiteral("SETTLED"), 3 * kMachineWaitMs)) << run.main.text();
-        EXPECT_TRUE(run.tell(QStringLiteral("report")));
-        ASSERT_TRUE(run.backup.waitEnd()) << run.backup.text();
-        EXPECT_EQ(run.backup.proc.exitCode(), 0) << run.backup.text();
+        ASSERT_NO_FATAL_FAILURE(run.backupReports());
         const bool same = QLatin1String(other) == QLatin1String("same");
-        run.expectOtherAsItWas(same);
+        run.expectAsItWas(same, 1);
         run.expectMainsResultOnTheBackup();
         if (same)
             run.expectDescribed(1);
@@ -157,10 +164,8 @@ TEST(BackupOtherMeetingProcess, AMainStartedAgainWhileTheBackupWasAwaySendsNothi
                                {{QString::fromLatin1(kOtherEnv), QStringLiteral("same")}}));
     ASSERT_TRUE(run.backup.waitFor(QStringLiteral("LISTENING"))) << run.backup.text();
     ASSERT_TRUE(run.main.waitFor(QStringLiteral("SETTLED"), 3 * kMachineWaitMs)) << run.main.text();
-    EXPECT_TRUE(run.tell(QStringLiteral("report")));
-    ASSERT_TRUE(run.backup.waitEnd()) << run.backup.text();
-    EXPECT_EQ(run.backup.proc.exitCode(), 0) << run.backup.text();
-    run.expectOtherAsItWas(true);
+    ASSERT_NO_FATAL_FAILURE(run.backupReports());
+    run.expectAsItWas(true, 1);
     run.expectMainsResultOnTheBackup();
     run.expectDescribed(1);
     ASSERT_TRUE(run.main.kill());
@@ -187,12 +192,8 @@ TEST(BackupOtherMeetingProcess, AfterATakeoverAVoteStoppedDuringTheOldMainsCopyO
     ASSERT_TRUE(run.startAgain(run.main, QStringLiteral("main"), OtherRun::Dialing(relay.port())));
     ASSERT_TRUE(run.main.waitFor(QStringLiteral("SETTLED"), 4 * kMachineWaitMs)) << run.main.text();
     EXPECT_TRUE(run.main.lineStarting(QStringLiteral("STOPPED before the copy"))) << run.main.text();
-    EXPECT_TRUE(run.tell(QStringLiteral("report")));
-    ASSERT_TRUE(run.backup.waitEnd()) << run.backup.text();
-    EXPECT_EQ(run.backup.proc.exitCode(), 0) << run.backup.text();
-    const QStringList before = Said(run.backup, QStringLiteral("BEFORE"));
-    ASSERT_EQ(before.filter(QStringLiteral("AJ 4 ")).size(), kDelegates) << run.backup.text();
-    EXPECT_EQ(Said(run.backup, QStringLiteral("KEPTROWS")), before) << run.backup.text();
+    ASSERT_NO_FATAL_FAILURE(run.backupReports());
+    run.expectAsItWas(true, 4);
     run.expectMainsResultOnTheBackup();
     run.expectDescribed(4);
     ASSERT_TRUE(run.main.kill());
@@ -224,12 +225,8 @@ TEST(BackupOtherMeetingProcess, AnotherMeetingCopiedOntoTheMainsFileChangesNothi
     }
     ASSERT_TRUE(run.startAgain(run.main, QStringLiteral("main")));
     ASSERT_TRUE(run.main.waitFor(QStringLiteral("SETTLED"), 3 * kMachineWaitMs)) << run.main.text();
-    EXPECT_TRUE(run.tell(QStringLiteral("report")));
-    ASSERT_TRUE(run.backup.waitEnd()) << run.backup.text();
-    EXPECT_EQ(run.backup.proc.exitCode(), 0) << run.backup.text();
-    const QStringList before = Said(run.backup, QStringLiteral("BEFORE"));
-    ASSERT_EQ(before.filter(QStringLiteral("AJ 2 ")).size(), kDelegates) << run.backup.text();
-    EXPECT_EQ(Said(run.backup, QStringLiteral("KEPTROWS")), before) << run.backup.text();
+    ASSERT_NO_FATAL_FAILURE(run.backupReports());
+    run.expectAsItWas(true, 2);
     run.expectMainsResultOnTheBackup();
     run.expectDescribed(2);
     ASSERT_TRUE(run.main.kill());

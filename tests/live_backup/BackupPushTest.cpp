@@ -1049,10 +1049,10 @@ TEST_F(BackupPushTest, AResultWaitsUntilTheBackupHoldsThisVeryMeeting)
         bool waits;
     };
     const Case cases[] = {
-        {"the link came back, both machines running on", Then::Reconnect, false, false, false, false},
-        {"the link came back, the backup naming a copy never made here", Then::Reconnect, false, false, true, true},
         {"the main machine started afresh on the meeting the backup holds", Then::Restart, false, false, false,
          true},
+        {"the link came back, both machines running on", Then::Reconnect, false, false, false, false},
+        {"the link came back, the backup naming a copy never made here", Then::Reconnect, false, false, true, true},
         {"the main machine started afresh on a meeting of the same name from another folder", Then::Restart, true,
          false, false, true},
         {"the main machine started afresh after another meeting's copy went out unanswered", Then::Restart, false,
