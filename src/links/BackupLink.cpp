@@ -213,6 +213,14 @@ int16_t frmSDK::BackupClientSendSysSet()
     return backupSend(s, true);
 }
 
+int16_t frmSDK::BackupClientSendNotice(int32_t CmdState, const QString& sContent)
+{
+    BackupLastSend s;
+    s.kind = 4;
+    s.cmd = {CmdModeFile, 1, CmdState, sContent};
+    return backupSend(s, false);
+}
+
 bool frmSDK::backupFileAwaited(const QString& path) const
 {
     return std::any_of(backupPending_.begin(), backupPending_.end(),
@@ -368,10 +376,12 @@ bool frmSDK::takeBackupAnswer(const BackupCmd& reply)
 void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, const QString& CmdContent)
 {
     const BackupCmd reply{CmdMode, CmdType, CmdState, CmdContent};
-    // The kept-file notices are no answers; the push judges them itself. Every
-    // other reply moves the push on only as the answer to something sent.
-    const bool notice =
-        CmdMode == CmdModeFile && (CmdState == FileStateKept || CmdState == FileStateKeptHolds);
+    // The kept-file notices and the token of the copy the backup holds are no
+    // answers; the push judges them itself. Every other reply moves the push
+    // on only as the answer to something sent.
+    const bool notice = CmdMode == CmdModeFile &&
+                        (CmdState == FileStateKept || CmdState == FileStateKeptHolds ||
+                         CmdState == FileStateKeptEarlier || CmdState == FileStateHeldToken);
     if (!notice && !takeBackupAnswer(reply))
         return;
     bool pushEnded = false;

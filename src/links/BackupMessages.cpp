@@ -8,6 +8,7 @@
 #include "links/net/SocketSession.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -245,6 +246,61 @@ bool IsKeptMeetingName(const QString& name, const QString& offeredName)
     static const QRegularExpression middle(
         QRegularExpression::anchoredPattern(QStringLiteral("\\.被替换-[0-9]{14}(-[0-9]{1,4})?")));
     return middle.match(name.mid(base.size(), name.size() - base.size() - ext.size())).hasMatch();
+}
+
+QString NewCopyToken()
+{
+    quint64 v[2];
+    QRandomGenerator::system()->fillRange(v);
+    return QStringLiteral("%1%2").arg(v[0], 16, 16, QLatin1Char('0')).arg(v[1], 16, 16, QLatin1Char('0'));
+}
+
+bool IsCopyToken(const QString& text)
+{
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
+    return re.match(text).hasMatch();
+}
+
+QString BuildCopyToken(const QString& token, const QString& path)
+{
+    return token + QLatin1Char('*') + path;
+}
+
+std::optional<std::pair<QString, QString>> ParseCopyToken(const QString& content)
+{
+    const qsizetype star = content.indexOf(QLatin1Char('*'));
+    if (star < 0 || !IsCopyToken(content.left(star)))
+        return std::nullopt;
+    return std::make_pair(content.left(star), content.mid(star + 1));
+}
+
+bool IsKeptFileName(const QString& name)
+{
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(
+        QStringLiteral("[^/\\\\*<>]+\\.被替换-[0-9]{14}(-[0-9]{1,4})?(\\.[^./\\\\*<>]+)?")));
+    if (name.size() > 255 || !re.match(name).hasMatch())
+        return false;
+    // Nothing that would change how a box shows it: no control, format or line-separating character.
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        const QChar::Category k = c.category();
+        return k == QChar::Other_Control || k == QChar::Other_Format || k == QChar::Separator_Line ||
+               k == QChar::Separator_Paragraph;
+    });
+}
+
+QString BuildKeptEarlier(const QString& name, const KeptHoldings& holds)
+{
+    return name + QLatin1Char('*') + BuildKeptHoldings(holds);
+}
+
+std::optional<std::pair<QString, std::optional<KeptHoldings>>> ParseKeptEarlier(const QString& content)
+{
+    // What it holds never has a "*"; the name cannot have one either.
+    const qsizetype star = content.lastIndexOf(QLatin1Char('*'));
+    const QString name = star < 0 ? content : content.left(star);
+    if (!IsKeptFileName(name))
+        return std::nullopt;
+    return std::make_pair(name, star < 0 ? std::nullopt : ParseKeptHoldings(content.mid(star + 1)));
 }
 
 bool IsNetMainMachine()

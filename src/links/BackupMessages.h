@@ -38,6 +38,30 @@ enum BackupFileState : int32_t {
     // holds that the received one lacks (KeptHoldings). A main machine that
     // does not know it answers nothing and ignores it.
     FileStateKeptHolds = 7,
+    // The states below are never answered; a peer that does not know one
+    // ignores it (an older backup machine takes no mode-2 message but an
+    // offer, an older main machine counts it as a reply to nothing).
+    //
+    // From the main machine, just ahead of the offer of a copy of its meeting:
+    // the copy's token, "*" and the offered path (BuildCopyToken). The backup
+    // machine keeps the token beside the copy while it has that very copy open.
+    FileStateCopyToken = 8,
+    // From the backup machine at the start of each whole push, before its
+    // answer to the settings: the token of the main machine's copy it has open,
+    // empty when it has none (or cannot tell that the file open is that copy).
+    FileStateHeldToken = 10,
+    // From the main machine, in answer to FileStateHeldToken: the token is one
+    // it gave a copy of the meeting it has open now. The backup machine takes
+    // what is said of that meeting on this connection from then on.
+    FileStateTokenKnown = 11,
+    // From the backup machine at the start of each whole push: a meeting file
+    // it kept that the main machine was never told of, "*" and what it holds
+    // (BuildKeptEarlier).
+    FileStateKeptEarlier = 12,
+    // From the main machine: its operator has been told of the kept file named
+    // (a FileStateKept or FileStateKeptEarlier notice); the backup machine
+    // stops telling of it.
+    FileStateKeptTold = 13,
 };
 
 // CmdState of the backup machine's answer to a settings message, a data push
@@ -143,6 +167,21 @@ std::optional<KeptHoldings> ParseKeptHoldings(const QString& text);
 // count above what it can hold (one sign-in per delegate, one named answer
 // per delegate and item) is not stated (0). Unreadable holdings stay so.
 KeptHoldings FitKeptHoldings(const KeptHoldings& h, const QList<int>& items, int delegates);
+// A fresh token for a meeting copy: 32 hexadecimal digits from the system's random source.
+QString NewCopyToken();
+// Whether text has the form of such a token.
+bool IsCopyToken(const QString& text);
+// "token*path" of FileStateCopyToken, and back (nullopt unless the token has its form).
+QString BuildCopyToken(const QString& token, const QString& path);
+std::optional<std::pair<QString, QString>> ParseCopyToken(const QString& content);
+// "name*holdings" of FileStateKeptEarlier, and back: the name must be a kept
+// meeting file's (IsKeptFileName); holdings that do not read are nullopt.
+QString BuildKeptEarlier(const QString& name, const KeptHoldings& holds);
+std::optional<std::pair<QString, std::optional<KeptHoldings>>> ParseKeptEarlier(const QString& content);
+// Whether name has the form the backup machine gives a meeting file it kept:
+// a base name, ".被替换-", the 14 digits of a date and time, perhaps "-" and a
+// number, perhaps an extension; a plain file name, no folder.
+bool IsKeptFileName(const QString& name);
 // Whether name is one the backup machine gives the copy of the meeting file
 // offeredName (with its extension) that it kept: the same base name, ".被替换-",
 // the 14 digits of a date and time, perhaps "-" and a number, and the same extension.

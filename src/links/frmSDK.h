@@ -122,6 +122,9 @@ public:
     int16_t BackupClientSendFile(const QString& sFile, const QString& sParam);
     int16_t BackupClientSendNetCmd(int32_t eNetCmd, int32_t iState, const QString& sContent);
     int16_t BackupClientSendSysSet();
+    // A mode-2 message with the state and content that nothing answers (a copy's
+    // token, a kept file told): neither remembered nor sent again.
+    int16_t BackupClientSendNotice(int32_t CmdState, const QString& sContent);
     // Main machine: closes the client for good (the console is closing); no reconnect follows.
     void CloseBackupClient();
     // Main machine: a lost or refused link is tried again by itself, after 1, 2, 4 … 30 s

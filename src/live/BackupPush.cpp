@@ -6,7 +6,6 @@
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
-#include "core/mdlIniFile.h"
 #include "core/mdlString.h"
 #include "core/mdlSys.h"
 #include "data/mdlDb.h"
@@ -20,6 +19,7 @@
 #include "links/net/SocketClient.h"
 #include "live/LiveLinks.h"
 #include "shell/BackupLinks.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,7 +107,6 @@ BackupPush* BackupPush::instance()
         gPush->retryCopy_->setObjectName(QStringLiteral("tmrRetryBackupCopy"));
         gPush->retryCopy_->setSingleShot(true);
         connect(gPush->retryCopy_, &QTimer::timeout, gPush, &BackupPush::tmrRetryCopy_Timer);
-        gPush->loadBackupHolds();
     }
     return gPush;
 }
@@ -190,6 +189,10 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
         red_.clear();
         sentOnLink_.clear();
         refusedUpTo_.clear();
+        // The backup machine's word is given anew on each connection.
+        word_.reset();
+        heldSaid_.clear();
+        earlierTold_ = 0;
         // No offer outlives its link: the copies made for it go.
         if (ConnState != 1)
             dropCopies([](const Copy&) { return true; });
@@ -254,6 +257,14 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         NoteKeptHoldings(CmdContent);
         return;
     }
+    if (CmdMode == CmdModeFile && CmdState == FileStateKeptEarlier) {
+        TellKeptEarlier(CmdContent);
+        return;
+    }
+    if (CmdMode == CmdModeFile && CmdState == FileStateHeldToken) {
+        TakeHeldToken(CmdContent);
+        return;
+    }
     if (CmdState == CmdStateNotStored) {
         TellNotStored(CmdMode, CmdType, CmdContent);
         // Said until a meeting copy made from now on is stored there.
@@ -293,10 +304,11 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         UploadBackupDB(false);
     } else if (HasExtension(CmdContent, "QMF")) {
         // The backup holds this copy and has it open: the meeting it was made
-        // of, with the changes it holds. A file this program did not copy
-        // tells nothing of which meeting that is.
+        // of, with the changes it holds. A file this program did not copy, or
+        // a copy of a meeting opened before, tells nothing of the meeting open now.
         const Copy* copy = copyAt(CmdContent);
-        setBackupHolds(copy ? std::optional<MeetingKey>(copy->of) : std::nullopt);
+        if (copy && OfThisOpening(copy->of, copy->opened))
+            takeWord();
         const quint64 holds = copy ? copy->holds : 0;
         std::erase_if(changedItems_, [holds](const auto& c) { return c.second <= holds; });
         if (changedSigns_ <= holds)
@@ -323,10 +335,13 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
 }
 
-QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds)
+QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds, bool earlier)
 {
-    QString text = QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + ShownText(name) +
-                   QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。");
+    QString text = earlier ? QStringLiteral("备份机早先收到会议文件时，原会议文件有收到的文件没有的结果，已保留为 ") +
+                                 ShownText(name) +
+                                 QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。")
+                           : QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + ShownText(name) +
+                                 QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。");
     if (!holds)
         return text;
     if (holds->unreadable)
@@ -350,8 +365,9 @@ QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHold
         parts << QStringLiteral("%1 条记名表决").arg(holds->answers);
     if (parts.isEmpty())
         return text;
-    return text + QStringLiteral("\n其中有本机推送的文件没有的：") + parts.join(QStringLiteral("、")) +
-           QStringLiteral("。请在备份机上打开它查看。");
+    return text + (earlier ? QStringLiteral("\n其中有当时收到的文件没有的：")
+                           : QStringLiteral("\n其中有本机推送的文件没有的：")) +
+           parts.join(QStringLiteral("、")) + QStringLiteral("。请在备份机上打开它查看。");
 }
 
 void BackupPush::ignoreNotice()
@@ -384,9 +400,38 @@ void BackupPush::TellKeptOnBackup(const QString& name)
     std::optional<KeptHoldings> holds;
     if (holdingsSeq_ == offer->seq && holdings_)
         holds = FitKeptHoldings(*holdings_, MeetingItemNumbers(), giVoteManCount);
-    const QString text = KeptNotice(name, holds);
+    tellKept(name, KeptNotice(name, holds));
+}
+
+void BackupPush::TellKeptEarlier(const QString& content)
+{
+    const auto kept = ParseKeptEarlier(content);
+    if (!kept || ++earlierTold_ > kMaxEarlierTold) {
+        ignoreNotice();
+        return;
+    }
+    // What it holds is as the backup machine found it then, against the file
+    // it received then: this meeting's items need not be those.
+    tellKept(kept->first, KeptNotice(kept->first, kept->second, true));
+}
+
+void BackupPush::TakeHeldToken(const QString& token)
+{
+    if (!IsCopyToken(token))
+        return;
+    const auto it = std::find_if(tokens_.begin(), tokens_.end(), [&](const Given& g) { return g.token == token; });
+    if (it == tokens_.end() || !OfThisOpening(it->of, it->opened))
+        return;
+    frmSDK::instance()->BackupClientSendNotice(FileStateTokenKnown, token);
+    takeWord();
+}
+
+void BackupPush::tellKept(const QString& name, const QString& text)
+{
     ShowErr(QStringLiteral("frmControl_BackupPush"),
             QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), false, true);
+    // Told (the log has it): the backup machine need not tell of it again.
+    frmSDK::instance()->BackupClientSendNotice(FileStateKeptTold, name);
     // One box at a time, and from one backup machine one in a while: a backup
     // that keeps a file at every connection has the others in the log only.
     const uint32_t now = Clock::tickCount();
@@ -550,11 +595,7 @@ void BackupPush::UploadBackupDB(bool bSys)
                 false, true);
     }
     settle(bSys ? QStringLiteral("copy:sys") : QStringLiteral("copy:meet"));
-    Copy made{copy, bSys, bSys ? MeetingKey() : KeyOf(source), 0};
-    // Once another meeting's copy is on its way, the backup may have stored it
-    // unanswered (the link or this program gone before its answer).
-    if (!bSys && backupHolds_ && !(*backupHolds_ == made.of))
-        setBackupHolds(std::nullopt);
+    Copy made{copy, bSys, bSys ? MeetingKey() : KeyOf(source), 0, MeetingsOpened()};
     if (bSys) {
         sysAgain_ = false;
     } else {
@@ -575,6 +616,15 @@ void BackupPush::UploadBackupDB(bool bSys)
         const QString oldest =
             std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.sys == bSys; })->path;
         dropCopies([&](const Copy& c) { return c.path == oldest; });
+    }
+    if (!bSys) {
+        // The copy's own token goes just ahead of its offer: a backup machine
+        // that has this copy open says so by it at the next connection.
+        std::erase_if(tokens_, [](const Given& g) { return !OfThisOpening(g.of, g.opened); });
+        if (tokens_.size() >= kMaxTokens)
+            tokens_.erase(tokens_.begin());
+        tokens_.push_back({NewCopyToken(), made.of, made.opened});
+        frmSDK::instance()->BackupClientSendNotice(FileStateCopyToken, BuildCopyToken(tokens_.back().token, copy));
     }
     frmSDK::instance()->BackupClientSendFile(copy, BackupFileParamText(bSys ? FileKindSysDb : FileKindMeetDb));
 }
@@ -793,53 +843,20 @@ void BackupPush::noteChange(int32_t yaId)
         changedSigns_ = changeNo_;
 }
 
-namespace
+bool BackupPush::OfThisOpening(const MeetingKey& of, quint64 opened)
 {
-const QString kHoldsSection = QStringLiteral("BackupOperate");
-const QString kHoldsAtKey = QStringLiteral("BackupHoldsAt");
-const QString kHoldsMeetingKey = QStringLiteral("BackupHoldsMeeting");
-
-// The backup machine this one pushes to.
-QString BackupAddress()
-{
-    return gSysPar.BackupIP + QLatin1Char(':') + gSysPar.LocalPort;
-}
-} // namespace
-
-void BackupPush::loadBackupHolds()
-{
-    if (gSysPath.VoteIni.isEmpty())
-        return;
-    const QString at = GetIniKey(kHoldsSection, kHoldsAtKey, gSysPath.VoteIni);
-    const QString meeting = GetIniKey(kHoldsSection, kHoldsMeetingKey, gSysPath.VoteIni);
-    if (at.isEmpty() || meeting.isEmpty())
-        return;
-    backupHolds_ = MeetingKey{meeting};
-    backupHoldsAt_ = at;
+    return opened == MeetingsOpened() && !sPath.isEmpty() && of == KeyOf(sPath);
 }
 
-void BackupPush::setBackupHolds(const std::optional<MeetingKey>& holds)
+void BackupPush::takeWord()
 {
-    const QString at = holds ? BackupAddress() : QString();
-    if (backupHolds_ == holds && backupHoldsAt_ == at)
-        return;
-    backupHolds_ = holds;
-    backupHoldsAt_ = at;
-    if (gSysPath.VoteIni.isEmpty())
-        return;
-    // Not kept, it is only not known after a restart: what is said then waits for the copy.
-    if (!SetIniKeys({{kHoldsSection, kHoldsAtKey, at},
-                     {kHoldsSection, kHoldsMeetingKey, holds ? holds->path : QString()}},
-                    gSysPath.VoteIni))
-        ShowErr(QStringLiteral("frmControl_BackupPush"),
-                QStringLiteral("无法在 Vote.ini 中记下备份机存有的会议：本次运行不受影响；程序再次启动后，"
-                               "请在备份机收到会议文件之后再开始表决"),
-                false, true);
+    word_ = Word{KeyOf(sPath), MeetingsOpened()};
+    heldSaid_.clear();
 }
 
 bool BackupPush::backupHasThisMeeting() const
 {
-    return backupHolds_ && backupHoldsAt_ == BackupAddress() && !sPath.isEmpty() && *backupHolds_ == KeyOf(sPath);
+    return word_ && OfThisOpening(word_->of, word_->opened);
 }
 
 namespace
@@ -858,11 +875,23 @@ QString StateName(int32_t key)
 }
 } // namespace
 
-void BackupPush::logHeld(int32_t key) const
+void BackupPush::logHeld(const QList<int32_t>& keys)
 {
+    // Each waiting state is said once a connection.
+    QList<int32_t> fresh;
+    for (const int32_t key : keys)
+        if (!std::exchange(heldSaid_[key], true))
+            fresh << key;
+    if (fresh.isEmpty())
+        return;
+    constexpr qsizetype kNamed = 5;
+    QStringList names;
+    for (qsizetype i = 0; i < fresh.size() && i < kNamed; ++i)
+        names << StateName(fresh[i]);
+    const QString more = fresh.size() > kNamed ? QStringLiteral("等 %1 项").arg(fresh.size()) : QString();
     ShowErr(QStringLiteral("frmControl_BackupPush"),
             QStringLiteral("备份机尚未确认存有本会议 %1：%2暂不发送，由随后推送的会议文件带去")
-                .arg(ShownText(QFileInfo(sPath).fileName()), StateName(key)),
+                .arg(ShownText(QFileInfo(sPath).fileName()), names.join(QStringLiteral("、")) + more),
             false, true);
 }
 
@@ -875,7 +904,7 @@ bool BackupPush::sendState(int32_t key, int32_t type, const QString& content)
     // delegates carry the same numbers as another one's: until it is known to
     // hold this very meeting, the copy of this one that follows brings the state.
     if (!backupHasThisMeeting()) {
-        logHeld(key);
+        logHeld({key});
         return false;
     }
     const int16_t r = frmSDK::instance()->BackupClientSendNetCmd(type, 2, content);
@@ -890,8 +919,16 @@ void BackupPush::sendChangesBeforeCopy()
     forgetOtherMeetingsChanges();
     // Only into the meeting the backup machine has open: another one's items
     // have the same numbers, and what it lacks of this one the copy brings.
-    if (!backupHasThisMeeting())
+    if (!backupHasThisMeeting()) {
+        QList<int32_t> waiting;
+        if (changedSigns_ > 0)
+            waiting << 0;
+        for (const auto& [id, no] : changedItems_)
+            waiting << id;
+        if (!waiting.isEmpty())
+            logHeld(waiting);
         return;
+    }
     const QString times = SignDataNow();
     if ((timesAhead || changedSigns_ > 0) && sentOnLink_.value(0) != times) {
         noteChange(0);
@@ -996,7 +1033,7 @@ void BackupPush::SendAfterStop(int16_t YaNo)
     // Sign-in times wait for the fresh copy behind the one going out: said so
     // while the backup is not known to hold this meeting.
     if (YaNo <= 0 && connected && copyAwaited(false) && !backupHasThisMeeting())
-        logHeld(0);
+        logHeld({0});
     if (connected)
         UpdateBackupMeetDB();
     else if (YaNo <= 0)

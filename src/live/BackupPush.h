@@ -91,6 +91,14 @@ public:
     void TellKeptOnBackup(const QString& name);
     // What the kept file holds, sent by the backup machine just before the name.
     void NoteKeptHoldings(const QString& text);
+    // A meeting file the backup machine kept earlier and never told of, said at
+    // the start of a push: told as a kept file is (log, box), and acknowledged.
+    void TellKeptEarlier(const QString& content);
+    // The backup machine says which copy of this machine's meeting it has open
+    // (its token, empty for none): when it is a copy of the meeting open here,
+    // made in this run since it was opened, this machine says so, and what it
+    // says of the meeting goes ahead of its file from then on, on this connection.
+    void TakeHeldToken(const QString& token);
     // After a sign-in (0 or less) or an item (its ya_no) stopped, or after
     // corrections: its data, then the meeting file, which alone carries what
     // else the stop stored (the named answers, the seats taken by card), so
@@ -107,8 +115,9 @@ public:
     // The backup machine did not store a push (the answer CmdStateNotStored):
     // the log and the caption say what and why; no box.
     void TellNotStored(int32_t CmdMode, int32_t CmdType, const QString& CmdContent);
-    // The text of the box for a kept file and what it holds (nullopt: not told).
-    static QString KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds);
+    // The text of the box for a kept file and what it holds (nullopt: not told);
+    // earlier: a file kept at an earlier push and told only now.
+    static QString KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds, bool earlier = false);
     static QString KeptNoticeTitle() { return QStringLiteral("双机备份"); }
     // One kept-file box from one backup machine at most this often; the others go to the log.
     static constexpr int kKeptBoxIntervalMs = 5 * 60 * 1000;
@@ -165,7 +174,8 @@ private:
         QString path;
         bool sys = false;
         MeetingKey of;
-        quint64 holds = 0; // the last change it holds
+        quint64 holds = 0;   // the last change it holds
+        quint64 opened = 0;  // MeetingsOpened() when it was made
     };
     std::vector<Copy> copies_;
     QString lastCopy_[2];
@@ -189,16 +199,30 @@ private:
     quint64 changedSigns_ = 0;                 // change number, 0 none
     quint64 changeNo_ = 0;
     MeetingKey changesOf_;   // the meeting they were made in
-    // The meeting the backup machine stored last (and then has open), known
-    // only from its answer to a copy this program made: nothing before.
-    std::optional<MeetingKey> backupHolds_;
-    // The backup machine it was learnt of (its address): another one holds nothing known.
-    QString backupHoldsAt_;
-    // Learnt or forgotten, it is kept in Vote.ini, so that a main machine
-    // started again on the meeting the backup holds sends at once as before.
-    void setBackupHolds(const std::optional<MeetingKey>& holds);
-    void loadBackupHolds();
-    // The backup machine holds this very meeting: what is said of it may go ahead of its file.
+    // The token given to each copy of the meeting made since it was opened,
+    // newest last: the backup machine names the copy it has open by it.
+    struct Given {
+        QString token;
+        MeetingKey of;
+        quint64 opened = 0; // MeetingsOpened() when the copy was made
+    };
+    std::vector<Given> tokens_;
+    static constexpr size_t kMaxTokens = 64;
+    // A copy made of the meeting open now, since it was opened.
+    static bool OfThisOpening(const MeetingKey& of, quint64 opened);
+    // The backup machine's word, given on this connection, that the file it
+    // has open is a copy of the meeting open here: its answer that it stored
+    // such a copy, or the token of one that it said. Never a memory of this
+    // machine's own, a path or a name; no word survives a connection, nor a
+    // meeting opened here (even the same one again).
+    struct Word {
+        MeetingKey of;
+        quint64 opened = 0;
+    };
+    std::optional<Word> word_;
+    void takeWord();
+    // The backup machine holds this very meeting: what is said of it may go
+    // ahead of its file. The one place that decides it.
     bool backupHasThisMeeting() const;
     // Data pushes the backup refused (CmdType 1 sign-in, 2 result): the change
     // number then, which a meeting copy stored later holds.
@@ -212,8 +236,9 @@ private:
     bool timesAhead_ = false;
     // Sends a data push of this meeting; false when it waits for the meeting's copy (logged).
     bool sendState(int32_t key, int32_t type, const QString& content);
-    // Logs that the state (the sign-in times under 0) waits for the meeting's copy.
-    void logHeld(int32_t key) const;
+    // Logs that the states (the sign-in times under 0) wait for the meeting's copy.
+    void logHeld(const QList<int32_t>& keys);
+    QHash<int32_t, bool> heldSaid_; // said to wait on this connection
     // The sign-in times (0 or less) or the current item's result; false when it waits.
     bool sendVoteData(int16_t YaNo);
     // A copy of the meeting carries what waits: made now, or after the one going out.
@@ -235,6 +260,11 @@ private:
     bool beforeMeetingStep() const;
     // Kept notices that do not answer the meeting file offered last.
     void ignoreNotice();
+    // Logs the kept file's notice, acknowledges it to the backup machine and shows it in a box.
+    void tellKept(const QString& name, const QString& text);
+    // Files kept earlier told on this connection; past the most, the rest wait for the next one.
+    int earlierTold_ = 0;
+    static constexpr int kMaxEarlierTold = 20;
     LeftOutMessages ignoredNotices_{QStringLiteral("frmControl_BackupPush"),
                                     QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条")};
     // Files the backup did not store, told in the log once each on a connection;

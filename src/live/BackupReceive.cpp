@@ -31,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <unistd.h>
 
 namespace vt
@@ -139,10 +140,12 @@ bool SameBytes(const QString& a, const QString& b)
 
 // Keeps the meeting file that a received one is about to replace beside it
 // under a dated name (with its write-ahead log, which holds committed
-// results), as a second name of the file: it never leaves its place. The name
-// it got; empty when there was nothing to keep (no file, or the same bytes as
-// the received one); nullopt, with why, when it could not be kept.
-std::optional<QString> SetAsideReplaced(const QString& place, const QString& received, QString* why)
+// results), as a second name of the file: it never leaves its place. Before
+// the name is made, named(name) is called with it. The name it got; empty
+// when there was nothing to keep (no file, or the same bytes as the received
+// one); nullopt, with why, when it could not be kept.
+std::optional<QString> SetAsideReplaced(const QString& place, const QString& received, QString* why,
+                                        const std::function<void(const QString&)>& named)
 {
     const QFileInfo fi(place);
     const QString wal = place + QStringLiteral("-wal");
@@ -154,8 +157,11 @@ std::optional<QString> SetAsideReplaced(const QString& place, const QString& rec
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
     QString aside = stem + ext;
-    for (int n = 2; QFile::exists(aside) || QFile::exists(aside + QStringLiteral("-wal")); ++n)
+    for (int n = 2; QFile::exists(aside) || QFile::exists(aside + QStringLiteral("-wal")) ||
+                    QFile::exists(UntoldMarkOf(aside));
+         ++n)
         aside = stem + QLatin1Char('-') + QString::number(n) + ext;
+    named(aside);
     if (!SecondName(place, aside, why))
         return std::nullopt;
     if (QFile::exists(wal) && !SecondName(wal, aside + QStringLiteral("-wal"), why)) {
@@ -173,6 +179,24 @@ void DropAside(const QString& aside, const QString& place)
         ReplaceFile(aside + QStringLiteral("-wal"), place + QStringLiteral("-wal"), nullptr);
     QFile::remove(aside + QStringLiteral("-wal"));
     QFile::remove(aside);
+    QFile::remove(UntoldMarkOf(aside));
+}
+
+// Marks the kept file as not yet told: the live file's name and what the kept
+// one holds, written whole. False, logged, when the disk does not take it.
+bool MarkUntold(const QString& aside, const QString& place, const KeptHoldings& holds)
+{
+    QString why;
+    const QByteArray text = (QFileInfo(place).fileName() + QLatin1Char('\n') + BuildKeptHoldings(holds) +
+                             QLatin1Char('\n'))
+                                .toUtf8();
+    if (SaveFileWhole(UntoldMarkOf(aside), text, &why))
+        return true;
+    ShowErr(QStringLiteral("DoRecvSendFile"),
+            QStringLiteral("无法记下 %1 尚未告知主控机（%2）：若本机在告知前停止，下次启动不会再提起它")
+                .arg(QFileInfo(aside).fileName(), why),
+            false, true);
+    return false;
 }
 
 // The records of a meeting file that only a vote or a sign-in makes.
@@ -437,9 +461,13 @@ HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming, 
     for (const int no : items)
         if (out.resultItems.size() < KeptHoldings::kMaxListed)
             out.resultItems << no;
+    // A sign-in counts unless the other file has that delegate signed in at the same time.
     for (const auto& [ry, time] : mine->signs) {
         const auto said = fromMain.signIns.find(ry);
-        if (!theirs->signs.count(ry) && (said == fromMain.signIns.end() || said->second != time))
+        if (said != fromMain.signIns.end() && said->second == time)
+            continue;
+        const auto there = theirs->signs.find(ry);
+        if (there == theirs->signs.end() || there->second != time)
             ++out.signIns;
     }
     for (const auto& [ya, rows] : mine->answers) {
@@ -532,6 +560,8 @@ BackupReceiver* BackupReceiver::attach(SocketServer* server)
         gReceiver->offers_.clear();
         gReceiver->forgetSaid();
         gReceiver->mainMeetingPlace_.clear();
+        gReceiver->mainsWord_ = false;
+        gReceiver->offeredTokens_.clear();
         connect(server, &SocketServer::ReceiveCmd, gReceiver.data(), &BackupReceiver::ReceiveCmd);
         connect(server, &SocketServer::ReceiveFile, gReceiver.data(), &BackupReceiver::ReceiveFile);
         connect(server, &SocketServer::ConnectState, gReceiver.data(), &BackupReceiver::onConnectState);
@@ -542,9 +572,38 @@ BackupReceiver* BackupReceiver::attach(SocketServer* server)
 void BackupReceiver::onConnectState(const QString&, int)
 {
     // What the main machine said belongs to its connection: the next one
-    // starts with a whole push of the meeting as it then stands.
+    // starts with a whole push of the meeting as it then stands, and its word
+    // of which meeting is open here is given anew.
     forgetSaid();
     mainMeetingPlace_.clear();
+    mainsWord_ = false;
+    offeredTokens_.clear();
+}
+
+bool BackupReceiver::holdsCopy() const
+{
+    return held_ && held_->opened == MeetingsOpened() && !sPath.isEmpty() && FilePlace(sPath) == held_->place &&
+           gAdoConn && gAdoConn->isOpen();
+}
+
+void BackupReceiver::ForgetHeldCopy()
+{
+    held_.reset();
+    mainsWord_ = false;
+}
+
+void BackupReceiver::openReceived(const QString& offeredPath, const QString& place)
+{
+    // Whatever happens below, the file open here is no longer the copy held before.
+    held_.reset();
+    mainsWord_ = false;
+    if (FilePlace(sPath) != FilePlace(place) || !IsOpenMeeting(place))
+        OpenMeetFile(place, false, moFromBackupLink);
+    if (!IsOpenMeeting(place))
+        return;
+    held_ = HeldCopy{offeredTokens_.value(offeredPath), FilePlace(place), MeetingsOpened()};
+    mainsWord_ = true;
+    PointShowItemsAtOwnCopies();
 }
 
 void BackupReceiver::forgetSaid()
@@ -559,9 +618,12 @@ QString BackupReceiver::notMainsMeeting() const
     if (!mainMeetingPlace_.isEmpty() && FilePlace(mainMeetingPlace_) != open)
         return QStringLiteral("主控机的会议是 %1，本机打开的是 %2，等主控机的会议文件送到")
             .arg(Printable(QFileInfo(mainMeetingPlace_).fileName()), Printable(QFileInfo(open).fileName()));
-    if (!receivedMeeting_.isEmpty() && FilePlace(receivedMeeting_) != open)
-        return QStringLiteral("本机打开的会议 %1 不是从主控机收到的 %2，等主控机的会议文件送到")
-            .arg(Printable(QFileInfo(open).fileName()), Printable(QFileInfo(receivedMeeting_).fileName()));
+    // Items and delegates of another meeting carry the same numbers: only the
+    // main machine's word on this connection tells that this one is its meeting.
+    if (!mainsWord_ || !holdsCopy())
+        return QStringLiteral("无法确认本机打开的会议 %1 是主控机的会议（本次连接中尚未收到主控机的会议文件），"
+                              "等主控机的会议文件送到")
+            .arg(Printable(QFileInfo(open).fileName()));
     return QString();
 }
 
@@ -611,6 +673,80 @@ FromMain BackupReceiver::fromMainFor(const QString& place) const
     return out;
 }
 
+QString UntoldMarkOf(const QString& kept)
+{
+    return kept + QStringLiteral(".未告知");
+}
+
+QStringList BackupReceiver::untoldKept(bool sayHere)
+{
+    QStringList out;
+    const QDir dir(gSysPath.MeetFile);
+    if (gSysPath.MeetFile.isEmpty())
+        return out;
+    const QString suffix = UntoldMarkOf(QString());
+    for (const QString& markName : dir.entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden)) {
+        const QString name = markName.chopped(suffix.size());
+        const QString kept = dir.filePath(name);
+        const QString mark = dir.filePath(markName);
+        if (!IsKeptFileName(name))
+            continue;
+        QFile f(mark);
+        const QStringList lines =
+            f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(4096)).split(QLatin1Char('\n')) : QStringList();
+        const QString liveName = lines.value(0);
+        const QString live = IsSafeRecvName(liveName) ? dir.filePath(liveName) : QString();
+        if (!QFileInfo::exists(kept)) {
+            // Stopped before the kept name was made: nothing was kept.
+            QFile::remove(mark);
+            continue;
+        }
+        if (!live.isEmpty() && QFileInfo::exists(live) && SameFileNoOpen(kept, live)) {
+            // Stopped before the received file took the live one's place: the
+            // kept name is only a second name of the live file, and goes.
+            DropAside(kept, live);
+            ShowErr(QStringLiteral("BackupReceiver"),
+                    QStringLiteral("上次接收会议文件时中断，%1 未被替换，多余的第二个名字 %2 已删除")
+                        .arg(liveName, name),
+                    false, true);
+            continue;
+        }
+        const auto holds = ParseKeptHoldings(lines.value(1));
+        HeldOnlyHere h;
+        if (holds)
+            static_cast<KeptHoldings&>(h) = *holds;
+        if (sayHere) {
+            const QString what = holds && h.any() ? QStringLiteral("，它有当时收到的文件没有的") + h.describe()
+                                                  : QString();
+            const QString line = QStringLiteral("上次收到主控机的会议文件时保留的 %1 尚未告知主控机%2；主控机连接时告知")
+                                     .arg(name, what);
+            Log(line);
+            ShowErr(QStringLiteral("BackupReceiver"), line, false, true);
+        }
+        KeptHoldings told = holds.value_or(KeptHoldings{});
+        told.unreadable = !holds;
+        out << BuildKeptEarlier(name, told);
+    }
+    return out;
+}
+
+void BackupReceiver::TellUntoldKept()
+{
+    if (std::exchange(untoldTold_, true))
+        return;
+    untoldKept(true);
+}
+
+void BackupReceiver::keptTold(const QString& name)
+{
+    if (!IsKeptFileName(name) || !IsSafeRecvName(name))
+        return;
+    const QString mark = UntoldMarkOf(gSysPath.MeetFile + name);
+    if (QFile::exists(mark) && QFile::remove(mark))
+        ShowErr(QStringLiteral("BackupReceiver"), QStringLiteral("主控机已告知操作员：保留的会议文件 ") + name,
+                false, true);
+}
+
 bool BackupReceiver::refuse(const QString& what, const QString& why)
 {
     refused_ = why;
@@ -647,14 +783,37 @@ void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdTyp
     case CmdModeSysSet:
         // A whole push starts, perhaps of another meeting opened there since:
         // what was said before belongs to the meeting that push's file brings.
-        if (CmdType == 0)
+        if (CmdType == 0) {
             forgetSaid();
+            // Which copy of the main machine's meeting is open here, by its
+            // token (none when it cannot be told), and the kept files it was
+            // never told of: said before the answer that moves the push on.
+            if (server_) {
+                server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateHeldToken,
+                                 holdsCopy() ? held_->token : QString());
+                for (const QString& kept : untoldKept(false))
+                    server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateKeptEarlier, kept);
+            }
+        }
         // Only type 0 carries settings; any other is answered as it comes.
         answer(CmdType != 0 || ApplyBackupSysSet(CmdContent));
         break;
     case CmdModeFile:
-        if (CmdState == FileStateOffer)
+        if (CmdState == FileStateOffer) {
             DoRecvSendFile(ClientIP, CmdType, CmdContent);
+        } else if (CmdState == FileStateCopyToken) {
+            if (const auto t = ParseCopyToken(CmdContent)) {
+                if (offeredTokens_.size() >= kMaxOfferedTokens)
+                    offeredTokens_.clear();
+                offeredTokens_.insert(t->second, t->first);
+            }
+        } else if (CmdState == FileStateTokenKnown) {
+            // The main machine knows the copy open here as one of the meeting it has open.
+            if (holdsCopy() && !held_->token.isEmpty() && held_->token == CmdContent)
+                mainsWord_ = true;
+        } else if (CmdState == FileStateKeptTold) {
+            keptTold(CmdContent);
+        }
         break;
     case CmdModeNetCmd:
         if (CmdState == 2 && CmdType == 1) {
@@ -734,14 +893,8 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
             }
             const int r =
                 server_ ? server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateSame, offer->path) : -1;
-            if (param->kind == FileKindMeetDb) {
-                if (local.fileName() != QFileInfo(sPath).fileName())
-                    OpenMeetFile(place, false, 0);
-                if (IsOpenMeeting(place)) {
-                    receivedMeeting_ = FilePlace(place);
-                    PointShowItemsAtOwnCopies();
-                }
-            }
+            if (param->kind == FileKindMeetDb)
+                openReceived(offer->path, place);
             return int16_t(r);
         }
         Offer o;
@@ -833,8 +986,22 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (QFileInfo::exists(place))
         held = MeetFileHeldOnlyHere(place, received, fromMain);
     const bool keep = held.any() || QFile::exists(place + QStringLiteral("-wal"));
-    const auto aside = keep ? SetAsideReplaced(place, received, &why) : std::optional<QString>(QString());
+    // A file kept is described whole: all it holds that the received one
+    // lacks, also what the main machine said of since (it may hold more of it).
+    if (keep && (!fromMain.results.empty() || !fromMain.signIns.empty()))
+        held = MeetFileHeldOnlyHere(place, received);
+    // Marked as not yet told before its kept name exists, so that a stop at
+    // any later step leads to telling it at the next start and connection.
+    QString named;
+    const auto aside = keep ? SetAsideReplaced(place, received, &why,
+                                               [&](const QString& name) {
+                                                   named = name;
+                                                   MarkUntold(name, place, held);
+                                               })
+                            : std::optional<QString>(QString());
     if (!aside) {
+        if (!named.isEmpty())
+            QFile::remove(UntoldMarkOf(named));
         if (isOpen)
             OpenADOConn();
         return refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
@@ -961,10 +1128,7 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             break;
         case FileKindMeetDb:
             // Its projection items name the main machine's files; the copies already here take their place.
-            if (OpenMeetFile(o.place, false, 0) && IsOpenMeeting(o.place)) {
-                receivedMeeting_ = FilePlace(o.place);
-                PointShowItemsAtOwnCopies();
-            }
+            openReceived(FileName, o.place);
             break;
         case FileKindTemplatePic: {
             const auto id = StrictInt(o.id, 0, INT32_MAX);

@@ -67,6 +67,12 @@ struct HeldOnlyHere : KeptHoldings {
 HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming,
                                   const FromMain& fromMain = {});
 
+// A meeting file kept beside the one that replaced it and not yet told to the
+// main machine carries a mark beside it, "<kept name>.未告知", written before
+// the kept name is made and removed once the main machine says it told its
+// operator: a stop at any step leads to telling again, never to silence.
+QString UntoldMarkOf(const QString& kept);
+
 // Puts the file received at place in one step, as long as it is the file
 // that was checked (isChecked tells by a file's stamps), and never at the cost
 // of the file it replaces: that one keeps a second name beside it until the
@@ -97,6 +103,14 @@ public:
     bool ApplyBackupVoteData(const QString& text);
     // False, the setting unchanged, when Vote.ini does not take it.
     bool ApplyBackupBackPic(const QString& place, bool announce);
+
+    // The file open here may no longer be the copy the main machine sent (a
+    // takeover, the backup left): its token is forgotten.
+    void ForgetHeldCopy();
+    // The kept meeting files not yet told to the main machine, each as its
+    // name and what it holds, said in the window and the log; marks left by a
+    // replacement that never happened go. Once a run, when the window opens.
+    void TellUntoldKept();
 
 private:
     explicit BackupReceiver(QObject* parent = nullptr);
@@ -136,12 +150,34 @@ private:
     // What was said belongs to the main machine's push; the next starts afresh.
     void forgetSaid();
     void onConnectState(const QString& ClientIP, int ConnState);
-    // Why the meeting open here is known not to be the main machine's (its
-    // sign-in times and results would change another meeting); empty when it
-    // is not known to be another.
+    // Why the meeting open here cannot be told to be the main machine's (its
+    // sign-in times and results would change another meeting); empty when the
+    // main machine's word on this connection says it is.
     QString notMainsMeeting() const;
-    // The meeting opened here last from the link, in this run.
-    QString receivedMeeting_;
+    // The copy of the main machine's meeting that is open here, as received
+    // (or found present) from the link in this run, with the token the main
+    // machine gave it (empty when it gave none); kept while that very file
+    // stays open: no meeting opened here since, no takeover, not left.
+    struct HeldCopy {
+        QString token;
+        QString place;
+        quint64 opened = 0; // MeetingsOpened() then
+    };
+    std::optional<HeldCopy> held_;
+    bool holdsCopy() const;
+    // The copy offered at offeredPath is in place at place: open it and hold it.
+    void openReceived(const QString& offeredPath, const QString& place);
+    // On this connection: a copy of the main machine's meeting was stored and
+    // opened here, or the main machine knew the token of the one open here.
+    bool mainsWord_ = false;
+    // The tokens the main machine gave its copies on this connection, by offered path.
+    QHash<QString, QString> offeredTokens_;
+    static constexpr int kMaxOfferedTokens = 16;
+    // The kept files not yet told, each as "name*holdings"; stale marks go.
+    QStringList untoldKept(bool sayHere);
+    bool untoldTold_ = false;
+    // The main machine told its operator of the kept file named.
+    void keptTold(const QString& name);
     // Where the meeting the main machine offered last on this connection belongs here.
     QString mainMeetingPlace_;
     // Notes, while a received meeting file is swapped in, what it held already.

@@ -105,6 +105,9 @@ void frmRecvFile::Form_Load()
     lvRecord_->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("说明")});
     lvRecord_->setColumnWidth(0, TwipsToPx(2800));
     lvRecord_->setColumnWidth(1, TwipsToPx(int(GetLVLastColWidth(lvRecord_))));
+    // A meeting file kept at an earlier push that the main machine never heard of.
+    if (BackupReceiver* r = BackupReceiver::current())
+        r->TellUntoldKept();
 }
 
 void frmRecvFile::applyState()
@@ -187,6 +190,9 @@ void frmRecvFile::closeEvent(QCloseEvent* e)
         }
         if (frmSDK::exists())
             frmSDK::instance()->StopBackupServer();
+        // Away from the backup window the meeting here may change in any way.
+        if (BackupReceiver* r = BackupReceiver::current())
+            r->ForgetHeldCopy();
     }
     gbRecvFileOpen = false;
     // Hiding ends a modal run of the window.
@@ -202,6 +208,9 @@ void frmRecvFile::cmdControl_Click()
     switching_ = true;
     frmSDK* host = frmSDK::instance();
     host->sckBackupServer()->Stop();
+    // What is done here from now on is this machine's own: the file is no main machine's copy any more.
+    if (BackupReceiver* r = BackupReceiver::current())
+        r->ForgetHeldCopy();
     TakeOverBase(host);
     TellResultsWithoutAnswers();
     close();
@@ -218,12 +227,14 @@ void frmRecvFile::TellResultsWithoutAnswers()
     for (const ResultWithoutAnswers& i : items)
         names << QStringLiteral("议程 %1 %2").arg(i.ya_no).arg(i.ya_name);
     const QString what =
-        QStringLiteral("以下记名议程在本机有表决结果，但没有记名投票明细（原主控机未及传来）：");
+        QStringLiteral("以下记名议程在本机有表决结果，但没有每位代表的记名表决（原主控机未及传来）：");
     const QString line = what + names.join(QStringLiteral("、"));
     AddRecord(line);
     ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), line, false, true);
     MsgBox(what + QLatin1Char('\n') + names.join(QLatin1Char('\n')) +
-               QStringLiteral("\n\n这些议程的计名投票报表中没有明细；明细只在原主控机的会议文件中。"),
+               QStringLiteral("\n\n这些议程每位代表的表决只在原主控机的会议文件中，请保留该文件。"
+                              "原主控机作为备份机接入本机时，它的会议文件若有本机没有的记名表决，"
+                              "会保留在它的 SysRes/MeetFile 文件夹中（…被替换-….QMF），并在本机告知。"),
            vbExclamation, QStringLiteral("提示"));
 }
 

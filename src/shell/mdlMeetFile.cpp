@@ -223,6 +223,16 @@ bool IsSameFile(const QString& a, const QString& b)
     return QFileInfo::exists(a) && QFileInfo::exists(b) && SameFileNoOpen(a, b);
 }
 
+namespace
+{
+quint64 gMeetingsOpened = 0;
+} // namespace
+
+quint64 MeetingsOpened()
+{
+    return gMeetingsOpened;
+}
+
 bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
 {
     bool opened = false;
@@ -248,6 +258,8 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         }
         gSysPar.meetfile = sFile;
         sPath = sFile;
+        if (eOpen != moFromBackupLink)
+            ++gMeetingsOpened;
         opened = IniDBMeet(eOpen);
         // Recorded also when it failed (a file of ours that could not be read
         // now), so the next start tries it again.

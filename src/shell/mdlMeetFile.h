@@ -4,6 +4,7 @@
 // meeting file is open at a time; its path is sPath and its name is kept in
 // [syspar] meetfile of Vote.ini.
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 #include <functional>
 
@@ -14,7 +15,16 @@ enum MeetOpenKind : int32_t {
     moOpen = 0,   // opened as it is
     moSaveAs = 1, // the copy just saved
     moNew = 2,    // the file just created
+    // The main machine's copy, received and put in place by the backup link,
+    // which keeps track of it itself: it does not count in MeetingsOpened.
+    moFromBackupLink = 3,
 };
+
+// How many times a meeting file was opened as the current meeting in this run
+// (OpenMeetFile, the backup link's own openings aside), even the same file
+// again: what was known of the meeting open before, such as which copy of it
+// another machine holds, is of no later opening.
+quint64 MeetingsOpened();
 
 // What the meeting-file operations need of the main window; it sets these
 // when it loads. An unset entry is skipped.

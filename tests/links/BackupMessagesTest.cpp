@@ -221,6 +221,42 @@ TEST(BackupMessagesTest, KeptNamesAndHoldingsAreTakenOnlyInTheBackupsOwnForm)
         EXPECT_FALSE(ParseKeptHoldings(QString::fromUtf8(bad))) << bad;
 }
 
+// A copy's token and a kept file told at the start of a push come from a
+// peer as well: only their own forms are taken.
+TEST(BackupMessagesTest, TokensAndKeptFilesToldLaterAreTakenOnlyInTheirForm)
+{
+    const QString token = NewCopyToken();
+    EXPECT_TRUE(IsCopyToken(token));
+    EXPECT_NE(NewCopyToken(), token);
+    const auto t = ParseCopyToken(BuildCopyToken(token, QStringLiteral("C:/x/Temp/测试会议.QMF")));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->first, token);
+    EXPECT_EQ(t->second, QStringLiteral("C:/x/Temp/测试会议.QMF"));
+    for (const QString& bad : {QString(), token.left(31) + QStringLiteral("*p"), token.toUpper() + QStringLiteral("*p"),
+                               token + QStringLiteral("0*p"), token, QStringLiteral("*") + token})
+        EXPECT_FALSE(ParseCopyToken(bad)) << bad.toStdString();
+
+    KeptHoldings h;
+    h.results = 1;
+    h.resultItems = {4};
+    h.answers = 520;
+    const QString kept = QStringLiteral("测试会议.被替换-20260512093000.QMF");
+    const auto told = ParseKeptEarlier(BuildKeptEarlier(kept, h));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->first, kept);
+    EXPECT_EQ(told->second, h);
+    // What it holds may be missing or unreadable: the name alone is told.
+    ASSERT_TRUE(ParseKeptEarlier(kept));
+    EXPECT_FALSE(ParseKeptEarlier(kept)->second);
+    ASSERT_TRUE(ParseKeptEarlier(kept + QStringLiteral("*results=1:<b>;signins=0;answers=0")));
+    EXPECT_FALSE(ParseKeptEarlier(kept + QStringLiteral("*results=1:<b>;signins=0;answers=0"))->second);
+    for (const QString& bad :
+         {QStringLiteral("../") + kept, QStringLiteral("a\\") + kept, QStringLiteral("<h1>") + kept,
+          kept + QStringLiteral("\u2028好"), QStringLiteral("\u202e") + kept, QStringLiteral("测试会议.QMF"),
+          QStringLiteral("测试会议.被替换-2026051209300.QMF"), QStringLiteral("本机没有丢失任何结果"), QString()})
+        EXPECT_FALSE(ParseKeptEarlier(bad + QStringLiteral("*results=0:;signins=0;answers=0"))) << bad.toStdString();
+}
+
 // What the kept file holds is said only as far as the meeting can hold it:
 // items it has, at most one sign-in per delegate and one named answer per
 // delegate and item.

@@ -139,7 +139,7 @@ TEST_F(BackupAnswersRole, Backup)
     ASSERT_TRUE(WaitTold(QStringLiteral("switch"), 5 * kMachineWaitMs));
     SayItemOne();
     Say(QStringLiteral("KEPT %1").arg(
-        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files).size()));
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*.QMF")}, QDir::Files).size()));
     Boxes().clear();
     Boxes().answers = {vbYes};
     frmRecvFile::instance()->cmdControl_Click();

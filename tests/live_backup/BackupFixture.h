@@ -27,7 +27,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -74,6 +77,40 @@ inline void StartLoopbackPeer(std::unique_ptr<SocketServer>& peer)
     ASSERT_EQ(peer->Listen(), 0);
     gSysPar.LocalPort = QString::number(peer->ListenPort());
 }
+
+// A scripted peer's part of what the backup machine does with the tokens of
+// the main machine's meeting copies: it keeps the one of the copy it stored
+// last and says it at the start of each whole push, before its answer to the
+// settings. The messages that nothing answers are taken here.
+struct PeerTokens {
+    QHash<QString, QString> given; // by offered path
+    QString held;
+    bool say = true;
+    QStringList notices; // "notice <state> <content>"
+    // A mode-2 message other than an offer: kept (a copy's token) or noted; true when it was one.
+    bool take(int mode, int state, const QString& content)
+    {
+        if (mode != CmdModeFile || state == FileStateOffer)
+            return false;
+        notices << QStringLiteral("notice %1 %2").arg(state).arg(content);
+        if (const auto token = ParseCopyToken(content); token && state == FileStateCopyToken)
+            given[token->second] = token->first;
+        return true;
+    }
+    // The offered meeting copy is answered as stored.
+    void stored(const BackupFileOffer& offer)
+    {
+        if (offer.param == BackupFileParamText(FileKindMeetDb))
+            held = given.value(offer.path);
+    }
+    // The settings came: which copy is held.
+    void settings(SocketServer* peer, const QString& ip) const
+    {
+        if (say)
+            peer->SendCmd(ip, CmdModeFile, 1, FileStateHeldToken, held);
+    }
+    void clear() { *this = PeerTokens(); }
+};
 
 // Makes our own meeting file of a name an older meeting than the main
 // machine's of that name; false when the file cannot be opened.
@@ -200,6 +237,27 @@ protected:
         if (!peer)
             StartPeer();
         BackupReceiver::attach(peer.get());
+    }
+
+    // The backup machine (the real handling, PeerIsBackupMachine) stores a
+    // copy of the meeting open here on this connection, offered ahead with
+    // the token given (none when empty): its word that the meeting open there
+    // is the main machine's, which a result or sign-in times need.
+    void BackupStoresThisMeeting(const QString& token = QString())
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QFileInfo(meeting_).fileName());
+        ASSERT_TRUE(gAdoConn->backupTo(copy));
+        frmSDK* h = frmSDK::instance();
+        QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+        if (!token.isEmpty())
+            h->BackupClientSendNotice(FileStateCopyToken, BuildCopyToken(token, copy));
+        h->BackupClientSendFile(copy, BackupFileParamText(FileKindMeetDb));
+        ASSERT_TRUE(WaitUntil([&] {
+            return std::any_of(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+                return r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateStored && r[3].toString() == copy;
+            });
+        }));
     }
 
     // One delegate per name, loaded into memory.

@@ -28,6 +28,12 @@ protected:
         StartPeer();
         QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
                          [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m == CmdModeFile && s == FileStateKeptTold) {
+                                 told << c;
+                                 return;
+                             }
+                             if (m == CmdModeFile && s != FileStateOffer)
+                                 return;
                              if (m == CmdModeFile) {
                                  const auto offer = ParseFileOffer(c);
                                  ASSERT_TRUE(offer);
@@ -62,6 +68,7 @@ protected:
 
     std::vector<Notice> beforeMeeting, atConnect;
     QStringList got, offered;
+    QStringList told; // the kept files the main machine said it told of
 };
 
 // What the backup's hostile or broken peer may put in a name.
@@ -114,11 +121,42 @@ TEST_F(BackupKeptNoticeTest, OnlyTheAnswerToTheMeetingFileInTheBackupsFormIsShow
     EXPECT_EQ(log.count(QStringLiteral("已保留为 ") + kept), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("已忽略备份机的保留文件通知")), 1) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("一切正常"))) << log.toStdString();
+    // The backup hears that the one taken was told, and no other.
+    ASSERT_TRUE(WaitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QStringList{kept});
     frmSDK::instance()->CloseBackupClient();
     EXPECT_TRUE(LogText().contains(
         QStringLiteral("本次连接共忽略备份机的保留文件通知 %1 条").arg(HostileNames(kept).size() + 4)))
         << LogText().toStdString();
     EXPECT_LE(LogLines() - linesBefore, 4) << LogText().toStdString();
+}
+
+// A file the backup kept at an earlier push and never told of is said at the
+// start of a whole push: told as a kept file is (a box, a line in the log)
+// and acknowledged; a name not in the form of a kept file is left out.
+TEST_F(BackupKeptNoticeTest, AKeptFileNeverToldIsToldAtTheNextConnectionAndAcknowledged)
+{
+    const QString kept = KeptName();
+    KeptHoldings holds;
+    holds.results = 1;
+    holds.resultItems = {4};
+    holds.answers = 520;
+    atConnect = {{FileStateKeptEarlier, QStringLiteral("../") + kept + QStringLiteral("*results=0:;signins=0;answers=0")},
+                 {FileStateKeptEarlier, QStringLiteral("本机没有丢失任何结果")},
+                 {FileStateKeptEarlier, BuildKeptEarlier(kept, holds)}};
+    ScriptPeer();
+    ConnectMain(true);
+    ASSERT_TRUE(PushEnded()) << got.join("; ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty() && !told.isEmpty(); }));
+    const QString text = QStringLiteral("备份机早先收到会议文件时，原会议文件有收到的文件没有的结果，已保留为 ") + kept +
+                         QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。\n"
+                                        "其中有当时收到的文件没有的：议程 4的结果、520 条记名表决。请在备份机上打开它查看。");
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].text, text);
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("双机备份"));
+    EXPECT_TRUE(LogText().contains(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')))) << LogText().toStdString();
+    EXPECT_EQ(told, QStringList{kept});
+    EXPECT_FALSE(LogText().contains(QStringLiteral("本机没有丢失任何结果"))) << LogText().toStdString();
 }
 
 TEST_F(BackupKeptNoticeTest, AnswersToNothingSentStartNothing)
@@ -286,6 +324,8 @@ TEST_F(BackupKeptNoticeTest, ABackupThatKeepsAFileAtEveryPushAndDropsIsTriedLess
     auto stamp = [](int n) { return QStringLiteral("202605120930%1").arg(n, 2, 10, QLatin1Char('0')); };
     QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
                      [&](const QString& ip, int m, int t, int s, const QString& c) {
+                         if (m == CmdModeFile && s != FileStateOffer)
+                             return;
                          if (m == CmdModeFile) {
                              const auto offer = ParseFileOffer(c);
                              ASSERT_TRUE(offer);

@@ -231,7 +231,7 @@ TEST_F(BackupMachineProcess, ReceivesTheMeetingAndTheResult)
            st.text(2).toUtf8().constData(), st.text(3).toUtf8().constData());
     fflush(stdout);
     const QStringList aside =
-        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*被替换*")}, QDir::Files | QDir::NoDotAndDotDot);
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*被替换*.QMF")}, QDir::Files | QDir::NoDotAndDotDot);
     printf("BACKUP SET ASIDE %d\n", int(aside.size()));
     fflush(stdout);
     // Serves the link until the main machine has had every answer.

@@ -35,12 +35,21 @@ protected:
     }
 
     // The peer answers like a backup machine: every message, and every offer
-    // with the state fileState gives (0: no answer).
+    // with the state fileState gives (0: no answer). It keeps the token of
+    // the last meeting copy it answered as stored, and says it at the start
+    // of each whole push (before the settings' answer) as heldToken has it.
     void ScriptPeer()
     {
         StartPeer();
         QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
                          [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m == CmdModeFile && s != FileStateOffer) {
+                                 // A copy's token, a kept file told: never answered.
+                                 notices << QStringLiteral("notice %1 %2").arg(s).arg(c);
+                                 if (const auto token = ParseCopyToken(c); token && s == FileStateCopyToken)
+                                     tokens[token->second] = token->first;
+                                 return;
+                             }
                              if (m == CmdModeFile) {
                                  const auto offer = ParseFileOffer(c);
                                  ASSERT_TRUE(offer);
@@ -49,8 +58,12 @@ protected:
                                  const int state = fileState ? fileState(offer->path) : FileStateStored;
                                  if (state)
                                      peer->SendCmd(ip, CmdModeFile, 1, state, offer->path);
+                                 if (state == FileStateStored && offer->param == QLatin1String("1"))
+                                     heldToken = tokens.value(offer->path);
                                  return;
                              }
+                             if (m == CmdModeSysSet && sayToken)
+                                 peer->SendCmd(ip, CmdModeFile, 1, FileStateHeldToken, heldToken);
                              got << (m == CmdModeSysSet ? QStringLiteral("settings")
                                                         : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
                              peer->SendCmd(ip, m, t, s, QString());
@@ -88,6 +101,10 @@ protected:
         StartPeer();
         QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
                          [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m == CmdModeFile && s != FileStateOffer) {
+                                 notices << QStringLiteral("notice %1 %2").arg(s).arg(c);
+                                 return;
+                             }
                              if (m != CmdModeFile) {
                                  got << (m == CmdModeSysSet ? QStringLiteral("settings")
                                                             : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
@@ -137,6 +154,10 @@ protected:
     }
 
     QStringList got;
+    QStringList notices; // the messages that nothing answers: "notice <state> <content>"
+    QHash<QString, QString> tokens; // the token given to each meeting copy, by its offered path
+    QString heldToken;               // that of the last copy answered as stored
+    bool sayToken = true;
     QStringList offered; // each offer's full path, "*" and its parameter
     std::function<int(const QString&)> fileState;
     std::function<OnOffer(const QString& name)> onOffer;
@@ -1004,36 +1025,49 @@ TEST_F(BackupPushTest, StatesOfAnotherMeetingNeverGoAheadOfItsFile)
                                        frmSDK::instance()->backupPendingCount() == 0; }));
 }
 
-// Until the backup machine has answered a copy of this very meeting, a stop's
-// result waits for the meeting file and the file carries it: after a meeting
-// of the same name is opened from another folder, also once the main machine
-// has started afresh on it, and after a start afresh while a copy of another
-// meeting was on its way unanswered (the backup may hold that one). A main
-// machine started afresh on the meeting the backup answered last sends at once,
-// as before it stopped. The result that waited goes ahead of the fresh copy
-// once the copy made before it is answered; the next stop's result goes at once.
+// A stop's result goes ahead of the meeting file only on the backup
+// machine's word, given on this connection, that the file it has open is a
+// copy of this very meeting made since it was opened here: its answer that it
+// stored such a copy, or the token of one that it says when the link comes
+// back with both machines running on. Never on a memory of this machine's
+// own: after a start afresh (on the meeting the backup holds, on one of the
+// same name from another folder, after another meeting's copy went out
+// unanswered), after a meeting opened here (of the same name from another
+// folder, or the same one again), or when the backup names a copy this
+// machine never made, the result waits for the meeting file and the file
+// carries it. The result that waited goes ahead of the fresh copy once the
+// copy made before it is answered; the next stop's result goes at once.
 TEST_F(BackupPushTest, AResultWaitsUntilTheBackupHoldsThisVeryMeeting)
 {
+    enum class Then { Restart, Reconnect, Open };
     struct Case {
         const char* name;
-        bool restart;       // the main machine starts afresh
-        bool sameNameOther; // on (or, without a restart, opens) a meeting of the same name from another folder
-        bool otherOffered;  // a copy of that other meeting went out unanswered before the restart
+        Then then;
+        bool sameNameOther; // on (or opens) a meeting of the same name from another folder
+        bool otherOffered;  // a copy of that other meeting went out unanswered before
+        bool forgedToken;   // the backup names a copy this machine never made
         bool waits;
     };
     const Case cases[] = {
-        {"the main machine started afresh on the meeting the backup holds", true, false, false, false},
-        {"the main machine started afresh on a meeting of the same name from another folder", true, true, false,
+        {"the main machine started afresh on the meeting the backup holds", Then::Restart, false, false, false,
          true},
-        {"the main machine started afresh after another meeting's copy went out unanswered", true, false, true,
-         true},
-        {"a meeting of the same name from another folder", false, true, false, true},
+        {"the link came back, both machines running on", Then::Reconnect, false, false, false, false},
+        {"the link came back, the backup naming a copy never made here", Then::Reconnect, false, false, true, true},
+        {"the main machine started afresh on a meeting of the same name from another folder", Then::Restart, true,
+         false, false, true},
+        {"the main machine started afresh after another meeting's copy went out unanswered", Then::Restart, false,
+         true, false, true},
+        {"a meeting of the same name from another folder", Then::Open, true, false, false, true},
+        {"the same meeting opened again", Then::Open, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         got.clear();
+        notices.clear();
+        tokens.clear();
+        heldToken.clear();
         // The last case's answers went with its locals.
         fileState = {};
         ScriptPeer();
@@ -1062,18 +1096,26 @@ TEST_F(BackupPushTest, AResultWaitsUntilTheBackupHoldsThisVeryMeeting)
             ASSERT_TRUE(WaitUntil([&] { return !waiting.isEmpty(); })) << got.join("; ").toStdString();
             waiting.clear();
         }
-        if (c.restart) {
+        if (c.then == Then::Restart || c.then == Then::Reconnect) {
             frmSDK::instance()->CloseBackupClient();
             ASSERT_TRUE(WaitUntil([&] { return !frmSDK::instance()->sckBackupClient()->Connected(); }));
-            delete BackupPush::instance();
-            ASSERT_TRUE(OpenMeetFile(c.sameNameOther ? same : held, false, 0));
+            if (c.then == Then::Restart) {
+                delete BackupPush::instance();
+                ASSERT_TRUE(OpenMeetFile(c.sameNameOther ? same : held, false, 0));
+            }
+            if (c.forgedToken)
+                heldToken = NewCopyToken();
             got.clear();
+            notices.clear();
             ConnectMain(true);
         } else {
-            ASSERT_TRUE(OpenMeetFile(same, false, 0));
+            ASSERT_TRUE(OpenMeetFile(c.sameNameOther ? same : held, false, 0));
             got.clear();
         }
         if (!c.waits) {
+            // This machine knows the token the backup said: it says so.
+            ASSERT_TRUE(WaitUntil([&] { return notices.contains("notice 11 " + heldToken); }))
+                << notices.join("; ").toStdString();
             // The stop's result goes at once, ahead of the push's own copy.
             ASSERT_TRUE(GetgtFVYA(ya));
             ASSERT_TRUE(SaveVoteState(ya, 2, QStringLiteral("1|0|0"), QString()));

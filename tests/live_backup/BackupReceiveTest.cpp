@@ -121,6 +121,8 @@ TEST_F(BackupReceiveTest, PushesThatDoNotFitOrAreNotTakenAreAnsweredAsNotStored)
     Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
     const int32_t ya = Item(QStringLiteral("议案"), 1);
     frmSDK* h = frmSDK::instance();
+    // The main machine's meeting is the one open here.
+    ASSERT_NO_FATAL_FAILURE(BackupStoresThisMeeting());
     QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
     const QString goodTimes = ArrayText({"", "2026-12-12  09:00:00", ""});
     const QString goodResult = ArrayText({QString::number(ya), "2", "r", "2026-12-12  09:05:00"});
@@ -169,7 +171,12 @@ TEST_F(BackupReceiveTest, PushesThatDoNotFitOrAreNotTakenAreAnsweredAsNotStored)
         log.clear();
         Boxes().clear();
         h->sckBackupClient()->SendCmd(c.mode, c.type, c.mode == 0 ? 0 : 2, c.content);
-        ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+        // The settings start a whole push: the backup first says which copy it holds.
+        ASSERT_TRUE(WaitUntil([&] { return replies.size() == (c.mode == 0 ? 2 : 1); }));
+        if (c.mode == 0) {
+            EXPECT_EQ(replies[0][2].toInt(), FileStateHeldToken);
+            replies.removeFirst();
+        }
         EXPECT_EQ(replies[0][0].toInt(), c.mode);
         EXPECT_EQ(replies[0][1].toInt(), c.type);
         EXPECT_EQ(replies[0][2].toInt(), CmdStateNotStored);
@@ -1104,9 +1111,10 @@ TEST_F(BackupReceiveTest, AMeetingCopyMadeWithinASecondOfTheLastIsStillTaken)
 }
 
 // What a replaced meeting file holds that the received one lacks decides
-// whether it is kept: a result not there as it is here (whichever of the two
-// is the later), a delegate signed in here and not there, named answers not
-// there.
+// whether it is kept, and is what its description says: a result not there
+// as it is here (whichever of the two is the later), a delegate's sign-in not
+// there as it is here (not signed in there, or at another time), named
+// answers not there.
 TEST_F(BackupReceiveTest, OnlyResultsSignInsAndAnswersTheIncomingFileLacksCount)
 {
     const QString item = QStringLiteral("Insert Into T_YA(ya_id, ya_no, ya_name) Values(1, 1, '议案')");
@@ -1138,8 +1146,10 @@ TEST_F(BackupReceiveTest, OnlyResultsSignInsAndAnswersTheIncomingFileLacksCount)
         {"another result, later there", {item, voted("3|0|0", t1)}, {item, voted("1|2|0", t2)}, 1, 0, 0},
         {"another result, earlier there", {item, voted("1|2|0", t2)}, {item, voted("3|0|0", t1)}, 1, 0, 0},
         {"a sign-in the incoming file lacks", {man, signedIn(t1)}, {man}, 0, 1, 0},
-        {"signed in there too, later", {man, signedIn(t1)}, {man, signedIn(t2)}, 0, 0, 0},
-        {"signed in there too, earlier", {man, signedIn(t2)}, {man, signedIn(t1)}, 0, 0, 0},
+        {"signed in there too, at the same time", {man, signedIn(t1)}, {man, signedIn(t1)}, 0, 0, 0},
+        // A sign-in run again there, or this one run here after a takeover.
+        {"signed in there too, later", {man, signedIn(t1)}, {man, signedIn(t2)}, 0, 1, 0},
+        {"signed in there too, earlier", {man, signedIn(t2)}, {man, signedIn(t1)}, 0, 1, 0},
         {"named answers the incoming file lacks",
          {item, man, voted("1|0|0", t1), answer("1", t1)},
          {item, man, voted("1|0|0", t1)},

@@ -27,6 +27,8 @@ protected:
         StartPeer();
         QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
                          [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (m == CmdModeFile && s != FileStateOffer)
+                                 return;
                              if (m == CmdModeFile) {
                                  const auto offer = ParseFileOffer(c);
                                  if (offer)

@@ -36,17 +36,24 @@ protected:
         LinkOnLoopback();
         gSysPar.OperateMode = 0;
         gControlReceiver = {};
-        // The peer answers every message and offer as stored, and records what came.
+        tokens.clear();
+        // The peer answers every message and offer as stored, says the token of
+        // the meeting copy it stored last, and records what came.
         ASSERT_NO_FATAL_FAILURE(StartLoopbackPeer(peer));
         QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
                          [this](const QString& ip, int m, int t, int s, const QString& c) {
+                             if (tokens.take(m, s, c))
+                                 return;
                              if (m == CmdModeFile) {
                                  const auto offer = ParseFileOffer(c);
                                  ASSERT_TRUE(offer);
                                  got << QStringLiteral("file ") + QFileInfo(offer->path).fileName();
                                  peer->SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
+                                 tokens.stored(*offer);
                                  return;
                              }
+                             if (m == CmdModeSysSet)
+                                 tokens.settings(peer.get(), ip);
                              got << (m == CmdModeSysSet
                                          ? QStringLiteral("settings")
                                          : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
@@ -112,6 +119,7 @@ protected:
 
     std::unique_ptr<SocketServer> peer;
     QStringList got;
+    PeerTokens tokens;
     int32_t id = 0;
 };
 

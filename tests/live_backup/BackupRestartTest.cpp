@@ -159,7 +159,7 @@ TEST_F(BackupRestartRole, Backup)
     SqlStatement st = gAdoConn->prepare("Select ya_state, ya_result, ya_date From T_YA Where ya_no=1");
     ASSERT_TRUE(st.next());
     Say(QStringLiteral("KEPT %1").arg(
-        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files).size()));
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*.QMF")}, QDir::Files).size()));
     Say(QStringLiteral("RESULT %1 %2 %3").arg(st.text(0), st.text(1), st.text(2)));
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace vt::test {
 namespace {
@@ -63,9 +64,18 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return !replies->isEmpty(); }));
         return replies->isEmpty() ? -1 : (*replies)[0][2].toInt();
     }
+    // The link goes and comes back (both machines running on).
+    void reconnect()
+    {
+        QSignalSpy states(peer.get(), &SocketServer::ConnectState);
+        h->CloseBackupClient();
+        ASSERT_TRUE(WaitUntil([&] { return !states.isEmpty(); }));
+        ASSERT_TRUE(h->RunBackupOperate());
+        ASSERT_TRUE(WaitUntil([&] { return h->sckBackupClient()->Connected() && states.size() >= 2; }));
+    }
     QStringList keptFiles() const
     {
-        return QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files);
+        return QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*.QMF")}, QDir::Files);
     }
     QStringList aside() const
     {
@@ -97,6 +107,7 @@ TEST_F(BackupStopsTest, WhatTheMainMachineSaidOutlivesAnOlderMeetingFile)
                         .arg(id));
     };
 
+    ASSERT_NO_FATAL_FAILURE(BackupStoresThisMeeting());
     ASSERT_EQ(say(2, BuildBackupVoteData(QString::number(ya), "2", "r1", kNine)), 2);
     ASSERT_EQ(say(1, BuildBackupSignData({kNine, QString()})), 2);
     ASSERT_EQ(result(ya), QStringList{QStringLiteral("2 r1 ") + kNine});
@@ -124,7 +135,9 @@ TEST_F(BackupStopsTest, WhatTheMainMachineSaidOutlivesAnOlderMeetingFile)
     const QList<int> answers = push(older);
     EXPECT_EQ(answers, (QList<int>{FileStateKeptHolds, FileStateKept, FileStateStored}));
     ASSERT_FALSE(replies->isEmpty());
-    EXPECT_EQ((*replies)[0][3].toString(), QStringLiteral("results=1:2;signins=0;answers=0"));
+    // Described whole: also the result and the sign-in the main machine said,
+    // which the file it pushed lacks.
+    EXPECT_EQ((*replies)[0][3].toString(), QStringLiteral("results=2:1,2;signins=1;answers=0"));
     ASSERT_EQ(keptFiles().size(), 1);
     EXPECT_EQ(Rows(gSysPath.MeetFile + keptFiles()[0], "Select ya_result From T_YA Where ya_no=2"),
               QStringList{QStringLiteral("mine")});
@@ -187,6 +200,7 @@ TEST_F(BackupStopsTest, WhatWasSaidIsWrittenOnlyIntoFilesThatDoNotHoldItYet)
     const QString noAnswers = QStringLiteral("Delete From T_AJ");
     const QString noSignIns = QStringLiteral("Update T_RY Set ry_signtime=''");
 
+    ASSERT_NO_FATAL_FAILURE(BackupStoresThisMeeting());
     ASSERT_EQ(say(2, BuildBackupVoteData(QString::number(ya), "2", "r1", kNine)), 2);
     ASSERT_EQ(say(1, BuildBackupSignData({kNine, QString()})), 2);
     EXPECT_EQ(push(mainFile({QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Select %1, ry_id, "
@@ -230,13 +244,17 @@ TEST_F(BackupStopsTest, WhatWasSaidIsWrittenOnlyIntoFilesThatDoNotHoldItYet)
     EXPECT_EQ(keptFiles().size(), 1) << keptFiles().join(' ').toStdString();
 }
 
-// A result or sign-in times the backup can tell are not of the meeting it
-// has open are refused, logged and change nothing: while the meeting file
-// the main machine offered on this connection belongs elsewhere here, or
-// while the meeting open here is not the one it received last. What was said
-// before a push's settings is not written into that push's meeting file,
-// which may be another meeting of the same name. A cleared result of an item
-// this meeting lacks is stored as it is: there is nothing of it to clear.
+// A result or sign-in times are applied here only on the main machine's word,
+// given on this connection, that the meeting open here is its own: a copy of
+// its meeting stored and opened here, or the token of the copy open here,
+// which the backup says at the start of each whole push, known to the main
+// machine. Before that word (a fresh connection, a token it does not know, a
+// meeting opened here by hand, even the same one again), or while the
+// meeting it offered belongs elsewhere here, they are refused, logged and
+// change nothing. What was said before a push's settings is not written into
+// that push's meeting file, which may be another meeting of the same name. A
+// cleared result of an item this meeting lacks is stored as it is: there is
+// nothing of it to clear.
 TEST_F(BackupStopsTest, WhatIsSaidOfAnotherMeetingChangesNothingHere)
 {
     Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
@@ -249,14 +267,42 @@ TEST_F(BackupStopsTest, WhatIsSaidOfAnotherMeetingChangesNothingHere)
     const QString result = BuildBackupVoteData(QString::number(ya), "2", "r1", kNine);
     const QString times = BuildBackupSignData({kNine, kNine});
     const auto refusedSaying = [&](const QString& why) {
+        const QStringList before = rows(sPath);
         log.clear();
         EXPECT_EQ(say(2, result), CmdStateNotStored);
         EXPECT_EQ(say(1, times), CmdStateNotStored);
         EXPECT_TRUE(log.contains(QStringLiteral("拒绝投票数据：") + why)) << log.join('\n').toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("拒绝签到数据：") + why)) << log.join('\n').toStdString();
+        EXPECT_EQ(rows(sPath), before);
+    };
+    const auto notYetSaid = [](const QString& name) {
+        return QStringLiteral("无法确认本机打开的会议 %1 是主控机的会议（本次连接中尚未收到主控机的会议文件），"
+                              "等主控机的会议文件送到")
+            .arg(name);
+    };
+    // A whole push starts: the token the backup says it holds, before its answer to the settings.
+    const auto heldToken = [&]() -> QString {
+        replies->clear();
+        EXPECT_EQ(h->BackupClientSendSysSet(), 0);
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::any_of(replies->begin(), replies->end(),
+                               [](const QList<QVariant>& r) { return r[0].toInt() == CmdModeSysSet; });
+        }));
+        for (const QList<QVariant>& r : *replies)
+            if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateHeldToken)
+                return r[3].toString();
+        return QStringLiteral("<not said>");
+    };
+    const auto known = [&](const QString& token) {
+        h->BackupClientSendNotice(FileStateTokenKnown, token);
     };
     QTemporaryDir src;
 
+    {
+        SCOPED_TRACE("a fresh connection: nothing said yet of which meeting is open here");
+        refusedSaying(notYetSaid(QStringLiteral("测试会议.QMF")));
+        EXPECT_EQ(rows(meeting_), untouched);
+    }
     // The main machine offers its meeting, of another name, still to come.
     BackupReceiver::current()->DoRecvSendFile(
         QStringLiteral("127.0.0.1"), 0, QStringLiteral("C:\\main\\Temp\\另一会议.QMF*4096*0*2026-12-12 09:00:00*1"));
@@ -266,36 +312,59 @@ TEST_F(BackupStopsTest, WhatIsSaidOfAnotherMeetingChangesNothingHere)
         EXPECT_EQ(rows(meeting_), untouched);
     }
 
-    // A new connection, and a meeting opened here by hand after the one received.
-    const auto reconnect = [&] {
-        QSignalSpy states(peer.get(), &SocketServer::ConnectState);
-        h->CloseBackupClient();
-        ASSERT_TRUE(WaitUntil([&] { return !states.isEmpty(); }));
-        ASSERT_TRUE(h->RunBackupOperate());
-        ASSERT_TRUE(WaitUntil([&] { return h->sckBackupClient()->Connected() && states.size() >= 2; }));
-    };
-    reconnect();
-    EXPECT_EQ(push(MeetingCopy(src.filePath(QStringLiteral("a/测试会议.QMF")), {},
-                               QDateTime(QDate(2026, 12, 12), QTime(9, 1)))),
-              QList<int>{FileStateStored});
-    reconnect();
-    const QString byHand = MeetingCopy(gSysPath.MeetFile + QStringLiteral("手动打开.QMF"), {},
+    // A copy of the main machine's meeting stored with its token; on the next
+    // connection the backup says that token, and takes what is said once the
+    // main machine knows it, not before nor for another token.
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    const QString token = NewCopyToken();
+    const QString a = MeetingCopy(src.filePath(QStringLiteral("a/测试会议.QMF")), {},
+                                  QDateTime(QDate(2026, 12, 12), QTime(9, 1)));
+    h->BackupClientSendNotice(FileStateCopyToken, BuildCopyToken(token, a));
+    EXPECT_EQ(push(a), QList<int>{FileStateStored});
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    EXPECT_EQ(heldToken(), token);
+    known(NewCopyToken());
+    {
+        SCOPED_TRACE("a token the backup does not hold");
+        refusedSaying(notYetSaid(QStringLiteral("测试会议.QMF")));
+    }
+    known(token);
+    EXPECT_EQ(say(2, result), 2);
+    EXPECT_EQ(say(1, times), 2);
+    EXPECT_EQ(rows(meeting_), (QStringList{QStringLiteral("2 r1"), kNine, kNine}));
+
+    // Another meeting opened here by hand, then the first one again: the
+    // token is forgotten, and the main machine's word with it.
+    const QString byHand = MeetingCopy(gSysPath.MeetFile + QStringLiteral("手动打开.QMF"),
+                                       {QStringLiteral("Update T_YA Set ya_state=0, ya_result='', ya_date=''"),
+                                        QStringLiteral("Update T_RY Set ry_signtime=''")},
                                        QDateTime(QDate(2026, 12, 12), QTime(9, 2)));
     ASSERT_TRUE(OpenMeetFile(byHand, false, 0));
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    EXPECT_EQ(heldToken(), QString());
+    known(token);
     {
         SCOPED_TRACE("a meeting opened by hand");
-        refusedSaying(QStringLiteral("本机打开的会议 手动打开.QMF 不是从主控机收到的 测试会议.QMF，等主控机的会议文件送到"));
+        refusedSaying(notYetSaid(QStringLiteral("手动打开.QMF")));
         EXPECT_EQ(rows(byHand), untouched);
     }
     ASSERT_TRUE(OpenMeetFile(meeting_, false, 0));
+    EXPECT_EQ(heldToken(), QString());
+    known(token);
+    {
+        SCOPED_TRACE("the main machine's meeting opened again by hand");
+        refusedSaying(notYetSaid(QStringLiteral("测试会议.QMF")));
+    }
 
-    // The main machine's word of its meeting, then a whole push of another
-    // meeting of the same name (opened from another folder there).
+    // The main machine's word of its meeting (a copy stored on this
+    // connection), what it says of it, then a whole push of another meeting
+    // of the same name (opened from another folder there).
+    ASSERT_TRUE(gAdoConn->execute("Update T_YA Set ya_state=0, ya_result='', ya_date=''") >= 0);
+    ASSERT_TRUE(gAdoConn->execute("Update T_RY Set ry_signtime=''") >= 0);
+    ASSERT_NO_FATAL_FAILURE(BackupStoresThisMeeting());
     ASSERT_EQ(say(2, result), 2);
     ASSERT_EQ(say(1, times), 2);
-    replies->clear();
-    ASSERT_EQ(h->BackupClientSendSysSet(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !replies->isEmpty(); }));
+    EXPECT_EQ(heldToken(), QString());
     const QString sameName = MeetingCopy(src.filePath(QStringLiteral("b/测试会议.QMF")),
                                          {QStringLiteral("Update T_YA Set ya_state=0, ya_result='', ya_date=''"),
                                           QStringLiteral("Update T_RY Set ry_signtime=''")},
@@ -314,6 +383,86 @@ TEST_F(BackupStopsTest, WhatIsSaidOfAnotherMeetingChangesNothingHere)
     EXPECT_EQ(say(2, BuildBackupVoteData(QString::number(ya + 100), "0", "", "")), 2);
     EXPECT_EQ(say(2, BuildBackupVoteData(QString::number(ya + 100), "2", "r1", kNine)), CmdStateNotStored);
     EXPECT_EQ(rows(meeting_), untouched);
+}
+
+// A meeting file kept here carries a mark until the main machine says its
+// operator was told. A backup stopped at any step of the swap: after the
+// rename (the kept file and its mark), before it (the kept name only a second
+// name of the live file) or before the kept name was made (the mark alone).
+// At the next start the kept file is told in the window and the log, the
+// others go; at the next connection it is told to the main machine, whose
+// operator gets the box and the log line a kept file gets, and the mark goes.
+// Told, it is told no more. The kept file itself stays.
+TEST_F(BackupStopsTest, AKeptFileNotToldIsToldAtTheNextStartAndConnection)
+{
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    const int32_t ya = Item(QStringLiteral("议案"), 1);
+    const QString folder = gSysPath.MeetFile;
+    const QString kept = folder + QStringLiteral("测试会议.被替换-20260101080000.QMF");
+    MeetingCopy(kept,
+                {QStringLiteral("Update T_YA Set ya_state=2, ya_result='r', ya_date='%1' Where ya_id=%2").arg(kNine).arg(ya),
+                 QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Select %1, ry_id, '1', '%2' From T_RY")
+                     .arg(ya)
+                     .arg(kNine)},
+                QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    ASSERT_TRUE(WriteBytes(UntoldMarkOf(kept), "测试会议.QMF\nresults=1:1;signins=0;answers=3\n"));
+    const QString twin = folder + QStringLiteral("测试会议.被替换-20260101080100.QMF");
+    ASSERT_EQ(::link(QFile::encodeName(meeting_).constData(), QFile::encodeName(twin).constData()), 0);
+    ASSERT_TRUE(WriteBytes(UntoldMarkOf(twin), "测试会议.QMF\nresults=0:;signins=0;answers=0\n"));
+    const QString never = folder + QStringLiteral("测试会议.被替换-20260101080200.QMF");
+    ASSERT_TRUE(WriteBytes(UntoldMarkOf(never), "测试会议.QMF\nresults=0:;signins=0;answers=0\n"));
+    const QByteArray live = ReadBytes(meeting_);
+
+    // The next start (the backup window opens).
+    log.clear();
+    BackupReceiver::current()->TellUntoldKept();
+    const QString toldHere = QStringLiteral("上次收到主控机的会议文件时保留的 测试会议.被替换-20260101080000.QMF "
+                                            "尚未告知主控机，它有当时收到的文件没有的1 项结果（议程 1）、3 条记名表决；"
+                                            "主控机连接时告知");
+    EXPECT_EQ(log, QStringList{toldHere});
+    EXPECT_TRUE(LogText().contains(toldHere)) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("测试会议.QMF 未被替换，多余的第二个名字 测试会议.被替换-20260101080100.QMF 已删除")))
+        << LogText().toStdString();
+    EXPECT_FALSE(QFile::exists(twin));
+    EXPECT_FALSE(QFile::exists(UntoldMarkOf(twin)));
+    EXPECT_FALSE(QFile::exists(UntoldMarkOf(never)));
+    EXPECT_EQ(ReadBytes(meeting_), live);
+    EXPECT_TRUE(QFile::exists(UntoldMarkOf(kept)));
+    log.clear();
+    BackupReceiver::current()->TellUntoldKept();
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+
+    // The next connection, to a main machine whose console pushes.
+    InstallBackupPush();
+    gbControlOpen = true;
+    Boxes().clear();
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty() && !QFile::exists(UntoldMarkOf(kept)); }))
+        << LogText().toStdString();
+    const QString toldThere =
+        QStringLiteral("备份机早先收到会议文件时，原会议文件有收到的文件没有的结果，已保留为 "
+                       "测试会议.被替换-20260101080000.QMF（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。\n"
+                       "其中有当时收到的文件没有的：议程 1的结果、3 条记名表决。请在备份机上打开它查看。");
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("双机备份"));
+    EXPECT_EQ(Boxes().boxes[0].text, toldThere);
+    EXPECT_EQ(LogText().count(QString(toldThere).replace(QLatin1Char('\n'), QLatin1Char(' '))), 1);
+    EXPECT_TRUE(QFile::exists(kept));
+    // Told, it is told no more: the next whole push runs to its end without it.
+    const auto pushEnded = [&] {
+        return WaitUntil([&] {
+            return h->backupPendingCount() == 0 &&
+                   std::any_of(replies->begin(), replies->end(), [](const QList<QVariant>& r) {
+                       return r[0].toInt() == CmdModeNetCmd && r[2].toInt() == 0;
+                   });
+        });
+    };
+    ASSERT_TRUE(pushEnded());
+    replies->clear();
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    ASSERT_TRUE(pushEnded());
+    EXPECT_EQ(LogText().count(QStringLiteral("当时未能告知本机")), 1);
+    EXPECT_EQ(Boxes().boxes.size(), 1u);
 }
 
 // A box opened by a handler of the link runs a loop of its own, in which the

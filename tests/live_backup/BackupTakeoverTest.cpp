@@ -179,7 +179,7 @@ TEST_F(BackupTakeoverRole, Backup)
 
     ASSERT_TRUE(ServeAsBackupUntilTheMeetingArrives(kWaitMs));
     Say(QStringLiteral("KEPT %1").arg(
-        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files).size()));
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*.QMF")}, QDir::Files).size()));
     EXPECT_EQ(gSysPar.ConnectType, 1);
     Say(BaseOpen() ? QStringLiteral("BACKUP BASE OPEN") : QStringLiteral("RECEIVED"));
 

@@ -291,7 +291,7 @@ TEST_F(BackupWindowTest, ASwitchNamesTheNamedItemsWhoseAnswersNeverCame)
     item(4, QStringLiteral("记名未表决"), 1, 0);
     item(5, QStringLiteral("另一记名无明细"), 1, 1);
     const QString what =
-        QStringLiteral("以下记名议程在本机有表决结果，但没有记名投票明细（原主控机未及传来）：");
+        QStringLiteral("以下记名议程在本机有表决结果，但没有每位代表的记名表决（原主控机未及传来）：");
     const QString names = QStringLiteral("议程 2 记名无明细、议程 5 另一记名无明细");
 
     frmRecvFile* w = frmRecvFile::instance();
@@ -314,7 +314,12 @@ TEST_F(BackupWindowTest, ASwitchNamesTheNamedItemsWhoseAnswersNeverCame)
     EXPECT_TRUE(Boxes().boxes[1].text.startsWith(QStringLiteral("已切换为主控机")));
     EXPECT_EQ(Boxes().boxes[2].text,
               what + QStringLiteral("\n议程 2 记名无明细\n议程 5 另一记名无明细\n\n"
-                                    "这些议程的计名投票报表中没有明细；明细只在原主控机的会议文件中。"));
+                                    "这些议程每位代表的表决只在原主控机的会议文件中，请保留该文件。"
+                                    "原主控机作为备份机接入本机时，它的会议文件若有本机没有的记名表决，"
+                                    "会保留在它的 SysRes/MeetFile 文件夹中（…被替换-….QMF），并在本机告知。"));
+    // Nothing it says sends the operator to a report the main window keeps disabled.
+    EXPECT_FALSE(Boxes().boxes[2].text.contains(QStringLiteral("报表")));
+    EXPECT_FALSE(Boxes().boxes[2].text.contains(QStringLiteral("投票明细")));
     EXPECT_EQ(recorded, what + names);
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(gSysPath.ErrLog)).contains(what + names));
     EXPECT_EQ(gSysPar.OperateMode, 0);

@@ -371,6 +371,9 @@ TEST_F(ControlFrameTest, ABackupsKeptFileBoxLeavesStartAndStopToTheConsole)
                              peer.SendCmd(ip, m, t, s, QString());
                              return;
                          }
+                         // A copy's token, a kept file told: nothing answers them.
+                         if (s != FileStateOffer)
+                             return;
                          const auto offer = ParseFileOffer(c);
                          ASSERT_TRUE(offer);
                          if (offer->param == QLatin1String("1"))
