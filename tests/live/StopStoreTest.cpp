@@ -41,6 +41,15 @@ protected:
     QString Tag(int box) const { return frmVote::instance()->vote()->BoxPic(box)->tag(); }
     // The item's stored state and result, without the date.
     QStringList Stored(int32_t id) const { return YaRow(id).mid(0, 2); }
+    // The agenda of one named vote, made current; its id.
+    int32_t OnlyNamedVote()
+    {
+        gAdoConn->execute("Delete From T_YA");
+        gAdoConn->execute("Delete From T_AJ");
+        items_ = 0;
+        gCurFlowIdx = 1;
+        return Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    }
     // Starts the current item (a re-vote is confirmed) and lets keypads 1.. answer.
     static void Run(frmFlowScan* f, const QStringList& keys)
     {
@@ -646,11 +655,7 @@ TEST_F(StopStore, AKeptReVoteSaysTheEarlierResultWasClearedAndNoneIsLeft)
     Hall(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gAdoConn->execute("Delete From T_YA");
-        gAdoConn->execute("Delete From T_AJ");
-        items_ = 0;
-        const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
-        gCurFlowIdx = 1;
+        const int32_t id = OnlyNamedVote();
         frmFlowScan* f = Console(false);
         if (c.revote) {
             Run(f, {"1,1", "1,1", "1,2"});
@@ -729,11 +734,7 @@ TEST_F(StopStore, RetryStoresOnlyIntoTheItemAsItWasCounted)
     Hall(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gAdoConn->execute("Delete From T_YA");
-        gAdoConn->execute("Delete From T_AJ");
-        items_ = 0;
-        const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
-        gCurFlowIdx = 1;
+        const int32_t id = OnlyNamedVote();
         frmFlowScan* f = Console(false);
         Run(f, {"1,1", "1,1", "1,2"});
         std::unique_ptr<SqliteDb> lock = HoldWriteLock();
@@ -797,6 +798,42 @@ TEST_F(StopStore, RetryStoresOnlyIntoTheItemAsItWasCounted)
         delete f;
         Deliver();
     }
+}
+
+// On one screen as on two: sign-ins whose stop the file refused where
+// nobody could be asked keep the console (its 返回 where nobody can be asked
+// either does not close it); 返回 asks their question, and stored, the
+// console goes.
+TEST_F(StopStore, KeptSignInsKeepTheSingleScreenConsoleUntilAsked)
+{
+    Hall(3);
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 2; ++k)
+        Press(k, QStringLiteral("1"));
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    Boxes().clear();
+    {
+        NoModalBoxes handler(NoModalBoxes::Notice);
+        f->cmdScan_Click(0);
+        EXPECT_FALSE(f->close());
+    }
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(f->signInsUnstored());
+    EXPECT_EQ(SignedInRows(), 0);
+    // 返回 asks; the file free, 重试 stores them and the console goes.
+    lock.reset();
+    AnswerFrom({vbRetry});
+    EXPECT_TRUE(f->close());
+    InstallBoxRecorder();
+    EXPECT_EQ(asked, QStringList{"Q"});
+    EXPECT_TRUE(questions.value(0).startsWith(QStringLiteral("本次签到的结果未能存入会议文件")))
+        << questions.value(0).toStdString();
+    EXPECT_EQ(SignedInRows(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Deliver();
+    EXPECT_FALSE(frmFlowScan::exists());
 }
 
 // Every stored stop is in the meeting file itself soon after it, not only in

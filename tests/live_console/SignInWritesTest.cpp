@@ -41,6 +41,20 @@ protected:
     {
         return frmFlowScan::instance()->findChild<QLabel*>(QStringLiteral("labSignMan"))->toolTip();
     }
+    // The operator console's sign-in started and these keypads pressed; null when it does not run.
+    frmFlowScan* SignInPressed(frmControl* c, std::initializer_list<int> keys)
+    {
+        frmFlowScan* f = frmFlowScan::instance();
+        c->optNetState_Click(nsSign);
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+        if (!gbKeyScanning)
+            return nullptr;
+        for (const int k : keys)
+            Press(k, QStringLiteral("1"));
+        Second(f);
+        return f;
+    }
     static int HalfFormedRows()
     {
         SqlStatement st = gAdoConn->prepare("Select Count(*) From T_RY Where ry_signtime<>'' And ry_seat=0");
@@ -424,14 +438,8 @@ TEST_F(SignInWritesTest, ASignInStopNobodyCouldBeAskedAtIsAskedLater)
         SCOPED_TRACE(k.name);
         frmControl* c = frmControl::exists() ? frmControl::instance() : Open(1);
         ASSERT_TRUE(c);
-        frmFlowScan* f = frmFlowScan::instance();
-        c->optNetState_Click(nsSign);
-        Boxes().answers = {vbYes};
-        f->cmdScan_Click(1);
-        ASSERT_TRUE(gbKeyScanning);
-        Press(1, QStringLiteral("1"));
-        Press(2, QStringLiteral("1"));
-        Second(f);
+        frmFlowScan* f = SignInPressed(c, {1, 2});
+        ASSERT_TRUE(f);
         std::unique_ptr<SqliteDb> lock = HoldWriteLock();
         Boxes().clear();
         backup.clear();
@@ -485,13 +493,8 @@ TEST_F(SignInWritesTest, ASignInStopNobodyCouldBeAskedAtIsAskedLater)
     // A console that goes all the same, where nobody can be asked, logs every sign-in time it held.
     frmControl* c = Open(1);
     ASSERT_TRUE(c);
-    frmFlowScan* f = frmFlowScan::instance();
-    c->optNetState_Click(nsSign);
-    Boxes().answers = {vbYes};
-    f->cmdScan_Click(1);
-    ASSERT_TRUE(gbKeyScanning);
-    Press(3, QStringLiteral("1"));
-    Second(f);
+    frmFlowScan* f = SignInPressed(c, {3});
+    ASSERT_TRUE(f);
     std::unique_ptr<SqliteDb> lock = HoldWriteLock();
     {
         NoModalBoxes handler(NoModalBoxes::Log);
