@@ -527,7 +527,7 @@ void frmControl::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    // A result the meeting file refused is stored or given up first; kept, the console stays.
+    // A result or sign-ins the meeting file refused are stored or given up first; kept, the console stays.
     if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult()) {
         e->ignore();
         return;
@@ -1209,6 +1209,9 @@ void frmControl::menuManualSign_Click() { frmManualSign::ShowFrom(manualSignPoin
 
 void frmControl::menuAllSignOut_Click()
 {
+    // Sign-ins kept from a refused stop are stored or given up before all are cleared.
+    if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredSignIns())
+        return;
     if (MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
                QStringLiteral("提示")) != vbYes)
         return;
@@ -1280,6 +1283,10 @@ void frmControl::cmdVote_Click()
 {
     // Until the agenda editor is installed the button does nothing.
     if (!gAgendaEditor.ShowForm)
+        return;
+    // The editor can change or delete the item a kept result was counted for:
+    // that result is stored or given up first; kept, the editor does not open.
+    if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult(true))
         return;
     gAgendaEditor.ShowForm(FormNo::Control, gCurFlowIdx);
     hide();

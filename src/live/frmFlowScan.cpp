@@ -343,7 +343,7 @@ bool frmFlowScan::QueryUnload()
         else
             ScanBoxKey(0);
     }
-    // A result the file refused is asked about here, once; kept, the console stays with it.
+    // A result or sign-ins the file refused are asked about here, once; kept, the console stays with them.
     return SettleUnstoredResult();
 }
 
@@ -373,6 +373,18 @@ void frmFlowScan::Form_Unload()
         LogLostResult(QStringLiteral("关闭综合控制"));
     unstored_.reset();
     gbResultUnstored = false;
+    // Kept sign-ins alike.
+    if (signInsKept_) {
+        if (!QuestionsAsked()) {
+            if (StoreKeptSignIns())
+                signInsKept_ = false;
+        } else {
+            SettleUnstoredSignIns();
+        }
+    }
+    if (signInsKept_)
+        LogKeptSignIns(QStringLiteral("关闭综合控制："), QStringLiteral("已丢失"), signInsWhy_);
+    signInsKept_ = false;
     unloaded_ = true;
     try {
         tmrFlash_->stop();

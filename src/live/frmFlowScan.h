@@ -89,9 +89,14 @@ public:
     // waits for the event loop. Given up, the item is shown again as the file
     // holds it, unless the console is closing.
     void ResolveUnstoredResult(bool showAgain = true);
-    // Before the console goes: asks for a kept result; false while it stays
-    // kept (the console then stays too).
-    bool SettleUnstoredResult();
+    // Before the console goes, or the agenda editor opens: asks for a kept
+    // result and kept sign-ins; false while one stays kept (the console then
+    // stays too, and the editor does not open).
+    bool SettleUnstoredResult(bool showAgain = false);
+    // Asks for kept sign-ins until they are stored or given up; false while kept.
+    bool SettleUnstoredSignIns();
+    // The sign-ins of the last stop are on the screen but not in the file.
+    bool signInsUnstored() const { return signInsKept_; }
     // At an end signal, asking nothing: a running scan is stopped as the
     // operator's stop does, then every result and sign-in kept from a refused
     // stop is stored once more, or its loss is logged with what it held.
@@ -205,15 +210,31 @@ private:
     void ShowSignWarning();
     // Drops the seats of refused card reads that are signed in now; true when any went.
     bool ForgetSignedInSeats();
-    // Stores the kept result with its named answers; false when refused again.
+    // Stores the kept result with its named answers into the item it was
+    // counted for, as it was then; false when refused again, or when that item
+    // is deleted or changed (said in unstorable).
     bool StoreUnstoredResult();
     // The question about the kept result, once the event loop is back.
     void AskUnstoredSoon(bool showAgain);
-    // The log line of a kept result that is lost: the item, its counts and named answers.
+    struct UnstoredResult;
+    // What the meeting file holds of the item a kept result was counted for.
+    static QString KeptItemState(const UnstoredResult& u);
+    // The log line of a kept result that is not stored: the item, what became
+    // of the result (fate), its counts and named answers.
+    static void LogKeptResult(const UnstoredResult& u, const QString& lead, const QString& fate);
+    // The log line of a kept result that is lost.
     void LogLostResult(const QString& when);
     // Stores every sign-in time at a sign-in's stop, offering to try again
     // when the file refuses; false when it stays refused.
     bool StoreSignIns();
+    // One quiet try to store the kept sign-ins; the refusal in signInsWhy_.
+    bool StoreKeptSignIns();
+    // Asks 重试/取消 for kept sign-ins until stored (true) or given up; Esc
+    // asks again. Where nobody can be asked, the question waits for the event loop.
+    bool AskKeptSignIns();
+    void AskSignInsSoon();
+    // The log line of kept sign-ins that are not stored, with every sign-in time.
+    static void LogKeptSignIns(const QString& lead, const QString& fate, const QString& why);
     // Memory and the keypads take the sign-ins the file holds again.
     void RestoreSignIns();
     // Logs a key text that the running scan cannot take, once per keypad and fault.
@@ -278,6 +299,13 @@ private:
         std::vector<NamedAnswer> answers;
         QString action;
         QString why;
+        // The item as the count was made under it.
+        YaType countedUnder;
+        // The start cleared a result the item had before.
+        bool revote = false;
+        // Set once the file shows the item deleted or changed since the count:
+        // what happened to it. Such a result can only be given up.
+        QString unstorable;
     };
     std::optional<UnstoredResult> unstored_;
     // The question about it is asked now, or waits for the event loop.
@@ -285,8 +313,14 @@ private:
     bool askQueued_ = false;
     bool askShowAgain_ = true;
     // The sign-ins of the last stop are on the screen but not in the file:
-    // its 重试/取消 question stands.
+    // their 重试/取消 question stands, or waits for the event loop.
     bool signInsKept_ = false;
+    // Why the file refused them last.
+    QString signInsWhy_;
+    bool askingSignIns_ = false;
+    bool signInsQueued_ = false;
+    // The running item's start cleared a result it had before (a re-vote).
+    bool runClearedResult_ = false;
     // The current item's parameters were read and the item prepared for
     // counting; an item whose parameters cannot be read is shown but not started.
     bool itemReady_ = false;

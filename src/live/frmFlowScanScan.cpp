@@ -60,6 +60,30 @@ constexpr uint32_t kCardRunMs = 10000;
 
 QString Now9() { return FormatDateStyle(Clock::now(), 9); }
 
+// What changed in an item since a count was made under it; empty while it is
+// the same question with the same parameters (its display may differ).
+QString ChangedSinceCount(const YaType& was, const YaType& now, const QString& action)
+{
+    QStringList what;
+    if (was.ya_name != now.ya_name)
+        what << QStringLiteral("标题");
+    if (was.ya_memo != now.ya_memo)
+        what << QStringLiteral("说明");
+    if (was.ya_style != now.ya_style)
+        what << QStringLiteral("类型");
+    if (was.ya_rule != now.ya_rule)
+        what << (now.ya_rule == 1 ? QStringLiteral("改为记名") : QStringLiteral("改为不记名"));
+    if (was.ya_type2 != now.ya_type2 || was.ya_availkey != now.ya_availkey || was.ya_par != now.ya_par ||
+        was.ya_nokey != now.ya_nokey)
+        what << QStringLiteral("参数");
+    if (was.ya_flash != now.ya_flash)
+        what << QStringLiteral("名单");
+    if (what.isEmpty())
+        return {};
+    return QStringLiteral("此议案在") + action + QStringLiteral("之后已修改（") +
+           what.join(QStringLiteral("、")) + QStringLiteral("），计出的结果不能存入修改后的议案");
+}
+
 bool BaseLinkClosed()
 {
     return !frmSDK::exists() || !frmSDK::instance()->baseConnection() ||
@@ -131,8 +155,11 @@ void frmFlowScan::cmdScan_Click(int index)
     const bool sign = IsSignInScan();
     bool push = true;
     if (sign) {
-        push = ScanSignBoxKey(index, false);
+        push = ScanSignBoxKey(index, false) && !signInsKept_;
         RequestChairmanScreen(2, false);
+        // Kept sign-ins go to the backup once stored; a stop asks again.
+        if (index == 0 && signInsKept_)
+            AskSignInsSoon();
     } else {
         ScanBoxKey(index);
         RequestChairmanScreen(3, false);
@@ -159,6 +186,14 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
     try {
         frmSDK* host = frmSDK::instance();
         if (iIndex == 1) {
+            // A result or sign-ins kept from the last stop are stored or given up before anything starts.
+            if (unstored_) {
+                ResolveUnstoredResult(false);
+                if (unstored_)
+                    return true;
+            }
+            if (!SettleUnstoredSignIns())
+                return true;
             if (giKeyCount < 1) {
                 MsgBox(gtMeetInfo.hy_icvote == 1 ? QStringLiteral("请先设置与会代表的IC卡号!")
                                                  : QStringLiteral("请先设置与会代表的座位编号!"),
@@ -235,6 +270,9 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 running_ = false;
                 stored = StoreSignIns();
                 gsActionState = QStringLiteral("签到结束");
+                // Kept for a question that waits: the hall says they are not stored.
+                if (signInsKept_)
+                    gsActionState += UnstoredResultMark();
                 PlayCue(SoundSignEnd);
             }
             cmdScan_[1]->setEnabled(true);
@@ -252,28 +290,56 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
 
 bool frmFlowScan::StoreSignIns()
 {
-    const QPointer<frmFlowScan> alive(this);
-    QString why;
-    const auto store = [&why] {
-        // The file's refusal goes to the log here; the question says why.
-        NoModalBoxes quiet(NoModalBoxes::Log);
-        const bool stored = SaveSignResult();
-        why = stored ? QString() : MeetFileRefusal();
-        return stored;
-    };
     signInsKept_ = true;
-    bool stored = store();
+    if (StoreKeptSignIns()) {
+        signInsKept_ = false;
+        CheckpointMeetingSoon();
+        return true;
+    }
+    return AskKeptSignIns();
+}
+
+bool frmFlowScan::StoreKeptSignIns()
+{
+    // The file's refusal goes to the log here; the question says why.
+    NoModalBoxes quiet(NoModalBoxes::Log);
+    const bool stored = SaveSignResult();
+    signInsWhy_ = stored ? QString() : MeetFileRefusal();
+    return stored;
+}
+
+void frmFlowScan::AskSignInsSoon()
+{
+    if (std::exchange(signInsQueued_, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (std::exchange(signInsQueued_, false))
+            SettleUnstoredSignIns();
+    });
+}
+
+bool frmFlowScan::AskKeptSignIns()
+{
+    // One question at a time: a call while it stands (or asked since) has its answer.
+    signInsQueued_ = false;
+    if (!signInsKept_ || askingSignIns_)
+        return false;
+    // Nobody can be asked (a link's handler, an open transaction): asked once the event loop is back.
+    if (!QuestionsAsked()) {
+        AskSignInsSoon();
+        return false;
+    }
+    const QPointer<frmFlowScan> alive(this);
+    askingSignIns_ = true;
+    bool stored = false;
     while (!stored) {
-        // Nobody can be asked (an end signal, an open transaction): kept for the end's own store.
-        if (!QuestionsAsked())
-            return false;
         // While it is asked, the hall says the sign-in has ended and is not stored.
         gsActionState = QStringLiteral("签到结束") + UnstoredResultMark();
         SignEnd();
         RequestChairmanScreen(2, false);
         const int answer =
             MsgBox(QStringLiteral("本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n") +
-                       (why.isEmpty() ? QString() : why + QStringLiteral("\n\n")) +
+                       (signInsWhy_.isEmpty() ? QString() : signInsWhy_ + QStringLiteral("\n\n")) +
                        QStringLiteral(
                            "重试：排除上面所说的原因后再存一次。\n"
                            "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据"
@@ -282,10 +348,12 @@ bool frmFlowScan::StoreSignIns()
                    vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
         if (!alive)
             return false;
-        if (!signInsKept_)
-            return true; // stored meanwhile, at an end signal
+        if (!signInsKept_) {
+            stored = true; // stored meanwhile, at an end signal
+            break;
+        }
         if (answer == vbRetry) {
-            stored = store();
+            stored = StoreKeptSignIns();
             if (stored)
                 ShowErr(kSignLocation,
                         QStringLiteral("保留的签到结果已存入会议文件，已签到%1人").arg(GetSignedCount()),
@@ -304,17 +372,59 @@ bool frmFlowScan::StoreSignIns()
                    vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
         if (!alive)
             return false;
-        if (!signInsKept_)
-            return true;
+        if (!signInsKept_) {
+            stored = true;
+            break;
+        }
         if (!giveUp)
             continue;
+        // Every sign-in time given up is in the log, so that a mistaken give-up can be entered again.
+        LogKeptSignIns(QString(), QStringLiteral("已按操作员的选择放弃"), signInsWhy_);
         signInsKept_ = false;
+        askingSignIns_ = false;
         RestoreSignIns();
         return false;
     }
-    signInsKept_ = false;
-    CheckpointMeetingSoon();
+    askingSignIns_ = false;
+    if (signInsKept_) {
+        signInsKept_ = false;
+        CheckpointMeetingSoon();
+    }
     return true;
+}
+
+bool frmFlowScan::SettleUnstoredSignIns()
+{
+    if (!signInsKept_)
+        return true;
+    const bool stored = AskKeptSignIns();
+    if (signInsKept_)
+        return false;
+    // Asked after its stop: the hall no longer says the sign-in is not stored,
+    // and stored sign-ins go to the backup as a stop's do.
+    if (gsActionState.endsWith(UnstoredResultMark())) {
+        gsActionState.chop(UnstoredResultMark().size());
+        SignEnd();
+    }
+    if (stored && IsMainMachine())
+        Control(gControlForFlowScan.SendBKVoteData, int16_t(0));
+    return true;
+}
+
+void frmFlowScan::LogKeptSignIns(const QString& lead, const QString& fate, const QString& why)
+{
+    QStringList times;
+    for (int m = 1; m <= giVoteManCount && m < int(gtVoteMan.size()); ++m)
+        if (!gtVoteMan[size_t(m)].ry_signTime.isEmpty())
+            times << QString::number(gtVoteMan[size_t(m)].ry_id) + QLatin1Char('=') +
+                         gtVoteMan[size_t(m)].ry_signTime;
+    ShowErr(kSignLocation,
+            lead + QStringLiteral("本次签到的结果未能存入会议文件，") + fate +
+                QStringLiteral("，会议文件中的签到数据仍是停止前已存入的（如签到时逐次存入的刷卡）。"
+                               "已签到%1人（代表ry_id=签到时间）：")
+                    .arg(times.size()) +
+                times.join(QStringLiteral("；")) + QStringLiteral("；原因：") + why,
+            false, true);
 }
 
 void frmFlowScan::RestoreSignIns()
@@ -376,12 +486,14 @@ void frmFlowScan::ScanBoxKey(int index)
 
 void frmFlowScan::StartItem()
 {
-    // A result kept from the last stop is stored or given up before anything starts.
+    // A result or sign-ins kept from the last stop are stored or given up before anything starts.
     if (unstored_) {
         ResolveUnstoredResult();
         if (unstored_)
             return;
     }
+    if (!SettleUnstoredSignIns())
+        return;
     if (gbSignChanged) {
         gbSignChanged = false;
         GetScanManCount(1);
@@ -445,6 +557,7 @@ void frmFlowScan::StartItem()
     }
     SetStoredResult(0, cleared, QString());
     gbResultUnstored = false;
+    runClearedResult_ = clearsResult;
     ResetKeyTable(false);
     CleanRecvKey();
     droppedLogged_.clear();
@@ -689,7 +802,10 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
                                    named,
                                    std::move(answers),
                                    actionName_,
-                                   MeetFileRefusal()};
+                                   MeetFileRefusal(),
+                                   gtFVYA,
+                                   runClearedResult_,
+                                   QString()};
         gbResultUnstored = true;
         ShowErr(kStoreLocation,
                 QStringLiteral("议程%1的%2结果未能存入会议文件，保留在本机等待重试（状态%3，%4）：%5")
@@ -706,10 +822,36 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
 bool frmFlowScan::StoreUnstoredResult()
 {
     UnstoredResult& u = *unstored_;
+    if (!u.unstorable.isEmpty())
+        return false;
     bool stored = false;
     {
         NoModalBoxes quiet(NoModalBoxes::Log);
-        stored = SaveYaResult(u.yaId, u.state, u.result, u.date, u.named ? &u.answers : nullptr, kStoreLocation);
+        // The item is read in the transaction that stores: the count goes only
+        // into the item it was counted for, as it was then, never under
+        // another question.
+        std::optional<SqliteDb::Transaction> tx;
+        if (gAdoConn && gAdoConn->isOpen())
+            tx.emplace(*gAdoConn);
+        if (tx && tx->started()) {
+            bool failed = false;
+            const std::optional<YaType> now = LoadYaItem(u.yaId, &failed);
+            if (!failed)
+                u.unstorable =
+                    now ? ChangedSinceCount(u.countedUnder, *now, u.action)
+                        : QStringLiteral("此议案在") + u.action + QStringLiteral("之后已从会议文件中删除");
+            stored = !failed && u.unstorable.isEmpty() &&
+                     SaveYaResult(u.yaId, u.state, u.result, u.date, u.named ? &u.answers : nullptr,
+                                  kStoreLocation) &&
+                     tx->commit();
+        }
+    }
+    if (!u.unstorable.isEmpty()) {
+        ShowErr(kStoreLocation,
+                QStringLiteral("议程%1保留的%2结果不能存入会议文件：").arg(u.idx).arg(u.action) +
+                    u.unstorable,
+                false, true);
+        return false;
     }
     if (!stored) {
         u.why = MeetFileRefusal();
@@ -724,7 +866,7 @@ bool frmFlowScan::StoreUnstoredResult()
         y.ya_result = done.result;
         y.ya_date = done.date;
     }
-    const bool current = gtFVYA.ya_id == done.yaId;
+    const bool current = gtFVYA.ya_id == done.yaId && gtFVYA.ya_style != 99;
     if (current) {
         gtFVYA.ya_state = done.state;
         gtFVYA.ya_result = done.result;
@@ -781,16 +923,35 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
     while (!giveUp) {
         const UnstoredResult& u = *unstored_;
         const QString answers = u.named ? QStringLiteral("和记名数据") : QString();
+        const QString asksAgain =
+            QStringLiteral("结果仍保留在本机，开始下一项、开始签到、议案编辑或返回时再询问。");
+        if (!u.unstorable.isEmpty()) {
+            // The item it was counted for is gone or another question now:
+            // it can only be given up, or kept.
+            giveUp =
+                MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果") + answers +
+                           QStringLiteral("无法存入会议文件：") + u.unstorable +
+                           QStringLiteral("。\n\n计出的结果") + answers +
+                           QStringLiteral("保留在本机，不会存入其他议案或修改后的议案。\n\n是：放弃本次") +
+                           u.action + QStringLiteral("的结果") + answers +
+                           QStringLiteral("，它们全部记入日志（System.elg）；需要时请重新") + u.action +
+                           QStringLiteral("。\n否（Esc）：") + asksAgain,
+                       vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+            if (!alive)
+                return;
+            if (!unstored_ || !giveUp)
+                break;
+            continue;
+        }
         const int answer =
             MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果未能存入会议文件。\n\n") +
-                       (u.why.isEmpty() ? QString() : u.why + QStringLiteral("\n\n")) +
-                       QStringLiteral("会议文件中此议案仍是") + u.action +
-                       QStringLiteral("开始前的状态；计出的结果") + answers +
+                       (u.why.isEmpty() ? QString() : u.why + QStringLiteral("\n\n")) + KeptItemState(u) +
+                       QStringLiteral("；计出的结果") + answers +
                        QStringLiteral(
                            "保留在本机，尚未存入。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") +
                        u.action + QStringLiteral("的结果") + answers +
                        QStringLiteral("，也不发送到备份机（放弃前再确认一次）；需要时请重新") + u.action +
-                       QStringLiteral("。\n关闭此框（Esc）：结果仍保留在本机，开始下一项或返回时再询问。"),
+                       QStringLiteral("。\n关闭此框（Esc）：") + asksAgain,
                    vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
         if (!alive)
             return;
@@ -803,19 +964,19 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
                 ShowErr(kStoreLocation, stored, false, true);
                 break;
             }
+            // Refused again, or the item is no longer the one counted: asked as it now stands.
             continue;
         }
         // Esc or the close button: kept, as while the question stood.
         if (answer != vbCancel)
             break;
         const UnstoredResult& k = *unstored_;
-        giveUp =
-            MsgBox(QStringLiteral("确定放弃本次") + k.action + QStringLiteral("的结果") + answers +
-                       QStringLiteral("吗？\n\n放弃后不再存入，也不发送到备份机；会议文件中此议案仍是") +
-                       k.action + QStringLiteral("开始前的状态，计出的结果不能恢复，需要时请重新") +
-                       k.action + QStringLiteral("。\n\n是：放弃本次") + k.action + QStringLiteral("的结果") +
-                       answers + QStringLiteral("。\n否：保留，回到重试/取消。"),
-                   vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+        giveUp = MsgBox(QStringLiteral("确定放弃本次") + k.action + QStringLiteral("的结果") + answers +
+                            QStringLiteral("吗？\n\n放弃后不再存入，也不发送到备份机；") + KeptItemState(k) +
+                            QStringLiteral("，计出的结果不能恢复，需要时请重新") + k.action +
+                            QStringLiteral("。\n\n是：放弃本次") + k.action + QStringLiteral("的结果") +
+                            answers + QStringLiteral("。\n否：保留，回到重试/取消。"),
+                        vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
         if (!alive)
             return;
         if (!unstored_)
@@ -824,13 +985,12 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
     askingUnstored_ = false;
     if (!giveUp || !unstored_)
         return;
-    // Given up: memory, the counters and the hall take the item as the file holds it.
+    // Given up: memory, the counters and the hall take the item as the file
+    // holds it; the log keeps what was counted, so that it can be entered again.
     const UnstoredResult u = std::move(*unstored_);
     unstored_.reset();
-    ShowErr(kStoreLocation,
-            QStringLiteral("议程%1的%2结果未能存入会议文件，已按操作员的选择放弃").arg(u.idx).arg(u.action), false,
-            true);
-    if (gtFVYA.ya_id == u.yaId && gCurFlowIdx == u.idx) {
+    LogKeptResult(u, QString(), QStringLiteral("已按操作员的选择放弃"));
+    if (gtFVYA.ya_id == u.yaId && gtFVYA.ya_style != 99 && gCurFlowIdx == u.idx) {
         gbResultUnstored = false;
         if (showAgain)
             PreviewFlow(u.idx, false);
@@ -839,35 +999,49 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
     }
     MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果") +
                (u.named ? QStringLiteral("和记名数据") : QString()) +
-               QStringLiteral("已放弃，没有存入会议文件。会议文件中此议案仍是") + u.action + QStringLiteral("开始前的状态。"),
+               QStringLiteral("已放弃，没有存入会议文件。") + KeptItemState(u) + QStringLiteral("。"),
            vbInformation, kHint);
 }
 
-bool frmFlowScan::SettleUnstoredResult()
+bool frmFlowScan::SettleUnstoredResult(bool showAgain)
 {
     if (unstored_)
-        ResolveUnstoredResult(false);
-    return !unstored_;
+        ResolveUnstoredResult(showAgain);
+    return !unstored_ && SettleUnstoredSignIns();
 }
 
-void frmFlowScan::LogLostResult(const QString& when)
+QString frmFlowScan::KeptItemState(const UnstoredResult& u)
 {
-    const UnstoredResult& u = *unstored_;
+    if (!u.unstorable.isEmpty())
+        return u.unstorable;
+    if (u.revote)
+        return QStringLiteral("此议案原有的结果已在重新") + u.action +
+               QStringLiteral("开始时清除，会议文件中此议案没有任何结果");
+    return QStringLiteral("会议文件中此议案仍是") + u.action + QStringLiteral("开始前的状态");
+}
+
+void frmFlowScan::LogKeptResult(const UnstoredResult& u, const QString& lead, const QString& fate)
+{
     QStringList named;
     named.reserve(qsizetype(u.answers.size()));
     for (const NamedAnswer& a : u.answers)
         named << QString::number(a.ryId) + QLatin1Char('=') + a.key;
     // Everything it held, so that the result can be entered again by hand.
     ShowErr(kStoreLocation,
-            when + QStringLiteral("：议程") + QString::number(u.idx) + QStringLiteral("的") + u.action +
-                QStringLiteral("结果未能存入会议文件，已丢失，会议文件中此议案仍是") + u.action +
-                QStringLiteral("开始前的状态。计出的结果（状态") + QString::number(u.state) +
-                QStringLiteral("，") + u.date + QStringLiteral("）：") + u.result +
+            lead + QStringLiteral("议程") + QString::number(u.idx) + QStringLiteral("的") + u.action +
+                QStringLiteral("结果未能存入会议文件，") + fate + QStringLiteral("，") + KeptItemState(u) +
+                QStringLiteral("。计出的结果（状态") + QString::number(u.state) + QStringLiteral("，") +
+                u.date + QStringLiteral("）：") + u.result +
                 (u.named ? QStringLiteral("；记名数据%1条（代表ry_id=按键）：").arg(named.size()) +
                                named.join(QStringLiteral("；"))
                          : QString()) +
                 (u.why.isEmpty() ? QString() : QStringLiteral("；原因：") + u.why),
             false, true);
+}
+
+void frmFlowScan::LogLostResult(const QString& when)
+{
+    LogKeptResult(*unstored_, when + QStringLiteral("："), QStringLiteral("已丢失"));
 }
 
 void frmFlowScan::StopForEndSignal(const QString& signalName)
@@ -914,24 +1088,12 @@ void frmFlowScan::StopForEndSignal(const QString& signalName)
             stored = SaveSignResult();
         }
         signInsKept_ = false;
-        QStringList times;
-        for (int m = 1; m <= giVoteManCount && m < int(gtVoteMan.size()); ++m)
-            if (!gtVoteMan[size_t(m)].ry_signTime.isEmpty())
-                times << QString::number(gtVoteMan[size_t(m)].ry_id) + QLatin1Char('=') +
-                             gtVoteMan[size_t(m)].ry_signTime;
         if (stored)
             ShowErr(kSignLocation,
-                    said + QStringLiteral("：保留的签到结果已存入会议文件，已签到%1人").arg(times.size()),
+                    said + QStringLiteral("：保留的签到结果已存入会议文件，已签到%1人").arg(GetSignedCount()),
                     false, true);
         else
-            ShowErr(kSignLocation,
-                    said +
-                        QStringLiteral("：本次签到的结果未能存入会议文件，已丢失，"
-                                       "会议文件中的签到数据仍是停止前已存入的（如签到时逐次存入的刷卡）。"
-                                       "已签到%1人（代表ry_id=签到时间）：")
-                            .arg(times.size()) +
-                        times.join(QStringLiteral("；")) + QStringLiteral("；原因：") + MeetFileRefusal(),
-                    false, true);
+            LogKeptSignIns(said + QStringLiteral("："), QStringLiteral("已丢失"), MeetFileRefusal());
     }
 }
 

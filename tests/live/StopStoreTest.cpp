@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <QFile>
@@ -40,6 +41,15 @@ protected:
     QString Tag(int box) const { return frmVote::instance()->vote()->BoxPic(box)->tag(); }
     // The item's stored state and result, without the date.
     QStringList Stored(int32_t id) const { return YaRow(id).mid(0, 2); }
+    // The agenda of one named vote, made current; its id.
+    int32_t OnlyNamedVote()
+    {
+        gAdoConn->execute("Delete From T_YA");
+        gAdoConn->execute("Delete From T_AJ");
+        items_ = 0;
+        gCurFlowIdx = 1;
+        return Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    }
     // Starts the current item (a re-vote is confirmed) and lets keypads 1.. answer.
     static void Run(frmFlowScan* f, const QStringList& keys)
     {
@@ -242,16 +252,30 @@ TEST_F(StopStore, ARefusedResultIsKeptUntilStoredAgainOrGivenUp)
             EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
             EXPECT_TRUE(AjRows(id).isEmpty());
             ASSERT_FALSE(Boxes().boxes.empty());
+            // A re-vote: the start cleared the earlier result, and nothing is left of either.
             EXPECT_EQ(Boxes().boxes.back().text,
-                      QStringLiteral("本次表决的结果和记名数据已放弃，没有存入会议文件。会议文件中此议案仍是"
-                                     "表决开始前的状态。"));
+                      QStringLiteral("本次表决的结果和记名数据已放弃，没有存入会议文件。此议案原有的结果已在"
+                                     "重新表决开始时清除，会议文件中此议案没有任何结果。"));
             // Memory holds the item as the file does: its stored (cleared) result, no answers.
             EXPECT_EQ(gtFVYA.ya_state, 0);
             EXPECT_EQ(f->agenda()[1].ya_result, YaRow(id).value(1));
             for (int k = 1; k <= 3; ++k)
                 EXPECT_TRUE(gtKey[size_t(k)].sKeyValue.isEmpty()) << k;
-            EXPECT_TRUE(
-                LogText().contains(QStringLiteral("议程1的表决结果未能存入会议文件，已按操作员的选择放弃")))
+            // The log keeps what was given up, so that it can be entered again.
+            QStringList named = answers;
+            named.replaceInStrings(QStringLiteral(":"), QStringLiteral("="));
+            EXPECT_TRUE(LogText().contains(
+                QStringLiteral("议程1的表决结果未能存入会议文件，已按操作员的选择放弃，此议案原有的结果已在"
+                               "重新表决开始时清除，会议文件中此议案没有任何结果。计出的结果（状态") +
+                stored.value(0)))
+                << LogText().toStdString();
+            // The result's first line (the log writes its line breaks as 。), then every named answer.
+            EXPECT_TRUE(LogText().contains(
+                QStringLiteral("）：") +
+                stored.value(1).split(QRegularExpression(QStringLiteral("[\r\n]"))).value(0)))
+                << LogText().toStdString();
+            EXPECT_TRUE(LogText().contains(QStringLiteral("；记名数据3条（代表ry_id=按键）：") +
+                                           named.join(QStringLiteral("；"))))
                 << LogText().toStdString();
         }
         delete f;
@@ -607,6 +631,209 @@ TEST_F(StopStore, WhileTheQuestionStandsTheHallSaysTheVoteEndedUnstored)
         Deliver();
     }
     gSysPar.control = 0;
+}
+
+// What the boxes and the log say of the item a kept result was counted for:
+// a first vote leaves it as before the vote; a re-vote's start cleared the
+// result it had, so that it has none at all, also once the count is given up
+// (取消, 是) or lost (the console closed where nobody can be asked).
+TEST_F(StopStore, AKeptReVoteSaysTheEarlierResultWasClearedAndNoneIsLeft)
+{
+    const QString asBefore = QStringLiteral("会议文件中此议案仍是表决开始前的状态");
+    const QString cleared =
+        QStringLiteral("此议案原有的结果已在重新表决开始时清除，会议文件中此议案没有任何结果");
+    const struct {
+        const char* name;
+        bool revote;
+        bool givenUp;
+    } cases[] = {
+        {"a first vote given up", false, true},
+        {"a re-vote given up", true, true},
+        {"a first vote lost", false, false},
+        {"a re-vote lost", true, false},
+    };
+    Hall(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = OnlyNamedVote();
+        frmFlowScan* f = Console(false);
+        if (c.revote) {
+            Run(f, {"1,1", "1,1", "1,2"});
+            f->cmdScan_Click(0);
+            ASSERT_EQ(YaRow(id).value(0), QStringLiteral("2"));
+        }
+        Run(f, {"1,1", "1,2", "1,2"});
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(f->resultUnstored());
+        const QString said = c.revote ? cleared : asBefore;
+        const QString wrong = c.revote ? asBefore : cleared;
+        const qsizetype logged = LogText().size();
+        AnswerFrom(c.givenUp ? std::deque<int>{vbCancel, vbYes} : std::deque<int>{vbClosed});
+        Deliver();
+        InstallBoxRecorder();
+        ASSERT_EQ(asked, c.givenUp ? (QStringList{"Q", "C"}) : QStringList{"Q"});
+        for (const QString& q : questions) {
+            EXPECT_TRUE(q.contains(said)) << q.toStdString();
+            EXPECT_FALSE(q.contains(wrong)) << q.toStdString();
+        }
+        EXPECT_TRUE(questions[0].contains(said + QStringLiteral("；计出的结果和记名数据保留在本机")))
+            << questions[0].toStdString();
+        if (c.givenUp) {
+            EXPECT_TRUE(questions[1].contains(QStringLiteral("放弃后不再存入，也不发送到备份机；") + said +
+                                              QStringLiteral("，计出的结果不能恢复")))
+                << questions[1].toStdString();
+            ASSERT_FALSE(Boxes().boxes.empty());
+            EXPECT_EQ(Boxes().boxes.back().text,
+                      QStringLiteral("本次表决的结果和记名数据已放弃，没有存入会议文件。") + said +
+                          QStringLiteral("。"));
+        } else {
+            NoModalBoxes ending(NoModalBoxes::Log);
+            delete f;
+        }
+        const QString log = LogText().mid(logged);
+        const QString fate = c.givenUp
+                                 ? QStringLiteral("议程1的表决结果未能存入会议文件，已按操作员的选择放弃，")
+                                 : QStringLiteral("关闭综合控制：议程1的表决结果未能存入会议文件，已丢失，");
+        EXPECT_TRUE(log.contains(fate + said + QStringLiteral("。计出的结果（状态3，"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("记名数据3条（代表ry_id=按键）：1=|1；2=|2；3=|2")))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(wrong)) << log.toStdString();
+        lock.reset();
+        EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
+        EXPECT_TRUE(AjRows(id).isEmpty());
+        if (frmFlowScan::exists())
+            delete frmFlowScan::instance();
+        Deliver();
+    }
+}
+
+// 重试 stores a kept result only into the item it was counted for, as it was
+// then: an item deleted, or changed as a question (secret now, another pass
+// rate, another title) since the count, takes nothing, and the operator is
+// told what happened instead of a reason the file no longer gives; the count
+// can then only be given up, with everything it held in the log. A change of
+// the item's display alone does not stop it.
+TEST_F(StopStore, RetryStoresOnlyIntoTheItemAsItWasCounted)
+{
+    const struct {
+        const char* name;
+        const char* sql; // ? is the item's id
+        bool stores;
+        QString said;
+    } cases[] = {
+        {"deleted", "Delete From T_YA Where ya_id=?", false,
+         QStringLiteral("此议案在表决之后已从会议文件中删除")},
+        {"made secret with a 30 % pass rate", "Update T_YA Set ya_rule=0, ya_par='%1' Where ya_id=?", false,
+         QStringLiteral("此议案在表决之后已修改（改为不记名、参数），计出的结果不能存入修改后的议案")},
+        {"another title", "Update T_YA Set ya_name='另一议案' Where ya_id=?", false,
+         QStringLiteral("此议案在表决之后已修改（标题），计出的结果不能存入修改后的议案")},
+        {"its display and time limit changed",
+         "Update T_YA Set ya_showpar='1|2', ya_layoutpar='a|b', ya_time=90 Where ya_id=?", true, QString()},
+    };
+    Hall(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = OnlyNamedVote();
+        frmFlowScan* f = Console(false);
+        Run(f, {"1,1", "1,1", "1,2"});
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        f->cmdScan_Click(0);
+        AnswerFrom({vbClosed});
+        Deliver();
+        ASSERT_TRUE(f->resultUnstored());
+        lock.reset();
+        const QString sql = QString::fromLatin1(c.sql).replace(QStringLiteral("%1"), VoteParText(1, "30"));
+        ASSERT_EQ(gAdoConn->execute(sql, {id}), 1);
+        const QStringList before = YaRow(id);
+        const qsizetype logged = LogText().size();
+
+        AnswerFrom({vbRetry, vbNo});
+        Boxes().boxes.clear();
+        f->ResolveUnstoredResult();
+        if (c.stores) {
+            InstallBoxRecorder();
+            EXPECT_EQ(asked, QStringList{"Q"});
+            EXPECT_FALSE(f->resultUnstored());
+            EXPECT_EQ(YaRow(id).value(0), QStringLiteral("2"));
+            EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|2"}));
+            delete f;
+            Deliver();
+            continue;
+        }
+        // Told what happened: no reason the file no longer gives, no item "as before the vote".
+        ASSERT_EQ(asked, (QStringList{"Q", "C"}));
+        EXPECT_TRUE(questions[1].startsWith(QStringLiteral("本次表决的结果和记名数据无法存入会议文件：") +
+                                            c.said + QStringLiteral("。")))
+            << questions[1].toStdString();
+        for (const MsgBoxRequest& b :
+             std::vector<MsgBoxRequest>(Boxes().boxes.begin() + 1, Boxes().boxes.end()))
+            for (const char* stale : {"文件正被其他程序使用", "表决开始前的状态"})
+                EXPECT_FALSE(b.text.contains(QString::fromUtf8(stale))) << b.text.toStdString();
+        EXPECT_TRUE(
+            LogText().mid(logged).contains(QStringLiteral("议程1保留的表决结果不能存入会议文件：") + c.said))
+            << LogText().mid(logged).toStdString();
+        // 否 keeps it; nothing went into the item as it now is.
+        EXPECT_TRUE(f->resultUnstored());
+        EXPECT_EQ(YaRow(id), before);
+        EXPECT_TRUE(AjRows(id).isEmpty());
+
+        // Asked again, it can only be given up: that box comes at once, and the log keeps the count.
+        AnswerFrom({vbYes});
+        f->ResolveUnstoredResult();
+        InstallBoxRecorder();
+        EXPECT_EQ(asked, QStringList{"C"});
+        EXPECT_FALSE(f->resultUnstored());
+        EXPECT_EQ(Boxes().boxes.back().text,
+                  QStringLiteral("本次表决的结果和记名数据已放弃，没有存入会议文件。") + c.said +
+                      QStringLiteral("。"));
+        const QString log = LogText().mid(logged);
+        EXPECT_TRUE(log.contains(QStringLiteral("议程1的表决结果未能存入会议文件，已按操作员的选择放弃，") +
+                                 c.said + QStringLiteral("。计出的结果（状态2，")))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("记名数据3条（代表ry_id=按键）：1=|1；2=|1；3=|2")))
+            << log.toStdString();
+        EXPECT_EQ(YaRow(id), before);
+        EXPECT_TRUE(AjRows(id).isEmpty());
+        delete f;
+        Deliver();
+    }
+}
+
+// On one screen as on two: sign-ins whose stop the file refused where
+// nobody could be asked keep the console (its 返回 where nobody can be asked
+// either does not close it); 返回 asks their question, and stored, the
+// console goes.
+TEST_F(StopStore, KeptSignInsKeepTheSingleScreenConsoleUntilAsked)
+{
+    Hall(3);
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 2; ++k)
+        Press(k, QStringLiteral("1"));
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    Boxes().clear();
+    {
+        NoModalBoxes handler(NoModalBoxes::Notice);
+        f->cmdScan_Click(0);
+        EXPECT_FALSE(f->close());
+    }
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(f->signInsUnstored());
+    EXPECT_EQ(SignedInRows(), 0);
+    // 返回 asks; the file free, 重试 stores them and the console goes.
+    lock.reset();
+    AnswerFrom({vbRetry});
+    EXPECT_TRUE(f->close());
+    InstallBoxRecorder();
+    EXPECT_EQ(asked, QStringList{"Q"});
+    EXPECT_TRUE(questions.value(0).startsWith(QStringLiteral("本次签到的结果未能存入会议文件")))
+        << questions.value(0).toStdString();
+    EXPECT_EQ(SignedInRows(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Deliver();
+    EXPECT_FALSE(frmFlowScan::exists());
 }
 
 // Every stored stop is in the meeting file itself soon after it, not only in

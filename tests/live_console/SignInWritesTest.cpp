@@ -41,6 +41,20 @@ protected:
     {
         return frmFlowScan::instance()->findChild<QLabel*>(QStringLiteral("labSignMan"))->toolTip();
     }
+    // The operator console's sign-in started and these keypads pressed; null when it does not run.
+    frmFlowScan* SignInPressed(frmControl* c, std::initializer_list<int> keys)
+    {
+        frmFlowScan* f = frmFlowScan::instance();
+        c->optNetState_Click(nsSign);
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+        if (!gbKeyScanning)
+            return nullptr;
+        for (const int k : keys)
+            Press(k, QStringLiteral("1"));
+        Second(f);
+        return f;
+    }
     static int HalfFormedRows()
     {
         SqlStatement st = gAdoConn->prepare("Select Count(*) From T_RY Where ry_signtime<>'' And ry_seat=0");
@@ -381,8 +395,121 @@ TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
             EXPECT_EQ(gtKey[size_t(FindKeyIndex(QStringLiteral("3")))].bytState, ksNone);
             EXPECT_EQ(Counters(c), Counted(0, 3));
             EXPECT_TRUE(backup.isEmpty()) << backup.join(QLatin1Char(' ')).toStdString();
+            // The log keeps every sign-in time given up, so that a mistaken give-up can be entered again.
+            const QString log = LogText();
+            EXPECT_TRUE(log.contains(QStringLiteral(
+                "本次签到的结果未能存入会议文件，已按操作员的选择放弃，会议文件中的签到数据仍是"
+                "停止前已存入的（如签到时逐次存入的刷卡）。已签到2人（代表ry_id=签到时间）："
+                "1=2026-12-12  09:")))
+                << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("；2=2026-12-12  09:"))) << log.toStdString();
         }
     }
+}
+
+// A sign-in's stop that the file refuses where nobody can be asked (a link's
+// handler): its sign-ins are kept and the question waits, as a vote's does.
+// It comes once the event loop is back, at the next start, at 返回 or when
+// the operator console closes, and before 全部销报; while they are kept, no
+// way out of the console where nobody can be asked closes it, and a console
+// that goes all the same logs every sign-in time it held.
+TEST_F(SignInWritesTest, ASignInStopNobodyCouldBeAskedAtIsAskedLater)
+{
+    gSysPar.BackupEnabled = true;
+    Hall(3);
+    LoadVoteMan();
+    const struct {
+        const char* name;
+        std::function<void(frmControl*)> then;
+        QStringList asked; // Q the 重试/取消 question, C a yes/no question
+    } cases[] = {
+        {"the event loop back", [](frmControl*) { Deliver(); }, {"Q"}},
+        {"the next start", [](frmControl*) { frmFlowScan::instance()->cmdScan_Click(1); }, {"Q", "C"}},
+        {"全部销报", [](frmControl* c) { c->menuAllSignOut_Click(); }, {"Q", "C"}},
+        {"a second stop",
+         [](frmControl*) {
+             frmFlowScan::instance()->cmdScan_Click(0);
+             Deliver();
+         },
+         {"Q"}},
+        {"返回", [](frmControl*) { frmFlowScan::instance()->KeyDown(Qt::Key_Escape, 0); }, {"Q"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        frmControl* c = frmControl::exists() ? frmControl::instance() : Open(1);
+        ASSERT_TRUE(c);
+        frmFlowScan* f = SignInPressed(c, {1, 2});
+        ASSERT_TRUE(f);
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        Boxes().clear();
+        backup.clear();
+        {
+            NoModalBoxes handler(NoModalBoxes::Notice);
+            f->cmdScan_Click(0);
+            // Nor does any way out close the console meanwhile.
+            c->close();
+            f->KeyDown(Qt::Key_Escape, 0);
+        }
+        EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(QLatin1Char('/')).toStdString();
+        EXPECT_TRUE(f->signInsUnstored());
+        EXPECT_TRUE(frmControl::exists());
+        EXPECT_TRUE(frmFlowScan::exists());
+        EXPECT_EQ(frmSign::instance()->sign()->BoxPic(0)->tag(),
+                  QStringLiteral("签到结束（未存入会议文件）"));
+        EXPECT_TRUE(backup.isEmpty()) << backup.join(QLatin1Char(' ')).toStdString();
+
+        QStringList asked;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            const int set = r.style & 7;
+            if (set != vbRetryCancel && set != vbYesNo)
+                return int(vbOK);
+            asked << (set == vbRetryCancel ? QStringLiteral("Q") : QStringLiteral("C"));
+            lock.reset();
+            return int(set == vbRetryCancel ? vbRetry : vbYes);
+        });
+        k.then(c);
+        Deliver();
+        InstallBoxRecorder();
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_FALSE(frmFlowScan::exists() && frmFlowScan::instance()->signInsUnstored());
+        // Stored, and then sent to the backup as a stop's sign-ins are.
+        EXPECT_TRUE(backup.contains(QStringLiteral("data 0"))) << backup.join(QLatin1Char(' ')).toStdString();
+        if (std::string(k.name) == "the next start") {
+            EXPECT_TRUE(gbKeyScanning);
+            frmFlowScan::instance()->cmdScan_Click(0);
+        } else if (std::string(k.name) == "全部销报") {
+            EXPECT_EQ(SignedInRows(), 0);
+        } else if (std::string(k.name) == "返回") {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(frmControl::exists());
+            EXPECT_EQ(SignedInRows(), 2);
+        } else {
+            EXPECT_EQ(SignedInRows(), 2);
+            EXPECT_EQ(frmSign::instance()->sign()->BoxPic(0)->tag(), QStringLiteral("签到结束"));
+        }
+    }
+
+    // A console that goes all the same, where nobody can be asked, logs every sign-in time it held.
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = SignInPressed(c, {3});
+    ASSERT_TRUE(f);
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    {
+        NoModalBoxes handler(NoModalBoxes::Log);
+        f->cmdScan_Click(0);
+        delete c;
+    }
+    EXPECT_FALSE(frmFlowScan::exists());
+    const QString log = LogText();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("关闭综合控制：本次签到的结果未能存入会议文件，已丢失，会议文件中的签到"
+                                    "数据仍是停止前已存入的（如签到时逐次存入的刷卡）。已签到1人（代表"
+                                    "ry_id=签到时间）：3=")))
+        << log.toStdString();
+    lock.reset();
+    EXPECT_EQ(SignedInRows(), 0);
 }
 
 // While a sign-in runs, no path makes another agenda item current: the

@@ -1,0 +1,222 @@
+// A vote's result that the meeting file refused at the stop and the operator
+// kept (Esc on 重试/取消), on the operator console: 议案编辑, which can change
+// or delete the counted item, and 开始签到 ask about it first, as 开始表决 and
+// 返回 do; kept, the editor does not open and the sign-in does not start.
+#include "ConsoleFixture.h"
+
+#include "agenda/AgendaInstall.h"
+#include "agenda/editor/frmFlowEdit.h"
+#include "core/widgets/mdlCommonCtl6.h"
+
+#include <deque>
+
+namespace vt::test {
+namespace {
+
+class KeptResultTest : public ConsoleFixture {
+protected:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        InstallAgenda();
+        gOperatorLevel = 3;
+    }
+    void TearDown() override
+    {
+        InstallBoxRecorder();
+        if (frmFlowEdit::exists()) {
+            Boxes().answers = {vbNo, vbNo};
+            delete frmFlowEdit::instance();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gOperatorLevel = 0;
+        ConsoleFixture::TearDown();
+    }
+    // Every 重试/取消 question ("Q") and every yes/no question ("C") in order,
+    // answered from the script (once it has run out: Esc and 否); other boxes 确定.
+    void AnswerFrom(std::deque<int> script)
+    {
+        asked.clear();
+        questions.clear();
+        SetMsgBoxHandler([this, script](const MsgBoxRequest& r) mutable {
+            Boxes().boxes.push_back(r);
+            const int set = r.style & 7;
+            if (set != vbRetryCancel && set != vbYesNo)
+                return int(vbOK);
+            asked << (set == vbRetryCancel ? QStringLiteral("Q") : QStringLiteral("C"));
+            questions << r.text;
+            if (script.empty())
+                return int(set == vbRetryCancel ? vbClosed : vbNo);
+            const int a = script.front();
+            script.pop_front();
+            return a;
+        });
+    }
+    // The named vote of item `row` on three keypads, stopped while another
+    // program holds the file: the result kept, its question still to come.
+    void StopRefused(frmControl* c, int row)
+    {
+        c->optNetState_Click(nsVote);
+        c->lvYA_Click(row);
+        frmFlowScan* f = frmFlowScan::instance();
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        for (const int k : {1, 2, 3})
+            f->ShowPress(QString::number(k), k == 3 ? QStringLiteral("1,2") : QStringLiteral("1,1"));
+        Second(f);
+        lock = HoldWriteLock();
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(f->resultUnstored());
+    }
+    // Hall of three signed in, named votes of these names, the operator console on the agenda.
+    frmControl* Meeting(const QStringList& names)
+    {
+        Hall(3);
+        EXPECT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
+        for (const QString& n : names)
+            ids << Item(n, 0, VoteParText(), 0, 0, 1);
+        LoadVoteMan();
+        return Open(2);
+    }
+
+    std::unique_ptr<SqliteDb> lock;
+    QList<int32_t> ids;
+    QStringList asked, questions;
+};
+
+} // namespace
+
+// 议案编辑 with a result kept asks the question of the result first: Esc
+// keeps it and the editor does not open (it could change or delete the
+// counted item, and loads items into the current one); 重试 with the file
+// free stores it and 取消, 是 gives it up, and then the editor opens. A
+// click that comes while the question after the stop still waits asks once.
+TEST_F(KeptResultTest, TheAgendaEditorAsksAboutAKeptResultFirst)
+{
+    const struct {
+        const char* name;
+        bool clickFirst; // 议案编辑 clicked before the question after the stop came
+        bool freeFile;
+        std::deque<int> answers;
+        QStringList asked;
+        bool opens;
+        bool stored;
+    } cases[] = {
+        {"Esc", false, false, {vbClosed}, {"Q"}, false, false},
+        {"Esc, clicked while the question waits", true, false, {vbClosed}, {"Q"}, false, false},
+        {"重试 with the file free", false, true, {vbRetry}, {"Q"}, true, true},
+        {"取消, 是", false, false, {vbCancel, vbYes}, {"Q", "C"}, true, false},
+    };
+    frmControl* c = Meeting({QStringLiteral("议案一"), QStringLiteral("议案二"), QStringLiteral("议案三"),
+                             QStringLiteral("议案四")});
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    int row = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++row;
+        const int32_t id = ids.value(row - 1);
+        StopRefused(c, row);
+        if (!k.clickFirst) {
+            AnswerFrom({vbClosed});
+            Deliver();
+            ASSERT_EQ(asked, QStringList{"Q"});
+        }
+        if (k.freeFile)
+            lock.reset();
+        AnswerFrom(k.answers);
+        c->cmdVote_Click();
+        Deliver();
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_EQ(frmFlowEdit::exists(), k.opens);
+        EXPECT_EQ(c->isVisible(), !k.opens);
+        EXPECT_EQ(f->resultUnstored(), !k.opens);
+        lock.reset();
+        EXPECT_EQ(YaRow(id).value(0), k.stored ? QStringLiteral("2") : QStringLiteral("0"));
+        EXPECT_EQ(AjRows(id).size(), k.stored ? 3 : 0);
+        InstallBoxRecorder();
+        if (k.opens) {
+            // The editor shows the item as the file holds it, and gives the console back.
+            EXPECT_EQ(LVRow(frmFlowEdit::instance()->list(), row)->text(2),
+                      k.stored ? QStringLiteral("√") : QString());
+            frmFlowEdit::instance()->cmdMenu_Click(0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(frmFlowEdit::exists());
+            EXPECT_TRUE(c->isVisible());
+        } else {
+            // Kept, it is stored at the next question, and then the editor opens.
+            AnswerFrom({vbRetry});
+            c->cmdVote_Click();
+            EXPECT_EQ(asked, QStringList{"Q"});
+            EXPECT_EQ(YaRow(id).value(0), QStringLiteral("2"));
+            ASSERT_TRUE(frmFlowEdit::exists());
+            InstallBoxRecorder();
+            frmFlowEdit::instance()->cmdMenu_Click(0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_FALSE(f->resultUnstored());
+    }
+}
+
+// 开始签到 with a vote's result kept asks its question first, as the next
+// 开始表决 does: Esc keeps it and no sign-in starts; stored or given up, the
+// sign-in starts as asked, the console still in sign-in mode.
+TEST_F(KeptResultTest, ASignInStartAsksAboutAKeptResultFirst)
+{
+    const struct {
+        const char* name;
+        std::deque<int> answers; // to the question, and the sign-ins' clearing (是)
+        QStringList asked;
+        bool starts;
+        bool stored;
+    } cases[] = {
+        {"Esc", {vbClosed}, {"Q"}, false, false},
+        {"重试 with the file free", {vbRetry, vbYes}, {"Q", "C"}, true, true},
+        {"取消, 是 (the file free by then)", {vbCancel, vbYes, vbYes}, {"Q", "C", "C"}, true, false},
+    };
+    frmControl* c = Meeting({QStringLiteral("议案一"), QStringLiteral("议案二"), QStringLiteral("议案三")});
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    int row = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++row;
+        const int32_t id = ids.value(row - 1);
+        StopRefused(c, row);
+        AnswerFrom({vbClosed});
+        Deliver();
+        ASSERT_TRUE(f->resultUnstored());
+        c->optNetState_Click(nsSign);
+        // The sign-in's start clears the file's sign-ins: it needs the file free.
+        if (k.starts)
+            lock.reset();
+        AnswerFrom(k.answers);
+        f->cmdScan_Click(1);
+        Deliver();
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_TRUE(questions.value(0).startsWith(QStringLiteral("本次表决的结果未能存入会议文件。")))
+            << questions.value(0).toStdString();
+        EXPECT_EQ(gbKeyScanning, k.starts);
+        EXPECT_EQ(f->resultUnstored(), !k.starts);
+        EXPECT_TRUE(f->IsSignInScan());
+        EXPECT_EQ(gtFVYA.ya_style, 99);
+        lock.reset();
+        EXPECT_EQ(YaRow(id).value(0), k.stored ? QStringLiteral("2") : QStringLiteral("0"));
+        EXPECT_EQ(AjRows(id).size(), k.stored ? 3 : 0);
+        InstallBoxRecorder();
+        if (k.starts) {
+            f->cmdScan_Click(0);
+            EXPECT_FALSE(gbKeyScanning);
+            ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
+            LoadVoteMan();
+        } else {
+            AnswerFrom({vbRetry});
+            f->ResolveUnstoredResult();
+            InstallBoxRecorder();
+        }
+        ASSERT_FALSE(f->resultUnstored());
+    }
+}
+
+} // namespace vt::test
