@@ -310,9 +310,12 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         if (copy && OfThisOpening(copy->of, copy->opened))
             takeWord();
         const quint64 holds = copy ? copy->holds : 0;
-        std::erase_if(changedItems_, [holds](const auto& c) { return c.second <= holds; });
-        if (changedSigns_ <= holds)
+        // A kept count is in no copy: it stays to be said ahead of the next.
+        std::erase_if(changedItems_,
+                      [&](const auto& c) { return c.second <= holds && !kept_.contains(c.first); });
+        if (changedSigns_ <= holds && !kept_.contains(0))
             changedSigns_ = 0;
+        sayKept();
         for (auto it = refusedUpTo_.begin(); it != refusedUpTo_.end();) {
             if (copy && it->second <= holds) {
                 settle(QStringLiteral("notstored:msg:%1").arg(it->first));
@@ -424,6 +427,7 @@ void BackupPush::TakeHeldToken(const QString& token)
         return;
     frmSDK::instance()->BackupClientSendNotice(FileStateTokenKnown, token);
     takeWord();
+    sayKept();
 }
 
 void BackupPush::tellKept(const QString& name, const QString& text)
@@ -766,9 +770,13 @@ bool BackupPush::sendVoteData(int16_t YaNo)
     }
     if (gtFVYA.ya_id > 0)
         noteChange(gtFVYA.ya_id);
+    // A kept count is what the backup holds of the item, not what its start left here.
+    const auto kept = kept_.find(gtFVYA.ya_id);
     return sendState(gtFVYA.ya_id > 0 ? gtFVYA.ya_id : -1, 2,
-                     BuildBackupVoteData(QString::number(gtFVYA.ya_id), QString::number(gtFVYA.ya_state),
-                                         gtFVYA.ya_result, gtFVYA.ya_date));
+                     kept != kept_.end()
+                         ? kept->second
+                         : BuildBackupVoteData(QString::number(gtFVYA.ya_id), QString::number(gtFVYA.ya_state),
+                                               gtFVYA.ya_result, gtFVYA.ya_date));
 }
 
 void BackupPush::SendBKVoteData(int16_t YaNo)
@@ -779,8 +787,47 @@ void BackupPush::SendBKVoteData(int16_t YaNo)
 
 void BackupPush::SendCleared(int16_t YaNo)
 {
-    if (IsMainMachine())
-        SendBKVoteData(YaNo);
+    if (!IsMainMachine())
+        return;
+    // Started again on purpose: nothing kept of it is to be held any more.
+    kept_.erase(YaNo <= 0 ? 0 : gtFVYA.ya_id);
+    SendBKVoteData(YaNo);
+}
+
+void BackupPush::SendKept(int32_t key, const QString& state)
+{
+    if (!IsMainMachine() || key < 0)
+        return;
+    forgetOtherMeetingsChanges();
+    kept_[key] = key > 0 ? state : QString();
+    noteChange(key);
+    // No copy follows: the meeting file lacks it. Waiting for the backup's
+    // word, it goes once that comes.
+    sendState(key, key > 0 ? 2 : 1, stateToSay(key));
+}
+
+void BackupPush::ForgetKept(int32_t key)
+{
+    kept_.erase(key);
+}
+
+QString BackupPush::stateToSay(int32_t key) const
+{
+    if (key <= 0)
+        return SignDataNow();
+    const auto kept = kept_.find(key);
+    return kept != kept_.end() ? kept->second : itemStateNow(key);
+}
+
+void BackupPush::sayKept()
+{
+    if (!backupHasThisMeeting())
+        return;
+    for (const auto& [key, state] : kept_) {
+        const QString now = stateToSay(key);
+        if (sentOnLink_.value(key) != now)
+            sendState(key, key > 0 ? 2 : 1, now);
+    }
 }
 
 QString BackupPush::itemStateNow(int32_t yaId) const
@@ -800,6 +847,8 @@ void BackupPush::SendItemState(int32_t yaId, bool thenFile)
 {
     if (!IsMainMachine() || yaId <= 0)
         return;
+    // The file's state is the item's now, whatever was kept of it.
+    kept_.erase(yaId);
     noteChange(yaId);
     const bool sent = sendState(yaId, 2, itemStateNow(yaId));
     if (thenFile && BackupConnected())
@@ -829,6 +878,7 @@ void BackupPush::forgetOtherMeetingsChanges()
     if (!(changesOf_ == now)) {
         changedItems_.clear();
         changedSigns_ = 0;
+        kept_.clear();
         changesOf_ = now;
     }
 }
@@ -882,17 +932,28 @@ void BackupPush::logHeld(const QList<int32_t>& keys)
     for (const int32_t key : keys)
         if (!std::exchange(heldSaid_[key], true))
             fresh << key;
-    if (fresh.isEmpty())
-        return;
-    constexpr qsizetype kNamed = 5;
-    QStringList names;
-    for (qsizetype i = 0; i < fresh.size() && i < kNamed; ++i)
-        names << StateName(fresh[i]);
-    const QString more = fresh.size() > kNamed ? QStringLiteral("等 %1 项").arg(fresh.size()) : QString();
-    ShowErr(QStringLiteral("frmControl_BackupPush"),
-            QStringLiteral("备份机尚未确认存有本会议 %1：%2暂不发送，由随后推送的会议文件带去")
-                .arg(ShownText(QFileInfo(sPath).fileName()), names.join(QStringLiteral("、")) + more),
-            false, true);
+    // What the file holds goes with its copy; a kept count is in no copy, and
+    // goes once the backup has said that it holds this meeting.
+    for (const bool kept : {false, true}) {
+        constexpr qsizetype kNamed = 5;
+        QStringList names;
+        qsizetype count = 0;
+        for (const int32_t key : fresh) {
+            if (kept_.contains(key) != kept)
+                continue;
+            if (++count <= kNamed)
+                names << StateName(key);
+        }
+        if (count == 0)
+            continue;
+        const QString more = count > kNamed ? QStringLiteral("等 %1 项").arg(count) : QString();
+        ShowErr(QStringLiteral("frmControl_BackupPush"),
+                (kept ? QStringLiteral("备份机尚未确认存有本会议 %1：未能存入会议文件、保留在本机的%2暂不发送，"
+                                       "备份机确认后即发送")
+                      : QStringLiteral("备份机尚未确认存有本会议 %1：%2暂不发送，由随后推送的会议文件带去"))
+                    .arg(ShownText(QFileInfo(sPath).fileName()), names.join(QStringLiteral("、")) + more),
+                false, true);
+    }
 }
 
 bool BackupPush::sendState(int32_t key, int32_t type, const QString& content)
@@ -939,7 +1000,7 @@ void BackupPush::sendChangesBeforeCopy()
     // this connection carried is there, or was refused and is carried again here.
     for (const auto& [id, no] : changedItems_)
         if (!sentOnLink_.contains(id))
-            sendState(id, 2, itemStateNow(id));
+            sendState(id, 2, stateToSay(id));
 }
 
 bool BackupPush::sendMeetAgain()
@@ -1045,6 +1106,8 @@ void InstallBackupPush()
     gBackupLinks.UpdateBackupMeetDB = [] { BackupPush::instance()->UpdateBackupMeetDB(); };
     gBackupLinks.SendBKVoteData = [](int16_t n) { BackupPush::instance()->SendAfterStop(n); };
     gBackupLinks.SendCleared = [](int16_t n) { BackupPush::instance()->SendCleared(n); };
+    gBackupLinks.SendKept = [](int32_t key, const QString& state) { BackupPush::instance()->SendKept(key, state); };
+    gBackupLinks.ForgetKept = [](int32_t key) { BackupPush::instance()->ForgetKept(key); };
     gBackupLinks.SendItemState = [](int32_t yaId, bool thenFile) {
         BackupPush::instance()->SendItemState(yaId, thenFile);
     };

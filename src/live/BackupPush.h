@@ -107,6 +107,15 @@ public:
     // A sign-in (0 or less) or the current item was started again, which
     // cleared what was stored: the cleared state goes at once, with no copy.
     void SendCleared(int16_t YaNo);
+    // A stop's count that the meeting file refused and the console keeps
+    // (under the item's ya_id, the sign-in times under 0): it goes to the
+    // backup at once as a stop's would, so that it outlives this machine, and
+    // whenever the file would say otherwise (ahead of every copy, which lacks
+    // it, and once the backup's word comes), until ForgetKept. state: the
+    // item's state text (BackupVoteData); the sign-in times are memory's.
+    void SendKept(int32_t key, const QString& state);
+    // Stored or given up: the caller sends the state the meeting file now holds.
+    void ForgetKept(int32_t key);
     // An item's result changed outside its own stop (cleared or deleted in the
     // agenda editor, a kept result stored once another item is current): its
     // state as the meeting file holds it goes at once, cleared for an item no
@@ -239,6 +248,13 @@ private:
     // Logs that the states (the sign-in times under 0) wait for the meeting's copy.
     void logHeld(const QList<int32_t>& keys);
     QHash<int32_t, bool> heldSaid_; // said to wait on this connection
+    // Kept counts the meeting file lacks, by key as in SendKept (of the
+    // meeting changesOf_): their state text, "" for the sign-in times.
+    std::map<int32_t, QString> kept_;
+    // The state the backup is to hold under key: a kept count, else the file's (memory's sign-in times).
+    QString stateToSay(int32_t key) const;
+    // Each kept count this connection has not carried goes now, once the backup's word is there.
+    void sayKept();
     // The sign-in times (0 or less) or the current item's result; false when it waits.
     bool sendVoteData(int16_t YaNo);
     // A copy of the meeting carries what waits: made now, or after the one going out.

@@ -60,6 +60,13 @@ constexpr uint32_t kCardRunMs = 10000;
 
 QString Now9() { return FormatDateStyle(Clock::now(), 9); }
 
+// The backup holds a kept count (a main machine sends it at once): what a
+// give-up does there too; nothing without a backup.
+QString KeptOnBackup(const QString& what)
+{
+    return IsMainMachine() ? QStringLiteral("，备份机上的") + what + QStringLiteral("也随之撤销") : QString();
+}
+
 // What changed in an item since a count was made under it; empty while it is
 // the same question with the same parameters (its display may differ).
 QString ChangedSinceCount(const YaType& was, const YaType& now, const QString& action)
@@ -296,6 +303,10 @@ bool frmFlowScan::StoreSignIns()
         CheckpointMeetingSoon();
         return true;
     }
+    // The sign-ins go to the backup as a stop's do, so that they outlive this
+    // machine should the file never take them.
+    if (IsMainMachine())
+        Control(gBackupLinks.SendKept, 0, QString());
     return AskKeptSignIns();
 }
 
@@ -340,11 +351,11 @@ bool frmFlowScan::AskKeptSignIns()
         const int answer =
             MsgBox(QStringLiteral("本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n") +
                        (signInsWhy_.isEmpty() ? QString() : signInsWhy_ + QStringLiteral("\n\n")) +
-                       QStringLiteral(
-                           "重试：排除上面所说的原因后再存一次。\n"
-                           "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据"
-                           "（放弃前再确认一次）。\n"
-                           "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。"),
+                       (IsMainMachine() ? QStringLiteral("本次签到的结果已同时发往备份机。\n\n") : QString()) +
+                       QStringLiteral("重试：排除上面所说的原因后再存一次。\n取消：不再存入") +
+                       KeptOnBackup(QStringLiteral("这些签到")) +
+                       QStringLiteral("；本机的签到数据恢复为会议文件中已存的签到数据（放弃前再确认一次）。\n"
+                                      "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。"),
                    vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
         if (!alive)
             return false;
@@ -364,11 +375,11 @@ bool frmFlowScan::AskKeptSignIns()
         if (answer != vbCancel)
             continue;
         const bool giveUp =
-            MsgBox(QStringLiteral(
-                       "确定放弃本次签到的结果吗？\n\n"
-                       "放弃后不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据，"
-                       "本次签到的结果不能恢复。\n\n"
-                       "是：放弃本次签到的结果。\n否：保留，回到重试/取消。"),
+            MsgBox(QStringLiteral("确定放弃本次签到的结果吗？\n\n放弃后不再存入") +
+                       KeptOnBackup(QStringLiteral("这些签到")) +
+                       QStringLiteral("；本机的签到数据恢复为会议文件中已存的签到数据，"
+                                      "本次签到的结果不能恢复。\n\n"
+                                      "是：放弃本次签到的结果。\n否：保留，回到重试/取消。"),
                    vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
         if (!alive)
             return false;
@@ -383,6 +394,10 @@ bool frmFlowScan::AskKeptSignIns()
         signInsKept_ = false;
         askingSignIns_ = false;
         RestoreSignIns();
+        // The backup, which held them, takes the sign-ins the file holds.
+        Control(gBackupLinks.ForgetKept, 0);
+        if (IsMainMachine())
+            Control(gControlForFlowScan.SendBKVoteData, int16_t(0));
         return false;
     }
     askingSignIns_ = false;
@@ -390,6 +405,8 @@ bool frmFlowScan::AskKeptSignIns()
         signInsKept_ = false;
         CheckpointMeetingSoon();
     }
+    // Stored: the caller sends them as the stop's.
+    Control(gBackupLinks.ForgetKept, 0);
     return true;
 }
 
@@ -814,6 +831,11 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
                     .arg(state)
                     .arg(date, result),
                 false, true);
+        // What was counted goes to the backup as a stop's result does, so that
+        // it outlives this machine should the file never take it.
+        if (IsMainMachine())
+            Control(gBackupLinks.SendKept, gtFVYA.ya_id,
+                    BuildBackupVoteData(QString::number(gtFVYA.ya_id), QString::number(state), result, date));
     } catch (...) {
         ShowErr(kStoreLocation, QString(), true, true);
     }
@@ -859,6 +881,7 @@ bool frmFlowScan::StoreUnstoredResult()
     }
     const UnstoredResult done = std::move(u);
     unstored_.reset();
+    Control(gBackupLinks.ForgetKept, done.yaId);
     CheckpointMeetingSoon();
     if (done.idx >= 1 && done.idx <= yaCount_ && ya_[size_t(done.idx)].ya_id == done.yaId) {
         YaType& y = ya_[size_t(done.idx)];
@@ -933,7 +956,7 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
                            QStringLiteral("无法存入会议文件：") + u.unstorable +
                            QStringLiteral("。\n\n计出的结果") + answers +
                            QStringLiteral("保留在本机，不会存入其他议案或修改后的议案。\n\n是：放弃本次") +
-                           u.action + QStringLiteral("的结果") + answers +
+                           u.action + QStringLiteral("的结果") + answers + KeptOnBackup(QStringLiteral("这一结果")) +
                            QStringLiteral("，它们全部记入日志（System.elg）；需要时请重新") + u.action +
                            QStringLiteral("。\n否（Esc）：") + asksAgain,
                        vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
@@ -947,10 +970,11 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
             MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果未能存入会议文件。\n\n") +
                        (u.why.isEmpty() ? QString() : u.why + QStringLiteral("\n\n")) + KeptItemState(u) +
                        QStringLiteral("；计出的结果") + answers +
-                       QStringLiteral(
-                           "保留在本机，尚未存入。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") +
-                       u.action + QStringLiteral("的结果") + answers +
-                       QStringLiteral("，也不发送到备份机（放弃前再确认一次）；需要时请重新") + u.action +
+                       QStringLiteral("保留在本机，尚未存入") +
+                       (IsMainMachine() ? QStringLiteral("；结果已同时发往备份机") : QString()) +
+                       QStringLiteral("。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") + u.action +
+                       QStringLiteral("的结果") + answers + KeptOnBackup(QStringLiteral("这一结果")) +
+                       QStringLiteral("（放弃前再确认一次）；需要时请重新") + u.action +
                        QStringLiteral("。\n关闭此框（Esc）：") + asksAgain,
                    vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
         if (!alive)
@@ -972,7 +996,8 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
             break;
         const UnstoredResult& k = *unstored_;
         giveUp = MsgBox(QStringLiteral("确定放弃本次") + k.action + QStringLiteral("的结果") + answers +
-                            QStringLiteral("吗？\n\n放弃后不再存入，也不发送到备份机；") + KeptItemState(k) +
+                            QStringLiteral("吗？\n\n放弃后不再存入") + KeptOnBackup(QStringLiteral("这一结果")) +
+                            QStringLiteral("；") + KeptItemState(k) +
                             QStringLiteral("，计出的结果不能恢复，需要时请重新") + k.action +
                             QStringLiteral("。\n\n是：放弃本次") + k.action + QStringLiteral("的结果") +
                             answers + QStringLiteral("。\n否：保留，回到重试/取消。"),
@@ -994,9 +1019,11 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
         gbResultUnstored = false;
         if (showAgain)
             PreviewFlow(u.idx, false);
-        if (IsMainMachine())
-            Control(gControlForFlowScan.SendBKVoteData, u.idx);
     }
+    // The backup, which held the count, takes the item as the file holds it.
+    Control(gBackupLinks.ForgetKept, u.yaId);
+    if (IsMainMachine())
+        Control(gBackupLinks.SendItemState, u.yaId, false);
     MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果") +
                (u.named ? QStringLiteral("和记名数据") : QString()) +
                QStringLiteral("已放弃，没有存入会议文件。") + KeptItemState(u) + QStringLiteral("。"),

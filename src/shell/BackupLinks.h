@@ -3,6 +3,8 @@
 // replacement, manual sign-in, the keypad status monitor and the agenda
 // editor live in other layers. Filled by the live layer at start-up; a call
 // that is not set is dropped.
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
@@ -23,6 +25,13 @@ struct BackupLinks {
     // its state as the meeting file holds it (cleared for an item deleted), and
     // with thenFile the meeting file after it (main machine only).
     std::function<void(int32_t yaId, bool thenFile)> SendItemState;
+    // A stop's count the meeting file refused, kept by the console (under the
+    // item's ya_id with its state text; the sign-in times under 0): it goes
+    // at once, and is what the backup is to hold of it until ForgetKept
+    // (main machine only).
+    std::function<void(int32_t key, const QString& state)> SendKept;
+    // The kept count was stored or given up; what the file holds is sent after.
+    std::function<void(int32_t key)> ForgetKept;
     // Pushes the console's display state (only with bInit).
     std::function<void(bool bInit)> BkClientSendNowState;
 };

@@ -680,7 +680,7 @@ TEST_F(StopStore, AKeptReVoteSaysTheEarlierResultWasClearedAndNoneIsLeft)
         EXPECT_TRUE(questions[0].contains(said + QStringLiteral("；计出的结果和记名数据保留在本机")))
             << questions[0].toStdString();
         if (c.givenUp) {
-            EXPECT_TRUE(questions[1].contains(QStringLiteral("放弃后不再存入，也不发送到备份机；") + said +
+            EXPECT_TRUE(questions[1].contains(QStringLiteral("放弃后不再存入；") + said +
                                               QStringLiteral("，计出的结果不能恢复")))
                 << questions[1].toStdString();
             ASSERT_FALSE(Boxes().boxes.empty());

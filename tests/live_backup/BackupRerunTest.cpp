@@ -204,6 +204,8 @@ TEST_F(BackupRerunTest, AKeptResultStoredOnceAnotherItemIsCurrentGoesWithItsFile
     ASSERT_TRUE(gbKeyScanning);
     vote(QStringLiteral("1"));
     std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    // Kept (Esc) when its question comes.
+    Boxes().answers = {vbClosed};
     f->cmdScan_Click(0);
     ASSERT_TRUE(f->resultUnstored());
     // Another item is made current before the kept result is stored.
@@ -225,6 +227,122 @@ TEST_F(BackupRerunTest, AKeptResultStoredOnceAnotherItemIsCurrentGoesWithItsFile
     EXPECT_EQ(got.first(), stateOfItem()) << got.join("; ").toStdString();
     EXPECT_NE(YaRow(id).value(0), QStringLiteral("0"));
     EXPECT_GT(got.indexOf(meetFile()), 0) << got.join("; ").toStdString();
+}
+
+// A count the meeting file refused at its stop (the operator keeps it) goes to
+// the backup at once, as a stop's result would, so that it outlives this
+// machine; while it is kept it is what the backup is told of the item, never
+// the state the file still holds. Stored by 重试, the stored result goes with
+// the meeting file; given up, the backup takes the state the file holds.
+TEST_F(BackupRerunTest, AKeptCountGoesToTheBackupAtOnceUntilStoredOrGivenUp)
+{
+    struct Case {
+        const char* name;
+        bool signIn;
+        bool store; // 重试 once the file is free, else 取消 and 是
+    };
+    const Case cases[] = {
+        {"vote, stored", false, true},
+        {"vote, given up", false, false},
+        {"sign-in, stored", true, true},
+        {"sign-in, given up", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_rule=1 Where ya_id=?", {id}), 1);
+        frmFlowScan* f = Console(c.signIn);
+        // What the file holds once the scan has started, and still at its refused stop.
+        const QString noneSigned = signTimes();
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        const QString fileHolds = c.signIn ? noneSigned : stateOfItem();
+        vote(QStringLiteral("1"));
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        got.clear();
+        // While the question stands, the backup has what was counted.
+        QString kept;
+        bool seen = false;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            if ((r.style & 7) == vbRetryCancel) {
+                const QString prefix = c.signIn ? QStringLiteral("cmd 1 2 ") : QStringLiteral("cmd 2 2 ");
+                seen = WaitUntil([&] {
+                    for (const QString& g : got)
+                        if (g.startsWith(prefix) && g != fileHolds) {
+                            kept = g;
+                            return true;
+                        }
+                    return false;
+                });
+                if (c.store) {
+                    lock.reset();
+                    return int(vbRetry);
+                }
+                return int(vbCancel);
+            }
+            return (r.style & 7) == vbYesNo ? int(vbYes) : int(vbOK);
+        });
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(WaitUntil([&] { return !f->resultUnstored() && !Boxes().boxes.empty(); }));
+        InstallBoxRecorder();
+        EXPECT_TRUE(seen) << got.join("; ").toStdString();
+        // Only the count went ahead: no meeting file lacking it.
+        EXPECT_FALSE(got.mid(0, got.indexOf(kept)).contains(meetFile())) << got.join("; ").toStdString();
+        lock.reset();
+        if (c.store) {
+            ASSERT_TRUE(c.signIn ? SignedInRows() == 3 : AjRows(id).size() == 3);
+            // What the backup held is what the file holds now; the file follows it.
+            EXPECT_EQ(kept, c.signIn ? signTimes() : stateOfItem());
+            EXPECT_TRUE(WaitUntil([&] { return got.contains(meetFile()); })) << got.join("; ").toStdString();
+        } else {
+            ASSERT_TRUE(c.signIn ? SignedInRows() == 0 : YaRow(id).value(0) == QLatin1String("0"));
+            // The backup takes the file's state back, after the count.
+            EXPECT_TRUE(WaitUntil([&] { return got.lastIndexOf(fileHolds) > got.indexOf(kept); }))
+                << got.join("; ").toStdString();
+        }
+    }
+}
+
+// A kept count is what a new connection carries of the item ahead of the
+// meeting file, which lacks it, however often the file goes meanwhile.
+TEST_F(BackupRerunTest, AKeptCountGoesAheadOfEveryMeetingFileOfANewConnection)
+{
+    frmFlowScan* f = Console(false);
+    f->cmdScan_Click(1);
+    vote(QStringLiteral("1"));
+    const QString cleared = stateOfItem();
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    Boxes().answers = {vbClosed};
+    f->cmdScan_Click(0);
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
+    ASSERT_TRUE(f->resultUnstored());
+    lock.reset();
+    const auto keptOne = [&] {
+        for (const QString& g : got)
+            if (g.startsWith(QStringLiteral("cmd 2 2 ")) && g != cleared)
+                return g;
+        return QString();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !keptOne().isEmpty(); })) << got.join("; ").toStdString();
+    const QString kept = keptOne();
+    // A meeting file pushed on the same link lacks it; the backup was told it already.
+    got.clear();
+    gBackupLinks.UpdateBackupMeetDB();
+    settled();
+    EXPECT_FALSE(got.contains(cleared)) << got.join("; ").toStdString();
+    // A new connection carries it ahead of the file, twice over.
+    for (int round = 0; round < 2; ++round) {
+        cut();
+        connect();
+        const qsizetype file = got.indexOf(meetFile());
+        ASSERT_GE(file, 0) << got.join("; ").toStdString();
+        EXPECT_GE(got.indexOf(kept), 0) << got.join("; ").toStdString();
+        EXPECT_LT(got.indexOf(kept), file) << got.join("; ").toStdString();
+        EXPECT_FALSE(got.contains(cleared)) << got.join("; ").toStdString();
+    }
+    EXPECT_TRUE(f->resultUnstored());
 }
 
 // ---- with a real backup machine, two processes ----

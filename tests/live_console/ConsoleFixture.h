@@ -61,6 +61,11 @@ protected:
         gBackupLinks.BkClientSendNowState = [rec](bool init) { rec(QStringLiteral("state %1").arg(init)); };
         gBackupLinks.SendBKVoteData = [rec](int16_t item) { rec(QStringLiteral("data %1").arg(item)); };
         gBackupLinks.UpdateBackupMeetDB = [rec] { rec(QStringLiteral("db")); };
+        gBackupLinks.SendKept = [rec](int32_t key, const QString&) { rec(QStringLiteral("kept %1").arg(key)); };
+        gBackupLinks.ForgetKept = [rec](int32_t key) { rec(QStringLiteral("forget %1").arg(key)); };
+        gBackupLinks.SendItemState = [rec](int32_t id, bool thenFile) {
+            rec(QStringLiteral("item %1 %2").arg(id).arg(thenFile));
+        };
         frmScanWatch::mbSetChanged = false;
         frmScanWatch::mlWatchMode = 0;
     }

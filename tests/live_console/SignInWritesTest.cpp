@@ -305,8 +305,9 @@ TEST_F(SignInWritesTest, ARunOfRefusedCardReadsLeavesTheConsoleFreeBetweenWaits)
 // with the file's reason in the question itself (no box before it), and may
 // try again; once the file is free it is stored and pushed. Esc, the close
 // button or 否 to giving up ask again; given up (取消, then 是), memory, the
-// keypads, the counts and the hall keep what the file holds, and nothing goes
-// to the backup. While asked, the hall says the sign-in ended, not stored.
+// keypads, the counts and the hall keep what the file holds. The backup has
+// the kept sign-ins at once, before the question, and the file's once they
+// are stored or given up. While asked, the hall says the sign-in ended, not stored.
 TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
 {
     gSysPar.BackupEnabled = true;
@@ -331,9 +332,10 @@ TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
     const QString question =
         QStringLiteral("本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n"
                        "文件正被其他程序使用。请关闭正在使用它的程序后再试。\n\n"
+                       "本次签到的结果已同时发往备份机。\n\n"
                        "重试：排除上面所说的原因后再存一次。\n"
-                       "取消：不再存入，也不发送到备份机；本机的签到数据恢复为会议文件中已存的签到数据（放弃"
-                       "前再确认一次）。\n"
+                       "取消：不再存入，备份机上的这些签到也随之撤销；本机的签到数据恢复为会议文件中已存的签到数据"
+                       "（放弃前再确认一次）。\n"
                        "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。");
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -355,6 +357,8 @@ TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
                 return int(vbOK);
             asked << (set == vbRetryCancel ? QStringLiteral("Q") : QStringLiteral("C"));
             hall << frmSign::instance()->sign()->BoxPic(0)->tag();
+            // The backup has them while they are asked about.
+            EXPECT_EQ(backup, QStringList{QStringLiteral("kept 0")});
             if (set == vbRetryCancel) {
                 EXPECT_TRUE(r.style & vbCloseKeeps);
             } else {
@@ -381,7 +385,8 @@ TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
         if (k.stored) {
             EXPECT_EQ(SignedInRows(), 2);
             EXPECT_EQ(Counters(c), Counted(2, 3));
-            EXPECT_EQ(backup, QStringList{QStringLiteral("data 0")});
+            EXPECT_EQ(backup, (QStringList{QStringLiteral("kept 0"), QStringLiteral("forget 0"),
+                                           QStringLiteral("data 0")}));
             EXPECT_EQ(frmSign::instance()->sign()->BoxPic(0)->tag(), QStringLiteral("签到结束"));
         } else {
             ASSERT_EQ(boxes.size(), 3);
@@ -394,7 +399,9 @@ TEST_F(SignInWritesTest, StopTheFileRefusesIsTriedAgainOrLeftAsTheFileHasIt)
             EXPECT_EQ(gtKey[size_t(FindKeyIndex(QStringLiteral("1")))].bytState, ksPressedUnsigned);
             EXPECT_EQ(gtKey[size_t(FindKeyIndex(QStringLiteral("3")))].bytState, ksNone);
             EXPECT_EQ(Counters(c), Counted(0, 3));
-            EXPECT_TRUE(backup.isEmpty()) << backup.join(QLatin1Char(' ')).toStdString();
+            // The backup, which had them, takes what the file holds.
+            EXPECT_EQ(backup, (QStringList{QStringLiteral("kept 0"), QStringLiteral("forget 0"),
+                                           QStringLiteral("data 0")}));
             // The log keeps every sign-in time given up, so that a mistaken give-up can be entered again.
             const QString log = LogText();
             EXPECT_TRUE(log.contains(QStringLiteral(
@@ -456,7 +463,8 @@ TEST_F(SignInWritesTest, ASignInStopNobodyCouldBeAskedAtIsAskedLater)
         EXPECT_TRUE(frmFlowScan::exists());
         EXPECT_EQ(frmSign::instance()->sign()->BoxPic(0)->tag(),
                   QStringLiteral("签到结束（未存入会议文件）"));
-        EXPECT_TRUE(backup.isEmpty()) << backup.join(QLatin1Char(' ')).toStdString();
+        // The backup has them at once; the file's go only once they are stored.
+        EXPECT_EQ(backup, QStringList{QStringLiteral("kept 0")});
 
         QStringList asked;
         SetMsgBoxHandler([&](const MsgBoxRequest& r) {
