@@ -154,7 +154,7 @@ std::optional<QString> SetAsideReplaced(const QString& place, const QString& rec
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
     QString aside = stem + ext;
-    for (int n = 2; QFile::exists(aside) || QFile::exists(aside + QStringLiteral("-wal")); ++n)
+    for (int n = 2; !NameFreeWithLogs(aside); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n) + ext;
     if (!SecondName(place, aside, why))
         return std::nullopt;
