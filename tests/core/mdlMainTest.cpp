@@ -5,6 +5,7 @@
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
+#include "core/mdlSys.h"
 #include "data/SqliteDb.h"
 #include "data/mdlDb.h"
 
@@ -368,6 +369,12 @@ TEST(StartUp, ACopyTheCheckCannotReadIsKeptAndSaid)
           QStringLiteral("会议.QMF 时留下的 会议.QMF.替换前-2 未删除（无法检查它是否完好"),
           QStringLiteral("SysDB.mdb 不在了，SysDB.mdb.替换前（"), QStringLiteral("无法检查是否完好，均保留未动")})
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
+    // The box that ends the start names the copy too: the log is not all the operator sees.
+    EXPECT_FALSE(CheckSysRes(app.root()));
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    EXPECT_TRUE(test::Boxes().boxes[0].text.contains(
+        QStringLiteral("它旁边有上次替换它时留下的 SysDB.mdb.替换前，启动时未能放回，已保留未动")))
+        << test::Boxes().boxes[0].text.toStdString();
 }
 
 TEST(SingleInstance, OneHolderPerProgramFolder)
