@@ -377,6 +377,12 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             *why = it->second.second;
         return it->second.first;
     };
+    // In a folder the program may not write nothing can be put back, kept
+    // aside or removed, and no check there tells a sound copy from a broken one.
+    QString readOnly;
+    if (!byLive.empty() &&
+        ::faccessat(AT_FDCWD, QFile::encodeName(dir.absolutePath()).constData(), W_OK, AT_EACCESS) != 0)
+        readOnly = SystemWords();
     int putBack = 0;
     for (auto& [live, asides] : byLive) {
         const QFileInfo li(live);
@@ -384,6 +390,17 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
         if (li.isSymLink() || (li.exists() && !li.isFile()))
             continue;
         const QString liveName = QDir::toNativeSeparators(live);
+        if (!readOnly.isEmpty()) {
+            QStringList names;
+            for (const Aside& a : asides)
+                names << shown(a.path);
+            ShowErr(kRecoverWhere,
+                    QStringLiteral("%1 所在的文件夹是只读的（%2），上次替换它时留下的 %3 无法检查，"
+                                   "也无法放回或删除，均保留未动")
+                        .arg(liveName, readOnly, names.join(QStringLiteral("、"))),
+                    false, true);
+            continue;
+        }
         QString why;
         const DbSoundness state = !li.exists()     ? DbSoundness::Broken
                                   : li.size() == 0 ? DbSoundness::Broken

@@ -545,6 +545,46 @@ TEST(FileHelpers, ACopyThatCouldNotBeCheckedIsSaidAsSuch)
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 }
 
+// Copies a replacement left in a folder the program may not write (a
+// read-only mount, a folder of mode 0555 to the operator's user) can be
+// neither put back nor kept aside nor removed: the log says the folder is
+// read-only, and calls no copy broken.
+TEST(FileHelpers, CopiesInAReadOnlyFolderAreSaidToBeThere)
+{
+    test::TempApp app;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+    const QString d = dir.path() + QStringLiteral("/MeetFile/");
+    const QString logs = dir.path() + QStringLiteral("/log/");
+    ASSERT_TRUE(QDir().mkpath(d) && QDir().mkpath(logs));
+    ASSERT_TRUE(QFile::setPermissions(logs, QFileDevice::Permissions(0x7777)));
+    makeFile(d + "m.QMF.替换前", "ok old");
+    makeFile(d + "m.QMF.替换前-2", "ok newer");
+    ASSERT_TRUE(QFile::setPermissions(d, QFileDevice::Permissions(0x5555)));
+    const QString logBefore = gSysPath.ErrLog;
+    gSysPath.ErrLog = logs + QStringLiteral("System.elg");
+    const SoundnessCheck byBytes = [](const QString& file, QString*) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.read(2) == "ok" ? DbSoundness::Sound : DbSoundness::Unknown;
+    };
+    {
+        test::AsAnotherUser user;
+        ASSERT_TRUE(user.ok());
+        EXPECT_EQ(RecoverReplacedFiles(d, byBytes), 0);
+    }
+    gSysPath.ErrLog = logBefore;
+    ASSERT_TRUE(QFile::setPermissions(d, QFileDevice::Permissions(0x7755)));
+    EXPECT_EQ(QDir(d).entryList(QDir::Files, QDir::Name), (QStringList{"m.QMF.替换前", "m.QMF.替换前-2"}));
+    QFile log(logs + QStringLiteral("System.elg"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("m.QMF 所在的文件夹是只读的（")) &&
+                logged.contains(QStringLiteral("上次替换它时留下的 m.QMF.替换前、m.QMF.替换前-2 无法检查，"
+                                               "也无法放回或删除，均保留未动")))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("不是完好的数据库"))) << logged.toStdString();
+}
+
 // A whole-file write stopped midway leaves its temporary file only under a
 // name marked as the program's (".<name>.<six>.vtsave"): start-up removes
 // those beside the program's own files, and nothing else: a user's

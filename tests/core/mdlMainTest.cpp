@@ -22,7 +22,6 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -288,25 +287,6 @@ TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 }
 
-namespace {
-// The file-system user of this thread for a while: a check run as another
-// user than root meets the permissions of a file (mode 000 stops it), as an
-// operator's program does.
-class AsAnotherUser {
-public:
-    AsAnotherUser() : uid_(::setfsuid(65534)), gid_(::setfsgid(65534)) {}
-    ~AsAnotherUser()
-    {
-        ::setfsgid(gid_);
-        ::setfsuid(uid_);
-    }
-    AsAnotherUser(const AsAnotherUser&) = delete;
-    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
-
-private:
-    int uid_, gid_;
-};
-} // namespace
 
 // Start-up where the program (an operator's user, not root) cannot read
 // copies that a replacement left: a newer sound copy of a broken meeting file
@@ -319,10 +299,7 @@ TEST(StartUp, ACopyTheCheckCannotReadIsKeptAndSaid)
     test::TempApp app;
     test::Boxes().clear();
     BuildSysPath(app.root());
-    {
-        AsAnotherUser probe;
-        ASSERT_EQ(::setfsuid(-1), 65534) << "the file-system user cannot be changed here";
-    }
+    ASSERT_TRUE(test::AsAnotherUser().ok()) << "the file-system user cannot be changed here";
     const QString meeting = test::NewMeetingFile(QStringLiteral("会议.QMF"));
     ASSERT_FALSE(meeting.isEmpty());
     const QByteArray older = FileBytes(meeting);
@@ -345,7 +322,7 @@ TEST(StartUp, ACopyTheCheckCannotReadIsKeptAndSaid)
     gDatabaseSoundness = [](const QString& file, bool isMeeting, QString* why) {
         struct stat st {};
         if (::stat(QFile::encodeName(file).constData(), &st) == 0 && (st.st_mode & 0777) == 0) {
-            AsAnotherUser user;
+            test::AsAnotherUser user;
             return DatabaseSoundness(file, isMeeting, why);
         }
         return DatabaseSoundness(file, isMeeting, why);
