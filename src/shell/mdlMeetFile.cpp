@@ -270,7 +270,7 @@ bool RefusedInTemp(const QString& file, const QString& title)
     if (temp.isEmpty() || (folder != temp && !folder.startsWith(AddBackslash(temp))))
         return false;
     MsgBox(QStringLiteral("文件夹 %1 是程序的临时文件夹，每次启动时都会清理，会议文件不能保存在这里。请另选文件夹。")
-               .arg(QDir::toNativeSeparators(gSysPath.Temp)),
+               .arg(QDir::toNativeSeparators(QDir::cleanPath(gSysPath.Temp))),
            vbInformation, title);
     return true;
 }
