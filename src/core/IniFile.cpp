@@ -288,15 +288,15 @@ QHash<QString, QList<IniFile::Entry>>& heldValues()
     return h;
 }
 
-QString EntryText(const QList<IniFile::Entry>& entries)
+} // namespace
+
+QString IniFile::entryText(const QList<Entry>& entries)
 {
     QStringList out;
-    for (const IniFile::Entry& e : entries)
+    for (const Entry& e : entries)
         out << QStringLiteral("[%1] %2=%3").arg(e.section, e.key, e.value);
     return out.join(QStringLiteral("，"));
 }
-
-} // namespace
 
 void IniFile::hold(const QString& file, const QList<Entry>& entries)
 {
@@ -343,7 +343,7 @@ bool IniFile::writeHeld(const QString& file, QString* error)
         }
         ShowErr(QStringLiteral("IniFile_write"),
                 QStringLiteral("%1 所在的文件夹已不在，未能写入的 %2 不再写入")
-                    .arg(QDir::toNativeSeparators(file), EntryText(waiting)),
+                    .arg(QDir::toNativeSeparators(file), entryText(waiting)),
                 false, true);
         return true;
     }
@@ -377,7 +377,7 @@ bool IniFile::write(const QString& file, const QList<Entry>& entries, QString* e
         }
         ShowErr(QStringLiteral("IniFile_write"),
                 QStringLiteral("先前未能写入 %1 的 %2 现已写入")
-                    .arg(QDir::toNativeSeparators(file), EntryText(waiting)),
+                    .arg(QDir::toNativeSeparators(file), entryText(waiting)),
                 false, true);
     }
     return true;

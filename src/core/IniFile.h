@@ -34,6 +34,8 @@ public:
     // something newer was decided).
     static void dropHeld(const QString& file, const QString& section, const QString& key);
     static QList<Entry> held(const QString& file);
+    // The values as the log names them: "[section] key=value，…".
+    static QString entryText(const QList<Entry>& entries);
     // The files values are held for.
     static QStringList filesWithHeld();
     // Writes what is held for the file; true when nothing is held any more.

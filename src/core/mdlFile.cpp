@@ -8,9 +8,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -233,8 +233,8 @@ void KillFolderFiles(const QString& folder)
     // The names the program gives what it puts here: the pictures sent to the
     // chairman screen ("hhmmss" and the milliseconds, also as an earlier
     // version's save left one) and received files landing before they are checked.
-    static const QRegularExpression kOwn(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9]{7,9}\\.jpg(?:\\.[A-Za-z]{6})?|recv-.+")));
+    static const QRegularExpression kOwn(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{7,9}\\.jpg(?:\\.[A-Za-z]{6})?|recv-.+")));
     const QDir d(folder);
     const QFileInfoList entries = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     // A database found here is someone's: it stays, with its logs.
@@ -294,7 +294,8 @@ void KillFolderFiles(const QString& folder)
                     .arg(NameList(removed)),
                 false, true);
     if (!failed.isEmpty())
-        ShowErr(where, QStringLiteral("临时文件夹 %1 中本程序留下的 %2 无法删除").arg(shown, NameList(failed)),
+        ShowErr(where,
+                QStringLiteral("临时文件夹 %1 中本程序留下的 %2 无法删除").arg(shown, NameList(failed)),
                 false, true);
     if (!keptDatabases.isEmpty())
         ShowErr(where,
@@ -336,7 +337,8 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             const auto m = kAside.match(name.chopped(7));
             if (m.hasMatch() && ours(m.captured(1))) {
                 byLive[dir.filePath(m.captured(1))].push_back(
-                    {fi.filePath(), fi.lastModified(), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), true});
+                    {fi.filePath(), fi.lastModified(), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(),
+                     true});
                 continue;
             }
             const auto k = kKeptCopy.match(name);
@@ -353,7 +355,8 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
                             false, true);
             } else {
                 ShowErr(kRecoverWhere,
-                        QStringLiteral("上次替换时中断留下的 %1 予以保留：它旁边没有 %2，它可能是这个会议唯一的副本")
+                        QStringLiteral(
+                            "上次替换时中断留下的 %1 予以保留：它旁边没有 %2，它可能是这个会议唯一的副本")
                             .arg(QDir::toNativeSeparators(fi.filePath()), shown(meeting)),
                         false, true);
             }
@@ -448,7 +451,8 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
                                                   [](const Aside& a) { return HasDatabaseHeader(a.path); });
                 QStringList parts;
                 if (!broken.isEmpty())
-                    parts << QStringLiteral("它旁边的 %1 不是完好的数据库").arg(broken.join(QStringLiteral("、")));
+                    parts << QStringLiteral("它旁边的 %1 不是完好的数据库")
+                                 .arg(broken.join(QStringLiteral("、")));
                 if (!unchecked.isEmpty())
                     parts << QStringLiteral("%1 无法检查是否完好").arg(unchecked.join(QStringLiteral("、")));
                 if (database)
@@ -488,20 +492,19 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             if (copyOfSound || (asideState == DbSoundness::Sound && a.modified <= inPlace)) {
                 if (QFile::remove(a.path))
                     ShowErr(kRecoverWhere,
-                            QStringLiteral("已删除上次替换 %1 时留下的 %2").arg(liveName, shown(a.path)), false,
-                            true);
+                            QStringLiteral("已删除上次替换 %1 时留下的 %2").arg(liveName, shown(a.path)),
+                            false, true);
                 continue;
             }
-            const QString reason =
-                asideState == DbSoundness::Broken
-                    ? QStringLiteral("它不是完好的数据库") + InBrackets(asideWhy)
-                : asideState == DbSoundness::Unknown
-                    ? QStringLiteral("无法检查它是否完好") + InBrackets(asideWhy)
-                    : QStringLiteral("它比 %1 新").arg(inPlaceName);
+            const QString reason = asideState == DbSoundness::Broken
+                                       ? QStringLiteral("它不是完好的数据库") + InBrackets(asideWhy)
+                                   : asideState == DbSoundness::Unknown
+                                       ? QStringLiteral("无法检查它是否完好") + InBrackets(asideWhy)
+                                       : QStringLiteral("它比 %1 新").arg(inPlaceName);
             QString kept, failed;
             if (KeepAside(a.path, live,
-                          asideState == DbSoundness::Broken ? QStringLiteral("损坏") : QStringLiteral("保留"), &kept,
-                          &failed))
+                          asideState == DbSoundness::Broken ? QStringLiteral("损坏") : QStringLiteral("保留"),
+                          &kept, &failed))
                 ShowErr(kRecoverWhere,
                         QStringLiteral("上次替换 %1 时留下的 %2 未删除（%3），已另存为 %4")
                             .arg(liveName, shown(a.path), reason, kept),
@@ -597,10 +600,12 @@ mode_t ModeOf(QFileDevice::Permissions p)
 {
     mode_t m = 0;
     const std::pair<QFileDevice::Permission, mode_t> bits[] = {
-        {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
-        {QFileDevice::ReadUser, S_IRUSR},   {QFileDevice::WriteUser, S_IWUSR},  {QFileDevice::ExeUser, S_IXUSR},
-        {QFileDevice::ReadGroup, S_IRGRP},  {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
-        {QFileDevice::ReadOther, S_IROTH},  {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+        {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
+        {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ReadUser, S_IRUSR},
+        {QFileDevice::WriteUser, S_IWUSR},  {QFileDevice::ExeUser, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP},  {QFileDevice::WriteGroup, S_IWGRP},
+        {QFileDevice::ExeGroup, S_IXGRP},   {QFileDevice::ReadOther, S_IROTH},
+        {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
     for (const auto& [flag, bit] : bits)
         if (p.testFlag(flag))
             m |= bit;

@@ -62,7 +62,9 @@ using SoundnessCheck = std::function<DbSoundness(const QString& file, QString* w
 // other is kept aside the same way, as "<stem>.损坏-<time>.<ext>" when it is
 // broken, "<stem>.保留-<time>.<ext>" when it cannot be checked or is newer. A
 // copy on its way to a kept copy goes while the meeting file it copies is
-// there. Each step is said in the log. The number of files put back.
+// there. In a folder the program may not write, nothing is touched and the
+// log says the folder is read-only. Each step is said in the log. The number
+// of files put back.
 int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
                          const QString& onlyLive = {});
 // What a whole-file write stopped midway left beside each of the files: its
@@ -93,8 +95,7 @@ bool CopyFileTo(const QString& source, const QString& target, QString* why = nul
 // for the instant before it takes the target's place, under the marked name
 // of SaveLeftoverName. A link is followed to the file it names; an existing
 // file's permissions (and owner, where allowed) pass to the new one.
-class WholeFile : public QFile
-{
+class WholeFile : public QFile {
 public:
     explicit WholeFile(const QString& target);
     ~WholeFile() override; // a writing not committed is cancelled
@@ -111,8 +112,8 @@ public:
 private:
     void dropTemporary();
     QString target_;
-    QString final_;      // the target with its links followed
-    QString named_;      // the temporary file's name, once it has one
+    QString final_; // the target with its links followed
+    QString named_; // the temporary file's name, once it has one
     bool nameless_ = false;
     bool writing_ = false;
 };

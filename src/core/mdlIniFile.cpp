@@ -5,6 +5,7 @@
 #include "core/mdlGeneralSub.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <cfenv>
@@ -103,12 +104,10 @@ void WriteHeldIniKeysAtExit()
         QString error;
         if (IniFile::writeHeld(file, &error))
             continue;
-        QStringList values;
-        for (const IniFile::Entry& e : waiting)
-            values << QStringLiteral("[%1] %2=%3").arg(e.section, e.key, e.value);
         ShowErr(QStringLiteral("mdlIniFile_SetIniKey"),
-                QStringLiteral("程序结束时仍未能写入：%1（%2）").arg(values.join(QStringLiteral("，")), error), false,
-                true);
+                QStringLiteral("程序结束时仍未能写入 %1：%2（%3）")
+                    .arg(QDir::toNativeSeparators(file), IniFile::entryText(waiting), error),
+                false, true);
     }
 }
 

@@ -340,8 +340,8 @@ bool frmSysSet::SetIniPar()
         // A file that does not take them (a full disk) is said in one box;
         // the dialog stays and the running settings are as they were.
         if (QString error; !SetIniKeys(keys, gSysPath.VoteIni, &error)) {
-            MsgBox(error + QStringLiteral("\r\n设置未保存：正在使用的设置和 Vote.ini 都保持原样。"), vbInformation,
-                   QStringLiteral("系统设置"));
+            MsgBox(error + QStringLiteral("\r\n设置未保存：正在使用的设置和 Vote.ini 都保持原样。"),
+                   vbInformation, QStringLiteral("系统设置"));
             return;
         }
 

@@ -226,7 +226,8 @@ bool FillNewMeeting()
 // The meeting file as the settings give it: a full path, "" for none.
 QString RecordedMeeting()
 {
-    return GetAvailAppPath(true, GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni),
+    return GetAvailAppPath(true,
+                           GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni),
                            gSysPath.MeetFile);
 }
 
@@ -252,9 +253,9 @@ void RecordLastMeeting(const QString& file)
     const QString shown = QDir::toNativeSeparators(file);
     ShowErr(QStringLiteral("frmMian_OpenMeetFile"),
             error + QStringLiteral("\r\n") +
-                (next.isEmpty() ? QStringLiteral("下次启动时不会打开任何会议文件")
-                                : QStringLiteral("下次启动时打开的仍是会议文件 ") +
-                                      QDir::toNativeSeparators(next)) +
+                (next.isEmpty()
+                     ? QStringLiteral("下次启动时不会打开任何会议文件")
+                     : QStringLiteral("下次启动时打开的仍是会议文件 ") + QDir::toNativeSeparators(next)) +
                 QStringLiteral("，而不是现在打开的 %1。能写入 Vote.ini 时（最迟在退出程序时），"
                                "本程序会再记下 %1。")
                     .arg(shown),
@@ -269,7 +270,8 @@ bool RefusedInTemp(const QString& file, const QString& title)
     const QString folder = FilePlace(QFileInfo(file).absolutePath());
     if (temp.isEmpty() || (folder != temp && !folder.startsWith(AddBackslash(temp))))
         return false;
-    MsgBox(QStringLiteral("文件夹 %1 是程序的临时文件夹，每次启动时都会清理，会议文件不能保存在这里。请另选文件夹。")
+    MsgBox(QStringLiteral(
+               "文件夹 %1 是程序的临时文件夹，每次启动时都会清理，会议文件不能保存在这里。请另选文件夹。")
                .arg(QDir::toNativeSeparators(QDir::cleanPath(gSysPath.Temp))),
            vbInformation, title);
     return true;

@@ -133,8 +133,8 @@ TEST(FileHelpers, OpenDatabaseFilesAreKnownAndKept)
     QTemporaryDir dir;
     const QString d = dir.path();
     // Names the program gives received files: what emptying the folder takes when they are not open.
-    for (const char* n : {"/recv-m.QMF", "/recv-m.QMF-wal", "/recv-m.QMF-shm", "/recv-s.mdb", "/recv-s.mdb-journal",
-                          "/other.txt"})
+    for (const char* n : {"/recv-m.QMF", "/recv-m.QMF-wal", "/recv-m.QMF-shm", "/recv-s.mdb",
+                          "/recv-s.mdb-journal", "/other.txt"})
         makeFile(d + n, "x");
     ASSERT_TRUE(QFile::link(d + "/recv-m.QMF", d + "/recv-link.QMF"));
     int meeting = 0, system = 0;
@@ -143,11 +143,12 @@ TEST(FileHelpers, OpenDatabaseFilesAreKnownAndKept)
     struct Case {
         const char* name;
         OpenDatabaseUse use;
-    } cases[] = {{"/recv-m.QMF", OpenDatabaseUse::MeetingFile},   {"/recv-link.QMF", OpenDatabaseUse::MeetingFile},
-                 {"/./recv-m.QMF", OpenDatabaseUse::MeetingFile}, {"/recv-m.QMF-wal", OpenDatabaseUse::Other},
-                 {"/recv-m.QMF-shm", OpenDatabaseUse::Other},     {"/recv-m.QMF-journal", OpenDatabaseUse::Other},
-                 {"/recv-s.mdb", OpenDatabaseUse::Other},         {"/recv-s.mdb-journal", OpenDatabaseUse::Other},
-                 {"/other.txt", OpenDatabaseUse::None},           {"/recv-m.QMF2", OpenDatabaseUse::None}};
+    } cases[] = {
+        {"/recv-m.QMF", OpenDatabaseUse::MeetingFile},   {"/recv-link.QMF", OpenDatabaseUse::MeetingFile},
+        {"/./recv-m.QMF", OpenDatabaseUse::MeetingFile}, {"/recv-m.QMF-wal", OpenDatabaseUse::Other},
+        {"/recv-m.QMF-shm", OpenDatabaseUse::Other},     {"/recv-m.QMF-journal", OpenDatabaseUse::Other},
+        {"/recv-s.mdb", OpenDatabaseUse::Other},         {"/recv-s.mdb-journal", OpenDatabaseUse::Other},
+        {"/other.txt", OpenDatabaseUse::None},           {"/recv-m.QMF2", OpenDatabaseUse::None}};
     for (const Case& c : cases)
         EXPECT_EQ(UseOfOpenDatabase(d + c.name), c.use) << c.name;
     KillFolderFiles(d);
@@ -218,7 +219,8 @@ TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramPutThere)
          {QStringLiteral("中本程序留下的 5 个文件：.093015123.jpg.Ab12Cd.vtsave、0930151.jpg.AbCdEf、"
                          "09301512.jpg、093015123.jpg、recv-乙.QMF"),
           QStringLiteral("中的 recv-甲.QMF、上次.QMF、临时.QMF、另一个.QMF 是数据库文件"),
-          QStringLiteral("中的 093015123.jpg.bak、1234.jpg、photo.jpg、笔记.txt 不是本程序留下的临时文件，予以保留")})
+          QStringLiteral(
+              "中的 093015123.jpg.bak、1234.jpg、photo.jpg、笔记.txt 不是本程序留下的临时文件，予以保留")})
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 }
 
@@ -468,7 +470,8 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
         const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         EXPECT_EQ(logged.count(QStringLiteral("时程序中断，已从")), c.putBack) << logged.toStdString();
         static const QRegularExpression keptAside(QStringLiteral("^m\\.(损坏|保留)-T(-[0-9]+)?\\.QMF="));
-        EXPECT_EQ(logged.count(QStringLiteral("已另存为 m.")), got.filter(keptAside).size()) << logged.toStdString();
+        EXPECT_EQ(logged.count(QStringLiteral("已另存为 m.")), got.filter(keptAside).size())
+            << logged.toStdString();
         // A copy that could not be checked is never called broken.
         if (!got.filter(QStringLiteral("m.保留-")).isEmpty()) {
             EXPECT_TRUE(logged.contains(QStringLiteral("无法检查它是否完好")) ||
@@ -608,7 +611,8 @@ TEST(FileHelpers, WhatASaveStoppedMidwayLeftGoesAtStartUp)
                            "Other.ini",
                            ".Other.ini.AbCdEf.vtsave",
                            "Election.ini"};
-    const QStringList removed{".Vote.ini.AbCdEf.vtsave", ".Vote.ini.q1W2e3.vtsave", ".Election.ini.ZZzzQq.vtsave"};
+    const QStringList removed{".Vote.ini.AbCdEf.vtsave", ".Vote.ini.q1W2e3.vtsave",
+                              ".Election.ini.ZZzzQq.vtsave"};
     for (const QString& name : kept + removed)
         makeFile(folder + QLatin1Char('/') + name, "x");
     EXPECT_EQ(
@@ -644,7 +648,8 @@ TEST(FileHelpers, AWriteKilledAtAnyMomentLeavesTheFileWholeAndOnlyMarkedLeftover
         env.insert(QString::fromLatin1(kWriterChildEnv), dir.path());
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FileHelpersChild.*")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=FileHelpersChild.*")});
         QByteArray out;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -287,7 +287,6 @@ TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 }
 
-
 // Start-up where the program (an operator's user, not root) cannot read
 // copies that a replacement left: a newer sound copy of a broken meeting file
 // (mode 000, two results in it) and the one copy of a missing system
@@ -306,9 +305,10 @@ TEST(StartUp, ACopyTheCheckCannotReadIsKeptAndSaid)
     {
         SqliteDb db;
         ASSERT_TRUE(db.open(meeting, SqliteDb::Mode::System));
-        ASSERT_EQ(db.execute(QStringLiteral("Insert Into T_YA(ya_name, ya_no, ya_result) Values('一', 1, '3|0|0'), "
-                                            "('二', 2, '2|1|0')")),
-                  2);
+        ASSERT_EQ(
+            db.execute(QStringLiteral("Insert Into T_YA(ya_name, ya_no, ya_result) Values('一', 1, '3|0|0'), "
+                                      "('二', 2, '2|1|0')")),
+            2);
     }
     const QByteArray newer = FileBytes(meeting);
     ASSERT_TRUE(PutBytes(meeting + QStringLiteral(".替换前"), older, 60));
@@ -316,7 +316,8 @@ TEST(StartUp, ACopyTheCheckCannotReadIsKeptAndSaid)
     ASSERT_TRUE(PutBytes(meeting, QByteArray(newer.size(), '\0'), 0));
     const QString sysDb = gSysPath.SysDB;
     ASSERT_TRUE(QFile::rename(sysDb, sysDb + QStringLiteral(".替换前")));
-    for (const QString& unreadable : {meeting + QStringLiteral(".替换前-2"), sysDb + QStringLiteral(".替换前")})
+    for (const QString& unreadable :
+         {meeting + QStringLiteral(".替换前-2"), sysDb + QStringLiteral(".替换前")})
         ASSERT_TRUE(QFile::setPermissions(unreadable, {}));
     const auto soundness = gDatabaseSoundness;
     gDatabaseSoundness = [](const QString& file, bool isMeeting, QString* why) {
@@ -344,7 +345,8 @@ TEST(StartUp, ACopyTheCheckCannotReadIsKeptAndSaid)
     for (const QString& line :
          {QStringLiteral("会议.QMF 时程序中断，已从 会议.QMF.替换前 放回"),
           QStringLiteral("会议.QMF 时留下的 会议.QMF.替换前-2 未删除（无法检查它是否完好"),
-          QStringLiteral("SysDB.mdb 不在了，SysDB.mdb.替换前（"), QStringLiteral("无法检查是否完好，均保留未动")})
+          QStringLiteral("SysDB.mdb 不在了，SysDB.mdb.替换前（"),
+          QStringLiteral("无法检查是否完好，均保留未动")})
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
     // The box that ends the start names the copy too: the log is not all the operator sees.
     EXPECT_FALSE(CheckSysRes(app.root()));

@@ -333,9 +333,9 @@ TEST_F(MainWindowMeetFiles, StartKeepsEveryMeetingInTheTemporaryFolder)
     const QString picture = gSysPath.Temp + QStringLiteral("093015123.jpg");
     struct Case {
         const char* name;
-        bool named;                                  // Vote.ini names the meeting in the folder
+        bool named;                                         // Vote.ini names the meeting in the folder
         std::function<bool(const QString&, QString*)> make; // what else is done to it
-        bool held = false;                           // another program holds it while the program starts
+        bool held = false; // another program holds it while the program starts
     };
     const RefusedFile refused = RefusedMeetingFiles().front();
     const Case cases[] = {
@@ -379,7 +379,8 @@ TEST_F(MainWindowMeetFiles, StartKeepsEveryMeetingInTheTemporaryFolder)
         QFile log(gSysPath.ErrLog);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
-        EXPECT_TRUE(logged.contains(QStringLiteral("中本程序留下的 1 个文件：093015123.jpg"))) << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("中本程序留下的 1 个文件：093015123.jpg")))
+            << logged.toStdString();
         EXPECT_TRUE(logged.contains(QStringLiteral("中的 临时.QMF 是数据库文件"))) << logged.toStdString();
         delete frmMain::instance();
     }

@@ -194,7 +194,8 @@ TEST_F(MeetFileTest, FailedNewMeetingLeavesNoFileAndTheOldMeetingOpen)
          QStringLiteral("无法读取会议模板文件：") + gSysPath.MeetVoteTemplate},
         {"folder missing", false, false, gSysPath.MeetFile + QStringLiteral("无此目录/新.QMF"),
          QStringLiteral("无法写入文件 ") + gSysPath.MeetFile + QStringLiteral("无此目录/新.QMF：")},
-        {"disk full", false, true, full, QStringLiteral("无法写入文件 ") + full + QStringLiteral("：磁盘空间不足")},
+        {"disk full", false, true, full,
+         QStringLiteral("无法写入文件 ") + full + QStringLiteral("：磁盘空间不足")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -481,8 +482,8 @@ TEST_F(MeetFileTest, AMeetingVoteIniCannotRecordIsSaidAndRecordedOnceItCan)
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
         EXPECT_TRUE(logged.contains(QStringLiteral("先前未能写入 ") + ini +
-                                    QStringLiteral(" 的 [syspar] meetfile=") + QFileInfo(c.target).fileName() +
-                                    QStringLiteral(" 现已写入")))
+                                    QStringLiteral(" 的 [syspar] meetfile=") +
+                                    QFileInfo(c.target).fileName() + QStringLiteral(" 现已写入")))
             << logged.toStdString();
         gMeetFileWindow.flashMeetTitle = {};
     }
