@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QStringDecoder>
@@ -273,14 +274,113 @@ bool IniFile::write(const QString& file, const QString& section, const QString& 
     return write(file, QList<Entry>{{section, key, value}}, error);
 }
 
+namespace {
+
+QMutex& heldMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, QList<IniFile::Entry>>& heldValues()
+{
+    static QHash<QString, QList<IniFile::Entry>> h;
+    return h;
+}
+
+} // namespace
+
+QString IniFile::entryText(const QList<Entry>& entries)
+{
+    QStringList out;
+    for (const Entry& e : entries)
+        out << QStringLiteral("[%1] %2=%3").arg(e.section, e.key, e.value);
+    return out.join(QStringLiteral("，"));
+}
+
+void IniFile::hold(const QString& file, const QList<Entry>& entries)
+{
+    QMutexLocker lock(&heldMutex());
+    QList<Entry>& held = heldValues()[file];
+    for (const Entry& e : entries) {
+        held.removeIf([&e](const Entry& h) { return same(h.section, e.section) && same(h.key, e.key); });
+        held.append(e);
+    }
+}
+
+void IniFile::dropHeld(const QString& file, const QString& section, const QString& key)
+{
+    QMutexLocker lock(&heldMutex());
+    auto it = heldValues().find(file);
+    if (it == heldValues().end())
+        return;
+    it->removeIf([&](const Entry& h) { return same(h.section, section) && same(h.key, key); });
+    if (it->isEmpty())
+        heldValues().erase(it);
+}
+
+QList<IniFile::Entry> IniFile::held(const QString& file)
+{
+    QMutexLocker lock(&heldMutex());
+    return heldValues().value(file);
+}
+
+QStringList IniFile::filesWithHeld()
+{
+    QMutexLocker lock(&heldMutex());
+    return heldValues().keys();
+}
+
+bool IniFile::writeHeld(const QString& file, QString* error)
+{
+    const QList<Entry> waiting = held(file);
+    if (waiting.isEmpty())
+        return true;
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
+        {
+            QMutexLocker lock(&heldMutex());
+            heldValues().remove(file);
+        }
+        ShowErr(QStringLiteral("IniFile_write"),
+                QStringLiteral("%1 所在的文件夹已不在，未能写入的 %2 不再写入")
+                    .arg(QDir::toNativeSeparators(file), entryText(waiting)),
+                false, true);
+        return true;
+    }
+    return write(file, QList<Entry>{}, error);
+}
+
 bool IniFile::write(const QString& file, const QList<Entry>& entries, QString* error)
 {
     bool exists = false;
     QStringList lines = readLines(file, &exists, true);
-    for (const Entry& e : entries)
+    // What an earlier write could not put in goes first: a value of this write wins.
+    const QList<Entry> waiting = held(file);
+    for (const Entry& e : waiting + entries)
         setInLines(lines, e.section, e.key, e.value);
     forget(file);
-    return writeLines(file, lines, error);
+    if (!writeLines(file, lines, error))
+        return false;
+    if (!waiting.isEmpty()) {
+        {
+            QMutexLocker lock(&heldMutex());
+            auto it = heldValues().find(file);
+            // Only what was written: a value held meanwhile for the same key stays held.
+            if (it != heldValues().end()) {
+                for (const Entry& w : waiting)
+                    it->removeIf([&w](const Entry& h) {
+                        return same(h.section, w.section) && same(h.key, w.key) && h.value == w.value;
+                    });
+                if (it->isEmpty())
+                    heldValues().erase(it);
+            }
+        }
+        ShowErr(QStringLiteral("IniFile_write"),
+                QStringLiteral("先前未能写入 %1 的 %2 现已写入")
+                    .arg(QDir::toNativeSeparators(file), entryText(waiting)),
+                false, true);
+    }
+    return true;
 }
 
 bool IniFile::removeSection(const QString& file, const QString& section, QString* error)

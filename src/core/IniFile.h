@@ -24,6 +24,23 @@ public:
     // Writes every key in one save of the file, in order: the file holds all
     // of them or, when it cannot be written, none.
     static bool write(const QString& file, const QList<Entry>& entries, QString* error = nullptr);
+    // Values a write could not put into the file (a full disk), held until the
+    // file takes them: every later write of that file carries them, in the
+    // same save and ahead of its own values (which win for the same key), and
+    // writeHeld() tries them on their own. A value held again for the same
+    // key replaces the one held. Once written, the log says so.
+    static void hold(const QString& file, const QList<Entry>& entries);
+    // Lets go of a held value that the file no longer needs (it holds it, or
+    // something newer was decided).
+    static void dropHeld(const QString& file, const QString& section, const QString& key);
+    static QList<Entry> held(const QString& file);
+    // The values as the log names them: "[section] key=value，…".
+    static QString entryText(const QList<Entry>& entries);
+    // The files values are held for.
+    static QStringList filesWithHeld();
+    // Writes what is held for the file; true when nothing is held any more.
+    // Values held for a file whose folder is gone are let go (and logged).
+    static bool writeHeld(const QString& file, QString* error = nullptr);
     // Removes a section with all its keys. False when the file cannot be written.
     static bool removeSection(const QString& file, const QString& section, QString* error = nullptr);
     // Key names of a section, in file order.

@@ -8,12 +8,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <tuple>
@@ -67,19 +69,6 @@ bool SetupDir(const QString& path)
     return true;
 }
 
-void KillFolderFiles(const QString& folder)
-{
-    QDir d(folder);
-    const QStringList files = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& f : files) {
-        // An open database that lies here (a meeting opened from the temporary
-        // folder) stays, with its journals.
-        if (UseOfOpenDatabase(d.filePath(f)) != OpenDatabaseUse::None)
-            continue;
-        d.remove(f);
-    }
-}
-
 int32_t DelFile(const QString& path)
 {
     if (!ExistFile(path))
@@ -93,6 +82,8 @@ namespace {
 
 const QString kRecoverWhere = QStringLiteral("mdlFile_RecoverReplacedFiles");
 
+const char* const kLogSuffixes[] = {"-wal", "-journal", "-shm"};
+
 QString SystemWords() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 bool RenameOver(const QString& from, const QString& to)
@@ -100,25 +91,31 @@ bool RenameOver(const QString& from, const QString& to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// A free name beside the file for a broken copy of it: "会议.损坏-20260512093000.QMF".
-QString BrokenAsideName(const QString& file)
+bool Taken(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+// A free name beside the file for a copy of it kept aside, the word saying
+// why: "会议.损坏-20260512093000.QMF". Free for its logs too, so that none of
+// an earlier kept file's is taken over.
+QString KeptAsideName(const QString& file, const QString& word)
 {
     const QFileInfo fi(file);
-    const QString stem =
-        fi.path() + QLatin1Char('/') + (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) +
-        QStringLiteral(".损坏-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString stem = fi.path() + QLatin1Char('/') +
+                         (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) + QLatin1Char('.') +
+                         word + QLatin1Char('-') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
     QString name = stem + ext;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+    for (int n = 2; !NameFreeWithLogs(name); ++n)
         name = stem + QLatin1Char('-') + QString::number(n) + ext;
     return name;
 }
 
-const char* const kLogSuffixes[] = {"-wal", "-journal", "-shm"};
-
-// The file starts as an SQLite database does.
+// The file starts as an SQLite database does (a regular file only: a pipe is never opened).
 bool HasDatabaseHeader(const QString& path)
 {
+    const QFileInfo fi(path);
+    if (fi.isSymLink() || !fi.isFile())
+        return false;
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
 }
@@ -142,6 +139,23 @@ bool MoveLogs(const QString& from, const QString& to, QString* why)
     return true;
 }
 
+// Keeps a file aside under a name of its own (KeptAsideName), with its logs;
+// the name goes to *kept.
+bool KeepAside(const QString& file, const QString& like, const QString& word, QString* kept, QString* why)
+{
+    const QString aside = KeptAsideName(like, word);
+    if (!RenameOver(file, aside)) {
+        *why = SystemWords();
+        return false;
+    }
+    if (!MoveLogs(file, aside, why)) {
+        RenameOver(aside, file);
+        return false;
+    }
+    *kept = QFileInfo(aside).fileName();
+    return true;
+}
+
 // Puts the sound copy `aside` in the place of `live`, which is missing, empty
 // or broken; a broken one is kept beside under a name of its own, with its
 // logs, so that nothing of it is replayed into the copy put back. The name it
@@ -158,7 +172,7 @@ bool PutBack(const QString& aside, const QString& live, QString* kept, QString* 
         }
         return true;
     }
-    const QString broken = BrokenAsideName(live);
+    const QString broken = KeptAsideName(live, QStringLiteral("损坏"));
     // A second name keeps the broken file in its place until the copy
     // replaces it in one step; its logs go with it first, so that none of
     // them is replayed into the copy.
@@ -189,37 +203,162 @@ bool PutBack(const QString& aside, const QString& live, QString* kept, QString* 
     return true;
 }
 
+// "a、b、c" of at most ten names, "等" after them when there are more.
+QString NameList(const QStringList& names)
+{
+    constexpr int kListed = 10;
+    return names.mid(0, kListed).join(QStringLiteral("、")) +
+           (names.size() > kListed ? QStringLiteral(" 等%1个").arg(names.size()) : QString());
+}
+
+QString InBrackets(const QString& why)
+{
+    return why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）");
+}
+
 } // namespace
+
+bool NameFreeWithLogs(const QString& path)
+{
+    if (Taken(path))
+        return false;
+    for (const char* suffix : kLogSuffixes)
+        if (Taken(path + QLatin1String(suffix)))
+            return false;
+    return true;
+}
+
+void KillFolderFiles(const QString& folder)
+{
+    // The names the program gives what it puts here: the pictures sent to the
+    // chairman screen ("hhmmss" and the milliseconds, also as an earlier
+    // version's save left one) and received files landing before they are checked.
+    static const QRegularExpression kOwn(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{7,9}\\.jpg(?:\\.[A-Za-z]{6})?|recv-.+")));
+    const QDir d(folder);
+    const QFileInfoList entries = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // A database found here is someone's: it stays, with its logs.
+    QSet<QString> databases;
+    for (const QFileInfo& fi : entries)
+        if (HasDatabaseHeader(fi.filePath()))
+            databases.insert(fi.fileName());
+    const auto logOfDatabase = [&databases](const QString& name) {
+        for (const char* suffix : kLogSuffixes)
+            if (name.endsWith(QLatin1String(suffix)) && databases.contains(name.chopped(int(strlen(suffix)))))
+                return true;
+        return false;
+    };
+    const QString named = gSysPar.meetfile;
+    const auto namedBySettings = [&named](const QString& path) {
+        if (named.isEmpty())
+            return false;
+        if (SameFileNoOpen(path, named))
+            return true;
+        for (const char* suffix : kLogSuffixes)
+            if (SameFileNoOpen(path, named + QLatin1String(suffix)))
+                return true;
+        return false;
+    };
+    QStringList removed, failed, keptDatabases, keptOthers;
+    for (const QFileInfo& fi : entries) {
+        const QString name = fi.fileName();
+        const QString path = fi.filePath();
+        const bool database = databases.contains(name);
+        // An open database and the meeting the settings name stay, with their logs.
+        if (UseOfOpenDatabase(path) != OpenDatabaseUse::None || namedBySettings(path)) {
+            if (database)
+                keptDatabases << name;
+            continue;
+        }
+        const bool ours = !SaveLeftoverOf(name).isEmpty() ||
+                          (!database && !logOfDatabase(name) && kOwn.match(name).hasMatch());
+        if (!ours) {
+            if (database)
+                keptDatabases << name;
+            else if (!logOfDatabase(name))
+                keptOthers << name;
+            continue;
+        }
+        if (QFile::remove(path))
+            removed << name;
+        else
+            failed << name;
+    }
+    const QString where = QStringLiteral("mdlFile_KillFolderFiles");
+    const QString shown = QDir::toNativeSeparators(d.absolutePath());
+    if (!removed.isEmpty())
+        ShowErr(where,
+                QStringLiteral("已删除临时文件夹 %1 中本程序留下的 %2 个文件：%3")
+                    .arg(shown)
+                    .arg(removed.size())
+                    .arg(NameList(removed)),
+                false, true);
+    if (!failed.isEmpty())
+        ShowErr(where,
+                QStringLiteral("临时文件夹 %1 中本程序留下的 %2 无法删除").arg(shown, NameList(failed)),
+                false, true);
+    if (!keptDatabases.isEmpty())
+        ShowErr(where,
+                QStringLiteral("临时文件夹 %1 中的 %2 是数据库文件（如会议文件），予以保留；"
+                               "这个文件夹每次启动时都会清理，会议文件请另存到其他文件夹")
+                    .arg(shown, NameList(keptDatabases)),
+                false, true);
+    if (!keptOthers.isEmpty())
+        ShowErr(where,
+                QStringLiteral("临时文件夹 %1 中的 %2 不是本程序留下的临时文件，予以保留")
+                    .arg(shown, NameList(keptOthers)),
+                false, true);
+}
 
 int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness, const QString& onlyLive)
 {
     static const QRegularExpression kAside(
         QRegularExpression::anchoredPattern(QStringLiteral("(.+)\\.替换前(?:-([0-9]{1,9}))?")));
-    // A kept copy of a replaced meeting file (and of its log) on its way.
+    // A kept copy of a replaced meeting file (and of its log) on its way: the
+    // meeting file it is a copy of is "<stem><ext>".
     static const QRegularExpression kKeptCopy(QRegularExpression::anchoredPattern(
-        QStringLiteral(".+\\.被替换-[0-9]{14}(?:-[0-9]{1,9})?(?:\\.[^./]+)?(?:-wal)?\\.vtcopy")));
+        QStringLiteral("(.+)\\.被替换-[0-9]{14}(?:-[0-9]{1,9})?(\\.[^./]+?)?(?:-wal)?\\.vtcopy")));
     struct Aside {
         QString path;
         QDateTime modified;
         int n = 1;
+        bool copying = false; // a copy of the live file on its way to its second name (".vtcopy")
     };
     const QDir dir(folder);
     const auto ours = [&onlyLive](const QString& live) { return onlyLive.isEmpty() || live == onlyLive; };
+    const auto shown = [](const QString& path) { return QFileInfo(path).fileName(); };
     std::map<QString, std::vector<Aside>> byLive;
     for (const QFileInfo& fi :
          dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         const QString name = fi.fileName();
-        // A copy cut short, on its way to a second name or to a kept copy.
+        // A copy made where the file system has no second names; it is complete
+        // (written whole), and goes as the second name it was to become goes.
         if (name.endsWith(QLatin1String(".vtcopy"))) {
-            const QString to = name.chopped(7);
-            const auto m = kAside.match(to);
-            if ((m.hasMatch() && ours(m.captured(1))) ||
-                (onlyLive.isEmpty() && kKeptCopy.match(name).hasMatch())) {
+            const auto m = kAside.match(name.chopped(7));
+            if (m.hasMatch() && ours(m.captured(1))) {
+                byLive[dir.filePath(m.captured(1))].push_back(
+                    {fi.filePath(), fi.lastModified(), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(),
+                     true});
+                continue;
+            }
+            const auto k = kKeptCopy.match(name);
+            if (!k.hasMatch() || !onlyLive.isEmpty())
+                continue;
+            // The copy was cut short before the meeting file it copies was
+            // replaced: while that file is there, nothing is lost with it.
+            const QString meeting = dir.filePath(k.captured(1) + k.captured(2));
+            if (QFileInfo(meeting).isFile()) {
                 if (QFile::remove(fi.filePath()))
                     ShowErr(kRecoverWhere,
                             QStringLiteral("已删除上次替换时中断留下的 %1")
                                 .arg(QDir::toNativeSeparators(fi.filePath())),
                             false, true);
+            } else {
+                ShowErr(kRecoverWhere,
+                        QStringLiteral(
+                            "上次替换时中断留下的 %1 予以保留：它旁边没有 %2，它可能是这个会议唯一的副本")
+                            .arg(QDir::toNativeSeparators(fi.filePath()), shown(meeting)),
+                        false, true);
             }
             continue;
         }
@@ -228,10 +367,25 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             byLive[dir.filePath(m.captured(1))].push_back(
                 {fi.filePath(), fi.lastModified(), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
     }
-    const auto check = [&soundness](const QString& file, QString* why) {
-        return soundness ? soundness(file, why) : DbSoundness::Unknown;
+    // Each file is checked once.
+    std::map<QString, std::pair<DbSoundness, QString>> checked;
+    const auto check = [&](const QString& file, QString* why) {
+        auto it = checked.find(file);
+        if (it == checked.end()) {
+            QString said;
+            const DbSoundness state = soundness ? soundness(file, &said) : DbSoundness::Unknown;
+            it = checked.emplace(file, std::make_pair(state, said)).first;
+        }
+        if (why)
+            *why = it->second.second;
+        return it->second.first;
     };
-    const auto shown = [](const QString& path) { return QFileInfo(path).fileName(); };
+    // In a folder the program may not write nothing can be put back, kept
+    // aside or removed, and no check there tells a sound copy from a broken one.
+    QString readOnly;
+    if (!byLive.empty() &&
+        ::faccessat(AT_FDCWD, QFile::encodeName(dir.absolutePath()).constData(), W_OK, AT_EACCESS) != 0)
+        readOnly = SystemWords();
     int putBack = 0;
     for (auto& [live, asides] : byLive) {
         const QFileInfo li(live);
@@ -239,6 +393,17 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
         if (li.isSymLink() || (li.exists() && !li.isFile()))
             continue;
         const QString liveName = QDir::toNativeSeparators(live);
+        if (!readOnly.isEmpty()) {
+            QStringList names;
+            for (const Aside& a : asides)
+                names << shown(a.path);
+            ShowErr(kRecoverWhere,
+                    QStringLiteral("%1 所在的文件夹是只读的（%2），上次替换它时留下的 %3 无法检查，"
+                                   "也无法放回或删除，均保留未动")
+                        .arg(liveName, readOnly, names.join(QStringLiteral("、"))),
+                    false, true);
+            continue;
+        }
         QString why;
         const DbSoundness state = !li.exists()     ? DbSoundness::Broken
                                   : li.size() == 0 ? DbSoundness::Broken
@@ -255,36 +420,45 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
                     false, true);
             continue;
         }
+        // What the other copies are measured against: the file in place, or the copy put back.
+        QDateTime inPlace = li.lastModified();
+        QString inPlaceName = shown(live);
         if (state == DbSoundness::Broken) {
             // The newest copy that opens as a sound database goes back.
             std::sort(asides.begin(), asides.end(), [](const Aside& a, const Aside& b) {
-                return std::tie(a.modified, a.n) > std::tie(b.modified, b.n);
+                return std::tie(a.modified, a.n, a.copying) > std::tie(b.modified, b.n, b.copying);
             });
             auto chosen = asides.end();
-            QStringList refused;
+            QStringList broken, unchecked;
             for (auto it = asides.begin(); it != asides.end(); ++it) {
                 QString asideWhy;
-                if (check(it->path, &asideWhy) == DbSoundness::Sound) {
+                const DbSoundness asideState = check(it->path, &asideWhy);
+                if (asideState == DbSoundness::Sound) {
                     chosen = it;
                     break;
                 }
-                refused << shown(it->path) + (asideWhy.isEmpty()
-                                                  ? QString()
-                                                  : QStringLiteral("（") + asideWhy + QStringLiteral("）"));
+                (asideState == DbSoundness::Broken ? broken : unchecked)
+                    << shown(it->path) + InBrackets(asideWhy);
             }
-            const QString what = !li.exists() ? QStringLiteral("不在了")
-                                 : li.size() == 0
-                                     ? QStringLiteral("是空文件")
-                                     : QStringLiteral("不是完好的数据库（") + why + QStringLiteral("）");
+            const QString what = !li.exists()     ? QStringLiteral("不在了")
+                                 : li.size() == 0 ? QStringLiteral("是空文件")
+                                                  : QStringLiteral("不是完好的数据库") + InBrackets(why);
             if (chosen == asides.end()) {
-                // Files that are no database at all (a user's of these names) are not worth a line.
-                const bool database = std::any_of(asides.begin(), asides.end(),
-                                                  [](const Aside& a) { return HasDatabaseHeader(a.path); }) ||
-                                      HasDatabaseHeader(live);
+                // Files that are no database at all (a user's of these names)
+                // are not worth a line; a copy that could not be checked always is.
+                const bool database = !unchecked.isEmpty() || HasDatabaseHeader(live) ||
+                                      std::any_of(asides.begin(), asides.end(),
+                                                  [](const Aside& a) { return HasDatabaseHeader(a.path); });
+                QStringList parts;
+                if (!broken.isEmpty())
+                    parts << QStringLiteral("它旁边的 %1 不是完好的数据库")
+                                 .arg(broken.join(QStringLiteral("、")));
+                if (!unchecked.isEmpty())
+                    parts << QStringLiteral("%1 无法检查是否完好").arg(unchecked.join(QStringLiteral("、")));
                 if (database)
                     ShowErr(kRecoverWhere,
-                            QStringLiteral("%1 %2，它旁边的 %3 也都不是完好的数据库，均保留未动")
-                                .arg(liveName, what, refused.join(QStringLiteral("、"))),
+                            QStringLiteral("%1 %2，%3，均保留未动")
+                                .arg(liveName, what, parts.join(QStringLiteral("，"))),
                             false, true);
                 continue;
             }
@@ -303,26 +477,50 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
                                     : QStringLiteral("；原来的文件%1，已另存为 %2").arg(what, kept)),
                 false, true);
             ++putBack;
+            inPlace = chosen->modified;
+            inPlaceName = shown(chosen->path);
             asides.erase(chosen);
         }
-        // The file in place opens as a sound database: each other name of it, or of an older self, goes.
-        for (const Aside& a : asides)
-            if (QFile::remove(a.path))
+        // A copy goes only when it opens as a sound database and holds nothing
+        // newer than the file in place; any other is kept aside, as a broken
+        // file in place is. A copy on its way to a second name was made of the
+        // file in place, which opens as a sound one.
+        for (const Aside& a : asides) {
+            QString asideWhy;
+            const bool copyOfSound = state == DbSoundness::Sound && a.copying;
+            const DbSoundness asideState = copyOfSound ? DbSoundness::Sound : check(a.path, &asideWhy);
+            if (copyOfSound || (asideState == DbSoundness::Sound && a.modified <= inPlace)) {
+                if (QFile::remove(a.path))
+                    ShowErr(kRecoverWhere,
+                            QStringLiteral("已删除上次替换 %1 时留下的 %2").arg(liveName, shown(a.path)),
+                            false, true);
+                continue;
+            }
+            const QString reason = asideState == DbSoundness::Broken
+                                       ? QStringLiteral("它不是完好的数据库") + InBrackets(asideWhy)
+                                   : asideState == DbSoundness::Unknown
+                                       ? QStringLiteral("无法检查它是否完好") + InBrackets(asideWhy)
+                                       : QStringLiteral("它比 %1 新").arg(inPlaceName);
+            QString kept, failed;
+            if (KeepAside(a.path, live,
+                          asideState == DbSoundness::Broken ? QStringLiteral("损坏") : QStringLiteral("保留"),
+                          &kept, &failed))
                 ShowErr(kRecoverWhere,
-                        QStringLiteral("已删除上次替换 %1 时留下的 %2").arg(liveName, shown(a.path)), false,
-                        true);
+                        QStringLiteral("上次替换 %1 时留下的 %2 未删除（%3），已另存为 %4")
+                            .arg(liveName, shown(a.path), reason, kept),
+                        false, true);
+            else
+                ShowErr(kRecoverWhere,
+                        QStringLiteral("上次替换 %1 时留下的 %2 未删除（%3），也无法另存：%4")
+                            .arg(liveName, shown(a.path), reason, failed),
+                        false, true);
+        }
     }
     return putBack;
 }
 
 int RemoveSaveLeftovers(const QStringList& files)
 {
-    // Six letters, as Qt names the complete copy it renames into place; a
-    // word of one case or a capitalised one is a name a user gave.
-    static const QRegularExpression kWord(
-        QRegularExpression::anchoredPattern(QStringLiteral("[a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5}")));
-    static const QRegularExpression kLeft(
-        QRegularExpression::anchoredPattern(QStringLiteral("(.+)\\.(?:([A-Za-z]{6})|copying)")));
     // Each folder is listed once, for all of its files.
     std::map<QString, std::map<QString, QString>> byFolder; // folder -> file name -> the file as given
     for (const QString& file : files) {
@@ -334,9 +532,8 @@ int RemoveSaveLeftovers(const QStringList& files)
         for (const QFileInfo& e :
              QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
             const QString name = e.fileName();
-            const auto m = kLeft.match(name);
-            const auto file = m.hasMatch() ? names.find(m.captured(1)) : names.end();
-            if (file == names.end() || (!m.captured(2).isEmpty() && kWord.match(m.captured(2)).hasMatch()))
+            const auto file = names.find(SaveLeftoverOf(name));
+            if (file == names.end())
                 continue;
             if (QFile::remove(e.filePath())) {
                 ++removed;
@@ -365,7 +562,7 @@ bool CopyFileTo(const QString& source, const QString& target, QString* why)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(in.errorString());
-    QSaveFile out(target);
+    WholeFile out(target);
     if (!OpenWhole(out, &reason))
         return fail(reason);
     constexpr qint64 kChunk = 1 << 20;
@@ -386,7 +583,184 @@ QString WriteFailureWords(const QString& systemText)
     return systemText.isEmpty() ? QStringLiteral("无法写入文件") : systemText;
 }
 
-bool OpenWhole(QSaveFile& f, QString* why)
+namespace {
+
+const QString kSaveMark = QStringLiteral(".vtsave");
+
+QString SixLetters()
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString out;
+    for (int i = 0; i < 6; ++i)
+        out += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))]);
+    return out;
+}
+
+mode_t ModeOf(QFileDevice::Permissions p)
+{
+    mode_t m = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
+        {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ReadUser, S_IRUSR},
+        {QFileDevice::WriteUser, S_IWUSR},  {QFileDevice::ExeUser, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP},  {QFileDevice::WriteGroup, S_IWGRP},
+        {QFileDevice::ExeGroup, S_IXGRP},   {QFileDevice::ReadOther, S_IROTH},
+        {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto& [flag, bit] : bits)
+        if (p.testFlag(flag))
+            m |= bit;
+    return m;
+}
+
+} // namespace
+
+QString SaveLeftoverName(const QString& file, const QString& letters)
+{
+    const QFileInfo fi(file);
+    return fi.path() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.') + letters + kSaveMark;
+}
+
+QString SaveLeftoverOf(const QString& fileName)
+{
+    static const QRegularExpression kMarked(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.(.+)\\.[A-Za-z0-9]{6}\\.vtsave")));
+    const auto m = kMarked.match(fileName);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+WholeFile::WholeFile(const QString& target) : target_(target) {}
+
+WholeFile::~WholeFile()
+{
+    if (writing_)
+        cancelWriting();
+}
+
+QString WholeFile::fileName() const { return target_; }
+
+bool WholeFile::open(OpenMode mode)
+{
+    const auto refuse = [this](int error) {
+        setErrorString(qt_error_string(error));
+        return false;
+    };
+    if (writing_ || isOpen() || !(mode & WriteOnly) || (mode & (ReadOnly | Append)))
+        return refuse(EINVAL);
+    // A link is followed: the file it names is the one replaced.
+    QFileInfo fi(target_);
+    QString final = target_;
+    for (int depth = 0; depth < 128 && fi.isSymLink(); ++depth) {
+        final = fi.symLinkTarget();
+        fi.setFile(final);
+    }
+    const QByteArray finalName = QFile::encodeName(final);
+    struct stat existing {};
+    const bool exists = ::stat(finalName.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return refuse(EISDIR);
+    if (exists && ::access(finalName.constData(), W_OK) != 0)
+        return refuse(errno);
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(QFile::encodeName(fi.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#endif
+    nameless_ = fd >= 0;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        named_ = SaveLeftoverName(final, SixLetters());
+        fd = ::open(QFile::encodeName(named_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        named_.clear();
+        return refuse(error);
+    }
+    if (exists) {
+        ::fchmod(fd, existing.st_mode & 07777);
+        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
+            (void)!::fchown(fd, existing.st_uid, existing.st_gid);
+    }
+    setFileName(named_);
+    if (!QFile::open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        const QString said = errorString();
+        ::close(fd);
+        dropTemporary();
+        setErrorString(said);
+        return false;
+    }
+    final_ = final;
+    writing_ = true;
+    return true;
+}
+
+bool WholeFile::setPermissions(Permissions permissions)
+{
+    if (!writing_)
+        return QFile::setPermissions(target_, permissions);
+    if (::fchmod(handle(), ModeOf(permissions)) == 0)
+        return true;
+    setErrorString(qt_error_string(errno));
+    return false;
+}
+
+void WholeFile::dropTemporary()
+{
+    if (!named_.isEmpty())
+        ::unlink(QFile::encodeName(named_).constData());
+    named_.clear();
+}
+
+void WholeFile::cancelWriting()
+{
+    if (!writing_)
+        return;
+    QFile::close();
+    dropTemporary();
+    writing_ = false;
+}
+
+bool WholeFile::commit()
+{
+    if (!writing_)
+        return false;
+    if (error() != QFileDevice::NoError) {
+        const QString said = errorString();
+        cancelWriting();
+        setErrorString(said);
+        return false;
+    }
+    const auto fail = [this](int error) {
+        QFile::close();
+        dropTemporary();
+        writing_ = false;
+        setErrorString(qt_error_string(error));
+        return false;
+    };
+    // rename() puts a named file in place in one step: a nameless one gets its
+    // marked name first.
+    if (nameless_) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(handle());
+        for (int tries = 0; named_.isEmpty() && tries < 100; ++tries) {
+            const QString name = SaveLeftoverName(final_, SixLetters());
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                         AT_SYMLINK_FOLLOW) == 0)
+                named_ = name;
+            else if (errno != EEXIST)
+                return fail(errno);
+        }
+        if (named_.isEmpty())
+            return fail(EEXIST);
+    }
+    QFile::close();
+    if (::rename(QFile::encodeName(named_).constData(), QFile::encodeName(final_).constData()) != 0)
+        return fail(errno);
+    named_.clear();
+    writing_ = false;
+    return true;
+}
+
+bool OpenWhole(WholeFile& f, QString* why)
 {
     if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return true;
@@ -395,7 +769,7 @@ bool OpenWhole(QSaveFile& f, QString* why)
     return false;
 }
 
-bool WriteWhole(QSaveFile& f, const char* data, qint64 size, QString* why)
+bool WriteWhole(WholeFile& f, const char* data, qint64 size, QString* why)
 {
     if (f.write(data, size) == size)
         return true;
@@ -407,12 +781,12 @@ bool WriteWhole(QSaveFile& f, const char* data, qint64 size, QString* why)
     return false;
 }
 
-bool WriteWhole(QSaveFile& f, const QByteArray& bytes, QString* why)
+bool WriteWhole(WholeFile& f, const QByteArray& bytes, QString* why)
 {
     return WriteWhole(f, bytes.constData(), bytes.size(), why);
 }
 
-bool CommitWhole(QSaveFile& f, QString* why)
+bool CommitWhole(WholeFile& f, QString* why)
 {
     // The bytes reach the disk before the file takes the old one's place; the
     // disk says here whether it could keep them.
@@ -433,7 +807,7 @@ bool CommitWhole(QSaveFile& f, QString* why)
 bool SaveFileWhole(const QString& path, const QByteArray& bytes, QString* why,
                    std::optional<QFileDevice::Permissions> permissions)
 {
-    QSaveFile f(path);
+    WholeFile f(path);
     if (!OpenWhole(f, why))
         return false;
     if (permissions && !f.setPermissions(*permissions)) {

@@ -2,14 +2,12 @@
 // File and path procedures of the whole program. Paths use "/" between
 // folders; a path is absolute when it begins with "/".
 #include <QDateTime>
-#include <QFileDevice>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-class QSaveFile;
 
 namespace vt {
 
@@ -28,14 +26,22 @@ QString AddBackslash(const QString& path);
 // Creates every missing folder of the path up to its last "/" (the part after
 // it is not created).
 bool SetupDir(const QString& path);
-// Deletes the normal files of a folder, not its sub-folders, nor the files
-// of an open database (see UseOfOpenDatabase).
+// Empties the program's temporary folder of what the program itself left
+// there: files under names only it makes there (chairman-screen pictures,
+// received files landing before they are checked, leftovers of a whole-file
+// write), never a database among them, nor a file of an open database, nor
+// the meeting file the settings name. Any other file (a meeting the operator
+// saved or opened there) stays, and so do the sub-folders. What it removed
+// and what it kept is said in the log.
 void KillFolderFiles(const QString& folder);
 // 1 when the file does not exist; otherwise non-zero on success, 0 on failure.
 int32_t DelFile(const QString& path);
 // While a live file is replaced by a received one, its former self also goes
 // by this name beside it, so that the replacement can be undone.
 QString ReplacedAsideName(const QString& file);
+// Neither the path nor a log of a database of that name ("-wal", "-journal",
+// "-shm") is taken: a file kept under it takes over no other file's logs.
+bool NameFreeWithLogs(const QString& path);
 
 // What start-up makes of a database file: it opens as a sound database of
 // the program (checked as an opening checks it), it does not (damaged, not
@@ -45,39 +51,80 @@ enum class DbSoundness { Sound, Broken, Unknown };
 using SoundnessCheck = std::function<DbSoundness(const QString& file, QString* why)>;
 // What a replacement stopped midway left in a folder, for the databases the
 // program swaps there (only the file named `onlyLive` when given): their
-// second names "<name>.替换前" and "<name>.替换前-N", and copies cut short on
-// their way (a second name, or "<kept copy>.被替换-<time>…", with ".vtcopy"). A
-// second name goes only while the file in its place opens as a sound
-// database. When that file is missing, empty or broken, the newest second
-// name that opens as a sound database is put back, and a broken file is kept
-// beside it as "<stem>.损坏-<time>.<ext>" with its logs; with no sound copy,
-// or while soundness cannot be told, nothing is touched. Each step is said in
-// the log. The number of files put back.
+// second names "<name>.替换前" and "<name>.替换前-N", and copies on their way
+// (to a second name, or to "<kept copy>.被替换-<time>…", with ".vtcopy").
+// When the file in place is missing, empty or broken, the newest copy that
+// opens as a sound database is put back, and a broken file is kept beside it
+// as "<stem>.损坏-<time>.<ext>" with its logs; with no sound copy, or while
+// the file's soundness cannot be told, nothing is touched. A copy then goes
+// only when it opens as a sound database and is not newer than the file in
+// place (a copy on its way to a second name: when that file is sound); any
+// other is kept aside the same way, as "<stem>.损坏-<time>.<ext>" when it is
+// broken, "<stem>.保留-<time>.<ext>" when it cannot be checked or is newer. A
+// copy on its way to a kept copy goes while the meeting file it copies is
+// there. In a folder the program may not write, nothing is touched and the
+// log says the folder is read-only. Each step is said in the log. The number
+// of files put back.
 int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
                          const QString& onlyLive = {});
-// What a save stopped midway left beside each of the files: the complete new
-// copy that the save links as "<name>.XXXXXX" (six letters) before it renames
-// it into place, and "<name>.copying". A name whose letters read as a word
-// (one case, or a capital and five small letters: "backup", "Backup") is a
-// user's and stays. Each removal is said in the log; the number removed.
+// What a whole-file write stopped midway left beside each of the files: its
+// temporary file, under the marked name that only this program makes
+// (SaveLeftoverName). Nothing else is taken for a leftover, so a user's
+// "Vote.ini.OldSet" stays, and so do the unmarked names of earlier versions
+// ("<name>.XXXXXX", "<name>.copying"). Each removal is said in the log; the
+// number removed.
 int RemoveSaveLeftovers(const QStringList& files);
+// The name of a whole-file write's temporary file for `file`, with `letters`
+// (six letters or digits) in it: ".<name>.<letters>.vtsave" beside it.
+QString SaveLeftoverName(const QString& file, const QString& letters);
+// The file a marked leftover's name belongs to ("" for any other name).
+QString SaveLeftoverOf(const QString& fileName);
 // Copies a file, replacing the target whole (see SaveFileWhole); why it
 // failed, when asked.
 bool CopyFileTo(const QString& source, const QString& target, QString* why = nullptr);
 
 // Every file the program writes replaces its old self only once all of its
 // bytes are on the disk: on a failure the old file stays as it was, no
-// partial or empty file is left, and the reason comes back. QSaveFile alone
-// does not promise this: Qt 6.4 drops the failure of flushing its buffer at
-// commit() and renames a short or empty file over the target.
+// partial or empty file is left, and the reason comes back. (QSaveFile does
+// not promise this: Qt 6.4 drops the failure of flushing its buffer at
+// commit() and renames a short or empty file over the target; nor can its
+// temporary name be told from a user's file.)
 //
+// The file being written: a temporary file beside the target, nameless while
+// the file system allows it (a stop then leaves nothing), else, and always
+// for the instant before it takes the target's place, under the marked name
+// of SaveLeftoverName. A link is followed to the file it names; an existing
+// file's permissions (and owner, where allowed) pass to the new one.
+class WholeFile : public QFile {
+public:
+    explicit WholeFile(const QString& target);
+    ~WholeFile() override; // a writing not committed is cancelled
+    // Only for writing: the temporary file is created here.
+    bool open(OpenMode mode) override;
+    // The target, as QSaveFile gives it.
+    QString fileName() const override;
+    bool setPermissions(Permissions permissions) override;
+    // Closes the temporary file and renames it over the target.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void cancelWriting();
+
+private:
+    void dropTemporary();
+    QString target_;
+    QString final_; // the target with its links followed
+    QString named_; // the temporary file's name, once it has one
+    bool nameless_ = false;
+    bool writing_ = false;
+};
+
 // Opens f unbuffered, so that each write says whether the disk took its bytes.
-bool OpenWhole(QSaveFile& f, QString* why);
+bool OpenWhole(WholeFile& f, QString* why);
 // Writes every byte or cancels the writing.
-bool WriteWhole(QSaveFile& f, const char* data, qint64 size, QString* why);
-bool WriteWhole(QSaveFile& f, const QByteArray& bytes, QString* why);
+bool WriteWhole(WholeFile& f, const char* data, qint64 size, QString* why);
+bool WriteWhole(WholeFile& f, const QByteArray& bytes, QString* why);
 // Puts the bytes on the disk, then the file in place; cancels on any failure.
-bool CommitWhole(QSaveFile& f, QString* why);
+bool CommitWhole(WholeFile& f, QString* why);
 // The three in one for a file held in memory; permissions, when given, are
 // the new file's (else an existing file keeps its own).
 bool SaveFileWhole(const QString& path, const QByteArray& bytes, QString* why,

@@ -2,6 +2,11 @@
 
 #include "core/IniFile.h"
 #include "core/MsgBox.h"
+#include "core/mdlGeneralSub.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
 
 #include <cfenv>
 #include <charconv>
@@ -39,17 +44,71 @@ bool SetIniKey(const QString& section, const QString& key, const QString& value,
     return SetIniKeys({{section, key, value}}, file);
 }
 
-bool SetIniKeys(const QList<IniKeyValue>& entries, const QString& file)
+namespace {
+QList<IniFile::Entry> Flat(const QList<IniKeyValue>& entries)
 {
     QList<IniFile::Entry> flat;
     for (const IniKeyValue& e : entries)
         flat.append({e.section, e.key, OneLineValue(e.value)});
-    QString error;
-    if (IniFile::write(file, flat, &error))
+    return flat;
+}
+
+constexpr int kHeldRetryMs = 30000;
+bool gHeldRetryDue = false;
+
+void RetryHeld()
+{
+    gHeldRetryDue = false;
+    bool left = false;
+    for (const QString& file : IniFile::filesWithHeld())
+        left = !IniFile::writeHeld(file) || left;
+    if (left && !gHeldRetryDue && QCoreApplication::instance()) {
+        gHeldRetryDue = true;
+        QTimer::singleShot(kHeldRetryMs, QCoreApplication::instance(), RetryHeld);
+    }
+}
+} // namespace
+
+bool SetIniKeys(const QList<IniKeyValue>& entries, const QString& file, QString* error)
+{
+    QString why;
+    if (IniFile::write(file, Flat(entries), &why))
         return true;
-    MsgBox(error.isEmpty() ? QStringLiteral("无法写入 ") + file : error, vbInformation,
-           QStringLiteral("mdlIniFile_SetIniKey"));
+    if (error)
+        *error = why.isEmpty() ? QStringLiteral("无法写入 ") + file : why;
     return false;
+}
+
+bool SetIniKeys(const QList<IniKeyValue>& entries, const QString& file)
+{
+    QString error;
+    if (SetIniKeys(entries, file, &error))
+        return true;
+    MsgBox(error, vbInformation, QStringLiteral("mdlIniFile_SetIniKey"));
+    return false;
+}
+
+void HoldIniKeys(const QList<IniKeyValue>& entries, const QString& file)
+{
+    IniFile::hold(file, Flat(entries));
+    if (!gHeldRetryDue && QCoreApplication::instance()) {
+        gHeldRetryDue = true;
+        QTimer::singleShot(kHeldRetryMs, QCoreApplication::instance(), RetryHeld);
+    }
+}
+
+void WriteHeldIniKeysAtExit()
+{
+    for (const QString& file : IniFile::filesWithHeld()) {
+        const QList<IniFile::Entry> waiting = IniFile::held(file);
+        QString error;
+        if (IniFile::writeHeld(file, &error))
+            continue;
+        ShowErr(QStringLiteral("mdlIniFile_SetIniKey"),
+                QStringLiteral("程序结束时仍未能写入 %1：%2（%3）")
+                    .arg(QDir::toNativeSeparators(file), IniFile::entryText(waiting), error),
+                false, true);
+    }
 }
 
 void DelIniSection(const QString& section, const QString& file) { IniFile::removeSection(file, section); }

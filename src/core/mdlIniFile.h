@@ -22,6 +22,14 @@ struct IniKeyValue {
 // Writes several values as SetIniKey does, in one save of the file: all of
 // them or, after the same box, none.
 bool SetIniKeys(const QList<IniKeyValue>& entries, const QString& file);
+// The same without a box: why the file did not take them goes to *error.
+bool SetIniKeys(const QList<IniKeyValue>& entries, const QString& file, QString* error);
+// Values the file did not take, held until it does (IniFile::hold): besides
+// every later write of the file, they are tried again every 30 seconds.
+void HoldIniKeys(const QList<IniKeyValue>& entries, const QString& file);
+// Writes every held value now, as the program ends; what the file still does
+// not take is said in the log.
+void WriteHeldIniKeysAtExit();
 // Removes a whole section; failures are not reported.
 void DelIniSection(const QString& section, const QString& file);
 // The seven font keys of one section.

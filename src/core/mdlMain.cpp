@@ -6,6 +6,7 @@
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
+#include "core/mdlIniFile.h"
 #include "core/mdlSys.h"
 
 #include <QCryptographicHash>
@@ -155,6 +156,9 @@ void ExitSystem()
         run(gExitSteps.releaseAllSound);
     run(gExitSteps.closeMeetingDb);
     run(gExitSteps.closeSystemDb);
+    // Settings the file did not take when they were set (the meeting the next
+    // start opens) get their last try.
+    run(WriteHeldIniKeysAtExit);
     // What the log still holds back goes to it now: the count of a burst of
     // one line, and lines it refused, for which the closed databases may have
     // made room.

@@ -66,8 +66,19 @@ bool CheckSysRes(const QString& appPath)
     const QString what = ExistDir(gSysPath.SysData)
                              ? QStringLiteral("找不到系统数据库") + QDir::toNativeSeparators(gSysPath.SysDB)
                              : QStringLiteral("找不到程序的资源文件夹") + res;
-    MsgBox(what + QStringLiteral("。\n操作员、显示模板和会议模板都在其中，没有它无法登录，程序将退出。\n"
-                                 "请重新安装程序，或把SysRes文件夹放回") +
+    // Copies a replacement left that start-up could not put back (it has said why in the log).
+    const QStringList copies =
+        QDir(gSysPath.SysData)
+            .entryList({QFileInfo(ReplacedAsideName(gSysPath.SysDB)).fileName() + QLatin1Char('*')},
+                       QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QString beside =
+        copies.isEmpty()
+            ? QString()
+            : QStringLiteral("。\n它旁边有上次替换它时留下的 %1，启动时未能放回，已保留未动（原因见 %2）")
+                  .arg(copies.join(QStringLiteral("、")), QDir::toNativeSeparators(gSysPath.ErrLog));
+    MsgBox(what + beside +
+               QStringLiteral("。\n操作员、显示模板和会议模板都在其中，没有它无法登录，程序将退出。\n"
+                              "请重新安装程序，或把SysRes文件夹放回") +
                QDir::toNativeSeparators(appPath) + QStringLiteral("。"),
            vbCritical, QStringLiteral("启动"));
     return false;

@@ -157,9 +157,7 @@ std::optional<QString> SetAsideReplaced(const QString& place, const QString& rec
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
     QString aside = stem + ext;
-    for (int n = 2; QFile::exists(aside) || QFile::exists(aside + QStringLiteral("-wal")) ||
-                    QFile::exists(UntoldMarkOf(aside));
-         ++n)
+    for (int n = 2; !NameFreeWithLogs(aside) || QFile::exists(UntoldMarkOf(aside)); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n) + ext;
     named(aside);
     if (!SecondName(place, aside, why))

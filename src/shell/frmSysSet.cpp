@@ -339,8 +339,11 @@ bool frmSysSet::SetIniPar()
 
         // A file that does not take them (a full disk) is said in one box;
         // the dialog stays and the running settings are as they were.
-        if (!SetIniKeys(keys, gSysPath.VoteIni))
+        if (QString error; !SetIniKeys(keys, gSysPath.VoteIni, &error)) {
+            MsgBox(error + QStringLiteral("\r\n设置未保存：正在使用的设置和 Vote.ini 都保持原样。"),
+                   vbInformation, QStringLiteral("系统设置"));
             return;
+        }
 
         const bool soundSwitched = next.playsound != gSysPar.playsound;
         const bool leavesDual = next.control != gSysPar.control && gSysPar.control == 1;

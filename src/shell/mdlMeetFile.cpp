@@ -1,5 +1,6 @@
 #include "shell/mdlMeetFile.h"
 
+#include "core/IniFile.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
@@ -107,13 +108,20 @@ void RemoveDbFile(const QString& file)
         QFile::remove(file + QLatin1String(suffix));
 }
 
-// A copy of the shipped empty meeting database under a hidden name in the
-// target's folder, so that the finished file can be renamed into place.
-QString CopyTemplateBeside(const QString& target)
+// Why a file could not be written, in the words a whole-file write uses
+// ("磁盘空间不足" for a full disk), with the file.
+QString WriteFailure(const QString& file, const QString& words)
 {
-    QFile source(gSysPath.MeetVoteTemplate);
-    if (!source.open(QIODevice::ReadOnly)) {
-        SetLastError(-1, QStringLiteral("无法读取会议模板文件：") + gSysPath.MeetVoteTemplate);
+    return QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(file), words);
+}
+
+// A copy of the shipped empty meeting database under a hidden name in the
+// target's folder, so that the finished file can be renamed into place. Why
+// it could not be made goes to *problem.
+QString CopyTemplateBeside(const QString& target, QString* problem)
+{
+    if (!QFile(gSysPath.MeetVoteTemplate).open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("无法读取会议模板文件：") + gSysPath.MeetVoteTemplate;
         return QString();
     }
     const QFileInfo fi(target);
@@ -121,16 +129,15 @@ QString CopyTemplateBeside(const QString& target)
     QTemporaryFile tmp(SqliteDb::partialName(target, true));
     tmp.setAutoRemove(false);
     if (!tmp.open()) {
-        SetLastError(-1, tmp.errorString() + QStringLiteral("：") + fi.absolutePath());
+        *problem = WriteFailure(target, WriteFailureWords(tmp.errorString()));
         return QString();
     }
-    const QByteArray bytes = source.readAll();
-    const bool written =
-        source.error() == QFileDevice::NoError && tmp.write(bytes) == bytes.size() && tmp.flush();
     const QString name = tmp.fileName();
     tmp.close();
-    if (!written) {
-        SetLastError(-1, QStringLiteral("无法写入文件：") + target);
+    // Written whole, as every file: a full disk is said as such.
+    QString why;
+    if (!CopyFileTo(gSysPath.MeetVoteTemplate, name, &why)) {
+        *problem = WriteFailure(target, why);
         QFile::remove(name);
         return QString();
     }
@@ -216,6 +223,60 @@ bool FillNewMeeting()
     return seats == 0 || AutoCreatDBMan(0);
 }
 
+// The meeting file as the settings give it: a full path, "" for none.
+QString RecordedMeeting()
+{
+    return GetAvailAppPath(true,
+                           GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni),
+                           gSysPath.MeetFile);
+}
+
+// Vote.ini names the meeting the next start opens. When the file does not
+// take the new name (a full disk), the box says which meeting the next start
+// opens instead, and the name is held: it goes with the next write of
+// Vote.ini, is tried again every 30 seconds and at the program's end.
+void RecordLastMeeting(const QString& file)
+{
+    const QString key = QStringLiteral("meetfile");
+    const QString stored = GetAvailAppPath(false, file, gSysPath.MeetFile);
+    const QList<IniKeyValue> entry{{QStringLiteral("syspar"), key, stored}};
+    QString error;
+    if (SetIniKeys(entry, gSysPath.VoteIni, &error))
+        return;
+    const QString next = RecordedMeeting();
+    if (GetAvailAppPath(false, next, gSysPath.MeetFile) == stored) {
+        // The file names it already: nothing waits.
+        IniFile::dropHeld(gSysPath.VoteIni, QStringLiteral("syspar"), key);
+        return;
+    }
+    HoldIniKeys(entry, gSysPath.VoteIni);
+    const QString shown = QDir::toNativeSeparators(file);
+    ShowErr(QStringLiteral("frmMian_OpenMeetFile"),
+            error + QStringLiteral("\r\n") +
+                (next.isEmpty()
+                     ? QStringLiteral("下次启动时不会打开任何会议文件")
+                     : QStringLiteral("下次启动时打开的仍是会议文件 ") + QDir::toNativeSeparators(next)) +
+                QStringLiteral("，而不是现在打开的 %1。能写入 Vote.ini 时（最迟在退出程序时），"
+                               "本程序会再记下 %1。")
+                    .arg(shown),
+            true, true);
+}
+
+// The program's temporary folder is emptied of the program's own files at
+// every start: no meeting is made there.
+bool RefusedInTemp(const QString& file, const QString& title)
+{
+    const QString temp = FilePlace(gSysPath.Temp);
+    const QString folder = FilePlace(QFileInfo(file).absolutePath());
+    if (temp.isEmpty() || (folder != temp && !folder.startsWith(AddBackslash(temp))))
+        return false;
+    MsgBox(QStringLiteral(
+               "文件夹 %1 是程序的临时文件夹，每次启动时都会清理，会议文件不能保存在这里。请另选文件夹。")
+               .arg(QDir::toNativeSeparators(QDir::cleanPath(gSysPath.Temp))),
+           vbInformation, title);
+    return true;
+}
+
 } // namespace
 
 bool IsSameFile(const QString& a, const QString& b)
@@ -263,8 +324,7 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         opened = IniDBMeet(eOpen);
         // Recorded also when it failed (a file of ours that could not be read
         // now), so the next start tries it again.
-        SetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"),
-                  GetAvailAppPath(false, sFile, gSysPath.MeetFile), gSysPath.VoteIni);
+        RecordLastMeeting(sFile);
     });
     return opened;
 }
@@ -364,6 +424,8 @@ void NewMeetFile()
             name = frmShowCdlg::EditMeetFile(frmShowCdlg::mfNew);
             if (name.isEmpty())
                 return; // the open meeting stays open and usable
+            if (RefusedInTemp(name, QStringLiteral("新建会议")))
+                continue;
             // gSysPar.meetfile names the new file once it is open (OpenMeetFile):
             // until then the meeting open before is the one written.
             if (!QFileInfo::exists(name))
@@ -372,9 +434,10 @@ void NewMeetFile()
                    QStringLiteral("新建会议"));
         }
 
-        const QString tmp = CopyTemplateBeside(name);
+        QString problem;
+        const QString tmp = CopyTemplateBeside(name, &problem);
         if (tmp.isEmpty()) {
-            Fail(location);
+            ShowErr(location, problem, true, true);
             return;
         }
         // The new meeting is built under its hidden name; the meeting open
@@ -390,9 +453,9 @@ void NewMeetFile()
             built = false;
         }
         // rename() never replaces: a file that appeared under the name meanwhile stays untouched.
-        if (built && !QFile::rename(tmp, name)) {
-            SetLastError(-1, QStringLiteral("无法写入文件：") + name);
-            Fail(location);
+        QFile made(tmp);
+        if (built && !made.rename(name)) {
+            ShowErr(location, WriteFailure(name, WriteFailureWords(made.errorString())), true, true);
             built = false;
         }
         if (!built) {
@@ -417,6 +480,8 @@ void SaveMeetFileAs()
             return;
         // gSysPar.meetfile names the copy once it is made and open (OpenMeetFile).
         if (name == sPath || IsSameFile(name, sPath))
+            return;
+        if (RefusedInTemp(name, QStringLiteral("会议文件另存为")))
             return;
         if (QFileInfo::exists(name) &&
             MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换"), vbYesNo | vbQuestion,

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -384,6 +385,17 @@ QStringList Rows(const QString& file, const QString& sql)
         out << cells.join(QLatin1Char('|'));
     }
     return out;
+}
+
+AsAnotherUser::AsAnotherUser() : uid_(::setfsuid(65534)), gid_(::setfsgid(65534))
+{
+    ok_ = ::setfsuid(-1) == 65534;
+}
+
+AsAnotherUser::~AsAnotherUser()
+{
+    ::setfsgid(gid_);
+    ::setfsuid(uid_);
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes)

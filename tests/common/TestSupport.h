@@ -173,6 +173,23 @@ private:
     bool ok_ = false;
 };
 
+// While it lives, this thread meets file permissions as an operator's user
+// (nobody) does, not as root: mode 000 stops a read, a folder of mode 0555 a
+// write. Only this thread: the files it names must be reachable for that user.
+class AsAnotherUser {
+public:
+    AsAnotherUser();
+    ~AsAnotherUser();
+    AsAnotherUser(const AsAnotherUser&) = delete;
+    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+    // The thread's file-system user could be changed.
+    bool ok() const { return ok_; }
+
+private:
+    int uid_ = 0, gid_ = 0;
+    bool ok_ = false;
+};
+
 // While it lives no file of this process may grow past `bytes`, as on a full
 // disk: a write past it fails with EFBIG instead of ending the process. The
 // limit and the signal's handling before it are put back when it goes.

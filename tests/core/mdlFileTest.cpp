@@ -6,14 +6,21 @@
 #include "core/SysPar.h"
 #include "core/office/OoxmlPackage.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <vector>
 
 using namespace vt;
@@ -106,10 +113,12 @@ TEST(FileHelpers, ExistenceAndFolders)
     ASSERT_EQ(test::Boxes().boxes.size(), 1u);
     EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("mdlFile_SetupDir"));
 
+    // Emptying the temporary folder takes what the program put there, and
+    // leaves a user's files and the sub-folders.
     makeFile(d + "/a/1.txt", "1");
-    makeFile(d + "/a/2.txt", "2");
+    makeFile(d + "/a/093015123.jpg", "2");
     KillFolderFiles(d + "/a");
-    EXPECT_TRUE(QDir(d + "/a").entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(d + "/a").entryList(QDir::Files), QStringList{"1.txt"});
     EXPECT_TRUE(ExistDir(d + "/a/b"));
 
     EXPECT_EQ(DelFile(d + "/none"), 1);
@@ -123,30 +132,96 @@ TEST(FileHelpers, OpenDatabaseFilesAreKnownAndKept)
 {
     QTemporaryDir dir;
     const QString d = dir.path();
-    for (const char* n : {"/m.QMF", "/m.QMF-wal", "/m.QMF-shm", "/s.mdb", "/s.mdb-journal", "/other.txt"})
+    // Names the program gives received files: what emptying the folder takes when they are not open.
+    for (const char* n : {"/recv-m.QMF", "/recv-m.QMF-wal", "/recv-m.QMF-shm", "/recv-s.mdb",
+                          "/recv-s.mdb-journal", "/other.txt"})
         makeFile(d + n, "x");
-    ASSERT_TRUE(QFile::link(d + "/m.QMF", d + "/link.QMF"));
+    ASSERT_TRUE(QFile::link(d + "/recv-m.QMF", d + "/recv-link.QMF"));
     int meeting = 0, system = 0;
-    RegisterOpenDatabase(&meeting, d + "/m.QMF", true);
-    RegisterOpenDatabase(&system, d + "/sub/../s.mdb", false);
+    RegisterOpenDatabase(&meeting, d + "/recv-m.QMF", true);
+    RegisterOpenDatabase(&system, d + "/sub/../recv-s.mdb", false);
     struct Case {
         const char* name;
         OpenDatabaseUse use;
-    } cases[] = {{"/m.QMF", OpenDatabaseUse::MeetingFile},   {"/link.QMF", OpenDatabaseUse::MeetingFile},
-                 {"/./m.QMF", OpenDatabaseUse::MeetingFile}, {"/m.QMF-wal", OpenDatabaseUse::Other},
-                 {"/m.QMF-shm", OpenDatabaseUse::Other},     {"/m.QMF-journal", OpenDatabaseUse::Other},
-                 {"/s.mdb", OpenDatabaseUse::Other},         {"/s.mdb-journal", OpenDatabaseUse::Other},
-                 {"/other.txt", OpenDatabaseUse::None},      {"/m.QMF2", OpenDatabaseUse::None}};
+    } cases[] = {
+        {"/recv-m.QMF", OpenDatabaseUse::MeetingFile},   {"/recv-link.QMF", OpenDatabaseUse::MeetingFile},
+        {"/./recv-m.QMF", OpenDatabaseUse::MeetingFile}, {"/recv-m.QMF-wal", OpenDatabaseUse::Other},
+        {"/recv-m.QMF-shm", OpenDatabaseUse::Other},     {"/recv-m.QMF-journal", OpenDatabaseUse::Other},
+        {"/recv-s.mdb", OpenDatabaseUse::Other},         {"/recv-s.mdb-journal", OpenDatabaseUse::Other},
+        {"/other.txt", OpenDatabaseUse::None},           {"/recv-m.QMF2", OpenDatabaseUse::None}};
     for (const Case& c : cases)
         EXPECT_EQ(UseOfOpenDatabase(d + c.name), c.use) << c.name;
     KillFolderFiles(d);
     EXPECT_EQ(QDir(d).entryList(QDir::Files, QDir::Name),
-              (QStringList{"link.QMF", "m.QMF", "m.QMF-shm", "m.QMF-wal", "s.mdb", "s.mdb-journal"}));
+              (QStringList{"other.txt", "recv-link.QMF", "recv-m.QMF", "recv-m.QMF-shm", "recv-m.QMF-wal",
+                           "recv-s.mdb", "recv-s.mdb-journal"}));
     UnregisterOpenDatabase(&meeting);
     UnregisterOpenDatabase(&system);
-    EXPECT_EQ(UseOfOpenDatabase(d + "/m.QMF"), OpenDatabaseUse::None);
+    EXPECT_EQ(UseOfOpenDatabase(d + "/recv-m.QMF"), OpenDatabaseUse::None);
     KillFolderFiles(d);
-    EXPECT_TRUE(QDir(d).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(d).entryList(QDir::Files), QStringList{"other.txt"});
+}
+
+// The program's temporary folder is emptied at every start of what the
+// program put there itself: pictures sent to the chairman screen, received
+// files landing before they were checked, marked leftovers of a whole-file
+// write. A meeting the operator saved or opened there stays, with its logs,
+// whether it is open, named by the settings, held by another program or
+// none of these; so does any file the program does not name so, and any
+// database under a name of the program's. The log says what went and what stayed.
+TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramPutThere)
+{
+    test::TempApp app; // the log
+    QTemporaryDir dir;
+    const QString d = dir.path() + QStringLiteral("/Temp/");
+    ASSERT_TRUE(QDir().mkpath(d + QStringLiteral("backup-push/meeting/1")));
+    const QByteArray database = QByteArray("SQLite format 3", 16) + QByteArray(4080, 'd');
+    struct File {
+        const char* name;
+        QByteArray bytes;
+        bool stays;
+    };
+    const File files[] = {
+        {"093015123.jpg", "\xff\xd8 picture", false},
+        {"09301512.jpg", "\xff\xd8 picture", false},
+        {"0930151.jpg.AbCdEf", "\xff\xd8 part", false},
+        {".093015123.jpg.Ab12Cd.vtsave", "\xff\xd8 part", false},
+        {"recv-乙.QMF", "cut short", false},
+        {"recv-甲.QMF", database, true},
+        {"recv-甲.QMF-wal", "its log", true},
+        {"临时.QMF", database, true},
+        {"临时.QMF-wal", "its log", true},
+        {"另一个.QMF", database, true},
+        {"上次.QMF", database, true},
+        {"上次.QMF-journal", "its journal", true},
+        {"笔记.txt", "notes", true},
+        {"photo.jpg", "\xff\xd8 mine", true},
+        {"1234.jpg", "\xff\xd8 mine", true},
+        {"093015123.jpg.bak", "\xff\xd8 mine", true},
+        {"backup-push/meeting/1/会议.QMF", database, true},
+    };
+    for (const File& f : files)
+        makeFile(d + QString::fromUtf8(f.name), f.bytes);
+    gSysPar.meetfile = d + QStringLiteral("上次.QMF");
+    int open = 0;
+    RegisterOpenDatabase(&open, d + QStringLiteral("另一个.QMF"), true);
+
+    KillFolderFiles(d.chopped(1));
+
+    UnregisterOpenDatabase(&open);
+    gSysPar.meetfile.clear();
+    for (const File& f : files)
+        EXPECT_EQ(QFileInfo::exists(d + QString::fromUtf8(f.name)), f.stays) << f.name;
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const QString& line :
+         {QStringLiteral("中本程序留下的 5 个文件：.093015123.jpg.Ab12Cd.vtsave、0930151.jpg.AbCdEf、"
+                         "09301512.jpg、093015123.jpg、recv-乙.QMF"),
+          QStringLiteral("中的 recv-甲.QMF、上次.QMF、临时.QMF、另一个.QMF 是数据库文件"),
+          QStringLiteral(
+              "中的 093015123.jpg.bak、1234.jpg、photo.jpg、笔记.txt 不是本程序留下的临时文件，予以保留")})
+        EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 }
 
 TEST(FileHelpers, CopyCompareAndInfo)
@@ -258,12 +333,28 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
           {"m.QMF.替换前-3", "ok oldest", 120}},
          {{"m.QMF", "ok last"}},
          1},
-        {"the newest copy broken: the newest sound one goes back",
+        {"the newest copy broken: the newest sound one goes back, the broken one is kept aside",
          {{"m.QMF.替换前", "ok older", 60},
           {"m.QMF.替换前-2", "zeroed", 0},
           {"m.QMF.替换前-3", "ok oldest", 120}},
-         {{"m.QMF", "ok older"}},
+         {{"m.QMF", "ok older"}, {"m.损坏-T.QMF", "zeroed"}},
          1},
+        {"a newer copy that cannot be checked is kept aside, not deleted",
+         {{"m.QMF", "zeros"}, {"m.QMF.替换前", "ok older", 60}, {"m.QMF.替换前-2", "?? unreadable", 0}},
+         {{"m.QMF", "ok older"}, {"m.损坏-T.QMF", "zeros"}, {"m.保留-T.QMF", "?? unreadable"}},
+         1},
+        {"an older copy that cannot be checked is kept aside too",
+         {{"m.QMF", "ok now"}, {"m.QMF.替换前", "?? unreadable", 60}},
+         {{"m.QMF", "ok now"}, {"m.保留-T.QMF", "?? unreadable"}},
+         0},
+        {"a broken copy beside a sound file is kept aside",
+         {{"m.QMF", "ok now"}, {"m.QMF.替换前", "cut short", 60}},
+         {{"m.QMF", "ok now"}, {"m.损坏-T.QMF", "cut short"}},
+         0},
+        {"a sound copy newer than the sound file in place is kept aside",
+         {{"m.QMF", "ok now", 60}, {"m.QMF.替换前", "ok newer", 0}},
+         {{"m.QMF", "ok now"}, {"m.保留-T.QMF", "ok newer"}},
+         0},
         {"an empty file in the live file's place",
          {{"m.QMF", ""}, {"m.QMF.替换前", "ok old"}},
          {{"m.QMF", "ok old"}},
@@ -305,6 +396,20 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
          {{"m.QMF", "ok old"}},
          0},
         {"a user's file of that ending", {{"报告.vtcopy", "mine"}}, {{"报告.vtcopy", "mine"}}, 0},
+        {"a copy on its way to a second name, and nothing else left: it goes back",
+         {{"m.QMF.替换前.vtcopy", "ok whole"}},
+         {{"m.QMF", "ok whole"}},
+         1},
+        {"a copy on its way beside a broken file and an older sound copy: the newest goes back",
+         {{"m.QMF", "zeros"}, {"m.QMF.替换前-2.vtcopy", "ok copied", 0}, {"m.QMF.替换前", "ok older", 60}},
+         {{"m.QMF", "ok copied"}, {"m.损坏-T.QMF", "zeros"}},
+         1},
+        {"a copy on its way to a kept copy, with no meeting file beside it, stays",
+         {{"m.被替换-20260512093000.QMF.vtcopy", "ok only copy"},
+          {"m.被替换-20260512093000.QMF-wal.vtcopy", "its log"}},
+         {{"m.被替换-20260512093000.QMF.vtcopy", "ok only copy"},
+          {"m.被替换-20260512093000.QMF-wal.vtcopy", "its log"}},
+         0},
         {"a kept copy stays",
          {{"m.QMF", "ok new"}, {kept, "ok old"}},
          {{"m.QMF", "ok new"}, {kept, "ok old"}},
@@ -324,7 +429,7 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
         *why = QStringLiteral("测试");
         return head == "ok" ? DbSoundness::Sound : head == "??" ? DbSoundness::Unknown : DbSoundness::Broken;
     };
-    static const QRegularExpression stamp(QStringLiteral("\\.损坏-[0-9]{14}"));
+    static const QRegularExpression stamp(QStringLiteral("\\.(损坏|保留)-[0-9]{14}"));
     const QString logBefore = vt::gSysPath.ErrLog;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +457,7 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
         for (const QFileInfo& fi :
              QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
             QFile f(fi.filePath());
-            got << fi.fileName().replace(stamp, QStringLiteral(".损坏-T")) + QLatin1Char('=') +
+            got << fi.fileName().replace(stamp, QStringLiteral(".\\1-T")) + QLatin1Char('=') +
                        (fi.isDir()
                             ? QStringLiteral("<dir>")
                             : (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("?")));
@@ -364,27 +469,150 @@ TEST(FileHelpers, AReplacementStoppedMidwayLeavesOneSoundLiveFileAtStartUp)
         QFile log(vt::gSysPath.ErrLog);
         const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         EXPECT_EQ(logged.count(QStringLiteral("时程序中断，已从")), c.putBack) << logged.toStdString();
-        EXPECT_EQ(logged.count(QStringLiteral("已另存为 m.损坏-")),
-                  got.filter(QStringLiteral("m.损坏-T.QMF=")).size())
+        static const QRegularExpression keptAside(QStringLiteral("^m\\.(损坏|保留)-T(-[0-9]+)?\\.QMF="));
+        EXPECT_EQ(logged.count(QStringLiteral("已另存为 m.")), got.filter(keptAside).size())
             << logged.toStdString();
+        // A copy that could not be checked is never called broken.
+        if (!got.filter(QStringLiteral("m.保留-")).isEmpty()) {
+            EXPECT_TRUE(logged.contains(QStringLiteral("无法检查它是否完好")) ||
+                        logged.contains(QStringLiteral("比 m.QMF 新")))
+                << logged.toStdString();
+        }
     }
     vt::gSysPath.ErrLog = logBefore;
 }
 
-// A save stopped midway leaves the complete new copy under "<name>.XXXXXX"
-// (six letters) or a copy under "<name>.copying": start-up removes them
-// beside the program's own files only, and leaves a name a user gave.
+// A broken file kept aside takes a name whose logs are free too: an earlier
+// kept file keeps its own write-ahead log, and the new one gets its own.
+TEST(FileHelpers, AFileKeptAsideTakesNoEarlierKeptFilesLog)
+{
+    test::TempApp app; // the log
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    makeFile(d + "m.QMF", "zeros");
+    makeFile(d + "m.QMF-wal", "the new log");
+    makeFile(d + "m.QMF.替换前", "ok old");
+    // Kept at an earlier start, in this very second or the next ones: only its log is left beside.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList earlier;
+    for (int s = 0; s < 3; ++s) {
+        earlier << d + QStringLiteral("m.损坏-") + now.addSecs(s).toString(QStringLiteral("yyyyMMddhhmmss")) +
+                       QStringLiteral(".QMF-wal");
+        makeFile(earlier.last(), "an earlier log");
+    }
+    const SoundnessCheck byBytes = [](const QString& file, QString*) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.read(2) == "ok" ? DbSoundness::Sound : DbSoundness::Broken;
+    };
+    EXPECT_EQ(RecoverReplacedFiles(d, byBytes), 1);
+    for (const QString& log : earlier) {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log.toStdString();
+        EXPECT_EQ(f.readAll(), "an earlier log");
+    }
+    const QStringList kept = QDir(d).entryList({QStringLiteral("m.损坏-*-2.QMF*")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 2) << QDir(d).entryList().join(' ').toStdString();
+    QFile keptLog(d + kept[1]);
+    ASSERT_TRUE(kept[1].endsWith(QStringLiteral("-wal")) && keptLog.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptLog.readAll(), "the new log");
+}
+
+// A copy that could not be checked (unreadable, read-only, in use) is said
+// as such, never called broken, and always said: also the system
+// database's, which holds no header that could be read.
+TEST(FileHelpers, ACopyThatCouldNotBeCheckedIsSaidAsSuch)
+{
+    test::TempApp app; // the log
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    makeFile(d + "SysDB.mdb.替换前", "?? unreadable");
+    makeFile(d + "m.QMF.替换前", "?? read-only");
+    makeFile(d + "m.QMF.替换前-2", "cut short");
+    const SoundnessCheck byBytes = [](const QString& file, QString* why) {
+        QFile f(file);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const bool unknown = bytes.startsWith("??");
+        *why = QString::fromUtf8(unknown ? bytes.mid(3) : bytes);
+        return unknown ? DbSoundness::Unknown : DbSoundness::Broken;
+    };
+    EXPECT_EQ(RecoverReplacedFiles(d, byBytes, QStringLiteral("SysDB.mdb")), 0);
+    EXPECT_EQ(RecoverReplacedFiles(d, byBytes), 0);
+    EXPECT_EQ(QDir(d).entryList(QDir::Files).size(), 3);
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const QString& line :
+         {QStringLiteral("SysDB.mdb 不在了，SysDB.mdb.替换前（unreadable） 无法检查是否完好，均保留未动"),
+          QStringLiteral("m.QMF 不在了，它旁边的 m.QMF.替换前-2（cut short） 不是完好的数据库，"
+                         "m.QMF.替换前（read-only） 无法检查是否完好，均保留未动")})
+        EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
+}
+
+// Copies a replacement left in a folder the program may not write (a
+// read-only mount, a folder of mode 0555 to the operator's user) can be
+// neither put back nor kept aside nor removed: the log says the folder is
+// read-only, and calls no copy broken.
+TEST(FileHelpers, CopiesInAReadOnlyFolderAreSaidToBeThere)
+{
+    test::TempApp app;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+    const QString d = dir.path() + QStringLiteral("/MeetFile/");
+    const QString logs = dir.path() + QStringLiteral("/log/");
+    ASSERT_TRUE(QDir().mkpath(d) && QDir().mkpath(logs));
+    ASSERT_TRUE(QFile::setPermissions(logs, QFileDevice::Permissions(0x7777)));
+    makeFile(d + "m.QMF.替换前", "ok old");
+    makeFile(d + "m.QMF.替换前-2", "ok newer");
+    ASSERT_TRUE(QFile::setPermissions(d, QFileDevice::Permissions(0x5555)));
+    const QString logBefore = gSysPath.ErrLog;
+    gSysPath.ErrLog = logs + QStringLiteral("System.elg");
+    const SoundnessCheck byBytes = [](const QString& file, QString*) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.read(2) == "ok" ? DbSoundness::Sound : DbSoundness::Unknown;
+    };
+    {
+        test::AsAnotherUser user;
+        ASSERT_TRUE(user.ok());
+        EXPECT_EQ(RecoverReplacedFiles(d, byBytes), 0);
+    }
+    gSysPath.ErrLog = logBefore;
+    ASSERT_TRUE(QFile::setPermissions(d, QFileDevice::Permissions(0x7755)));
+    EXPECT_EQ(QDir(d).entryList(QDir::Files, QDir::Name), (QStringList{"m.QMF.替换前", "m.QMF.替换前-2"}));
+    QFile log(logs + QStringLiteral("System.elg"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("m.QMF 所在的文件夹是只读的（")) &&
+                logged.contains(QStringLiteral("上次替换它时留下的 m.QMF.替换前、m.QMF.替换前-2 无法检查，"
+                                               "也无法放回或删除，均保留未动")))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("不是完好的数据库"))) << logged.toStdString();
+}
+
+// A whole-file write stopped midway leaves its temporary file only under a
+// name marked as the program's (".<name>.<six>.vtsave"): start-up removes
+// those beside the program's own files, and nothing else: a user's
+// "Vote.ini.OldSet" and the unmarked names earlier versions left stay.
 TEST(FileHelpers, WhatASaveStoppedMidwayLeftGoesAtStartUp)
 {
     QTemporaryDir dir;
     test::TempApp app; // the log
     const QString folder = dir.filePath(QStringLiteral("SysData"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QStringList kept{"Vote.ini",          "Vote.ini.backup",  "Vote.ini.Backup", "Vote.ini.BACKUP",
-                           "Vote.ini.abc123",   "Vote.ini.AbCdEfG", "Other.ini",       "Other.ini.AbCdEf",
-                           "Other.ini.copying", "Election.ini"};
-    const QStringList removed{"Vote.ini.AbCdEf", "Vote.ini.qWeRtY", "Vote.ini.copying", "Election.ini.ZZzzQq",
-                              "Election.ini.copying"};
+    const QStringList kept{"Vote.ini",
+                           "Vote.ini.backup",
+                           "Vote.ini.OldSet",
+                           "Vote.ini.bakNew",
+                           "Vote.ini.myCopy",
+                           "Vote.ini.AbCdEf",
+                           "Vote.ini.copying",
+                           "Vote.ini.Ab12Cd.vtsave",
+                           ".Vote.ini.Ab12C.vtsave",
+                           ".Vote.ini.Ab12Cd.vtsave.x",
+                           "Other.ini",
+                           ".Other.ini.AbCdEf.vtsave",
+                           "Election.ini"};
+    const QStringList removed{".Vote.ini.AbCdEf.vtsave", ".Vote.ini.q1W2e3.vtsave",
+                              ".Election.ini.ZZzzQq.vtsave"};
     for (const QString& name : kept + removed)
         makeFile(folder + QLatin1Char('/') + name, "x");
     EXPECT_EQ(
@@ -396,6 +624,71 @@ TEST(FileHelpers, WhatASaveStoppedMidwayLeftGoesAtStartUp)
     left.sort();
     want.sort();
     EXPECT_EQ(left, want);
+}
+
+namespace {
+const char* const kWriterChildEnv = "VT_WHOLE_WRITER_FOLDER";
+const QByteArray kFirst(700 * 1024, 'a');
+const QByteArray kSecond(900 * 1024, 'b');
+} // namespace
+
+// A write of the settings killed at any moment (SIGKILL to a child process
+// that rewrites Vote.ini without a pause) leaves Vote.ini whole, the one
+// content or the other, and nothing beside it but leftovers under the
+// program's marked name, which the next start removes.
+TEST(FileHelpers, AWriteKilledAtAnyMomentLeavesTheFileWholeAndOnlyMarkedLeftovers)
+{
+    test::TempApp app; // the log
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Vote.ini"));
+    QStringList marked;
+    for (int round = 0; round < 20; ++round) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kWriterChildEnv), dir.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=FileHelpersChild.*")});
+        QByteArray out;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                out += child.readAllStandardOutput();
+                return out.contains("WRITING") || child.state() == QProcess::NotRunning;
+            },
+            30000));
+        ASSERT_TRUE(out.contains("WRITING")) << out.toStdString();
+        // The moment of the kill moves through the writes: up to two of them.
+        QThread::usleep(QRandomGenerator::global()->bounded(20000));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(20000));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        EXPECT_TRUE(now == kFirst || now == kSecond) << "round " << round << ": " << now.size() << " bytes";
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (name == QLatin1String("Vote.ini"))
+                continue;
+            EXPECT_EQ(SaveLeftoverOf(name), QStringLiteral("Vote.ini")) << name.toStdString();
+            marked << name;
+        }
+    }
+    RemoveSaveLeftovers({ini});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Vote.ini"});
+    std::cout << marked.size() << " marked leftovers seen and removed\n";
+}
+
+TEST(FileHelpersChild, RewritesVoteIniUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kWriterChildEnv);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs in a child process";
+    const QString ini = folder + QStringLiteral("/Vote.ini");
+    QString why;
+    ASSERT_TRUE(SaveFileWhole(ini, kFirst, &why)) << why.toStdString();
+    std::cout << "WRITING" << std::endl;
+    for (int i = 0;; ++i)
+        ASSERT_TRUE(SaveFileWhole(ini, i % 2 ? kFirst : kSecond, &why)) << why.toStdString();
 }
 
 // A disk that takes only part of a small file (here a file size limit under

@@ -4,7 +4,10 @@
 #include "core/FormIdx.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
+#include "core/mdlSys.h"
 #include "data/SqliteDb.h"
+#include "data/mdlDb.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -19,6 +22,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace vt;
@@ -198,8 +202,9 @@ QString OnlyMatch(const QString& folder, const QString& pattern)
 // places (zeros, cut to 4 KB) beside a sound copy; a meeting file gone with
 // three copies left, the newest zeroed; a user's files of the same endings;
 // what saves stopped midway left. Every place gets the newest copy that opens
-// as a sound database; a broken file is kept beside it and said in the log;
-// the user's files and names stay.
+// as a sound database; a broken file, and the zeroed copy, are kept beside it
+// and said in the log; the older sound copy goes; the user's files and names
+// stay, also those that earlier versions took for a save's leftovers.
 TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
 {
     test::TempApp app;
@@ -238,11 +243,17 @@ TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
         {meetFolder + QStringLiteral("议程备注.txt.替换前"), "older notes"},
         {meetFolder + QStringLiteral("会议纪要.替换前"), "minutes"},
         {gSysPath.VoteIni + QStringLiteral(".backup"), "[syspar]"},
+        {gSysPath.VoteIni + QStringLiteral(".OldSet"), "[syspar] old"},
+        {gSysPath.VoteIni + QStringLiteral(".bakNew"), "[syspar] new"},
+        {gSysPath.VoteIni + QStringLiteral(".myCopy"), "[syspar] mine"},
+        {gSysPath.VoteIni + QStringLiteral(".QxWvEr"), "[syspar] an earlier version's"},
+        {gSysPath.FlashRecordFile + QStringLiteral("Election.ini.copying"), "an earlier version's"},
     };
     for (const auto& [path, bytes] : users)
         ASSERT_TRUE(PutBytes(path, bytes));
-    const QStringList leftovers{gSysPath.VoteIni + QStringLiteral(".QxWvEr"),
-                                gSysPath.FlashRecordFile + QStringLiteral("Election.ini.copying")};
+    const QStringList leftovers{SaveLeftoverName(gSysPath.VoteIni, QStringLiteral("QxWvEr")),
+                                SaveLeftoverName(gSysPath.FlashRecordFile + QStringLiteral("Election.ini"),
+                                                 QStringLiteral("a1B2c3"))};
     for (const QString& path : leftovers)
         ASSERT_TRUE(PutBytes(path, "part"));
 
@@ -255,6 +266,8 @@ TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
     EXPECT_EQ(FileBytes(cut), cutBytes);
     EXPECT_EQ(FileBytes(OnlyMatch(meetFolder, QStringLiteral("截断.损坏-*.QMF"))).size(), 4096);
     EXPECT_EQ(test::Rows(gone, QStringLiteral("Select ya_name From T_YA")), QStringList{"较新"});
+    EXPECT_EQ(FileBytes(OnlyMatch(meetFolder, QStringLiteral("多份.损坏-*.QMF"))),
+              QByteArray(newerSound.size(), '\0'));
     EXPECT_TRUE(QDir(gSysPath.SysData).entryList({QStringLiteral("*替换前*")}).isEmpty());
     EXPECT_EQ(QDir(meetFolder).entryList({QStringLiteral("*替换前*")}, QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("会议纪要.替换前"), QStringLiteral("议程备注.txt.替换前")}));
@@ -268,8 +281,79 @@ TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
     for (const QString& line :
          {QStringLiteral("已从 SysDB.mdb.替换前 放回；原来的文件不是完好的数据库"),
           QStringLiteral("已从 截断.QMF.替换前 放回；原来的文件不是完好的数据库"),
-          QStringLiteral("多份.QMF 时程序中断，已从 多份.QMF.替换前 放回"), QStringLiteral("已删除上次保存")})
+          QStringLiteral("多份.QMF 时程序中断，已从 多份.QMF.替换前 放回"),
+          QStringLiteral("多份.QMF 时留下的 多份.QMF.替换前-2 未删除（它不是完好的数据库"),
+          QStringLiteral("多份.QMF 时留下的 多份.QMF.替换前-3"), QStringLiteral("已删除上次保存")})
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
+}
+
+// Start-up where the program (an operator's user, not root) cannot read
+// copies that a replacement left: a newer sound copy of a broken meeting file
+// (mode 000, two results in it) and the one copy of a missing system
+// database. The older sound copy goes back; the newer one is kept aside as
+// one that could not be checked, never deleted; the system database's copy
+// stays and the log names it.
+TEST(StartUp, ACopyTheCheckCannotReadIsKeptAndSaid)
+{
+    test::TempApp app;
+    test::Boxes().clear();
+    BuildSysPath(app.root());
+    ASSERT_TRUE(test::AsAnotherUser().ok()) << "the file-system user cannot be changed here";
+    const QString meeting = test::NewMeetingFile(QStringLiteral("会议.QMF"));
+    ASSERT_FALSE(meeting.isEmpty());
+    const QByteArray older = FileBytes(meeting);
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(meeting, SqliteDb::Mode::System));
+        ASSERT_EQ(
+            db.execute(QStringLiteral("Insert Into T_YA(ya_name, ya_no, ya_result) Values('一', 1, '3|0|0'), "
+                                      "('二', 2, '2|1|0')")),
+            2);
+    }
+    const QByteArray newer = FileBytes(meeting);
+    ASSERT_TRUE(PutBytes(meeting + QStringLiteral(".替换前"), older, 60));
+    ASSERT_TRUE(PutBytes(meeting + QStringLiteral(".替换前-2"), newer, 0));
+    ASSERT_TRUE(PutBytes(meeting, QByteArray(newer.size(), '\0'), 0));
+    const QString sysDb = gSysPath.SysDB;
+    ASSERT_TRUE(QFile::rename(sysDb, sysDb + QStringLiteral(".替换前")));
+    for (const QString& unreadable :
+         {meeting + QStringLiteral(".替换前-2"), sysDb + QStringLiteral(".替换前")})
+        ASSERT_TRUE(QFile::setPermissions(unreadable, {}));
+    const auto soundness = gDatabaseSoundness;
+    gDatabaseSoundness = [](const QString& file, bool isMeeting, QString* why) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) == 0 && (st.st_mode & 0777) == 0) {
+            test::AsAnotherUser user;
+            return DatabaseSoundness(file, isMeeting, why);
+        }
+        return DatabaseSoundness(file, isMeeting, why);
+    };
+
+    RecoverInterruptedWrites();
+
+    gDatabaseSoundness = soundness;
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+    EXPECT_EQ(FileBytes(meeting), older);
+    const QString kept = OnlyMatch(gSysPath.MeetFile, QStringLiteral("会议.保留-*.QMF"));
+    ASSERT_FALSE(kept.isEmpty()) << QDir(gSysPath.MeetFile).entryList().join(' ').toStdString();
+    EXPECT_EQ(FileBytes(kept), newer);
+    EXPECT_EQ(FileBytes(OnlyMatch(gSysPath.MeetFile, QStringLiteral("会议.损坏-*.QMF"))),
+              QByteArray(newer.size(), '\0'));
+    EXPECT_FALSE(QFileInfo::exists(sysDb));
+    EXPECT_TRUE(QFileInfo::exists(sysDb + QStringLiteral(".替换前")));
+    const QString logged = QString::fromUtf8(FileBytes(gSysPath.ErrLog));
+    for (const QString& line :
+         {QStringLiteral("会议.QMF 时程序中断，已从 会议.QMF.替换前 放回"),
+          QStringLiteral("会议.QMF 时留下的 会议.QMF.替换前-2 未删除（无法检查它是否完好"),
+          QStringLiteral("SysDB.mdb 不在了，SysDB.mdb.替换前（"),
+          QStringLiteral("无法检查是否完好，均保留未动")})
+        EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
+    // The box that ends the start names the copy too: the log is not all the operator sees.
+    EXPECT_FALSE(CheckSysRes(app.root()));
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    EXPECT_TRUE(test::Boxes().boxes[0].text.contains(
+        QStringLiteral("它旁边有上次替换它时留下的 SysDB.mdb.替换前，启动时未能放回，已保留未动")))
+        << test::Boxes().boxes[0].text.toStdString();
 }
 
 TEST(SingleInstance, OneHolderPerProgramFolder)

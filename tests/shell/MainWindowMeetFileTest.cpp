@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "core/ErrLogRepeats.h"
 #include "core/IniFile.h"
 #include "core/widgets/CommonDialog.h"
 #include "data/SqliteDb.h"
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
+#include <functional>
+#include <memory>
 
 namespace vt::test {
 namespace {
@@ -314,6 +317,73 @@ TEST_F(MainWindowMeetFiles, StartRemovesTheCopiesAKilledCheckLeft)
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
     EXPECT_TRUE(QFileInfo::exists(last));
+}
+
+// A meeting the operator saved or opened in the program's temporary folder
+// (as earlier versions allowed, and 打开 still does) survives every start:
+// named by Vote.ini and opened, named but refused (here: another program's
+// log that makes it so) or held by another program, or no longer named since
+// another meeting was opened. Its logs stay with it; the log names it.
+TEST_F(MainWindowMeetFiles, StartKeepsEveryMeetingInTheTemporaryFolder)
+{
+    QDir().mkpath(gSysPath.Temp);
+    const QString inTemp = gSysPath.Temp + QStringLiteral("临时.QMF");
+    const QString elsewhere = NewMeetingFile(QStringLiteral("别的.QMF"));
+    ASSERT_FALSE(elsewhere.isEmpty());
+    const QString picture = gSysPath.Temp + QStringLiteral("093015123.jpg");
+    struct Case {
+        const char* name;
+        bool named;                                         // Vote.ini names the meeting in the folder
+        std::function<bool(const QString&, QString*)> make; // what else is done to it
+        bool held = false; // another program holds it while the program starts
+    };
+    const RefusedFile refused = RefusedMeetingFiles().front();
+    const Case cases[] = {
+        {"named and opened", true, {}},
+        {"named and refused", true, refused.make},
+        {"named and held by another program", true, {}, true},
+        {"another meeting opened since", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            QFile::remove(inTemp + QLatin1String(suffix));
+        const QString made = NewMeetingFile(QStringLiteral("临时.QMF"));
+        ASSERT_TRUE(QFile::rename(made, inTemp));
+        QString why;
+        if (c.make) {
+            ASSERT_TRUE(c.make(inTemp, &why)) << why.toStdString();
+        }
+        QFile pic(picture);
+        ASSERT_TRUE(pic.open(QIODevice::WriteOnly) && pic.write("\xff\xd8") == 2);
+        pic.close();
+        const QStringList before = RefusedFileState(inTemp);
+        gSysPar.meetfile = c.named ? inTemp : elsewhere;
+        QFile::remove(gSysPath.ErrLog);
+        std::unique_ptr<LockFromAnotherThread> other;
+        if (c.held) {
+            other = std::make_unique<LockFromAnotherThread>(inTemp);
+            ASSERT_TRUE(other->held());
+        }
+
+        ASSERT_TRUE(main()->LoadAndShow());
+
+        other.reset();
+        CloseADOConn(QStringLiteral("test"));
+        EXPECT_TRUE(QFileInfo(inTemp).isFile());
+        if (c.make) {
+            EXPECT_EQ(RefusedFileState(inTemp), before);
+        }
+        EXPECT_FALSE(QFileInfo::exists(picture));
+        FlushLogRepeats(); // the same lines as at the start before, within a second
+        QFile log(gSysPath.ErrLog);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(logged.contains(QStringLiteral("中本程序留下的 1 个文件：093015123.jpg")))
+            << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("中的 临时.QMF 是数据库文件"))) << logged.toStdString();
+        delete frmMain::instance();
+    }
 }
 
 TEST_F(MainWindowMeetFiles, AboutShowsTheNeutralBox)

@@ -1,4 +1,5 @@
 #include "MeetFileFixture.h"
+#include "core/IniFile.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlMeetMap.h"
 #include "shell/frmMeetInfo.h"
@@ -7,6 +8,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace vt::test {
@@ -174,16 +177,25 @@ TEST_F(MeetFileTest, CancellingNewKeepsTheMeetingButClosesOtherScreens)
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
+// A new meeting that cannot be made says why, with the file: a full disk as
+// "磁盘空间不足", as every whole-file write says it.
 TEST_F(MeetFileTest, FailedNewMeetingLeavesNoFileAndTheOldMeetingOpen)
 {
     struct Case {
         const char* name;
         bool removeTemplate;
+        bool diskFull;
         QString target;
+        QString says;
     };
+    const QString full = gSysPath.MeetFile + QStringLiteral("满.QMF");
     const Case cases[] = {
-        {"template missing", true, gSysPath.MeetFile + QStringLiteral("新.QMF")},
-        {"folder missing", false, gSysPath.MeetFile + QStringLiteral("无此目录/新.QMF")},
+        {"template missing", true, false, gSysPath.MeetFile + QStringLiteral("新.QMF"),
+         QStringLiteral("无法读取会议模板文件：") + gSysPath.MeetVoteTemplate},
+        {"folder missing", false, false, gSysPath.MeetFile + QStringLiteral("无此目录/新.QMF"),
+         QStringLiteral("无法写入文件 ") + gSysPath.MeetFile + QStringLiteral("无此目录/新.QMF：")},
+        {"disk full", false, true, full,
+         QStringLiteral("无法写入文件 ") + full + QStringLiteral("：磁盘空间不足")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,11 +204,20 @@ TEST_F(MeetFileTest, FailedNewMeetingLeavesNoFileAndTheOldMeetingOpen)
         }
         dialogAnswers = {c.target};
         Boxes().clear();
+        // The log's own line fits under the limit; the template does not.
+        QFile::remove(gSysPath.ErrLog);
+        ASSERT_GT(QFileInfo(gSysPath.MeetVoteTemplate + (c.removeTemplate ? ".away" : "")).size(), 16384);
 
-        NewMeetFile();
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.diskFull)
+                limit.emplace(16384);
+            NewMeetFile();
+        }
 
         ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
         EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("frmMian_mnuNew_Click"));
+        EXPECT_TRUE(Boxes().boxes[0].text.startsWith(c.says)) << Boxes().boxes[0].text.toStdString();
         EXPECT_FALSE(QFileInfo::exists(c.target));
         EXPECT_TRUE(Leftovers(gSysPath.MeetFile).isEmpty());
         ExpectOldMeetingUsable();
@@ -361,6 +382,144 @@ TEST_F(MeetFileTest, SaveAsOverAnotherFileOnlyAfterYes)
             EXPECT_EQ(Content(other), before);
         }
     }
+}
+
+// The program's temporary folder is emptied of the program's own files at
+// every start: 另存 and 新建 make no meeting there (nor in a folder under it,
+// nor through a link to it), and say why; 新建 asks for another name.
+TEST_F(MeetFileTest, SaveAsAndNewIntoTheTemporaryFolderAreRefused)
+{
+    QDir().mkpath(gSysPath.Temp + QStringLiteral("backup-push"));
+    const QString link = app_->root() + QStringLiteral("/临时链接");
+    ASSERT_TRUE(QFile::link(gSysPath.Temp, link));
+    const QString targets[] = {gSysPath.Temp + QStringLiteral("临时.QMF"),
+                               gSysPath.Temp + QStringLiteral("backup-push/临时.QMF"),
+                               link + QStringLiteral("/临时.QMF")};
+    const QString says = QStringLiteral("是程序的临时文件夹，每次启动时都会清理，会议文件不能保存在这里");
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        dialogAnswers = {target};
+        Boxes().clear();
+        SaveMeetFileAs();
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("会议文件另存为"));
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(says)) << Boxes().boxes[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        ExpectOldMeetingUsable();
+
+        const QString other = gSysPath.MeetFile + QStringLiteral("别处.QMF");
+        dialogAnswers = {target, other};
+        Boxes().clear();
+        NewMeetFile();
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("新建会议"));
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(says)) << Boxes().boxes[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(sPath, other);
+        ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
+        QFile::remove(other);
+    }
+}
+
+// With the folder of Vote.ini full, 另存 and 新建 open the new meeting but
+// Vote.ini cannot name it: the one box says which meeting the next start
+// opens, and the name is held until the file takes it: with the next write of
+// Vote.ini, or at the program's end at the latest.
+TEST_F(MeetFileTest, AMeetingVoteIniCannotRecordIsSaidAndRecordedOnceItCan)
+{
+    const QString ini = gSysPath.VoteIni;
+    ASSERT_GT(QFileInfo(ini).size(), 2048);
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        QString target;
+        std::function<void()> later; // what then writes it
+    };
+    const QString saved = gSysPath.MeetFile + QStringLiteral("另存的.QMF");
+    const QString made = gSysPath.MeetFile + QStringLiteral("新建的.QMF");
+    const Case cases[] = {
+        {"另存, then a setting is written", [] { SaveMeetFileAs(); }, saved,
+         [] {
+             EXPECT_TRUE(SetIniKey(QStringLiteral("syspar"), QStringLiteral("scanpos"), QStringLiteral("2"),
+                                   gSysPath.VoteIni));
+         }},
+        {"新建, then the program ends", [] { NewMeetFile(); }, made, [] { WriteHeldIniKeysAtExit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
+        ASSERT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+        QFile::remove(gSysPath.ErrLog);
+        // The disk fills once the new meeting is open: Vote.ini does not fit any more.
+        std::optional<FileSizeLimit> full;
+        gMeetFileWindow.flashMeetTitle = [&] {
+            if (sPath == c.target && !full)
+                full.emplace(2048);
+        };
+        dialogAnswers = {c.target};
+        Boxes().clear();
+
+        c.command();
+
+        full.reset();
+        EXPECT_EQ(sPath, c.target);
+        EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        const QString box = Boxes().boxes[0].text;
+        EXPECT_TRUE(box.startsWith(QStringLiteral("无法写入 ") + ini + QStringLiteral("：")))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("下次启动时打开的仍是会议文件 ") + old_ +
+                                 QStringLiteral("，而不是现在打开的 ") + c.target))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("最迟在退出程序时"))) << box.toStdString();
+        EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+
+        c.later();
+
+        EXPECT_EQ(IniMeetFile(), QFileInfo(c.target).fileName());
+        EXPECT_TRUE(IniFile::held(ini).isEmpty());
+        QFile log(gSysPath.ErrLog);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(logged.contains(QStringLiteral("先前未能写入 ") + ini +
+                                    QStringLiteral(" 的 [syspar] meetfile=") +
+                                    QFileInfo(c.target).fileName() + QStringLiteral(" 现已写入")))
+            << logged.toStdString();
+        gMeetFileWindow.flashMeetTitle = {};
+    }
+}
+
+// A meeting opened again while Vote.ini already names it asks nothing of the
+// file; another opening supersedes a name held before, so the held one is
+// never written over it later.
+TEST_F(MeetFileTest, AMeetingOpenedLaterWinsOverANameStillHeld)
+{
+    const QString saved = gSysPath.MeetFile + QStringLiteral("另存的.QMF");
+    std::optional<FileSizeLimit> full;
+    gMeetFileWindow.flashMeetTitle = [&] {
+        if (sPath == saved && !full)
+            full.emplace(2048);
+    };
+    QFile::remove(gSysPath.ErrLog);
+    dialogAnswers = {saved};
+    SaveMeetFileAs();
+    full.reset();
+    gMeetFileWindow.flashMeetTitle = {};
+    ASSERT_EQ(IniFile::held(gSysPath.VoteIni).size(), 1);
+    // Back to the old meeting, which Vote.ini still names; the disk is full again.
+    gMeetFileWindow.flashMeetTitle = [&] {
+        if (sPath == old_ && !full)
+            full.emplace(2048);
+    };
+    Boxes().clear();
+    ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
+    ASSERT_TRUE(full.has_value());
+    full.reset();
+    gMeetFileWindow.flashMeetTitle = {};
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+    EXPECT_TRUE(IniFile::held(gSysPath.VoteIni).isEmpty());
+    WriteHeldIniKeysAtExit();
+    EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
 }
 
 TEST_F(MeetFileTest, SaveAsThatCannotWriteKeepsTheOldMeetingOpen)

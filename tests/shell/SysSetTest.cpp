@@ -608,6 +608,10 @@ TEST_F(Settings, ASaveTheFileDoesNotTakeChangesNothingAndKeepsTheDialog)
     ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('|').toStdString();
     EXPECT_TRUE(Boxes().boxes[0].text.contains(QStringLiteral("Vote.ini")))
         << BoxTexts().join('|').toStdString();
+    // The box says that nothing was changed, not only that a file was not written.
+    EXPECT_TRUE(
+        Boxes().boxes[0].text.endsWith(QStringLiteral("设置未保存：正在使用的设置和 Vote.ini 都保持原样。")))
+        << BoxTexts().join('|').toStdString();
     EXPECT_EQ(IniLines(), before);
     EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.0.0.9"));
     EXPECT_EQ(gSysPar.playsound, 0);

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTcpServer>
@@ -81,7 +80,7 @@ struct SocketServer::Offer {
 };
 
 struct SocketServer::Transfer {
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<WholeFile> file;
     qint64 size = 0;
     qint64 received = 0;
     qint64 modifiedMs = 0;
@@ -305,7 +304,7 @@ int SocketServer::AcceptFile(const QString& ClientIP, const QString& offered, qi
         return CannotWrite;
     QDir().mkpath(QFileInfo(localPath).absolutePath());
     Transfer t;
-    t.file = std::make_unique<QSaveFile>(localPath);
+    t.file = std::make_unique<WholeFile>(localPath);
     if (!OpenWhole(*t.file, nullptr))
         return CannotWrite;
     const Offer o = c->offers.take(offered);
