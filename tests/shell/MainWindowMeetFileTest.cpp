@@ -375,7 +375,7 @@ TEST_F(MainWindowMeetFiles, StartKeepsEveryMeetingInTheTemporaryFolder)
             EXPECT_EQ(RefusedFileState(inTemp), before);
         }
         EXPECT_FALSE(QFileInfo::exists(picture));
-        FlushLogRepeats(); // the same lines as at the start before, within a second
+        FlushLog(); // the same lines as at the start before, within a second
         QFile log(gSysPath.ErrLog);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
