@@ -17,6 +17,7 @@
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
 #include "links/net/SocketClient.h"
+#include "live/BackupReceive.h"
 #include "live/LiveLinks.h"
 #include "shell/BackupLinks.h"
 #include "shell/mdlMeetFile.h"
@@ -310,7 +311,7 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         if (copy && OfThisOpening(copy->of, copy->opened))
             takeWord();
         const quint64 holds = copy ? copy->holds : 0;
-        // A kept count is in no copy: it stays to be said ahead of the next.
+        // A kept count is not in the meeting file: it stays to be said ahead of the next copy.
         std::erase_if(changedItems_,
                       [&](const auto& c) { return c.second <= holds && !kept_.contains(c.first); });
         if (changedSigns_ <= holds && !kept_.contains(0))
@@ -579,6 +580,11 @@ void BackupPush::UploadBackupDB(bool bSys)
             copy = newCopyPlace(source, false, &folder);
             ok = gAdoConn->backupTo(copy);
             error = gAdoConn->error();
+            QString keptWhy;
+            if (ok && !writeKeptInto(copy, &keptWhy))
+                // The copy goes as the file holds it: the kept count follows
+                // as a message once the backup has given its word.
+                ShowErr(QStringLiteral("frmControl_BackupPush"), keptWhy, false, true);
         } else {
             error = QStringLiteral("没有打开的会议文件");
         }
@@ -809,6 +815,30 @@ void BackupPush::SendKept(int32_t key, const QString& state)
 void BackupPush::ForgetKept(int32_t key)
 {
     kept_.erase(key);
+}
+
+bool BackupPush::writeKeptInto(const QString& copy, QString* why)
+{
+    forgetOtherMeetingsChanges();
+    FromMain said;
+    for (const auto& [key, state] : kept_) {
+        if (key <= 0) {
+            for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i)
+                said.signIns[gtVoteMan[size_t(i)].ry_id] = gtVoteMan[size_t(i)].ry_signTime;
+            continue;
+        }
+        TextArray a;
+        if (ArySplit(state, a) == 0 && a.dims() == 1 && a.ubound(1) == 3)
+            said.results[key] = ItemResult{a.at(1).toInt(), a.at(2), a.at(3)};
+    }
+    if (said.results.empty() && said.signIns.empty())
+        return true;
+    QStringList items;
+    bool signIns = false;
+    if (WriteFromMain(copy, said, &items, &signIns, why))
+        return true;
+    *why = QStringLiteral("未能在副本中写入未存入会议文件的结果或签到：") + *why;
+    return false;
 }
 
 QString BackupPush::stateToSay(int32_t key) const

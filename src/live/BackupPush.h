@@ -110,8 +110,8 @@ public:
     // A stop's count that the meeting file refused and the console keeps
     // (under the item's ya_id, the sign-in times under 0): it goes to the
     // backup at once as a stop's would, so that it outlives this machine, and
-    // whenever the file would say otherwise (ahead of every copy, which lacks
-    // it, and once the backup's word comes), until ForgetKept. state: the
+    // whenever the file would say otherwise (ahead of every copy, and in it,
+    // and once the backup's word comes), until ForgetKept. state: the
     // item's state text (BackupVoteData); the sign-in times are memory's.
     void SendKept(int32_t key, const QString& state);
     // Stored or given up: the caller sends the state the meeting file now holds.
@@ -253,6 +253,12 @@ private:
     std::map<int32_t, QString> kept_;
     // The state the backup is to hold under key: a kept count, else the file's (memory's sign-in times).
     QString stateToSay(int32_t key) const;
+    // Every copy of the meeting carries the kept counts, which the file lacks:
+    // a backup that cannot yet say it holds this meeting (started again, its
+    // file replaced) takes them with the file, and keeps no file aside for
+    // them. False, with why, when the copy did not take them (it goes
+    // without them then, as the file holds it).
+    bool writeKeptInto(const QString& copy, QString* why);
     // Each kept count this connection has not carried goes now, once the backup's word is there.
     void sayKept();
     // The sign-in times (0 or less) or the current item's result; false when it waits.

@@ -320,22 +320,6 @@ bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringLis
     return false;
 }
 
-// The same, and the file alone holds it once its connection is closed.
-bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns,
-                   QString* why)
-{
-    if (!WriteFromMainInto(file, fromMain, items, signIns, why))
-        return false;
-    // Only the file itself is moved into place: a log left beside it would be lost.
-    if (QFile::exists(file + QStringLiteral("-wal")) || QFile::exists(file + QStringLiteral("-journal"))) {
-        *why = QStringLiteral("写入后日志文件未能并入");
-        items->clear();
-        *signIns = false;
-        return false;
-    }
-    return true;
-}
-
 // The photo name the delegate with that ry_id has here; "" for none.
 QString StoredPhotoOf(const QString& id)
 {
@@ -369,6 +353,21 @@ QString ShowItemFile(int type, const QString& path)
     return parts.size() >= 3 ? parts[2] : QString();
 }
 } // namespace
+
+bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns,
+                   QString* why)
+{
+    if (!WriteFromMainInto(file, fromMain, items, signIns, why))
+        return false;
+    // Only the file itself is moved into place: a log left beside it would be lost.
+    if (QFile::exists(file + QStringLiteral("-wal")) || QFile::exists(file + QStringLiteral("-journal"))) {
+        *why = QStringLiteral("写入后日志文件未能并入");
+        items->clear();
+        *signIns = false;
+        return false;
+    }
+    return true;
+}
 
 Placing PlaceCheckedFile(const QString& received, const QString& place,
                          const std::function<bool(const QString&)>& isChecked, QString* why)

@@ -53,6 +53,15 @@ struct FromMain {
     FromMain* heldAlready = nullptr;
 };
 
+// Writes what the main machine said into a meeting file that is not open,
+// in one transaction, and merges its log into it, so that the file alone
+// holds it: an item's result (the named answers of the result it replaces go,
+// they belong to that one) and each delegate's sign-in time. The items written
+// go to *items ("议程3-名称"), *signIns says whether a sign-in time changed;
+// false, with why, when the file did not take it all.
+bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* items, bool* signIns,
+                   QString* why);
+
 // What a meeting file holds that another one lacks: item results (an item's
 // state, result and date, unless the other holds the very same), delegates
 // signed in (at whatever time) and named answers; what the backup machine

@@ -47,6 +47,8 @@ protected:
                              if (m == CmdModeFile) {
                                  const auto offer = ParseFileOffer(c);
                                  ASSERT_TRUE(offer);
+                                 if (offeredMeeting && offer->param == BackupFileParamText(FileKindMeetDb))
+                                     offeredMeeting(offer->path);
                                  got << QStringLiteral("file ") + QFileInfo(offer->path).fileName();
                                  peer->SendCmd(ip, CmdModeFile, 1, FileStateStored, offer->path);
                                  tokens.stored(*offer);
@@ -67,6 +69,7 @@ protected:
     }
     void TearDown() override
     {
+        offeredMeeting = nullptr;
         BackupPush::instance()->DetachConsole();
         gBackupLinks = {};
         gControlReceiver = {};
@@ -118,6 +121,8 @@ protected:
     }
 
     std::unique_ptr<SocketServer> peer;
+    // Shown each meeting copy offered, by its path, before it is answered.
+    std::function<void(const QString&)> offeredMeeting;
     QStringList got;
     PeerTokens tokens;
     int32_t id = 0;
@@ -343,6 +348,94 @@ TEST_F(BackupRerunTest, AKeptCountGoesAheadOfEveryMeetingFileOfANewConnection)
         EXPECT_FALSE(got.contains(cleared)) << got.join("; ").toStdString();
     }
     EXPECT_TRUE(f->resultUnstored());
+}
+
+// A backup started again, or whose file was replaced meanwhile, cannot say at
+// the next connection that it holds this meeting: a kept count waits for its
+// word, which the meeting file brings. So that file carries the kept count
+// (the named answers aside, which only this machine's file will hold): the
+// backup takes it with the file, and finds nothing in its own file, which
+// holds the count as it went at the stop, that the received file lacks; it
+// keeps no file aside and tells the main machine nothing it does not have.
+TEST_F(BackupRerunTest, AKeptCountIsInTheMeetingFileOfAConnectionWithoutTheBackupsWord)
+{
+    for (const bool signIn : {false, true}) {
+        SCOPED_TRACE(signIn ? "sign-in" : "vote");
+        TearDown();
+        SetUp();
+        ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_rule=1 Where ya_id=?", {id}), 1);
+        frmFlowScan* f = Console(signIn);
+        // What the file holds once the scan has started, and still at its refused stop.
+        const QString noneSigned = signTimes();
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        const QString fileHolds = signIn ? noneSigned : stateOfItem();
+        vote(QStringLiteral("1"));
+        const QString prefix = signIn ? QStringLiteral("cmd 1 2 ") : QStringLiteral("cmd 2 2 ");
+        // What each meeting copy offered holds of the item or the sign-ins, as a message would say it.
+        QStringList offered;
+        offeredMeeting = [&](const QString& path) {
+            SqliteDb db;
+            ASSERT_TRUE(db.open(path, SqliteDb::Mode::System));
+            if (!signIn) {
+                SqlStatement ya = db.prepare("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?");
+                ya.bindAll({id});
+                ASSERT_TRUE(ya.next());
+                offered << prefix + BuildBackupVoteData(QString::number(id), ya.text(0), ya.text(1), ya.text(2));
+                return;
+            }
+            QStringList times;
+            SqlStatement ry = db.prepare("Select ry_signtime From T_RY Where ry_id=?");
+            for (int i = 1; i <= giVoteManCount; ++i) {
+                ry.reset();
+                ry.bindAll({gtVoteMan[size_t(i)].ry_id});
+                times << (ry.next() ? ry.text(0) : QString());
+            }
+            offered << prefix + BuildBackupSignData(times);
+        };
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        QString kept;
+        QStringList onNewConnection;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            if ((r.style & 7) != vbRetryCancel)
+                return int(vbOK);
+            if (kept.isEmpty()) {
+                // Goes at the stop, the link up and the backup's word given.
+                WaitUntil([&] {
+                    for (const QString& g : got)
+                        if (g.startsWith(prefix) && g != fileHolds)
+                            kept = g;
+                    return !kept.isEmpty();
+                });
+                // With the question standing, the backup is started again: it
+                // holds no copy it can name at the next connection.
+                tokens.clear();
+                offered.clear();
+                cut();
+                connect();
+                onNewConnection = got;
+            }
+            lock.reset();
+            return int(vbRetry);
+        });
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(WaitUntil([&] { return !f->resultUnstored() && !f->signInsUnstored(); }));
+        InstallBoxRecorder();
+        ASSERT_FALSE(kept.isEmpty()) << got.join("; ").toStdString();
+        // The meeting file of the new connection holds the kept count; it goes
+        // as a message only after the backup has stored that file.
+        ASSERT_FALSE(offered.isEmpty()) << onNewConnection.join("; ").toStdString();
+        EXPECT_EQ(offered.first().toStdString(), kept.toStdString());
+        const qsizetype file = onNewConnection.indexOf(meetFile());
+        ASSERT_GE(file, 0) << onNewConnection.join("; ").toStdString();
+        EXPECT_GT(onNewConnection.indexOf(kept), file) << onNewConnection.join("; ").toStdString();
+        // Stored by 重试: the file holds it, named answers and all, and so does the next copy.
+        ASSERT_TRUE(WaitUntil([&] { return got.count(meetFile()) > onNewConnection.count(meetFile()); }))
+            << got.join("; ").toStdString();
+        EXPECT_EQ(offered.last().toStdString(), (signIn ? signTimes() : stateOfItem()).toStdString());
+        EXPECT_EQ(signIn ? SignedInRows() : int(AjRows(id).size()), 3);
+    }
 }
 
 // ---- with a real backup machine, two processes ----
