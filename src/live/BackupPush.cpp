@@ -581,10 +581,16 @@ void BackupPush::UploadBackupDB(bool bSys)
             ok = gAdoConn->backupTo(copy);
             error = gAdoConn->error();
             QString keptWhy;
-            if (ok && !writeKeptInto(copy, &keptWhy))
-                // The copy goes as the file holds it: the kept count follows
-                // as a message once the backup has given its word.
+            if (ok && !writeKeptInto(copy, &keptWhy)) {
+                // The copy goes as the file holds it, made again, for a write
+                // stopped midway may have left part of itself in it: the kept
+                // count follows as a message once the backup has given its word.
                 ShowErr(QStringLiteral("frmControl_BackupPush"), keptWhy, false, true);
+                for (const char* end : {"", "-wal", "-shm", "-journal"})
+                    QFile::remove(copy + QLatin1String(end));
+                ok = gAdoConn->backupTo(copy);
+                error = gAdoConn->error();
+            }
         } else {
             error = QStringLiteral("没有打开的会议文件");
         }
