@@ -76,7 +76,72 @@ int32_t DelFile(const QString& path)
     return QFile::remove(path) ? 1 : 0;
 }
 
-QString ReplacedAsideName(const QString& file) { return file + QStringLiteral(".替换前"); }
+namespace {
+
+const QString kSaveMark = QStringLiteral(".vtsave");
+const QString kLandingMark = QStringLiteral(".vtrecv");
+// What a name cut short ends with.
+const QString kCut = QStringLiteral("…");
+// Room left after a database's name for the longest of its logs ("-journal").
+constexpr int kLogRoom = 8;
+// Room left after a second name for ".vtcopy", its copy on the way.
+constexpr int kCopyRoom = 7;
+
+QString SixLetters()
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString out;
+    for (int i = 0; i < 6; ++i)
+        out += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))]);
+    return out;
+}
+
+int NameBytes(const QString& name) { return int(QFile::encodeName(name).size()); }
+
+// The path as given with its last part replaced by `name`.
+QString WithFileName(const QString& path, const QString& name)
+{
+    return path.left(path.size() - QFileInfo(path).fileName().size()) + name;
+}
+
+} // namespace
+
+int LongestNameIn(const QString& folder)
+{
+    const long n = ::pathconf(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                              _PC_NAME_MAX);
+    return n > 0 && n < 4096 ? int(n) : 255;
+}
+
+QString FitName(const QString& head, const QString& tail, int room)
+{
+    if (NameBytes(head + tail) <= room)
+        return head + tail;
+    const int left = room - NameBytes(tail) - NameBytes(kCut);
+    if (left < 0)
+        return head + tail; // nothing to cut it to: the file system says why
+    // Whole characters only: a pair of surrogates is one.
+    qsizetype end = 0;
+    int used = 0;
+    while (end < head.size()) {
+        const qsizetype next =
+            end + (head.at(end).isHighSurrogate() && end + 1 < head.size() && head.at(end + 1).isLowSurrogate() ? 2
+                                                                                                                : 1);
+        const int bytes = NameBytes(head.mid(end, next - end));
+        if (used + bytes > left)
+            break;
+        used += bytes;
+        end = next;
+    }
+    return head.left(end) + kCut + tail;
+}
+
+QString ReplacedAsideName(const QString& file, int n)
+{
+    const QFileInfo fi(file);
+    const QString tail = QStringLiteral(".替换前") + (n > 1 ? QLatin1Char('-') + QString::number(n) : QString());
+    return WithFileName(file, FitName(fi.fileName(), tail, LongestNameIn(fi.absolutePath()) - kCopyRoom));
+}
 
 namespace {
 
@@ -99,14 +164,19 @@ bool Taken(const QString& path) { return QFileInfo::exists(path) || QFileInfo(pa
 QString KeptAsideName(const QString& file, const QString& word)
 {
     const QFileInfo fi(file);
-    const QString stem = fi.path() + QLatin1Char('/') +
-                         (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) + QLatin1Char('.') +
-                         word + QLatin1Char('-') +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString head = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+    const QString middle = QLatin1Char('.') + word + QLatin1Char('-') +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    QString name = stem + ext;
+    // Its logs go with it under its name: the longest of them fits too.
+    const int room = LongestNameIn(fi.absolutePath()) - kLogRoom;
+    const auto named = [&](int n) {
+        return fi.path() + QLatin1Char('/') +
+               FitName(head, middle + (n > 1 ? QLatin1Char('-') + QString::number(n) : QString()) + ext, room);
+    };
+    QString name = named(1);
     for (int n = 2; !NameFreeWithLogs(name); ++n)
-        name = stem + QLatin1Char('-') + QString::number(n) + ext;
+        name = named(n);
     return name;
 }
 
@@ -203,17 +273,56 @@ bool PutBack(const QString& aside, const QString& live, QString* kept, QString* 
     return true;
 }
 
-// "a、b、c" of at most ten names, "等" after them when there are more.
-QString NameList(const QStringList& names)
-{
-    constexpr int kListed = 10;
-    return names.mid(0, kListed).join(QStringLiteral("、")) +
-           (names.size() > kListed ? QStringLiteral(" 等%1个").arg(names.size()) : QString());
-}
-
 QString InBrackets(const QString& why)
 {
     return why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）");
+}
+
+// The marked name (SaveLeftoverOf, ReceivedLandingOf) that a file's name is,
+// or is a database log of; "" for any other name.
+QString MarkedBase(const QString& name)
+{
+    const auto marked = [](const QString& n) {
+        return !SaveLeftoverOf(n).isEmpty() || !ReceivedLandingOf(n).isEmpty();
+    };
+    if (marked(name))
+        return name;
+    for (const char* suffix : kLogSuffixes)
+        if (name.endsWith(QLatin1String(suffix)) && marked(name.chopped(int(std::strlen(suffix)))))
+            return name.chopped(int(std::strlen(suffix)));
+    return QString();
+}
+
+// Another program holds a lock on the file (SQLite's locks are POSIX record
+// locks): it is that program's. Only asked of files no connection of this
+// program has open, whose locks the close here would otherwise drop.
+bool LockedByAnother(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// A marked file and its logs that an open database of the program, or a lock
+// of another program, holds: a write of that program is not over.
+bool MarkedInUse(const QString& base)
+{
+    if (UseOfOpenDatabase(base) != OpenDatabaseUse::None)
+        return true;
+    if (LockedByAnother(base))
+        return true;
+    for (const char* suffix : kLogSuffixes)
+        if (UseOfOpenDatabase(base + QLatin1String(suffix)) != OpenDatabaseUse::None ||
+            LockedByAnother(base + QLatin1String(suffix)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -228,13 +337,43 @@ bool NameFreeWithLogs(const QString& path)
     return true;
 }
 
+bool IsChairmanPicture(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.isSymLink() || !fi.isFile())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    // The comment stands among the segments before the picture's data.
+    const QByteArray head = f.read(64 * 1024);
+    const QByteArray mark(kChairmanPictureMark);
+    if (!head.startsWith("\xff\xd8"))
+        return false;
+    qsizetype at = 2;
+    while (at + 4 <= head.size() && uchar(head[at]) == 0xff) {
+        const uchar marker = uchar(head[at + 1]);
+        if (marker == 0xda || marker == 0xd9) // the data starts, or the picture ends
+            return false;
+        const int length = (uchar(head[at + 2]) << 8) | uchar(head[at + 3]);
+        if (length < 2 || at + 2 + length > head.size())
+            return false;
+        if (marker == 0xfe && head.mid(at + 4, length - 2).contains(mark))
+            return true;
+        at += 2 + length;
+    }
+    return false;
+}
+
 void KillFolderFiles(const QString& folder)
 {
-    // The names the program gives what it puts here: the pictures sent to the
-    // chairman screen ("hhmmss" and the milliseconds, also as an earlier
-    // version's save left one) and received files landing before they are checked.
-    static const QRegularExpression kOwn(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{7,9}\\.jpg(?:\\.[A-Za-z]{6})?|recv-.+")));
+    // The pictures sent to the chairman screen are named by the time of day
+    // ("hhmmss" and the milliseconds), as any picture may be: only the mark
+    // inside makes one the program's.
+    static const QRegularExpression kPicture(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{7,9}\\.jpg")));
+    // Earlier versions let received files land as "recv-<name>": such a name
+    // proves nothing now.
+    static const QRegularExpression kEarlierLanding(QRegularExpression::anchoredPattern(QStringLiteral("recv-.+")));
     const QDir d(folder);
     const QFileInfoList entries = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     // A database found here is someone's: it stays, with its logs.
@@ -259,7 +398,9 @@ void KillFolderFiles(const QString& folder)
                 return true;
         return false;
     };
-    QStringList removed, failed, keptDatabases, keptOthers;
+    QStringList removed, failed, keptDatabases, keptEarlier, keptOthers, inUse;
+    // Received files a stop left landing, by the name they were received for.
+    std::map<QString, QString> landed;
     for (const QFileInfo& fi : entries) {
         const QString name = fi.fileName();
         const QString path = fi.filePath();
@@ -270,44 +411,120 @@ void KillFolderFiles(const QString& folder)
                 keptDatabases << name;
             continue;
         }
-        const bool ours = !SaveLeftoverOf(name).isEmpty() ||
-                          (!database && !logOfDatabase(name) && kOwn.match(name).hasMatch());
+        const QString base = fi.isSymLink() ? QString() : MarkedBase(name);
+        const bool ours = !base.isEmpty() || (!database && !fi.isSymLink() && kPicture.match(name).hasMatch() &&
+                                              IsChairmanPicture(path));
         if (!ours) {
             if (database)
-                keptDatabases << name;
+                (kEarlierLanding.match(name).hasMatch() ? keptEarlier : keptDatabases) << name;
             else if (!logOfDatabase(name))
                 keptOthers << name;
             continue;
         }
-        if (QFile::remove(path))
-            removed << name;
-        else
+        if (!base.isEmpty() && MarkedInUse(d.filePath(base))) {
+            inUse << name;
+            continue;
+        }
+        if (!QFile::remove(path))
             failed << name;
+        else if (const QString of = ReceivedLandingOf(name); !of.isEmpty())
+            landed[name] = of;
+        else
+            removed << name;
     }
     const QString where = QStringLiteral("mdlFile_KillFolderFiles");
     const QString shown = QDir::toNativeSeparators(d.absolutePath());
+    const QString all = QStringLiteral("、");
     if (!removed.isEmpty())
         ShowErr(where,
                 QStringLiteral("已删除临时文件夹 %1 中本程序留下的 %2 个文件：%3")
                     .arg(shown)
                     .arg(removed.size())
-                    .arg(NameList(removed)),
+                    .arg(removed.join(all)),
+                false, true);
+    for (const auto& [name, of] : landed)
+        ShowErr(where,
+                QStringLiteral("临时文件夹 %1 中的 %2 是本程序上次接收 %3 时中断留下的，已删除；"
+                               "主控机下次连接时会重新发送")
+                    .arg(shown, name, of),
                 false, true);
     if (!failed.isEmpty())
+        ShowErr(where, QStringLiteral("临时文件夹 %1 中本程序留下的 %2 无法删除").arg(shown, failed.join(all)),
+                false, true);
+    if (!inUse.isEmpty())
         ShowErr(where,
-                QStringLiteral("临时文件夹 %1 中本程序留下的 %2 无法删除").arg(shown, NameList(failed)),
+                QStringLiteral("临时文件夹 %1 中本程序留下的 %2 正被使用，予以保留").arg(shown, inUse.join(all)),
+                false, true);
+    if (!keptEarlier.isEmpty())
+        ShowErr(where,
+                QStringLiteral("临时文件夹 %1 中的 %2 是数据库文件，名字像本程序的旧版本接收文件时所用的，"
+                               "但没有本程序的标记，无法确认，予以保留；确认不再需要后可删除")
+                    .arg(shown, keptEarlier.join(all)),
                 false, true);
     if (!keptDatabases.isEmpty())
         ShowErr(where,
                 QStringLiteral("临时文件夹 %1 中的 %2 是数据库文件（如会议文件），予以保留；"
                                "这个文件夹每次启动时都会清理，会议文件请另存到其他文件夹")
-                    .arg(shown, NameList(keptDatabases)),
+                    .arg(shown, keptDatabases.join(all)),
                 false, true);
     if (!keptOthers.isEmpty())
         ShowErr(where,
-                QStringLiteral("临时文件夹 %1 中的 %2 不是本程序留下的临时文件，予以保留")
-                    .arg(shown, NameList(keptOthers)),
+                QStringLiteral("临时文件夹 %1 中的 %2 没有本程序临时文件的标记，予以保留")
+                    .arg(shown, keptOthers.join(all)),
                 false, true);
+}
+
+int RemoveMarkedLeftovers(const QString& folder, bool subFolders)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return 0;
+    QStringList folders{QDir(folder).absolutePath()};
+    if (subFolders) {
+        // Links are not followed: what they lead to is no folder of the program's.
+        QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString sub = it.next();
+            if (!QFileInfo(sub).isSymLink())
+                folders << sub;
+        }
+    }
+    const QString where = QStringLiteral("mdlFile_RemoveMarkedLeftovers");
+    int removed = 0;
+    for (const QString& path : folders) {
+        const QDir dir(path);
+        // Each marked file with its logs, decided together.
+        std::map<QString, QStringList> groups;
+        for (const QFileInfo& fi :
+             dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
+            const QString base = MarkedBase(fi.fileName());
+            if (!base.isEmpty() && !SaveLeftoverOf(base).isEmpty())
+                groups[base] << fi.fileName();
+        }
+        const QString shown = QDir::toNativeSeparators(dir.absolutePath());
+        for (const auto& [base, names] : groups) {
+            if (MarkedInUse(dir.filePath(base))) {
+                ShowErr(where,
+                        QStringLiteral("%1 中的 %2 是本程序保存 %3 时所用的临时文件，正被使用，予以保留")
+                            .arg(shown, names.join(QStringLiteral("、")), SaveLeftoverOf(base)),
+                        false, true);
+                continue;
+            }
+            for (const QString& name : names) {
+                if (QFile::remove(dir.filePath(name))) {
+                    ++removed;
+                    ShowErr(where,
+                            QStringLiteral("已删除 %1 中上次保存 %2 时中断留下的 %3").arg(shown, SaveLeftoverOf(base), name),
+                            false, true);
+                } else {
+                    ShowErr(where,
+                            QStringLiteral("%1 中上次保存 %2 时中断留下的 %3 无法删除").arg(shown, SaveLeftoverOf(base), name),
+                            false, true);
+                }
+            }
+        }
+    }
+    return removed;
 }
 
 int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness, const QString& onlyLive)
@@ -328,17 +545,42 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
     const auto ours = [&onlyLive](const QString& live) { return onlyLive.isEmpty() || live == onlyLive; };
     const auto shown = [](const QString& path) { return QFileInfo(path).fileName(); };
     std::map<QString, std::vector<Aside>> byLive;
-    for (const QFileInfo& fi :
-         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    // The live file a second name belongs to. A name too long for the folder
+    // was cut short (ReplacedAsideName): the one file whose second name it is;
+    // "" when no file, or more than one, has it.
+    const auto liveOf = [&](const QString& aside, const QString& head, int n) {
+        const QString plain = dir.filePath(head);
+        if (!head.endsWith(kCut))
+            return plain;
+        QStringList found;
+        for (const QFileInfo& e : entries)
+            if (e.fileName() != aside && QFileInfo(ReplacedAsideName(e.filePath(), n)).fileName() == aside)
+                found << e.filePath();
+        if (found.size() == 1)
+            return found.front();
+        return found.isEmpty() && QFileInfo::exists(plain) ? plain : QString();
+    };
+    const auto unowned = [&](const QString& path) {
+        ShowErr(kRecoverWhere,
+                QStringLiteral("上次替换时留下的 %1 予以保留：它的名字因过长而被截短，"
+                               "旁边没有唯一与之对应的文件，无法确定它是哪个文件的副本")
+                    .arg(QDir::toNativeSeparators(path)),
+                false, true);
+    };
+    for (const QFileInfo& fi : entries) {
         const QString name = fi.fileName();
         // A copy made where the file system has no second names; it is complete
         // (written whole), and goes as the second name it was to become goes.
         if (name.endsWith(QLatin1String(".vtcopy"))) {
             const auto m = kAside.match(name.chopped(7));
-            if (m.hasMatch() && ours(m.captured(1))) {
-                byLive[dir.filePath(m.captured(1))].push_back(
-                    {fi.filePath(), fi.lastModified(), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(),
-                     true});
+            if (m.hasMatch()) {
+                const int n = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+                const QString live = liveOf(name.chopped(7), m.captured(1), n);
+                if (live.isEmpty() && onlyLive.isEmpty())
+                    unowned(fi.filePath());
+                else if (!live.isEmpty() && ours(QFileInfo(live).fileName()))
+                    byLive[live].push_back({fi.filePath(), fi.lastModified(), n, true});
                 continue;
             }
             const auto k = kKeptCopy.match(name);
@@ -347,7 +589,9 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             // The copy was cut short before the meeting file it copies was
             // replaced: while that file is there, nothing is lost with it.
             const QString meeting = dir.filePath(k.captured(1) + k.captured(2));
-            if (QFileInfo(meeting).isFile()) {
+            if (k.captured(1).endsWith(kCut) && !QFileInfo(meeting).isFile()) {
+                unowned(fi.filePath());
+            } else if (QFileInfo(meeting).isFile()) {
                 if (QFile::remove(fi.filePath()))
                     ShowErr(kRecoverWhere,
                             QStringLiteral("已删除上次替换时中断留下的 %1")
@@ -363,9 +607,14 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             continue;
         }
         const auto m = kAside.match(name);
-        if (m.hasMatch() && ours(m.captured(1)))
-            byLive[dir.filePath(m.captured(1))].push_back(
-                {fi.filePath(), fi.lastModified(), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+        if (!m.hasMatch())
+            continue;
+        const int n = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+        const QString live = liveOf(name, m.captured(1), n);
+        if (live.isEmpty() && onlyLive.isEmpty())
+            unowned(fi.filePath());
+        else if (!live.isEmpty() && ours(QFileInfo(live).fileName()))
+            byLive[live].push_back({fi.filePath(), fi.lastModified(), n});
     }
     // Each file is checked once.
     std::map<QString, std::pair<DbSoundness, QString>> checked;
@@ -522,24 +771,23 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
 int RemoveSaveLeftovers(const QStringList& files)
 {
     // Each folder is listed once, for all of its files.
-    std::map<QString, std::map<QString, QString>> byFolder; // folder -> file name -> the file as given
-    for (const QString& file : files) {
-        const QFileInfo fi(file);
-        byFolder[fi.absolutePath()][fi.fileName()] = file;
-    }
+    std::map<QString, QStringList> byFolder; // folder -> the files as given
+    for (const QString& file : files)
+        byFolder[QFileInfo(file).absolutePath()] << file;
     int removed = 0;
-    for (const auto& [folder, names] : byFolder) {
+    for (const auto& [folder, inFolder] : byFolder) {
         for (const QFileInfo& e :
              QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
             const QString name = e.fileName();
-            const auto file = names.find(SaveLeftoverOf(name));
-            if (file == names.end())
+            const auto file = std::find_if(inFolder.begin(), inFolder.end(),
+                                           [&name](const QString& f) { return IsSaveLeftoverOf(name, f); });
+            if (file == inFolder.end())
                 continue;
             if (QFile::remove(e.filePath())) {
                 ++removed;
                 ShowErr(QStringLiteral("mdlFile_RemoveSaveLeftovers"),
                         QStringLiteral("已删除上次保存 %1 时中断留下的 %2")
-                            .arg(QDir::toNativeSeparators(file->second), name),
+                            .arg(QDir::toNativeSeparators(*file), name),
                         false, true);
             }
         }
@@ -585,17 +833,6 @@ QString WriteFailureWords(const QString& systemText)
 
 namespace {
 
-const QString kSaveMark = QStringLiteral(".vtsave");
-
-QString SixLetters()
-{
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString out;
-    for (int i = 0; i < 6; ++i)
-        out += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))]);
-    return out;
-}
-
 mode_t ModeOf(QFileDevice::Permissions p)
 {
     mode_t m = 0;
@@ -614,10 +851,12 @@ mode_t ModeOf(QFileDevice::Permissions p)
 
 } // namespace
 
-QString SaveLeftoverName(const QString& file, const QString& letters)
+QString SaveLeftoverName(const QString& file, const QString& letters, int logRoom)
 {
     const QFileInfo fi(file);
-    return fi.path() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.') + letters + kSaveMark;
+    return fi.path() + QStringLiteral("/.") +
+           FitName(fi.fileName(), QLatin1Char('.') + letters + kSaveMark,
+                   LongestNameIn(fi.absolutePath()) - 1 - logRoom);
 }
 
 QString SaveLeftoverOf(const QString& fileName)
@@ -625,6 +864,48 @@ QString SaveLeftoverOf(const QString& fileName)
     static const QRegularExpression kMarked(
         QRegularExpression::anchoredPattern(QStringLiteral("\\.(.+)\\.[A-Za-z0-9]{6}\\.vtsave")));
     const auto m = kMarked.match(fileName);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool IsSaveLeftoverOf(const QString& fileName, const QString& file)
+{
+    const QString of = SaveLeftoverOf(fileName);
+    if (of.isEmpty())
+        return false;
+    // A whole-file write's own, or a database copy's (room left for its logs).
+    for (const int logRoom : {0, kLogRoom})
+        if (of == SaveLeftoverOf(QFileInfo(SaveLeftoverName(file, QStringLiteral("AAAAAA"), logRoom)).fileName()))
+            return true;
+    return false;
+}
+
+QString NewMarkedFileFor(const QString& file, QString* why)
+{
+    int error = EEXIST;
+    for (int tries = 0; tries < 100 && error == EEXIST; ++tries) {
+        const QString name = SaveLeftoverName(file, SixLetters(), kLogRoom);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        error = errno;
+    }
+    if (why)
+        *why = WriteFailureWords(qt_error_string(error));
+    return QString();
+}
+
+QString ReceivedLandingName(const QString& folder, const QString& name)
+{
+    return AddBackslash(folder) + QLatin1Char('.') + FitName(name, kLandingMark, LongestNameIn(folder) - 1 - kLogRoom);
+}
+
+QString ReceivedLandingOf(const QString& fileName)
+{
+    static const QRegularExpression kLanding(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.(.+)\\.vtrecv")));
+    const auto m = kLanding.match(fileName);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 

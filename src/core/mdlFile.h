@@ -27,18 +27,36 @@ QString AddBackslash(const QString& path);
 // it is not created).
 bool SetupDir(const QString& path);
 // Empties the program's temporary folder of what the program itself left
-// there: files under names only it makes there (chairman-screen pictures,
-// received files landing before they are checked, leftovers of a whole-file
-// write), never a database among them, nor a file of an open database, nor
-// the meeting file the settings name. Any other file (a meeting the operator
-// saved or opened there) stays, and so do the sub-folders. What it removed
-// and what it kept is said in the log.
+// there, each file known by a mark only the program gives: leftovers of a
+// whole-file write and received databases that a stop left landing there
+// (by their marked names, with their logs), pictures sent to the chairman
+// screen (by the mark inside the picture, ChairmanPictureMark), never a
+// file of an open database, nor the meeting file the settings name. Any
+// other file (a meeting the operator saved or opened there, a user's
+// "20241201.jpg" or "recv-会议纪要.docx", what earlier versions left under
+// unmarked names) stays, and so do the sub-folders. What it removed and what
+// it kept is said in the log, each file by its name.
 void KillFolderFiles(const QString& folder);
+// The text a picture sent to the chairman screen carries inside (a JPEG
+// comment), which tells it from any other picture of that name.
+inline constexpr char kChairmanPictureMark[] = "Vantrelle chairman screen picture";
+// The file is a JPEG picture that carries kChairmanPictureMark in a comment.
+bool IsChairmanPicture(const QString& path);
 // 1 when the file does not exist; otherwise non-zero on success, 0 on failure.
 int32_t DelFile(const QString& path);
+// The longest file name, in bytes, that the file system of the folder takes
+// (255 where it cannot be asked).
+int LongestNameIn(const QString& folder);
+// A name the program derives from another name: head and tail as they are
+// when they take at most `room` bytes; else the head cut short at a
+// character with "…" after it, and the tail whole, so that every name the
+// file system takes has names derived from it that it takes too.
+QString FitName(const QString& head, const QString& tail, int room);
 // While a live file is replaced by a received one, its former self also goes
-// by this name beside it, so that the replacement can be undone.
-QString ReplacedAsideName(const QString& file);
+// by this name beside it, so that the replacement can be undone:
+// "<name>.替换前", the n-th "<name>.替换前-n"; the name cut short (FitName)
+// when the folder would not take it with ".vtcopy" after it.
+QString ReplacedAsideName(const QString& file, int n = 1);
 // Neither the path nor a log of a database of that name ("-wal", "-journal",
 // "-shm") is taken: a file kept under it takes over no other file's logs.
 bool NameFreeWithLogs(const QString& path);
@@ -75,10 +93,34 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
 // number removed.
 int RemoveSaveLeftovers(const QStringList& files);
 // The name of a whole-file write's temporary file for `file`, with `letters`
-// (six letters or digits) in it: ".<name>.<letters>.vtsave" beside it.
-QString SaveLeftoverName(const QString& file, const QString& letters);
-// The file a marked leftover's name belongs to ("" for any other name).
+// (six letters or digits) in it: ".<name>.<letters>.vtsave" beside it, the
+// name cut short (FitName) where the folder would not take it whole, with
+// room left for `logRoom` bytes more (a database's "-journal").
+QString SaveLeftoverName(const QString& file, const QString& letters, int logRoom = 0);
+// The file a marked leftover's name belongs to, as far as the name tells it
+// (a name cut short ends with "…"); "" for any other name.
 QString SaveLeftoverOf(const QString& fileName);
+// The leftover's name is one a write of `file` would give its temporary file.
+bool IsSaveLeftoverOf(const QString& fileName, const QString& file);
+// Creates, beside `file`, an empty file under a fresh marked name
+// (SaveLeftoverName, room left for a database's logs) that nothing else can
+// have taken: where a database is built before it takes the file's place.
+// Its path; "" with why (in the operator's words) when it cannot be made.
+QString NewMarkedFileFor(const QString& file, QString* why);
+// Removes from the folder (and its sub-folders, when asked) what a
+// whole-file write or a database copy stopped midway left: files under a
+// marked name (SaveLeftoverOf) and the logs of a database under one
+// ("-journal", "-wal", "-shm"), unless an open database of the program or a
+// lock of another program holds them. Each removal, and each file kept for
+// being in use, is said in the log; the number removed.
+int RemoveMarkedLeftovers(const QString& folder, bool subFolders = false);
+// Where a database received on a link lands in `folder` before it is
+// checked and put in its place: ".<name>.vtrecv", cut short as
+// SaveLeftoverName is, with room for its logs. Start-up removes what a stop
+// left under such names in the temporary folder.
+QString ReceivedLandingName(const QString& folder, const QString& name);
+// The received file's name a landing name carries ("" for any other name).
+QString ReceivedLandingOf(const QString& fileName);
 // Copies a file, replacing the target whole (see SaveFileWhole); why it
 // failed, when asked.
 bool CopyFileTo(const QString& source, const QString& target, QString* why = nullptr);

@@ -48,6 +48,13 @@ void RecoverInterruptedWrites()
     for (const char* key : {"BaseLink.key", "BackupLink.key", "ChairmanLink.key"})
         saved << gSysPath.SysData + QLatin1String(key);
     RemoveSaveLeftovers(saved);
+    // Exports, photos and the pictures and files the link brings are written
+    // whole as well; the program's own folders for them lose what a write
+    // stopped midway left there (marked names only).
+    RemoveMarkedLeftovers(gSysPath.Export);
+    RemoveMarkedLeftovers(gSysPath.Photo, true);
+    for (const QString& folder : {gSysPath.ShowFile, gSysPath.VotePic, gSysPath.SysPic})
+        RemoveMarkedLeftovers(folder);
 }
 
 QString InstanceLockPath(const QString& appPath)

@@ -2,6 +2,7 @@
 
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
+#include "core/mdlGeneralSub.h"
 #include "core/mdlString.h"
 #include "data/DbLogCopy.h"
 #include "data/MeetingLimits.h"
@@ -1122,16 +1123,36 @@ int DbFileCheck::removeLeftoverCopies(const QString& folder)
 {
     if (folder.isEmpty())
         return 0;
+    // The folders a check makes (QTemporaryDir: six letters or digits) and
+    // the files it puts in them; a folder holding anything else is not one.
+    static const QRegularExpression kCopyFolder(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(kCopyPrefix) + QStringLiteral("[A-Za-z0-9]{6}")));
+    static const QStringList kCopyFiles{QStringLiteral("check.db"), QStringLiteral("check.db-wal"),
+                                        QStringLiteral("check.db-journal"), QStringLiteral("check.db-shm")};
     int removed = 0;
     const QDir dir(folder);
     for (const QString& name : dir.entryList({kCopyPrefix + QLatin1Char('*')},
                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString path = dir.filePath(name);
         // Only a folder of its own: a link named so is not followed anywhere.
-        if (QFileInfo(path).isSymLink())
+        if (QFileInfo(path).isSymLink() || !kCopyFolder.match(name).hasMatch())
             continue;
-        if (QDir(path).removeRecursively())
+        const QStringList inside =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const bool checks = std::all_of(inside.begin(), inside.end(),
+                                        [](const QString& f) { return kCopyFiles.contains(f); });
+        const QString shown = QDir::toNativeSeparators(path);
+        if (!checks) {
+            ShowErr(QStringLiteral("DbFileCheck_removeLeftoverCopies"),
+                    QStringLiteral("文件夹 %1 中有检查数据库时不会留下的文件，予以保留").arg(shown),
+                    false, true);
+            continue;
+        }
+        if (QDir(path).removeRecursively()) {
             ++removed;
+            ShowErr(QStringLiteral("DbFileCheck_removeLeftoverCopies"),
+                    QStringLiteral("已删除上次检查数据库时中断留下的 %1").arg(shown), false, true);
+        }
     }
     return removed;
 }

@@ -137,9 +137,11 @@ public:
     // of each object; writes nothing and loads no module of a virtual table.
     static QString foreignObject(sqlite3* db, SqliteDb::Schema schema);
 
-    // Removes the copies a check killed midway left in the folder; the
-    // number removed. Only one instance of the program runs and its checks
-    // finish before it goes on, so none of them is in use.
+    // Removes the copies a check killed midway left in the folder: folders
+    // under the name a check gives them that hold only what a check puts
+    // there, each said in the log; the number removed. Only one instance of
+    // the program runs and its checks finish before it goes on, so none of
+    // them is in use.
     static int removeLeftoverCopies(const QString& folder);
 };
 

@@ -1,6 +1,7 @@
 #include "data/SqliteDb.h"
 
 #include "core/mdlFile.h"
+#include "core/mdlGeneralSub.h"
 #include "data/DbFileCheck.h"
 #include "data/ReplaceLock.h"
 
@@ -678,23 +679,21 @@ bool SqliteDb::Transaction::commit()
     return true;
 }
 
-QString SqliteDb::partialName(const QString& file, bool unique)
-{
-    const QFileInfo fi(file);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
-           (unique ? QStringLiteral(".XXXXXX") : QString()) + QStringLiteral(".vtpart");
-}
-
 int SqliteDb::removeStalePartials(const QString& folder)
 {
-    static const QRegularExpression kPartial(
+    static const QRegularExpression kEarlier(
         QRegularExpression::anchoredPattern(QStringLiteral("\\..+\\.vtpart(-journal|-wal|-shm)?")));
-    int removed = 0;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (kPartial.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
-            ++removed;
-    }
+    const int removed = RemoveMarkedLeftovers(folder);
+    QStringList earlier;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (kEarlier.match(name).hasMatch())
+            earlier << name;
+    if (!earlier.isEmpty())
+        ShowErr(QStringLiteral("SqliteDb_removeStalePartials"),
+                QStringLiteral("%1 中的 %2 像是本程序的旧版本保存会议文件时中断留下的未完成副本，"
+                               "但没有本程序的标记，无法确认，予以保留；确认不再需要后可删除")
+                    .arg(QDir::toNativeSeparators(QDir(folder).absolutePath()), earlier.join(QStringLiteral("、"))),
+                false, true);
     return removed;
 }
 
@@ -739,25 +738,35 @@ bool SqliteDb::backupTo(const QString& file)
         setError(SQLITE_CANTOPEN, QStringLiteral("不能复制到正在使用的数据库文件"));
         return false;
     }
-    // Written beside the target first, so a failed copy never leaves a broken file.
-    removeStalePartials(QFileInfo(file).absolutePath());
-    const QString tmp = partialName(file);
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    // Written beside the target first, under a name no other save has, so a
+    // failed copy never leaves a broken file and no save takes another's.
+    QString why;
+    const QString tmp = NewMarkedFileFor(file, &why);
+    if (tmp.isEmpty()) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(file), why));
+        return false;
+    }
+    // A log under that name is none of this copy's: it would be replayed into it.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(tmp + QLatin1String(suffix));
+    const auto dropTmp = [&tmp] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(tmp + QLatin1String(suffix));
+    };
     sqlite3* dst = nullptr;
     int rc = DbFileCheck::openConnection(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &dst);
     if (rc != SQLITE_OK) {
         setSqliteError(rc,
                        dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(dst);
-        QFile::remove(tmp);
+        dropTmp();
         return false;
     }
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", db_, "main");
     if (!b) {
         setSqliteError(sqlite3_errcode(dst), QString::fromUtf8(sqlite3_errmsg(dst)));
         sqlite3_close_v2(dst);
-        QFile::remove(tmp);
+        dropTmp();
         return false;
     }
     // Another program that holds the file's lock is waited for as long as any
@@ -776,16 +785,15 @@ bool SqliteDb::backupTo(const QString& file)
     if (rc != SQLITE_DONE || closeRc != SQLITE_OK) {
         setSqliteError(rc != SQLITE_DONE ? rc : closeRc,
                        QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : closeRc)));
-        QFile::remove(tmp);
+        dropTmp();
         return false;
     }
     // Another program holding the file it replaces keeps writing to that one:
     // it is waited for as a write waits, and the copy refused when it keeps it.
     ReplaceLock other;
-    QString why;
     if (!other.take(file, &why, kBusyWaitMs)) {
         setError(SQLITE_BUSY, QStringLiteral("文件 %1 未被替换：").arg(QDir::toNativeSeparators(file)) + why);
-        QFile::remove(tmp);
+        dropTmp();
         return false;
     }
     // A journal left by an older file of that name must not be replayed into the copy.
@@ -795,7 +803,7 @@ bool SqliteDb::backupTo(const QString& file)
     // rename() replaces the target in one step: readers see the old file or the new one.
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(file).constData()) != 0) {
         setError(SQLITE_CANTOPEN, QStringLiteral("无法写入文件"));
-        QFile::remove(tmp);
+        dropTmp();
         return false;
     }
     return true;

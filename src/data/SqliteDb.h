@@ -219,13 +219,14 @@ public:
     // damaged file...), else SQLite's own text (a refused value, say).
     static QString operatorText(int code, const QString& sqliteText);
 
-    // Saves build a file under a hidden partial name in the target's folder and
-    // rename it into place when complete. The name for `file`, with XXXXXX for
-    // a unique part when `unique` (a QTemporaryFile template).
-    static QString partialName(const QString& file, bool unique = false);
-    // Removes partial files (and their journals) that a save killed midway
-    // left in the folder; the number removed. Only one instance of the
-    // program runs, so none of them belongs to a save in progress.
+    // Saves build a database under a name of its own in the target's folder,
+    // marked as the program's (NewMarkedFileFor), and rename it into place
+    // when complete. Removes what a save killed midway left in the folder:
+    // files under such a marked name and their logs, except those a program
+    // still holds (RemoveMarkedLeftovers), each said in the log; the number
+    // removed. The unmarked partial names of earlier versions
+    // (".<name>.vtpart", ".<name>.<six>.vtpart") may be anyone's: they stay,
+    // and the log says so.
     static int removeStalePartials(const QString& folder);
 
     // A valid SQL name of our own constants: letters, digits and "_".

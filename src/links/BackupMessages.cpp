@@ -241,11 +241,19 @@ bool IsKeptMeetingName(const QString& name, const QString& offeredName)
     const QFileInfo offered(offeredName);
     const QString base = offered.completeBaseName();
     const QString ext = offered.suffix().isEmpty() ? QString() : QLatin1Char('.') + offered.suffix();
-    if (base.isEmpty() || !name.startsWith(base) || !name.endsWith(ext))
+    if (base.isEmpty() || !name.endsWith(ext))
         return false;
     static const QRegularExpression middle(
         QRegularExpression::anchoredPattern(QStringLiteral("\\.被替换-[0-9]{14}(-[0-9]{1,4})?")));
-    return middle.match(name.mid(base.size(), name.size() - base.size() - ext.size())).hasMatch();
+    if (name.startsWith(base) &&
+        middle.match(name.mid(base.size(), name.size() - base.size() - ext.size())).hasMatch())
+        return true;
+    // A base name too long for the backup's folder with the rest is cut
+    // short there, "…" after the part kept.
+    static const QRegularExpression cut(
+        QRegularExpression::anchoredPattern(QStringLiteral("(.+)…\\.被替换-[0-9]{14}(-[0-9]{1,4})?")));
+    const auto m = cut.match(name.left(name.size() - ext.size()));
+    return m.hasMatch() && m.captured(1).size() < base.size() && base.startsWith(m.captured(1));
 }
 
 QString NewCopyToken()

@@ -183,8 +183,9 @@ std::optional<std::pair<QString, std::optional<KeptHoldings>>> ParseKeptEarlier(
 // number, perhaps an extension; a plain file name, no folder.
 bool IsKeptFileName(const QString& name);
 // Whether name is one the backup machine gives the copy of the meeting file
-// offeredName (with its extension) that it kept: the same base name, ".被替换-",
-// the 14 digits of a date and time, perhaps "-" and a number, and the same extension.
+// offeredName (with its extension) that it kept: the same base name (or, cut
+// short for its folder, a beginning of it and "…"), ".被替换-", the 14 digits
+// of a date and time, perhaps "-" and a number, and the same extension.
 bool IsKeptMeetingName(const QString& name, const QString& offeredName);
 
 // The backup link is on and this PC is its main machine.

@@ -3,6 +3,7 @@
 #include "core/MsgBox.h"
 #include "core/PicFile.h"
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlMain.h"
 #include "core/mdlSys.h"
@@ -98,7 +99,10 @@ void frmSDK::RunSendChairmanScreen(int16_t eRunfrm, bool IsVoteResult)
 bool frmSDK::SaveSendPic(const QString& sPicName)
 {
     QDir().mkpath(gSysPath.Temp);
-    const QImage pic = BoxPicture(picTemp_).toImage();
+    QImage pic = BoxPicture(picTemp_).toImage();
+    // The mark inside tells the picture from any other of its name: the start
+    // clears the temporary folder of marked ones only (KillFolderFiles).
+    pic.setText(QStringLiteral("Comment"), QString::fromLatin1(kChairmanPictureMark));
     return SavePicToFile(pic, sPicName, quint8(ChairmanJpegQuality()), 24, 6);
 }
 

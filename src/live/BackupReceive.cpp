@@ -26,6 +26,7 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -153,12 +154,22 @@ std::optional<QString> SetAsideReplaced(const QString& place, const QString& rec
         return QString();
     if (!QFile::exists(wal) && SameBytes(place, received))
         return QString();
-    const QString stem = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".被替换-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString middle = QStringLiteral(".被替换-") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    QString aside = stem + ext;
+    // The kept name takes its mark, its log and the copies of both on their
+    // way beside it: a name too long for them is cut short (FitName).
+    const int room = LongestNameIn(fi.absolutePath()) -
+                     std::max<int>(QFile::encodeName(UntoldMarkOf(QString())).size(),
+                                   QFile::encodeName(QStringLiteral("-wal.vtcopy")).size());
+    const auto keptName = [&](int n) {
+        return fi.path() + QLatin1Char('/') +
+               FitName(fi.completeBaseName(),
+                       middle + (n > 1 ? QLatin1Char('-') + QString::number(n) : QString()) + ext, room);
+    };
+    QString aside = keptName(1);
     for (int n = 2; !NameFreeWithLogs(aside) || QFile::exists(UntoldMarkOf(aside)); ++n)
-        aside = stem + QLatin1Char('-') + QString::number(n) + ext;
+        aside = keptName(n);
     named(aside);
     if (!SecondName(place, aside, why))
         return std::nullopt;
@@ -385,7 +396,7 @@ Placing PlaceCheckedFile(const QString& received, const QString& place,
         if (QFileInfo::exists(before) && SameFileNoOpen(before, place))
             QFile::remove(before);
         for (int n = 2; QFileInfo::exists(before) || QFileInfo(before).isSymLink(); ++n)
-            before = ReplacedAsideName(place) + QLatin1Char('-') + QString::number(n);
+            before = ReplacedAsideName(place, n);
         if (!SecondName(place, before, why))
             return Placing::Failed;
     }
@@ -736,7 +747,9 @@ void BackupReceiver::TellUntoldKept()
 
 void BackupReceiver::keptTold(const QString& name)
 {
-    if (!IsKeptFileName(name) || !IsSafeRecvName(name))
+    // A name this machine gave, as long as the folder took it (IsKeptFileName
+    // leaves no way out of the folder).
+    if (!IsKeptFileName(name) || name.startsWith(QLatin1Char('.')))
         return;
     const QString mark = UntoldMarkOf(gSysPath.MeetFile + name);
     if (QFile::exists(mark) && QFile::remove(mark))
@@ -903,7 +916,7 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
         o.place = place;
         // Databases land beside the program first and replace the live one only once checked.
         o.landing = (o.kind == FileKindSysDb || o.kind == FileKindMeetDb)
-                        ? gSysPath.Temp + QStringLiteral("recv-") + local.fileName()
+                        ? ReceivedLandingName(gSysPath.Temp, local.fileName())
                         : place;
         if (!server_)
             return -1;

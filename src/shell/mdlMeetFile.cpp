@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <exception>
 
@@ -115,25 +114,21 @@ QString WriteFailure(const QString& file, const QString& words)
     return QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(file), words);
 }
 
-// A copy of the shipped empty meeting database under a hidden name in the
-// target's folder, so that the finished file can be renamed into place. Why
-// it could not be made goes to *problem.
+// A copy of the shipped empty meeting database under a marked name of its
+// own in the target's folder (NewMarkedFileFor), so that the finished file
+// can be renamed into place. Why it could not be made goes to *problem.
 QString CopyTemplateBeside(const QString& target, QString* problem)
 {
     if (!QFile(gSysPath.MeetVoteTemplate).open(QIODevice::ReadOnly)) {
         *problem = QStringLiteral("无法读取会议模板文件：") + gSysPath.MeetVoteTemplate;
         return QString();
     }
-    const QFileInfo fi(target);
-    SqliteDb::removeStalePartials(fi.absolutePath());
-    QTemporaryFile tmp(SqliteDb::partialName(target, true));
-    tmp.setAutoRemove(false);
-    if (!tmp.open()) {
-        *problem = WriteFailure(target, WriteFailureWords(tmp.errorString()));
+    QString made;
+    const QString name = NewMarkedFileFor(target, &made);
+    if (name.isEmpty()) {
+        *problem = WriteFailure(target, made);
         return QString();
     }
-    const QString name = tmp.fileName();
-    tmp.close();
     // Written whole, as every file: a full disk is said as such.
     QString why;
     if (!CopyFileTo(gSysPath.MeetVoteTemplate, name, &why)) {

@@ -1,6 +1,8 @@
 #include "core/OfficeTestSupport.h"
 #include "core/office/OoxmlPackage.h"
 #include "core/office/mdlMSWord.h"
+#include "core/Clock.h"
+#include "core/mdlFile.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -136,6 +138,52 @@ TEST_F(WordDoc, ReportFromShippedTemplateReadsBackInPythonDocx)
     EXPECT_DOUBLE_EQ(widths[1].toDouble(), 123.75);
     EXPECT_DOUBLE_EQ(widths[2].toDouble(), 247.5);
     EXPECT_FALSE(o["landscape"].toBool());
+}
+
+// A document is written under every name its folder takes, as the earlier
+// writer wrote it; a name that would be longer than the folder takes (a long
+// document name with the time, a second document of the minute) is cut short
+// before what it says of when and of what kind.
+TEST_F(WordDoc, DocumentsOfEveryNameTheFolderTakesAreWritten)
+{
+    Clock::useFake(QDateTime(QDate(2026, 12, 12), QTime(9, 30, 12)));
+    const QString folder = app.sysRes() + "Export/";
+    QDir().mkpath(folder);
+    const int longest = LongestNameIn(folder);
+    const QString when = " 2026-12-12 0930";
+    // A document name that makes a file name of that many bytes exactly.
+    const auto baseFor = [&](int bytes) {
+        QString base;
+        while (QFile::encodeName(base + "表" + when + ".docx").size() <= bytes)
+            base += "表";
+        while (QFile::encodeName(base + when + ".docx").size() < bytes)
+            base += "x";
+        return base;
+    };
+    const QString longer = QString(100, QChar(0x8868));
+    struct Case {
+        const char* why;
+        QString docName;
+        QString file; // as written, in the export folder
+    };
+    const Case cases[] = {
+        {"250 bytes", baseFor(250), baseFor(250) + when + ".docx"},
+        {"253 bytes", baseFor(253), baseFor(253) + when + ".docx"},
+        {"253 bytes, the second of the minute", baseFor(253), FitName(baseFor(253), when + " (2).docx", longest)},
+        {"more than the folder takes", longer, FitName(longer, when + ".docx", longest)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(WriteWordDoc(templet("签到情况表模板.dot"), Data(3, 2), {}, 1, 1, "1,1", nullptr, c.docName));
+        EXPECT_EQ(lastOpened(), folder + c.file);
+        EXPECT_LE(QFile::encodeName(c.file).size(), longest);
+        EXPECT_TRUE(QFileInfo(folder + c.file).isFile());
+        EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().boxes.front().text.toStdString();
+    }
+    EXPECT_TRUE(cases[2].file.endsWith(QStringLiteral("… 2026-12-12 0930 (2).docx")));
+    EXPECT_TRUE(cases[3].file.endsWith(QStringLiteral("… 2026-12-12 0930.docx")));
+    Clock::useReal();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
 TEST_F(WordDoc, PlaceholderSplitOverRunsAndOnlyFirstOccurrenceReplaced)

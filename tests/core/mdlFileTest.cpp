@@ -6,6 +6,7 @@
 #include "core/SysPar.h"
 #include "core/office/OoxmlPackage.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <unistd.h>
 #include <vector>
 
 using namespace vt;
@@ -33,6 +35,36 @@ void makeFile(const QString& path, const QByteArray& data)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
+
+// A small JPEG picture, with the mark of a picture sent to the chairman
+// screen inside when `marked`.
+QByteArray Jpeg(bool marked)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    if (marked)
+        picture.setText(QStringLiteral("Comment"), QString::fromLatin1(kChairmanPictureMark));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// A name of exactly `bytes` bytes (UTF-8): Chinese characters, then ASCII
+// letters to make up the rest, then the extension.
+QString NameOfBytes(int bytes, const QString& ext, const QString& character = QStringLiteral("会"))
+{
+    QString name;
+    const int each = int(character.toUtf8().size());
+    while (int(name.toUtf8().size()) + each + int(ext.toUtf8().size()) <= bytes)
+        name += character;
+    while (int(name.toUtf8().size()) + int(ext.toUtf8().size()) < bytes)
+        name += QLatin1Char('a');
+    return name + ext;
+}
+
+int Bytes(const QString& name) { return int(QFile::encodeName(name).size()); }
 
 } // namespace
 
@@ -116,9 +148,10 @@ TEST(FileHelpers, ExistenceAndFolders)
     // Emptying the temporary folder takes what the program put there, and
     // leaves a user's files and the sub-folders.
     makeFile(d + "/a/1.txt", "1");
-    makeFile(d + "/a/093015123.jpg", "2");
+    makeFile(d + "/a/093015123.jpg", Jpeg(true));
+    makeFile(d + "/a/093015124.jpg", Jpeg(false));
     KillFolderFiles(d + "/a");
-    EXPECT_EQ(QDir(d + "/a").entryList(QDir::Files), QStringList{"1.txt"});
+    EXPECT_EQ(QDir(d + "/a").entryList(QDir::Files), (QStringList{"093015124.jpg", "1.txt"}));
     EXPECT_TRUE(ExistDir(d + "/a/b"));
 
     EXPECT_EQ(DelFile(d + "/none"), 1);
@@ -132,44 +165,48 @@ TEST(FileHelpers, OpenDatabaseFilesAreKnownAndKept)
 {
     QTemporaryDir dir;
     const QString d = dir.path();
-    // Names the program gives received files: what emptying the folder takes when they are not open.
-    for (const char* n : {"/recv-m.QMF", "/recv-m.QMF-wal", "/recv-m.QMF-shm", "/recv-s.mdb",
-                          "/recv-s.mdb-journal", "/other.txt"})
-        makeFile(d + n, "x");
-    ASSERT_TRUE(QFile::link(d + "/recv-m.QMF", d + "/recv-link.QMF"));
+    // Names the program gives received files landing: what emptying the folder takes when they are not open.
+    const QString m = QFileInfo(ReceivedLandingName(d, QStringLiteral("m.QMF"))).fileName();
+    const QString s = QFileInfo(ReceivedLandingName(d, QStringLiteral("s.mdb"))).fileName();
+    EXPECT_EQ(m, QStringLiteral(".m.QMF.vtrecv"));
+    for (const QString& n : {m, m + "-wal", m + "-shm", s, s + "-journal", QStringLiteral("other.txt")})
+        makeFile(d + "/" + n, "x");
+    ASSERT_TRUE(QFile::link(d + "/" + m, d + "/link.QMF"));
     int meeting = 0, system = 0;
-    RegisterOpenDatabase(&meeting, d + "/recv-m.QMF", true);
-    RegisterOpenDatabase(&system, d + "/sub/../recv-s.mdb", false);
+    RegisterOpenDatabase(&meeting, d + "/" + m, true);
+    RegisterOpenDatabase(&system, d + "/sub/../" + s, false);
     struct Case {
-        const char* name;
+        QString name;
         OpenDatabaseUse use;
     } cases[] = {
-        {"/recv-m.QMF", OpenDatabaseUse::MeetingFile},   {"/recv-link.QMF", OpenDatabaseUse::MeetingFile},
-        {"/./recv-m.QMF", OpenDatabaseUse::MeetingFile}, {"/recv-m.QMF-wal", OpenDatabaseUse::Other},
-        {"/recv-m.QMF-shm", OpenDatabaseUse::Other},     {"/recv-m.QMF-journal", OpenDatabaseUse::Other},
-        {"/recv-s.mdb", OpenDatabaseUse::Other},         {"/recv-s.mdb-journal", OpenDatabaseUse::Other},
-        {"/other.txt", OpenDatabaseUse::None},           {"/recv-m.QMF2", OpenDatabaseUse::None}};
+        {m, OpenDatabaseUse::MeetingFile},           {"link.QMF", OpenDatabaseUse::MeetingFile},
+        {"./" + m, OpenDatabaseUse::MeetingFile},    {m + "-wal", OpenDatabaseUse::Other},
+        {m + "-shm", OpenDatabaseUse::Other},        {m + "-journal", OpenDatabaseUse::Other},
+        {s, OpenDatabaseUse::Other},                 {s + "-journal", OpenDatabaseUse::Other},
+        {"other.txt", OpenDatabaseUse::None},        {m + "2", OpenDatabaseUse::None}};
     for (const Case& c : cases)
-        EXPECT_EQ(UseOfOpenDatabase(d + c.name), c.use) << c.name;
+        EXPECT_EQ(UseOfOpenDatabase(d + "/" + c.name), c.use) << c.name.toStdString();
     KillFolderFiles(d);
-    EXPECT_EQ(QDir(d).entryList(QDir::Files, QDir::Name),
-              (QStringList{"other.txt", "recv-link.QMF", "recv-m.QMF", "recv-m.QMF-shm", "recv-m.QMF-wal",
-                           "recv-s.mdb", "recv-s.mdb-journal"}));
+    EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{m, m + "-shm", m + "-wal", s, s + "-journal", "link.QMF", "other.txt"}));
     UnregisterOpenDatabase(&meeting);
     UnregisterOpenDatabase(&system);
-    EXPECT_EQ(UseOfOpenDatabase(d + "/recv-m.QMF"), OpenDatabaseUse::None);
+    EXPECT_EQ(UseOfOpenDatabase(d + "/" + m), OpenDatabaseUse::None);
     KillFolderFiles(d);
-    EXPECT_EQ(QDir(d).entryList(QDir::Files), QStringList{"other.txt"});
+    EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden), QStringList{"other.txt"});
 }
 
 // The program's temporary folder is emptied at every start of what the
-// program put there itself: pictures sent to the chairman screen, received
-// files landing before they were checked, marked leftovers of a whole-file
-// write. A meeting the operator saved or opened there stays, with its logs,
-// whether it is open, named by the settings, held by another program or
-// none of these; so does any file the program does not name so, and any
-// database under a name of the program's. The log says what went and what stayed.
-TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramPutThere)
+// program put there itself, each file known by the program's mark: pictures
+// sent to the chairman screen (the mark inside), received databases that a
+// stop left landing (with their logs) and leftovers of a whole-file write
+// (marked names). A user's files of names like the program's (a picture
+// named by a date, "recv-会议纪要.docx"), what earlier versions left under
+// unmarked names, and a meeting the operator saved or opened there stay,
+// with its logs, whether it is open, named by the settings or none of
+// these. The log names each file that went and each that stayed, and says
+// of none that it is what it is not.
+TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramMarked)
 {
     test::TempApp app; // the log
     QTemporaryDir dir;
@@ -182,11 +219,18 @@ TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramPutThere)
         bool stays;
     };
     const File files[] = {
-        {"093015123.jpg", "\xff\xd8 picture", false},
-        {"09301512.jpg", "\xff\xd8 picture", false},
-        {"0930151.jpg.AbCdEf", "\xff\xd8 part", false},
+        {"093015123.jpg", Jpeg(true), false},
+        {"09301512.jpg", Jpeg(true), false},
         {".093015123.jpg.Ab12Cd.vtsave", "\xff\xd8 part", false},
-        {"recv-乙.QMF", "cut short", false},
+        {".乙.QMF.vtrecv", database, false},
+        {".乙.QMF.vtrecv-journal", "its journal", false},
+        {".丙.mdb.vtrecv", "cut short", false},
+        {"20241201.jpg", Jpeg(false), true},
+        {"1234567.jpg", Jpeg(false), true},
+        {"7654321.jpg", "\xff\xd8 no picture", true},
+        {"0930151.jpg.AbCdEf", "\xff\xd8 part", true},
+        {"recv-会议纪要.docx", "minutes", true},
+        {"recv-乙.QMF", "cut short", true},
         {"recv-甲.QMF", database, true},
         {"recv-甲.QMF-wal", "its log", true},
         {"临时.QMF", database, true},
@@ -195,9 +239,11 @@ TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramPutThere)
         {"上次.QMF", database, true},
         {"上次.QMF-journal", "its journal", true},
         {"笔记.txt", "notes", true},
-        {"photo.jpg", "\xff\xd8 mine", true},
-        {"1234.jpg", "\xff\xd8 mine", true},
-        {"093015123.jpg.bak", "\xff\xd8 mine", true},
+        {"photo.jpg", Jpeg(true), true},
+        {"1234.jpg", Jpeg(true), true},
+        {"093015123.jpg.bak", Jpeg(true), true},
+        {".vtrecv", "mine", true},
+        {"x.vtrecv", "mine", true},
         {"backup-push/meeting/1/会议.QMF", database, true},
     };
     for (const File& f : files)
@@ -216,12 +262,189 @@ TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramPutThere)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(log.readAll());
     for (const QString& line :
-         {QStringLiteral("中本程序留下的 5 个文件：.093015123.jpg.Ab12Cd.vtsave、0930151.jpg.AbCdEf、"
-                         "09301512.jpg、093015123.jpg、recv-乙.QMF"),
-          QStringLiteral("中的 recv-甲.QMF、上次.QMF、临时.QMF、另一个.QMF 是数据库文件"),
-          QStringLiteral(
-              "中的 093015123.jpg.bak、1234.jpg、photo.jpg、笔记.txt 不是本程序留下的临时文件，予以保留")})
+         {QStringLiteral("中本程序留下的 4 个文件：.093015123.jpg.Ab12Cd.vtsave、.乙.QMF.vtrecv-journal、"
+                         "09301512.jpg、093015123.jpg"),
+          QStringLiteral("中的 .乙.QMF.vtrecv 是本程序上次接收 乙.QMF 时中断留下的，已删除；主控机下次连接时会重新发送"),
+          QStringLiteral("中的 .丙.mdb.vtrecv 是本程序上次接收 丙.mdb 时中断留下的，已删除"),
+          QStringLiteral("中的 recv-甲.QMF 是数据库文件，名字像本程序的旧版本接收文件时所用的，但没有本程序的标记，"
+                         "无法确认，予以保留"),
+          QStringLiteral("中的 上次.QMF、临时.QMF、另一个.QMF 是数据库文件（如会议文件）"),
+          QStringLiteral("中的 .vtrecv、0930151.jpg.AbCdEf、093015123.jpg.bak、1234.jpg、1234567.jpg、20241201.jpg、"
+                         "7654321.jpg、photo.jpg、recv-乙.QMF、recv-会议纪要.docx、x.vtrecv、笔记.txt "
+                         "没有本程序临时文件的标记，予以保留")})
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
+    // Nothing that stayed is called the program's, nor a received file a meeting.
+    EXPECT_FALSE(logged.contains(QStringLiteral("不是本程序留下的"))) << logged.toStdString();
+    EXPECT_EQ(logged.count(QStringLiteral(".乙.QMF.vtrecv")), 2) << logged.toStdString();
+}
+
+// A name the program derives from another is cut short only where the
+// folder would not take it whole: at a whole character (a Chinese one of
+// three bytes, one of four written as two UTF-16 units), "…" after the part
+// kept, the tail whole.
+TEST(FileHelpers, DerivedNamesAreCutShortAtAWholeCharacter)
+{
+    struct Case {
+        QString head, tail;
+        int room;
+        QString want;
+    };
+    const QString smile = QStringLiteral("\U0001F600");
+    const Case cases[] = {
+        {"abc", ".x", 10, "abc.x"},
+        {"abc", ".x", 5, "abc.x"},
+        {"abcdef", ".x", 6, QStringLiteral("a….x")},
+        {QStringLiteral("会议纪要"), ".x", 14, QStringLiteral("会议纪要.x")},
+        {QStringLiteral("会议纪要"), ".x", 13, QStringLiteral("会议….x")},
+        {QStringLiteral("会议纪要"), ".x", 10, QStringLiteral("会….x")},
+        {"a" + smile + "bc", "", 7, "a" + smile + "bc"},
+        {"a" + smile + "bc", "", 6, QStringLiteral("a…")},
+        {smile + smile, ".x", 9, smile + QStringLiteral("….x")},
+        // Nothing to cut it to: it stays, and the file system says why.
+        {"abc", ".long tail", 3, "abc.long tail"},
+    };
+    for (const Case& c : cases) {
+        const QString got = FitName(c.head, c.tail, c.room);
+        EXPECT_EQ(got, c.want) << c.head.toStdString() << " " << c.room;
+        EXPECT_EQ(QString::fromUtf8(got.toUtf8()), got); // no character cut in two
+    }
+}
+
+// Every name the folder takes is written whole, as the earlier writer wrote
+// it: the temporary file of a write, a database built beside its target and
+// the second name of a replaced file fit beside it (cut short, still under
+// the program's mark), and start-up knows each for the file it belongs to.
+TEST(FileHelpers, EveryNameTheFolderTakesIsWrittenWhole)
+{
+    test::TempApp app; // the log
+    QTemporaryDir dir;
+    const QString d = dir.path() + QStringLiteral("/");
+    const int longest = LongestNameIn(dir.path());
+    ASSERT_GE(longest, 64);
+    const QString source = d + QStringLiteral("source.bin");
+    makeFile(source, "copied");
+    struct Case {
+        const char* why;
+        QString name;
+    };
+    const Case cases[] = {
+        {"15 bytes short of the longest", NameOfBytes(longest - 15, QStringLiteral(".ini"))},
+        {"14 bytes short", NameOfBytes(longest - 14, QStringLiteral(".ini"))},
+        {"5 bytes short, Chinese", NameOfBytes(longest - 5, QStringLiteral(".docx"))},
+        {"the longest, letters", QString(longest - 4, QLatin1Char('x')) + QStringLiteral(".jpg")},
+        {"the longest, Chinese", NameOfBytes(longest, QStringLiteral(".QMF"))},
+        {"the longest, four-byte characters",
+         NameOfBytes(longest, QStringLiteral(".jpg"), QStringLiteral("\U0001F600"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString file = d + c.name;
+        ASSERT_LE(Bytes(c.name), longest);
+        QString why;
+        ASSERT_TRUE(SaveFileWhole(file, "whole", &why)) << why.toStdString();
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), "whole");
+        written.close();
+        ASSERT_TRUE(CopyFileTo(source, file, &why)) << why.toStdString();
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), "copied");
+        written.close();
+        EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left beside it
+
+        // What a write stopped midway leaves is the program's, and of this file.
+        const QString leftover = SaveLeftoverName(file, QStringLiteral("Ab12Cd"));
+        const QString leftName = QFileInfo(leftover).fileName();
+        EXPECT_LE(Bytes(leftName), longest);
+        EXPECT_EQ(QString::fromUtf8(leftName.toUtf8()), leftName);
+        EXPECT_TRUE(IsSaveLeftoverOf(leftName, file));
+        EXPECT_FALSE(IsSaveLeftoverOf(leftName, d + QStringLiteral("other.ini")));
+        makeFile(leftover, "part");
+        EXPECT_EQ(RemoveSaveLeftovers({d + QStringLiteral("other.ini")}), 0);
+        EXPECT_EQ(RemoveSaveLeftovers({file}), 1);
+        EXPECT_FALSE(QFile::exists(leftover));
+
+        // A database built beside it, with room for its journal.
+        const QString built = NewMarkedFileFor(file, &why);
+        ASSERT_FALSE(built.isEmpty()) << why.toStdString();
+        EXPECT_LE(Bytes(QFileInfo(built).fileName() + QStringLiteral("-journal")), longest);
+        makeFile(built + QStringLiteral("-journal"), "its journal");
+        EXPECT_EQ(RemoveMarkedLeftovers(dir.path()), 2);
+        EXPECT_FALSE(QFile::exists(built));
+
+        // A second name of it, and that one's copy on its way.
+        for (const int n : {1, 2, 12}) {
+            const QString aside = ReplacedAsideName(file, n);
+            EXPECT_LE(Bytes(QFileInfo(aside).fileName() + QStringLiteral(".vtcopy")), longest);
+            EXPECT_EQ(QFileInfo(aside).path(), QFileInfo(file).path());
+        }
+        ASSERT_EQ(::link(QFile::encodeName(file).constData(),
+                         QFile::encodeName(ReplacedAsideName(file, 2)).constData()),
+                  0);
+        QFile::remove(ReplacedAsideName(file, 2));
+        QFile::remove(file);
+    }
+    EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden), QStringList{"source.bin"});
+}
+
+// A second name cut short for a long file name is still known for the file
+// it belongs to: put back for a broken file, removed beside a sound one. One
+// that no file, or more than one, in the folder can own is kept and said.
+TEST(FileHelpers, SecondNamesCutShortAreKnownForTheirFile)
+{
+    test::TempApp app; // the log
+    QTemporaryDir dir;
+    const QString d = dir.path() + QStringLiteral("/");
+    const int longest = LongestNameIn(dir.path());
+    const SoundnessCheck byBytes = [](const QString& file, QString* why) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly) && f.read(2) == "ok")
+            return DbSoundness::Sound;
+        *why = QStringLiteral("坏");
+        return DbSoundness::Broken;
+    };
+    const auto older = [](const QString& file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    };
+    const QString broken = d + NameOfBytes(longest - 5, QStringLiteral(".QMF"), QStringLiteral("甲"));
+    const QString sound = d + NameOfBytes(longest - 5, QStringLiteral(".QMF"), QStringLiteral("乙"));
+    const QString gone = d + NameOfBytes(longest - 5, QStringLiteral(".QMF"), QStringLiteral("丁"));
+    // Two files whose second names are cut to the same.
+    const QString twinA = d + QString(80, QChar(0x4E19)) + QStringLiteral("a.QMF");
+    const QString twinB = d + QString(80, QChar(0x4E19)) + QStringLiteral("b.QMF");
+    ASSERT_EQ(ReplacedAsideName(twinA), ReplacedAsideName(twinB));
+    for (const QString& f : {broken, sound, gone})
+        ASSERT_TRUE(ReplacedAsideName(f).contains(QStringLiteral("….替换前"))) << f.toStdString();
+    makeFile(broken, "bad");
+    makeFile(ReplacedAsideName(broken), "ok copy of 甲");
+    makeFile(sound, "ok 乙");
+    makeFile(ReplacedAsideName(sound, 2), "ok older 乙");
+    older(ReplacedAsideName(sound, 2));
+    makeFile(ReplacedAsideName(gone), "ok only copy of 丁");
+    makeFile(twinA, "ok a");
+    makeFile(twinB, "ok b");
+    makeFile(ReplacedAsideName(twinA), "ok one of them");
+
+    EXPECT_EQ(RecoverReplacedFiles(dir.path(), byBytes), 1);
+
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "ok copy of 甲");
+    EXPECT_FALSE(QFile::exists(ReplacedAsideName(broken)));
+    EXPECT_FALSE(QFile::exists(ReplacedAsideName(sound, 2)));
+    EXPECT_TRUE(QFile::exists(ReplacedAsideName(gone)));
+    EXPECT_TRUE(QFile::exists(ReplacedAsideName(twinA)));
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const QString& kept : {ReplacedAsideName(gone), ReplacedAsideName(twinA)})
+        EXPECT_TRUE(logged.contains(QStringLiteral("上次替换时留下的 %1 予以保留：它的名字因过长而被截短")
+                                        .arg(QDir::toNativeSeparators(kept))))
+            << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("已从 %1 放回").arg(QFileInfo(ReplacedAsideName(broken)).fileName())))
+        << logged.toStdString();
 }
 
 TEST(FileHelpers, CopyCompareAndInfo)

@@ -287,6 +287,56 @@ TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 }
 
+// Exports, photos and the pictures and files the link brings are written
+// whole too: what a write killed midway left in those folders of the program
+// (a hidden ".….docx.<six>.vtsave" in Export, a received photo's in a
+// sub-folder of photo) goes at the next start, each said in the log; a
+// user's files of names like them stay, and nothing is said of them.
+TEST(StartUp, MainRemovesMarkedLeftoversOfExportsPhotosAndReceivedFiles)
+{
+    test::TempApp app;
+    test::Boxes().clear();
+    BuildSysPath(app.root());
+    const QStringList leftovers{
+        SaveLeftoverName(gSysPath.Export + QStringLiteral("签到报表 2026-12-12 0930.docx"), QStringLiteral("Ab12Cd")),
+        SaveLeftoverName(gSysPath.Export + QStringLiteral("工作簿 2026-12-12 0931.xlsx"), QStringLiteral("q1W2e3")),
+        SaveLeftoverName(gSysPath.Photo + QStringLiteral("2026/张三.jpg"), QStringLiteral("ZZzzQq")),
+        SaveLeftoverName(gSysPath.Photo + QStringLiteral("李四.jpg"), QStringLiteral("a1a1a1")),
+        SaveLeftoverName(gSysPath.ShowFile + QStringLiteral("开幕.ppt"), QStringLiteral("b2b2b2")),
+        SaveLeftoverName(gSysPath.VotePic + QStringLiteral("背景.jpg"), QStringLiteral("c3c3c3")),
+        SaveLeftoverName(gSysPath.SysPic + QStringLiteral("会场.jpg"), QStringLiteral("d4d4d4"))};
+    const QStringList users{gSysPath.Export + QStringLiteral("签到报表 2026-12-12 0930.docx"),
+                            gSysPath.Export + QStringLiteral(".签到报表.docx.backup"),
+                            gSysPath.Export + QStringLiteral(".签到报表.docx.Ab12C.vtsave"),
+                            gSysPath.Export + QStringLiteral("签到报表.docx.Ab12Cd.vtsave"),
+                            gSysPath.Export + QStringLiteral("20241201.jpg"),
+                            gSysPath.Photo + QStringLiteral("2026/.张三.jpg.swp"),
+                            gSysPath.Photo + QStringLiteral("recv-王五.jpg")};
+    for (const QString& path : leftovers + users)
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()) && PutBytes(path, "x")) << path.toStdString();
+
+    ASSERT_TRUE(Main(app.root()));
+
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : users)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const QString& path : leftovers) {
+        const QFileInfo fi(path);
+        const QString line = QStringLiteral("已删除 %1 中上次保存 %2 时中断留下的 %3")
+                                 .arg(QDir::toNativeSeparators(fi.absolutePath()), SaveLeftoverOf(fi.fileName()),
+                                      fi.fileName());
+        EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
+    }
+    for (const QString& path : users)
+        EXPECT_FALSE(logged.contains(QStringLiteral("留下的 ") + QFileInfo(path).fileName() + QStringLiteral(" ")))
+            << path.toStdString();
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+}
+
 // Start-up where the program (an operator's user, not root) cannot read
 // copies that a replacement left: a newer sound copy of a broken meeting file
 // (mode 000, two results in it) and the one copy of a missing system

@@ -798,9 +798,12 @@ TEST(DbFileCheck, AFileSwappedWhileItIsCheckedWhereItLiesIsNeverTheOneOpened)
 }
 
 // A check killed midway leaves its copy folder (the whole file and its log)
-// in the Temp folder; they are removed, and nothing else is.
+// in the Temp folder; they are removed, each said in the log, and nothing
+// else is: not a folder of another name, nor one of that name that holds
+// what no check puts there.
 TEST(DbFileCheck, CopiesLeftByAKilledCheckAreRemoved)
 {
+    TempApp app; // the log
     QTemporaryDir dir;
     const QString temp = dir.filePath("Temp");
     const QString outside = dir.filePath("outside");
@@ -812,14 +815,26 @@ TEST(DbFileCheck, CopiesLeftByAKilledCheckAreRemoved)
     }
     QDir().mkpath(temp + "/.vtcheck-empty0");
     QDir().mkpath(temp + "/vtcheck-other");
+    CopyOf(Template(), temp + "/.vtcheck-mine/check.db");
+    CopyOf(Template(), temp + "/.vtcheck-Ab12Cd/check.db");
+    CopyOf(Template(), temp + "/.vtcheck-Ab12Cd/笔记.QMF");
     CopyOf(Template(), temp + "/picture.jpg");
     ASSERT_TRUE(QFile::link(outside, temp + "/.vtcheck-link00"));
 
     EXPECT_EQ(DbFileCheck::removeLeftoverCopies(temp), 3);
 
     EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              (QStringList{".vtcheck-link00", "picture.jpg", "vtcheck-other"}));
+              (QStringList{".vtcheck-Ab12Cd", ".vtcheck-link00", ".vtcheck-mine", "picture.jpg", "vtcheck-other"}));
+    EXPECT_TRUE(QFile::exists(temp + "/.vtcheck-Ab12Cd/笔记.QMF"));
     EXPECT_TRUE(QFile::exists(keptFile));
+    const QString logged = LogText();
+    for (const char* name : {".vtcheck-a1B2c3", ".vtcheck-Zz9Yy8", ".vtcheck-empty0"})
+        EXPECT_TRUE(logged.contains(QStringLiteral("已删除上次检查数据库时中断留下的 %1")
+                                        .arg(QDir::toNativeSeparators(temp + "/" + name))))
+            << name << "\n" << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("%1 中有检查数据库时不会留下的文件，予以保留")
+                                    .arg(QDir::toNativeSeparators(temp + "/.vtcheck-Ab12Cd"))))
+        << logged.toStdString();
 }
 
 } // namespace

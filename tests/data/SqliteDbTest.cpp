@@ -1,3 +1,4 @@
+#include "core/mdlFile.h"
 #include "data/DbFileCheck.h"
 #include "data/SqliteDb.h"
 
@@ -6,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
 #include <functional>
 #include <sqlite3.h>
@@ -238,35 +241,120 @@ TEST(SqliteDb, DamagedFileIsRefusedUntouched)
     EXPECT_FALSE(QFile::exists(file + "-wal"));
 }
 
-// A save killed midway leaves its partial file and journals; the next save
-// in that folder removes them, and nothing else.
-TEST(SqliteDb, SaveRemovesStalePartialFilesOfItsFolder)
+// A save builds its copy under a marked name of its own and touches nothing
+// else in the folder. What a save killed midway left goes at start-up, each
+// file said in the log: files under the program's mark and their logs, but
+// not those another program still holds (a save of its own in progress).
+// The unmarked names earlier versions gave their partial files stay, and the
+// log says so; so does anything else.
+TEST(SqliteDb, OnlyMarkedPartialsOfKilledSavesGoEachSaid)
 {
+    TempApp app; // the log
     QTemporaryDir dir;
     SqliteDb db;
     ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
     const QString target = dir.filePath("副本.QMF");
-    const QString partial = SqliteDb::partialName(target);
-    const QString unique =
-        SqliteDb::partialName(dir.filePath("新会议.QMF"), true).replace("XXXXXX", "a1B2c3");
-    EXPECT_EQ(QFileInfo(partial).fileName(), QStringLiteral(".副本.QMF.vtpart"));
-    const QStringList stale = {partial, partial + "-journal", unique, unique + "-wal", unique + "-shm"};
-    const QStringList kept = {".bashrc.backup", "notes.tmp", "副本.QMF.tmp",
-                              ".vtpart",        "x.vtpart",  ".a.vtpart.old", ".a.vtpart\n"};
-    for (const QString& name : stale + kept) {
+    const QString a = SaveLeftoverName(target, "a1B2c3", 8);
+    const QString b = SaveLeftoverName(dir.filePath("新会议.QMF"), "Zz9Yy8", 8);
+    const QString held = SaveLeftoverName(dir.filePath("另一程序.QMF"), "Hh0Hh0", 8);
+    const QStringList stale = {a, a + "-journal", b, b + "-wal", b + "-shm"};
+    const QStringList earlier = {".副本.QMF.vtpart", ".副本.QMF.vtpart-journal", ".新会议.QMF.a1B2c3.vtpart",
+                                 ".新会议.QMF.a1B2c3.vtpart-wal"};
+    const QStringList kept = {".bashrc.backup", "notes.tmp", "副本.QMF.tmp",  ".vtpart",         "x.vtpart",
+                              ".a.vtpart.old",  ".a.vtpart\n", "x.vtsave", ".x.vtsave", ".a.b.vtsave.old"};
+    for (const QString& name : stale + earlier + kept + QStringList{held}) {
         QFile f(QFileInfo(name).isAbsolute() ? name : dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("left behind");
     }
+    // Another program holds the file its save is building (SQLite's lock bytes).
+    QProcess other;
+    other.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"), QStringLiteral("import fcntl, sys\n"
+                                                      "f = open(sys.argv[1], 'r+b')\n"
+                                                      "fcntl.lockf(f, fcntl.LOCK_SH, 1, 0x40000001)\n"
+                                                      "print('held', flush=True)\n"
+                                                      "sys.stdin.read()\n"),
+                 held});
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        said += other.readAllStandardOutput();
+        return said.contains("held") || other.state() == QProcess::NotRunning;
+    }, 20000));
+    ASSERT_TRUE(said.contains("held")) << other.readAllStandardError().toStdString();
+    // Beside the open meeting's own logs, which come and go with it.
+    const auto files = [&] {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        names.removeAll(QStringLiteral("m.QMF-wal"));
+        names.removeAll(QStringLiteral("m.QMF-shm"));
+        return names.join(QLatin1Char('|'));
+    };
+    QStringList before = files().split(QLatin1Char('|'));
 
+    // A save takes nothing of anyone's and leaves nothing of its own.
     ASSERT_TRUE(db.backupTo(target)) << db.error().toStdString();
+    before << QStringLiteral("副本.QMF");
+    before.sort();
+    EXPECT_EQ(files(), before.join(QLatin1Char('|')));
+
+    EXPECT_EQ(SqliteDb::removeStalePartials(dir.path()), int(stale.size()));
     for (const QString& name : stale)
         EXPECT_FALSE(QFile::exists(name)) << name.toStdString();
-    for (const QString& name : kept)
+    for (const QString& name : earlier + kept)
         EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
-    SqliteDb copy;
-    EXPECT_TRUE(copy.open(target, SqliteDb::Mode::Meeting)) << copy.error().toStdString();
-    EXPECT_EQ(SqliteDb::removeStalePartials(dir.path()), 0);
+    EXPECT_TRUE(QFile::exists(held));
+    const QString logged = LogText();
+    const QString folder = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
+    for (const QString& name : stale)
+        EXPECT_TRUE(logged.contains(QStringLiteral("已删除 %1 中上次保存 %2 时中断留下的 %3")
+                                        .arg(folder, name.startsWith(a) ? "副本.QMF" : "新会议.QMF",
+                                             QFileInfo(name).fileName())))
+            << name.toStdString() << "\n" << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("%1 中的 %2 是本程序保存 另一程序.QMF 时所用的临时文件，正被使用，予以保留")
+                                    .arg(folder, QFileInfo(held).fileName())))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("%1 中的 %2 像是本程序的旧版本保存会议文件时中断留下的未完成副本，"
+                                               "但没有本程序的标记，无法确认，予以保留")
+                                    .arg(folder, QStringList(earlier).join(QStringLiteral("、")))))
+        << logged.toStdString();
+    // Nothing else is spoken of.
+    for (const char* name : {".bashrc.backup", "notes.tmp", "副本.QMF.tmp", "x.vtpart", ".a.vtpart.old", "x.vtsave",
+                             ".a.b.vtsave.old"})
+        EXPECT_FALSE(logged.contains(QString::fromUtf8(name))) << name;
+
+    // Once the other program lets go of it, it is a leftover like any other.
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(20000));
+    EXPECT_EQ(SqliteDb::removeStalePartials(dir.path()), 1);
+    EXPECT_FALSE(QFile::exists(held));
+}
+
+// A save writes under every name the folder takes with the write-ahead log
+// beside it, as the meeting's own connection needs.
+TEST(SqliteDb, ASaveTakesEveryNameTheFolderTakesWithItsLog)
+{
+    QTemporaryDir dir;
+    SqliteDb db;
+    ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    const int longest = LongestNameIn(dir.path());
+    for (const int bytes : {longest - 20, longest - 8, longest - 5, longest - 4}) {
+        SCOPED_TRACE(bytes);
+        QString name;
+        while (int(QFile::encodeName(name + QStringLiteral("会.QMF")).size()) <= bytes)
+            name += QStringLiteral("会");
+        while (int(QFile::encodeName(name + QStringLiteral(".QMF")).size()) < bytes)
+            name += QLatin1Char('a');
+        name += QStringLiteral(".QMF");
+        const QString target = dir.filePath(name);
+        ASSERT_TRUE(db.backupTo(target)) << db.error().toStdString();
+        SqliteDb copy;
+        EXPECT_TRUE(copy.open(target, SqliteDb::Mode::Meeting)) << copy.error().toStdString();
+        EXPECT_EQ(Scalar(copy, "Select count(*) From T_HY"), Scalar(db, "Select count(*) From T_HY"));
+        copy.close();
+        QFile::remove(target);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"m.QMF", "m.QMF-shm", "m.QMF-wal"}));
 }
 
 // A table or column name is put into SQL only when the whole text is one.

@@ -175,6 +175,14 @@ TEST(BackupMessagesTest, KeptNamesAndHoldingsAreTakenOnlyInTheBackupsOwnForm)
     const Name names[] = {
         {"as the backup makes it", QStringLiteral("测试会议.被替换-20260512093000.QMF"), true},
         {"a second one within the second", QStringLiteral("测试会议.被替换-20260512093000-2.QMF"), true},
+        // A name too long for the backup's folder with the rest is cut short there.
+        {"cut short for the folder", QStringLiteral("测试….被替换-20260512093000.QMF"), true},
+        {"cut short, a second one", QStringLiteral("测….被替换-20260512093000-3.QMF"), true},
+        {"cut short, of another meeting", QStringLiteral("别的….被替换-20260512093000.QMF"), false},
+        {"cut to nothing", QStringLiteral("….被替换-20260512093000.QMF"), false},
+        {"no shorter than the name", QStringLiteral("测试会议….被替换-20260512093000.QMF"), false},
+        {"cut short, another extension", QStringLiteral("测试….被替换-20260512093000.mdb"), false},
+        {"cut short, markup", QStringLiteral("<b>….被替换-20260512093000.QMF"), false},
         {"another meeting", QStringLiteral("别的会议.被替换-20260512093000.QMF"), false},
         {"13 digits", QStringLiteral("测试会议.被替换-2026051209300.QMF"), false},
         {"15 digits", QStringLiteral("测试会议.被替换-202605120930001.QMF"), false},

@@ -2,6 +2,7 @@
 // once-a-second re-send at falling quality, and the acknowledgement.
 #include "DeviceHostFixture.h"
 #include "core/NoticeBox.h"
+#include "core/mdlFile.h"
 #include "core/mdlMain.h"
 #include "links/ChairmanScreenLink.h"
 #include "links/net/BaseLinkSettings.h"
@@ -202,6 +203,32 @@ TEST_F(ChairmanLinkTest, CapturesOnlyWhatTheModeAndCodeAllow)
         }
         EXPECT_EQ(tempPictures().size(), c.written ? 1 : 0) << c.name;
     }
+}
+
+// A picture sent to the chairman screen carries the program's mark inside,
+// also when saved again at a lower quality: the next start takes it out of
+// the temporary folder. A picture of the same kind of name without the
+// mark (a user's, named by a date) stays there.
+TEST_F(ChairmanLinkTest, PicturesLeftUnansweredGoAtTheNextStartAndOnlyThey)
+{
+    frmSDK* h = host();
+    RequestChairmanScreen(3, false);
+    const QString pic = h->chairmanPicture();
+    ASSERT_TRUE(QFile::exists(pic)) << pic.toStdString();
+    EXPECT_TRUE(IsChairmanPicture(pic));
+    // The tick saves it again, at a lower quality.
+    h->tmrReSendChairmanScreen_Timer();
+    EXPECT_EQ(gSysPar.SendPicQuality, 70);
+    EXPECT_TRUE(IsChairmanPicture(pic));
+    const QString users = gSysPath.Temp + QStringLiteral("20241201.jpg");
+    QImage own(320, 240, QImage::Format_RGB32);
+    own.fill(Qt::white);
+    ASSERT_TRUE(own.save(users, "JPEG"));
+    EXPECT_FALSE(IsChairmanPicture(users));
+
+    KillFolderFiles(gSysPath.Temp); // what the next start does
+
+    EXPECT_EQ(tempPictures(), QStringList{QStringLiteral("20241201.jpg")});
 }
 
 TEST_F(ChairmanLinkTest, NewerPictureReplacesAnUnansweredOne)

@@ -499,7 +499,7 @@ TEST_F(BackupReceiveTest, DatabasesAreCheckedBeforeTheyReplaceTheLiveOne)
         EXPECT_TRUE(gAdoConnSys && gAdoConnSys->isOpen());
         EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
         EXPECT_EQ(sPath, meeting_);
-        EXPECT_TRUE(QDir(gSysPath.Temp).entryList({"recv-*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(gSysPath.Temp).entryList({"*.vtrecv*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
 
     // A good meeting file replaces nothing live until checked, then opens as the meeting.
@@ -527,7 +527,8 @@ TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
     QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
     QTemporaryDir src;
     QDir().mkpath(gSysPath.Temp);
-    const QString landing = QStringLiteral("recv-SysDB.mdb");
+    const QString landing = QFileInfo(ReceivedLandingName(gSysPath.Temp, QStringLiteral("SysDB.mdb"))).fileName();
+    ASSERT_EQ(landing, QStringLiteral(".SysDB.mdb.vtrecv"));
     for (int round = 1; round <= 4; ++round) {
         SCOPED_TRACE(round);
         const QString sent = src.filePath(QStringLiteral("%1/SysDB.mdb").arg(round));
@@ -707,12 +708,13 @@ TEST_F(BackupReceiveTest, AJournalBesideAReceivedDatabaseDeletesNothing)
     QString why;
     ASSERT_TRUE(LeaveSuperJournal(shape, other, &why)) << why.toStdString();
     QDir().mkpath(gSysPath.Temp);
-    ASSERT_TRUE(QFile::rename(shape + "-journal", gSysPath.Temp + QStringLiteral("recv-新会议.QMF-journal")));
+    ASSERT_TRUE(
+        QFile::rename(shape + "-journal", ReceivedLandingName(gSysPath.Temp, QStringLiteral("新会议.QMF")) + "-journal"));
 
     h->BackupClientSendFile(sent, "1");
     ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty() && !replies.isEmpty(); }));
 
-    EXPECT_TRUE(log[0].startsWith(QStringLiteral("拒绝接收数据库 新会议.QMF：文件旁的日志recv-新会议.QMF-journal")))
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("拒绝接收数据库 新会议.QMF：文件旁的日志.新会议.QMF.vtrecv-journal")))
         << log[0].toStdString();
     EXPECT_EQ(ReadBytes(other), otherBefore);
     ASSERT_EQ(replies.size(), 1);
@@ -786,8 +788,8 @@ TEST_F(BackupReceiveTest, DatabasesWithRedefinedTablesAreRefused)
         EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
         EXPECT_EQ(sPath, meeting_);
         // Nothing of the received file stays, no log of it either.
-        EXPECT_TRUE(QDir(gSysPath.Temp).entryList({"recv-*"}, QDir::Files | QDir::Hidden).isEmpty())
-            << QDir(gSysPath.Temp).entryList({"recv-*"}, QDir::Files | QDir::Hidden).join(' ').toStdString();
+        EXPECT_TRUE(QDir(gSysPath.Temp).entryList({"*.vtrecv*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(gSysPath.Temp).entryList({"*.vtrecv*"}, QDir::Files | QDir::Hidden).join(' ').toStdString();
     }
 }
 
@@ -1074,6 +1076,153 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
     EXPECT_EQ(Rows(gSysPath.MeetFile + otherKept[0], "Select ya_result From T_YA Where ya_no=7"),
               QStringList{QStringLiteral("5|1|0")});
     EXPECT_EQ(sPath, other);
+}
+
+// A meeting file of any name the folder takes, received in place of one
+// that holds a result the received one lacks: the one replaced is kept under
+// a name that leaves room for its mark, its log and their copies (its
+// meeting's name cut short, "…" after the part kept, where they would not
+// fit), marked as not yet told before the kept name is made, and known to the
+// main machine as a kept copy of its meeting; once told, the mark goes.
+TEST_F(BackupReceiveTest, MeetingFilesOfEveryNameTheFolderTakesAreKeptMarkedAndTold)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    const int longest = LongestNameIn(gSysPath.MeetFile);
+    for (const int chars : {60, 68, 72, 74, 76, 80}) {
+        SCOPED_TRACE(chars);
+        const QString name = QString(chars, QChar(0x4F1A)) + QStringLiteral(".QMF");
+        const QString here = gSysPath.MeetFile + name;
+        // The backup's own file of that name holds a result; the main machine's does not.
+        MeetingCopy(here, {QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result) Values(3, '本机', 2, '1|0|0')")},
+                    QDateTime(QDate(2021, 1, 1), QTime(8, 0)));
+        QDir().mkpath(src.filePath(QString::number(chars)));
+        const QString mains = MeetingCopy(src.filePath(QString::number(chars) + QLatin1Char('/') + name), {},
+                                          QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+        replies.clear();
+        h->BackupClientSendFile(mains, "1");
+        ASSERT_TRUE(WaitUntil([&] { return replies.size() == 3; })) << log.join('\n').toStdString();
+        ASSERT_EQ(replies[1][2].toInt(), int(FileStateKept)) << log.join('\n').toStdString();
+        EXPECT_EQ(replies[2][2].toInt(), int(FileStateStored));
+        const QString kept = replies[1][3].toString();
+        EXPECT_TRUE(IsKeptFileName(kept)) << kept.toStdString();
+        EXPECT_TRUE(IsKeptMeetingName(kept, name)) << kept.toStdString();
+        EXPECT_EQ(kept.contains(QStringLiteral("….被替换-")),
+                  QFile::encodeName(name).size() + 25 + 11 > longest)
+            << kept.toStdString();
+        EXPECT_LE(QFile::encodeName(kept + QStringLiteral("-wal.vtcopy")).size(), longest);
+        EXPECT_EQ(Rows(gSysPath.MeetFile + kept, "Select ya_result From T_YA Where ya_no=3"),
+                  QStringList{QStringLiteral("1|0|0")});
+        EXPECT_TRUE(QFile::exists(UntoldMarkOf(gSysPath.MeetFile + kept)));
+        EXPECT_EQ(sPath, here);
+        EXPECT_FALSE(LogText().contains(QStringLiteral("无法记下"))) << LogText().toStdString();
+        const QStringList beside = QDir(gSysPath.MeetFile).entryList({QStringLiteral("*替换前*")}, QDir::Files | QDir::Hidden) +
+                                   QDir(gSysPath.Temp).entryList({QStringLiteral("*.vtrecv*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(beside.isEmpty()) << beside.join(' ').toStdString();
+        // The main machine says its operator was told.
+        h->BackupClientSendNotice(FileStateKeptTold, kept);
+        EXPECT_TRUE(WaitUntil([&] { return !QFile::exists(UntoldMarkOf(gSysPath.MeetFile + kept)); }));
+    }
+}
+
+// A received database lands in the temporary folder under a name marked as
+// the receiver's. One that a stop left there (here: a second name of it,
+// taken while the swap waited for another program's lock, put back after)
+// goes at the next start, said in the log as the receiver's leftover: it is
+// not kept as someone's meeting file.
+TEST_F(BackupReceiveTest, AReceivedFileAStopLeftLandingGoesAtTheNextStartAsTheReceivers)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    const QString sent = MeetingCopy(src.filePath(QFileInfo(meeting_).fileName()), {},
+                                     QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+    QDir().mkpath(gSysPath.Temp);
+    const QString held = gSysPath.Temp + QStringLiteral("held");
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(watch, QFile::encodeName(gSysPath.Temp).constData(), IN_MOVED_TO);
+    std::atomic<bool> stop{false};
+    QString landed;
+    std::thread keeper([&] {
+        alignas(inotify_event) char buf[4096];
+        while (!stop) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0)
+                continue;
+            const ssize_t n = ::read(watch, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += ssize_t(sizeof(inotify_event)) + e->len;
+                const QString name = e->len ? QFile::decodeName(e->name) : QString();
+                if (name.isEmpty() || name.endsWith(QLatin1String(".vtsave")))
+                    continue;
+                // The file as it landed, complete.
+                if (::link(QFile::encodeName(gSysPath.Temp + name).constData(), QFile::encodeName(held).constData()) == 0)
+                    landed = name;
+                return;
+            }
+        }
+    });
+    {
+        // Another program holds the live file: the swap waits for it, and gives up.
+        const auto lock = HoldWriteLock(meeting_);
+        h->BackupClientSendFile(sent, "1");
+        const bool answered = WaitUntil([&] { return !replies.isEmpty(); });
+        stop = true;
+        keeper.join();
+        ::close(watch);
+        ASSERT_TRUE(answered);
+    }
+    ASSERT_FALSE(landed.isEmpty());
+    ASSERT_FALSE(QFile::exists(gSysPath.Temp + landed));
+    ASSERT_TRUE(QFile::rename(held, gSysPath.Temp + landed));
+
+    KillFolderFiles(gSysPath.Temp); // what the next start does
+
+    EXPECT_FALSE(QFile::exists(gSysPath.Temp + landed));
+    const QString logged = LogText();
+    EXPECT_TRUE(logged.contains(QStringLiteral("中的 %1 是本程序上次接收 %2 时中断留下的，已删除；主控机下次连接时会重新发送")
+                                    .arg(landed, QFileInfo(meeting_).fileName())))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("会议文件请另存到其他文件夹"))) << logged.toStdString();
+}
+
+// A photo of any name the folder takes is received whole and recorded.
+TEST_F(BackupReceiveTest, PhotosOfEveryNameTheFolderTakesAreReceived)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    LoadVoteMan();
+    const int longest = LongestNameIn(gSysPath.MeetFile);
+    QTemporaryDir src;
+    QStringList sent;
+    // 250 bytes, and the longest the folder takes.
+    for (const int bytes : {250, longest}) {
+        QString name = QString((bytes - 4) / 3, QChar(0x7167));
+        while (QFile::encodeName(name).size() + 4 < bytes)
+            name += QLatin1Char('p');
+        sent << src.filePath(name + QStringLiteral(".jpg"));
+        ASSERT_EQ(QFile::encodeName(QFileInfo(sent.back()).fileName()).size(), bytes);
+        ASSERT_TRUE(WriteBytes(sent.back(), QByteArray::number(bytes)));
+    }
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    for (int i = 1; i <= 2; ++i)
+        h->BackupClientSendFile(sent[i - 1], QStringLiteral("4|%1").arg(gtVoteMan[size_t(i)].ry_id));
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 2; }));
+    for (int i = 1; i <= 2; ++i) {
+        const QString name = QFileInfo(sent[i - 1]).fileName();
+        EXPECT_EQ(replies[i - 1][2].toInt(), int(FileStateStored)) << log.join('\n').toStdString();
+        EXPECT_EQ(ReadBytes(gSysPath.Photo + name), ReadBytes(sent[i - 1]));
+        EXPECT_EQ(gtVoteMan[size_t(i)].ry_photo, name);
+    }
+    EXPECT_EQ(QDir(gSysPath.Photo).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 // The main machine copies its meeting afresh for every push; a copy made

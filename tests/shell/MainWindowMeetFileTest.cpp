@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "core/ErrLogRepeats.h"
 #include "core/IniFile.h"
+#include "core/mdlFile.h"
 #include "core/widgets/CommonDialog.h"
 #include "data/SqliteDb.h"
 #include "data/mdlDbPrivate.h"
@@ -11,6 +12,7 @@
 #include "shell/mdlMeetFile.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -130,7 +132,9 @@ TEST_F(MainWindowMeetFiles, NewOpenAndSaveAsFromTheWindow)
 }
 
 // Partial copies that saves killed midway left in the meeting folder and in
-// the last meeting's own folder are gone after the next start.
+// the last meeting's own folder under the program's mark are gone after the
+// next start, each file said in the log; the unmarked partial names of
+// earlier versions stay, and the log says what they may be.
 TEST_F(MainWindowMeetFiles, StartRemovesStalePartialFilesOfKilledSaves)
 {
     const QString elsewhere = app_->root() + QStringLiteral("/别处/");
@@ -138,14 +142,13 @@ TEST_F(MainWindowMeetFiles, StartRemovesStalePartialFilesOfKilledSaves)
     const QString last = NewMeetingFile(QStringLiteral("上次.QMF"));
     ASSERT_TRUE(QFile::rename(last, elsewhere + QStringLiteral("上次.QMF")));
     gSysPar.meetfile = elsewhere + QStringLiteral("上次.QMF");
-    const QStringList stale = {
-        SqliteDb::partialName(gSysPath.MeetFile + QStringLiteral("新.QMF"), true).replace("XXXXXX", "k3Jd9a"),
-        SqliteDb::partialName(gSysPath.MeetFile + QStringLiteral("新.QMF"), true)
-                .replace("XXXXXX", "k3Jd9a") +
-            "-wal",
-        SqliteDb::partialName(elsewhere + QStringLiteral("副本.QMF")),
-        SqliteDb::partialName(elsewhere + QStringLiteral("副本.QMF")) + "-journal"};
-    for (const QString& f : stale) {
+    const QString made = SaveLeftoverName(gSysPath.MeetFile + QStringLiteral("新.QMF"), QStringLiteral("k3Jd9a"), 8);
+    const QString copy = SaveLeftoverName(elsewhere + QStringLiteral("副本.QMF"), QStringLiteral("Ab12Cd"), 8);
+    const QStringList stale = {made, made + "-wal", copy, copy + "-journal"};
+    const QStringList earlier = {gSysPath.MeetFile + QStringLiteral(".新.QMF.k3Jd9a.vtpart"),
+                                 elsewhere + QStringLiteral(".副本.QMF.vtpart"),
+                                 elsewhere + QStringLiteral(".副本.QMF.vtpart-journal")};
+    for (const QString& f : stale + earlier) {
         QFile out(f);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("partial");
@@ -156,6 +159,23 @@ TEST_F(MainWindowMeetFiles, StartRemovesStalePartialFilesOfKilledSaves)
     EXPECT_EQ(sPath, elsewhere + QStringLiteral("上次.QMF"));
     for (const QString& f : stale)
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : earlier)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    const auto folderOf = [](const QString& f) { return QDir::toNativeSeparators(QFileInfo(f).absolutePath()); };
+    for (const QString& f : stale)
+        EXPECT_TRUE(logged.contains(QStringLiteral("已删除 %1 中上次保存 %2 时中断留下的 %3")
+                                        .arg(folderOf(f), f.startsWith(made) ? "新.QMF" : "副本.QMF",
+                                             QFileInfo(f).fileName())))
+            << f.toStdString() << "\n" << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("%1 中的 .副本.QMF.vtpart、.副本.QMF.vtpart-journal 像是本程序的旧版本")
+                                    .arg(folderOf(earlier[1]))))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("%1 中的 .新.QMF.k3Jd9a.vtpart 像是本程序的旧版本")
+                                    .arg(folderOf(earlier[0]))))
+        << logged.toStdString();
 }
 
 // A folder where the last meeting file should be is named, not passed over.
@@ -354,9 +374,11 @@ TEST_F(MainWindowMeetFiles, StartKeepsEveryMeetingInTheTemporaryFolder)
         if (c.make) {
             ASSERT_TRUE(c.make(inTemp, &why)) << why.toStdString();
         }
-        QFile pic(picture);
-        ASSERT_TRUE(pic.open(QIODevice::WriteOnly) && pic.write("\xff\xd8") == 2);
-        pic.close();
+        // A picture sent to the chairman screen, with the mark inside that makes it the program's.
+        QImage sent(8, 8, QImage::Format_RGB32);
+        sent.fill(Qt::black);
+        sent.setText(QStringLiteral("Comment"), QString::fromLatin1(kChairmanPictureMark));
+        ASSERT_TRUE(sent.save(picture, "JPEG"));
         const QStringList before = RefusedFileState(inTemp);
         gSysPar.meetfile = c.named ? inTemp : elsewhere;
         QFile::remove(gSysPath.ErrLog);

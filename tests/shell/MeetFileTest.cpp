@@ -1,5 +1,6 @@
 #include "MeetFileFixture.h"
 #include "core/IniFile.h"
+#include "core/mdlFile.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlMeetMap.h"
 #include "shell/frmMeetInfo.h"
@@ -1067,25 +1068,35 @@ TEST_F(MeetFileTest, AMeetingLeftWithItsLogByACrashOpensWithWhatTheLogHolds)
     EXPECT_EQ(giVoteManCount, 4);
 }
 
-// A save killed midway left hidden partial copies and journals beside the
-// meeting file; the next new meeting in that folder removes them.
-TEST_F(MeetFileTest, StaleTemporaryFilesBesideAMeetingFileAreRemovedByTheNextSave)
+// A new meeting is built under a marked name of its own and touches nothing
+// beside it: what saves killed midway left (under the program's mark or an
+// earlier version's partial name) stays for the start to decide, each said
+// then. A meeting of a name the folder takes with its log beside it is made
+// as any other.
+TEST_F(MeetFileTest, ANewMeetingTouchesNothingBesideItAndTakesEveryName)
 {
     const QString folder = gSysPath.MeetFile;
-    const QString crashedNew = SqliteDb::partialName(folder + QStringLiteral("崩溃.QMF"), true)
-                                   .replace(QStringLiteral("XXXXXX"), QStringLiteral("Qz81Kd"));
-    const QString crashedCopy = SqliteDb::partialName(folder + QStringLiteral("副本.QMF"));
-    for (const QString& f :
-         {crashedNew, crashedNew + "-wal", crashedNew + "-shm", crashedCopy, crashedCopy + "-journal"})
+    const QString crashedNew = SaveLeftoverName(folder + QStringLiteral("崩溃.QMF"), QStringLiteral("Qz81Kd"), 8);
+    const QString earlier = folder + QStringLiteral(".副本.QMF.vtpart");
+    for (const QString& f : {crashedNew, crashedNew + "-wal", crashedNew + "-shm", earlier, earlier + "-journal"})
         ASSERT_TRUE(QFile::copy(old_, f));
-    ASSERT_EQ(Leftovers(folder).size(), 5);
+    QStringList before = Leftovers(folder);
+    ASSERT_EQ(before.size(), 5);
 
-    dialogAnswers = {folder + QStringLiteral("新会议.QMF")};
-    NewMeetFile();
-
-    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
-    EXPECT_EQ(sPath, folder + QStringLiteral("新会议.QMF"));
-    EXPECT_TRUE(Leftovers(folder).isEmpty()) << Leftovers(folder).join(' ').toStdString();
+    const int longest = LongestNameIn(folder);
+    QString longName = QString((longest - 8) / 3, QChar(0x4F1A));
+    while (QFile::encodeName(longName + QStringLiteral(".QMF")).size() < longest - 4)
+        longName += QLatin1Char('x');
+    longName += QStringLiteral(".QMF");
+    for (const QString& name : {QStringLiteral("新会议.QMF"), longName}) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        dialogAnswers = {folder + name};
+        NewMeetFile();
+        EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(sPath, folder + name);
+        EXPECT_EQ(Leftovers(folder), before);
+        Boxes().clear();
+    }
     EXPECT_TRUE(QFileInfo::exists(old_));
 }
 

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
+#include "core/mdlFile.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -107,10 +108,13 @@ bool OfficeOutputUsable(QString* why)
 
 QString NewOfficeFileName(const QString& base, const QString& suffix)
 {
-    const QString stem = OfficeOutputFolder() + base + QLatin1Char(' ') +
-                         Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmm"));
+    const QString folder = OfficeOutputFolder();
+    const QString when = QLatin1Char(' ') + Clock::now().toString(QStringLiteral("yyyy-MM-dd HHmm"));
+    // A name too long for the folder keeps what it says of when and what kind.
+    const int room = LongestNameIn(folder);
     for (int n = 1;; ++n) {
-        const QString p = stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + suffix;
+        const QString p =
+            folder + FitName(base, when + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + suffix, room);
         if (!QFileInfo::exists(p))
             return p;
     }
@@ -133,9 +137,10 @@ QString ShownPath(const QString& fileName)
         return target;
     // A name taken since the document was named gets a number of its own.
     const QFileInfo fi(target);
+    const int room = LongestNameIn(fi.absolutePath());
     for (int n = 2;; ++n) {
-        const QString p = fi.path() + QLatin1Char('/') + fi.completeBaseName() +
-                          QStringLiteral(" (%1).").arg(n) + fi.suffix();
+        const QString p = fi.path() + QLatin1Char('/') +
+                          FitName(fi.completeBaseName(), QStringLiteral(" (%1).").arg(n) + fi.suffix(), room);
         if (!QFileInfo::exists(p))
             return p;
     }

@@ -204,7 +204,9 @@ QString frmMeetMan::StorePhoto(const QString& file)
         QFile a(gSysPath.Photo + name), b(file);
         if (a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll())
             return name; // the same picture is there already
-        name = fi.completeBaseName() + QStringLiteral("_%1.").arg(i) + fi.suffix();
+        // A name the folder took may leave no room for the number: it is cut short before it.
+        name = FitName(fi.completeBaseName(), QStringLiteral("_%1.").arg(i) + fi.suffix(),
+                       LongestNameIn(gSysPath.Photo));
     }
     QString why;
     if (!CopyFileTo(file, gSysPath.Photo + name, &why))
