@@ -411,9 +411,11 @@ void KillFolderFiles(const QString& folder)
                 keptDatabases << name;
             continue;
         }
-        const QString base = fi.isSymLink() ? QString() : MarkedBase(name);
-        const bool ours = !base.isEmpty() || (!database && !fi.isSymLink() && kPicture.match(name).hasMatch() &&
-                                              IsChairmanPicture(path));
+        // Only a plain file is one the program made: not a link, a pipe or a device of that name.
+        const bool plain = !fi.isSymLink() && fi.isFile();
+        const QString base = plain ? MarkedBase(name) : QString();
+        const bool ours =
+            !base.isEmpty() || (plain && !database && kPicture.match(name).hasMatch() && IsChairmanPicture(path));
         if (!ours) {
             if (database)
                 (kEarlierLanding.match(name).hasMatch() ? keptEarlier : keptDatabases) << name;
@@ -497,7 +499,7 @@ int RemoveMarkedLeftovers(const QString& folder, bool subFolders)
         std::map<QString, QStringList> groups;
         for (const QFileInfo& fi :
              dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
-            const QString base = MarkedBase(fi.fileName());
+            const QString base = fi.isFile() ? MarkedBase(fi.fileName()) : QString();
             if (!base.isEmpty() && !SaveLeftoverOf(base).isEmpty())
                 groups[base] << fi.fileName();
         }

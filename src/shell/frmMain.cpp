@@ -358,7 +358,9 @@ bool frmMain::Form_Load()
         // What a save or a file check killed midway left behind.
         SqliteDb::removeStalePartials(gSysPath.MeetFile);
         DbFileCheck::removeLeftoverCopies(gSysPath.Temp);
-        if (!gSysPar.meetfile.isEmpty())
+        // The meeting's own folder, when it is another (each folder is said once).
+        if (!gSysPar.meetfile.isEmpty() &&
+            FilePlace(QFileInfo(gSysPar.meetfile).absolutePath()) != FilePlace(gSysPath.MeetFile))
             SqliteDb::removeStalePartials(QFileInfo(gSysPar.meetfile).absolutePath());
         if (ExistFile(gSysPar.meetfile)) {
             OpenMeetFile(gSysPar.meetfile, false, 0);

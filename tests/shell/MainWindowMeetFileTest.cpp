@@ -178,6 +178,28 @@ TEST_F(MainWindowMeetFiles, StartRemovesStalePartialFilesOfKilledSaves)
         << logged.toStdString();
 }
 
+// The last meeting lying in the meeting folder, that folder is looked at once:
+// what it holds is said once.
+TEST_F(MainWindowMeetFiles, StartSaysWhatTheMeetingFolderHoldsOnce)
+{
+    gSysPar.meetfile = NewMeetingFile(QStringLiteral("上次.QMF"));
+    const QString earlier = gSysPath.MeetFile + QStringLiteral(".新.QMF.vtpart");
+    QFile out(earlier);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("partial");
+    out.close();
+
+    ASSERT_TRUE(main()->LoadAndShow());
+
+    FlushLog();
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("中的 .新.QMF.vtpart 像是本程序的旧版本")), 1) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("又重复了"))) << logged.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(earlier));
+}
+
 // A folder where the last meeting file should be is named, not passed over.
 TEST_F(MainWindowMeetFiles, StartNamesAFolderInTheMeetingFilesPlace)
 {
