@@ -977,7 +977,9 @@ TEST_F(StopStore, KeptSignInsGoOnlyOverTheSignInsTheStopFound)
                 lock.reset();
                 return c.first;
             }
-            // 否 first, then 是.
+            // Asked to try again all the same: 取消. Asked to give them up: 否 first, then 是.
+            if (set == vbRetryCancel)
+                return int(vbCancel);
             return asked.count(QStringLiteral("C")) == 1 ? int(vbNo) : int(vbYes);
         });
         f->cmdScan_Click(0);
