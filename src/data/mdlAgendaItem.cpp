@@ -107,6 +107,16 @@ bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QStr
     });
 }
 
+std::optional<int> NamedAnswerCount(int32_t yaId)
+{
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return std::nullopt;
+    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select Count(*) From T_AJ Where ya_id=?"));
+    if (!st.isValid() || !st.bind(1, yaId) || !st.next())
+        return std::nullopt;
+    return int(st.int64(0));
+}
+
 bool ReplaceYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date,
                      const QString& where)
 {

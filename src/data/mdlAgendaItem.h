@@ -7,6 +7,7 @@
 #include "data/mdlVoteKey.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vt {
@@ -24,6 +25,9 @@ bool ClearYaResult(int32_t yaId);
 // item), in one transaction; on any failure nothing of it is stored.
 bool SaveYaResult(int32_t yaId, int16_t state, const QString& result, const QString& date,
                   const std::vector<NamedAnswer>* named, const QString& where);
+// How many named answers (T_AJ rows) the item has in the meeting file;
+// nullopt when the file cannot be read.
+std::optional<int> NamedAnswerCount(int32_t yaId);
 // Stores a result received for an item in place of the one it holds and
 // deletes the named answers, which belong to the result replaced, in one
 // transaction; on any failure the item keeps both.

@@ -9,6 +9,8 @@
 #include "data/mdlDb.h"
 #include "data/mdlMeetMap.h"
 
+#include <QCryptographicHash>
+
 namespace vt
 {
 
@@ -343,6 +345,26 @@ bool SaveSignResult()
     for (int i = 1; i <= giVoteManCount; ++i)
         rows.push_back({gtVoteMan[i].ry_signTime, gtVoteMan[i].ry_id});
     return WriteRowsAlone(where, gsSQL, rows);
+}
+
+std::optional<SignInMark> ReadSignInMark()
+{
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return std::nullopt;
+    SqlStatement st = gAdoConn->prepare(QStringLiteral(
+        "Select ry_id, ry_signTime From T_RY Where Coalesce(ry_signTime,'')<>'' Order By ry_id"));
+    if (!st.isValid())
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    SignInMark mark;
+    while (st.next()) {
+        ++mark.count;
+        hash.addData((st.text(0) + QLatin1Char('=') + st.text(1) + QLatin1Char('\n')).toUtf8());
+    }
+    if (st.failed())
+        return std::nullopt;
+    mark.digest = hash.result();
+    return mark;
 }
 
 bool CleanDBSign()

@@ -3,9 +3,11 @@
 // (gtVoteMan, the T_RY rows with their sign-in state and key tags), the
 // seat-map text and input sizes read when a meeting opens, the sign-in records
 // and the generated delegates of a new meeting.
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vt
@@ -97,6 +99,16 @@ bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool sh
 bool ReloadSignTimes();
 // Writes every delegate's sign-in time to its own T_RY row (by ry_id), all or nothing.
 bool SaveSignResult();
+// The sign-ins the meeting file holds, in short: how many delegates are
+// signed in, and a digest of who and when. Two marks are equal only when the
+// same delegates are signed in at the same times.
+struct SignInMark {
+    int count = 0;
+    QByteArray digest;
+    bool operator==(const SignInMark&) const = default;
+};
+// The mark of the sign-ins in the file now; nullopt when it cannot be read.
+std::optional<SignInMark> ReadSignInMark();
 // Clears every sign-in (and in card mode every seat taken by card) in the
 // file, then in memory; false, with memory untouched, when the file refuses.
 bool CleanDBSign();

@@ -192,6 +192,7 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
         refusedUpTo_.clear();
         // The backup machine's word is given anew on each connection.
         word_.reset();
+        dataSent_.clear();
         heldSaid_.clear();
         earlierTold_ = 0;
         // No offer outlives its link: the copies made for it go.
@@ -245,6 +246,8 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     // What the backup did not store is said until that same push is stored.
     if (CmdMode == CmdModeNetCmd && CmdState == 2)
         settle(QStringLiteral("notstored:msg:%1").arg(CmdType));
+    if (CmdMode == CmdModeNetCmd && (CmdState == 2 || CmdState == CmdStateNotStored))
+        dataAnswered(CmdType, CmdState == 2);
     if (CmdMode == CmdModeSysSet && CmdType == 0) {
         settle(QStringLiteral("notstored:settings"));
         UploadBackupDB(true);
@@ -316,6 +319,10 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
                       [&](const auto& c) { return c.second <= holds && !kept_.contains(c.first); });
         if (changedSigns_ <= holds && !kept_.contains(0))
             changedSigns_ = 0;
+        // The kept counts it carried are in the backup's file now.
+        if (copy)
+            for (const auto& [key, content] : copy->kept)
+                noteKeptHeld(key, content);
         sayKept();
         for (auto it = refusedUpTo_.begin(); it != refusedUpTo_.end();) {
             if (copy && it->second <= holds) {
@@ -552,6 +559,7 @@ void BackupPush::UploadBackupDB(bool bSys)
     }
     QString source, error, folder, copy;
     bool ok = false;
+    std::map<int32_t, QString> carried;
     if (bSys) {
         gbSendSysDB_ = false;
         source = gSysPath.SysDB;
@@ -581,7 +589,10 @@ void BackupPush::UploadBackupDB(bool bSys)
             ok = gAdoConn->backupTo(copy);
             error = gAdoConn->error();
             QString keptWhy;
+            for (const auto& [key, state] : kept_)
+                carried[key] = stateToSay(key);
             if (ok && !writeKeptInto(copy, &keptWhy)) {
+                carried.clear();
                 // The copy goes as the file holds it, made again, for a write
                 // stopped midway may have left part of itself in it: the kept
                 // count follows as a message once the backup has given its word.
@@ -611,7 +622,7 @@ void BackupPush::UploadBackupDB(bool bSys)
                 false, true);
     }
     settle(bSys ? QStringLiteral("copy:sys") : QStringLiteral("copy:meet"));
-    Copy made{copy, bSys, bSys ? MeetingKey() : KeyOf(source), 0, MeetingsOpened()};
+    Copy made{copy, bSys, bSys ? MeetingKey() : KeyOf(source), 0, MeetingsOpened(), std::move(carried)};
     if (bSys) {
         sysAgain_ = false;
     } else {
@@ -803,6 +814,7 @@ void BackupPush::SendCleared(int16_t YaNo)
         return;
     // Started again on purpose: nothing kept of it is to be held any more.
     kept_.erase(YaNo <= 0 ? 0 : gtFVYA.ya_id);
+    keptHeld_.erase(YaNo <= 0 ? 0 : gtFVYA.ya_id);
     SendBKVoteData(YaNo);
 }
 
@@ -812,6 +824,7 @@ void BackupPush::SendKept(int32_t key, const QString& state)
         return;
     forgetOtherMeetingsChanges();
     kept_[key] = key > 0 ? state : QString();
+    keptHeld_.erase(key);
     noteChange(key);
     // No copy follows: the meeting file lacks it. Waiting for the backup's
     // word, it goes once that comes.
@@ -821,6 +834,40 @@ void BackupPush::SendKept(int32_t key, const QString& state)
 void BackupPush::ForgetKept(int32_t key)
 {
     kept_.erase(key);
+    keptHeld_.erase(key);
+}
+
+KeptReach BackupPush::ReachOfKept(int32_t key) const
+{
+    if (!IsMainMachine())
+        return KeptReach::NoBackup;
+    const auto held = keptHeld_.find(key);
+    if (held != keptHeld_.end() && kept_.contains(key) && held->second == stateToSay(key))
+        return KeptReach::Held;
+    // The operator console runs the link: it goes once the backup answers.
+    if (gbControlOpen || BackupConnected() ||
+        (frmSDK::exists() && frmSDK::instance()->backupReconnectPending()))
+        return KeptReach::Later;
+    return KeptReach::NotLinked;
+}
+
+void BackupPush::noteKeptHeld(int32_t key, const QString& content)
+{
+    if (kept_.contains(key) && stateToSay(key) == content)
+        keptHeld_[key] = content;
+}
+
+void BackupPush::dataAnswered(int32_t type, bool stored)
+{
+    // Answers come in the order the pushes went; one that nothing here awaits changes nothing.
+    const auto it =
+        std::find_if(dataSent_.begin(), dataSent_.end(), [&](const DataSent& d) { return d.type == type; });
+    if (it == dataSent_.end())
+        return;
+    const DataSent d = *it;
+    dataSent_.erase(it);
+    if (stored)
+        noteKeptHeld(d.key, d.content);
 }
 
 bool BackupPush::writeKeptInto(const QString& copy, QString* why)
@@ -885,6 +932,7 @@ void BackupPush::SendItemState(int32_t yaId, bool thenFile)
         return;
     // The file's state is the item's now, whatever was kept of it.
     kept_.erase(yaId);
+    keptHeld_.erase(yaId);
     noteChange(yaId);
     const bool sent = sendState(yaId, 2, itemStateNow(yaId));
     if (thenFile && BackupConnected())
@@ -915,6 +963,7 @@ void BackupPush::forgetOtherMeetingsChanges()
         changedItems_.clear();
         changedSigns_ = 0;
         kept_.clear();
+        keptHeld_.clear();
         changesOf_ = now;
     }
 }
@@ -1007,6 +1056,12 @@ bool BackupPush::sendState(int32_t key, int32_t type, const QString& content)
     const int16_t r = frmSDK::instance()->BackupClientSendNetCmd(type, 2, content);
     if (r != SocketClient::NotConnected && key >= 0)
         sentOnLink_[key] = content;
+    // The link takes one answer for a push and the one of its type still
+    // awaited before it, and it is the earlier one's: what this one carried
+    // is then not known to be stored.
+    if (r == SocketClient::Ok &&
+        std::none_of(dataSent_.begin(), dataSent_.end(), [&](const DataSent& d) { return d.type == type; }))
+        dataSent_.push_back({type, key, content});
     return r == SocketClient::Ok;
 }
 
@@ -1144,6 +1199,7 @@ void InstallBackupPush()
     gBackupLinks.SendCleared = [](int16_t n) { BackupPush::instance()->SendCleared(n); };
     gBackupLinks.SendKept = [](int32_t key, const QString& state) { BackupPush::instance()->SendKept(key, state); };
     gBackupLinks.ForgetKept = [](int32_t key) { BackupPush::instance()->ForgetKept(key); };
+    gBackupLinks.ReachOfKept = [](int32_t key) { return BackupPush::instance()->ReachOfKept(key); };
     gBackupLinks.SendItemState = [](int32_t yaId, bool thenFile) {
         BackupPush::instance()->SendItemState(yaId, thenFile);
     };

@@ -23,6 +23,7 @@
 class QTimer;
 
 #include "links/BackupMessages.h"
+#include "shell/BackupLinks.h"
 
 namespace vt
 {
@@ -116,6 +117,8 @@ public:
     void SendKept(int32_t key, const QString& state);
     // Stored or given up: the caller sends the state the meeting file now holds.
     void ForgetKept(int32_t key);
+    // How far the count kept under key has reached the backup machine.
+    KeptReach ReachOfKept(int32_t key) const;
     // An item's result changed outside its own stop (cleared or deleted in the
     // agenda editor, a kept result stored once another item is current): its
     // state as the meeting file holds it goes at once, cleared for an item no
@@ -185,6 +188,8 @@ private:
         MeetingKey of;
         quint64 holds = 0;   // the last change it holds
         quint64 opened = 0;  // MeetingsOpened() when it was made
+        // The kept counts written into it, by key, as they were said then.
+        std::map<int32_t, QString> kept;
     };
     std::vector<Copy> copies_;
     QString lastCopy_[2];
@@ -253,6 +258,22 @@ private:
     std::map<int32_t, QString> kept_;
     // The state the backup is to hold under key: a kept count, else the file's (memory's sign-in times).
     QString stateToSay(int32_t key) const;
+    // Kept counts the backup answered that it stored, by key, as they were
+    // said: by a data push, or in a meeting copy it stored. The backup's
+    // file holds them beyond the connection that carried them.
+    std::map<int32_t, QString> keptHeld_;
+    // The data pushes sent on this connection and not answered yet, one of
+    // each type at most: the backup answers each in turn.
+    struct DataSent {
+        int32_t type = 0;
+        int32_t key = 0;
+        QString content;
+    };
+    std::vector<DataSent> dataSent_;
+    // The backup answered the oldest data push of that type: stored or not.
+    void dataAnswered(int32_t type, bool stored);
+    // A kept count the backup holds now as content says it.
+    void noteKeptHeld(int32_t key, const QString& content);
     // Every copy of the meeting carries the kept counts, which the file lacks:
     // a backup that cannot yet say it holds this meeting (started again, its
     // file replaced) takes them with the file, and keeps no file aside for

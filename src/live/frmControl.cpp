@@ -1209,8 +1209,11 @@ void frmControl::menuManualSign_Click() { frmManualSign::ShowFrom(manualSignPoin
 
 void frmControl::menuAllSignOut_Click()
 {
-    // Sign-ins kept from a refused stop are stored or given up before all are cleared.
-    if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredSignIns())
+    // A result or sign-ins kept from a refused stop are stored or given up
+    // before all are cleared, as before a sign-in starts: the kept result was
+    // counted under the sign-ins, and the console would show its item counted
+    // anew under none.
+    if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult(true))
         return;
     if (MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
                QStringLiteral("提示")) != vbYes)

@@ -4,6 +4,7 @@
 // counts and the result. Top-level in single-screen mode; embedded in the
 // operator console's strip in dual-screen mode (ShowParent). Display commands,
 // the toolbar layouts and the hot keys are filled in through LiveLinks.h.
+#include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
 #include "data/mdlVoteKey.h"
 
@@ -107,6 +108,10 @@ public:
     // Clears every sign-in time, in the meeting file and then on the screen;
     // false (and nothing cleared) when the file refused.
     bool CleanSignData();
+    // The sign-ins in the meeting file were changed here (全部销报, 补签 or
+    // 销报) while a vote runs: should its stop be refused, its result is
+    // stored later only while the file holds the sign-ins as they are now.
+    void SignInsChangedHere();
     void SendVoteResult(int16_t iPage);
     void chkResult_Click();
     // Shows the sign-in (99) or vote result on keypads that can show it, or
@@ -211,14 +216,25 @@ private:
     // Drops the seats of refused card reads that are signed in now; true when any went.
     bool ForgetSignedInSeats();
     // Stores the kept result with its named answers into the item it was
-    // counted for, as it was then; false when refused again, or when that item
-    // is deleted or changed (said in unstorable).
+    // counted for, as its start left it; false when refused again, or when
+    // that item is deleted or changed, holds a result or named answers stored
+    // since, or the meeting's sign-ins changed since (said in unstorable).
     bool StoreUnstoredResult();
     // The question about the kept result, once the event loop is back.
     void AskUnstoredSoon(bool showAgain);
     struct UnstoredResult;
     // What the meeting file holds of the item a kept result was counted for.
     static QString KeptItemState(const UnstoredResult& u);
+    // What became of the item in the meeting file since the start of the
+    // count, and of the meeting's sign-ins: empty while the item is as the
+    // start left it. *failed when the file could not be read.
+    static QString KeptItemChange(const UnstoredResult& u, bool* failed);
+    // Takes the change into the kept result (which can then only be given up) and logs it.
+    void NoteKeptItemChange(const QString& change);
+    // Before the kept result is asked about: a change made since is said in the question.
+    void CheckKeptItem();
+    // The log line's name of the item a kept result was counted for.
+    static QString KeptItemName(const UnstoredResult& u);
     // The log line of a kept result that is not stored: the item, what became
     // of the result (fate), its counts and named answers.
     static void LogKeptResult(const UnstoredResult& u, const QString& lead, const QString& fate);
@@ -227,14 +243,21 @@ private:
     // Stores every sign-in time at a sign-in's stop, offering to try again
     // when the file refuses; false when it stays refused.
     bool StoreSignIns();
-    // One quiet try to store the kept sign-ins; the refusal in signInsWhy_.
+    // One quiet try to store the kept sign-ins, only while the file holds the
+    // sign-ins as the refused stop found them; the refusal in signInsWhy_,
+    // a change of them since in signInsUnstorable_.
     bool StoreKeptSignIns();
+    // What changed in the file's sign-ins since the refused stop; empty when
+    // nothing did. *failed when the file could not be read.
+    QString SignInsChangedSinceStop(bool* failed) const;
+    // Before the kept sign-ins are asked about: a change made since is said in the question.
+    void CheckKeptSignIns();
     // Asks 重试/取消 for kept sign-ins until stored (true) or given up; Esc
     // asks again. Where nobody can be asked, the question waits for the event loop.
     bool AskKeptSignIns();
     void AskSignInsSoon();
     // The log line of kept sign-ins that are not stored, with every sign-in time.
-    static void LogKeptSignIns(const QString& lead, const QString& fate, const QString& why);
+    void LogKeptSignIns(const QString& lead, const QString& fate, const QString& why) const;
     // Memory and the keypads take the sign-ins the file holds again.
     void RestoreSignIns();
     // Logs a key text that the running scan cannot take, once per keypad and fault.
@@ -306,6 +329,9 @@ private:
         // Set once the file shows the item deleted or changed since the count:
         // what happened to it. Such a result can only be given up.
         QString unstorable;
+        // The meeting's sign-ins in the file when the count started (or were
+        // last changed here while it ran); nullopt when they could not be read.
+        std::optional<SignInMark> signInsAtStart;
     };
     std::optional<UnstoredResult> unstored_;
     // The question about it is asked now, or waits for the event loop.
@@ -317,10 +343,17 @@ private:
     bool signInsKept_ = false;
     // Why the file refused them last.
     QString signInsWhy_;
+    // The file's sign-ins when it refused the stop's (nullopt when they could
+    // not be read), and what changed in them since: kept sign-ins that
+    // would overwrite another program's can only be given up.
+    std::optional<SignInMark> signInsAtStop_;
+    QString signInsUnstorable_;
     bool askingSignIns_ = false;
     bool signInsQueued_ = false;
     // The running item's start cleared a result it had before (a re-vote).
     bool runClearedResult_ = false;
+    // The meeting's sign-ins in the file when the running item started.
+    std::optional<SignInMark> runSignIns_;
     // The current item's parameters were read and the item prepared for
     // counting; an item whose parameters cannot be read is shown but not started.
     bool itemReady_ = false;

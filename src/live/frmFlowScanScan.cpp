@@ -9,6 +9,7 @@
 #include "core/mdlDirectSound.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlMain.h"
+#include "core/mdlString.h"
 #include "core/mdlSys.h"
 #include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
@@ -60,11 +61,49 @@ constexpr uint32_t kCardRunMs = 10000;
 
 QString Now9() { return FormatDateStyle(Clock::now(), 9); }
 
-// The backup holds a kept count (a main machine sends it at once): what a
-// give-up does there too; nothing without a backup.
-QString KeptOnBackup(const QString& what)
+// How far a kept count (its ya_id, the sign-ins under 0) has reached the backup machine.
+KeptReach ReachOf(int32_t key)
 {
-    return IsMainMachine() ? QStringLiteral("，备份机上的") + what + QStringLiteral("也随之撤销") : QString();
+    if (!IsMainMachine())
+        return KeptReach::NoBackup;
+    return gBackupLinks.ReachOfKept ? gBackupLinks.ReachOfKept(key) : KeptReach::NotLinked;
+}
+
+// What a give-up of a kept count does on the backup machine too: undone there
+// once the backup answered that it holds it; otherwise it is no longer sent.
+QString KeptOnBackup(int32_t key, const QString& what)
+{
+    switch (ReachOf(key)) {
+    case KeptReach::Held:
+        return QStringLiteral("，备份机上的") + what + QStringLiteral("也随之撤销");
+    case KeptReach::Later:
+        return QStringLiteral("，也不再发往备份机");
+    default:
+        return QString();
+    }
+}
+
+// Where a kept count is besides this machine, said of subject: on the backup
+// only once it answered that it holds it.
+QString KeptSent(int32_t key, const QString& subject)
+{
+    switch (ReachOf(key)) {
+    case KeptReach::Held:
+        return subject + QStringLiteral("已同时发往备份机");
+    case KeptReach::Later:
+        return subject + QStringLiteral("尚未得到备份机的确认，将在备份机连接后发往备份机");
+    case KeptReach::NotLinked:
+        return QStringLiteral("本机没有连接备份机，") + subject + QStringLiteral("没有发往备份机");
+    case KeptReach::NoBackup:
+        break;
+    }
+    return QString();
+}
+
+// An item as the log names it: its number in the console's list, its title and its id.
+QString ItemNamed(int idx, const YaType& y)
+{
+    return QStringLiteral("议程%1-%2 (ya_id %3)").arg(idx).arg(ShownText(y.ya_name)).arg(y.ya_id);
 }
 
 // What changed in an item since a count was made under it; empty while it is
@@ -298,10 +337,17 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
 bool frmFlowScan::StoreSignIns()
 {
     signInsKept_ = true;
+    signInsAtStop_.reset();
+    signInsUnstorable_.clear();
     if (StoreKeptSignIns()) {
         signInsKept_ = false;
         CheckpointMeetingSoon();
         return true;
+    }
+    // What the file holds as the stop found it: kept, they go into no other sign-ins.
+    {
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        signInsAtStop_ = ReadSignInMark();
     }
     // The sign-ins go to the backup as a stop's do, so that they outlive this
     // machine should the file never take them.
@@ -312,11 +358,68 @@ bool frmFlowScan::StoreSignIns()
 
 bool frmFlowScan::StoreKeptSignIns()
 {
-    // The file's refusal goes to the log here; the question says why.
-    NoModalBoxes quiet(NoModalBoxes::Log);
-    const bool stored = SaveSignResult();
+    if (!signInsUnstorable_.isEmpty())
+        return false;
+    bool stored = false;
+    QString changed;
+    {
+        // The file's refusal goes to the log here; the question says why.
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        if (!signInsAtStop_) {
+            stored = SaveSignResult();
+        } else {
+            // The sign-ins are read in the transaction that stores: kept ones
+            // go only over the sign-ins the refused stop found, never over
+            // those another program stored since.
+            SqliteDb::Transaction tx(*gAdoConn);
+            bool failed = false;
+            if (tx.started())
+                changed = SignInsChangedSinceStop(&failed);
+            stored = tx.started() && !failed && changed.isEmpty() && SaveSignResult() && tx.commit();
+        }
+    }
+    if (!changed.isEmpty()) {
+        signInsUnstorable_ = changed;
+        ShowErr(kSignLocation, QStringLiteral("保留的签到结果不能存入会议文件：") + changed, false, true);
+        return false;
+    }
     signInsWhy_ = stored ? QString() : MeetFileRefusal();
     return stored;
+}
+
+QString frmFlowScan::SignInsChangedSinceStop(bool* failed) const
+{
+    *failed = false;
+    if (!signInsAtStop_)
+        return QString();
+    const std::optional<SignInMark> now = ReadSignInMark();
+    if (!now) {
+        *failed = true;
+        return QString();
+    }
+    if (*now == *signInsAtStop_)
+        return QString();
+    return QStringLiteral(
+               "会议文件中的签到数据在本次签到停止之后已由其他程序改变（停止时已签到%1人，现在%2人），"
+               "保留的签到结果不能覆盖它们")
+        .arg(signInsAtStop_->count)
+        .arg(now->count);
+}
+
+void frmFlowScan::CheckKeptSignIns()
+{
+    if (!signInsKept_ || !signInsUnstorable_.isEmpty() || !gAdoConn || !gAdoConn->isOpen())
+        return;
+    bool failed = false;
+    QString changed;
+    {
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        changed = SignInsChangedSinceStop(&failed);
+    }
+    if (failed || changed.isEmpty())
+        return;
+    signInsUnstorable_ = changed;
+    ShowErr(kSignLocation, QStringLiteral("保留的签到结果不能存入会议文件：") + changed, false, true);
 }
 
 void frmFlowScan::AskSignInsSoon()
@@ -348,39 +451,53 @@ bool frmFlowScan::AskKeptSignIns()
         gsActionState = QStringLiteral("签到结束") + UnstoredResultMark();
         SignEnd();
         RequestChairmanScreen(2, false);
-        const int answer =
-            MsgBox(QStringLiteral("本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n") +
-                       (signInsWhy_.isEmpty() ? QString() : signInsWhy_ + QStringLiteral("\n\n")) +
-                       (IsMainMachine() ? QStringLiteral("本次签到的结果已同时发往备份机。\n\n") : QString()) +
-                       QStringLiteral("重试：排除上面所说的原因后再存一次。\n取消：不再存入") +
-                       KeptOnBackup(QStringLiteral("这些签到")) +
-                       QStringLiteral("；本机的签到数据恢复为会议文件中已存的签到数据（放弃前再确认一次）。\n"
-                                      "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。"),
-                   vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
-        if (!alive)
-            return false;
-        if (!signInsKept_) {
-            stored = true; // stored meanwhile, at an end signal
-            break;
+        CheckKeptSignIns();
+        bool giveUp = false;
+        if (!signInsUnstorable_.isEmpty()) {
+            // Another program's sign-ins are in the file now: these can only be given up.
+            giveUp =
+                MsgBox(QStringLiteral("本次签到的结果无法存入会议文件：") + signInsUnstorable_ +
+                           QStringLiteral("。\n\n本次签到的结果保留在本机，不会覆盖会议文件中的签到数据。\n\n"
+                                          "是：放弃本次签到的结果") +
+                           KeptOnBackup(0, QStringLiteral("这些签到")) +
+                           QStringLiteral("，每位代表的签到时间全部记入日志（System.elg）；本机的签到数据"
+                                          "恢复为会议文件中的签到数据。\n否（Esc）：保留，此框会再次出现。"),
+                       vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+        } else {
+            const QString sent = KeptSent(0, QStringLiteral("本次签到的结果"));
+            const int answer = MsgBox(
+                QStringLiteral("本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n") +
+                    (signInsWhy_.isEmpty() ? QString() : signInsWhy_ + QStringLiteral("\n\n")) +
+                    (sent.isEmpty() ? QString() : sent + QStringLiteral("。\n\n")) +
+                    QStringLiteral("重试：排除上面所说的原因后再存一次。\n取消：不再存入") +
+                    KeptOnBackup(0, QStringLiteral("这些签到")) +
+                    QStringLiteral("；本机的签到数据恢复为会议文件中已存的签到数据（放弃前再确认一次）。\n"
+                                   "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。"),
+                vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
+            if (!alive)
+                return false;
+            if (!signInsKept_) {
+                stored = true; // stored meanwhile, at an end signal
+                break;
+            }
+            if (answer == vbRetry) {
+                stored = StoreKeptSignIns();
+                if (stored)
+                    ShowErr(kSignLocation,
+                            QStringLiteral("保留的签到结果已存入会议文件，已签到%1人").arg(GetSignedCount()),
+                            false, true);
+                continue;
+            }
+            // Esc or the close button keep them: asked again.
+            if (answer != vbCancel)
+                continue;
+            giveUp = MsgBox(QStringLiteral("确定放弃本次签到的结果吗？\n\n放弃后不再存入") +
+                                KeptOnBackup(0, QStringLiteral("这些签到")) +
+                                QStringLiteral("；本机的签到数据恢复为会议文件中已存的签到数据，"
+                                               "本次签到的结果不能恢复。\n\n"
+                                               "是：放弃本次签到的结果。\n否：保留，回到重试/取消。"),
+                            vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
         }
-        if (answer == vbRetry) {
-            stored = StoreKeptSignIns();
-            if (stored)
-                ShowErr(kSignLocation,
-                        QStringLiteral("保留的签到结果已存入会议文件，已签到%1人").arg(GetSignedCount()),
-                        false, true);
-            continue;
-        }
-        // Esc or the close button keep them: asked again.
-        if (answer != vbCancel)
-            continue;
-        const bool giveUp =
-            MsgBox(QStringLiteral("确定放弃本次签到的结果吗？\n\n放弃后不再存入") +
-                       KeptOnBackup(QStringLiteral("这些签到")) +
-                       QStringLiteral("；本机的签到数据恢复为会议文件中已存的签到数据，"
-                                      "本次签到的结果不能恢复。\n\n"
-                                      "是：放弃本次签到的结果。\n否：保留，回到重试/取消。"),
-                   vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
         if (!alive)
             return false;
         if (!signInsKept_) {
@@ -428,7 +545,7 @@ bool frmFlowScan::SettleUnstoredSignIns()
     return true;
 }
 
-void frmFlowScan::LogKeptSignIns(const QString& lead, const QString& fate, const QString& why)
+void frmFlowScan::LogKeptSignIns(const QString& lead, const QString& fate, const QString& why) const
 {
     QStringList times;
     for (int m = 1; m <= giVoteManCount && m < int(gtVoteMan.size()); ++m)
@@ -436,10 +553,11 @@ void frmFlowScan::LogKeptSignIns(const QString& lead, const QString& fate, const
             times << QString::number(gtVoteMan[size_t(m)].ry_id) + QLatin1Char('=') +
                          gtVoteMan[size_t(m)].ry_signTime;
     ShowErr(kSignLocation,
-            lead + QStringLiteral("本次签到的结果未能存入会议文件，") + fate +
-                QStringLiteral("，会议文件中的签到数据仍是停止前已存入的（如签到时逐次存入的刷卡）。"
-                               "已签到%1人（代表ry_id=签到时间）：")
-                    .arg(times.size()) +
+            lead + QStringLiteral("本次签到的结果未能存入会议文件，") + fate + QStringLiteral("，") +
+                (signInsUnstorable_.isEmpty()
+                     ? QStringLiteral("会议文件中的签到数据仍是停止前已存入的（如签到时逐次存入的刷卡）")
+                     : signInsUnstorable_) +
+                QStringLiteral("。已签到%1人（代表ry_id=签到时间）：").arg(times.size()) +
                 times.join(QStringLiteral("；")) + QStringLiteral("；原因：") + why,
             false, true);
 }
@@ -479,7 +597,17 @@ bool frmFlowScan::CleanSignData()
         return false;
     ClearKeySignState();
     gtMeetInfo.iPresentCount = 0;
+    SignInsChangedHere();
     return true;
+}
+
+void frmFlowScan::SignInsChangedHere()
+{
+    // Only a running vote's: a kept result is asked about before the sign-ins change here.
+    if (running_ && !signScan_) {
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        runSignIns_ = ReadSignInMark();
+    }
 }
 
 // ---- item scans ------------------------------------------------------------
@@ -562,6 +690,9 @@ void frmFlowScan::StartItem()
         NoModalBoxes quiet(NoModalBoxes::Log);
         clearedInFile = clearing && clearing->started() && SaveVoteKey(before.ya_id, -1) &&
                         SaveVoteState(before.ya_id, 0, cleared, QString());
+        // The sign-ins the count starts under, as the same transaction sees
+        // them: a result kept from its stop goes in later only over these.
+        runSignIns_ = clearedInFile ? ReadSignInMark() : std::nullopt;
     }
     if (!clearedInFile) {
         const QString why = MeetFileRefusal();
@@ -822,14 +953,15 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
                                    MeetFileRefusal(),
                                    gtFVYA,
                                    runClearedResult_,
-                                   QString()};
+                                   QString(),
+                                   runSignIns_};
         gbResultUnstored = true;
         ShowErr(kStoreLocation,
-                QStringLiteral("议程%1的%2结果未能存入会议文件，保留在本机等待重试（状态%3，%4）：%5")
-                    .arg(gCurFlowIdx)
-                    .arg(actionName_)
-                    .arg(state)
-                    .arg(date, result),
+                ItemNamed(gCurFlowIdx, gtFVYA) +
+                    QStringLiteral("的%1结果未能存入会议文件，保留在本机等待重试（状态%2，%3）：%4")
+                        .arg(actionName_)
+                        .arg(state)
+                        .arg(date, result),
                 false, true);
         // What was counted goes to the backup as a stop's result does, so that
         // it outlives this machine should the file never take it.
@@ -847,32 +979,27 @@ bool frmFlowScan::StoreUnstoredResult()
     if (!u.unstorable.isEmpty())
         return false;
     bool stored = false;
+    QString changed;
     {
         NoModalBoxes quiet(NoModalBoxes::Log);
-        // The item is read in the transaction that stores: the count goes only
-        // into the item it was counted for, as it was then, never under
-        // another question.
+        // The item and the sign-ins are read in the transaction that stores:
+        // the count goes only into the item it was counted for, as its start
+        // left it, never under another question nor over what another
+        // program stored meanwhile.
         std::optional<SqliteDb::Transaction> tx;
         if (gAdoConn && gAdoConn->isOpen())
             tx.emplace(*gAdoConn);
         if (tx && tx->started()) {
             bool failed = false;
-            const std::optional<YaType> now = LoadYaItem(u.yaId, &failed);
-            if (!failed)
-                u.unstorable =
-                    now ? ChangedSinceCount(u.countedUnder, *now, u.action)
-                        : QStringLiteral("此议案在") + u.action + QStringLiteral("之后已从会议文件中删除");
-            stored = !failed && u.unstorable.isEmpty() &&
+            changed = KeptItemChange(u, &failed);
+            stored = !failed && changed.isEmpty() &&
                      SaveYaResult(u.yaId, u.state, u.result, u.date, u.named ? &u.answers : nullptr,
                                   kStoreLocation) &&
                      tx->commit();
         }
     }
-    if (!u.unstorable.isEmpty()) {
-        ShowErr(kStoreLocation,
-                QStringLiteral("议程%1保留的%2结果不能存入会议文件：").arg(u.idx).arg(u.action) +
-                    u.unstorable,
-                false, true);
+    if (!changed.isEmpty()) {
+        NoteKeptItemChange(changed);
         return false;
     }
     if (!stored) {
@@ -944,6 +1071,8 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
     askingUnstored_ = true;
     bool giveUp = false;
     while (!giveUp) {
+        // What another program stored since is said, never that the item is as before.
+        CheckKeptItem();
         const UnstoredResult& u = *unstored_;
         const QString answers = u.named ? QStringLiteral("和记名数据") : QString();
         const QString asksAgain =
@@ -951,39 +1080,40 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
         if (!u.unstorable.isEmpty()) {
             // The item it was counted for is gone or another question now:
             // it can only be given up, or kept.
-            giveUp =
-                MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果") + answers +
-                           QStringLiteral("无法存入会议文件：") + u.unstorable +
-                           QStringLiteral("。\n\n计出的结果") + answers +
-                           QStringLiteral("保留在本机，不会存入其他议案或修改后的议案。\n\n是：放弃本次") +
-                           u.action + QStringLiteral("的结果") + answers + KeptOnBackup(QStringLiteral("这一结果")) +
-                           QStringLiteral("，它们全部记入日志（System.elg）；需要时请重新") + u.action +
-                           QStringLiteral("。\n否（Esc）：") + asksAgain,
-                       vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+            giveUp = MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果") + answers +
+                                QStringLiteral("无法存入会议文件：") + u.unstorable +
+                                QStringLiteral("。\n\n计出的结果") + answers +
+                                QStringLiteral("保留在本机，不会存入其他议案或修改后的议案，"
+                                               "也不会覆盖其他程序存入的数据。\n\n是：放弃本次") +
+                                u.action + QStringLiteral("的结果") + answers +
+                                KeptOnBackup(u.yaId, QStringLiteral("这一结果")) +
+                                QStringLiteral("，它们全部记入日志（System.elg）；需要时请重新") + u.action +
+                                QStringLiteral("。\n否（Esc）：") + asksAgain,
+                            vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
             if (!alive)
                 return;
             if (!unstored_ || !giveUp)
                 break;
             continue;
         }
-        const int answer =
-            MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果未能存入会议文件。\n\n") +
-                       (u.why.isEmpty() ? QString() : u.why + QStringLiteral("\n\n")) + KeptItemState(u) +
-                       QStringLiteral("；计出的结果") + answers +
-                       QStringLiteral("保留在本机，尚未存入") +
-                       (IsMainMachine() ? QStringLiteral("；结果已同时发往备份机") : QString()) +
-                       QStringLiteral("。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") + u.action +
-                       QStringLiteral("的结果") + answers + KeptOnBackup(QStringLiteral("这一结果")) +
-                       QStringLiteral("（放弃前再确认一次）；需要时请重新") + u.action +
-                       QStringLiteral("。\n关闭此框（Esc）：") + asksAgain,
-                   vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
+        const QString sent = KeptSent(u.yaId, QStringLiteral("结果"));
+        const int answer = MsgBox(
+            QStringLiteral("本次") + u.action + QStringLiteral("的结果未能存入会议文件。\n\n") +
+                (u.why.isEmpty() ? QString() : u.why + QStringLiteral("\n\n")) + KeptItemState(u) +
+                QStringLiteral("；计出的结果") + answers + QStringLiteral("保留在本机，尚未存入") +
+                (sent.isEmpty() ? QString() : QStringLiteral("；") + sent) +
+                QStringLiteral("。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") + u.action +
+                QStringLiteral("的结果") + answers + KeptOnBackup(u.yaId, QStringLiteral("这一结果")) +
+                QStringLiteral("（放弃前再确认一次）；需要时请重新") + u.action +
+                QStringLiteral("。\n关闭此框（Esc）：") + asksAgain,
+            vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
         if (!alive)
             return;
         if (!unstored_)
             break; // settled meanwhile
         if (answer == vbRetry) {
             const QString stored =
-                QStringLiteral("议程%1保留的%2结果已存入会议文件").arg(u.idx).arg(u.action);
+                KeptItemName(u) + QStringLiteral("保留的") + u.action + QStringLiteral("结果已存入会议文件");
             if (StoreUnstoredResult()) {
                 ShowErr(kStoreLocation, stored, false, true);
                 break;
@@ -995,13 +1125,14 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
         if (answer != vbCancel)
             break;
         const UnstoredResult& k = *unstored_;
-        giveUp = MsgBox(QStringLiteral("确定放弃本次") + k.action + QStringLiteral("的结果") + answers +
-                            QStringLiteral("吗？\n\n放弃后不再存入") + KeptOnBackup(QStringLiteral("这一结果")) +
-                            QStringLiteral("；") + KeptItemState(k) +
-                            QStringLiteral("，计出的结果不能恢复，需要时请重新") + k.action +
-                            QStringLiteral("。\n\n是：放弃本次") + k.action + QStringLiteral("的结果") +
-                            answers + QStringLiteral("。\n否：保留，回到重试/取消。"),
-                        vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+        giveUp =
+            MsgBox(QStringLiteral("确定放弃本次") + k.action + QStringLiteral("的结果") + answers +
+                       QStringLiteral("吗？\n\n放弃后不再存入") +
+                       KeptOnBackup(k.yaId, QStringLiteral("这一结果")) + QStringLiteral("；") +
+                       KeptItemState(k) + QStringLiteral("，计出的结果不能恢复，需要时请重新") + k.action +
+                       QStringLiteral("。\n\n是：放弃本次") + k.action + QStringLiteral("的结果") + answers +
+                       QStringLiteral("。\n否：保留，回到重试/取消。"),
+                   vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
         if (!alive)
             return;
         if (!unstored_)
@@ -1047,6 +1178,75 @@ QString frmFlowScan::KeptItemState(const UnstoredResult& u)
     return QStringLiteral("会议文件中此议案仍是") + u.action + QStringLiteral("开始前的状态");
 }
 
+QString frmFlowScan::KeptItemChange(const UnstoredResult& u, bool* failed)
+{
+    *failed = false;
+    bool unread = false;
+    const std::optional<YaType> now = LoadYaItem(u.yaId, &unread);
+    if (unread) {
+        *failed = true;
+        return QString();
+    }
+    if (!now)
+        return QStringLiteral("此议案在") + u.action + QStringLiteral("之后已从会议文件中删除");
+    if (QString changed = ChangedSinceCount(u.countedUnder, *now, u.action); !changed.isEmpty())
+        return changed;
+    // The start left the item without a result (no state, no date) and without named answers.
+    const std::optional<int> answers = NamedAnswerCount(u.yaId);
+    if (!answers) {
+        *failed = true;
+        return QString();
+    }
+    QStringList stored;
+    if (now->ya_state != 0 || !now->ya_date.isEmpty())
+        stored << QStringLiteral("结果（状态%1，%2）").arg(now->ya_state).arg(now->ya_date);
+    if (*answers > 0)
+        stored << QStringLiteral("记名数据%1条").arg(*answers);
+    if (!stored.isEmpty())
+        return QStringLiteral("此议案在") + u.action + QStringLiteral("开始之后已由其他程序存入") +
+               stored.join(QStringLiteral("和")) + QStringLiteral("，计出的结果不能覆盖它们");
+    // The count was made under the sign-ins of its start.
+    if (!u.signInsAtStart)
+        return QString();
+    const std::optional<SignInMark> signIns = ReadSignInMark();
+    if (!signIns) {
+        *failed = true;
+        return QString();
+    }
+    if (*signIns == *u.signInsAtStart)
+        return QString();
+    return QStringLiteral("会议文件中的签到数据在") + u.action +
+           QStringLiteral("开始之后已由其他程序改变（开始时已签到%1人，现在%2人），计出的结果不能存入")
+               .arg(u.signInsAtStart->count)
+               .arg(signIns->count);
+}
+
+void frmFlowScan::NoteKeptItemChange(const QString& change)
+{
+    UnstoredResult& u = *unstored_;
+    u.unstorable = change;
+    ShowErr(kStoreLocation,
+            KeptItemName(u) + QStringLiteral("保留的") + u.action + QStringLiteral("结果不能存入会议文件：") +
+                change,
+            false, true);
+}
+
+void frmFlowScan::CheckKeptItem()
+{
+    if (!unstored_ || !unstored_->unstorable.isEmpty() || !gAdoConn || !gAdoConn->isOpen())
+        return;
+    bool failed = false;
+    QString changed;
+    {
+        NoModalBoxes quiet(NoModalBoxes::Log);
+        changed = KeptItemChange(*unstored_, &failed);
+    }
+    if (!failed && !changed.isEmpty())
+        NoteKeptItemChange(changed);
+}
+
+QString frmFlowScan::KeptItemName(const UnstoredResult& u) { return ItemNamed(u.idx, u.countedUnder); }
+
 void frmFlowScan::LogKeptResult(const UnstoredResult& u, const QString& lead, const QString& fate)
 {
     QStringList named;
@@ -1055,7 +1255,7 @@ void frmFlowScan::LogKeptResult(const UnstoredResult& u, const QString& lead, co
         named << QString::number(a.ryId) + QLatin1Char('=') + a.key;
     // Everything it held, so that the result can be entered again by hand.
     ShowErr(kStoreLocation,
-            lead + QStringLiteral("议程") + QString::number(u.idx) + QStringLiteral("的") + u.action +
+            lead + KeptItemName(u) + QStringLiteral("的") + u.action +
                 QStringLiteral("结果未能存入会议文件，") + fate + QStringLiteral("，") + KeptItemState(u) +
                 QStringLiteral("。计出的结果（状态") + QString::number(u.state) + QStringLiteral("，") +
                 u.date + QStringLiteral("）：") + u.result +
@@ -1079,8 +1279,7 @@ void frmFlowScan::StopForEndSignal(const QString& signalName)
     if (running_) {
         const int16_t idx = gCurFlowIdx;
         const QString what =
-            signRan ? QStringLiteral("签到")
-                    : QStringLiteral("议程") + QString::number(idx) + QStringLiteral("的") + actionName_;
+            signRan ? QStringLiteral("签到") : ItemNamed(idx, gtFVYA) + QStringLiteral("的") + actionName_;
         ShowErr(signRan ? kSignLocation : kItemLocation,
                 said + QStringLiteral("：正在进行的") + what + QStringLiteral("按停止的步骤结束并存入"),
                 false, true);
@@ -1095,12 +1294,12 @@ void frmFlowScan::StopForEndSignal(const QString& signalName)
     }
     // A result refused before the signal has one more try; one refused just now does not wait again.
     if (unstored_) {
-        const int16_t idx = unstored_->idx;
+        const QString name = KeptItemName(*unstored_);
         const QString action = unstored_->action;
         if (!itemRan && StoreUnstoredResult()) {
             ShowErr(kStoreLocation,
-                    said + QStringLiteral("：议程") + QString::number(idx) + QStringLiteral("保留的") +
-                        action + QStringLiteral("结果已存入会议文件"),
+                    said + QStringLiteral("：") + name + QStringLiteral("保留的") + action +
+                        QStringLiteral("结果已存入会议文件"),
                     false, true);
         } else {
             LogLostResult(said);
@@ -1109,18 +1308,16 @@ void frmFlowScan::StopForEndSignal(const QString& signalName)
         }
     }
     if (signInsKept_) {
-        bool stored = false;
-        if (!signRan) {
-            NoModalBoxes quiet(NoModalBoxes::Log);
-            stored = SaveSignResult();
-        }
-        signInsKept_ = false;
+        // Stored only over the sign-ins the refused stop found, as 重试 stores them.
+        const bool stored = !signRan && StoreKeptSignIns();
         if (stored)
             ShowErr(kSignLocation,
                     said + QStringLiteral("：保留的签到结果已存入会议文件，已签到%1人").arg(GetSignedCount()),
                     false, true);
         else
-            LogKeptSignIns(said + QStringLiteral("："), QStringLiteral("已丢失"), MeetFileRefusal());
+            LogKeptSignIns(said + QStringLiteral("："), QStringLiteral("已丢失"),
+                           signInsWhy_.isEmpty() ? MeetFileRefusal() : signInsWhy_);
+        signInsKept_ = false;
     }
 }
 

@@ -90,6 +90,9 @@ void frmManualSign::cmdOK_Click()
         untSeatNo_->setFocus();
         return;
     }
+    // A result or sign-ins kept from a refused stop are stored or given up first, as before 全部销报.
+    if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult(true))
+        return;
     const QString action = cboItem_->currentText();
     const QString desc = QStringLiteral("座位编号为") + QString::number(seat) + QStringLiteral(",键盘编号为") + m.KeyTag;
     if (MsgBox(QStringLiteral("确认对") + desc + QStringLiteral(",进行") + action + QStringLiteral("?"),
@@ -114,6 +117,8 @@ void frmManualSign::cmdOK_Click()
         return;
     }
     frmFlowScan* f = frmFlowScan::exists() ? frmFlowScan::instance() : nullptr;
+    if (f)
+        f->SignInsChangedHere();
     if (mode == nsSign && f) {
         // The delegate's own keypad; without one only the sign-in time changes.
         const int16_t key = FindKeyIndex(m.KeyTag);

@@ -772,6 +772,9 @@ void frmScanWatch::cmdSetValue_Click()
         const int16_t seat = int16_t(untSeatNo_->Value());
         if (!chkSetValue_->isChecked() || seat == 0 || mlWatchMode != 1)
             return;
+        // A result or sign-ins kept from a refused stop are stored or given up first, as before 全部销报.
+        if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult(true))
+            return;
         const bool card = gtMeetInfo.hy_icvote == 1;
         if (cboItem_->currentIndex() == 1) {
             int16_t key = 0;
@@ -866,6 +869,9 @@ void frmScanWatch::NotDone(int16_t seat, bool sign)
 
 void frmScanWatch::cmdAutoSign_Click()
 {
+    // A result or sign-ins kept from a refused stop are stored or given up first, as before 全部销报.
+    if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult(true))
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const bool card = gtMeetInfo.hy_icvote == 1;

@@ -11,6 +11,14 @@
 namespace vt
 {
 
+// How far a count the console keeps has reached the backup machine.
+enum class KeptReach {
+    NoBackup,  // this machine is no main machine with a backup
+    NotLinked, // no link to the backup runs here (one screen, or the console closed)
+    Later,     // the backup has not answered it yet: it goes at the next connection
+    Held,      // the backup answered that it stored it
+};
+
 struct BackupLinks {
     // Sends a fresh meeting database with photos and projection files (main machine only).
     std::function<void()> UpdateBackupMeetDB;
@@ -32,6 +40,10 @@ struct BackupLinks {
     std::function<void(int32_t key, const QString& state)> SendKept;
     // The kept count was stored or given up; what the file holds is sent after.
     std::function<void(int32_t key)> ForgetKept;
+    // How far the count kept under key (as in SendKept) has reached the backup
+    // machine: Held only once the backup answered a message or a meeting copy
+    // that carried it as it is kept now.
+    std::function<KeptReach(int32_t key)> ReachOfKept;
     // Pushes the console's display state (only with bInit).
     std::function<void(bool bInit)> BkClientSendNowState;
 };

@@ -128,14 +128,20 @@ protected:
         EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_AJ Where aj_key<>''")),
                   QStringList{QString::number(kDelegates)});
     }
+    // The item as the log names it: its number, title and id.
+    QString ItemName() const
+    {
+        return QStringLiteral("议程1-记名表决 (ya_id %1)")
+            .arg(Rows(meeting, QStringLiteral("Select ya_id From T_YA")).value(0));
+    }
     // The log says the program ended on the signal and stored the vote.
     void ExpectLogNames(const QString& name)
     {
         const QString text = FileText(log);
         for (const QString& line : {QStringLiteral("收到结束信号%1，程序按退出的步骤结束"),
-                                    QStringLiteral("收到结束信号%1：正在进行的议程1的表决按停止的步骤结束并存入"),
-                                    QStringLiteral("收到结束信号%1：议程1的表决结果已存入会议文件")})
-            EXPECT_TRUE(text.contains(line.arg(name))) << text.toStdString();
+                                    QStringLiteral("收到结束信号%1：正在进行的%2的表决按停止的步骤结束并存入"),
+                                    QStringLiteral("收到结束信号%1：%2的表决结果已存入会议文件")})
+            EXPECT_TRUE(text.contains(line.arg(name, ItemName()))) << text.toStdString();
     }
 
     Machine child;
@@ -167,7 +173,8 @@ TEST_F(EndSignalProcess, ASecondSignalDuringTheEndLetsItStore)
     ASSERT_TRUE(lock->held());
     ASSERT_TRUE(Send(SIGTERM));
     ASSERT_TRUE(WaitUntil([&] {
-        return FileText(log).contains(QStringLiteral("正在进行的议程1的表决按停止的步骤结束并存入")) ||
+        return FileText(log).contains(QStringLiteral("正在进行的") + ItemName() +
+                                      QStringLiteral("的表决按停止的步骤结束并存入")) ||
                child.proc.state() == QProcess::NotRunning;
     })) << child.text();
     ASSERT_TRUE(Send(SIGINT));

@@ -232,15 +232,16 @@ TEST_F(StopStore, ARefusedResultIsKeptUntilStoredAgainOrGivenUp)
                 << q.toStdString();
         }
         EXPECT_FALSE(f->resultUnstored());
-        // The log tells the item kept, with its result, and what became of it.
+        // The log tells the item kept (by its number, title and id), with its
+        // result, and what became of it.
         const QString log = LogText().mid(logged);
-        EXPECT_TRUE(log.contains(QStringLiteral("议程1的") + c.action +
+        const QString item = QStringLiteral("议程1-%1 (ya_id %2)").arg(QString::fromUtf8(c.name)).arg(id);
+        EXPECT_TRUE(log.contains(item + QStringLiteral("的") + c.action +
                                  QStringLiteral("结果未能存入会议文件，保留在本机等待重试（状态") +
                                  stored.value(0)))
             << log.toStdString();
-        EXPECT_EQ(
-            log.contains(QStringLiteral("议程1保留的") + c.action + QStringLiteral("结果已存入会议文件")),
-            c.retry)
+        EXPECT_EQ(log.contains(item + QStringLiteral("保留的") + c.action + QStringLiteral("结果已存入会议文件")),
+                  c.retry)
             << log.toStdString();
         if (c.retry) {
             EXPECT_EQ(Stored(id), stored);
@@ -265,8 +266,8 @@ TEST_F(StopStore, ARefusedResultIsKeptUntilStoredAgainOrGivenUp)
             QStringList named = answers;
             named.replaceInStrings(QStringLiteral(":"), QStringLiteral("="));
             EXPECT_TRUE(LogText().contains(
-                QStringLiteral("议程1的表决结果未能存入会议文件，已按操作员的选择放弃，此议案原有的结果已在"
-                               "重新表决开始时清除，会议文件中此议案没有任何结果。计出的结果（状态") +
+                item + QStringLiteral("的表决结果未能存入会议文件，已按操作员的选择放弃，此议案原有的结果已在"
+                                      "重新表决开始时清除，会议文件中此议案没有任何结果。计出的结果（状态") +
                 stored.value(0)))
                 << LogText().toStdString();
             // The result's first line (the log writes its line breaks as 。), then every named answer.
@@ -692,9 +693,10 @@ TEST_F(StopStore, AKeptReVoteSaysTheEarlierResultWasClearedAndNoneIsLeft)
             delete f;
         }
         const QString log = LogText().mid(logged);
-        const QString fate = c.givenUp
-                                 ? QStringLiteral("议程1的表决结果未能存入会议文件，已按操作员的选择放弃，")
-                                 : QStringLiteral("关闭综合控制：议程1的表决结果未能存入会议文件，已丢失，");
+        const QString item = QStringLiteral("议程1-记名表决 (ya_id %1)").arg(id);
+        const QString fate =
+            c.givenUp ? item + QStringLiteral("的表决结果未能存入会议文件，已按操作员的选择放弃，")
+                      : QStringLiteral("关闭综合控制：") + item + QStringLiteral("的表决结果未能存入会议文件，已丢失，");
         EXPECT_TRUE(log.contains(fate + said + QStringLiteral("。计出的结果（状态3，"))) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("记名数据3条（代表ry_id=按键）：1=|1；2=|2；3=|2")))
             << log.toStdString();
@@ -708,96 +710,185 @@ TEST_F(StopStore, AKeptReVoteSaysTheEarlierResultWasClearedAndNoneIsLeft)
     }
 }
 
-// 重试 stores a kept result only into the item it was counted for, as it was
-// then: an item deleted, or changed as a question (secret now, another pass
-// rate, another title) since the count, takes nothing, and the operator is
-// told what happened instead of a reason the file no longer gives; the count
-// can then only be given up, with everything it held in the log. A change of
-// the item's display alone does not stop it.
+// 重试 stores a kept result only into the item it was counted for, as its
+// start left it: an item deleted, or changed as a question (secret now,
+// another pass rate, another title) since the count, takes nothing; nor does
+// one into which another program (a second program folder on the same
+// meeting file) stored its own result or named answers, nor a meeting whose
+// sign-ins another program changed since the start. Whether that happens
+// while the question stands (and 重试 finds it, in the transaction that would
+// store) or before the question comes again, the operator is told what
+// happened instead of a reason the file no longer gives or an item "as
+// before the vote"; the count can then only be given up, with everything it
+// held in the log, and what the other program stored stays as it stored it.
+// A change of the item's display alone does not stop it.
 TEST_F(StopStore, RetryStoresOnlyIntoTheItemAsItWasCounted)
 {
+    const QString otherDate = QStringLiteral("2026-12-12 10:00:00");
     const struct {
         const char* name;
-        const char* sql; // ? is the item's id
+        std::vector<const char*> sql; // by another program; every ? is the item's id
         bool stores;
         QString said;
     } cases[] = {
-        {"deleted", "Delete From T_YA Where ya_id=?", false,
+        {"deleted", {"Delete From T_YA Where ya_id=?"}, false,
          QStringLiteral("此议案在表决之后已从会议文件中删除")},
-        {"made secret with a 30 % pass rate", "Update T_YA Set ya_rule=0, ya_par='%1' Where ya_id=?", false,
+        {"made secret with a 30 % pass rate", {"Update T_YA Set ya_rule=0, ya_par='%1' Where ya_id=?"}, false,
          QStringLiteral("此议案在表决之后已修改（改为不记名、参数），计出的结果不能存入修改后的议案")},
-        {"another title", "Update T_YA Set ya_name='另一议案' Where ya_id=?", false,
+        {"another title", {"Update T_YA Set ya_name='另一议案' Where ya_id=?"}, false,
          QStringLiteral("此议案在表决之后已修改（标题），计出的结果不能存入修改后的议案")},
+        {"another program's result and named answers",
+         {"Update T_YA Set ya_state=1, ya_result='其他程序的结果', ya_date='%2' Where ya_id=?",
+          "Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,1,'|2'),(?,2,'|2'),(?,3,'|2')"},
+         false,
+         QStringLiteral("此议案在表决开始之后已由其他程序存入结果（状态1，%1）和记名数据3条，计出的结果不能覆盖它们")
+             .arg(otherDate)},
+        {"another program's named answers alone",
+         {"Insert Into T_AJ(ya_id, ry_id, aj_key) Values(?,2,'|3')"}, false,
+         QStringLiteral("此议案在表决开始之后已由其他程序存入记名数据1条，计出的结果不能覆盖它们")},
+        {"another program's sign-in", {"Update T_RY Set ry_signtime='%2' Where ry_id In(1,2)"}, false,
+         QStringLiteral("会议文件中的签到数据在表决开始之后已由其他程序改变（开始时已签到0人，现在2人），"
+                        "计出的结果不能存入")},
         {"its display and time limit changed",
-         "Update T_YA Set ya_showpar='1|2', ya_layoutpar='a|b', ya_time=90 Where ya_id=?", true, QString()},
+         {"Update T_YA Set ya_showpar='1|2', ya_layoutpar='a|b', ya_time=90 Where ya_id=?"}, true, QString()},
     };
     Hall(3);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int32_t id = OnlyNamedVote();
-        frmFlowScan* f = Console(false);
-        Run(f, {"1,1", "1,1", "1,2"});
-        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
-        f->cmdScan_Click(0);
-        AnswerFrom({vbClosed});
-        Deliver();
-        ASSERT_TRUE(f->resultUnstored());
-        lock.reset();
-        const QString sql = QString::fromLatin1(c.sql).replace(QStringLiteral("%1"), VoteParText(1, "30"));
-        ASSERT_EQ(gAdoConn->execute(sql, {id}), 1);
-        const QStringList before = YaRow(id);
-        const qsizetype logged = LogText().size();
+        for (const bool whileAsked : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (whileAsked ? ", while the question stands" : ", before it comes again"));
+            gAdoConn->execute("Update T_RY Set ry_signtime=''");
+            const int32_t id = OnlyNamedVote();
+            frmFlowScan* f = Console(false);
+            Run(f, {"1,1", "1,1", "1,2"});
+            std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+            f->cmdScan_Click(0);
+            AnswerFrom({vbClosed});
+            Deliver();
+            ASSERT_TRUE(f->resultUnstored());
+            // The other program, which held the file, stores its own and lets it go.
+            const auto otherProgram = [&] {
+                for (const char* q : c.sql) {
+                    const QString sql = QString::fromUtf8(q)
+                                            .replace(QStringLiteral("%1"), VoteParText(1, "30"))
+                                            .replace(QStringLiteral("%2"), otherDate);
+                    EXPECT_GE(lock->execute(sql, QVariantList(sql.count(QLatin1Char('?')), id)), 1) << q;
+                }
+                EXPECT_TRUE(lock->commit());
+                lock.reset();
+            };
+            if (!whileAsked)
+                otherProgram();
+            const qsizetype logged = LogText().size();
+            QStringList before;
+            QStringList answersBefore;
+            AnswerFrom({});
+            SetMsgBoxHandler([&, n = 0](const MsgBoxRequest& r) mutable {
+                Boxes().boxes.push_back(r);
+                const int set = r.style & 7;
+                if (set != vbRetryCancel && set != vbYesNo)
+                    return int(vbOK);
+                questions << r.text;
+                asked << (set == vbRetryCancel ? QStringLiteral("Q") : QStringLiteral("C"));
+                if (n++ == 0 && whileAsked)
+                    otherProgram();
+                return int(set == vbRetryCancel ? vbRetry : vbNo);
+            });
+            Boxes().boxes.clear();
+            f->ResolveUnstoredResult();
+            before = YaRow(id);
+            answersBefore = AjRows(id);
+            if (c.stores) {
+                InstallBoxRecorder();
+                EXPECT_EQ(asked, QStringList{"Q"});
+                EXPECT_FALSE(f->resultUnstored());
+                EXPECT_EQ(YaRow(id).value(0), QStringLiteral("2"));
+                EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|2"}));
+                delete f;
+                Deliver();
+                continue;
+            }
+            // Told what happened: no reason the file no longer gives, no item "as before the vote".
+            ASSERT_EQ(asked, whileAsked ? QStringList({"Q", "C"}) : QStringList{"C"});
+            EXPECT_TRUE(questions.last().startsWith(QStringLiteral("本次表决的结果和记名数据无法存入会议文件：") +
+                                                    c.said + QStringLiteral("。")))
+                << questions.last().toStdString();
+            for (const MsgBoxRequest& b :
+                 std::vector<MsgBoxRequest>(Boxes().boxes.end() - 1, Boxes().boxes.end()))
+                for (const char* stale : {"文件正被其他程序使用", "表决开始前的状态"})
+                    EXPECT_FALSE(b.text.contains(QString::fromUtf8(stale))) << b.text.toStdString();
+            const QString name = QStringLiteral("议程1-记名表决 (ya_id %1)").arg(id);
+            EXPECT_TRUE(LogText().mid(logged).contains(name + QStringLiteral("保留的表决结果不能存入会议文件：") +
+                                                       c.said))
+                << LogText().mid(logged).toStdString();
+            EXPECT_FALSE(LogText().mid(logged).contains(QStringLiteral("保留的表决结果已存入会议文件")))
+                << LogText().mid(logged).toStdString();
+            // 否 keeps it; nothing went into the item as it now is.
+            EXPECT_TRUE(f->resultUnstored());
 
-        AnswerFrom({vbRetry, vbNo});
-        Boxes().boxes.clear();
-        f->ResolveUnstoredResult();
-        if (c.stores) {
+            // Asked again, it can only be given up: that box comes at once, and the log keeps the count.
+            AnswerFrom({vbYes});
+            f->ResolveUnstoredResult();
             InstallBoxRecorder();
-            EXPECT_EQ(asked, QStringList{"Q"});
+            EXPECT_EQ(asked, QStringList{"C"});
             EXPECT_FALSE(f->resultUnstored());
-            EXPECT_EQ(YaRow(id).value(0), QStringLiteral("2"));
-            EXPECT_EQ(AjRows(id), (QStringList{"1:|1", "2:|1", "3:|2"}));
+            EXPECT_EQ(Boxes().boxes.back().text,
+                      QStringLiteral("本次表决的结果和记名数据已放弃，没有存入会议文件。") + c.said +
+                          QStringLiteral("。"));
+            const QString log = LogText().mid(logged);
+            EXPECT_TRUE(log.contains(name + QStringLiteral("的表决结果未能存入会议文件，已按操作员的选择放弃，") +
+                                     c.said + QStringLiteral("。计出的结果（状态2，")))
+                << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("记名数据3条（代表ry_id=按键）：1=|1；2=|1；3=|2")))
+                << log.toStdString();
+            // What the other program stored is as it stored it.
+            EXPECT_EQ(YaRow(id), before);
+            EXPECT_EQ(AjRows(id), answersBefore);
+            if (QString::fromLatin1(c.name).contains(QLatin1String("result"))) {
+                EXPECT_EQ(before, (QStringList{"1", "其他程序的结果", otherDate}));
+                EXPECT_EQ(answersBefore, (QStringList{"1:|2", "2:|2", "3:|2"}));
+            }
             delete f;
             Deliver();
-            continue;
         }
-        // Told what happened: no reason the file no longer gives, no item "as before the vote".
-        ASSERT_EQ(asked, (QStringList{"Q", "C"}));
-        EXPECT_TRUE(questions[1].startsWith(QStringLiteral("本次表决的结果和记名数据无法存入会议文件：") +
-                                            c.said + QStringLiteral("。")))
-            << questions[1].toStdString();
-        for (const MsgBoxRequest& b :
-             std::vector<MsgBoxRequest>(Boxes().boxes.begin() + 1, Boxes().boxes.end()))
-            for (const char* stale : {"文件正被其他程序使用", "表决开始前的状态"})
-                EXPECT_FALSE(b.text.contains(QString::fromUtf8(stale))) << b.text.toStdString();
-        EXPECT_TRUE(
-            LogText().mid(logged).contains(QStringLiteral("议程1保留的表决结果不能存入会议文件：") + c.said))
-            << LogText().mid(logged).toStdString();
-        // 否 keeps it; nothing went into the item as it now is.
-        EXPECT_TRUE(f->resultUnstored());
-        EXPECT_EQ(YaRow(id), before);
-        EXPECT_TRUE(AjRows(id).isEmpty());
-
-        // Asked again, it can only be given up: that box comes at once, and the log keeps the count.
-        AnswerFrom({vbYes});
-        f->ResolveUnstoredResult();
-        InstallBoxRecorder();
-        EXPECT_EQ(asked, QStringList{"C"});
-        EXPECT_FALSE(f->resultUnstored());
-        EXPECT_EQ(Boxes().boxes.back().text,
-                  QStringLiteral("本次表决的结果和记名数据已放弃，没有存入会议文件。") + c.said +
-                      QStringLiteral("。"));
-        const QString log = LogText().mid(logged);
-        EXPECT_TRUE(log.contains(QStringLiteral("议程1的表决结果未能存入会议文件，已按操作员的选择放弃，") +
-                                 c.said + QStringLiteral("。计出的结果（状态2，")))
-            << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("记名数据3条（代表ry_id=按键）：1=|1；2=|1；3=|2")))
-            << log.toStdString();
-        EXPECT_EQ(YaRow(id), before);
-        EXPECT_TRUE(AjRows(id).isEmpty());
-        delete f;
-        Deliver();
     }
+}
+
+// The log names a kept item by its number, its title and its id, never by its
+// place in the list alone: once another program has deleted an item and
+// renumbered the agenda, the vote on 表决三, now second, is logged as
+// 议程2-表决三 with its id, from the refused stop to the give-up.
+TEST_F(StopStore, TheLogNamesAKeptItemByNumberTitleAndId)
+{
+    Hall(3);
+    gAdoConn->execute("Delete From T_YA");
+    items_ = 0;
+    const int32_t first = Item(QStringLiteral("表决一"), 0, VoteParText(), 0, 0, 1);
+    Item(QStringLiteral("表决二"), 0, VoteParText(), 0, 0, 1);
+    const int32_t third = Item(QStringLiteral("表决三"), 0, VoteParText(), 0, 0, 1);
+    // Another program deletes the first item and renumbers the rest.
+    ASSERT_EQ(gAdoConn->execute("Delete From T_YA Where ya_id=?", {first}), 1);
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_no=ya_no-1"), 2);
+    gCurFlowIdx = 2;
+    frmFlowScan* f = Console(false);
+    ASSERT_EQ(gtFVYA.ya_id, third);
+    const qsizetype logged = LogText().size();
+    Run(f, {"1,1", "1,1", "1,2"});
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    f->cmdScan_Click(0);
+    AnswerFrom({vbCancel, vbYes});
+    Deliver();
+    InstallBoxRecorder();
+    ASSERT_FALSE(f->resultUnstored());
+    const QString log = LogText().mid(logged);
+    const QString name = QStringLiteral("议程2-表决三 (ya_id %1)").arg(third);
+    EXPECT_TRUE(log.contains(name + QStringLiteral("的表决结果未能存入会议文件，保留在本机等待重试")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(name + QStringLiteral("的表决结果未能存入会议文件，已按操作员的选择放弃")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("议程2的"))) << log.toStdString();
+    lock.reset();
+    delete f;
+    Deliver();
 }
 
 // On one screen as on two: sign-ins whose stop the file refused where
@@ -834,6 +925,88 @@ TEST_F(StopStore, KeptSignInsKeepTheSingleScreenConsoleUntilAsked)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Deliver();
     EXPECT_FALSE(frmFlowScan::exists());
+}
+
+// Kept sign-ins go in only over the sign-ins the refused stop found: when
+// another program stored its own meanwhile (while the question stood), 重试
+// stores nothing, and the operator is told so (at once after Esc, too); they
+// can then only be given up, with every sign-in time in the log, and memory
+// takes the other program's sign-ins from the file.
+TEST_F(StopStore, KeptSignInsGoOnlyOverTheSignInsTheStopFound)
+{
+    const QString otherTime = QStringLiteral("2026-12-12 10:00:00");
+    const struct {
+        const char* name;
+        int first;          // the answer to the first question, while the other program stores
+        int pressed;        // keypads 1.. signed in here
+        QList<int> other;   // the delegates (ry_id) the other program signs in
+    } cases[] = {
+        {"重试", vbRetry, 2, {3}},
+        {"Esc", vbClosed, 1, {2, 3}},
+    };
+    Hall(3);
+    LoadVoteMan();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString said =
+            QStringLiteral("会议文件中的签到数据在本次签到停止之后已由其他程序改变（停止时已签到0人，现在%1人），"
+                           "保留的签到结果不能覆盖它们")
+                .arg(c.other.size());
+        gAdoConn->execute("Update T_RY Set ry_signtime=''");
+        LoadVoteMan();
+        frmFlowScan* f = Console(true);
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        for (int k = 1; k <= c.pressed; ++k)
+            Press(k, QStringLiteral("1"));
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        const qsizetype logged = LogText().size();
+        AnswerFrom({});
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            const int set = r.style & 7;
+            if (set != vbRetryCancel && set != vbYesNo)
+                return int(vbOK);
+            questions << r.text;
+            asked << (set == vbRetryCancel ? QStringLiteral("Q") : QStringLiteral("C"));
+            if (asked.size() == 1) {
+                // While it stands, the other program stores its own sign-ins and lets the file go.
+                for (const int id : c.other)
+                    EXPECT_EQ(lock->execute("Update T_RY Set ry_signtime=? Where ry_id=?", {otherTime, id}), 1);
+                EXPECT_TRUE(lock->commit());
+                lock.reset();
+                return c.first;
+            }
+            // Asked to try again all the same: 取消. Asked to give them up: 否 first, then 是.
+            if (set == vbRetryCancel)
+                return int(vbCancel);
+            return asked.count(QStringLiteral("C")) == 1 ? int(vbNo) : int(vbYes);
+        });
+        f->cmdScan_Click(0);
+        Deliver();
+        InstallBoxRecorder();
+        EXPECT_EQ(asked, (QStringList{"Q", "C", "C"}));
+        EXPECT_FALSE(f->signInsUnstored());
+        EXPECT_TRUE(questions.value(1).startsWith(QStringLiteral("本次签到的结果无法存入会议文件：") + said +
+                                                  QStringLiteral("。")))
+            << questions.value(1).toStdString();
+        // The other program's sign-ins, alone; memory takes them.
+        QStringList others;
+        for (const int id : c.other)
+            others << QStringLiteral("%1|").arg(id) + otherTime;
+        EXPECT_EQ(InFile("Select ry_id, ry_signtime From T_RY Where ry_signtime<>'' Order By ry_id"),
+                  others.join(QLatin1Char('/')));
+        EXPECT_EQ(gtVoteMan[3].ry_signTime, otherTime);
+        EXPECT_TRUE(gtVoteMan[1].ry_signTime.isEmpty());
+        const QString log = LogText().mid(logged);
+        EXPECT_TRUE(log.contains(QStringLiteral("保留的签到结果不能存入会议文件：") + said)) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("本次签到的结果未能存入会议文件，已按操作员的选择放弃，") + said +
+                                 QStringLiteral("。已签到%1人（代表ry_id=签到时间）：1=").arg(c.pressed)))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("保留的签到结果已存入会议文件"))) << log.toStdString();
+        delete f;
+        Deliver();
+    }
 }
 
 // Every stored stop is in the meeting file itself soon after it, not only in

@@ -37,6 +37,7 @@ protected:
         gSysPar.OperateMode = 0;
         gControlReceiver = {};
         tokens.clear();
+        answerData = true;
         // The peer answers every message and offer as stored, says the token of
         // the meeting copy it stored last, and records what came.
         ASSERT_NO_FATAL_FAILURE(StartLoopbackPeer(peer));
@@ -59,6 +60,9 @@ protected:
                              got << (m == CmdModeSysSet
                                          ? QStringLiteral("settings")
                                          : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
+                             // A stalled backup takes data pushes without a word.
+                             if (m == CmdModeNetCmd && s == 2 && !answerData)
+                                 return;
                              peer->SendCmd(ip, m, t, s, QString());
                          });
         Hall(3);
@@ -125,6 +129,8 @@ protected:
     std::function<void(const QString&)> offeredMeeting;
     QStringList got;
     PeerTokens tokens;
+    // The peer answers the data pushes (sign-in times, results).
+    bool answerData = true;
     int32_t id = 0;
 };
 
@@ -435,6 +441,132 @@ TEST_F(BackupRerunTest, AKeptCountIsInTheMeetingFileOfAConnectionWithoutTheBacku
             << got.join("; ").toStdString();
         EXPECT_EQ(offered.last().toStdString(), (signIn ? signTimes() : stateOfItem()).toStdString());
         EXPECT_EQ(signIn ? SignedInRows() : int(AjRows(id).size()), 3);
+    }
+}
+
+// The question about a kept count says that it went to the backup only once
+// the backup answered that it stored it (and then that a give-up undoes it
+// there too); a backup that has not answered it, or is not reachable with
+// the operator console open, gets it at the next connection, and without a
+// link (one screen, 双机备份 on) it went nowhere: nothing is undone there.
+TEST_F(BackupRerunTest, AKeptCountIsSaidToBeOnTheBackupOnlyOnceItAnswered)
+{
+    enum class Backup { Answered, Stalled, Unreachable, NoLink };
+    const struct {
+        const char* name;
+        bool signIn;
+        Backup backup;
+        QString sent;   // what the question says of the backup
+        QString undone; // what 取消 and its confirmation say of it
+    } cases[] = {
+        {"vote, the backup answered", false, Backup::Answered, QStringLiteral("；结果已同时发往备份机。"),
+         QStringLiteral("，备份机上的这一结果也随之撤销")},
+        {"vote, a stalled backup", false, Backup::Stalled,
+         QStringLiteral("；结果尚未得到备份机的确认，将在备份机连接后发往备份机。"),
+         QStringLiteral("，也不再发往备份机")},
+        {"vote, the backup unreachable", false, Backup::Unreachable,
+         QStringLiteral("；结果尚未得到备份机的确认，将在备份机连接后发往备份机。"),
+         QStringLiteral("，也不再发往备份机")},
+        {"vote, one screen without a link", false, Backup::NoLink,
+         QStringLiteral("；本机没有连接备份机，结果没有发往备份机。"), QString()},
+        {"sign-in, the backup answered", true, Backup::Answered,
+         QStringLiteral("本次签到的结果已同时发往备份机。"), QStringLiteral("，备份机上的这些签到也随之撤销")},
+        {"sign-in, the backup unreachable", true, Backup::Unreachable,
+         QStringLiteral("本次签到的结果尚未得到备份机的确认，将在备份机连接后发往备份机。"),
+         QStringLiteral("，也不再发往备份机")},
+        {"sign-in, one screen without a link", true, Backup::NoLink,
+         QStringLiteral("本机没有连接备份机，本次签到的结果没有发往备份机。"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_rule=1 Where ya_id=?", {id}), 1);
+        frmFlowScan* f = Console(c.signIn);
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        vote(QStringLiteral("1"));
+        switch (c.backup) {
+        case Backup::Answered:
+            break;
+        case Backup::Stalled:
+            answerData = false;
+            break;
+        case Backup::Unreachable:
+            // The backup machine goes; the console keeps trying to reach it.
+            cut();
+            peer.reset();
+            Host()->RunBackupOperate();
+            ASSERT_TRUE(WaitUntil([this] { return Host()->backupReconnectPending(); }));
+            break;
+        case Backup::NoLink:
+            cut();
+            gbControlOpen = false;
+            break;
+        }
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        got.clear();
+        const int32_t key = c.signIn ? 0 : id;
+        const QString prefix = c.signIn ? QStringLiteral("cmd 1 2 ") : QStringLiteral("cmd 2 2 ");
+        // The first question is kept (Esc) once the count went out (or could
+        // not) and the backup answered it, or not; asked again: 取消, then 否
+        // to giving up, keeps it; then 重试 with the file free stores it.
+        int questionsAsked = 0;
+        bool reached = false;
+        QStringList texts;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            const int set = r.style & 7;
+            if (set != vbRetryCancel && set != vbYesNo)
+                return int(vbOK);
+            if (set == vbYesNo) {
+                texts << r.text;
+                return int(vbNo);
+            }
+            if (++questionsAsked == 1) {
+                if (c.backup == Backup::Answered || c.backup == Backup::Stalled)
+                    reached = WaitUntil([&] {
+                        return std::any_of(got.begin(), got.end(),
+                                           [&](const QString& g) { return g.startsWith(prefix); });
+                    });
+                if (c.backup == Backup::Answered)
+                    reached = reached && WaitUntil([&] { return gBackupLinks.ReachOfKept(key) == KeptReach::Held; });
+                // The stalled backup's link is asked once more: still no answer.
+                Deliver();
+                return int(vbClosed);
+            }
+            texts << r.text;
+            if (questionsAsked == 2)
+                return int(vbCancel);
+            lock.reset();
+            return int(vbRetry);
+        });
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(WaitUntil([&] { return questionsAsked > 0; }));
+        if (!c.signIn) {
+            ASSERT_TRUE(f->resultUnstored());
+            f->ResolveUnstoredResult(false);
+        }
+        InstallBoxRecorder();
+        EXPECT_FALSE(f->resultUnstored() || f->signInsUnstored());
+        if (c.backup == Backup::Answered || c.backup == Backup::Stalled)
+            EXPECT_TRUE(reached) << got.join("; ").toStdString();
+        ASSERT_EQ(texts.size(), 3);
+        EXPECT_TRUE(texts[0].contains(c.sent)) << texts[0].toStdString();
+        const QString cancel = c.signIn ? QStringLiteral("取消：不再存入") : QStringLiteral("的结果和记名数据");
+        EXPECT_TRUE(texts[0].contains(cancel + c.undone + QStringLiteral("（放弃前再确认一次）")) ||
+                    texts[0].contains(cancel + c.undone + QStringLiteral("；")))
+            << texts[0].toStdString();
+        EXPECT_TRUE(texts[1].contains(QStringLiteral("放弃后不再存入") + c.undone + QStringLiteral("；")))
+            << texts[1].toStdString();
+        if (c.backup != Backup::Answered) {
+            for (const QString& t : texts) {
+                EXPECT_FALSE(t.contains(QStringLiteral("已同时发往备份机"))) << t.toStdString();
+                EXPECT_FALSE(t.contains(QStringLiteral("随之撤销"))) << t.toStdString();
+            }
+        }
+        gbControlOpen = true;
+        answerData = true;
     }
 }
 

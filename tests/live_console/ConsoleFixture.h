@@ -66,6 +66,8 @@ protected:
         gBackupLinks.SendItemState = [rec](int32_t id, bool thenFile) {
             rec(QStringLiteral("item %1 %2").arg(id).arg(thenFile));
         };
+        // The recorder plays a backup machine that answers every push it is sent.
+        gBackupLinks.ReachOfKept = [](int32_t) { return KeptReach::Held; };
         frmScanWatch::mbSetChanged = false;
         frmScanWatch::mlWatchMode = 0;
     }

@@ -1,12 +1,16 @@
 // A vote's result that the meeting file refused at the stop and the operator
 // kept (Esc on 重试/取消), on the operator console: 议案编辑, which can change
-// or delete the counted item, and 开始签到 ask about it first, as 开始表决 and
-// 返回 do; kept, the editor does not open and the sign-in does not start.
+// or delete the counted item, 开始签到, 全部销报 and a manual 销报 or 补签
+// ask about it first, as 开始表决 and 返回 do; kept, the editor does not
+// open, the sign-in does not start and no sign-in changes.
 #include "ConsoleFixture.h"
 
 #include "agenda/AgendaInstall.h"
 #include "agenda/editor/frmFlowEdit.h"
 #include "core/widgets/mdlCommonCtl6.h"
+#include "core/widgets/utlNumText.h"
+
+#include <QComboBox>
 
 #include <deque>
 
@@ -216,6 +220,82 @@ TEST_F(KeptResultTest, ASignInStartAsksAboutAKeptResultFirst)
             InstallBoxRecorder();
         }
         ASSERT_FALSE(f->resultUnstored());
+    }
+}
+
+// 全部销报, and a manual 销报 of one seat, while a vote's result is kept ask
+// its question first, as 开始签到 does: the result was counted under the
+// sign-ins the file holds, and cleared, the console would show the kept item
+// counted anew under none (已按人数 0). Esc keeps the result and changes no
+// sign-in; stored or given up, the sign-ins change as asked.
+TEST_F(KeptResultTest, SignInChangesAskAboutAKeptResultFirst)
+{
+    const struct {
+        const char* name;
+        bool manual; // 销报 of seat 1 through 手动补签, else 全部销报
+        bool freeFile;
+        std::deque<int> answers; // to the question (and its giving up), then to the change's own question
+        QStringList asked;
+        int signedAfter;
+        bool stored;
+    } cases[] = {
+        {"全部销报, Esc", false, false, {vbClosed}, {"Q"}, 3, false},
+        {"全部销报, 重试 with the file free", false, true, {vbRetry, vbYes}, {"Q", "C"}, 0, true},
+        {"全部销报, 取消, 是", false, true, {vbCancel, vbYes, vbYes}, {"Q", "C", "C"}, 0, false},
+        {"销报, Esc", true, false, {vbClosed}, {"Q"}, 3, false},
+        {"销报, 重试 with the file free", true, true, {vbRetry, vbYes}, {"Q", "C"}, 2, true},
+    };
+    frmControl* c = Meeting({QStringLiteral("议案一"), QStringLiteral("议案二"), QStringLiteral("议案三"),
+                             QStringLiteral("议案四"), QStringLiteral("议案五")});
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    int row = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++row;
+        const int32_t id = ids.value(row - 1);
+        StopRefused(c, row);
+        AnswerFrom({vbClosed});
+        Deliver();
+        ASSERT_TRUE(f->resultUnstored());
+        ASSERT_EQ(gVoteResult.iPressed, 3);
+        if (k.freeFile)
+            lock.reset();
+        AnswerFrom(k.answers);
+        if (k.manual) {
+            onModal = [](QWidget* d) {
+                auto* dlg = static_cast<frmManualSign*>(d);
+                dlg->untSeatNo()->setValue(1);
+                dlg->cboItem()->setCurrentIndex(0);
+                dlg->cmdOK_Click();
+            };
+            c->menuManualSign_Click();
+            onModal = {};
+        } else {
+            c->menuAllSignOut_Click();
+        }
+        Deliver();
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_TRUE(questions.value(0).startsWith(QStringLiteral("本次表决的结果未能存入会议文件。")))
+            << questions.value(0).toStdString();
+        EXPECT_EQ(f->resultUnstored(), k.signedAfter == 3);
+        lock.reset();
+        EXPECT_EQ(SignedInRows(), k.signedAfter);
+        EXPECT_EQ(YaRow(id).value(0), k.stored ? QStringLiteral("2") : QStringLiteral("0"));
+        EXPECT_EQ(AjRows(id).size(), k.stored ? 3 : 0);
+        // Kept, the console still shows the count it keeps.
+        if (f->resultUnstored())
+            EXPECT_EQ(gVoteResult.iPressed, 3);
+        InstallBoxRecorder();
+        if (f->resultUnstored()) {
+            AnswerFrom({vbRetry});
+            f->ResolveUnstoredResult();
+            InstallBoxRecorder();
+        }
+        ASSERT_FALSE(f->resultUnstored());
+        ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12 09:00:00'"), 3);
+        LoadVoteMan();
+        GetScanManCount(1);
     }
 }
 
