@@ -172,6 +172,22 @@ void hold(QObject* object)
         pending.emplace_back(object);
 }
 
+// Deletes the object as deleteLater does, once the code running now has
+// returned to the event loop. Through a stand-in: Qt takes a second
+// deleteLater of an object for the one already asked for, and drops it.
+void deleteWhenBack(QObject* object)
+{
+    auto* standIn = new QObject;
+    QObject::connect(standIn, &QObject::destroyed, object, [object] {
+        // A box opened meanwhile over it holds it again.
+        if (DeletionWaits(object))
+            hold(object);
+        else
+            delete object;
+    });
+    standIn->deleteLater();
+}
+
 // Sees every event while a box is open: holds the deletions of the windows a
 // box is open over, and lets a press of a blocked window's button (the
 // accessibility interface's press clicks once a timer has run) end without
@@ -319,7 +335,7 @@ OpenBox::~OpenBox()
     const std::vector<QPointer<QObject>> pending = std::exchange(s.pending, {});
     for (const QPointer<QObject>& o : pending)
         if (o)
-            o->deleteLater();
+            deleteWhenBack(o);
 }
 
 int ExecBox(QDialog* dialog, QWidget* over)
