@@ -145,9 +145,19 @@ TEST(OpenBox, NoWindowIsDeletedAndNoCommandRunsWhileItsBoxIsOpen)
         {"a box with only 确定",
          [](QWidget*) { MsgBox(QStringLiteral("设置未保存。"), vbInformation, QStringLiteral("系统设置")); }},
         {"an input box", [](QWidget*) { InputBox(QStringLiteral("请输入密码："), QStringLiteral("登录")); }},
-        {"a file dialog", [](QWidget*) { RunFileDialog({FileDialogRequest::Kind::Open, QStringLiteral("打开")}); }},
-        {"a colour dialog", [](QWidget*) { RunColorDialog({0xff}); }},
-        {"a font dialog", [](QWidget*) { RunFontDialog({QStringLiteral("字体"), QFont()}); }},
+        {"a file dialog",
+         [](QWidget*) {
+             FileDialogRequest r;
+             r.title = QStringLiteral("打开");
+             RunFileDialog(r);
+         }},
+        {"a colour dialog", [](QWidget*) { RunColorDialog(ColorDialogRequest{}); }},
+        {"a font dialog",
+         [](QWidget*) {
+             FontDialogRequest r;
+             r.title = QStringLiteral("字体");
+             RunFontDialog(r);
+         }},
         {"a modal screen",
          [](QWidget* over) {
              auto* screen = new QWidget(nullptr, Qt::Dialog);
