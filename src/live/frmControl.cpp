@@ -9,6 +9,7 @@
 #include "core/mdlMain.h"
 #include "core/mdlShowPar.h"
 #include "core/mdlSys.h"
+#include "core/widgets/OpenBox.h"
 #include "core/widgets/ScreenRegistry.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlCommonCtl6.h"
@@ -558,7 +559,7 @@ void frmControl::Form_Unload()
     if (frmFlowScan::exists()) {
         frmFlowScan* f = frmFlowScan::instance();
         f->close();
-        delete f;
+        DeleteWindow(f);
     }
     gbControlOpen = false;
     ClearLinks();

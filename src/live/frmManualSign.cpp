@@ -3,6 +3,7 @@
 #include "core/MsgBox.h"
 #include "core/Twips.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
@@ -30,7 +31,7 @@ void frmManualSign::ShowFrom(const QPoint& at)
     if (frmControl::runModal)
         frmControl::runModal(&dlg);
     else
-        dlg.exec();
+        ExecBox(&dlg);
     current_ = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "core/mdlIniFile.h"
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "data/mdlAgendaItem.h"
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
@@ -130,7 +131,7 @@ void frmRecvFile::ShowConnState(int32_t ConnState, const QString& sCall)
         self_->applyState();
         return;
     }
-    instance()->exec();
+    ExecBox(instance());
 }
 
 void frmRecvFile::ShowKeyRefused(const QString& ip)

@@ -11,6 +11,7 @@
 #include "links/ScreenReceivers.h"
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
@@ -101,7 +102,7 @@ void frmScanWatch::Unload()
     if (self_) {
         frmScanWatch* w = self_;
         w->close();
-        delete w;
+        DeleteWindow(w);
     }
 }
 
@@ -630,7 +631,7 @@ void frmScanWatch::ShowWatchScan(int32_t iMode, bool bScan, const QString& sPar)
     if (frmControl::runModal)
         frmControl::runModal(this);
     else
-        exec();
+        ExecBox(this);
 }
 
 void frmScanWatch::SetSeatKeyTag(int16_t iRow, int16_t iCol, const QString& sSeatKeyTag)

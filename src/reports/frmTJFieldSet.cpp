@@ -7,6 +7,7 @@
 #include "core/mdlIniFile.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "reports/frmTJSign.h"
 
 #include <QCheckBox>
@@ -81,11 +82,10 @@ frmTJFieldSet::frmTJFieldSet()
 
 void frmTJFieldSet::ShowForm(int iType, QWidget* caller)
 {
-    Q_UNUSED(caller);
     frmTJFieldSet* f = instance();
     f->prepare(iType);
     ResizeFrm(f, 1);
-    f->exec();
+    ExecBox(f, caller);
 }
 
 void frmTJFieldSet::prepare(int iType)

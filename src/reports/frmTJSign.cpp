@@ -8,6 +8,7 @@
 #include "core/mdlIniFile.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlSysDB.h"
@@ -47,8 +48,7 @@ frmTJSign* frmTJSign::instance()
 void frmTJSign::ShowModal(QWidget* caller)
 {
     frmTJSign* f = instance();
-    Q_UNUSED(caller);
-    f->exec();
+    ExecBox(f, caller);
 }
 
 frmTJSign::frmTJSign() : ReportForm(QStringLiteral("frmTJSign"), QStringLiteral("签到报表"), 15240, 11010)

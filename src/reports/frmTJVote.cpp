@@ -5,6 +5,7 @@
 #include "core/mdlGeneralSub.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowEdit.h"
@@ -50,8 +51,7 @@ frmTJVote* frmTJVote::instance()
 
 void frmTJVote::ShowModal(QWidget* caller)
 {
-    Q_UNUSED(caller);
-    instance()->exec();
+    ExecBox(instance(), caller);
 }
 
 frmTJVote::frmTJVote() : ReportForm(QStringLiteral("frmTJVote"), QStringLiteral("议案结果"), 15240, 11010)

@@ -5,6 +5,7 @@
 #include "core/mdlGeneralSub.h"
 #include "core/mdlString.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
@@ -124,8 +125,7 @@ frmTJVoteKey* frmTJVoteKey::instance()
 
 void frmTJVoteKey::ShowModal(QWidget* caller)
 {
-    Q_UNUSED(caller);
-    instance()->exec();
+    ExecBox(instance(), caller);
 }
 
 bool frmTJVoteKey::SetShowAryLevel(const QString& text)

@@ -3,6 +3,7 @@
 #include "core/SysPar.h"
 #include "core/Twips.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "shell/ShellPictures.h"
 #include "shell/frmAbout1.h"
 
@@ -67,7 +68,7 @@ void frmAbout::ShowModal(QWidget* caller)
     frmAbout* box = instance();
     if (caller)
         box->setParent(caller, box->windowFlags());
-    box->exec();
+    ExecBox(box, caller);
 }
 
 frmAbout::frmAbout()

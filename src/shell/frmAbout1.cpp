@@ -3,6 +3,7 @@
 #include "core/MsgBox.h"
 #include "core/ScreenPlacement.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "shell/ShellPictures.h"
 #include "shell/frmMain.h"
 
@@ -67,7 +68,7 @@ void frmAbout1::ShowModal(QWidget* caller)
     frmAbout1* box = instance();
     if (caller)
         box->setParent(caller, box->windowFlags());
-    box->exec();
+    ExecBox(box, caller);
 }
 
 frmAbout1::frmAbout1()

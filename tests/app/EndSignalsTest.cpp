@@ -6,6 +6,7 @@
 #include "core/FormSwitch.h"
 #include "core/SysPar.h"
 #include "core/mdlMain.h"
+#include "core/widgets/WidgetMsgBox.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
@@ -17,11 +18,15 @@
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <functional>
@@ -175,6 +180,64 @@ TEST_F(EndSignals, AQuestionNotAskedAtTheEndNamesTheSignal)
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("处理对方消息时"))) << log.toStdString();
     delete editor;
+}
+
+// An end signal while a box stands (the operator away from a question) ends
+// the program in order: the databases are closed and the log names the signal.
+// The window the box stands over is closed with the other screens but not
+// deleted under the box; it goes once the box has closed.
+TEST_F(EndSignals, ABoxStandingAtTheEndDoesNotBreakIt)
+{
+    const QString meeting = NewMeetingFile(QStringLiteral("box.QMF"));
+    ASSERT_FALSE(meeting.isEmpty());
+    sPath = meeting;
+    ASSERT_TRUE(OpenADOConn());
+    ASSERT_TRUE(OpenADOConnSys());
+    InstallWidgetMsgBox();
+    // Logged in: the login screen's close is no end of its own.
+    gbLoginDone = true;
+    struct Restore {
+        ~Restore()
+        {
+            InstallBoxRecorder();
+            gbLoginDone = false;
+        }
+    } restore;
+    QPointer<QWidget> window = new QWidget(nullptr, Qt::Dialog);
+    window->setObjectName(QStringLiteral("frmSettingsAsking"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    FormLoaded(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    bool aliveInBox = false, closedInBox = false;
+    int step = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (step == 0 && box && box->isVisible()) {
+            ASSERT_EQ(::raise(SIGTERM), 0);
+            step = 1;
+        } else if (step == 1 && ends > 0) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveInBox = !window.isNull();
+            closedInBox = window && !window->isVisible();
+            step = 2;
+            if (box)
+                box->reject();
+        }
+    });
+    poll.start(10);
+    MsgBox(QStringLiteral("设置已经改变，是否要保存？"), vbYesNo | vbQuestion);
+    poll.stop();
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(gAdoConn);
+    EXPECT_TRUE(aliveInBox);
+    EXPECT_TRUE(closedInBox);
+    EXPECT_TRUE(LogOf(gSysPath.ErrLog).contains(QStringLiteral("收到结束信号SIGTERM，程序按退出的步骤结束")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
 }
 
 // The program ending, by 退出 or by an end signal, while answers the base has

@@ -5,6 +5,8 @@
 #include "data/SqliteDb.h"
 #include "data/mdlDb.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -39,6 +41,29 @@ BoxLog& Boxes()
 {
     static BoxLog log;
     return log;
+}
+
+bool PressThroughAccessibility(QObject* control)
+{
+    QAccessibleInterface* pressed = nullptr;
+    if (auto* action = qobject_cast<QAction*>(control)) {
+        // An entry is a child of the menu or menu bar that shows it.
+        for (QObject* owner : action->associatedObjects()) {
+            QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(owner);
+            for (int i = 0; menu && !pressed && i < menu->childCount(); ++i)
+                if (QAccessibleInterface* entry = menu->child(i); entry && entry->object() == action)
+                    pressed = entry;
+            if (pressed)
+                break;
+        }
+    } else {
+        pressed = QAccessible::queryAccessibleInterface(control);
+    }
+    QAccessibleActionInterface* actions = pressed ? pressed->actionInterface() : nullptr;
+    if (!actions)
+        return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    return true;
 }
 
 void InstallBoxRecorder()

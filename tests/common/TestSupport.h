@@ -52,6 +52,13 @@ private:
     NoticeHandler before_;
 };
 
+// Presses a button, a tool button or a menu entry (its QAction) as a screen
+// reader or an automation tool does: through the accessibility interface,
+// which no modal window stops. A push button or check box clicks once its
+// pressed look has shown (isDown() is false again); the others at once.
+// False when the control offers no press.
+bool PressThroughAccessibility(QObject* control);
+
 // For the pictures taken on purpose only: saves the whole screen, as the
 // operator sees it, under name in the folder VT_SHOTS (/work/shots by default).
 bool SaveScreenShot(const QString& name);

@@ -1,6 +1,7 @@
 #include "AdminFixture.h"
 #include "core/IniFile.h"
 #include "core/mdlDirectSound.h"
+#include "core/widgets/WidgetMsgBox.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlVote.h"
@@ -14,11 +15,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 
 namespace vt::test {
 namespace {
@@ -631,6 +634,75 @@ TEST_F(Settings, ASaveTheFileDoesNotTakeChangesNothingAndKeepsTheDialog)
     EXPECT_EQ(IniFile::read(gSysPath.VoteIni, QStringLiteral("Connect"), QStringLiteral("BaseIP")),
               QStringLiteral("10.9.9.9"));
     EXPECT_EQ(connects, 1);
+}
+
+// The refusal box of a full disk stands while 取消 and 确定 of the dialog are
+// pressed through the accessibility interface (a screen reader's or an
+// automation tool's press, which modality does not stop) and the dialog is
+// asked to go (a deleteLater run in the box's loop): none of it runs under the
+// box, no second box comes, the dialog is there until the box is answered and
+// goes only then; the settings and Vote.ini are as they were.
+TEST_F(Settings, PressesAndADeletionWhileTheRefusalBoxStandsWaitForIt)
+{
+    Open();
+    Txt("txtBaseIP")->setText(QStringLiteral("10.9.9.9"));
+    const QStringList before = IniLines();
+    InstallWidgetMsgBox();
+    struct Restore {
+        ~Restore() { InstallBoxRecorder(); }
+    } restore;
+    QPointer<frmSysSet> screen(f());
+    QPushButton* ok = Ctl<QPushButton>(f(), "cmdMenu_1");
+    QPushButton* cancel = Ctl<QPushButton>(f(), "cmdMenu_0");
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
+
+    QStringList shown;
+    bool aliveInBox = false, openInBox = false;
+    int step = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && (shown.isEmpty() || step == 2)) {
+            shown << box->text();
+            if (step == 2) {
+                box->reject();
+                return;
+            }
+        }
+        if (step == 0 && box) {
+            EXPECT_TRUE(PressThroughAccessibility(cancel));
+            EXPECT_TRUE(PressThroughAccessibility(ok));
+            step = 1;
+        } else if (step == 1 && (!screen || (!ok->isDown() && !cancel->isDown()))) {
+            if (screen)
+                screen->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveInBox = !screen.isNull();
+            openInBox = screen && screen->isVisible();
+            step = 2;
+            if (box)
+                box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(10);
+    {
+        FileSizeLimit full(16);
+        ASSERT_TRUE(full.ok());
+        ASSERT_TRUE(PressThroughAccessibility(ok));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return step == 2 && !QApplication::activeModalWidget(); }, 60000));
+    }
+    poll.stop();
+    EXPECT_TRUE(aliveInBox);
+    EXPECT_TRUE(openInBox);
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("设置未保存：正在使用的设置和 Vote.ini 都保持原样。")))
+        << shown[0].toStdString();
+    EXPECT_EQ(IniLines(), before);
+    EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(connects, 0);
+    // The deletion asked for while the box stood.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }));
 }
 
 TEST_F(Settings, MainWindowCommandsOpenBothDialogs)

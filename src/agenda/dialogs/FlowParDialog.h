@@ -3,6 +3,7 @@
 // the opening (ShowEdit), the saving that changes gtFVYA only when every field
 // was built, the editor re-enabled once on every way of closing, and the
 // controls of secrecy, press rule, time limit and no-key option.
+#include "core/widgets/OpenBox.h"
 #include "data/mdlFlowPar.h"
 
 #include <QDialog>
@@ -73,7 +74,7 @@ protected:
     {
         if (!self.isNull()) {
             self->enabledSent_ = true;
-            delete self.data();
+            DeleteWindow(self.data());
         }
         self = make();
         self->ShowEdit(mode);

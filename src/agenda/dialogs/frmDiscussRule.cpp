@@ -7,6 +7,7 @@
 #include "core/mdlString.h"
 #include "core/widgets/mdlCommonCtl6.h"
 #include "core/widgets/mdlForm.h"
+#include "core/widgets/OpenBox.h"
 #include "core/widgets/utlNumText.h"
 #include "data/mdlFlashTable.h"
 #include "data/mdlFlowEdit.h"
@@ -59,7 +60,8 @@ frmDiscussRule* frmDiscussRule::instance()
 
 void frmDiscussRule::ShowRules()
 {
-    delete self_.data();
+    DeleteWindow(self_.data());
+    self_.clear();
     instance()->show();
 }
 

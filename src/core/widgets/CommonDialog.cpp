@@ -3,6 +3,7 @@
 #include "core/MsgBox.h"
 #include "core/VbColor.h"
 #include "core/mdlFile.h"
+#include "core/widgets/OpenBox.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -78,7 +79,8 @@ void fitFileColumns(QFileDialog& dlg)
 QStringList qtFileDialog(const FileDialogRequest& r)
 {
     static NameOnlyIconProvider icons;
-    QFileDialog dlg(QApplication::activeWindow(), r.title);
+    QWidget* over = BoxParent();
+    QFileDialog dlg(over, r.title);
     // The platform's own dialog would list the files with its own readers.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
@@ -103,14 +105,19 @@ QStringList qtFileDialog(const FileDialogRequest& r)
         dlg.setDirectory(r.folder);
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
-    if (dlg.exec() != QDialog::Accepted)
-        return {};
+    {
+        const OpenBox open(over, &dlg);
+        if (dlg.exec() != QDialog::Accepted)
+            return {};
+    }
     return dlg.selectedFiles();
 }
 
 std::optional<int32_t> qtColorDialog(const ColorDialogRequest& r)
 {
-    const QColor c = QColorDialog::getColor(FromVbColor(r.color), QApplication::activeWindow());
+    QWidget* over = BoxParent();
+    const OpenBox open(over);
+    const QColor c = QColorDialog::getColor(FromVbColor(r.color), over);
     if (!c.isValid())
         return std::nullopt;
     return ToVbColor(c);
@@ -119,7 +126,8 @@ std::optional<int32_t> qtColorDialog(const ColorDialogRequest& r)
 std::optional<FontDialogResult> qtFontDialog(const FontDialogRequest& r)
 {
     // Qt's font dialog has no colour; with effects a colour button joins it.
-    QDialog dlg(QApplication::activeWindow());
+    QWidget* over = BoxParent();
+    QDialog dlg(over);
     dlg.setWindowTitle(r.title);
     auto* layout = new QVBoxLayout(&dlg);
     auto* fonts = new QFontDialog(r.font, &dlg);
@@ -133,6 +141,7 @@ std::optional<FontDialogResult> qtFontDialog(const FontDialogRequest& r)
     if (r.effects) {
         QPushButton* pick = buttons->addButton(QStringLiteral("颜色..."), QDialogButtonBox::ActionRole);
         QObject::connect(pick, &QPushButton::clicked, &dlg, [&] {
+            const OpenBox open(&dlg);
             const QColor c = QColorDialog::getColor(FromVbColor(color), &dlg);
             if (c.isValid())
                 color = ToVbColor(c);
@@ -144,8 +153,11 @@ std::optional<FontDialogResult> qtFontDialog(const FontDialogRequest& r)
     dlg.adjustSize();
     if (QScreen* s = QGuiApplication::primaryScreen())
         dlg.move(s->geometry().center() - dlg.rect().center());
-    if (dlg.exec() != QDialog::Accepted)
-        return std::nullopt;
+    {
+        const OpenBox open(over, &dlg);
+        if (dlg.exec() != QDialog::Accepted)
+            return std::nullopt;
+    }
     return FontDialogResult{fonts->currentFont(), color};
 }
 

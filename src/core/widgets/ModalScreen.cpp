@@ -1,5 +1,6 @@
 #include "core/widgets/ModalScreen.h"
 
+#include "core/widgets/OpenBox.h"
 #include "core/widgets/mdlForm.h"
 
 #include <QEvent>
@@ -37,7 +38,7 @@ private:
     QEventLoop* loop_;
 };
 
-void runLocalLoop(QWidget* screen, QWidget*)
+void runLocalLoop(QWidget* screen, QWidget* owner)
 {
     QPointer<QWidget> guard(screen);
     QEventLoop loop;
@@ -48,8 +49,11 @@ void runLocalLoop(QWidget* screen, QWidget*)
     screen->show();
     screen->raise();
     screen->activateWindow();
-    if (guard && guard->isVisible())
+    if (guard && guard->isVisible()) {
+        // The caller waits under the screen as under a box.
+        const OpenBox open(owner ? owner->window() : nullptr, screen);
         loop.exec(QEventLoop::DialogExec);
+    }
     if (guard)
         guard->removeEventFilter(&watch);
 }

@@ -2,6 +2,8 @@
 // The one window of a kind that a screen keeps in a QPointer: made on first
 // use by make (a lambda of the class, so a private constructor serves) and
 // deleted by DropWindow.
+#include "core/widgets/OpenBox.h"
+
 #include <QPointer>
 
 namespace vt {
@@ -13,10 +15,13 @@ template <class W, class Make> W* OneWindow(QPointer<W>& self, Make make)
     return self.data();
 }
 
+// The kind has no window from now on; the window goes at once, or, while a
+// box is open over it, once the box has closed (a use meanwhile makes a new one).
 template <class W> void DropWindow(QPointer<W>& self)
 {
-    if (!self.isNull())
-        delete self.data();
+    W* window = self.data();
+    self.clear();
+    DeleteWindow(window);
 }
 
 } // namespace vt

@@ -2,12 +2,14 @@
 
 #include "core/MsgBox.h"
 #include "core/NoticeBox.h"
+#include "core/widgets/OpenBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBoundaryFinder>
@@ -146,20 +148,31 @@ std::vector<B> fillBox(QMessageBox& box, const MsgBoxRequest& r)
 
 int showBox(const MsgBoxRequest& r)
 {
-    QMessageBox box(QApplication::activeWindow());
-    const std::vector<B> buttons = fillBox(box, r);
+    // Made on the heap and watched: the box is gone should anything still
+    // delete it while it runs, and closing answers for it.
+    QWidget* over = BoxParent();
+    QPointer<QMessageBox> box = new QMessageBox(over);
+    const std::vector<B> buttons = fillBox(*box, r);
     if (r.style & vbCloseKeeps) {
         // Esc and the close button press a button of their own, never shown,
         // so that they do not answer as 取消.
-        QAbstractButton* close = box.addButton(QMessageBox::Close);
+        QAbstractButton* close = box->addButton(QMessageBox::Close);
         close->hide();
-        box.setEscapeButton(close);
+        box->setEscapeButton(close);
     }
-    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
-    if (pressed == QMessageBox::Close && (r.style & vbCloseKeeps))
+    int code = 0;
+    {
+        // The window it asks for stays, and waits, until it is answered.
+        const OpenBox open(over, box);
+        code = box->exec();
+    }
+    const bool gone = box.isNull();
+    delete box.data();
+    const auto pressed = static_cast<QMessageBox::StandardButton>(code);
+    if ((gone || pressed == QMessageBox::Close) && (r.style & vbCloseKeeps))
         return vbClosed;
     for (const B& b : buttons)
-        if (b.qt == pressed)
+        if (!gone && b.qt == pressed)
             return b.result;
     // Closing the box answers with its cancel button, or the only button.
     for (const B& b : buttons)
@@ -171,8 +184,10 @@ int showBox(const MsgBoxRequest& r)
 void showNotice(const MsgBoxRequest& r, std::function<void()> closed)
 {
     // In front of the window the operator works in, yet modeless and not
-    // activated: clicks and hot keys still reach that window.
-    auto* box = new QMessageBox(QApplication::activeWindow());
+    // activated: clicks and hot keys still reach that window. Never over a
+    // box or a modal screen, which would take it along when it closes.
+    auto* box = new QMessageBox(NoticeParent());
+    MarkNotice(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
@@ -184,8 +199,10 @@ void showNotice(const MsgBoxRequest& r, std::function<void()> closed)
 
 QString askText(const InputBoxRequest& r, bool* ok)
 {
-    return QInputDialog::getText(QApplication::activeWindow(), r.title, r.prompt,
-                                 r.secret ? QLineEdit::Password : QLineEdit::Normal, r.defaultText, ok);
+    QWidget* over = BoxParent();
+    const OpenBox open(over);
+    return QInputDialog::getText(over, r.title, r.prompt, r.secret ? QLineEdit::Password : QLineEdit::Normal,
+                                 r.defaultText, ok);
 }
 
 } // namespace

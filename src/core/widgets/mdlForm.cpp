@@ -4,6 +4,7 @@
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/cMonitors.h"
+#include "core/widgets/OpenBox.h"
 #include "core/widgets/mdlBkPicture.h"
 
 #include <QApplication>
@@ -93,12 +94,14 @@ QList<QWidget*> LoadedForms()
         if (w->objectName().isEmpty() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip ||
             w->windowType() == Qt::Desktop)
             continue;
-        if (!isKnown(w))
+        if (!isKnown(w) && !DeletionPending(w))
             loadOrder().emplace_back(w);
     }
+    // A screen whose deletion waits for a box to close is unloaded already.
     QList<QWidget*> out;
     for (const auto& p : loadOrder())
-        out.append(p.data());
+        if (!DeletionPending(p.data()))
+            out.append(p.data());
     return out;
 }
 
