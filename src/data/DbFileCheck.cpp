@@ -1130,6 +1130,8 @@ int DbFileCheck::removeLeftoverCopies(const QString& folder)
         // Only a folder of its own: a link named so is not followed anywhere.
         if (QFileInfo(path).isSymLink())
             continue;
+        if (KeptFromRemoval(path, QStringLiteral("DbFileCheck_RemoveLeftoverCopies")))
+            continue;
         if (QDir(path).removeRecursively())
             ++removed;
     }

@@ -507,6 +507,8 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
     return Attempt::Opened;
 }
 
+bool SqliteDb::hasMoved() const { return db_ && DbFileCheck::hasMoved(db_); }
+
 bool SqliteDb::close()
 {
     if (!db_)
@@ -692,7 +694,9 @@ int SqliteDb::removeStalePartials(const QString& folder)
     int removed = 0;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (kPartial.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+        if (kPartial.match(name).hasMatch() &&
+            !KeptFromRemoval(dir.filePath(name), QStringLiteral("SqliteDb_RemoveStalePartials")) &&
+            QFile::remove(dir.filePath(name)))
             ++removed;
     }
     return removed;
