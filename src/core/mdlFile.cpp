@@ -1059,7 +1059,8 @@ QString WhyKeptFromRemoval(const QString& path)
                 if (SameFileNoOpen(path, meeting + QLatin1String(suffix)))
                     return QStringLiteral("它是 Vote.ini 指定的会议文件 %1 的日志").arg(shown(meeting));
         }
-        // A name that is nothing yet may still be a folder's a file is open in (made again later).
+        // Nothing under that name: it may be the folder of an open file removed
+        // with its folder, which a later copy would make again.
         if (fi.exists() || fi.isSymLink())
             return QString();
     }
