@@ -418,7 +418,7 @@ TEST_F(MainWindowMeetFiles, StartRemovesTheCopiesAKilledCheckLeft)
 }
 
 // A meeting the operator saved or opened in the program's temporary folder
-// (as earlier versions allowed, and 打开 still does) survives every start:
+// (as earlier versions allowed) survives every start:
 // named by Vote.ini and opened, named but refused (here: another program's
 // log that makes it so) or held by another program, or no longer named since
 // another meeting was opened. Its logs stay with it; the log names it.
