@@ -3,6 +3,7 @@
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
+#include "core/mdlIniFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -406,7 +407,8 @@ void KillFolderFiles(const QString& folder)
         const QString path = fi.filePath();
         const bool database = databases.contains(name);
         // An open database and the meeting the settings name stay, with their logs.
-        if (UseOfOpenDatabase(path) != OpenDatabaseUse::None || namedBySettings(path)) {
+        if (UseOfOpenDatabase(path) != OpenDatabaseUse::None || namedBySettings(path) ||
+            !WhyKeptFromRemoval(path).isEmpty()) {
             if (database)
                 keptDatabases << name;
             continue;
@@ -513,6 +515,8 @@ int RemoveMarkedLeftovers(const QString& folder, bool subFolders)
                 continue;
             }
             for (const QString& name : names) {
+                if (KeptFromRemoval(dir.filePath(name), where))
+                    continue;
                 if (QFile::remove(dir.filePath(name))) {
                     ++removed;
                     ShowErr(where,
@@ -591,6 +595,8 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             // The copy was cut short before the meeting file it copies was
             // replaced: while that file is there, nothing is lost with it.
             const QString meeting = dir.filePath(k.captured(1) + k.captured(2));
+            if (KeptFromRemoval(fi.filePath(), kRecoverWhere))
+                continue;
             if (k.captured(1).endsWith(kCut) && !QFileInfo(meeting).isFile()) {
                 unowned(fi.filePath());
             } else if (QFileInfo(meeting).isFile()) {
@@ -741,6 +747,8 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             const bool copyOfSound = state == DbSoundness::Sound && a.copying;
             const DbSoundness asideState = copyOfSound ? DbSoundness::Sound : check(a.path, &asideWhy);
             if (copyOfSound || (asideState == DbSoundness::Sound && a.modified <= inPlace)) {
+                if (KeptFromRemoval(a.path, kRecoverWhere))
+                    continue;
                 if (QFile::remove(a.path))
                     ShowErr(kRecoverWhere,
                             QStringLiteral("已删除上次替换 %1 时留下的 %2").arg(liveName, shown(a.path)),
@@ -783,7 +791,8 @@ int RemoveSaveLeftovers(const QStringList& files)
             const QString name = e.fileName();
             const auto file = std::find_if(inFolder.begin(), inFolder.end(),
                                            [&name](const QString& f) { return IsSaveLeftoverOf(name, f); });
-            if (file == inFolder.end())
+            if (file == inFolder.end() ||
+                KeptFromRemoval(e.filePath(), QStringLiteral("mdlFile_RemoveSaveLeftovers")))
                 continue;
             if (QFile::remove(e.filePath())) {
                 ++removed;
@@ -1284,6 +1293,93 @@ OpenDatabaseUse UseOfOpenDatabase(const QString& path)
                 return OpenDatabaseUse::Other;
     }
     return use;
+}
+
+namespace {
+
+// The meeting files the next start may open: the one Vote.ini names, and the
+// one the settings in memory name (a name Vote.ini has not yet taken).
+QStringList NamedMeetings()
+{
+    QStringList out;
+    if (!gSysPath.VoteIni.isEmpty()) {
+        const QString named = GetAvailAppPath(
+            true, GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni),
+            gSysPath.MeetFile);
+        if (!named.isEmpty())
+            out << named;
+    }
+    if (!gSysPar.meetfile.isEmpty() && !out.contains(gSysPar.meetfile))
+        out << gSysPar.meetfile;
+    return out;
+}
+
+// The file lies in the folder (its place given by FilePlace) or below it,
+// under its own name or the one a link of its gives.
+bool LiesWithin(const QString& file, const QString& folderPlace)
+{
+    const QString under =
+        folderPlace.endsWith(QLatin1Char('/')) ? folderPlace : folderPlace + QLatin1Char('/');
+    return FilePlace(file).startsWith(under) ||
+           QDir::cleanPath(QFileInfo(file).absoluteFilePath()).startsWith(under);
+}
+
+} // namespace
+
+QString WhyKeptFromRemoval(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo fi(path);
+    const QStringList named = NamedMeetings();
+    const auto shown = [](const QString& file) { return QDir::toNativeSeparators(file); };
+    const bool folder = fi.isDir() && !fi.isSymLink();
+    if (!folder) {
+        if (UseOfOpenDatabase(path) != OpenDatabaseUse::None)
+            return QStringLiteral("它是本程序打开着的数据库文件（或其日志）");
+        for (const QString& meeting : named) {
+            if (SameFileNoOpen(path, meeting))
+                return QStringLiteral("它是 Vote.ini 指定的会议文件，下次启动时打开");
+            for (const char* suffix : kLogSuffixes)
+                if (SameFileNoOpen(path, meeting + QLatin1String(suffix)))
+                    return QStringLiteral("它是 Vote.ini 指定的会议文件 %1 的日志").arg(shown(meeting));
+        }
+        // Nothing under that name: it may be the folder of an open file removed
+        // with its folder, which a later copy would make again.
+        if (fi.exists() || fi.isSymLink())
+            return QString();
+    }
+    const QString place = FilePlace(path);
+    for (const OpenDatabase& d : openDatabases())
+        if (LiesWithin(d.path, place))
+            return QStringLiteral("其中的 %1 是本程序打开着的数据库文件").arg(shown(d.path));
+    for (const QString& meeting : named)
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+            if (QFileInfo::exists(meeting + QLatin1String(suffix)) &&
+                LiesWithin(meeting + QLatin1String(suffix), place))
+                return QStringLiteral("其中的 %1 是 Vote.ini 指定的会议文件%2，下次启动时打开")
+                    .arg(shown(meeting + QLatin1String(suffix)),
+                         *suffix ? QStringLiteral("的日志") : QString());
+    return QString();
+}
+
+bool KeptFromRemoval(const QString& path, const QString& where)
+{
+    const QString why = WhyKeptFromRemoval(path);
+    if (why.isEmpty())
+        return false;
+    // Said once a run for each path and reason: a push removes its old copies at every step.
+    static auto* said = new QSet<QString>;
+    const QString key = FilePlace(path) + QLatin1Char('\n') + why;
+    if (!said->contains(key)) {
+        said->insert(key);
+        ShowErr(where,
+                QStringLiteral("%1 %2 未删除：%3")
+                    .arg(QFileInfo(path).isDir() ? QStringLiteral("文件夹") : QStringLiteral("文件"),
+                         QDir::toNativeSeparators(QDir::cleanPath(path)), why),
+                false, true);
+    }
+    return true;
 }
 
 } // namespace vt

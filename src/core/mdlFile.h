@@ -229,4 +229,14 @@ enum class OpenDatabaseUse {
 // never opens the file.
 OpenDatabaseUse UseOfOpenDatabase(const QString& path);
 
+// Why a file, or a folder with everything in it, must not be removed: it is,
+// or holds, a file of a database the program has open (a log of one
+// included), or the meeting file Vote.ini names (with its logs), which the
+// next start opens. Empty when nothing of the kind keeps it. Opens no file.
+QString WhyKeptFromRemoval(const QString& path);
+// The same for a clean-up about to remove the path: true when it must stay,
+// said in the log under `where` the first time a run finds it so (a clean-up
+// that runs again does not say it again).
+bool KeptFromRemoval(const QString& path, const QString& where);
+
 } // namespace vt

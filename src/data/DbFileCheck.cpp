@@ -1148,6 +1148,8 @@ int DbFileCheck::removeLeftoverCopies(const QString& folder)
                     false, true);
             continue;
         }
+        if (KeptFromRemoval(path, QStringLiteral("DbFileCheck_RemoveLeftoverCopies")))
+            continue;
         if (QDir(path).removeRecursively()) {
             ++removed;
             ShowErr(QStringLiteral("DbFileCheck_removeLeftoverCopies"),

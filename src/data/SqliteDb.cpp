@@ -508,6 +508,8 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
     return Attempt::Opened;
 }
 
+bool SqliteDb::hasMoved() const { return db_ && DbFileCheck::hasMoved(db_); }
+
 bool SqliteDb::close()
 {
     if (!db_)

@@ -132,6 +132,11 @@ public:
     enum class OpenFailure { None, NoFile, Folder, NotAFile, NotOurs, Damaged, ReadOnly, LogBeside, Other };
     OpenFailure openFailure() const { return openFailure_; }
     QString path() const { return path_; }
+    // True when the path this connection opened no longer names its file
+    // (deleted, renamed away, another file put in its place): what it writes
+    // then goes into a file nobody can open again once it is closed. False
+    // when it is not open.
+    bool hasMoved() const;
     // What went wrong, in the operator's words where SQLite's cause is one
     // they can act on (see describeError).
     QString error() const { return error_; }

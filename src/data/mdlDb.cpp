@@ -216,6 +216,24 @@ QString MeetFileRefusal()
     return gAdoConn && gAdoConn->isOpen() ? gAdoConn->error() : QStringLiteral("数据库未打开");
 }
 
+bool MeetFileMoved() { return gAdoConn && gAdoConn->isOpen() && gAdoConn->hasMoved(); }
+
+QString MeetingHoldings()
+{
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return QString();
+    const auto count = [](const QString& sql) -> qint64 {
+        SqlStatement st = gAdoConn->prepare(sql);
+        return st.isValid() && st.next() ? st.int64(0) : -1;
+    };
+    const qint64 results = count(QStringLiteral("Select Count(*) From T_YA Where ya_state>0"));
+    const qint64 answers = count(QStringLiteral("Select Count(*) From T_AJ"));
+    const qint64 signIns = count(QStringLiteral("Select Count(*) From T_RY Where ry_signTime<>''"));
+    if (results < 0 || answers < 0 || signIns < 0)
+        return QString();
+    return QStringLiteral("%1 项议案结果、%2 条记名表决、%3 人签到").arg(results).arg(answers).arg(signIns);
+}
+
 void CheckpointMeetingSoon()
 {
     if (gCheckpointDue)

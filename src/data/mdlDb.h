@@ -54,6 +54,13 @@ void CloseADOConn(const QString& reason);
 void CheckpointMeetingSoon();
 // Why the meeting file refused the last write, in its own words, for the operator.
 QString MeetFileRefusal();
+// The open meeting's file is no longer the one sPath names (deleted, renamed
+// away, another file put in its place): what the connection holds and
+// writes is lost once it closes. False with no meeting open.
+bool MeetFileMoved();
+// What the open meeting holds that a meeting file is kept for, for the
+// operator: "3 项议案结果、100 条记名表决、90 人签到"; empty when it cannot be read.
+QString MeetingHoldings();
 // Runs a query with bound values into gAdoRst and sets glCntRecord.
 bool OpenAdoRst(const QString& sql, const QVariantList& values = {});
 void CloseAdoRst();

@@ -36,6 +36,7 @@ namespace vt
 namespace
 {
 QPointer<BackupPush> gPush;
+const QString kCopyWhere = QStringLiteral("frmControl_BackupPush");
 
 QColor ButtonText()
 {
@@ -489,16 +490,23 @@ QString BackupPush::newCopyPlace(const QString& source, bool bSys, QString* fold
 {
     // With none of ours outstanding, the copies an earlier run or link left
     // behind can no longer be asked for.
+    // A folder that holds an open database (a meeting opened from here, as
+    // earlier versions allowed) or the meeting Vote.ini names stays, and no
+    // copy is made into it.
     if (copies_.empty()) {
         for (const QString& kind : {QStringLiteral("sys"), QStringLiteral("meeting")}) {
             const QDir dir(CopyFolder() + kind);
             for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                if (!sub.isEmpty() && std::all_of(sub.begin(), sub.end(), [](QChar ch) { return ch.isDigit(); }))
+                if (!sub.isEmpty() &&
+                    std::all_of(sub.begin(), sub.end(), [](QChar ch) { return ch.isDigit(); }) &&
+                    !KeptFromRemoval(dir.filePath(sub), kCopyWhere))
                     QDir(dir.filePath(sub)).removeRecursively();
         }
     }
-    *folder = CopyFolder() + (bSys ? QStringLiteral("sys/") : QStringLiteral("meeting/")) +
-              QString::number(++copySeq_) + QLatin1Char('/');
+    do {
+        *folder = CopyFolder() + (bSys ? QStringLiteral("sys/") : QStringLiteral("meeting/")) +
+                  QString::number(++copySeq_) + QLatin1Char('/');
+    } while (KeptFromRemoval(*folder, kCopyWhere));
     QDir(*folder).removeRecursively();
     QDir().mkpath(*folder);
     return *folder + QFileInfo(source).fileName();
@@ -520,7 +528,9 @@ void BackupPush::dropCopies(const std::function<bool(const Copy&)>& which)
 {
     for (auto it = copies_.begin(); it != copies_.end();) {
         if (which(*it)) {
-            QDir(QFileInfo(it->path).absolutePath()).removeRecursively();
+            const QString folder = QFileInfo(it->path).absolutePath();
+            if (!KeptFromRemoval(folder, kCopyWhere))
+                QDir(folder).removeRecursively();
             it = copies_.erase(it);
         } else {
             ++it;
@@ -607,7 +617,7 @@ void BackupPush::UploadBackupDB(bool bSys)
         }
     }
     if (!ok) {
-        if (!folder.isEmpty())
+        if (!folder.isEmpty() && !KeptFromRemoval(folder, kCopyWhere))
             QDir(folder).removeRecursively();
         copyFailed(bSys, source, folder, error);
         // The meeting matters most: it goes without the system database.

@@ -32,6 +32,7 @@
 #include "live/LiveLinks.h"
 #include "live/frmFlowScan.h"
 #include "shell/BackupLinks.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -314,6 +315,7 @@ bool frmFlowScan::ScanSignBoxKey(int iIndex, bool bManual)
                 if (!bManual)
                     DrawSign(0, true);
                 running_ = false;
+                MeetFileInPlace(QStringLiteral("本次签到的结果"));
                 stored = StoreSignIns();
                 gsActionState = QStringLiteral("签到结束");
                 // Kept for a question that waits: the hall says they are not stored.
@@ -773,6 +775,7 @@ void frmFlowScan::StopItem()
     DrawSeat(true);
     gsActionState = GetActionStateText(0);
     if (running_) {
+        MeetFileInPlace(QStringLiteral("本次") + actionName_ + QStringLiteral("的结果"));
         SetVoteResult(true);
         if (gtMeetInfo.hy_resultshow == 1) {
             chkResult_->setChecked(true);

@@ -24,7 +24,7 @@ void InstallShell()
 {
     gExitSteps.unloadAllForms = [] { UnloadAllForms(); };
     gExitSteps.releaseAllSound = [] { ReleaseAllSound(); };
-    gExitSteps.closeMeetingDb = [] { CloseADOConn(QStringLiteral("ExitSystem")); };
+    gExitSteps.closeMeetingDb = [] { CloseMeetingAtEnd(); };
     gExitSteps.closeSystemDb = [] { CloseADOConnSys(); };
     gMeetFileWindow.flashMeetTitle = [] {
         if (frmMain::exists())
@@ -43,6 +43,9 @@ void InstallShell()
     RegisterForm(FormNo::Main, []() -> QObject* {
         frmMain* m = frmMain::instance();
         m->show();
+        // Back from another screen (返回): a meeting file gone meanwhile is said
+        // once that screen has closed, unless the program is ending.
+        MeetFileInPlaceSoon([m = QPointer<frmMain>(m)] { return m && m->isVisible() && !m->exiting(); });
         return m;
     });
     RegisterScreen(QStringLiteral("frmOperator"), [](QWidget* caller) { frmOperator::ShowDialog(caller); });

@@ -368,13 +368,30 @@ bool frmMain::Form_Load()
             // A folder, a pipe or a device in the file's place is named, or the
             // operator looks for a missing file.
             const QString special = DbFileCheck::specialFileKind(gSysPar.meetfile);
+            // A named file that is gone may have left its logs, with its last
+            // changes in them: they stay where they are.
+            QStringList logs;
+            for (const char* suffix : {"-wal", "-shm", "-journal"})
+                if (!gSysPar.meetfile.isEmpty() &&
+                    QFileInfo::exists(gSysPar.meetfile + QLatin1String(suffix)))
+                    logs << QFileInfo(gSysPar.meetfile).fileName() + QLatin1String(suffix);
             const QString folder =
                 QFileInfo(gSysPar.meetfile).isDir()
                     ? QStringLiteral("会议文件") + gSysPar.meetfile +
                           QStringLiteral("是一个文件夹，不是文件，无法打开。\n")
                 : !special.isEmpty() ? QStringLiteral("会议文件") + gSysPar.meetfile + special +
                                            QStringLiteral("，不是普通文件，不能作为会议文件打开。\n")
-                                     : QString();
+                : !gSysPar.meetfile.isEmpty()
+                    ? QStringLiteral("Vote.ini 指定的会议文件") + gSysPar.meetfile +
+                          QStringLiteral("不存在（可能已被删除、改名或移走），无法打开。") +
+                          (logs.isEmpty() ? QString()
+                                          : QStringLiteral("它旁边留下的日志文件%1予以保留。")
+                                                .arg(logs.join(QStringLiteral("、")))) +
+                          QStringLiteral("\n")
+                    : QString();
+            if (!folder.isEmpty())
+                ShowErr(QStringLiteral("frmMain_Load"), QString(folder).remove(QLatin1Char('\n')), false,
+                        true);
             gSysPar.meetfile.clear();
             EnableMeetMenu(false);
             MsgBox(folder + QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。"), vbInformation,
@@ -626,10 +643,20 @@ void frmMain::closeEvent(QCloseEvent* e)
     // a scan's stop): one that stays (a counted result or sign-in the meeting
     // file refused and the operator keeps, a scan not stopped, changes not
     // saved) keeps the program running with it, before anything of the end has run.
+    // While the screens close the exit's own questions come first: nothing queued meanwhile asks.
+    closing_ = true;
     if ((gMainHooks.closeLiveConsole && !gMainHooks.closeLiveConsole()) || !UnloadOtherForms(this)) {
+        closing_ = false;
         e->ignore();
         return;
     }
+    // Everything is stored: a meeting file gone from its place is saved now or never.
+    if (!MeetFileAtExit()) {
+        closing_ = false;
+        e->ignore();
+        return;
+    }
+    closing_ = false;
     exiting_ = true;
     e->accept();
     EndProgram();

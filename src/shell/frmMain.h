@@ -60,6 +60,9 @@ public:
     // No meeting open: the meeting commands off and the design caption.
     void meetingClosed();
     bool startupDone() const { return startupDone_; }
+    // The shutdown has begun, or the exit is closing the other screens: no
+    // question of another moment is asked meanwhile.
+    bool exiting() const { return exiting_ || closing_; }
     // The shutdown that follows "确认退出系统" answered 是 (the positions
     // written, the device host unloaded, the exit routine), without asking.
     static void EndProgram();
@@ -112,6 +115,7 @@ private:
     QTimer* tmrDelayShow_ = nullptr;
     bool startupDone_ = false;
     bool exiting_ = false;
+    bool closing_ = false;
 };
 
 // "major.minor.revision" of a version text, then "-" and the description when

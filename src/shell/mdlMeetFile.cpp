@@ -19,9 +19,11 @@
 #include "data/mdlVote.h"
 #include "shell/frmMeetInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 
@@ -258,16 +260,27 @@ void RecordLastMeeting(const QString& file)
 }
 
 // The program's temporary folder is emptied of the program's own files at
-// every start: no meeting is made there.
-bool RefusedInTemp(const QString& file, const QString& title)
+// every start, and a backup push makes and removes its copies under it: no
+// meeting is made there, nor opened from there.
+bool RefusedInTemp(const QString& file, const QString& title, bool opening = false)
 {
     const QString temp = FilePlace(gSysPath.Temp);
-    const QString folder = FilePlace(QFileInfo(file).absolutePath());
-    if (temp.isEmpty() || (folder != temp && !folder.startsWith(AddBackslash(temp))))
+    const auto inTemp = [&temp](const QString& folder) {
+        return folder == temp || folder.startsWith(AddBackslash(temp));
+    };
+    // A file opened is the one a link of that name leads to.
+    if (temp.isEmpty() || (!inTemp(FilePlace(QFileInfo(file).absolutePath())) &&
+                           !(opening && inTemp(QFileInfo(FilePlace(file)).absolutePath()))))
         return false;
-    MsgBox(QStringLiteral(
-               "文件夹 %1 是程序的临时文件夹，每次启动时都会清理，会议文件不能保存在这里。请另选文件夹。")
-               .arg(QDir::toNativeSeparators(QDir::cleanPath(gSysPath.Temp))),
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(gSysPath.Temp));
+    MsgBox(opening
+               ? QStringLiteral(
+                     "文件夹 %1 是程序的临时文件夹，每次启动时都会清理，双机备份也在其中放入和删除"
+                     "会议文件的副本，会议文件不能从这里打开。请先把它复制到其他文件夹，再打开复制的文件。")
+                     .arg(shown)
+               : QStringLiteral("文件夹 %1 是程序的临时文件夹，每次启动时都会清理，会议文件不能保存在这里。"
+                                "请另选文件夹。")
+                     .arg(shown),
            vbInformation, title);
     return true;
 }
@@ -282,6 +295,128 @@ bool IsSameFile(const QString& a, const QString& b)
 namespace
 {
 quint64 gMeetingsOpened = 0;
+} // namespace
+
+namespace {
+
+const QString kMovedWhere = QStringLiteral("mdlMeetFile_MeetFileMoved");
+const QString kSaveAsTitle = QStringLiteral("会议文件另存为");
+// Boxes shown of a meeting file gone from its place: a check queued before one
+// of them need not ask again.
+int gMovedBoxes = 0;
+
+// The open meeting's file is gone from its name: what the program still holds.
+QString MovedText()
+{
+    const QString holds = MeetingHoldings();
+    return QStringLiteral(
+               "会议文件 %1 已不在原处（已被删除、改名，或被另一个文件替换），本程序仍打开着它原来的内容%2。")
+        .arg(QDir::toNativeSeparators(sPath),
+             holds.isEmpty() ? QString() : QStringLiteral("（") + holds + QStringLiteral("）"));
+}
+
+// Logs with no file of theirs beside a name: what is left of a meeting file
+// deleted while it was open. A new file under that name would take them as
+// its own, and a copy written there removes them.
+QString LogsLeftText(const QString& name)
+{
+    QStringList logs;
+    for (const char* suffix : {"-wal", "-journal", "-shm"})
+        if (QFileInfo::exists(name + QLatin1String(suffix)) ||
+            QFileInfo(name + QLatin1String(suffix)).isSymLink())
+            logs << QFileInfo(name).fileName() + QLatin1String(suffix);
+    return QStringLiteral("文件名 %1 旁边有没有对应文件的日志文件 %2（可能是一个已被删除的会议文件留下的，"
+                          "其中可能有它最后的改动），予以保留。请另选文件名。")
+        .arg(QDir::toNativeSeparators(name), logs.join(QStringLiteral("、")));
+}
+
+// The copy just made of the open meeting becomes the open meeting with
+// everything in memory as it is (it holds what the connection held): the
+// connection, sPath, the caption and Vote.ini go to the copy; the current
+// item, the sign-ins and a kept count stay.
+bool TakeCopyInPlace(const QString& name)
+{
+    const QString file = CleanPath(name);
+    QString problem;
+    if (!OpenMeetConn(file, &problem)) {
+        MsgBox(problem, vbExclamation, QStringLiteral("打开会议文件"));
+        return false;
+    }
+    gSysPar.meetfile = file;
+    sPath = file;
+    ++gMeetingsOpened;
+    FlashMeetTitle();
+    RecordLastMeeting(file);
+    return true;
+}
+
+// The 另存 dialog and the copy, written from the open connection (also when
+// the file its name gave is gone), which is closed only once the copy opens.
+// reopen: the copy is opened as any meeting is (positions reset); else it
+// takes the open meeting's place (TakeCopyInPlace). True when the copy is the
+// open meeting.
+bool SaveMeetCopy(bool reopen)
+{
+    const QString location = QStringLiteral("frmMian_mnuFileSaveAs_Click");
+    bool saved = false;
+    Guarded(location, [&] {
+        const QString name = frmShowCdlg::EditMeetFile(frmShowCdlg::mfSaveAs);
+        if (name.isEmpty())
+            return;
+        const bool moved = MeetFileMoved();
+        // gSysPar.meetfile names the copy once it is made and open (OpenMeetFile).
+        if (name == sPath || IsSameFile(name, sPath)) {
+            // Its own name gives another file now, or only the logs the open connection writes.
+            if (moved)
+                MsgBox(
+                    QStringLiteral("%1 是已不在原处的会议文件原来的名字，那里还有本程序正在写入的日志文件，"
+                                   "或已是另一个文件，本程序打开着的内容不能另存为这个名字。请另选文件名。")
+                        .arg(QDir::toNativeSeparators(name)),
+                    vbInformation, kSaveAsTitle);
+            return;
+        }
+        if (RefusedInTemp(name, kSaveAsTitle))
+            return;
+        const bool exists = QFileInfo::exists(name);
+        if (exists && MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换"),
+                             vbYesNo | vbQuestion, kHint) != vbYes)
+            return;
+        if (!exists && !NameFreeWithLogs(name)) {
+            MsgBox(LogsLeftText(name), vbInformation, kSaveAsTitle);
+            return;
+        }
+        const bool open = gAdoConn && gAdoConn->isOpen();
+        if (!open && !ExistFile(sPath)) {
+            MsgBox(QStringLiteral("文件") + sPath + QStringLiteral("不存在，或已被删除"), vbInformation,
+                   kHint);
+            OpenMeetFile(name, false, moSaveAs);
+            return;
+        }
+        if (!open && !OpenADOConn())
+            return;
+        const QString was = QDir::toNativeSeparators(sPath);
+        const QString holds = moved ? MeetingHoldings() : QString();
+        // The online backup copies a consistent state while the meeting stays open.
+        if (!gAdoConn->backupTo(name)) {
+            TakeDbError();
+            Fail(location);
+            return;
+        }
+        saved = reopen ? OpenMeetFile(name, false, moSaveAs) && gAdoConn && gAdoConn->isOpen() &&
+                             sPath == CleanPath(name)
+                       : TakeCopyInPlace(name);
+        if (!moved || !saved)
+            return;
+        const QString said =
+            QStringLiteral("会议文件 %1 已不在原处，本程序打开着的内容%2已另存为 %3，现在使用的是 %3。")
+                .arg(was, holds.isEmpty() ? QString() : QStringLiteral("（") + holds + QStringLiteral("）"),
+                     QDir::toNativeSeparators(sPath));
+        ShowErr(kMovedWhere, said, false, true);
+        MsgBox(said, vbInformation, kSaveAsTitle);
+    });
+    return saved;
+}
+
 } // namespace
 
 quint64 MeetingsOpened()
@@ -302,6 +437,10 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
             return;
         }
         sFile = CleanPath(sFile);
+        // The operator's 打开 takes no file from the temporary folder: the
+        // open meeting stays as it was.
+        if (bShowCdlg && RefusedInTemp(sFile, QStringLiteral("打开会议文件"), true))
+            return;
         // A foreign or damaged file is turned away before anything changes:
         // the open meeting stays open and Vote.ini keeps naming it. The file
         // is checked once, by the connection that then serves the meeting.
@@ -423,10 +562,12 @@ void NewMeetFile()
                 continue;
             // gSysPar.meetfile names the new file once it is open (OpenMeetFile):
             // until then the meeting open before is the one written.
-            if (!QFileInfo::exists(name))
+            if (!QFileInfo::exists(name) && NameFreeWithLogs(name))
                 break;
-            MsgBox(QStringLiteral("文件名") + name + QStringLiteral("已存在，请另命名。"), vbInformation,
-                   QStringLiteral("新建会议"));
+            MsgBox(QFileInfo::exists(name)
+                       ? QStringLiteral("文件名") + name + QStringLiteral("已存在，请另命名。")
+                       : LogsLeftText(name),
+                   vbInformation, QStringLiteral("新建会议"));
         }
 
         QString problem;
@@ -466,39 +607,90 @@ void NewMeetFile()
     });
 }
 
-void SaveMeetFileAs()
+void SaveMeetFileAs() { SaveMeetCopy(true); }
+
+bool MeetFileInPlace(const QString& what)
 {
-    const QString location = QStringLiteral("frmMian_mnuFileSaveAs_Click");
-    Guarded(location, [&] {
-        const QString name = frmShowCdlg::EditMeetFile(frmShowCdlg::mfSaveAs);
-        if (name.isEmpty())
-            return;
-        // gSysPar.meetfile names the copy once it is made and open (OpenMeetFile).
-        if (name == sPath || IsSameFile(name, sPath))
-            return;
-        if (RefusedInTemp(name, QStringLiteral("会议文件另存为")))
-            return;
-        if (QFileInfo::exists(name) &&
-            MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换"), vbYesNo | vbQuestion,
-                   kHint) != vbYes)
-            return;
-        if (!ExistFile(sPath)) {
-            MsgBox(QStringLiteral("文件") + sPath + QStringLiteral("不存在，或已被删除"), vbInformation,
-                   kHint);
-            CloseADOConn(QStringLiteral("FileSaveAs"));
-            OpenMeetFile(name, false, moSaveAs);
-            return;
+    if (!MeetFileMoved())
+        return true;
+    const QString said = MovedText() +
+                         (what.isEmpty() ? QString() : what + QStringLiteral("也只能存入这些内容。")) +
+                         QStringLiteral("退出程序后这些内容无法再打开，将全部丢失。");
+    ShowErr(kMovedWhere, said, false, true);
+    // At an end signal, in a link's handler: the log has it; 返回 and the exit say it again.
+    if (!QuestionsAsked())
+        return false;
+    ++gMovedBoxes;
+    for (;;) {
+        const int answer =
+            MsgBox(said + QStringLiteral(
+                              "\n\n是：现在另存会议文件（由本程序打开着的内容写出，之后使用另存的文件）。\n"
+                              "否：暂不另存（返回主窗口和退出程序时会再提示）。"),
+                   vbYesNo | vbExclamation, kHint);
+        if (answer != vbYes) {
+            ShowErr(kMovedWhere, QStringLiteral("会议文件已不在原处，操作员选择暂不另存"), false, true);
+            return false;
         }
-        if ((!gAdoConn || !gAdoConn->isOpen()) && !OpenADOConn())
-            return;
-        // The online backup copies a consistent state while the meeting stays open.
-        if (!gAdoConn->backupTo(name)) {
-            TakeDbError();
-            Fail(location);
-            return;
-        }
-        OpenMeetFile(name, false, moSaveAs);
+        if (SaveMeetCopy(false) || !MeetFileMoved())
+            return !MeetFileMoved();
+    }
+}
+
+void MeetFileInPlaceSoon(const std::function<bool()>& stillWanted)
+{
+    if (!MeetFileMoved())
+        return;
+    const int shown = gMovedBoxes;
+    QTimer::singleShot(0, QCoreApplication::instance(), [shown, stillWanted] {
+        if (shown == gMovedBoxes && (!stillWanted || stillWanted()))
+            MeetFileInPlace(QString());
     });
+}
+
+bool MeetFileAtExit()
+{
+    if (!MeetFileMoved())
+        return true;
+    const QString said = MovedText() + QStringLiteral("退出程序后这些内容无法再打开，将全部丢失。");
+    ShowErr(kMovedWhere, said, false, true);
+    if (!QuestionsAsked())
+        return true;
+    ++gMovedBoxes;
+    for (;;) {
+        const int answer = MsgBox(said + QStringLiteral("\n\n是：先另存会议文件，再退出程序。\n"
+                                                        "否：不另存，退出程序（这些内容随之丢失）。\n"
+                                                        "取消：不退出程序。"),
+                                  vbYesNoCancel | vbExclamation, kHint);
+        if (answer == vbYes) {
+            if (SaveMeetCopy(false) || !MeetFileMoved())
+                return true;
+            continue;
+        }
+        if (answer == vbNo) {
+            ShowErr(kMovedWhere, QStringLiteral("会议文件已不在原处，操作员选择不另存，退出程序"), false,
+                    true);
+            return true;
+        }
+        return false;
+    }
+}
+
+void CloseMeetingAtEnd()
+{
+    if (MeetFileMoved()) {
+        QStringList logs;
+        for (const char* suffix : {"-wal", "-shm"})
+            if (QFileInfo::exists(sPath + QLatin1String(suffix)))
+                logs << QFileInfo(sPath).fileName() + QLatin1String(suffix);
+        ShowErr(
+            kMovedWhere,
+            QStringLiteral("程序结束：") + MovedText() + QStringLiteral("这些内容随程序结束而丢失") +
+                (logs.isEmpty()
+                     ? QString()
+                     : QStringLiteral("；它留下的日志文件 %1 保留未动").arg(logs.join(QStringLiteral("、")))),
+            false, true);
+    }
+    CloseADOConn(QStringLiteral("ExitSystem"));
 }
 
 } // namespace vt

@@ -71,8 +71,28 @@ void LoadMeetFile();
 void NewMeetFile();
 // The "另存" command: a consistent copy of the open meeting under a new name,
 // which then becomes the open meeting; the old file stays as it was. A name
-// that is the open file itself, however spelt, does nothing.
+// that is the open file itself, however spelt, does nothing. The copy is
+// written from the open connection, also when the file its name gave is
+// gone, and that connection is closed only once the copy has opened.
 void SaveMeetFileAs();
+
+// The open meeting's file no longer under its name (deleted, renamed away,
+// replaced), said before anything is called stored: what the program holds
+// open of it is lost at its end. `what` is what is about to be stored ("本次
+// 表决的结果"), empty for none. Said in the log, and in a box that offers 另存
+// where one can be shown: the copy, written from the open connection, then
+// takes the meeting's place with everything in memory as it is (a running
+// console goes on). True when the meeting is (now) in a file its name gives.
+bool MeetFileInPlace(const QString& what);
+// MeetFileInPlace once the event loop is back (a screen closing, back to the
+// main window), unless a box of it was shown meanwhile or stillWanted says no.
+void MeetFileInPlaceSoon(const std::function<bool()>& stillWanted = {});
+// The exit's turn (every other screen closed): 是 saves a copy and exits, 否
+// exits without, 取消 (Esc) keeps the program; false for the last.
+bool MeetFileAtExit();
+// The meeting database's close at the program's end; a file gone from its
+// name is said in the log with what is lost with it and the logs it leaves.
+void CloseMeetingAtEnd();
 // Unloads every screen except the main window and the device host.
 void CloseMeetFile();
 

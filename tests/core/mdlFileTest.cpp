@@ -1,9 +1,11 @@
 #include "core/mdlFile.h"
 
 #include "common/TestSupport.h"
+#include "core/ErrLogRepeats.h"
 #include "core/IniFile.h"
 #include "core/PicFile.h"
 #include "core/SysPar.h"
+#include "core/mdlIniFile.h"
 #include "core/office/OoxmlPackage.h"
 
 #include <QBuffer>
@@ -445,6 +447,79 @@ TEST(FileHelpers, SecondNamesCutShortAreKnownForTheirFile)
             << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("已从 %1 放回").arg(QFileInfo(ReplacedAsideName(broken)).fileName())))
         << logged.toStdString();
+}
+
+// What a clean-up may not remove whole: a file of a database the program has
+// open (a log of one too), a folder holding one at any depth, and the meeting
+// file Vote.ini names, or a folder holding it or only its logs (a meeting
+// deleted while it was open leaves them). Each is said once in the log.
+TEST(FileHelpers, NothingOpenOrNamedByTheSettingsIsRemovedWhole)
+{
+    test::TempApp app; // Vote.ini and the log
+    QTemporaryDir dir;
+    const QString d = dir.path() + QStringLiteral("/push/");
+    for (const char* sub : {"1/a", "2", "3", "4", "5"})
+        ASSERT_TRUE(QDir().mkpath(d + QLatin1String(sub)));
+    const QString meeting = d + QStringLiteral("1/a/会议.QMF");
+    const QString system = d + QStringLiteral("2/SysDB.mdb");
+    const QString named = d + QStringLiteral("3/上次.QMF");
+    const QString gone = d + QStringLiteral("4/已删除.QMF");
+    for (const QString& f : {meeting, meeting + "-wal", system, system + "-journal", named, named + "-shm",
+                             gone + "-wal", d + QStringLiteral("5/其他.QMF")})
+        makeFile(f, "x");
+    ASSERT_TRUE(QFile::link(d + QStringLiteral("1"), dir.path() + QStringLiteral("/link")));
+    int m = 0, s = 0;
+    RegisterOpenDatabase(&m, meeting, true);
+    RegisterOpenDatabase(&s, system, false);
+    ASSERT_TRUE(SetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), named, gSysPath.VoteIni));
+    gSysPar.meetfile = gone;
+    struct Case {
+        QString path;
+        const char* says; // "" when it may go
+    };
+    const Case cases[] = {
+        {meeting, "它是本程序打开着的数据库文件"},
+        {meeting + "-wal", "它是本程序打开着的数据库文件"},
+        {system + "-journal", "它是本程序打开着的数据库文件"},
+        {d + QStringLiteral("1"), "其中的"},
+        {d + QStringLiteral("1/"), "是本程序打开着的数据库文件"},
+        {dir.path() + QStringLiteral("/link/a"), "是本程序打开着的数据库文件"},
+        {d + QStringLiteral("2"), "是本程序打开着的数据库文件"},
+        {named, "它是 Vote.ini 指定的会议文件"},
+        {named + "-shm", "的日志"},
+        {d + QStringLiteral("3"), "是 Vote.ini 指定的会议文件"},
+        {gone + "-wal", "的日志"},
+        {d + QStringLiteral("4"), "是 Vote.ini 指定的会议文件的日志"},
+        {d + QStringLiteral("5"), ""},
+        {d + QStringLiteral("5/其他.QMF"), ""},
+        {d + QStringLiteral("6"), ""},
+        {d, "其中的"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString why = WhyKeptFromRemoval(c.path);
+        EXPECT_EQ(why.isEmpty(), !*c.says) << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.says))) << why.toStdString();
+    }
+    // A clean-up that meets it again says it once.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(KeptFromRemoval(d + QStringLiteral("1"), QStringLiteral("test_CleanUp")));
+        EXPECT_FALSE(KeptFromRemoval(d + QStringLiteral("5"), QStringLiteral("test_CleanUp")));
+    }
+    UnregisterOpenDatabase(&m);
+    UnregisterOpenDatabase(&s);
+    gSysPar.meetfile.clear();
+    FlushLog();
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("未删除")), 1) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("文件夹 ") +
+                                QDir::toNativeSeparators(d + QStringLiteral("1")) +
+                                QStringLiteral(" 未删除：其中的 ") + QDir::toNativeSeparators(meeting)))
+        << logged.toStdString();
+    // Nothing was removed.
+    EXPECT_TRUE(QFileInfo::exists(meeting));
 }
 
 TEST(FileHelpers, CopyCompareAndInfo)

@@ -357,6 +357,60 @@ TEST(SqliteDb, ASaveTakesEveryNameTheFolderTakesWithItsLog)
               (QStringList{"m.QMF", "m.QMF-shm", "m.QMF-wal"}));
 }
 
+// The clean-ups of marked leftovers (a save's partial file, a file check's
+// copy folder, a whole-file write's temporary file) pass over a database the
+// program has open under such a name, with its logs, and say so; the
+// leftovers beside it still go.
+TEST(SqliteDb, CleanUpsOfLeftoversPassOverAnOpenDatabase)
+{
+    TempApp app; // the log
+    QTemporaryDir dir;
+    const QString check = dir.filePath(QStringLiteral(".vtcheck-Ab12Cd"));
+    const QString otherCheck = dir.filePath(QStringLiteral(".vtcheck-Zz99Yy"));
+    ASSERT_TRUE(QDir().mkpath(check) && QDir().mkpath(otherCheck));
+    ASSERT_TRUE(QFile::copy(CopyOfTemplate(dir, "c.db"), check + QStringLiteral("/check.db")));
+    ASSERT_TRUE(QFile::copy(dir.filePath("c.db"), otherCheck + QStringLiteral("/check.db")));
+    const QString partial = dir.filePath(QStringLiteral(".会议.QMF.Pq34Rs.vtsave"));
+    const QString saving = dir.filePath(QStringLiteral(".会议.QMF.Ab12Cd.vtsave"));
+    ASSERT_TRUE(QFile::rename(CopyOfTemplate(dir, "p.db"), partial));
+    ASSERT_TRUE(QFile::rename(CopyOfTemplate(dir, "s.db"), saving));
+    const QString stalePartial = dir.filePath(QStringLiteral(".旧.QMF.Xy56Zw.vtsave"));
+    const QString staleSaving = dir.filePath(QStringLiteral(".会议.QMF.Zz99Yy.vtsave"));
+    for (const QString& f : {stalePartial, staleSaving}) {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write("left behind") > 0);
+    }
+    SqliteDb a, b, c;
+    ASSERT_TRUE(a.open(check + QStringLiteral("/check.db"), SqliteDb::Mode::Meeting))
+        << a.error().toStdString();
+    ASSERT_TRUE(b.open(partial, SqliteDb::Mode::Meeting)) << b.error().toStdString();
+    ASSERT_TRUE(c.open(saving, SqliteDb::Mode::Meeting)) << c.error().toStdString();
+    for (SqliteDb* db : {&a, &b, &c})
+        ASSERT_EQ(db->execute(QStringLiteral("Insert Into T_HY(hy_name) Values('open')")), 1);
+
+    EXPECT_EQ(DbFileCheck::removeLeftoverCopies(dir.path()), 1);
+    // Both marked leftovers go with the folder's sweep; the save's own finds none left.
+    EXPECT_EQ(SqliteDb::removeStalePartials(dir.path()), 2);
+    EXPECT_EQ(RemoveSaveLeftovers({dir.filePath(QStringLiteral("会议.QMF"))}), 0);
+
+    EXPECT_FALSE(QFileInfo::exists(otherCheck));
+    EXPECT_FALSE(QFileInfo::exists(stalePartial));
+    EXPECT_FALSE(QFileInfo::exists(staleSaving));
+    for (const QString& f : {check + QStringLiteral("/check.db"), partial, saving}) {
+        SCOPED_TRACE(f.toStdString());
+        EXPECT_TRUE(QFileInfo::exists(f));
+        EXPECT_TRUE(QFileInfo::exists(f + QStringLiteral("-wal")));
+    }
+    for (SqliteDb* db : {&a, &b, &c}) {
+        EXPECT_FALSE(db->hasMoved());
+        EXPECT_EQ(Scalar(*db, QStringLiteral("Select Count(*) From T_HY Where hy_name='open'")), "1");
+    }
+    const QString logged = LogText();
+    for (const QString& f : {check, partial, saving})
+        EXPECT_TRUE(logged.contains(QDir::toNativeSeparators(f) + QStringLiteral(" 未删除：")))
+            << logged.toStdString();
+}
+
 // A table or column name is put into SQL only when the whole text is one.
 TEST(SqliteDb, IdentifiersAreWholeNames)
 {

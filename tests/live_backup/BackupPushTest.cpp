@@ -1271,5 +1271,53 @@ TEST_F(BackupPushTest, AStalledBackupGetsEachCopyAsItWasOffered)
     EXPECT_EQ(Rows(stored.last(), "Select length(ya_memo) From T_YA"), QStringList{"200000"});
 }
 
+// A meeting opened from a folder the push makes its copies in (as earlier
+// versions let 打开 do, and Vote.ini may still name): no push removes it,
+// its logs or the folder that holds it, whether as a leftover of an earlier
+// run, as the number a copy would take, or as an older copy answered; the
+// copies go into folders of their own, leftovers still go, and the log says
+// it once. What the meeting stores is in its file.
+TEST_F(BackupPushTest, NoPushRemovesAMeetingOpenedFromItsCopyFolder)
+{
+    ScriptPeer();
+    const QString name = QFileInfo(meeting_).fileName();
+    const QString folder = BackupPush::CopyFolder() + QStringLiteral("meeting/1");
+    const QString open = folder + QLatin1Char('/') + name;
+    const QString leftover = BackupPush::CopyFolder() + QStringLiteral("meeting/7");
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(leftover));
+    ASSERT_TRUE(WriteBytes(leftover + QLatin1Char('/') + name, "an earlier run's copy"));
+    ASSERT_TRUE(gAdoConn->backupTo(open));
+    ASSERT_TRUE(OpenMeetFile(open, false, moOpen));
+    ASSERT_EQ(sPath, open);
+    const int32_t ya = Item(QStringLiteral("预算"), 1);
+
+    ConnectMain(true);
+    ASSERT_TRUE(WaitUntil([&] {
+        return got.contains("file " + name + " 1") && frmSDK::instance()->backupPendingCount() == 0;
+    })) << got.join("; ").toStdString();
+    // Two more copies, each answered: the older ones go.
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype offers = got.filter("file " + name).size();
+        gBackupLinks.UpdateBackupMeetDB();
+        ASSERT_TRUE(WaitUntil([&] {
+            return got.filter("file " + name).size() == offers + 1 &&
+                   frmSDK::instance()->backupPendingCount() == 0;
+        })) << got.join("; ").toStdString();
+    }
+
+    EXPECT_TRUE(QFileInfo(open).isFile());
+    EXPECT_FALSE(gAdoConn->hasMoved());
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(CopiesMade(name).filter(folder + QLatin1Char('/')), QStringList{open});
+    EXPECT_FALSE(offered.filter(folder + QLatin1Char('/')).size()) << offered.join(' ').toStdString();
+    ASSERT_EQ(gAdoConn->execute("Update T_YA Set ya_state=2, ya_result='10|2|1' Where ya_id=?", {ya}), 1);
+    EXPECT_EQ(Rows(open, "Select ya_state, ya_result From T_YA"), QStringList{"2|10|2|1"});
+    EXPECT_EQ(LogText().count(QStringLiteral("文件夹 ") + QDir::toNativeSeparators(folder) +
+                              QStringLiteral(" 未删除：其中的 ") + QDir::toNativeSeparators(open) +
+                              QStringLiteral(" 是本程序打开着的数据库文件")),
+              1)
+        << LogText().toStdString();
+}
+
 } // namespace
 } // namespace vt::test

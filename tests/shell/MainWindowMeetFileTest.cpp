@@ -2,6 +2,7 @@
 #include "core/ErrLogRepeats.h"
 #include "core/IniFile.h"
 #include "core/mdlFile.h"
+#include "core/mdlIniFile.h"
 #include "core/widgets/CommonDialog.h"
 #include "data/SqliteDb.h"
 #include "data/mdlDbPrivate.h"
@@ -217,6 +218,103 @@ TEST_F(MainWindowMeetFiles, StartNamesAFolderInTheMeetingFilesPlace)
     EXPECT_FALSE(meetingCommandsOn());
 }
 
+// The meeting Vote.ini names and that is gone (deleted, renamed away) is named
+// at the start, in the box and in the log, with the logs it left, which stay
+// through the start's clean-ups, in the meeting-file folder as in the
+// temporary one. No meeting is open.
+TEST_F(MainWindowMeetFiles, StartNamesAMissingLastMeetingAndKeepsItsLogs)
+{
+    QDir().mkpath(gSysPath.Temp);
+    for (const QString& last :
+         {gSysPath.MeetFile + QStringLiteral("上次.QMF"), gSysPath.Temp + QStringLiteral("recv-上次.QMF")}) {
+        SCOPED_TRACE(last.toStdString());
+        for (const char* suffix : {"-wal", "-shm"}) {
+            QFile f(last + QLatin1String(suffix));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("its last changes") > 0);
+        }
+        ASSERT_TRUE(SetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"),
+                              GetAvailAppPath(false, last, gSysPath.MeetFile), gSysPath.VoteIni));
+        gSysPar.meetfile = GetAvailAppPath(false, last, gSysPath.MeetFile);
+        Boxes().clear();
+        QFile::remove(gSysPath.ErrLog);
+
+        ASSERT_TRUE(main()->LoadAndShow());
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        const QString named =
+            QStringLiteral("Vote.ini 指定的会议文件") + last +
+            QStringLiteral("不存在（可能已被删除、改名或移走），无法打开。它旁边留下的日志文件") +
+            QFileInfo(last).fileName() + QStringLiteral("-wal、") + QFileInfo(last).fileName() +
+            QStringLiteral("-shm予以保留。");
+        EXPECT_EQ(Boxes().boxes[0].text,
+                  named + QStringLiteral("\n没有打开任何会议文件！请先新建或打开一个会议文件。"));
+        FlushLog();
+        QFile log(gSysPath.ErrLog);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(named));
+        for (const char* suffix : {"-wal", "-shm"}) {
+            QFile f(last + QLatin1String(suffix));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("its last changes"));
+        }
+        EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_FALSE(meetingCommandsOn());
+        delete frmMain::instance();
+    }
+}
+
+// The open meeting's file gone while another screen was open: back in the main
+// window (返回) the box says so and offers 另存; 否 keeps the program as it
+// is. The exit asks once every screen has closed: 取消 keeps the program, 是
+// saves the copy from the open connection and then ends, the copy holding
+// everything and named by Vote.ini.
+TEST_F(MainWindowMeetFiles, AMeetingFileGoneIsSaidBackInTheMainWindowAndAtTheExit)
+{
+    const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
+    gSysPar.meetfile = last;
+    ASSERT_TRUE(main()->LoadAndShow());
+    ASSERT_EQ(sPath, last);
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result) "
+                                            "Values(1, '预算', 2, '3|0|0')")),
+              1);
+    main()->hide();
+    ASSERT_TRUE(QFile::remove(last));
+    Boxes().clear();
+    Boxes().answers = {vbNo};
+
+    ShowFormByIdx(FormNo::Main); // 返回 from another screen
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Boxes().boxes.empty(); }));
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(
+        QStringLiteral("会议文件 ") + QDir::toNativeSeparators(last) + QStringLiteral(" 已不在原处")))
+        << Boxes().boxes[0].text.toStdString();
+    EXPECT_TRUE(Boxes().boxes[0].text.contains(QStringLiteral("（1 项议案结果、0 条记名表决、0 人签到）")));
+    EXPECT_TRUE(main()->isVisible());
+
+    // 取消 at the exit: the program stays, nothing of the end has run.
+    Boxes().clear();
+    Boxes().answers = {vbYes, vbCancel};
+    EXPECT_FALSE(main()->close());
+    ASSERT_EQ(Boxes().boxes.size(), 2u) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("确认退出系统"));
+    EXPECT_TRUE(Boxes().boxes[1].text.contains(QStringLiteral("取消：不退出程序")));
+    EXPECT_TRUE(steps.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Boxes().boxes.size(), 2u);
+
+    // 是: the copy, then the end.
+    const QString copy = gSysPath.MeetFile + QStringLiteral("救回.QMF");
+    answers = {copy};
+    Boxes().clear();
+    Boxes().answers = {vbYes, vbYes};
+    EXPECT_TRUE(main()->close());
+    EXPECT_TRUE(steps.contains(QStringLiteral("end"))) << steps.join(' ').toStdString();
+    EXPECT_EQ(Scalar(copy, "Select ya_result From T_YA"), QStringLiteral("3|0|0"));
+    EXPECT_EQ(stored(), QStringLiteral("救回.QMF"));
+    EXPECT_TRUE(QFileInfo::exists(last + QStringLiteral("-wal")));
+}
+
 // The last meeting, reopened at start-up, is held to the program's own schema
 // too: one redefined since is refused unwritten and no meeting is open.
 TEST_F(MainWindowMeetFiles, StartRefusesALastMeetingWithRedefinedTables)
@@ -362,7 +460,7 @@ TEST_F(MainWindowMeetFiles, StartRemovesTheCopiesAKilledCheckLeft)
 }
 
 // A meeting the operator saved or opened in the program's temporary folder
-// (as earlier versions allowed, and 打开 still does) survives every start:
+// (as earlier versions allowed) survives every start:
 // named by Vote.ini and opened, named but refused (here: another program's
 // log that makes it so) or held by another program, or no longer named since
 // another meeting was opened. Its logs stay with it; the log names it.

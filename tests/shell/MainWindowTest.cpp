@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 
 namespace vt::test
@@ -99,12 +100,17 @@ TEST_F(MainWindow, DualScreenModeWithOneMonitorAsksFirst)
 
 TEST_F(MainWindow, CommandsFollowTheOpenMeeting)
 {
-    // No last meeting: the message and only the commands that need none.
+    // No last meeting: the message naming the one Vote.ini names, and only the commands that need none.
     gSysPar.meetfile = QStringLiteral("没有这个.QMF");
     const QString title = AppTitle();
     SetAppTitle(QStringLiteral("会议表决系统"));
     ASSERT_TRUE(main()->LoadAndShow());
-    EXPECT_TRUE(BoxTexts().contains(QStringLiteral("没有打开任何会议文件！请先新建或打开一个会议文件。")));
+    const QStringList texts = BoxTexts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith(QStringLiteral("Vote.ini 指定的会议文件")) &&
+               t.contains(QStringLiteral("没有这个.QMF不存在（可能已被删除、改名或移走），无法打开。")) &&
+               t.endsWith(QStringLiteral("\n没有打开任何会议文件！请先新建或打开一个会议文件。"));
+    })) << texts.join('|').toStdString();
     EXPECT_EQ(EnabledCommands(), kWithoutMeeting);
     // The program's own title, not a design placeholder.
     EXPECT_EQ(main()->windowTitle(), QStringLiteral("会议表决系统"));

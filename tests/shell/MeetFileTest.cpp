@@ -1,7 +1,9 @@
 #include "MeetFileFixture.h"
 #include "core/IniFile.h"
+#include "core/MsgBox.h"
 #include "core/mdlFile.h"
 #include "core/widgets/mdlForm.h"
+#include "data/DataFixture.h"
 #include "data/mdlMeetMap.h"
 #include "shell/frmMeetInfo.h"
 
@@ -9,6 +11,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
+#include <cstdio>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unistd.h>
@@ -420,6 +424,301 @@ TEST_F(MeetFileTest, SaveAsAndNewIntoTheTemporaryFolderAreRefused)
         ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
         QFile::remove(other);
     }
+}
+
+// 打开 takes no meeting from the program's temporary folder either (a folder
+// under it such as the backup push's copies, a link to it, a file whose link
+// leads into it): it says why, and the open meeting stays open and named.
+TEST_F(MeetFileTest, OpenFromTheTemporaryFolderIsRefused)
+{
+    QDir().mkpath(gSysPath.Temp + QStringLiteral("backup-push/meeting/1"));
+    const QString inTemp = gSysPath.Temp + QStringLiteral("临时.QMF");
+    const QString pushed = gSysPath.Temp + QStringLiteral("backup-push/meeting/1/旧会议.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(inTemp));
+    ASSERT_TRUE(gAdoConn->backupTo(pushed));
+    const QString folderLink = app_->root() + QStringLiteral("/临时链接");
+    ASSERT_TRUE(QFile::link(gSysPath.Temp, folderLink));
+    const QString fileLink = gSysPath.MeetFile + QStringLiteral("链接.QMF");
+    ASSERT_TRUE(QFile::link(pushed, fileLink));
+    const QString says =
+        QStringLiteral("是程序的临时文件夹，每次启动时都会清理，双机备份也在其中放入和删除会议文件的"
+                       "副本，会议文件不能从这里打开");
+    for (const QString& target : {inTemp, pushed, folderLink + QStringLiteral("/临时.QMF"), fileLink}) {
+        SCOPED_TRACE(target.toStdString());
+        dialogAnswers = {target};
+        Boxes().clear();
+        calls.clear();
+        MarkPositions();
+
+        LoadMeetFile();
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("打开会议文件"));
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(says)) << Boxes().boxes[0].text.toStdString();
+        ExpectOldMeetingUsable();
+        EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+        EXPECT_TRUE(PositionsKept());
+        EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+    }
+    // Copied out of it, the same file opens.
+    const QString out = gSysPath.MeetFile + QStringLiteral("取出.QMF");
+    ASSERT_TRUE(QFile::copy(pushed, out));
+    dialogAnswers = {out};
+    Boxes().clear();
+    LoadMeetFile();
+    EXPECT_EQ(sPath, out);
+    EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+}
+
+namespace {
+
+// The open meeting as a meeting is used: a stored result with its named
+// answers, and every delegate signed in.
+void StoreSomeMeeting()
+{
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result, ya_rule) "
+                                            "Values(1, '预算', 2, '3|0|0', 1)")),
+              1);
+    const qlonglong ya = gAdoConn->lastInsertId();
+    ASSERT_EQ(
+        AdoConnExecute(
+            QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key) Select ?, ry_id, '1' From T_RY"), {ya}),
+        3);
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime='2026-12-12  09:00:00'")), 3);
+}
+
+// What is done to the open meeting's file from outside.
+struct Removal {
+    const char* name;
+    std::function<void(const QString& file)> apply;
+};
+
+const Removal kRemovals[] = {
+    {"deleted", [](const QString& f) { ASSERT_TRUE(QFile::remove(f)); }},
+    {"renamed away", [](const QString& f) { ASSERT_TRUE(QFile::rename(f, f + QStringLiteral(".改名"))); }},
+    {"replaced by another file",
+     [](const QString& f) {
+         const QString other = NewMeetingFile(QStringLiteral("别人的.QMF"));
+         ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(f).constData()), 0);
+     }},
+};
+
+} // namespace
+
+// 另存 after the open meeting's file went: the copy is written from the open
+// connection (every result, named answer and sign-in it held), opens as any
+// copy does, and a box and the log say where the meeting now is; the file
+// that took the old name, if any, and the logs left there stay as they were.
+// The old name itself is refused, with the connection still holding it all.
+TEST_F(MeetFileTest, SaveAsAfterTheOpenFileWentCopiesWhatTheConnectionHolds)
+{
+    for (const Removal& r : kRemovals) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        StoreSomeMeeting();
+        const QStringList before = Content(old_);
+        r.apply(old_);
+        const QByteArray there = Bytes(old_);
+        const QByteArray log = Bytes(old_ + QStringLiteral("-wal"));
+        ASSERT_TRUE(MeetFileMoved());
+
+        // Its own name: refused, nothing closed.
+        dialogAnswers = {old_};
+        Boxes().clear();
+        SaveMeetFileAs();
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(QStringLiteral("已不在原处的会议文件原来的名字")))
+            << Boxes().boxes[0].text.toStdString();
+        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_EQ(sPath, old_);
+        EXPECT_EQ(MeetingHoldings(), QStringLiteral("1 项议案结果、3 条记名表决、3 人签到"));
+
+        const QString copy = gSysPath.MeetFile + QStringLiteral("救回.QMF");
+        dialogAnswers = {copy};
+        Boxes().clear();
+        calls.clear();
+        MarkPositions();
+        SaveMeetFileAs();
+
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("会议文件另存为"));
+        const QString said =
+            QStringLiteral("会议文件 %1 已不在原处，本程序打开着的内容（1 项议案结果、3 条记名表决、"
+                           "3 人签到）已另存为 %2，现在使用的是 %2。")
+                .arg(QDir::toNativeSeparators(old_), QDir::toNativeSeparators(copy));
+        EXPECT_EQ(Boxes().boxes[0].text, said);
+        EXPECT_TRUE(LogText().contains(said)) << LogText().toStdString();
+        EXPECT_EQ(sPath, copy);
+        EXPECT_FALSE(MeetFileMoved());
+        EXPECT_EQ(IniMeetFile(), QStringLiteral("救回.QMF"));
+        EXPECT_EQ(Content(copy), before);
+        EXPECT_TRUE(PositionsReset());
+        EXPECT_EQ(giVoteManCount, 3);
+        EXPECT_EQ(Bytes(old_), there);
+        EXPECT_EQ(Bytes(old_ + QStringLiteral("-wal")), log);
+    }
+}
+
+// A name beside which lie logs with no file of theirs (what a meeting file
+// deleted while open leaves) is not taken by 新建 or 另存: the logs would be
+// read into the new file, or removed by the copy. The box says why, the logs
+// stay, the open meeting too.
+TEST_F(MeetFileTest, ANameBesideTheLogsOfADeletedMeetingIsNotTaken)
+{
+    const QString left = gSysPath.MeetFile + QStringLiteral("已删除.QMF");
+    QFile wal(left + QStringLiteral("-wal"));
+    ASSERT_TRUE(wal.open(QIODevice::WriteOnly) && wal.write("its last changes") > 0);
+    wal.close();
+    const QString says = QStringLiteral("文件名 %1 旁边有没有对应文件的日志文件 已删除.QMF-wal")
+                             .arg(QDir::toNativeSeparators(left));
+
+    dialogAnswers = {left};
+    SaveMeetFileAs();
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(says)) << Boxes().boxes[0].text.toStdString();
+    ExpectOldMeetingUsable();
+
+    const QString other = gSysPath.MeetFile + QStringLiteral("新的.QMF");
+    dialogAnswers = {left, other};
+    Boxes().clear();
+    NewMeetFile();
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(Boxes().boxes[0].title, QStringLiteral("新建会议"));
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(says)) << Boxes().boxes[0].text.toStdString();
+    EXPECT_EQ(sPath, other);
+
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(Bytes(left + QStringLiteral("-wal")), QByteArray("its last changes"));
+}
+
+// Where something is about to be stored (a stop), or at the exit, with the
+// open meeting's file gone: the box says so with what the program holds; 是
+// saves the copy from the open connection, which takes the meeting's place
+// with everything in memory as it was (the current item, the positions, the
+// delegates); 否 keeps working in what the program holds; at the exit 取消
+// (Esc) keeps the program. Nobody to ask: the log only. A file in its place: nothing.
+TEST_F(MeetFileTest, AFileGoneIsSaidWithSaveAsOfferedAndTheMeetingKeptInMemory)
+{
+    struct Case {
+        const char* name;
+        bool exit;
+        std::deque<int> answers;
+        std::deque<QString> names; // given to the 另存 dialog ("" cancels it), in the meeting-file folder
+        bool asked;                // a box can be shown
+        bool result;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"stop, 否", false, {vbNo}, {}, true, false, false},
+        {"stop, 是", false, {vbYes}, {"救回.QMF"}, true, true, true},
+        {"stop, 是 with the dialog cancelled, then 否", false, {vbYes, vbNo}, {""}, true, false, false},
+        {"stop, nobody to ask", false, {}, {}, false, false, false},
+        {"exit, 取消", true, {vbCancel}, {}, true, false, false},
+        {"exit, 否", true, {vbNo}, {}, true, true, false},
+        {"exit, 是", true, {vbYes}, {"救回.QMF"}, true, true, true},
+        {"exit, nobody to ask", true, {}, {}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StoreSomeMeeting();
+        const QStringList before = Content(old_);
+        ASSERT_TRUE(QFile::remove(old_));
+        const QString copy = gSysPath.MeetFile + QStringLiteral("救回.QMF");
+        dialogAnswers.clear();
+        for (const QString& n : c.names)
+            dialogAnswers.push_back(n.isEmpty() ? n : gSysPath.MeetFile + n);
+        Boxes().clear();
+        Boxes().answers = c.answers;
+        calls.clear();
+        MarkPositions();
+        const qsizetype logged = LogText().size();
+
+        // Past the script every box takes its safe answer: a box asked again ends the case.
+        SetMsgBoxHandler([](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            if (Boxes().answers.empty())
+                return SafeAnswer(r.style);
+            const int a = Boxes().answers.front();
+            Boxes().answers.pop_front();
+            return a;
+        });
+        bool result = false;
+        if (c.asked) {
+            result = c.exit ? MeetFileAtExit() : MeetFileInPlace(QStringLiteral("本次表决的结果"));
+        } else {
+            NoModalBoxes quiet(NoModalBoxes::Log, QStringLiteral("收到结束信号SIGTERM"));
+            result = c.exit ? MeetFileAtExit() : MeetFileInPlace(QStringLiteral("本次表决的结果"));
+        }
+
+        EXPECT_EQ(result, c.result);
+        const QString lead =
+            QStringLiteral("会议文件 %1 已不在原处（已被删除、改名，或被另一个文件替换），本程序仍打开"
+                           "着它原来的内容（1 项议案结果、3 条记名表决、3 人签到）。")
+                .arg(QDir::toNativeSeparators(old_));
+        EXPECT_TRUE(LogText().mid(logged).contains(lead)) << LogText().mid(logged).toStdString();
+        const size_t boxes = c.asked ? c.answers.size() + (c.saved ? 1 : 0) : 0;
+        ASSERT_EQ(Boxes().boxes.size(), boxes) << BoxTexts().join('\n').toStdString();
+        if (c.asked) {
+            const QString& text = Boxes().boxes[0].text;
+            EXPECT_TRUE(text.startsWith(lead)) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.exit ? QStringLiteral("取消：不退出程序")
+                                             : QStringLiteral("本次表决的结果也只能存入这些内容")))
+                << text.toStdString();
+        }
+        EXPECT_TRUE(PositionsKept());
+        EXPECT_EQ(giVoteManCount, 3);
+        EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("旧会议"));
+        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+        if (c.saved) {
+            EXPECT_EQ(sPath, copy);
+            EXPECT_EQ(gSysPar.meetfile, copy);
+            EXPECT_EQ(IniMeetFile(), QStringLiteral("救回.QMF"));
+            EXPECT_EQ(calls, QStringList{QStringLiteral("title:救回.QMF")});
+            EXPECT_EQ(Content(copy), before);
+            EXPECT_FALSE(MeetFileMoved());
+            // Work goes on in the copy.
+            EXPECT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_name='救回'")), 1);
+            EXPECT_NE(Content(copy), before);
+        } else {
+            EXPECT_EQ(sPath, old_);
+            EXPECT_TRUE(MeetFileMoved());
+            EXPECT_EQ(MeetingHoldings(), QStringLiteral("1 项议案结果、3 条记名表决、3 人签到"));
+        }
+        InstallBoxRecorder();
+    }
+    // A file in its place: nothing is said.
+    TearDown();
+    SetUp();
+    Boxes().clear();
+    EXPECT_TRUE(MeetFileInPlace(QStringLiteral("本次表决的结果")));
+    EXPECT_TRUE(MeetFileAtExit());
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+// The meeting closed at the program's end with its file gone: the log says
+// what is lost with it and that the logs it left stay, and they do.
+TEST_F(MeetFileTest, TheEndSaysWhatIsLostWithAFileGoneAndKeepsItsLogs)
+{
+    StoreSomeMeeting();
+    ASSERT_TRUE(QFile::remove(old_));
+    const qsizetype logged = LogText().size();
+
+    CloseMeetingAtEnd();
+
+    EXPECT_FALSE(gAdoConn);
+    const QString said = LogText().mid(logged);
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("程序结束：会议文件 %1 已不在原处").arg(QDir::toNativeSeparators(old_))))
+        << said.toStdString();
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）。这些内容随程序结束而丢失；"
+                                     "它留下的日志文件 旧会议.QMF-wal、旧会议.QMF-shm 保留未动")))
+        << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(old_ + QStringLiteral("-wal")));
+    EXPECT_TRUE(QFileInfo::exists(old_ + QStringLiteral("-shm")));
 }
 
 // With the folder of Vote.ini full, 另存 and 新建 open the new meeting but
