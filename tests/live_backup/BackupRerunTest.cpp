@@ -340,11 +340,10 @@ TEST_F(BackupRerunTest, ACountGivenUpWhileTheBackupIsAwayIsSaidAheadOfTheNextCop
             Boxes().boxes.push_back(r);
             if ((r.style & 7) == vbRetryCancel) {
                 // Kept, and said to the backup as kept; then the backup goes.
-                EXPECT_TRUE(WaitUntil([&] {
-                    return seq.filter(QStringLiteral("notice %1 ").arg(int(FileStateKeptCounts))).size() > 0;
-                }));
-                const auto kept = ParseCountStates(
-                    seq.filter(QStringLiteral("notice %1 ").arg(int(FileStateKeptCounts))).last().section(' ', 2));
+                const QString keptNotice = QStringLiteral("notice %1 ").arg(int(FileStateKeptCounts));
+                EXPECT_TRUE(WaitUntil([&] { return !seq.filter(keptNotice).isEmpty(); }));
+                const QStringList said = seq.filter(keptNotice);
+                const auto kept = said.isEmpty() ? std::nullopt : ParseCountStates(said.last().section(' ', 2));
                 EXPECT_TRUE(kept && !kept->empty());
                 if (kept)
                     gaveUp = *kept;
