@@ -173,6 +173,10 @@ public:
     };
     // The wait for another program's lock that a write takes now, in ms.
     int busyWaitMs() const;
+    // The file this connection works on is no longer the one its path names
+    // (renamed over, moved or deleted): the logs beside the path are its own,
+    // not the file's there. True also when no file is open.
+    bool fileMoved() const;
     // Folds what the write-ahead log holds into the file itself, without
     // waiting for anyone: true when the file alone holds every change (also
     // when there is no log), false when a reader of another program kept some

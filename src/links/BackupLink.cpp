@@ -306,6 +306,9 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
     backupUnasked_.flush();
     tmrReSendBackupClient_->stop();
     backupMeetOffer_.reset();
+    otherMainTold_ = false;
+    // Turned away on the connection that ended (never on one that begins).
+    const bool turnedAway = std::exchange(backupTurnedAway_, false) && ConnState != 1;
     KeypadEventRouting::BackupConnectState(true, ConnState);
     if (!backupWanted_)
         return;
@@ -326,7 +329,12 @@ void frmSDK::SckBackupClient_ConnectState(int ConnState)
     const QString why = SckBackupClient_->LastError();
     const QString because = why.isEmpty() ? QString() : why + QStringLiteral("；");
     QString failure, told;
-    if (SckBackupClient_->SecretRefused()) {
+    if (turnedAway) {
+        told = QStringLiteral("备份机已与另一台主控机连接");
+        failure = QStringLiteral("备份机 %1 已与另一台主控机连接，未接受本机的连接 (备份机同时只接一台主控机；"
+                                 "另一台断开后本机会自动连接)")
+                      .arg(BackupWhere());
+    } else if (SckBackupClient_->SecretRefused()) {
         const QString key = QDir::toNativeSeparators(BackupKeyFile());
         told = QStringLiteral("备份机连接密钥不一致，密钥文件: %1").arg(key);
         failure = QStringLiteral("备份机连接密钥不一致: %1 (备份机不接受本机的连接密钥。两台机器的 "
@@ -382,6 +390,30 @@ void frmSDK::SckBackupClient_ReceiveCmd(int CmdMode, int CmdType, int CmdState, 
     const bool notice = CmdMode == CmdModeFile &&
                         (CmdState == FileStateKept || CmdState == FileStateKeptHolds ||
                          CmdState == FileStateKeptEarlier || CmdState == FileStateHeldToken);
+    if (CmdMode == CmdModeFile && CmdState == FileStateTurnedAway) {
+        // The backup machine serves another main machine: this connection goes, said why when it has.
+        backupTurnedAway_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (backupTurnedAway_ && SckBackupClient_->Connected())
+                    SckBackupClient_->Close();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (CmdMode == CmdModeFile && CmdState == FileStateOtherTurnedAway) {
+        // Said once a connection: another main machine tries again and again.
+        if (!std::exchange(otherMainTold_, true))
+            ShowErr(QStringLiteral("SckBackupClient"),
+                    QStringLiteral("另一台主控机（%1）要连接本机的备份机 %2，备份机已拒绝：备份机同时只接一台主控机，"
+                                   "本机的连接不受影响")
+                        .arg(CmdContent.left(64), BackupWhere()),
+                    false, true);
+        return;
+    }
+    if (backupTurnedAway_)
+        return;
     if (!notice && !takeBackupAnswer(reply))
         return;
     bool pushEnded = false;

@@ -256,6 +256,50 @@ bool IsKeptMeetingName(const QString& name, const QString& offeredName)
     return m.hasMatch() && m.captured(1).size() < base.size() && base.startsWith(m.captured(1));
 }
 
+QString BuildCountStates(const CountStates& c)
+{
+    QStringList v;
+    for (const auto& [id, r] : c.results)
+        v << QStringLiteral("r") << QString::number(id) << QString::number(r.state) << r.result << r.date;
+    for (const auto& [id, time] : c.signIns)
+        v << QStringLiteral("s") << QString::number(id) << time << QString() << QString();
+    return v.isEmpty() ? QString() : AryJoin(TextArray(v));
+}
+
+std::optional<CountStates> ParseCountStates(const QString& text)
+{
+    CountStates out;
+    if (text.isEmpty())
+        return out;
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
+    static const QRegularExpression date(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{4}-[0-9]{2}-[0-9]{2}  [0-9]{2}:[0-9]{2}:[0-9]{2})?")));
+    TextArray a;
+    if (ArySplit(text, a) != 0 || a.dims() != 1 || a.count() % 5 != 0)
+        return std::nullopt;
+    for (qsizetype i = 0; i < a.count(); i += 5) {
+        const QString& kind = a.at(int(i));
+        const QString& id = a.at(int(i + 1));
+        if (!number.match(id).hasMatch() || id.toLongLong() > INT32_MAX)
+            return std::nullopt;
+        if (kind == QLatin1String("r")) {
+            const QString& state = a.at(int(i + 2));
+            if (state.size() != 1 || state[0] < QLatin1Char('0') || state[0] > QLatin1Char('3') ||
+                a.at(int(i + 3)).size() > 4000 || !date.match(a.at(int(i + 4))).hasMatch())
+                return std::nullopt;
+            out.results[id.toLongLong()] = {state.toInt(), a.at(int(i + 3)), a.at(int(i + 4))};
+        } else if (kind == QLatin1String("s")) {
+            if (!date.match(a.at(int(i + 2))).hasMatch() || !a.at(int(i + 3)).isEmpty() ||
+                !a.at(int(i + 4)).isEmpty())
+                return std::nullopt;
+            out.signIns[id.toLongLong()] = a.at(int(i + 2));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
 QString NewCopyToken()
 {
     quint64 v[2];

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -62,6 +63,25 @@ enum BackupFileState : int32_t {
     // (a FileStateKept or FileStateKeptEarlier notice); the backup machine
     // stops telling of it.
     FileStateKeptTold = 13,
+    // From the main machine, ahead of each copy of its meeting and whenever
+    // they change: the counts it keeps that its meeting file refused (each
+    // item's result as it goes to the backup machine, the sign-in times), or
+    // none (BuildCountStates). The backup machine holds them, in its file, as
+    // the main machine said them; they were never stored in the main
+    // machine's file and have no named answers there.
+    FileStateKeptCounts = 14,
+    // From the main machine, ahead of each copy of its meeting until one made
+    // after it is stored there: counts its operator gave up (as they went to
+    // the backup machine, BuildCountStates). A file that holds one of them
+    // holds no result of its own by it.
+    FileStateGivenUp = 15,
+    // From the backup machine to a main machine whose connection it does not
+    // take: another main machine is linked to it (CmdContent: that one's
+    // address). The backup machine then closes the connection.
+    FileStateTurnedAway = 16,
+    // From the backup machine to the main machine linked to it: another main
+    // machine tried to link and was turned away (CmdContent: its address).
+    FileStateOtherTurnedAway = 17,
 };
 
 // CmdState of the backup machine's answer to a settings message, a data push
@@ -167,6 +187,27 @@ std::optional<KeptHoldings> ParseKeptHoldings(const QString& text);
 // count above what it can hold (one sign-in per delegate, one named answer
 // per delegate and item) is not stated (0). Unreadable holdings stay so.
 KeptHoldings FitKeptHoldings(const KeptHoldings& h, const QList<int>& items, int delegates);
+// Counts of a meeting as the main machine said them to the backup machine:
+// item results by ya_id, sign-in times by ry_id.
+struct CountStates {
+    struct Result {
+        int state = 0;
+        QString result;
+        QString date;
+        bool operator==(const Result&) const = default;
+    };
+    std::map<qint64, Result> results;
+    std::map<qint64, QString> signIns;
+    bool empty() const { return results.empty() && signIns.empty(); }
+    bool operator==(const CountStates&) const = default;
+};
+// An array text of groups of five: "r", ya_id, state, result, date for a
+// result; "s", ry_id, time, "", "" for a sign-in time. "" for none.
+QString BuildCountStates(const CountStates& c);
+// nullopt for anything but that form with ids of 1 or more, states 0 to 3
+// and dates in the stored form.
+std::optional<CountStates> ParseCountStates(const QString& text);
+
 // A fresh token for a meeting copy: 32 hexadecimal digits from the system's random source.
 QString NewCopyToken();
 // Whether text has the form of such a token.

@@ -241,6 +241,10 @@ private:
     bool backupWasUp_ = false;     // the client had connected since it was last lost
     // The push of this link ran to its end.
     bool backupStayed_ = false;
+    // The backup machine turned this connection away: it serves another main machine.
+    bool backupTurnedAway_ = false;
+    // Another main machine's try at the backup machine was logged on this connection.
+    bool otherMainTold_ = false;
     std::optional<BackupMeetOffer> backupMeetOffer_;
     // Counts on across device hosts, so that an offer is never taken for one of an earlier host.
     static inline quint64 backupMeetSeq_ = 0;

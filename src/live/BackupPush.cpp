@@ -318,6 +318,11 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         // A kept count is not in the meeting file: it stays to be said ahead of the next copy.
         std::erase_if(changedItems_,
                       [&](const auto& c) { return c.second <= holds && !kept_.contains(c.first); });
+        // The backup's file is one made after the counts given up: they are nowhere there any more.
+        if (copy && OfThisOpening(copy->of, copy->opened) && givenUpAt_ > 0 && givenUpAt_ <= holds) {
+            givenUp_ = {};
+            givenUpAt_ = 0;
+        }
         if (changedSigns_ <= holds && !kept_.contains(0))
             changedSigns_ = 0;
         // The kept counts it carried are in the backup's file now.
@@ -661,6 +666,8 @@ void BackupPush::UploadBackupDB(bool bSys)
         if (tokens_.size() >= kMaxTokens)
             tokens_.erase(tokens_.begin());
         tokens_.push_back({NewCopyToken(), made.of, made.opened});
+        // Which counts the copy carries that the file lacks, and which were given up.
+        tellCounts(true);
         frmSDK::instance()->BackupClientSendNotice(FileStateCopyToken, BuildCopyToken(tokens_.back().token, copy));
     }
     frmSDK::instance()->BackupClientSendFile(copy, BackupFileParamText(bSys ? FileKindSysDb : FileKindMeetDb));
@@ -835,7 +842,9 @@ void BackupPush::SendKept(int32_t key, const QString& state)
     forgetOtherMeetingsChanges();
     kept_[key] = key > 0 ? state : QString();
     keptHeld_.erase(key);
+    noteKeptTimes();
     noteChange(key);
+    tellCounts(false);
     // No copy follows: the meeting file lacks it. Waiting for the backup's
     // word, it goes once that comes.
     sendState(key, key > 0 ? 2 : 1, stateToSay(key));
@@ -843,8 +852,37 @@ void BackupPush::SendKept(int32_t key, const QString& state)
 
 void BackupPush::ForgetKept(int32_t key)
 {
-    kept_.erase(key);
+    forgetOtherMeetingsChanges();
     keptHeld_.erase(key);
+    const auto it = kept_.find(key);
+    if (it == kept_.end())
+        return;
+    // Stored, the file holds the count as it went; given up, it holds what it held before.
+    bool gaveUp = false;
+    if (key > 0) {
+        TextArray a;
+        if (it->second != itemStateNow(key) && ArySplit(it->second, a) == 0 && a.dims() == 1 && a.ubound(1) == 3) {
+            givenUp_.results[key] = {a.at(1).toInt(), a.at(2), a.at(3)};
+            gaveUp = true;
+        }
+    } else {
+        // The times as they were said (memory may hold the file's again by now).
+        std::map<qint64, QString> now;
+        for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i)
+            now[gtVoteMan[size_t(i)].ry_id] = gtVoteMan[size_t(i)].ry_signTime;
+        for (const auto& [ry, time] : keptTimes_) {
+            const auto there = now.find(ry);
+            if (there == now.end() || there->second != time) {
+                givenUp_.signIns[ry] = time;
+                gaveUp = true;
+            }
+        }
+        keptTimes_.clear();
+    }
+    kept_.erase(it);
+    if (gaveUp)
+        givenUpAt_ = ++changeNo_;
+    tellCounts(false);
 }
 
 KeptReach BackupPush::ReachOfKept(int32_t key) const
@@ -880,6 +918,49 @@ void BackupPush::dataAnswered(int32_t type, bool stored)
         noteKeptHeld(d.key, d.content);
 }
 
+CountStates BackupPush::keptCounts() const
+{
+    CountStates out;
+    for (const auto& [key, state] : kept_) {
+        if (key <= 0) {
+            // The times the file does not hold as memory does.
+            std::optional<SqlStatement> ry;
+            if (gAdoConn && gAdoConn->isOpen())
+                ry = gAdoConn->prepare(QStringLiteral("Select ry_signtime From T_RY Where ry_id=?"));
+            for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i) {
+                const VoteManType& man = gtVoteMan[size_t(i)];
+                const bool stored = ry && ry->isValid() && ry->reset() && ry->bindInt(1, man.ry_id) && ry->next() &&
+                                    ry->text(0) == man.ry_signTime;
+                if (!stored)
+                    out.signIns[man.ry_id] = man.ry_signTime;
+            }
+            continue;
+        }
+        TextArray a;
+        if (ArySplit(state, a) == 0 && a.dims() == 1 && a.ubound(1) == 3)
+            out.results[key] = {a.at(1).toInt(), a.at(2), a.at(3)};
+    }
+    return out;
+}
+
+void BackupPush::noteKeptTimes()
+{
+    if (!kept_.contains(0))
+        return;
+    for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i)
+        keptTimes_[gtVoteMan[size_t(i)].ry_id] = gtVoteMan[size_t(i)].ry_signTime;
+}
+
+void BackupPush::tellCounts(bool givenUpToo)
+{
+    if (!IsMainMachine() || !BackupConnected())
+        return;
+    noteKeptTimes();
+    frmSDK::instance()->BackupClientSendNotice(FileStateKeptCounts, BuildCountStates(keptCounts()));
+    if (givenUpToo && !givenUp_.empty())
+        frmSDK::instance()->BackupClientSendNotice(FileStateGivenUp, BuildCountStates(givenUp_));
+}
+
 bool BackupPush::writeKeptInto(const QString& copy, QString* why)
 {
     forgetOtherMeetingsChanges();
@@ -896,6 +977,7 @@ bool BackupPush::writeKeptInto(const QString& copy, QString* why)
     }
     if (said.results.empty() && said.signIns.empty())
         return true;
+    noteKeptTimes();
     QStringList items;
     bool signIns = false;
     if (WriteFromMain(copy, said, &items, &signIns, why))
@@ -974,6 +1056,9 @@ void BackupPush::forgetOtherMeetingsChanges()
         changedSigns_ = 0;
         kept_.clear();
         keptHeld_.clear();
+        keptTimes_.clear();
+        givenUp_ = {};
+        givenUpAt_ = 0;
         changesOf_ = now;
     }
 }

@@ -116,6 +116,9 @@ public:
     // item's state text (BackupVoteData); the sign-in times are memory's.
     void SendKept(int32_t key, const QString& state);
     // Stored or given up: the caller sends the state the meeting file now holds.
+    // A count given up (the file holds another state) is told to the backup
+    // ahead of each meeting copy until one made since is stored there: it may
+    // hold it from a message or a copy, and holds no result of its own by it.
     void ForgetKept(int32_t key);
     // How far the count kept under key has reached the backup machine.
     KeptReach ReachOfKept(int32_t key) const;
@@ -282,6 +285,21 @@ private:
     bool writeKeptInto(const QString& copy, QString* why);
     // Each kept count this connection has not carried goes now, once the backup's word is there.
     void sayKept();
+    // The kept counts as the backup takes them (CountStates), the sign-in
+    // times as memory holds them now.
+    CountStates keptCounts() const;
+    // Tells the backup machine which counts are kept (FileStateKeptCounts)
+    // and, when any, which were given up (FileStateGivenUp): ahead of each
+    // meeting copy, and the kept ones whenever they change.
+    void tellCounts(bool givenUpToo);
+    // The sign-in times each delegate had when they were last said as kept.
+    std::map<qint64, QString> keptTimes_;
+    void noteKeptTimes();
+    // Counts given up (of the meeting changesOf_), as they went to the
+    // backup, and the change number of the last give-up: a copy holding it
+    // that the backup stored ends the telling.
+    CountStates givenUp_;
+    quint64 givenUpAt_ = 0;
     // The sign-in times (0 or less) or the current item's result; false when it waits.
     bool sendVoteData(int16_t YaNo);
     // A copy of the meeting carries what waits: made now, or after the one going out.

@@ -139,6 +139,30 @@ bool SameBytes(const QString& a, const QString& b)
     return true;
 }
 
+// A free name beside the meeting file place for a file kept in its stead:
+// "<name>.被替换-<date and time>[-n].<ext>", with no logs nor mark of that
+// name. The kept name takes its mark, its log and the copies of both on their
+// way beside it: a name too long for them is cut short (FitName).
+QString KeptNameBeside(const QString& place)
+{
+    const QFileInfo fi(place);
+    const QString middle = QStringLiteral(".被替换-") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    const int room = LongestNameIn(fi.absolutePath()) -
+                     std::max<int>(QFile::encodeName(UntoldMarkOf(QString())).size(),
+                                   QFile::encodeName(QStringLiteral("-wal.vtcopy")).size());
+    const auto keptName = [&](int n) {
+        return fi.path() + QLatin1Char('/') +
+               FitName(fi.completeBaseName(),
+                       middle + (n > 1 ? QLatin1Char('-') + QString::number(n) : QString()) + ext, room);
+    };
+    QString aside = keptName(1);
+    for (int n = 2; !NameFreeWithLogs(aside) || QFile::exists(UntoldMarkOf(aside)); ++n)
+        aside = keptName(n);
+    return aside;
+}
+
 // Keeps the meeting file that a received one is about to replace beside it
 // under a dated name (with its write-ahead log, which holds committed
 // results), as a second name of the file: it never leaves its place. Before
@@ -154,22 +178,7 @@ std::optional<QString> SetAsideReplaced(const QString& place, const QString& rec
         return QString();
     if (!QFile::exists(wal) && SameBytes(place, received))
         return QString();
-    const QString middle = QStringLiteral(".被替换-") +
-                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    // The kept name takes its mark, its log and the copies of both on their
-    // way beside it: a name too long for them is cut short (FitName).
-    const int room = LongestNameIn(fi.absolutePath()) -
-                     std::max<int>(QFile::encodeName(UntoldMarkOf(QString())).size(),
-                                   QFile::encodeName(QStringLiteral("-wal.vtcopy")).size());
-    const auto keptName = [&](int n) {
-        return fi.path() + QLatin1Char('/') +
-               FitName(fi.completeBaseName(),
-                       middle + (n > 1 ? QLatin1Char('-') + QString::number(n) : QString()) + ext, room);
-    };
-    QString aside = keptName(1);
-    for (int n = 2; !NameFreeWithLogs(aside) || QFile::exists(UntoldMarkOf(aside)); ++n)
-        aside = keptName(n);
+    const QString aside = KeptNameBeside(place);
     named(aside);
     if (!SecondName(place, aside, why))
         return std::nullopt;
@@ -216,11 +225,8 @@ struct MeetRecords {
     std::map<qint64, std::set<std::tuple<qint64, QString, QString>>> answers;     // by ya_id: ry_id, key, time
 };
 
-std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode)
+std::optional<MeetRecords> ReadRecordsFrom(SqliteDb& db)
 {
-    SqliteDb db;
-    if (!db.open(file, mode))
-        return std::nullopt;
     MeetRecords out;
     SqlStatement ya =
         db.prepare(QStringLiteral("Select ya_id, ya_state, ya_result, ya_date, ya_no From T_YA"));
@@ -239,6 +245,76 @@ std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode)
         out.answers[aj.int64(0)].emplace(aj.int64(1), aj.text(2), aj.text(3));
     if (!ya.isValid() || ya.failed() || !ry.isValid() || ry.failed() || !aj.isValid() || aj.failed())
         return std::nullopt;
+    return out;
+}
+
+std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode)
+{
+    SqliteDb db;
+    if (!db.open(file, mode))
+        return std::nullopt;
+    return ReadRecordsFrom(db);
+}
+
+// What the records `mine` hold that `theirs` lack (MeetFileHeldOnlyHere).
+HeldOnlyHere HeldOnlyIn(const std::optional<MeetRecords>& mine, const std::optional<MeetRecords>& theirs,
+                        const FromMain& fromMain, const CountStates& givenUp)
+{
+    HeldOnlyHere out;
+    if (!mine || !theirs) {
+        out.unreadable = true;
+        return out;
+    }
+    // A count the main machine's operator gave up is no result held here
+    // alone, as it went to this machine (it may hold it from a message or a copy).
+    const auto gaveUp = [&](qint64 ya, const ItemResult& r) {
+        const auto it = givenUp.results.find(ya);
+        return it != givenUp.results.end() && it->second.state == r.state && it->second.result == r.result &&
+               it->second.date == r.date;
+    };
+    // Which of two results of an item is the one to keep cannot be told from
+    // the files (a vote run again, or one run here after a takeover): any
+    // result not there as it is here counts.
+    std::set<int> items;
+    for (const auto& [ya, r] : mine->results) {
+        const auto it = theirs->results.find(ya);
+        const auto said = fromMain.results.find(ya);
+        if ((said != fromMain.results.end() && said->second == r) || gaveUp(ya, r))
+            continue;
+        if (it == theirs->results.end() || !(it->second == r)) {
+            ++out.results;
+            items.insert(mine->itemNo.at(ya));
+        }
+    }
+    for (const int no : items)
+        if (out.resultItems.size() < KeptHoldings::kMaxListed)
+            out.resultItems << no;
+    // A sign-in counts unless the other file has that delegate signed in at the same time.
+    for (const auto& [ry, time] : mine->signs) {
+        const auto said = fromMain.signIns.find(ry);
+        if (said != fromMain.signIns.end() && said->second == time)
+            continue;
+        const auto gone = givenUp.signIns.find(ry);
+        if (gone != givenUp.signIns.end() && gone->second == time)
+            continue;
+        const auto there = theirs->signs.find(ry);
+        if (there == theirs->signs.end() || there->second != time)
+            ++out.signIns;
+    }
+    // Named answers belong to the vote of the item they were given in: all of
+    // an item's count when the other file has another vote of it (or none),
+    // however many rows look alike; of the same vote, those it lacks.
+    const auto resultOf = [](const MeetRecords& m, qint64 ya) {
+        const auto it = m.results.find(ya);
+        return it == m.results.end() ? ItemResult{} : it->second;
+    };
+    for (const auto& [ya, rows] : mine->answers) {
+        const auto it = theirs->answers.find(ya);
+        const bool sameVote = resultOf(*mine, ya) == resultOf(*theirs, ya);
+        for (const auto& row : rows)
+            if (!sameVote || it == theirs->answers.end() || !it->second.count(row))
+                ++out.answers;
+    }
     return out;
 }
 
@@ -441,50 +517,14 @@ QString HeldOnlyHere::describe() const
     return parts.join(QStringLiteral("、"));
 }
 
-HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming, const FromMain& fromMain)
+HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming, const FromMain& fromMain,
+                                  const CountStates& givenUp)
 {
-    HeldOnlyHere out;
     // The held file may have results in its log; reading it as a meeting takes them in.
     const auto mine = ReadRecords(held, SqliteDb::Mode::Meeting);
     // The incoming one is read as it is, without turning it into a meeting's log mode.
     const auto theirs = ReadRecords(incoming, SqliteDb::Mode::System);
-    if (!mine || !theirs) {
-        out.unreadable = true;
-        return out;
-    }
-    // Which of two results of an item is the one to keep cannot be told from
-    // the files (a vote run again, or one run here after a takeover): any
-    // result not there as it is here counts.
-    std::set<int> items;
-    for (const auto& [ya, r] : mine->results) {
-        const auto it = theirs->results.find(ya);
-        const auto said = fromMain.results.find(ya);
-        if (said != fromMain.results.end() && said->second == r)
-            continue;
-        if (it == theirs->results.end() || !(it->second == r)) {
-            ++out.results;
-            items.insert(mine->itemNo.at(ya));
-        }
-    }
-    for (const int no : items)
-        if (out.resultItems.size() < KeptHoldings::kMaxListed)
-            out.resultItems << no;
-    // A sign-in counts unless the other file has that delegate signed in at the same time.
-    for (const auto& [ry, time] : mine->signs) {
-        const auto said = fromMain.signIns.find(ry);
-        if (said != fromMain.signIns.end() && said->second == time)
-            continue;
-        const auto there = theirs->signs.find(ry);
-        if (there == theirs->signs.end() || there->second != time)
-            ++out.signIns;
-    }
-    for (const auto& [ya, rows] : mine->answers) {
-        const auto it = theirs->answers.find(ya);
-        for (const auto& row : rows)
-            if (it == theirs->answers.end() || !it->second.count(row))
-                ++out.answers;
-    }
-    return out;
+    return HeldOnlyIn(mine, theirs, fromMain, givenUp);
 }
 
 bool PointShowItemAt(int no, const QString& place, bool* failed)
@@ -573,12 +613,36 @@ BackupReceiver* BackupReceiver::attach(SocketServer* server)
         connect(server, &SocketServer::ReceiveCmd, gReceiver.data(), &BackupReceiver::ReceiveCmd);
         connect(server, &SocketServer::ReceiveFile, gReceiver.data(), &BackupReceiver::ReceiveFile);
         connect(server, &SocketServer::ConnectState, gReceiver.data(), &BackupReceiver::onConnectState);
+        connect(server, &SocketServer::TurnedAway, gReceiver.data(), &BackupReceiver::onTurnedAway);
     }
+    // What the main machine says holds for the one meeting this machine has
+    // open: a second main machine (another program folder at the same
+    // address) would have it written into the first one's meeting.
+    server->SetOneClient({CmdModeFile, 1, FileStateTurnedAway, FileStateOtherTurnedAway});
     return gReceiver;
+}
+
+void BackupReceiver::onTurnedAway(const QString& ClientIP)
+{
+    // Said once while one main machine stays linked; the others are counted.
+    if (turnedAway_++ > 0)
+        return;
+    const QString line = QStringLiteral("拒绝主控机 %1 的连接：本机已与一台主控机连接，同时只接一台主控机"
+                                        "（另一个程序目录中的主控机程序，或主控机重新启动前的连接）")
+                             .arg(Printable(ClientIP));
+    Log(line);
+    ShowErr(QStringLiteral("BackupReceiver"), line, false, true);
 }
 
 void BackupReceiver::onConnectState(const QString&, int)
 {
+    if (turnedAway_ > 1) {
+        const QString line =
+            QStringLiteral("另有 %1 次主控机的连接因本机已与一台主控机连接而被拒绝").arg(turnedAway_ - 1);
+        Log(line);
+        ShowErr(QStringLiteral("BackupReceiver"), line, false, true);
+    }
+    turnedAway_ = 0;
     // What the main machine said belongs to its connection: the next one
     // starts with a whole push of the meeting as it then stands, and its word
     // of which meeting is open here is given anew.
@@ -586,18 +650,42 @@ void BackupReceiver::onConnectState(const QString&, int)
     mainMeetingPlace_.clear();
     mainsWord_ = false;
     offeredTokens_.clear();
+    saidKept_ = {};
+    givenUp_ = {};
 }
 
 bool BackupReceiver::holdsCopy() const
 {
+    // The token was given for the file opened then: another file put at its
+    // place since (written elsewhere and renamed over it) is no copy of it.
     return held_ && held_->opened == MeetingsOpened() && !sPath.isEmpty() && FilePlace(sPath) == held_->place &&
-           gAdoConn && gAdoConn->isOpen();
+           gAdoConn && gAdoConn->isOpen() && !gAdoConn->fileMoved();
 }
 
 void BackupReceiver::ForgetHeldCopy()
 {
     held_.reset();
     mainsWord_ = false;
+}
+
+CountStates BackupReceiver::KeptCountsInOpenFile() const
+{
+    CountStates out;
+    if (!keptRecord_ || keptRecord_->opened != MeetingsOpened() || sPath.isEmpty() ||
+        FilePlace(sPath) != keptRecord_->place || !gAdoConn || !gAdoConn->isOpen() || gAdoConn->fileMoved())
+        return out;
+    SqlStatement ya = gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
+    for (const auto& [id, r] : keptRecord_->counts.results) {
+        if (ya.isValid() && ya.reset() && ya.bindInt(1, id) && ya.next() &&
+            CountStates::Result{int(ya.int64(0)), ya.text(1), ya.text(2)} == r)
+            out.results[id] = r;
+    }
+    SqlStatement ry = gAdoConn->prepare(QStringLiteral("Select ry_signtime From T_RY Where ry_id=?"));
+    for (const auto& [id, time] : keptRecord_->counts.signIns) {
+        if (!time.isEmpty() && ry.isValid() && ry.reset() && ry.bindInt(1, id) && ry.next() && ry.text(0) == time)
+            out.signIns[id] = time;
+    }
+    return out;
 }
 
 void BackupReceiver::openReceived(const QString& offeredPath, const QString& place)
@@ -611,6 +699,8 @@ void BackupReceiver::openReceived(const QString& offeredPath, const QString& pla
         return;
     held_ = HeldCopy{offeredTokens_.value(offeredPath), FilePlace(place), MeetingsOpened()};
     mainsWord_ = true;
+    // The kept counts said ahead of the copy are in it.
+    keptRecord_ = KeptRecord{held_->place, held_->opened, saidKept_};
     PointShowItemsAtOwnCopies();
 }
 
@@ -823,6 +913,16 @@ void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdTyp
                 mainsWord_ = true;
         } else if (CmdState == FileStateKeptTold) {
             keptTold(CmdContent);
+        } else if (CmdState == FileStateKeptCounts) {
+            if (const auto counts = ParseCountStates(CmdContent)) {
+                saidKept_ = *counts;
+                // Of the copy open here, when the main machine said it is its meeting.
+                if (mainsWord_ && holdsCopy())
+                    keptRecord_ = KeptRecord{held_->place, held_->opened, *counts};
+            }
+        } else if (CmdState == FileStateGivenUp) {
+            if (const auto counts = ParseCountStates(CmdContent))
+                givenUp_ = *counts;
         }
         break;
     case CmdModeNetCmd:
@@ -987,19 +1087,47 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     }
     const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
     const FromMain fromMain = fromMainFor(place);
-    if (isOpen)
+    // The file open here may no longer be the one at its place (another was
+    // written elsewhere and renamed over it, or it was deleted): the logs
+    // beside the place are then the open file's, never the one's there. The
+    // open file is copied from its connection under a name of its own before
+    // it is closed, its logs go with it, and the file at the place is judged
+    // as it lies, without them. The copy stays, as a kept file, when it holds
+    // something the received one lacks or the received one does not take its place.
+    QString keptOpen;
+    HeldOnlyHere heldOpen;
+    const bool openMoved = isOpen && gAdoConn && gAdoConn->isOpen() && gAdoConn->fileMoved();
+    if (openMoved) {
+        const auto theirs = ReadRecords(received, SqliteDb::Mode::System);
+        heldOpen = HeldOnlyIn(ReadRecordsFrom(*gAdoConn), theirs, fromMain, givenUp_);
+        if (heldOpen.any() && (!fromMain.results.empty() || !fromMain.signIns.empty()))
+            heldOpen = HeldOnlyIn(ReadRecordsFrom(*gAdoConn), theirs, {}, givenUp_);
+        keptOpen = KeptNameBeside(place);
+        MarkUntold(keptOpen, place, heldOpen);
+        if (!gAdoConn->backupTo(keptOpen)) {
+            const QString error = gAdoConn->error();
+            QFile::remove(UntoldMarkOf(keptOpen));
+            return refuse(QStringLiteral("无法替换会议文件"),
+                          QStringLiteral("本机打开的会议文件已被其他文件替换或删除，无法保留它的内容：") + error);
+        }
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
+        for (const char* log : {"-wal", "-shm"})
+            QFile::remove(place + QLatin1String(log));
+    } else if (isOpen) {
+        CloseADOConn(QStringLiteral("DoRecvSendFile"));
+    }
     // What the received file replaces may hold results stored here (after a
     // takeover): then it is kept, never overwritten. A file holding nothing the
-    // received one lacks, beyond what the main machine said since, is simply replaced.
+    // received one lacks, beyond what the main machine said since and counts
+    // its operator gave up, is simply replaced.
     HeldOnlyHere held;
     if (QFileInfo::exists(place))
-        held = MeetFileHeldOnlyHere(place, received, fromMain);
+        held = MeetFileHeldOnlyHere(place, received, fromMain, givenUp_);
     const bool keep = held.any() || QFile::exists(place + QStringLiteral("-wal"));
     // A file kept is described whole: all it holds that the received one
     // lacks, also what the main machine said of since (it may hold more of it).
     if (keep && (!fromMain.results.empty() || !fromMain.signIns.empty()))
-        held = MeetFileHeldOnlyHere(place, received);
+        held = MeetFileHeldOnlyHere(place, received, {}, givenUp_);
     // Marked as not yet told before its kept name exists, so that a stop at
     // any later step leads to telling it at the next start and connection.
     QString named;
@@ -1061,13 +1189,35 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             return refuse(refused, swapped);
         return refuse(QStringLiteral("无法替换会议文件"), why);
     }
+    // The open file's copy goes when it holds nothing the file in place
+    // lacks; else it is told now when it is the one kept, and beside another
+    // one its mark has it told at the next connection.
+    QString keptName = *aside;
+    if (openMoved) {
+        QString line = QStringLiteral("本机打开的会议文件 %1 已被其他文件替换或删除").arg(QFileInfo(place).fileName());
+        if (!heldOpen.any()) {
+            QFile::remove(keptOpen);
+            QFile::remove(UntoldMarkOf(keptOpen));
+            line += QStringLiteral("，它没有收到的文件没有的内容");
+        } else if (keptName.isEmpty()) {
+            keptName = keptOpen;
+            held = heldOpen;
+            line += QStringLiteral("，它的内容保留为 ") + QFileInfo(keptOpen).fileName();
+        } else {
+            line += QStringLiteral("，它的内容保留为 ") + QFileInfo(keptOpen).fileName() +
+                    QStringLiteral("：它有收到的文件没有的") + heldOpen.describe() +
+                    QStringLiteral("；主控机下次连接时告知");
+        }
+        Log(line);
+        ShowErr(QStringLiteral("DoRecvSendFile"), line, false, true);
+    }
     for (const QString& item : items)
         Log(QStringLiteral("收到的会议文件早于主控机发来的结果，已重新写入 (议程") + item +
             QStringLiteral(")"));
     if (signIns)
         Log(QStringLiteral("收到的会议文件早于主控机发来的签到数据，已重新写入"));
-    if (!aside->isEmpty()) {
-        *kept = QFileInfo(*aside).fileName();
+    if (!keptName.isEmpty()) {
+        *kept = QFileInfo(keptName).fileName();
         *heldOut = held;
         const QString what = held.any() ? QStringLiteral("：它有收到的文件没有的") + held.describe() : QString();
         Log(QStringLiteral("原会议文件已保留为 ") + *kept + what);

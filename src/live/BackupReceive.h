@@ -72,9 +72,11 @@ struct HeldOnlyHere : KeptHoldings {
     QString describe() const;
 };
 // What the meeting file `held` holds that `incoming` lacks, leaving out a
-// result or a sign-in that `held` holds as the main machine said it.
-HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming,
-                                  const FromMain& fromMain = {});
+// result or a sign-in that `held` holds as the main machine said it, or as a
+// count its operator gave up. Named answers count by the vote they belong
+// to: all of an item's when `incoming` has another result of it.
+HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming, const FromMain& fromMain = {},
+                                  const CountStates& givenUp = {});
 
 // A meeting file kept beside the one that replaced it and not yet told to the
 // main machine carries a mark beside it, "<kept name>.未告知", written before
@@ -116,6 +118,11 @@ public:
     // The file open here may no longer be the copy the main machine sent (a
     // takeover, the backup left): its token is forgotten.
     void ForgetHeldCopy();
+    // Of the counts the main machine said it kept for the copy open here
+    // (FileStateKeptCounts: refused by its file, never stored there), those
+    // the open file holds as they were said; none when the file open is not
+    // that copy. Asked at a takeover, also once the main machine is gone.
+    CountStates KeptCountsInOpenFile() const;
     // The kept meeting files not yet told to the main machine, each as its
     // name and what it holds, said in the window and the log; marks left by a
     // replacement that never happened go. Once a run, when the window opens.
@@ -159,6 +166,9 @@ private:
     // What was said belongs to the main machine's push; the next starts afresh.
     void forgetSaid();
     void onConnectState(const QString& ClientIP, int ConnState);
+    // A second main machine was turned away while one is linked: said once a connection.
+    void onTurnedAway(const QString& ClientIP);
+    int turnedAway_ = 0;
     // Why the meeting open here cannot be told to be the main machine's (its
     // sign-in times and results would change another meeting); empty when the
     // main machine's word on this connection says it is.
@@ -166,7 +176,8 @@ private:
     // The copy of the main machine's meeting that is open here, as received
     // (or found present) from the link in this run, with the token the main
     // machine gave it (empty when it gave none); kept while that very file
-    // stays open: no meeting opened here since, no takeover, not left.
+    // stays open and at its place: no meeting opened here since, no takeover,
+    // not left, no other file put in its place.
     struct HeldCopy {
         QString token;
         QString place;
@@ -181,6 +192,19 @@ private:
     bool mainsWord_ = false;
     // The tokens the main machine gave its copies on this connection, by offered path.
     QHash<QString, QString> offeredTokens_;
+    // What the main machine said last on this connection of the counts it
+    // keeps, and of the counts its operator gave up.
+    CountStates saidKept_;
+    CountStates givenUp_;
+    // The counts kept on the main machine that the copy opened here carries
+    // (said ahead of it, or since with the main machine's word): of the
+    // meeting file opened at `opened` at that place. Kept when the link goes.
+    struct KeptRecord {
+        QString place;
+        quint64 opened = 0;
+        CountStates counts;
+    };
+    std::optional<KeptRecord> keptRecord_;
     static constexpr int kMaxOfferedTokens = 16;
     // The kept files not yet told, each as "name*holdings"; stale marks go.
     QStringList untoldKept(bool sayHere);

@@ -9,6 +9,8 @@
 #include "core/widgets/mdlForm.h"
 #include "core/widgets/OpenBox.h"
 #include "data/mdlAgendaItem.h"
+#include "data/mdlDb.h"
+#include "data/mdlDbPrivate.h"
 #include "links/ScreenReceivers.h"
 #include "links/frmSDK.h"
 #include "links/net/BaseLinkSettings.h"
@@ -219,24 +221,55 @@ void frmRecvFile::cmdControl_Click()
 
 void frmRecvFile::TellResultsWithoutAnswers()
 {
+    // Counts the main machine kept when it stopped (its file refused them,
+    // the question stood) reached this machine, but never its own file: they
+    // have no named answers anywhere.
+    const BackupReceiver* receiver = BackupReceiver::current();
+    const CountStates kept = receiver ? receiver->KeptCountsInOpenFile() : CountStates{};
+    QStringList keptNames;
+    bool keptNamed = false;
+    if (!kept.results.empty() && gAdoConn && gAdoConn->isOpen()) {
+        SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ya_id, ya_no, ya_name, ya_rule From T_YA Order By ya_no"));
+        while (st.isValid() && st.next())
+            if (kept.results.count(st.int64(0))) {
+                keptNames << QStringLiteral("议程 %1 %2").arg(st.int64(1)).arg(st.text(2));
+                keptNamed = keptNamed || st.int64(3) == 1;
+            }
+    }
+    if (!kept.signIns.empty())
+        keptNames << QStringLiteral("签到（%1 人）").arg(kept.signIns.size());
     // The result comes at once, the named answers only with the meeting file
     // that follows it: a main machine that stopped in between left them behind.
-    const std::vector<ResultWithoutAnswers> items = NamedResultsWithoutAnswers();
-    if (items.empty())
-        return;
-    QStringList names;
-    for (const ResultWithoutAnswers& i : items)
-        names << QStringLiteral("议程 %1 %2").arg(i.ya_no).arg(i.ya_name);
-    const QString what =
-        QStringLiteral("以下记名议程在本机有表决结果，但没有每位代表的记名表决（原主控机未及传来）：");
-    const QString line = what + names.join(QStringLiteral("、"));
-    AddRecord(line);
-    ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), line, false, true);
-    MsgBox(what + QLatin1Char('\n') + names.join(QLatin1Char('\n')) +
-               QStringLiteral("\n\n这些议程每位代表的表决只在原主控机的会议文件中，请保留该文件。"
-                              "原主控机作为备份机接入本机时，它的会议文件若有本机没有的记名表决，"
-                              "会保留在它的 SysRes/MeetFile 文件夹中（…被替换-….QMF），并在本机告知。"),
-           vbExclamation, QStringLiteral("提示"));
+    std::vector<ResultWithoutAnswers> items = NamedResultsWithoutAnswers();
+    std::erase_if(items, [&](const ResultWithoutAnswers& i) { return kept.results.count(i.ya_id) > 0; });
+    QStringList boxes;
+    if (!keptNames.isEmpty()) {
+        const QString what = QStringLiteral("以下结果原主控机未能存入其会议文件，原主控机停止时只保留在它的内存中：");
+        const QString line = what + keptNames.join(QStringLiteral("、"));
+        AddRecord(line);
+        ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), line, false, true);
+        boxes << what + QLatin1Char('\n') + keptNames.join(QLatin1Char('\n')) +
+                     QStringLiteral("\n\n这些结果从未存入原主控机的会议文件") +
+                     (keptNamed ? QStringLiteral("，每位代表的记名表决也没有存入任何文件：本机只有表决结果")
+                                : QString()) +
+                     QStringLiteral("。");
+    }
+    if (!items.empty()) {
+        QStringList names;
+        for (const ResultWithoutAnswers& i : items)
+            names << QStringLiteral("议程 %1 %2").arg(i.ya_no).arg(i.ya_name);
+        const QString what =
+            QStringLiteral("以下记名议程在本机有表决结果，但没有每位代表的记名表决（原主控机未及传来）：");
+        const QString line = what + names.join(QStringLiteral("、"));
+        AddRecord(line);
+        ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), line, false, true);
+        boxes << what + QLatin1Char('\n') + names.join(QLatin1Char('\n')) +
+                     QStringLiteral("\n\n这些议程每位代表的表决只在原主控机的会议文件中，请保留该文件。"
+                                    "原主控机作为备份机接入本机时，它的会议文件若有本机没有的记名表决，"
+                                    "会保留在它的 SysRes/MeetFile 文件夹中（…被替换-….QMF），并在本机告知。");
+    }
+    if (!boxes.isEmpty())
+        MsgBox(boxes.join(QStringLiteral("\n\n")), vbExclamation, QStringLiteral("提示"));
 }
 
 void frmRecvFile::TakeOverBase(frmSDK* host)

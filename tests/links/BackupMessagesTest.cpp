@@ -265,6 +265,44 @@ TEST(BackupMessagesTest, TokensAndKeptFilesToldLaterAreTakenOnlyInTheirForm)
         EXPECT_FALSE(ParseKeptEarlier(bad + QStringLiteral("*results=0:;signins=0;answers=0"))) << bad.toStdString();
 }
 
+// The counts a main machine keeps or gave up travel as groups of five texts
+// and are taken back exactly; anything but that form is no list at all.
+TEST(BackupMessagesTest, CountsKeptOrGivenUpAreTakenOnlyInTheirForm)
+{
+    CountStates c;
+    c.results[4] = {3, QStringLiteral("||100||0/35/32/33||应到人数:100。|*>"), QStringLiteral("2026-12-12  09:00:00")};
+    c.results[7] = {0, QString(), QString()};
+    c.signIns[12] = QStringLiteral("2026-12-12  08:30:00");
+    c.signIns[13] = QString();
+    const auto back = ParseCountStates(BuildCountStates(c));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, c);
+    EXPECT_EQ(BuildCountStates(CountStates{}), QString());
+    const auto none = ParseCountStates(QString());
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+
+    const auto group = [](const QStringList& v) { return AryJoin(TextArray(v)); };
+    const QString date = QStringLiteral("2026-12-12  09:00:00");
+    const QString bad[] = {
+        group({"r", "4", "3", "x"}),                       // not groups of five
+        group({"q", "4", "3", "x", date}),                  // another kind
+        group({"r", "0", "3", "x", date}),                  // no item has id 0
+        group({"r", "-4", "3", "x", date}),
+        group({"r", "04", "3", "x", date}),
+        group({"r", "99999999999", "3", "x", date}),        // past 32 bits
+        group({"r", "4", "4", "x", date}),                  // no such state
+        group({"r", "4", "3", "x", "2026-12-12 09:00:00"}), // not the stored form of a date
+        group({"r", "4", "3", "x", date + "\n"}),
+        group({"r", "4", "3", QString(4001, QLatin1Char('x')), date}),
+        group({"s", "12", "yesterday", "", ""}),
+        group({"s", "12", date, "x", ""}),
+        QStringLiteral("not an array"),
+    };
+    for (const QString& text : bad)
+        EXPECT_FALSE(ParseCountStates(text)) << text.left(80).toStdString();
+}
+
 // What the kept file holds is said only as far as the meeting can hold it:
 // items it has, at most one sign-in per delegate and one named answer per
 // delegate and item.

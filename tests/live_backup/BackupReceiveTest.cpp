@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
 #include <optional>
 #include <poll.h>
 #include <sqlite3.h>
@@ -834,6 +835,77 @@ TEST_F(BackupReceiveTest, OnlyTheConfiguredMainMachineWithTheSecretGetsIn)
     }
 }
 
+// A second main machine at the allowed address (another program folder on
+// the same PC, with the same link key) while one is linked: the backup takes
+// nothing it sends, tells it why before its connection ends, tells the one
+// linked that it was tried, and says it in its window and log once however
+// often it tries. Once the first is gone, the second is taken.
+TEST_F(BackupReceiveTest, ASecondMainMachineIsTurnedAwayWhileOneIsLinked)
+{
+    PeerIsBackupMachine();
+    QSignalSpy linked(peer.get(), &SocketServer::ConnectState);
+    const auto dial = [&](SocketClient& c) {
+        c.SetHost("127.0.0.1");
+        c.SetPort(gSysPar.LocalPort);
+        c.SetLinkSecret(BackupKey());
+        c.Connect();
+    };
+    const auto said = [](const QSignalSpy& cmds, int state) {
+        QStringList out;
+        for (const QList<QVariant>& r : cmds)
+            if (r[0].toInt() == CmdModeFile && r[2].toInt() == state)
+                out << r[3].toString();
+        return out;
+    };
+    SocketClient first;
+    QSignalSpy firstState(&first, &SocketClient::ConnectState), firstCmds(&first, &SocketClient::ReceiveCmd);
+    dial(first);
+    ASSERT_TRUE(WaitUntil([&] { return firstState.size() == 1; }));
+    ASSERT_EQ(firstState[0][0].toInt(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return linked.size() == 1; }));
+
+    gSysPar.BaseIP = QStringLiteral("10.0.0.9");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        SocketClient second;
+        QSignalSpy state(&second, &SocketClient::ConnectState), cmds(&second, &SocketClient::ReceiveCmd);
+        dial(second);
+        ASSERT_TRUE(WaitUntil([&] { return !state.isEmpty(); }));
+        // Its settings, sent as soon as it is in, are taken by nobody.
+        if (state[0][0].toInt() == 1)
+            second.SendCmd(CmdModeSysSet, 0, 0, ArrayText(GoodSettings()));
+        ASSERT_TRUE(WaitUntil([&] { return !said(cmds, FileStateTurnedAway).isEmpty(); }));
+        EXPECT_EQ(said(cmds, FileStateTurnedAway), QStringList{QStringLiteral("127.0.0.1")});
+        // The backup ends the connection once it has had time to read why.
+        ASSERT_TRUE(WaitUntil([&] { return state.size() == 2; }));
+        EXPECT_EQ(state[1][0].toInt(), 0);
+        EXPECT_EQ(cmds.size(), 1);
+        EXPECT_EQ(said(firstCmds, FileStateOtherTurnedAway).size(), attempt);
+    }
+    EXPECT_EQ(gSysPar.BaseIP, QStringLiteral("10.0.0.9"));
+    // The backup saw one main machine all along; the first one's link stayed.
+    EXPECT_EQ(linked.size(), 1);
+    EXPECT_EQ(firstState.size(), 1);
+    EXPECT_TRUE(first.Connected());
+    EXPECT_EQ(log.filter(QStringLiteral("拒绝主控机 127.0.0.1 的连接：本机已与一台主控机连接")).size(), 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(gSysPath.ErrLog)).count(QStringLiteral("拒绝主控机 127.0.0.1 的连接")), 1);
+
+    // The first one gone, the other turned away is counted, and the next is taken.
+    first.Close();
+    ASSERT_TRUE(WaitUntil([&] { return linked.size() == 2; }));
+    EXPECT_TRUE(log.contains(QStringLiteral("另有 1 次主控机的连接因本机已与一台主控机连接而被拒绝")))
+        << log.join('\n').toStdString();
+    SocketClient third;
+    QSignalSpy state(&third, &SocketClient::ConnectState), cmds(&third, &SocketClient::ReceiveCmd);
+    dial(third);
+    ASSERT_TRUE(WaitUntil([&] { return linked.size() == 3 && third.Connected(); }));
+    third.SendCmd(CmdModeSysSet, 0, 0, ArrayText(GoodSettings()));
+    ASSERT_TRUE(WaitUntil([&] { return gSysPar.BaseIP == QStringLiteral("192.168.1.20"); }));
+    EXPECT_TRUE(said(cmds, FileStateTurnedAway).isEmpty());
+    third.Close();
+}
+
 QStringList ShowPaths()
 {
     QStringList out;
@@ -1225,6 +1297,186 @@ TEST_F(BackupReceiveTest, PhotosOfEveryNameTheFolderTakesAreReceived)
     EXPECT_EQ(QDir(gSysPath.Photo).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// A count the main machine kept and its operator gave up while the backup
+// was away: the backup holds it (from a message, or a copy that carried it),
+// the next copy lacks it. Told ahead of that copy as given up, it is no
+// result the backup holds alone: nothing is kept aside and the main machine
+// hears nothing of it. Only the count as it went is left out.
+TEST_F(BackupReceiveTest, ACountGivenUpOnTheMainMachineIsNoResultTheBackupHoldsAlone)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
+    const int32_t id = Item(QStringLiteral("预算"), 4);
+    const QString date = QStringLiteral("2026-12-12  09:00:00");
+    const QString signedAt = QStringLiteral("2026-12-12  08:30:00");
+    CountStates vote, signIns, anotherDate;
+    vote.results[id] = {2, QStringLiteral("2|0|0"), date};
+    anotherDate.results[id] = {2, QStringLiteral("2|0|0"), QStringLiteral("2026-12-12  09:00:01")};
+    for (const VoteManType& m : std::vector<VoteManType>(gtVoteMan.begin() + 1, gtVoteMan.end()))
+        signIns.signIns[m.ry_id] = signedAt;
+    struct Case {
+        const char* name;
+        bool signIn;
+        std::optional<CountStates> told;
+        bool kept;
+        QString holds;
+    };
+    const Case cases[] = {
+        {"a vote, told as given up", false, vote, false, QString()},
+        {"a vote, not told", false, std::nullopt, true, QStringLiteral("results=1:4;signins=0;answers=0")},
+        {"another count given up", false, anotherDate, true, QStringLiteral("results=1:4;signins=0;answers=0")},
+        {"sign-ins, told as given up", true, signIns, false, QString()},
+        {"sign-ins, not told", true, std::nullopt, true, QStringLiteral("results=0:;signins=2;answers=0")},
+    };
+    QTemporaryDir src;
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The backup's file holds the count as the main machine said it.
+        ASSERT_GE(gAdoConn->execute(c.signIn ? QStringLiteral("Update T_RY Set ry_signtime=?")
+                                             : QStringLiteral("Update T_YA Set ya_state=2, ya_result='2|0|0', "
+                                                              "ya_date=? Where ya_id=?"),
+                                    c.signIn ? QVariantList{signedAt} : QVariantList{date, id}),
+                  1);
+        QDir().mkpath(src.filePath(QString::number(++round)));
+        const QString mains = MeetingCopy(
+            src.filePath(QString::number(round) + QStringLiteral("/测试会议.QMF")),
+            {QStringLiteral("Update T_YA Set ya_state=0, ya_result='', ya_date=''"),
+             QStringLiteral("Update T_RY Set ry_signtime=''")},
+            QDateTime(QDate(2020, 1, 1), QTime(8, round)));
+        QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+        log.clear();
+        if (c.told)
+            h->BackupClientSendNotice(FileStateGivenUp, BuildCountStates(*c.told));
+        h->BackupClientSendFile(mains, "1");
+        ASSERT_TRUE(WaitUntil([&] {
+            return std::any_of(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+                return r[2].toInt() == FileStateStored && r[3].toString() == mains;
+            });
+        }));
+        QStringList said;
+        for (const QList<QVariant>& r : replies)
+            if (r[2].toInt() == FileStateKeptHolds)
+                said << r[3].toString();
+        const QStringList kept = QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*.QMF")}, QDir::Files);
+        EXPECT_EQ(kept.size(), c.kept ? 1 : 0) << kept.join(' ').toStdString();
+        EXPECT_EQ(said, c.kept ? QStringList{c.holds} : QStringList{});
+        EXPECT_EQ(log.filter(QStringLiteral("保留")).isEmpty(), !c.kept) << log.join('\n').toStdString();
+        // The received file is the meeting, without the count.
+        EXPECT_EQ(Rows(meeting_, "Select Count(*) From T_RY Where ry_signtime<>''"), QStringList{"0"});
+        EXPECT_EQ(Rows(meeting_, "Select ya_state From T_YA"), QStringList{"0"});
+        for (const QString& k : QDir(gSysPath.MeetFile).entryList({QStringLiteral("*.被替换-*")}, QDir::Files))
+            QFile::remove(gSysPath.MeetFile + k);
+        // What was said belongs to its connection: the next one starts afresh.
+        h->CloseBackupClient();
+        ASSERT_TRUE(WaitUntil([&] { return !h->sckBackupClient()->Connected(); }));
+        ASSERT_NO_FATAL_FAILURE(ConnectMain(false));
+        LoadVoteMan();
+    }
+}
+
+// Another file put at the place of the meeting file open here (written
+// elsewhere and renamed over it, as a copy tool does) while the link runs:
+// the logs beside the place are the open file's. At the next copy the file
+// at the place is judged and kept as it lies, sound, without them; what the
+// open file held is kept under a name of its own; neither has the other's log.
+TEST_F(BackupReceiveTest, AMeetingFileReplacedOnDiskIsKeptWithoutTheLogsOfTheOneOpen)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    const QDateTime when(QDate(2020, 1, 1), QTime(8, 0));
+    // Stored here (after a takeover), in the log of the open file.
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result) Values(1, ?, 2, '3|0|0')",
+                                {QStringLiteral("接管后表决")}),
+              1);
+    ASSERT_GT(QFileInfo(meeting_ + "-wal").size(), 0);
+    // Another meeting file written beside it and renamed over it.
+    const QString tool = MeetingCopy(src.filePath(QStringLiteral("tool.QMF")),
+                                     {QStringLiteral("Delete From T_YA"),
+                                      QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result) "
+                                                     "Values(7, '拷来的', 2, '7|0|0')")},
+                                     when);
+    ASSERT_EQ(::rename(QFile::encodeName(tool).constData(), QFile::encodeName(meeting_).constData()), 0);
+    ASSERT_TRUE(gAdoConn->fileMoved());
+    // The main machine's meeting holds neither result.
+    const QString mains = MeetingCopy(src.filePath(QStringLiteral("测试会议.QMF")), {QStringLiteral("Delete From T_YA")},
+                                      when.addSecs(60));
+
+    h->BackupClientSendFile(mains, "1");
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::any_of(replies.begin(), replies.end(),
+                           [&](const QList<QVariant>& r) { return r[3].toString() == mains; });
+    }));
+    const QStringList kept = QDir(gSysPath.MeetFile).entryList({QStringLiteral("测试会议.被替换-*")}, QDir::Files);
+    ASSERT_EQ(kept.filter(QRegularExpression(QStringLiteral("\\.QMF$"))).size(), 2) << kept.join(' ').toStdString();
+    ASSERT_GE(replies.size(), 3);
+    // The file found at the place, told now: readable, what it holds said.
+    EXPECT_EQ(replies[0][2].toInt(), int(FileStateKeptHolds));
+    EXPECT_EQ(replies[0][3].toString(), QStringLiteral("results=1:7;signins=0;answers=0"));
+    EXPECT_EQ(replies[1][2].toInt(), int(FileStateKept));
+    const QString atPlace = gSysPath.MeetFile + replies[1][3].toString();
+    EXPECT_FALSE(QFile::exists(atPlace + "-wal"));
+    EXPECT_EQ(Rows(atPlace, "Select ya_no || ' ' || ya_result From T_YA"), QStringList{QStringLiteral("7 7|0|0")});
+    EXPECT_EQ(Rows(atPlace, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    // The open file's own, with its log's result, told at the next connection.
+    QStringList others = kept.filter(QRegularExpression(QStringLiteral("\\.QMF$")));
+    others.removeAll(replies[1][3].toString());
+    ASSERT_EQ(others.size(), 1) << kept.join(' ').toStdString();
+    const QString opened = gSysPath.MeetFile + others[0];
+    EXPECT_TRUE(QFile::exists(UntoldMarkOf(opened)));
+    EXPECT_EQ(Rows(opened, "Select ya_no || ' ' || ya_result From T_YA"), QStringList{QStringLiteral("1 3|0|0")});
+    EXPECT_TRUE(log.contains(QStringLiteral("本机打开的会议文件 测试会议.QMF 已被其他文件替换或删除，它的内容保留为 ") +
+                             others[0] + QStringLiteral("：它有收到的文件没有的1 项结果（议程 1）；主控机下次连接时告知")))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains(QStringLiteral("无法读取"))) << log.join('\n').toStdString();
+    // The received file is the meeting now.
+    EXPECT_EQ(Rows(meeting_, "Select Count(*) From T_YA"), QStringList{QStringLiteral("0")});
+    EXPECT_FALSE(gAdoConn->fileMoved());
+}
+
+// The token of the copy open here names that very file: another file renamed
+// over its place is no copy the main machine gave it for, and what it says
+// of its meeting waits for its file.
+TEST_F(BackupReceiveTest, AHeldTokenBelongsToTheFileItWasGivenFor)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    const QString token = NewCopyToken();
+    ASSERT_NO_FATAL_FAILURE(BackupStoresThisMeeting(token));
+    const int32_t id = Item(QStringLiteral("议案"), 1);
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    const auto heldToken = [&] {
+        replies.clear();
+        h->BackupClientSendSysSet();
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::any_of(replies.begin(), replies.end(),
+                               [](const QList<QVariant>& r) { return r[0].toInt() == CmdModeSysSet; });
+        }));
+        for (const QList<QVariant>& r : replies)
+            if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateHeldToken)
+                return r[3].toString();
+        return QStringLiteral("<none>");
+    };
+    EXPECT_EQ(heldToken(), token);
+
+    QTemporaryDir src;
+    const QString other = MeetingCopy(src.filePath(QStringLiteral("other.QMF")), {},
+                                      QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(meeting_).constData()), 0);
+    EXPECT_EQ(heldToken(), QString());
+    // A result said for the meeting is not written into the file open, which is no longer at its place.
+    replies.clear();
+    h->BackupClientSendNetCmd(2, 2, BuildBackupVoteData(QString::number(id), "2", "1|0|0", "2026-12-12  09:00:00"));
+    ASSERT_TRUE(WaitUntil([&] { return !replies.isEmpty(); }));
+    EXPECT_EQ(replies[0][2].toInt(), CmdStateNotStored);
+}
+
 // The main machine copies its meeting afresh for every push; a copy made
 // within a second of the last, of the same size, holds what was voted in that
 // second and must not pass for the copy already here.
@@ -1279,6 +1531,11 @@ TEST_F(BackupReceiveTest, OnlyResultsSignInsAndAnswersTheIncomingFileLacksCount)
         return QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Values(1, 1, '%1', '%2')")
             .arg(QLatin1String(key), QLatin1String(time));
     };
+    const QString man2 = QStringLiteral("Insert Into T_RY(ry_id, ry_no, ry_name) Values(2, '2', '乙')");
+    auto answer2 = [](const char* key, const char* time) {
+        return QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Values(1, 2, '%1', '%2')")
+            .arg(QLatin1String(key), QLatin1String(time));
+    };
     const char* const t1 = "2026-12-12  09:00:00";
     const char* const t2 = "2026-12-12  10:00:00";
     struct Case {
@@ -1307,6 +1564,15 @@ TEST_F(BackupReceiveTest, OnlyResultsSignInsAndAnswersTheIncomingFileLacksCount)
          {item, man, voted("1|0|0", t1), answer("1", t1)},
          {item, man, voted("0|1|0", t2), answer("2", t2)},
          1, 0, 1},
+        // Each answer belongs to its vote: one that looks like a row of another vote is no row of this one.
+        {"named answers of another vote, some alike row by row",
+         {item, man, man2, voted("2|0|0", t1), answer("1", t1), answer2("1", t1)},
+         {item, man, man2, voted("1|1|0", t2), answer("1", t1), answer2("2", t2)},
+         1, 0, 2},
+        {"named answers of the same vote, some missing",
+         {item, man, man2, voted("2|0|0", t1), answer("1", t1), answer2("1", t1)},
+         {item, man, man2, voted("2|0|0", t1), answer("1", t1)},
+         0, 0, 1},
         {"everything held is there too",
          {item, man, voted("1|0|0", t1), answer("1", t1), signedIn(t1)},
          {item, man, voted("1|0|0", t1), answer("1", t1), signedIn(t1),

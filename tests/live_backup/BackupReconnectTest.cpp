@@ -163,6 +163,58 @@ TEST_F(BackupReconnectTest, ABackupWithAnotherLinkKeyIsNamedOnTheMainMachineUnti
     })) << LogText().toStdString();
 }
 
+// A backup linked to another main machine (another program folder at the
+// same address) turns this one away: the caption and the log say so, once
+// however often it is tried again, and the link is taken once the other has gone.
+TEST_F(BackupReconnectTest, ABackupLinkedToAnotherMainMachineIsNamedAndTakenOnceItIsFree)
+{
+    PeerIsBackupMachine();
+    SocketClient other;
+    other.SetHost(QStringLiteral("127.0.0.1"));
+    other.SetPort(gSysPar.LocalPort);
+    other.SetLinkSecret(BackupKey());
+    QSignalSpy otherState(&other, &SocketClient::ConnectState);
+    other.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return otherState.size() == 1; }));
+    ASSERT_EQ(otherState[0][0].toInt(), 1);
+
+    InstallBackupPush();
+    gbControlOpen = true;
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy states(h->sckBackupClient(), &SocketClient::ConnectState);
+    ASSERT_TRUE(h->RunBackupOperate());
+    ASSERT_TRUE(WaitUntil([&] { return states.size() == 2; }));
+    EXPECT_EQ(states[0][0].toInt(), 1);
+    EXPECT_EQ(states[1][0].toInt(), 0);
+    const QString caption = QStringLiteral("双机备份 - 主控机 (备份机已与另一台主控机连接) ");
+    EXPECT_EQ(BackupPush::instance()->caption(), caption);
+    EXPECT_EQ(BackupPush::instance()->colour(), QColor(255, 0, 0));
+    const QString logged = QStringLiteral("备份机 127.0.0.1:%1 已与另一台主控机连接，未接受本机的连接").arg(gSysPar.LocalPort);
+    EXPECT_EQ(logCount(logged), 1) << LogText().toStdString();
+    EXPECT_TRUE(Boxes().boxes.empty());
+    ASSERT_TRUE(h->backupReconnectPending());
+
+    // Tried again while the other stays: the same, said once.
+    h->tmrReconnectBackup_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return states.size() == 4; }));
+    EXPECT_EQ(BackupPush::instance()->caption(), caption);
+    EXPECT_EQ(logCount(logged), 1) << LogText().toStdString();
+    EXPECT_TRUE(other.Connected());
+
+    // The other one gone, the next try is taken and the whole push runs.
+    QSignalSpy backupSaw(peer.get(), &SocketServer::ConnectState);
+    other.Close();
+    ASSERT_TRUE(WaitUntil([&] { return !backupSaw.isEmpty(); }));
+    h->tmrReconnectBackup_Timer();
+    ASSERT_TRUE(WaitUntil([&] { return backupSaw.size() == 2; }));
+    EXPECT_EQ(backupSaw[1][1].toInt(), 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        return BackupPush::instance()->caption() == QStringLiteral("双机备份 - 主控机 (备份机已连接) ");
+    })) << BackupPush::instance()->caption().toStdString();
+    EXPECT_TRUE(h->sckBackupClient()->Connected());
+    EXPECT_FALSE(h->backupReconnectPending());
+}
+
 // A backup that takes the link and drops it right after the key proof is no
 // better than one that refuses it: the pause keeps growing, and the log has
 // one line for all the drops.

@@ -316,6 +316,75 @@ TEST_F(BackupRerunTest, AKeptCountGoesToTheBackupAtOnceUntilStoredOrGivenUp)
     }
 }
 
+// A count given up (取消, 是) while the backup is away: the backup may hold
+// it, from the stop's message, and the copy of the next connection lacks
+// it. It is said, as given up, ahead of that copy, which the backup then
+// takes without keeping its own file for it; once a copy made since is
+// stored there, it is said no more.
+TEST_F(BackupRerunTest, ACountGivenUpWhileTheBackupIsAwayIsSaidAheadOfTheNextCopy)
+{
+    for (const bool signIn : {false, true}) {
+        SCOPED_TRACE(signIn ? "sign-in" : "vote");
+        TearDown();
+        SetUp();
+        frmFlowScan* f = Console(signIn);
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        vote(QStringLiteral("1"));
+        // What reaches the backup, in order: the notices of counts and the meeting files.
+        QStringList seq;
+        QObject::connect(peer.get(), &SocketServer::ReceiveCmd, peer.get(),
+                         [&](const QString&, int m, int, int st, const QString& c) {
+                             if (m == CmdModeFile && (st == FileStateGivenUp || st == FileStateKeptCounts))
+                                 seq << QStringLiteral("notice %1 %2").arg(st).arg(c);
+                             else if (m == CmdModeFile && st == FileStateOffer)
+                                 seq << QStringLiteral("file ") + QFileInfo(ParseFileOffer(c)->path).fileName();
+                         });
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        CountStates gaveUp;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            if ((r.style & 7) == vbRetryCancel) {
+                // Kept, and said to the backup as kept; then the backup goes.
+                const QString keptNotice = QStringLiteral("notice %1 ").arg(int(FileStateKeptCounts));
+                EXPECT_TRUE(WaitUntil([&] { return !seq.filter(keptNotice).isEmpty(); }));
+                const QStringList said = seq.filter(keptNotice);
+                const auto kept = said.isEmpty() ? std::nullopt : ParseCountStates(said.last().section(' ', 2));
+                EXPECT_TRUE(kept && !kept->empty());
+                if (kept)
+                    gaveUp = *kept;
+                cut();
+                return int(vbCancel);
+            }
+            return (r.style & 7) == vbYesNo ? int(vbYes) : int(vbOK);
+        });
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(WaitUntil([&] { return !f->resultUnstored() && !f->signInsUnstored(); }));
+        InstallBoxRecorder();
+        lock.reset();
+        ASSERT_FALSE(gaveUp.empty());
+        EXPECT_EQ(signIn ? int(gaveUp.signIns.size()) : int(gaveUp.results.size()), signIn ? 3 : 1);
+
+        // The backup back: the given-up count goes ahead of the meeting file, as it went.
+        seq.clear();
+        connect();
+        const QString given = QStringLiteral("notice %1 ").arg(int(FileStateGivenUp)) + BuildCountStates(gaveUp);
+        ASSERT_GE(seq.indexOf(given), 0) << seq.join("; ").toStdString();
+        EXPECT_LT(seq.indexOf(given), seq.indexOf(meetFile())) << seq.join("; ").toStdString();
+        // Nothing is kept any more.
+        EXPECT_TRUE(seq.contains(QStringLiteral("notice %1 ").arg(int(FileStateKeptCounts))))
+            << seq.join("; ").toStdString();
+
+        // That copy stored there, the next connection says it no more.
+        seq.clear();
+        cut();
+        connect();
+        EXPECT_TRUE(seq.contains(meetFile())) << seq.join("; ").toStdString();
+        EXPECT_TRUE(seq.filter(QStringLiteral("notice %1 ").arg(int(FileStateGivenUp))).isEmpty())
+            << seq.join("; ").toStdString();
+    }
+}
+
 // A kept count is what a new connection carries of the item ahead of the
 // meeting file, which lacks it, however often the file goes meanwhile.
 TEST_F(BackupRerunTest, AKeptCountGoesAheadOfEveryMeetingFileOfANewConnection)

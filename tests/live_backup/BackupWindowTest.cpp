@@ -325,6 +325,78 @@ TEST_F(BackupWindowTest, ASwitchNamesTheNamedItemsWhoseAnswersNeverCame)
     EXPECT_EQ(gSysPar.OperateMode, 0);
 }
 
+// The main machine stopped while a count its file refused stood in its
+// question: the count reached the backup (here in a copy that carries it,
+// said kept ahead of it), never the main machine's file. After the switch it
+// is said as such, with no named answers anywhere; a result whose answers
+// only the old main machine's file holds is still said as before.
+TEST_F(BackupWindowTest, ASwitchSaysAKeptCountWasNeverStoredOnTheOldMainMachine)
+{
+    Delegates({QStringLiteral("甲")});
+    const auto item = [](int no, const QString& name) {
+        EXPECT_EQ(gAdoConn->execute("Insert Into T_YA(ya_no, ya_name, ya_style, ya_rule) Values(?,?,0,1)", {no, name}),
+                  1);
+        return gAdoConn->lastInsertId();
+    };
+    const qint64 keptId = item(4, QStringLiteral("预算"));
+    const qint64 storedId = item(5, QStringLiteral("决算"));
+    frmRecvFile* w = frmRecvFile::instance();
+    w->show();
+    ASSERT_TRUE(listening());
+
+    // The main machine: the kept count said ahead of its copy, which carries it.
+    const QString date = QStringLiteral("2026-12-12  09:00:00");
+    CountStates kept;
+    kept.results[keptId] = {2, QStringLiteral("1|0|0"), date};
+    QTemporaryDir src;
+    const QString copy = MeetingCopy(
+        src.filePath(QFileInfo(meeting_).fileName()),
+        {QStringLiteral("Update T_YA Set ya_state=2, ya_result='1|0|0', ya_date='%1' Where ya_id=%2")
+             .arg(date)
+             .arg(keptId),
+         QStringLiteral("Update T_YA Set ya_state=2, ya_result='0|1|0', ya_date='%1' Where ya_id=%2")
+             .arg(date)
+             .arg(storedId)},
+        QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+    SocketClient main;
+    main.SetLinkSecret(BackupKey());
+    main.SetHost(QStringLiteral("127.0.0.1"));
+    main.SetPort(gSysPar.LocalPort);
+    QSignalSpy replies(&main, &SocketClient::ReceiveCmd);
+    main.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return main.Connected(); }));
+    main.SendCmd(CmdModeFile, 1, FileStateKeptCounts, BuildCountStates(kept));
+    main.SendFile(copy, BackupFileParamText(FileKindMeetDb), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::any_of(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+            return r[2].toInt() == FileStateStored && r[3].toString() == copy;
+        });
+    }));
+    // The main machine is killed with the question standing.
+    main.Close();
+    ASSERT_TRUE(WaitUntil([&] { return giSckBackupServerConnState == 0; }));
+
+    Boxes().clear();
+    Boxes().answers = {vbYes};
+    w->cmdControl()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Boxes().boxes.size(), 3u);
+    const QString keptWhat = QStringLiteral("以下结果原主控机未能存入其会议文件，原主控机停止时只保留在它的内存中：");
+    const QString namedWhat =
+        QStringLiteral("以下记名议程在本机有表决结果，但没有每位代表的记名表决（原主控机未及传来）：");
+    EXPECT_EQ(Boxes().boxes[2].text,
+              keptWhat + QStringLiteral("\n议程 4 预算\n\n这些结果从未存入原主控机的会议文件，"
+                                        "每位代表的记名表决也没有存入任何文件：本机只有表决结果。\n\n") +
+                  namedWhat +
+                  QStringLiteral("\n议程 5 决算\n\n"
+                                 "这些议程每位代表的表决只在原主控机的会议文件中，请保留该文件。"
+                                 "原主控机作为备份机接入本机时，它的会议文件若有本机没有的记名表决，"
+                                 "会保留在它的 SysRes/MeetFile 文件夹中（…被替换-….QMF），并在本机告知。"));
+    const QString log = QString::fromUtf8(ReadBytes(gSysPath.ErrLog));
+    EXPECT_TRUE(log.contains(keptWhat + QStringLiteral("议程 4 预算"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(namedWhat + QStringLiteral("议程 5 决算"))) << log.toStdString();
+}
+
 // A main machine with another link key: the backup window says why it waits,
 // and names its key file once in its log, however often the main machine tries.
 TEST_F(BackupWindowTest, AMainMachineWithAnotherLinkKeyIsNamedOnTheBackupWindow)

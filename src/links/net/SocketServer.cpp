@@ -13,6 +13,7 @@
 #include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <cerrno>
 #include <deque>
 #include <map>
@@ -90,6 +91,8 @@ struct SocketServer::Client {
     QPointer<SocketSession> session;
     QString ip;
     bool ready = false;
+    // Proved the secret while another client was linked: nothing it sends is taken.
+    bool turnedAway = false;
     QHash<QString, Offer> offers;
     std::map<QString, Transfer> transfers;
     // Pictures and offers that came after an accepted file, held until it has come, and their bytes.
@@ -177,20 +180,18 @@ void SocketServer::onNewConnection()
         auto* s = new SocketSession(sock, SocketSession::Acceptor, secret_, kSocketLink, this);
         cp->session = s;
         cp->ip = s->peerIp();
-        s->onReady = [this, cp] {
-            cp->ready = true;
-            flushOthers();
-            emit ConnectState(cp->ip, 1);
-        };
+        s->onReady = [this, cp] { onReady(cp); };
         s->onFrame = [this, cp](FrameType t, const QList<QByteArray>& f) { onFrame(cp, int(t), f); };
         s->onLost = [this, cp](SocketSession::Lost why, const QString& detail) {
             // lose() drops this closure with the session's onLost: nothing of it is used after.
             SocketServer* self = this;
             const QString ip = cp->ip;
             const bool refused = why == SocketSession::BadProof && !cp->ready;
-            // A peer that fails the same way at every try leaves one line.
+            // A peer that fails the same way at every try leaves one line; a
+            // client turned away was said when it was, and its end is no loss
+            // of the link (whose own end must still be logged).
             const QString lost = LostText(why, detail);
-            if (cp->session)
+            if (cp->session && !cp->turnedAway)
                 LogLinkFailure(cp->session->failureKey(), QStringLiteral("lost ") + lost, kWhere,
                                QStringLiteral("与 %1 的连接已断开：%2").arg(ip, lost));
             self->lose(cp);
@@ -200,6 +201,41 @@ void SocketServer::onNewConnection()
         clients_.push_back(std::move(c));
         s->start();
     }
+}
+
+void SocketServer::onReady(Client* c)
+{
+    const auto linked = std::find_if(clients_.begin(), clients_.end(),
+                                     [c](const auto& p) { return p.get() != c && p->ready; });
+    if (!oneClient_ || linked == clients_.end()) {
+        c->ready = true;
+        flushOthers();
+        emit ConnectState(c->ip, 1);
+        return;
+    }
+    // The one linked keeps the link; this one hears why it is not taken, and
+    // the one linked that it was tried (a connection of a peer that went
+    // without a word, say a machine started again, ends on that).
+    c->turnedAway = true;
+    // Its end is no failure of the link to that address, which is logged once a kind.
+    if (c->session)
+        c->session->logSocketErrors = false;
+    const QString linkedIp = (*linked)->ip;
+    const auto say = [this](Client* to, int state, const QString& content) {
+        if (to->session)
+            to->session->send(FrameType::Message, {QByteArray::number(oneClient_->mode),
+                                                   QByteArray::number(oneClient_->type),
+                                                   QByteArray::number(state), content.toUtf8()});
+    };
+    say(c, oneClient_->turnedAway, linkedIp);
+    say(linked->get(), oneClient_->toLinked, c->ip);
+    // Closed once it has had time to read why (it closes itself on it).
+    const QPointer<SocketSession> session = c->session;
+    QTimer::singleShot(kTurnAwayMs, this, [this, c, session] {
+        if (alive(c) && c->session == session)
+            lose(c);
+    });
+    emit TurnedAway(c->ip);
 }
 
 QString SocketServer::failureKey() const
@@ -320,6 +356,9 @@ int SocketServer::AcceptFile(const QString& ClientIP, const QString& offered, qi
 
 void SocketServer::onFrame(Client* c, int type, const QList<QByteArray>& f)
 {
+    // Read and dropped: it is not the client linked.
+    if (c->turnedAway)
+        return;
     const FrameType t = FrameType(type);
     if (!c->dropping.isEmpty() && t != FrameType::Message) {
         const QString path = f.isEmpty() ? QString() : QString::fromUtf8(f[0]);

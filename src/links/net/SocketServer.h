@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpServer;
@@ -44,6 +45,20 @@ public:
     void SetLinkSecret(const QByteArray& secret) { secret_ = secret; }
     // Where received pictures go; empty drops them.
     void SetPictureFolder(const QString& folder) { pictureFolder_ = folder; }
+    // One client at a time: a client that proves the secret while another is
+    // linked is handed on nothing of what it sends and raises no ConnectState;
+    // it is sent the message (mode, type, turnedAway, the linked one's
+    // address) and closed once it has had kTurnAwayMs to read it, the one
+    // linked is sent (mode, type, toLinked, the turned-away one's address),
+    // and TurnedAway is raised. Without it every client is taken.
+    struct OneClient {
+        int mode = 0;
+        int type = 0;
+        int turnedAway = 0;
+        int toLinked = 0;
+    };
+    void SetOneClient(const OneClient& messages) { oneClient_ = messages; }
+    static constexpr int kTurnAwayMs = 3000;
     // Listens on loopback when the allowed peer is loopback, else on every IPv4 address.
     int Listen();
     void Stop();
@@ -66,6 +81,8 @@ signals:
     void ReceiveFile(const QString& ClientIP, const QString& FileName, int FileState);
     // The peer at the allowed address did not prove the secret: it holds another one.
     void SecretRefused(const QString& ClientIP);
+    // A client proved the secret while another was linked, and was turned away (SetOneClient).
+    void TurnedAway(const QString& ClientIP);
 
 private:
     struct Offer;
@@ -73,6 +90,8 @@ private:
     struct Client;
 
     void onNewConnection();
+    // The client proved the secret: linked, or turned away while another is.
+    void onReady(Client* c);
     // Logs a connection from an address other than the allowed peer once, and counts the others.
     void refuseOther(const QHostAddress& from);
     // Logs how many such connections were refused without a line of their own.
@@ -105,6 +124,7 @@ private:
     // Connections from other addresses refused without a line of their own.
     int othersLeftOut_ = 0;
     QString failedPath_, failedWhy_;
+    std::optional<OneClient> oneClient_;
 };
 
 } // namespace vt
