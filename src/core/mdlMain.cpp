@@ -179,7 +179,7 @@ void EndProgramNow()
     std::fflush(nullptr);
     // Files and databases are closed by the exit steps, or were never opened;
     // end without running the destructors of a still-running application object.
-    std::_Exit(0);
+    std::_Exit(gExitStatus);
 }
 
 // The same rule as the screen switch uses to pick the dual-screen forms.

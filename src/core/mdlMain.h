@@ -67,8 +67,12 @@ bool IsRunInIDE();
 
 // Runs every exit step even when one fails, then ends the process.
 void ExitSystem();
-// Ends the process at once, unloading nothing (the end step of ExitSystem).
+// Ends the process at once, unloading nothing (the end step of ExitSystem),
+// with the status gExitStatus.
 void EndProgramNow();
+// 0, but for an end the program did not choose and that it would not have
+// come to by itself (the display lost, an exit() of another's): 1.
+inline int gExitStatus = 0;
 
 // Dual-screen mode with the operator console ([syspar] control = 1).
 bool IsControlMode();

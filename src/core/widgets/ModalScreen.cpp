@@ -1,5 +1,6 @@
 #include "core/widgets/ModalScreen.h"
 
+#include "core/GeneralHelpers.h"
 #include "core/widgets/mdlForm.h"
 
 #include <QEvent>
@@ -48,7 +49,8 @@ void runLocalLoop(QWidget* screen, QWidget*)
     screen->show();
     screen->raise();
     screen->activateWindow();
-    if (guard && guard->isVisible())
+    // Nobody sees it once events are no longer processed: it does not wait.
+    if (guard && guard->isVisible() && !EventProcessingStopped())
         loop.exec(QEventLoop::DialogExec);
     if (guard)
         guard->removeEventFilter(&watch);
