@@ -180,37 +180,51 @@ public:
                               ? qEnvironmentVariableIntValue("VT_TEST_FIRST_DISPLAY")
                               : 70;
         for (int n = first; n < first + 10; ++n) {
-            // Taken: another server's lock, or its socket.
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFileInfo::exists(socket))
-                continue;
+            lock_ = QStringLiteral("/tmp/.X%1-lock").arg(n);
+            socket_ = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
             proc.setProcessChannelMode(QProcess::MergedChannels);
             proc.start(xvfb,
                        {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
             if (!proc.waitForStarted(kMachineWaitMs))
                 return false;
-            if (WaitUntil([&] { return QFileInfo::exists(socket) || proc.state() == QProcess::NotRunning; },
-                          kMachineWaitMs) &&
+            // Up once the display's lock is its own and its socket is there;
+            // on another server's display it ends at once.
+            const auto ours = [&] {
+                QFile lock(lock_);
+                return lock.open(QIODevice::ReadOnly) &&
+                       lock.readAll().trimmed().toLongLong() == proc.processId() && QFileInfo::exists(socket_);
+            };
+            if (WaitUntil([&] { return ours() || proc.state() == QProcess::NotRunning; }, kMachineWaitMs) &&
                 proc.state() == QProcess::Running) {
                 display = QStringLiteral(":%1").arg(n);
                 return true;
             }
-            // Another server took the display meanwhile.
             kill();
         }
         return false;
     }
-    // The server gone as a crashed desktop's goes.
+    // The server gone at once, as a crashed desktop's goes; the lock and
+    // the socket it leaves are taken away after it.
     void kill()
     {
         if (proc.state() == QProcess::NotRunning)
             return;
+        const qint64 pid = proc.processId();
         proc.kill();
         proc.waitForFinished(kMachineWaitMs);
+        QFile lock(lock_);
+        if (lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == pid) {
+            lock.close();
+            QFile::remove(socket_);
+            QFile::remove(lock_);
+        }
     }
     QProcess proc;
     QString display;
+
+private:
+    QString lock_, socket_;
 };
 
 // The parent's side: the child started and running, its files, and its end.
