@@ -83,6 +83,11 @@ const std::vector<int>& CaughtSignals()
 // its lines in the log ("收到结束信号SIGTERM").
 void EndFromOutside(const QString& said, const QString& detail, int status)
 {
+    // The end runs to its close processing no event: nothing else starts
+    // meanwhile, and a display lost meanwhile (a shutdown ends the X server
+    // too) is not met before the process ends.
+    const bool stopped = EventProcessingStopped();
+    StopEventProcessing();
     // Nobody is there to answer: a box goes to the log, a question takes its safe answer.
     NoModalBoxes quiet(NoModalBoxes::Log, said);
     ShowErr(QStringLiteral("main"), said + detail + QStringLiteral("，程序按退出的步骤结束"), false, true);
@@ -91,6 +96,8 @@ void EndFromOutside(const QString& said, const QString& detail, int status)
         frmFlowScan::instance()->StopForEndSignal(said);
     gExitStatus = status;
     frmMain::EndProgram();
+    // Only an end that does not end the process (a test's) comes back.
+    StopEventProcessing(stopped);
 }
 
 // The display's end, Qt's message handler before it, and whether it began.
@@ -128,8 +135,8 @@ void TakeMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         return;
     // Qt ends the process once this returns, and would do so again from any
     // event processed meanwhile: the end runs here, to its close, processing
-    // none. An end already running (a signal's, at a shutdown that stops the
-    // display too) is run again from its start: what it has done is done.
+    // none. The operator's own end, should it let events run (a box at the
+    // exit), is run again from its start: what it has done is done.
     gDisplayEndBegun = true;
     StopEventProcessing();
     DisplayLossEnd()(message);

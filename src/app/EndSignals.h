@@ -10,7 +10,9 @@
 // the display broken (the X server or the Wayland compositor gone), on which
 // Qt would end the process at once; and any exit() not made by the program's
 // own end (which never calls it). A signal's handler only notes the signal;
-// the event loop acts on it.
+// the event loop acts on it. Every such end runs to its close processing no
+// event (StopEventProcessing): nothing else starts meanwhile, and a display
+// lost during a signal's end (a shutdown ends the X server too) is not met.
 //
 // The signals that mean the program itself faulted (SIGSEGV, SIGBUS, SIGILL,
 // SIGFPE, SIGABRT, SIGSYS, SIGTRAP) are no end from outside: after one of
@@ -25,7 +27,8 @@ namespace vt {
 
 // From now on every such signal runs `end` (with the signal's number) from
 // the event loop, also from the loop of a box that is open; a signal that
-// comes while `end` runs is not taken again, so the end goes on to its close.
+// comes while `end` runs (should it let events run) is not taken again, so
+// the end goes on to its close.
 // A later call only sets another `end`. A signal the program was started
 // with ignored (nohup, a background job) or that already had a handler stays
 // as it was. A write to a pipe or socket whose reader has gone fails rather

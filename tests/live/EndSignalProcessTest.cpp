@@ -381,6 +381,31 @@ TEST_F(EndSignalProcess, TheXServerGoneStoresOrLogsEverythingCounted)
     }
 }
 
+// A shutdown: SIGTERM, and the X server gone a moment later, while a keypad
+// sign-in runs. Whichever the program meets first, its end runs to its
+// close: every sign-in stored, and the log says so.
+TEST_F(EndSignalProcess, AShutdownEndingTheXServerTooLetsTheEndClose)
+{
+    XServer x;
+    ASSERT_TRUE(x.start()) << "no Xvfb: " << x.proc.readAll().toStdString();
+    ASSERT_TRUE(Start(QStringLiteral("-"), QStringLiteral("RunningSignIn"), x.display)) << child.text();
+    ASSERT_TRUE(Send(SIGTERM));
+    x.kill();
+    ASSERT_TRUE(child.waitEnd()) << child.text();
+    EXPECT_EQ(child.proc.exitStatus(), QProcess::NormalExit) << child.text();
+    const QString text = FileText(log);
+    const QString said = text.contains(QStringLiteral("收到结束信号SIGTERM，程序按退出的步骤结束"))
+                             ? QStringLiteral("收到结束信号SIGTERM")
+                             : QStringLiteral("与显示服务器的连接已断开");
+    // The one end, begun once, said to its close.
+    EXPECT_EQ(child.proc.exitCode(), said.startsWith(QStringLiteral("收到")) ? 0 : 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("程序按退出的步骤结束")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(said + QStringLiteral("：签到的结果已存入会议文件，已签到%1人").arg(kDelegates)))
+        << text.toStdString();
+    EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
+              QStringList{QString::number(kDelegates)});
+}
+
 // An exit() of another's (a library's) during a named vote runs the
 // program's end first: the vote is stored, and the process does not claim success.
 TEST_F(EndSignalProcess, AnExitOfAnothersStoresTheRunningVote)
