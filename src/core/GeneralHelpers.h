@@ -82,12 +82,13 @@ bool IsIPv4Address(const QString& text);
 // Returns after at least that many seconds, keeping the event loop running;
 // at once when events are no longer processed.
 void WaitSeconds(float seconds);
-// Once the connection to the display is gone, or the process is already
-// leaving through exit(), the program processes no event any more: the
+// Once the program ends from outside (an end signal, the connection to the
+// display gone, an exit() of another's), it processes no event any more:
+// nothing else may start during its end, and with the display gone, the
 // display's own event processing would end the process at once, in the
-// middle of the program's end. From then on the program's waits return at
-// once and no box, dialog or screen runs a loop of its own (a box goes to the
-// log with its safe answer). The program never takes it back (tests do).
+// middle of the end. From then on the program's waits return at once and no
+// box, dialog or screen runs a loop of its own (a box goes to the log with
+// its safe answer). The program never takes it back (tests do).
 void StopEventProcessing(bool stopped = true);
 bool EventProcessingStopped();
 
