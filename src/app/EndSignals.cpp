@@ -79,25 +79,57 @@ const std::vector<int>& CaughtSignals()
     return caught;
 }
 
+// How far an end from outside has come: a step of it that shows something
+// may meet the display gone, and Qt or Xlib then ends the process there.
+enum class EndStage { None, Stopping, Closing };
+EndStage gEndStage = EndStage::None;
+bool gFinishing = false;
+
 // The end of the program for a reason from outside, `said` starting each of
 // its lines in the log ("收到结束信号SIGTERM").
 void EndFromOutside(const QString& said, const QString& detail, int status)
 {
     // The end runs to its close processing no event: nothing else starts
-    // meanwhile, and a display lost meanwhile (a shutdown ends the X server
-    // too) is not met before the process ends.
+    // meanwhile.
     const bool stopped = EventProcessingStopped();
     StopEventProcessing();
+    gEndStage = EndStage::Stopping;
     // Nobody is there to answer: a box goes to the log, a question takes its safe answer.
     NoModalBoxes quiet(NoModalBoxes::Log, said);
     ShowErr(QStringLiteral("main"), said + detail + QStringLiteral("，程序按退出的步骤结束"), false, true);
     // A running scan ends as the operator's stop ends it, and nothing counted goes unstored and unsaid.
     if (frmFlowScan::exists())
         frmFlowScan::instance()->StopForEndSignal(said);
+    gEndStage = EndStage::Closing;
     gExitStatus = status;
     frmMain::EndProgram();
     // Only an end that does not end the process (a test's) comes back.
+    gEndStage = EndStage::None;
     StopEventProcessing(stopped);
+}
+
+// An end from outside cut into where the process is about to end (the
+// display lost: Qt or Xlib ends it once this returns; an exit() of
+// another's): what is left of the end that keeps data runs here, in place
+// of the rest, and the process ends. The screens are not closed: the steps
+// that close them show something, which is where the display is met.
+void FinishRunningEnd(const QString& said, const QString& detail)
+{
+    if (std::exchange(gFinishing, true))
+        return;
+    const EndStage stage = std::exchange(gEndStage, EndStage::Closing);
+    StopEventProcessing();
+    NoModalBoxes quiet(NoModalBoxes::Log, said);
+    ShowErr(QStringLiteral("main"),
+            said + detail + QStringLiteral("，正在进行的结束不再关闭各个界面，只做完存入和关闭文件的步骤"), false,
+            true);
+    if (stage == EndStage::Stopping && frmFlowScan::exists())
+        frmFlowScan::instance()->StopForEndSignal(said);
+    gExitStatus = 1;
+    frmMain::EndProgram(false);
+    // Only an end that does not end the process (a test's) comes back.
+    gEndStage = stage;
+    gFinishing = false;
 }
 
 // The display's end, Qt's message handler before it, and whether it began.
@@ -108,6 +140,9 @@ std::function<void(const QString&)>& DisplayLossEnd()
 }
 QtMessageHandler gQtHandler = nullptr;
 bool gDisplayEndBegun = false;
+
+QString DisplayLossSaid() { return QStringLiteral("与显示服务器的连接已断开"); }
+QString UnplannedExitSaid() { return QStringLiteral("进程正由exit()结束"); }
 
 // Qt's words, on the thread that processes the display's events, just before
 // it ends the process.
@@ -130,13 +165,19 @@ void TakeMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
         std::fflush(stderr);
     }
-    if (gDisplayEndBegun || !SaysDisplayLost(type, message) || !DisplayLossEnd() ||
-        !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (!SaysDisplayLost(type, message) || !DisplayLossEnd() || !QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
         return;
-    // Qt ends the process once this returns, and would do so again from any
-    // event processed meanwhile: the end runs here, to its close, processing
-    // none. The operator's own end, should it let events run (a box at the
-    // exit), is run again from its start: what it has done is done.
+    const QString said = DisplayLossSaid();
+    const QString detail = QStringLiteral("（") + message + QStringLiteral("）");
+    // Qt (or Xlib) ends the process once this returns, and would do so
+    // again from any event processed meanwhile: the end runs here, to its
+    // close, processing none. One running meets it in a step that shows
+    // something: it is finished here.
+    if (gEndStage != EndStage::None || gDisplayEndBegun) {
+        FinishRunningEnd(said, detail);
+        return;
+    }
     gDisplayEndBegun = true;
     StopEventProcessing();
     DisplayLossEnd()(message);
@@ -155,8 +196,12 @@ bool gAtExitBegun = false;
 void RunAtExit()
 {
     // A forked process (a child's start that failed) has none of the program's to end.
-    if (::getpid() != gAtExitPid || gAtExitBegun || gDisplayEndBegun || !AtExitEnd())
+    if (::getpid() != gAtExitPid || !AtExitEnd())
         return;
+    if (gEndStage != EndStage::None || gDisplayEndBegun || gAtExitBegun) {
+        FinishRunningEnd(UnplannedExitSaid(), QString());
+        return;
+    }
     gAtExitBegun = true;
     StopEventProcessing();
     AtExitEnd()();
@@ -245,8 +290,7 @@ void InstallDisplayLossEnd(std::function<void(const QString& message)> end)
 
 void EndOnDisplayLoss(const QString& message)
 {
-    EndFromOutside(QStringLiteral("与显示服务器的连接已断开"),
-                   QStringLiteral("（") + message + QStringLiteral("）"), 1);
+    EndFromOutside(DisplayLossSaid(), QStringLiteral("（") + message + QStringLiteral("）"), 1);
 }
 
 void InstallEndAtExit(std::function<void()> end)
@@ -264,7 +308,7 @@ void InstallEndAtExit(std::function<void()> end)
     std::atexit(RunAtExit);
 }
 
-void EndOnUnplannedExit() { EndFromOutside(QStringLiteral("进程正由exit()结束"), QString(), 1); }
+void EndOnUnplannedExit() { EndFromOutside(UnplannedExitSaid(), QString(), 1); }
 
 void EndAfterEventLoop() { EndFromOutside(QStringLiteral("程序的事件循环已结束"), QString(), 0); }
 

@@ -11,8 +11,12 @@
 // Qt would end the process at once; and any exit() not made by the program's
 // own end (which never calls it). A signal's handler only notes the signal;
 // the event loop acts on it. Every such end runs to its close processing no
-// event (StopEventProcessing): nothing else starts meanwhile, and a display
-// lost during a signal's end (a shutdown ends the X server too) is not met.
+// event (StopEventProcessing): nothing else starts meanwhile. A display lost
+// during an end (a shutdown ends the X server too), which Qt or Xlib meets in
+// a step of it that shows something and then ends the process, or an exit()
+// of another's during an end, finishes the end there with what keeps data
+// (the running scan stopped and stored, the databases closed, the settings
+// and the log written), closing no screen; the status is then 1.
 //
 // The signals that mean the program itself faulted (SIGSEGV, SIGBUS, SIGILL,
 // SIGFPE, SIGABRT, SIGSYS, SIGTRAP) are no end from outside: after one of

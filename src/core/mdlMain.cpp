@@ -140,7 +140,7 @@ bool Main(const QString& appPath)
     return true;
 }
 
-void ExitSystem()
+void ExitSystem(bool unloadScreens)
 {
     const auto run = [](const std::function<void()>& step) {
         if (!step)
@@ -151,7 +151,8 @@ void ExitSystem()
             // Ignored: the later steps still run and the process still ends.
         }
     };
-    run(gExitSteps.unloadAllForms);
+    if (unloadScreens)
+        run(gExitSteps.unloadAllForms);
     if (gSysPar.playsound == 1)
         run(gExitSteps.releaseAllSound);
     run(gExitSteps.closeMeetingDb);

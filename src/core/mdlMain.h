@@ -65,8 +65,10 @@ bool CheckOffice();
 bool CheckOffice(const std::function<bool(int)>& installed);
 bool IsRunInIDE();
 
-// Runs every exit step even when one fails, then ends the process.
-void ExitSystem();
+// Runs every exit step even when one fails, then ends the process. Without
+// unloading the screens when the display is gone midway through an end
+// (their closing shows something, which would end the process there).
+void ExitSystem(bool unloadScreens = true);
 // Ends the process at once, unloading nothing (the end step of ExitSystem),
 // with the status gExitStatus.
 void EndProgramNow();

@@ -633,7 +633,7 @@ void frmMain::closeEvent(QCloseEvent* e)
     EndProgram();
 }
 
-void frmMain::EndProgram()
+void frmMain::EndProgram(bool closeScreens)
 {
     if (self_)
         self_->exiting_ = true;
@@ -648,8 +648,9 @@ void frmMain::EndProgram()
     if (!SetIniKeys(positions, gSysPath.VoteIni, &refused))
         HoldIniKeys(positions, gSysPath.VoteIni);
     frmSDK::LogUnhandledAnswers();
-    frmSDK::Unload();
-    ExitSystem();
+    if (closeScreens)
+        frmSDK::Unload();
+    ExitSystem(closeScreens);
 }
 
 void frmMain::resizeEvent(QResizeEvent* e)

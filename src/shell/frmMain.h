@@ -62,7 +62,9 @@ public:
     bool startupDone() const { return startupDone_; }
     // The shutdown that follows "确认退出系统" answered 是 (the positions
     // written, the device host unloaded, the exit routine), without asking.
-    static void EndProgram();
+    // Without closing the screens when the display is gone midway through an
+    // end (ExitSystem).
+    static void EndProgram(bool closeScreens = true);
     // The backup window's delayed opening (the timer's work).
     void tmrDelayShow_Timer();
     bool delayShowPending() const;

@@ -159,8 +159,9 @@ TEST_F(EndSignals, TheDisplayLostEndsAsASignalDoes)
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(status, 1);
-    // No event ran within the end.
+    // No event ran within the end; it runs once events do again.
     EXPECT_FALSE(posted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return posted; }));
     EXPECT_FALSE(gAdoConn);
     EXPECT_FALSE(gAdoConnSys && gAdoConnSys->isOpen());
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().boxes.front().text.toStdString();
@@ -171,6 +172,44 @@ TEST_F(EndSignals, TheDisplayLostEndsAsASignalDoes)
             .contains(QStringLiteral("与显示服务器的连接已断开（The X11 connection broke (error 1). Did the "
                                      "X11 server die?），程序按退出的步骤结束")))
         << LogOf(gSysPath.ErrLog).toStdString();
+}
+
+// The display lost in a step of a signal's end that shows something (a
+// screen closed, its cursor changed), where Qt or Xlib ends the process once
+// it has said so: the end is finished there with what keeps data, closing
+// no screen (that is where the display is met), and the process is to end
+// with the status 1.
+TEST_F(EndSignals, ADisplayLostWithinAnEndFinishesItThere)
+{
+    const QString meeting = NewMeetingFile(QStringLiteral("within.QMF"));
+    ASSERT_FALSE(meeting.isEmpty());
+    sPath = meeting;
+    ASSERT_TRUE(OpenADOConn());
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_RY(ry_no, ry_name) Values('1', '甲')"), 1);
+    delete frmLogin::instance();
+    const std::function<void()> unload = gExitSteps.unloadAllForms;
+    int unloads = 0;
+    bool closedThere = false;
+    std::vector<int> statuses;
+    gExitSteps.endProcess = [&] { statuses.push_back(gExitStatus); };
+    gExitSteps.unloadAllForms = [&] {
+        ++unloads;
+        qWarning("The X11 connection broke: I/O error (code 1)");
+        closedThere = !gAdoConn;
+    };
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !statuses.empty(); }));
+    gExitSteps.unloadAllForms = unload;
+    gExitStatus = 0;
+    EXPECT_EQ(unloads, 1);
+    EXPECT_TRUE(closedThere);
+    EXPECT_EQ(statuses.front(), 1);
+    EXPECT_EQ(Rows(meeting, QStringLiteral("Select ry_name From T_RY")), QStringList{QStringLiteral("甲")});
+    const QString log = LogOf(gSysPath.ErrLog);
+    EXPECT_TRUE(log.contains(QStringLiteral("收到结束信号SIGTERM，程序按退出的步骤结束"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("与显示服务器的连接已断开（The X11 connection broke: I/O error (code "
+                                            "1)），正在进行的结束不再关闭各个界面，只做完存入和关闭文件的步骤")))
+        << log.toStdString();
 }
 
 // A second end signal while the end runs (SIGTERM, then Ctrl+C 0.3 s later,

@@ -382,8 +382,9 @@ TEST_F(EndSignalProcess, TheXServerGoneStoresOrLogsEverythingCounted)
 }
 
 // A shutdown: SIGTERM, and the X server gone a moment later, while a keypad
-// sign-in runs. Whichever the program meets first, its end runs to its
-// close: every sign-in stored, and the log says so.
+// sign-in runs. Whichever the program meets first, and wherever in the end
+// the other is met, the end is one and reaches its close: every sign-in
+// stored, and the log says so; the display lost, the status is 1.
 TEST_F(EndSignalProcess, AShutdownEndingTheXServerTooLetsTheEndClose)
 {
     XServer x;
@@ -394,14 +395,12 @@ TEST_F(EndSignalProcess, AShutdownEndingTheXServerTooLetsTheEndClose)
     ASSERT_TRUE(child.waitEnd()) << child.text();
     EXPECT_EQ(child.proc.exitStatus(), QProcess::NormalExit) << child.text();
     const QString text = FileText(log);
-    const QString said = text.contains(QStringLiteral("收到结束信号SIGTERM，程序按退出的步骤结束"))
-                             ? QStringLiteral("收到结束信号SIGTERM")
-                             : QStringLiteral("与显示服务器的连接已断开");
-    // The one end, begun once, said to its close.
-    EXPECT_EQ(child.proc.exitCode(), said.startsWith(QStringLiteral("收到")) ? 0 : 1) << text.toStdString();
+    EXPECT_EQ(child.proc.exitCode(), text.contains(QStringLiteral("与显示服务器的连接已断开")) ? 1 : 0)
+        << text.toStdString() << child.text();
     EXPECT_EQ(text.count(QStringLiteral("程序按退出的步骤结束")), 1) << text.toStdString();
-    EXPECT_TRUE(text.contains(said + QStringLiteral("：签到的结果已存入会议文件，已签到%1人").arg(kDelegates)))
+    EXPECT_TRUE(text.contains(QStringLiteral("：签到的结果已存入会议文件，已签到%1人").arg(kDelegates)))
         << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ExitSystem  CloseADOConn"))) << text.toStdString();
     EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
               QStringList{QString::number(kDelegates)});
 }
