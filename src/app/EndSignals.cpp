@@ -1,27 +1,31 @@
 #include "app/EndSignals.h"
 
+#include "core/ErrLogRepeats.h"
+#include "core/GeneralHelpers.h"
+#include "core/IniFile.h"
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
+#include "core/mdlMain.h"
 #include "live/frmFlowScan.h"
 #include "shell/frmMain.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
+#include <utility>
 
 namespace vt {
 
 namespace {
-
-// Every signal a terminal, a logout or a shutdown sends to end a program
-// that the program can catch.
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 int gSignalFds[2] = {-1, -1};
 std::function<void(int)>& EndFunction()
@@ -57,15 +61,16 @@ void TakeSignal()
     gEnding = false;
 }
 
-// The signals this process takes: all of them, but one the program was
-// started with ignored. Found once, before the program sets any of them.
+// The signals this process takes: every end signal still at its default
+// action. Found once, before the program sets any of them.
 const std::vector<int>& CaughtSignals()
 {
     static const std::vector<int> caught = [] {
         std::vector<int> list;
-        for (const int s : kEndSignals) {
+        for (const int s : EndSignalNumbers()) {
             struct sigaction old = {};
-            if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            if (::sigaction(s, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+                old.sa_handler != SIG_DFL)
                 continue;
             list.push_back(s);
         }
@@ -74,22 +79,171 @@ const std::vector<int>& CaughtSignals()
     return caught;
 }
 
+// How far an end from outside has come: a step of it that shows something
+// may meet the display gone, and Qt or Xlib then ends the process there.
+enum class EndStage { None, Stopping, Closing };
+EndStage gEndStage = EndStage::None;
+bool gFinishing = false;
+
+// The end of the program for a reason from outside, `said` starting each of
+// its lines in the log ("收到结束信号SIGTERM").
+void EndFromOutside(const QString& said, const QString& detail, int status)
+{
+    // The end runs to its close processing no event: nothing else starts
+    // meanwhile.
+    const bool stopped = EventProcessingStopped();
+    StopEventProcessing();
+    gEndStage = EndStage::Stopping;
+    // Nobody is there to answer: a box goes to the log, a question takes its safe answer.
+    NoModalBoxes quiet(NoModalBoxes::Log, said);
+    ShowErr(QStringLiteral("main"), said + detail + QStringLiteral("，程序按退出的步骤结束"), false, true);
+    // A running scan ends as the operator's stop ends it, and nothing counted goes unstored and unsaid.
+    if (frmFlowScan::exists())
+        frmFlowScan::instance()->StopForEndSignal(said);
+    gEndStage = EndStage::Closing;
+    gExitStatus = status;
+    frmMain::EndProgram();
+    // Only an end that does not end the process (a test's) comes back.
+    gEndStage = EndStage::None;
+    StopEventProcessing(stopped);
+}
+
+// An end from outside cut into where the process is about to end (the
+// display lost: Qt or Xlib ends it once this returns; an exit() of
+// another's): what is left of the end that keeps data runs here, in place
+// of the rest, and the process ends. The screens are not closed: the steps
+// that close them show something, which is where the display is met.
+void FinishRunningEnd(const QString& said, const QString& detail)
+{
+    if (std::exchange(gFinishing, true))
+        return;
+    const EndStage stage = std::exchange(gEndStage, EndStage::Closing);
+    StopEventProcessing();
+    NoModalBoxes quiet(NoModalBoxes::Log, said);
+    ShowErr(QStringLiteral("main"),
+            said + detail + QStringLiteral("，正在进行的结束不再关闭各个界面，只做完存入和关闭文件的步骤"), false,
+            true);
+    if (stage == EndStage::Stopping && frmFlowScan::exists())
+        frmFlowScan::instance()->StopForEndSignal(said);
+    gExitStatus = 1;
+    frmMain::EndProgram(false);
+    // Only an end that does not end the process (a test's) comes back.
+    gEndStage = stage;
+    gFinishing = false;
+}
+
+// The display's end, Qt's message handler before it, and whether it began.
+std::function<void(const QString&)>& DisplayLossEnd()
+{
+    static std::function<void(const QString&)> end;
+    return end;
+}
+QtMessageHandler gQtHandler = nullptr;
+bool gDisplayEndBegun = false;
+
+QString DisplayLossSaid() { return QStringLiteral("与显示服务器的连接已断开"); }
+QString UnplannedExitSaid() { return QStringLiteral("进程正由exit()结束"); }
+
+// Qt's words, on the thread that processes the display's events, just before
+// it ends the process.
+bool SaysDisplayLost(QtMsgType type, const QString& message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+        return false;
+    for (const char* words : {"The X11 connection broke", "The Wayland connection broke",
+                              "The Wayland connection experienced a fatal error"})
+        if (message.startsWith(QLatin1String(words)))
+            return true;
+    return false;
+}
+
+void TakeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (gQtHandler) {
+        gQtHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        std::fflush(stderr);
+    }
+    if (!SaysDisplayLost(type, message) || !DisplayLossEnd() || !QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    const QString said = DisplayLossSaid();
+    const QString detail = QStringLiteral("（") + message + QStringLiteral("）");
+    // Qt (or Xlib) ends the process once this returns, and would do so
+    // again from any event processed meanwhile: the end runs here, to its
+    // close, processing none. One running meets it in a step that shows
+    // something: it is finished here.
+    if (gEndStage != EndStage::None || gDisplayEndBegun) {
+        FinishRunningEnd(said, detail);
+        return;
+    }
+    gDisplayEndBegun = true;
+    StopEventProcessing();
+    DisplayLossEnd()(message);
+    // Only an end that does not end the process (a test's) comes back.
+    gDisplayEndBegun = false;
+}
+
+std::function<void()>& AtExitEnd()
+{
+    static std::function<void()> end;
+    return end;
+}
+pid_t gAtExitPid = 0;
+bool gAtExitBegun = false;
+
+void RunAtExit()
+{
+    // A forked process (a child's start that failed) has none of the program's to end.
+    if (::getpid() != gAtExitPid || !AtExitEnd())
+        return;
+    if (gEndStage != EndStage::None || gDisplayEndBegun || gAtExitBegun) {
+        FinishRunningEnd(UnplannedExitSaid(), QString());
+        return;
+    }
+    gAtExitBegun = true;
+    StopEventProcessing();
+    AtExitEnd()();
+    gAtExitBegun = false;
+}
+
 } // namespace
+
+const std::vector<int>& EndSignalNumbers()
+{
+    static const std::vector<int> numbers = [] {
+        // Every signal of Linux whose default action ends the process, but
+        // SIGKILL (never caught), SIGPIPE (ignored: a write fails instead) and
+        // those that mean the program itself faulted.
+        std::vector<int> list{SIGTERM,   SIGHUP,  SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGIO,  SIGXCPU, SIGXFSZ, SIGPWR};
+#ifdef SIGSTKFLT
+        list.push_back(SIGSTKFLT);
+#endif
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+            list.push_back(s);
+        return list;
+    }();
+    return numbers;
+}
 
 QString EndSignalName(int signal)
 {
-    switch (signal) {
-    case SIGTERM:
-        return QStringLiteral("SIGTERM");
-    case SIGHUP:
-        return QStringLiteral("SIGHUP");
-    case SIGINT:
-        return QStringLiteral("SIGINT");
-    case SIGQUIT:
-        return QStringLiteral("SIGQUIT");
-    default:
-        return QString::number(signal);
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
+        // As `kill -l` names them: the lower half from SIGRTMIN, the upper from SIGRTMAX.
+        const int fromMin = signal - SIGRTMIN;
+        const int toMax = SIGRTMAX - signal;
+        if (fromMin == 0)
+            return QStringLiteral("SIGRTMIN");
+        if (toMax == 0)
+            return QStringLiteral("SIGRTMAX");
+        return fromMin <= (SIGRTMAX - SIGRTMIN) / 2 ? QStringLiteral("SIGRTMIN+%1").arg(fromMin)
+                                                    : QStringLiteral("SIGRTMAX-%1").arg(toMax);
     }
+    if (const char* abbrev = ::sigabbrev_np(signal))
+        return QStringLiteral("SIG") + QString::fromLatin1(abbrev);
+    return QString::number(signal);
 }
 
 bool InstallEndSignals(std::function<void(int signal)> end)
@@ -123,15 +277,39 @@ bool InstallEndSignals(std::function<void(int signal)> end)
 
 void EndOnSignal(int signal)
 {
-    const QString name = EndSignalName(signal);
-    // Nobody is there to answer: a box goes to the log, a question takes its safe answer.
-    NoModalBoxes quiet(NoModalBoxes::Log, QStringLiteral("收到结束信号") + name);
-    ShowErr(QStringLiteral("main"), QStringLiteral("收到结束信号%1，程序按退出的步骤结束").arg(name), false,
-            true);
-    // A running scan ends as the operator's stop ends it, and nothing counted goes unstored and unsaid.
-    if (frmFlowScan::exists())
-        frmFlowScan::instance()->StopForEndSignal(name);
-    frmMain::EndProgram();
+    EndFromOutside(QStringLiteral("收到结束信号") + EndSignalName(signal), QString(), 0);
 }
+
+void InstallDisplayLossEnd(std::function<void(const QString& message)> end)
+{
+    DisplayLossEnd() = std::move(end);
+    static bool installed = false;
+    if (!std::exchange(installed, true))
+        gQtHandler = qInstallMessageHandler(TakeMessage);
+}
+
+void EndOnDisplayLoss(const QString& message)
+{
+    EndFromOutside(DisplayLossSaid(), QStringLiteral("（") + message + QStringLiteral("）"), 1);
+}
+
+void InstallEndAtExit(std::function<void()> end)
+{
+    AtExitEnd() = std::move(end);
+    gAtExitPid = ::getpid();
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    // What the end writes to is made before the handler is registered, so
+    // that it is still there when the handler runs (the log's held lines,
+    // the settings held for a file).
+    FlushLog();
+    IniFile::filesWithHeld();
+    std::atexit(RunAtExit);
+}
+
+void EndOnUnplannedExit() { EndFromOutside(UnplannedExitSaid(), QString(), 1); }
+
+void EndAfterEventLoop() { EndFromOutside(QStringLiteral("程序的事件循环已结束"), QString(), 0); }
 
 } // namespace vt

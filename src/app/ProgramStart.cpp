@@ -63,6 +63,8 @@ bool StartProgram(const QString& appPath)
     if (!Main(appPath))
         return false;
     InstallEndSignals(EndOnSignal);
+    // Before this Qt's own end on a lost display loses nothing.
+    InstallDisplayLossEnd(EndOnDisplayLoss);
     InstallScreens();
     StartShell();
     return true;

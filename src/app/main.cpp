@@ -1,3 +1,4 @@
+#include "app/EndSignals.h"
 #include "app/ProgramStart.h"
 #include "core/widgets/CommonDialog.h"
 
@@ -13,5 +14,12 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     if (!vt::StartProgram(QCoreApplication::applicationDirPath()))
         return 0;
-    return app.exec();
+    // The program ends through its own end only, which never returns here
+    // nor calls exit(): anyone else's exit() runs that end first.
+    vt::InstallEndAtExit(vt::EndOnUnplannedExit);
+    app.exec();
+    // A loop ended from outside (a desktop session's quit) ends the program
+    // in order too, the application object still alive.
+    vt::EndAfterEventLoop();
+    return 1;
 }

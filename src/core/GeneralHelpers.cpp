@@ -299,9 +299,18 @@ int32_t TimeToSec(const QString& text)
     return t.hour() * 3600 + t.minute() * 60 + t.second();
 }
 
+namespace {
+bool gEventsStopped = false;
+} // namespace
+
+void StopEventProcessing(bool stopped) { gEventsStopped = stopped; }
+
+bool EventProcessingStopped() { return gEventsStopped; }
+
 void WaitSeconds(float seconds)
 {
-    if (!(seconds > 0))
+    // What the wait lets the screens show, nobody sees any more.
+    if (!(seconds > 0) || gEventsStopped)
         return;
     const int64_t ms = static_cast<int64_t>(std::ceil(double(seconds) * 1000));
     if (Clock::isFake()) {

@@ -79,8 +79,18 @@ QString SecToMinSec(int32_t seconds);
 int32_t TimeToSec(const QString& text);
 // True for a literal IPv4 address: four decimal parts of 0 to 255, no spaces.
 bool IsIPv4Address(const QString& text);
-// Returns after at least that many seconds, keeping the event loop running.
+// Returns after at least that many seconds, keeping the event loop running;
+// at once when events are no longer processed.
 void WaitSeconds(float seconds);
+// Once the program ends from outside (an end signal, the connection to the
+// display gone, an exit() of another's), it processes no event any more:
+// nothing else may start during its end, and with the display gone, the
+// display's own event processing would end the process at once, in the
+// middle of the end. From then on the program's waits return at once and no
+// box, dialog or screen runs a loop of its own (a box goes to the log with
+// its safe answer). The program never takes it back (tests do).
+void StopEventProcessing(bool stopped = true);
+bool EventProcessingStopped();
 
 // Arrays.
 // Upper (upper set) or lower bound of dimension dim; -1 when the array has no

@@ -1,5 +1,6 @@
 #include "core/MsgBox.h"
 
+#include "core/GeneralHelpers.h"
 #include "core/NoticeBox.h"
 #include "core/mdlGeneralSub.h"
 
@@ -133,17 +134,21 @@ int MsgBox(const QString& text, int style, const QString& title)
         ShowErr(req.title, QStringLiteral("未询问（数据库事务进行中不弹出对话框）：") + text, false, true);
         return SafeAnswer(style);
     }
-    if (!ModalBoxesHeld())
+    // Once events are no longer processed nobody can answer, and a box's own
+    // loop would end the process: it goes to the log as at an end signal.
+    const bool ending = EventProcessingStopped();
+    if (!ModalBoxesHeld() && !ending)
         return ModalMsgBox(req);
     const int answer = SafeAnswer(style);
     if ((style & 7) != vbOKOnly) {
-        const QString when =
-            gHeldWhy.isEmpty() ? QStringLiteral("处理对方消息时") : gHeldWhy + QStringLiteral("，");
+        const QString when = ending && !ModalBoxesHeld() ? QStringLiteral("程序正在结束，")
+                             : gHeldWhy.isEmpty()        ? QStringLiteral("处理对方消息时")
+                                                         : gHeldWhy + QStringLiteral("，");
         ShowErr(req.title, QStringLiteral("未询问（") + when + QStringLiteral("不弹出对话框）：") + text,
                 false, true);
         return answer;
     }
-    if (BoxesToLogOnly())
+    if (BoxesToLogOnly() || ending)
         ShowErr(req.title, text, false, true);
     else
         NoticeBox(text, style, title);
@@ -155,7 +160,8 @@ QString askInput(const InputBoxRequest& req, bool* ok)
 {
     bool dummy = false;
     bool* pok = ok ? ok : &dummy;
-    if (inputHandler())
+    // Nobody can type it once events are no longer processed: as if cancelled.
+    if (inputHandler() && !EventProcessingStopped())
         return inputHandler()(req, pok);
     *pok = false;
     return QString();

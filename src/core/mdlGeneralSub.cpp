@@ -52,6 +52,11 @@ struct HeldLine {
     uint32_t since = 0; // when it was written
     int count = 0;      // held back since
 };
+// A text the log refused, and whether standard error took it whole.
+struct RefusedText {
+    QByteArray bytes;
+    bool onStandardError = false;
+};
 struct LogRepeats {
     QString log; // a new log file starts afresh
     std::vector<HeldLine> recent;
@@ -59,10 +64,12 @@ struct LogRepeats {
     // What the log refused, in its order: written before anything later, as
     // soon as the log takes it again (at the latest at the end, once the
     // databases are closed), whole or not at all.
-    std::deque<QByteArray> refused;
+    std::deque<RefusedText> refused;
     qsizetype refusedBytes = 0;
-    // Refused lines no longer kept (standard error has them).
-    int refusedDropped = 0;
+    // Refused texts no longer kept: those standard error took whole, and
+    // those it did not (a reader gone or not reading), which are nowhere.
+    int refusedDroppedSaid = 0;
+    int refusedDroppedLost = 0;
 };
 LogRepeats& logRepeats()
 {
@@ -156,8 +163,8 @@ QString AppendLog(const QByteArray& bytes)
 }
 
 // Standard error takes the whole of it, piece by piece, unless it stops
-// taking it for a while or is gone.
-void WriteStandardError(const QByteArray& bytes)
+// taking it for a while or is gone. Whether it took the whole.
+bool WriteStandardError(const QByteArray& bytes)
 {
     // Once it did not take a piece in time, no later one waits for it.
     static bool stalled = false;
@@ -171,17 +178,18 @@ void WriteStandardError(const QByteArray& bytes)
         if (ready == 0)
             stalled = true;
         if (ready <= 0 || (out.revents & (POLLERR | POLLNVAL)))
-            return;
+            return false;
         // A pipe takes a piece of this size whole once it says it can take any.
         const ssize_t n = ::write(STDERR_FILENO, p, size_t(std::min<qsizetype>(left, PIPE_BUF)));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            return;
+            return false;
         p += n;
         left -= n;
     }
     stalled = false;
+    return true;
 }
 
 // The lines the log refused before, each whole, in their order; the reason
@@ -190,21 +198,29 @@ QString WriteRefused()
 {
     LogRepeats& r = logRepeats();
     while (!r.refused.empty()) {
-        const QString why = AppendLog(r.refused.front());
+        const QString why = AppendLog(r.refused.front().bytes);
         if (!why.isEmpty())
             return why;
-        r.refusedBytes -= r.refused.front().size();
+        r.refusedBytes -= r.refused.front().bytes.size();
         r.refused.pop_front();
     }
-    if (r.refusedDropped > 0) {
-        const QByteArray dropped =
-            Stamped(QStringLiteral("（日志文件无法写入期间另有%1段记录没有保留下来，只写到了标准错误输出）")
-                        .arg(r.refusedDropped))
-                .toUtf8();
-        const QString why = AppendLog(dropped);
+    const int said = r.refusedDroppedSaid;
+    const int lost = r.refusedDroppedLost;
+    if (said + lost > 0) {
+        const QString head = QStringLiteral("日志文件无法写入期间另有%1段记录没有保留下来").arg(said + lost);
+        const QString text =
+            lost == 0 ? head + QStringLiteral("，只写到了标准错误输出")
+            : said == 0
+                ? head + QStringLiteral("，也未能完整写到标准错误输出，已丢失")
+                : head +
+                      QStringLiteral("：其中%1段只写到了标准错误输出，%2段未能完整写到标准错误输出，已丢失")
+                          .arg(said)
+                          .arg(lost);
+        const QString why = AppendLog(Stamped(QStringLiteral("（") + text + QStringLiteral("）")).toUtf8());
         if (!why.isEmpty())
             return why;
-        r.refusedDropped = 0;
+        r.refusedDroppedSaid = 0;
+        r.refusedDroppedLost = 0;
     }
     return QString();
 }
@@ -222,16 +238,17 @@ QString WriteLog(const QString& text)
         why = AppendLog(bytes);
     if (why.isEmpty())
         return why;
-    WriteStandardError(QStringLiteral("无法写入日志文件 %1（%2），记录先写在这里，日志能写入时再补写：\n")
-                           .arg(QDir::toNativeSeparators(gSysPath.ErrLog), why)
-                           .toUtf8() +
-                       bytes);
-    r.refused.push_back(bytes);
+    const bool said =
+        WriteStandardError(QStringLiteral("无法写入日志文件 %1（%2），记录先写在这里，日志能写入时再补写：\n")
+                               .arg(QDir::toNativeSeparators(gSysPath.ErrLog), why)
+                               .toUtf8() +
+                           bytes);
+    r.refused.push_back({bytes, said});
     r.refusedBytes += bytes.size();
     while (r.refusedBytes > kMaxRefusedBytes && r.refused.size() > 1) {
-        r.refusedBytes -= r.refused.front().size();
+        r.refusedBytes -= r.refused.front().bytes.size();
+        ++(r.refused.front().onStandardError ? r.refusedDroppedSaid : r.refusedDroppedLost);
         r.refused.pop_front();
-        ++r.refusedDropped;
     }
     return why;
 }

@@ -2,12 +2,14 @@
 
 #include "core/IniFile.h"
 #include "core/MsgBox.h"
+#include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -97,6 +99,29 @@ void HoldIniKeys(const QList<IniKeyValue>& entries, const QString& file)
     }
 }
 
+namespace {
+// What a Vote.ini that never took the name of the meeting opened last means
+// for the next start; "" when no such name waits.
+QString NextStartMeeting(const QList<IniFile::Entry>& waiting)
+{
+    const auto held = std::find_if(waiting.begin(), waiting.end(), [](const IniFile::Entry& e) {
+        return e.section.compare(QLatin1String("syspar"), Qt::CaseInsensitive) == 0 &&
+               e.key.compare(QLatin1String("meetfile"), Qt::CaseInsensitive) == 0;
+    });
+    if (held == waiting.end())
+        return QString();
+    const auto shown = [](const QString& name) {
+        return QDir::toNativeSeparators(GetAvailAppPath(true, name, gSysPath.MeetFile));
+    };
+    const QString next =
+        shown(GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni));
+    const QString wanted = shown(held->value);
+    return (next.isEmpty() ? QStringLiteral("下次启动时不会打开任何会议文件")
+                           : QStringLiteral("下次启动时打开的仍是会议文件 ") + next) +
+           QStringLiteral("，而不是本次打开的 %1；请在下次启动后再打开 %1。").arg(wanted);
+}
+} // namespace
+
 void WriteHeldIniKeysAtExit()
 {
     for (const QString& file : IniFile::filesWithHeld()) {
@@ -108,6 +133,15 @@ void WriteHeldIniKeysAtExit()
                 QStringLiteral("程序结束时仍未能写入 %1：%2（%3）")
                     .arg(QDir::toNativeSeparators(file), IniFile::entryText(waiting), error),
                 false, true);
+        if (file != gSysPath.VoteIni)
+            continue;
+        // The operator hears it, once: the meeting opened last is not what
+        // the next start opens (at an end signal, the log hears it).
+        const QString next = NextStartMeeting(waiting);
+        const QString why =
+            error.isEmpty() ? QStringLiteral("无法写入 ") + QDir::toNativeSeparators(file) : error;
+        MsgBox(next.isEmpty() ? why : why + QStringLiteral("\r\n") + next, vbInformation,
+               QStringLiteral("mdlIniFile_SetIniKey"));
     }
 }
 

@@ -28,7 +28,8 @@ bool SetIniKeys(const QList<IniKeyValue>& entries, const QString& file, QString*
 // every later write of the file, they are tried again every 30 seconds.
 void HoldIniKeys(const QList<IniKeyValue>& entries, const QString& file);
 // Writes every held value now, as the program ends; what the file still does
-// not take is said in the log.
+// not take is said in the log, and for Vote.ini in a box too, which names the
+// meeting the next start opens when the one opened last is not it.
 void WriteHeldIniKeysAtExit();
 // Removes a whole section; failures are not reported.
 void DelIniSection(const QString& section, const QString& file);

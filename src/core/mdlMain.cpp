@@ -147,7 +147,7 @@ bool Main(const QString& appPath)
     return true;
 }
 
-void ExitSystem()
+void ExitSystem(bool unloadScreens)
 {
     const auto run = [](const std::function<void()>& step) {
         if (!step)
@@ -158,7 +158,8 @@ void ExitSystem()
             // Ignored: the later steps still run and the process still ends.
         }
     };
-    run(gExitSteps.unloadAllForms);
+    if (unloadScreens)
+        run(gExitSteps.unloadAllForms);
     if (gSysPar.playsound == 1)
         run(gExitSteps.releaseAllSound);
     run(gExitSteps.closeMeetingDb);
@@ -186,7 +187,7 @@ void EndProgramNow()
     std::fflush(nullptr);
     // Files and databases are closed by the exit steps, or were never opened;
     // end without running the destructors of a still-running application object.
-    std::_Exit(0);
+    std::_Exit(gExitStatus);
 }
 
 // The same rule as the screen switch uses to pick the dual-screen forms.

@@ -65,10 +65,16 @@ bool CheckOffice();
 bool CheckOffice(const std::function<bool(int)>& installed);
 bool IsRunInIDE();
 
-// Runs every exit step even when one fails, then ends the process.
-void ExitSystem();
-// Ends the process at once, unloading nothing (the end step of ExitSystem).
+// Runs every exit step even when one fails, then ends the process. Without
+// unloading the screens when the display is gone midway through an end
+// (their closing shows something, which would end the process there).
+void ExitSystem(bool unloadScreens = true);
+// Ends the process at once, unloading nothing (the end step of ExitSystem),
+// with the status gExitStatus.
 void EndProgramNow();
+// 0, but for an end the program did not choose and that it would not have
+// come to by itself (the display lost, an exit() of another's): 1.
+inline int gExitStatus = 0;
 
 // Dual-screen mode with the operator console ([syspar] control = 1).
 bool IsControlMode();

@@ -1,5 +1,6 @@
 #include "links/frmSDK.h"
 
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
@@ -338,13 +339,15 @@ QString frmSDK::OpenConnectAndWait(int timeoutMs)
     QPointer<frmSDK> alive(this);
     // The base's own report that it is off line is an answer too: the link is fine, the base is not.
     while (alive && !awaitedOnline_ && awaitedError_.isEmpty() && !baseConnection_->BaseOffline() &&
-           !waited.hasExpired(timeoutMs))
+           !waited.hasExpired(timeoutMs) && !EventProcessingStopped())
         // The operator waits for the answer; clicks meanwhile would act on a half-open link.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
                                         50);
     if (!alive)
         return QStringLiteral("程序正在退出");
     awaiting_ = false;
+    if (EventProcessingStopped())
+        return QStringLiteral("程序正在退出");
     if (awaitedOnline_)
         return {};
     if (!awaitedError_.isEmpty())

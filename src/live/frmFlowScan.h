@@ -98,10 +98,12 @@ public:
     bool SettleUnstoredSignIns();
     // The sign-ins of the last stop are on the screen but not in the file.
     bool signInsUnstored() const { return signInsKept_; }
-    // At an end signal, asking nothing: a running scan is stopped as the
-    // operator's stop does, then every result and sign-in kept from a refused
-    // stop is stored once more, or its loss is logged with what it held.
-    void StopForEndSignal(const QString& signalName);
+    // At an end from outside (an end signal, the display lost), asking
+    // nothing: a running scan is stopped as the operator's stop does, then
+    // every result and sign-in kept from a refused stop is stored once more,
+    // or its loss is logged with what it held. `said` (why the program ends,
+    // "收到结束信号SIGTERM") starts each line it logs.
+    void StopForEndSignal(const QString& said);
     // Card reads of the running (or last) sign-in the file refused, and their seats.
     int refusedCardReads() const { return refusedReads_; }
     QList<int16_t> refusedCardSeats() const { return refusedSeats_; }

@@ -1274,9 +1274,8 @@ void frmFlowScan::LogLostResult(const QString& when)
     LogKeptResult(*unstored_, when + QStringLiteral("："), QStringLiteral("已丢失"));
 }
 
-void frmFlowScan::StopForEndSignal(const QString& signalName)
+void frmFlowScan::StopForEndSignal(const QString& said)
 {
-    const QString said = QStringLiteral("收到结束信号") + signalName;
     const bool signRan = running_ && signScan_;
     const bool itemRan = running_ && !signScan_;
     if (running_) {

@@ -3,6 +3,7 @@
 #include "controls/PropertyBag.h"
 #include "core/Clock.h"
 #include "core/CodePage.h"
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "core/PicFile.h"
 #include "core/Twips.h"
@@ -639,7 +640,7 @@ void utlTMShow::PaintPicture(const QImage& pic, double x1, double y1, double w1,
 void utlTMShow::Delay(int32_t lMillisecond)
 {
     const uint32_t start = Clock::tickCount();
-    while (int64_t(Clock::tickCount() - start) < int64_t(lMillisecond)) {
+    while (int64_t(Clock::tickCount() - start) < int64_t(lMillisecond) && !EventProcessingStopped()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!Clock::isFake())
             QThread::msleep(1);

@@ -662,17 +662,24 @@ void frmMain::closeEvent(QCloseEvent* e)
     EndProgram();
 }
 
-void frmMain::EndProgram()
+void frmMain::EndProgram(bool closeScreens)
 {
     if (self_)
         self_->exiting_ = true;
-    // Each step goes on when the one before failed.
-    SetIniKeys({{QStringLiteral("syspar"), QStringLiteral("scanpos"), QString::number(giScanPos)},
-                {QStringLiteral("syspar"), QStringLiteral("flashpos"), QString::number(giFlashPos)}},
-               gSysPath.VoteIni);
+    // Each step goes on when the one before failed. Positions the file
+    // refuses (a full disk) are held for the exit's last try, once the
+    // databases are closed; what it still refuses then is said once, with
+    // the meeting the next start opens.
+    const QList<IniKeyValue> positions{
+        {QStringLiteral("syspar"), QStringLiteral("scanpos"), QString::number(giScanPos)},
+        {QStringLiteral("syspar"), QStringLiteral("flashpos"), QString::number(giFlashPos)}};
+    QString refused;
+    if (!SetIniKeys(positions, gSysPath.VoteIni, &refused))
+        HoldIniKeys(positions, gSysPath.VoteIni);
     frmSDK::LogUnhandledAnswers();
-    frmSDK::Unload();
-    ExitSystem();
+    if (closeScreens)
+        frmSDK::Unload();
+    ExitSystem(closeScreens);
 }
 
 void frmMain::resizeEvent(QResizeEvent* e)

@@ -65,7 +65,9 @@ public:
     bool exiting() const { return exiting_ || closing_; }
     // The shutdown that follows "确认退出系统" answered 是 (the positions
     // written, the device host unloaded, the exit routine), without asking.
-    static void EndProgram();
+    // Without closing the screens when the display is gone midway through an
+    // end (ExitSystem).
+    static void EndProgram(bool closeScreens = true);
     // The backup window's delayed opening (the timer's work).
     void tmrDelayShow_Timer();
     bool delayShowPending() const;

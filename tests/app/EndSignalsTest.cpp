@@ -2,8 +2,10 @@
 // order, as 退出 does but without asking.
 #include "common/TestSupport.h"
 
+#include "app/EndSignals.h"
 #include "app/ProgramStart.h"
 #include "core/FormSwitch.h"
+#include "core/GeneralHelpers.h"
 #include "core/SysPar.h"
 #include "core/mdlMain.h"
 #include "core/widgets/WidgetMsgBox.h"
@@ -75,18 +77,26 @@ class EndUnhandledAnswers : public EndSignals
 
 } // namespace
 
-// Every end signal of a terminal, a logout or a shutdown (Ctrl+C is SIGINT,
-// Ctrl+\ is SIGQUIT) closes the meeting and the system database, so that the
-// meeting file alone holds what was stored (no log beside it to copy along),
-// says in the log why the program ended, asks nothing and then ends the process.
+// Every signal whose default action ends the process: those of a terminal, a
+// logout or a shutdown (Ctrl+C is SIGINT, Ctrl+\ is SIGQUIT), `kill -USR1`,
+// the timer, limit and power signals and the real-time ones, closes the
+// meeting and the system database, so that the meeting file alone holds what
+// was stored (no log beside it to copy along), says in the log why the
+// program ended, naming the signal, asks nothing and then ends the process.
 TEST_F(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
 {
     const struct {
         int signal;
         const char* name;
-    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}};
+    } cases[] = {{SIGTERM, "SIGTERM"},         {SIGHUP, "SIGHUP"},           {SIGINT, "SIGINT"},
+                 {SIGQUIT, "SIGQUIT"},         {SIGUSR1, "SIGUSR1"},         {SIGUSR2, "SIGUSR2"},
+                 {SIGALRM, "SIGALRM"},         {SIGVTALRM, "SIGVTALRM"},     {SIGPROF, "SIGPROF"},
+                 {SIGIO, "SIGPOLL"},           {SIGXCPU, "SIGXCPU"},         {SIGXFSZ, "SIGXFSZ"},
+                 {SIGPWR, "SIGPWR"},           {SIGSTKFLT, "SIGSTKFLT"},     {SIGRTMIN, "SIGRTMIN"},
+                 {SIGRTMIN + 1, "SIGRTMIN+1"}, {SIGRTMAX - 1, "SIGRTMAX-1"}, {SIGRTMAX, "SIGRTMAX"}};
     for (const auto& s : cases) {
         SCOPED_TRACE(s.name);
+        EXPECT_EQ(EndSignalName(s.signal), QString::fromLatin1(s.name));
         const QString meeting = NewMeetingFile(QStringLiteral("%1.QMF").arg(QString::fromLatin1(s.name)));
         ASSERT_FALSE(meeting.isEmpty());
         sPath = meeting;
@@ -115,6 +125,95 @@ TEST_F(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
                     QStringLiteral("收到结束信号%1，程序按退出的步骤结束").arg(QString::fromLatin1(s.name))))
             << LogOf(gSysPath.ErrLog).toStdString();
     }
+    // The signals that mean the program itself faulted keep their default
+    // action: nothing it holds can be trusted to be written after one.
+    for (const int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP}) {
+        struct sigaction now = {};
+        ASSERT_EQ(::sigaction(s, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << s;
+    }
+}
+
+// Qt's words that the display connection broke (the X server gone), which
+// it ends the process on once they are said: the end runs there, as an end
+// signal's, processing no event from then on; the log names the loss with
+// Qt's words, and the process is to end with the status 1. Other words of
+// Qt's end nothing.
+TEST_F(EndSignals, TheDisplayLostEndsAsASignalDoes)
+{
+    const QString meeting = NewMeetingFile(QStringLiteral("display.QMF"));
+    ASSERT_FALSE(meeting.isEmpty());
+    sPath = meeting;
+    ASSERT_TRUE(OpenADOConn());
+    ASSERT_TRUE(OpenADOConnSys());
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_RY(ry_no, ry_name) Values('1', '甲')"), 1);
+    // Past the login, whose own unloading would end the program once more.
+    delete frmLogin::instance();
+    qWarning("QXcbConnection: XCB error: 3 (BadWindow)");
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(gAdoConn);
+    Boxes().clear();
+    bool posted = false;
+    QTimer::singleShot(0, [&] { posted = true; });
+    qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+    const bool stopped = EventProcessingStopped();
+    const int status = gExitStatus;
+    StopEventProcessing(false);
+    gExitStatus = 0;
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(status, 1);
+    // No event ran within the end; it runs once events do again.
+    EXPECT_FALSE(posted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return posted; }));
+    EXPECT_FALSE(gAdoConn);
+    EXPECT_FALSE(gAdoConnSys && gAdoConnSys->isOpen());
+    EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().boxes.front().text.toStdString();
+    EXPECT_FALSE(QFile::exists(meeting + QStringLiteral("-wal")));
+    EXPECT_EQ(Rows(meeting, QStringLiteral("Select ry_name From T_RY")), QStringList{QStringLiteral("甲")});
+    EXPECT_TRUE(
+        LogOf(gSysPath.ErrLog)
+            .contains(QStringLiteral("与显示服务器的连接已断开（The X11 connection broke (error 1). Did the "
+                                     "X11 server die?），程序按退出的步骤结束")))
+        << LogOf(gSysPath.ErrLog).toStdString();
+}
+
+// The display lost in a step of a signal's end that shows something (a
+// screen closed, its cursor changed), where Qt or Xlib ends the process once
+// it has said so: the end is finished there with what keeps data, closing
+// no screen (that is where the display is met), and the process is to end
+// with the status 1.
+TEST_F(EndSignals, ADisplayLostWithinAnEndFinishesItThere)
+{
+    const QString meeting = NewMeetingFile(QStringLiteral("within.QMF"));
+    ASSERT_FALSE(meeting.isEmpty());
+    sPath = meeting;
+    ASSERT_TRUE(OpenADOConn());
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_RY(ry_no, ry_name) Values('1', '甲')"), 1);
+    delete frmLogin::instance();
+    const std::function<void()> unload = gExitSteps.unloadAllForms;
+    int unloads = 0;
+    bool closedThere = false;
+    std::vector<int> statuses;
+    gExitSteps.endProcess = [&] { statuses.push_back(gExitStatus); };
+    gExitSteps.unloadAllForms = [&] {
+        ++unloads;
+        qWarning("The X11 connection broke: I/O error (code 1)");
+        closedThere = !gAdoConn;
+    };
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !statuses.empty(); }));
+    gExitSteps.unloadAllForms = unload;
+    gExitStatus = 0;
+    EXPECT_EQ(unloads, 1);
+    EXPECT_TRUE(closedThere);
+    EXPECT_EQ(statuses.front(), 1);
+    EXPECT_EQ(Rows(meeting, QStringLiteral("Select ry_name From T_RY")), QStringList{QStringLiteral("甲")});
+    const QString log = LogOf(gSysPath.ErrLog);
+    EXPECT_TRUE(log.contains(QStringLiteral("收到结束信号SIGTERM，程序按退出的步骤结束"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("与显示服务器的连接已断开（The X11 connection broke: I/O error (code "
+                                            "1)），正在进行的结束不再关闭各个界面，只做完存入和关闭文件的步骤")))
+        << log.toStdString();
 }
 
 // A second end signal while the end runs (SIGTERM, then Ctrl+C 0.3 s later,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -440,4 +441,86 @@ TEST_F(ShowErrTest, ARefusedLogAtTheEndShowsNothingAndHoldsNothingUp)
     EXPECT_TRUE(logged.startsWith(QStringLiteral("18:30:00:000  收到结束信号SIGTERM，程序按退出的步骤结束  main\r\n")))
         << logged.left(200).toStdString();
     EXPECT_TRUE(logged.contains(LongLossLine())) << logged.left(200).toStdString();
+}
+
+namespace {
+
+// Standard error sent to a file, or to a pipe whose reader has gone (a
+// closed terminal), while it lives.
+class StandardErrorTo {
+public:
+    explicit StandardErrorTo(const QString& file)
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        if (file.isEmpty()) {
+            int ends[2] = {-1, -1};
+            if (::pipe(ends) == 0) {
+                ::close(ends[0]);
+                ::dup2(ends[1], STDERR_FILENO);
+                ::close(ends[1]);
+            }
+        } else {
+            const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, STDERR_FILENO);
+            ::close(fd);
+        }
+    }
+    ~StandardErrorTo()
+    {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+
+private:
+    int saved_ = -1;
+};
+
+} // namespace
+
+// Past the 4 MB of refused lines held for the log, the oldest go; the log
+// later says how many, and of them how many standard error took and how many
+// went nowhere (its reader gone): it never calls lost lines written.
+TEST_F(ShowErrTest, RefusedLinesPastTheHeldOnesAreCountedAsSaidOrLost)
+{
+    const auto ignorePipe = std::signal(SIGPIPE, SIG_IGN);
+    Clock::useFake(QDateTime(QDate(2024, 5, 6), QTime(19, 0, 0)), 3000);
+    QDir().mkpath(gSysPath.ErrLog);
+    // Seven lines of 1.5 MB: two of them fit in what is held.
+    const auto line = [](int i) {
+        return QStringLiteral("第%1段").arg(i) + QString(1536 * 1024, QLatin1Char('x'));
+    };
+    const auto mark = [](int i) { return QStringLiteral("  第%1段xxxx").arg(i).toUtf8(); };
+    const QString said = QFileInfo(gSysPath.ErrLog).absolutePath() + QStringLiteral("/stderr.txt");
+    {
+        StandardErrorTo file(said);
+        for (int i = 0; i < 3; ++i)
+            ShowErr(QStringLiteral("main"), line(i), false, true);
+    }
+    {
+        StandardErrorTo gone{QString()};
+        for (int i = 3; i < 7; ++i)
+            ShowErr(QStringLiteral("main"), line(i), false, true);
+    }
+    std::signal(SIGPIPE, ignorePipe);
+    QFile saidFile(said);
+    ASSERT_TRUE(saidFile.open(QIODevice::ReadOnly));
+    const QByteArray onStandardError = saidFile.readAll();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(onStandardError.contains(mark(i))) << i;
+    EXPECT_GT(onStandardError.size(), 3 * 1536 * 1024);
+    saidFile.close();
+    QFile::remove(said);
+
+    QDir(gSysPath.ErrLog).removeRecursively();
+    EXPECT_TRUE(FlushLog().isEmpty());
+    const QByteArray logged = log();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(logged.contains(mark(i)), i >= 5) << i;
+    EXPECT_GT(logged.size(), 2 * 1536 * 1024);
+    EXPECT_TRUE(logged.contains(
+        QStringLiteral("（日志文件无法写入期间另有5段记录没有保留下来：其中3段只写到了标准错误输出，"
+                       "2段未能完整写到标准错误输出，已丢失）")
+            .toUtf8()))
+        << logged.right(300).toStdString();
 }

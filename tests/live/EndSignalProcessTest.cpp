@@ -1,19 +1,26 @@
-// Real end signals sent to a running program: this test program run again in
-// a child process as the program during a running named vote (the console, the
-// device host, the exit routine and the end signals as the program has them),
-// and sent SIGINT (Ctrl+C), SIGTERM, SIGHUP or SIGQUIT. The vote is stored
-// with every named answer, the log names the signal, and the process ends
-// by its own exit routine.
+// Real ends from outside sent to a running program: this test program run
+// again in a child process as the program during a running named vote or
+// sign-in, or with the question of a refused stop standing (the console, the
+// device host, the exit routine and the ends from outside as the program has
+// them), then sent an end signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// ...), its X server killed, or ended by an exit() of another's. The count is
+// stored with every named answer, or logged with every one, the log names
+// the end, and the process ends by its own exit routine.
 #include "LiveFixture.h"
 
 #include "app/EndSignals.h"
 #include "core/mdlMain.h"
+#include "core/widgets/WidgetMsgBox.h"
 #include "live_backup/MachineProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vt::test
 {
@@ -24,6 +31,8 @@ namespace
 // (as nohup starts a program), "-" for none.
 const char* const kChildEnv = "VT_END_SIGNAL_CHILD";
 constexpr int kDelegates = 60;
+// The file whose coming makes the child call exit(), as a library would.
+const char* const kExitNow = "exit-now";
 
 // The child: a named vote running with every delegate's answer taken, then
 // the program's own end signals and exit routine, waiting for a signal.
@@ -45,6 +54,53 @@ protected:
     bool ready_ = false;
 };
 
+// The program's ends from outside, as its start installs them.
+void InstallTheEnds(const QString& root)
+{
+    // The exit routine as the program has it, ending the process for real.
+    gExitSteps = {};
+    gExitSteps.unloadAllForms = [] { UnloadAllForms(); };
+    gExitSteps.closeMeetingDb = [] { CloseADOConn(QStringLiteral("ExitSystem")); };
+    gExitSteps.closeSystemDb = [] { CloseADOConnSys(); };
+    const QStringList ignored = qEnvironmentVariable(kChildEnv).split(QLatin1Char(','));
+    for (const int s : EndSignalNumbers())
+        std::signal(s, ignored.contains(EndSignalName(s)) ? SIG_IGN : SIG_DFL);
+    ASSERT_TRUE(InstallEndSignals(EndOnSignal));
+    InstallDisplayLossEnd(EndOnDisplayLoss);
+    InstallEndAtExit(EndOnUnplannedExit);
+    // A signal ignored from the start comes and goes: taken, it would end the
+    // program here, in the events that follow it, before it says it runs.
+    for (const int s : EndSignalNumbers()) {
+        if (ignored.contains(EndSignalName(s))) {
+            ASSERT_EQ(::raise(s), 0);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        }
+    }
+    // Another's exit() on the parent's word, from the event loop.
+    auto* exitWatch = new QTimer(QCoreApplication::instance());
+    QObject::connect(exitWatch, &QTimer::timeout, [root] {
+        if (QFileInfo::exists(root + QLatin1Char('/') + QLatin1String(kExitNow)))
+            std::exit(3);
+    });
+    exitWatch->start(20);
+}
+
+void SayRunning(const QString& meeting, const QString& root)
+{
+    std::printf("RUNNING\t%s\t%s\t%s\n", qPrintable(meeting), qPrintable(gSysPath.ErrLog), qPrintable(root));
+    std::fflush(stdout);
+}
+
+// The ends installed, then the wait that only an end ends.
+void WaitForTheEnd(const QString& meeting, const QString& root)
+{
+    InstallTheEnds(root);
+    SayRunning(meeting, root);
+    WaitUntil([] { return false; }, 120000);
+    ADD_FAILURE() << "no end came";
+}
+
 TEST_F(EndSignalChild, RunningNamedVote)
 {
     Hall(kDelegates);
@@ -57,28 +113,51 @@ TEST_F(EndSignalChild, RunningNamedVote)
     for (int k = 1; k <= kDelegates; ++k)
         ASSERT_TRUE(Press(k, QString::number(k % 2 + 1)));
     Second(f);
-    // The exit routine as the program has it, ending the process for real.
-    gExitSteps = {};
-    gExitSteps.unloadAllForms = [] { UnloadAllForms(); };
-    gExitSteps.closeMeetingDb = [] { CloseADOConn(QStringLiteral("ExitSystem")); };
-    gExitSteps.closeSystemDb = [] { CloseADOConnSys(); };
-    const QStringList ignored = qEnvironmentVariable(kChildEnv).split(QLatin1Char(','));
-    for (const int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
-        std::signal(s, ignored.contains(EndSignalName(s)) ? SIG_IGN : SIG_DFL);
-    ASSERT_TRUE(InstallEndSignals(EndOnSignal));
-    // A signal ignored from the start comes and goes: taken, it would end the
-    // program here, in the events that follow it, before it says it runs.
-    for (const int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        if (ignored.contains(EndSignalName(s))) {
-            ASSERT_EQ(::raise(s), 0);
-            Deliver();
-        }
-    }
-    std::printf("RUNNING\t%s\t%s\t%s\n", qPrintable(meeting_), qPrintable(gSysPath.ErrLog), qPrintable(app_->root()));
-    std::fflush(stdout);
-    // Only the end ends this wait.
+    WaitForTheEnd(meeting_, app_->root());
+}
+
+TEST_F(EndSignalChild, RunningSignIn)
+{
+    Hall(kDelegates);
+    LoadVoteMan();
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= kDelegates; ++k)
+        ASSERT_TRUE(Press(k, QStringLiteral("1")));
+    Second(f);
+    WaitForTheEnd(meeting_, app_->root());
+}
+
+// A named vote whose stop the meeting file refused (another program holds
+// it, and goes on holding it): the 重试/取消 question stands, in a real box.
+TEST_F(EndSignalChild, KeptResultQuestionStanding)
+{
+    Hall(kDelegates);
+    LoadVoteMan();
+    Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    gCurFlowIdx = 1;
+    frmFlowScan* f = Console(false);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= kDelegates; ++k)
+        ASSERT_TRUE(Press(k, QString::number(k % 2 + 1)));
+    Second(f);
+    const std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    InstallWidgetMsgBox();
+    const MsgBoxHandler box = SetMsgBoxHandler({});
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        if ((r.style & 7) != vbRetryCancel)
+            return r.text.startsWith(QStringLiteral("正在按键")) ? int(vbYes) : int(vbOK);
+        // The question, as the program asks it; only the end ends it.
+        SayRunning(meeting_, app_->root());
+        return box(r);
+    });
+    InstallTheEnds(app_->root());
+    // The question comes from the event loop, the file still held.
+    f->cmdScan_Click(0);
     WaitUntil([] { return false; }, 120000);
-    ADD_FAILURE() << "no end signal came";
+    ADD_FAILURE() << "no end came";
 }
 
 QString FileText(const QString& path)
@@ -86,6 +165,67 @@ QString FileText(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
+
+// An X server of the test's own (Xvfb), on the first free display from
+// VT_TEST_FIRST_DISPLAY (70 by default).
+class XServer {
+public:
+    ~XServer() { kill(); }
+    bool start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        const int first = qEnvironmentVariableIsSet("VT_TEST_FIRST_DISPLAY")
+                              ? qEnvironmentVariableIntValue("VT_TEST_FIRST_DISPLAY")
+                              : 70;
+        for (int n = first; n < first + 10; ++n) {
+            lock_ = QStringLiteral("/tmp/.X%1-lock").arg(n);
+            socket_ = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+            proc.setProcessChannelMode(QProcess::MergedChannels);
+            proc.start(xvfb,
+                       {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
+            if (!proc.waitForStarted(kMachineWaitMs))
+                return false;
+            // Up once the display's lock is its own and its socket is there;
+            // on another server's display it ends at once.
+            const auto ours = [&] {
+                QFile lock(lock_);
+                return lock.open(QIODevice::ReadOnly) &&
+                       lock.readAll().trimmed().toLongLong() == proc.processId() && QFileInfo::exists(socket_);
+            };
+            if (WaitUntil([&] { return ours() || proc.state() == QProcess::NotRunning; }, kMachineWaitMs) &&
+                proc.state() == QProcess::Running) {
+                display = QStringLiteral(":%1").arg(n);
+                return true;
+            }
+            kill();
+        }
+        return false;
+    }
+    // The server gone at once, as a crashed desktop's goes; the lock and
+    // the socket it leaves are taken away after it.
+    void kill()
+    {
+        if (proc.state() == QProcess::NotRunning)
+            return;
+        const qint64 pid = proc.processId();
+        proc.kill();
+        proc.waitForFinished(kMachineWaitMs);
+        QFile lock(lock_);
+        if (lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == pid) {
+            lock.close();
+            QFile::remove(socket_);
+            QFile::remove(lock_);
+        }
+    }
+    QProcess proc;
+    QString display;
+
+private:
+    QString lock_, socket_;
+};
 
 // The parent's side: the child started and running, its files, and its end.
 class EndSignalProcess : public ::testing::Test
@@ -98,10 +238,17 @@ protected:
         if (!root.isEmpty())
             QDir(root).removeRecursively();
     }
-    // Starts the child with the signals named ignored; false when it does not come to run.
-    bool Start(const QString& ignored = QStringLiteral("-"))
+    // Starts the child in the scene named, with the signals named ignored,
+    // on the display given (else on no display); false when it does not come to run.
+    bool Start(const QString& ignored = QStringLiteral("-"),
+               const QString& scene = QStringLiteral("RunningNamedVote"), const QString& display = QString())
     {
-        if (!child.start(QStringLiteral("EndSignalChild.RunningNamedVote"), {{QString::fromLatin1(kChildEnv), ignored}}) ||
+        QMap<QString, QString> env{{QString::fromLatin1(kChildEnv), ignored}};
+        if (!display.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
+        if (!child.start(QStringLiteral("EndSignalChild.") + scene, env) ||
             !child.waitFor(QStringLiteral("RUNNING\t")))
             return false;
         const QStringList parts = child.lineStarting(QStringLiteral("RUNNING\t"))->split(QLatin1Char('\t'));
@@ -113,12 +260,12 @@ protected:
         return true;
     }
     bool Send(int signal) { return ::kill(pid_t(child.proc.processId()), signal) == 0; }
-    // The child ended by its own exit routine, not by the signal.
-    void ExpectEndedInOrder()
+    // The child ended by its own exit routine, not by the signal, with the status given.
+    void ExpectEndedInOrder(int status = 0)
     {
         ASSERT_TRUE(child.waitEnd()) << child.text();
         EXPECT_EQ(child.proc.exitStatus(), QProcess::NormalExit) << child.text();
-        EXPECT_EQ(child.proc.exitCode(), 0) << child.text();
+        EXPECT_EQ(child.proc.exitCode(), status) << child.text();
     }
     // The vote is in the meeting file with every named answer.
     void ExpectVoteStored()
@@ -137,20 +284,31 @@ protected:
     // The log says the program ended on the signal and stored the vote.
     void ExpectLogNames(const QString& name)
     {
+        ExpectLogSays(QStringLiteral("收到结束信号") + name, QString(),
+                      {QStringLiteral("正在进行的") + ItemName() + QStringLiteral("的表决按停止的步骤结束并存入"),
+                       ItemName() + QStringLiteral("的表决结果已存入会议文件")});
+    }
+    // The log says why the program ended, then each line given after "<said>：".
+    void ExpectLogSays(const QString& said, const QString& detail, const QStringList& lines)
+    {
         const QString text = FileText(log);
-        for (const QString& line : {QStringLiteral("收到结束信号%1，程序按退出的步骤结束"),
-                                    QStringLiteral("收到结束信号%1：正在进行的%2的表决按停止的步骤结束并存入"),
-                                    QStringLiteral("收到结束信号%1：%2的表决结果已存入会议文件")})
-            EXPECT_TRUE(text.contains(line.arg(name, ItemName()))) << text.toStdString();
+        EXPECT_TRUE(text.contains(said + detail + QStringLiteral("，程序按退出的步骤结束")))
+            << text.toStdString();
+        for (const QString& line : lines)
+            EXPECT_TRUE(text.contains(said + QStringLiteral("：") + line)) << text.toStdString();
     }
 
     Machine child;
     QString meeting, log, root;
 };
 
+// Every signal whose default action ends the process: the old end signals of
+// a terminal and a shutdown, `kill -USR1` (a common reload or rotation word),
+// the timer and limit signals, a real-time signal.
 TEST_F(EndSignalProcess, EachSignalStoresTheRunningVoteAndNamesItself)
 {
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int s :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPWR, SIGRTMIN + 1}) {
         const QString name = EndSignalName(s);
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(Start()) << child.text();
@@ -161,6 +319,112 @@ TEST_F(EndSignalProcess, EachSignalStoresTheRunningVoteAndNamesItself)
         QDir(root).removeRecursively();
         root.clear();
     }
+}
+
+// The X server killed (a crashed desktop, a display manager restarted) while
+// a named vote or a keypad sign-in runs, or while the question of a stop the
+// meeting file refused stands: Qt says the connection broke, and the program
+// ends as at an end signal, not claiming success. What was counted is stored
+// with every answer; the result the file still refuses is logged with every one.
+TEST_F(EndSignalProcess, TheXServerGoneStoresOrLogsEverythingCounted)
+{
+    const QString said = QStringLiteral("与显示服务器的连接已断开");
+    const QString qt = QStringLiteral("The X11 connection broke");
+    struct Case {
+        const char* scene;
+        QStringList logged;              // after "<said>："; @ is the item
+        QString signIns, votes, answers; // what the meeting file holds
+    };
+    const QString all = QString::number(kDelegates);
+    const Case cases[] = {
+        {"RunningNamedVote",
+         {QStringLiteral("正在进行的@的表决按停止的步骤结束并存入"),
+          QStringLiteral("@的表决结果已存入会议文件")},
+         QStringLiteral("0"),
+         QStringLiteral("1"),
+         all},
+        {"RunningSignIn",
+         {QStringLiteral("正在进行的签到按停止的步骤结束并存入"),
+          QStringLiteral("签到的结果已存入会议文件，已签到%1人").arg(kDelegates)},
+         all,
+         QString(),
+         QStringLiteral("0")},
+        {"KeptResultQuestionStanding",
+         {QStringLiteral("@的表决结果未能存入会议文件，已丢失")},
+         QStringLiteral("0"),
+         QStringLiteral("0"),
+         QStringLiteral("0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        XServer x;
+        ASSERT_TRUE(x.start()) << "no Xvfb: " << x.proc.readAll().toStdString();
+        ASSERT_TRUE(Start(QStringLiteral("-"), QString::fromLatin1(c.scene), x.display)) << child.text();
+        x.kill();
+        ExpectEndedInOrder(1);
+        EXPECT_TRUE(QString::fromStdString(child.text()).contains(qt)) << child.text();
+        const QString text = FileText(log);
+        // Qt's words in the log, which ends as at a signal.
+        EXPECT_TRUE(text.contains(said + QStringLiteral("（") + qt)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("），程序按退出的步骤结束"))) << text.toStdString();
+        for (QString line : c.logged)
+            EXPECT_TRUE(text.contains(said + QStringLiteral("：") + line.replace(QLatin1Char('@'), ItemName())))
+                << text.toStdString();
+        EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
+                  QStringList{c.signIns});
+        if (!c.votes.isEmpty()) {
+            EXPECT_EQ(Rows(meeting, QStringLiteral("Select ya_state<>0 From T_YA")), QStringList{c.votes});
+        }
+        EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_AJ Where aj_key<>''")),
+                  QStringList{c.answers});
+        if (QString::fromLatin1(c.scene) == QStringLiteral("KeptResultQuestionStanding")) {
+            // Every named answer is in the loss line.
+            EXPECT_TRUE(text.contains(QStringLiteral("记名数据%1条").arg(kDelegates))) << text.toStdString();
+        }
+        // The meeting file alone holds it: no log beside it.
+        EXPECT_FALSE(QFileInfo::exists(meeting + QStringLiteral("-wal")));
+        QDir(root).removeRecursively();
+        root.clear();
+    }
+}
+
+// A shutdown: SIGTERM, and the X server gone a moment later, while a keypad
+// sign-in runs. Whichever the program meets first, and wherever in the end
+// the other is met, the end is one and reaches its close: every sign-in
+// stored, and the log says so; the display lost, the status is 1.
+TEST_F(EndSignalProcess, AShutdownEndingTheXServerTooLetsTheEndClose)
+{
+    XServer x;
+    ASSERT_TRUE(x.start()) << "no Xvfb: " << x.proc.readAll().toStdString();
+    ASSERT_TRUE(Start(QStringLiteral("-"), QStringLiteral("RunningSignIn"), x.display)) << child.text();
+    ASSERT_TRUE(Send(SIGTERM));
+    x.kill();
+    ASSERT_TRUE(child.waitEnd()) << child.text();
+    EXPECT_EQ(child.proc.exitStatus(), QProcess::NormalExit) << child.text();
+    const QString text = FileText(log);
+    EXPECT_EQ(child.proc.exitCode(), text.contains(QStringLiteral("与显示服务器的连接已断开")) ? 1 : 0)
+        << text.toStdString() << child.text();
+    EXPECT_EQ(text.count(QStringLiteral("程序按退出的步骤结束")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("：签到的结果已存入会议文件，已签到%1人").arg(kDelegates)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ExitSystem  CloseADOConn"))) << text.toStdString();
+    EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
+              QStringList{QString::number(kDelegates)});
+}
+
+// An exit() of another's (a library's) during a named vote runs the
+// program's end first: the vote is stored, and the process does not claim success.
+TEST_F(EndSignalProcess, AnExitOfAnothersStoresTheRunningVote)
+{
+    ASSERT_TRUE(Start()) << child.text();
+    QFile trigger(root + QLatin1Char('/') + QLatin1String(kExitNow));
+    ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+    trigger.close();
+    ExpectEndedInOrder(1);
+    ExpectVoteStored();
+    ExpectLogSays(QStringLiteral("进程正由exit()结束"), QString(),
+                  {QStringLiteral("正在进行的") + ItemName() + QStringLiteral("的表决按停止的步骤结束并存入"),
+                   ItemName() + QStringLiteral("的表决结果已存入会议文件")});
 }
 
 // SIGTERM, then Ctrl+C while the end waits for the meeting file (another
@@ -186,16 +450,19 @@ TEST_F(EndSignalProcess, ASecondSignalDuringTheEndLetsItStore)
     EXPECT_FALSE(FileText(log).contains(QStringLiteral("收到结束信号SIGINT"))) << FileText(log).toStdString();
 }
 
-// A program started with SIGHUP ignored (nohup) keeps it ignored: a closed
-// terminal does not end it; SIGTERM still does, in order.
+// A program started with SIGHUP and SIGUSR1 ignored (nohup, a parent that
+// ignores it) keeps them ignored: a closed terminal or `kill -USR1` does not
+// end it; SIGTERM still does, in order.
 TEST_F(EndSignalProcess, ASignalIgnoredAtStartStaysIgnored)
 {
-    ASSERT_TRUE(Start(QStringLiteral("SIGHUP"))) << child.text();
+    ASSERT_TRUE(Start(QStringLiteral("SIGHUP,SIGUSR1"))) << child.text();
+    ASSERT_TRUE(Send(SIGUSR1));
     ASSERT_TRUE(Send(SIGTERM));
     ExpectEndedInOrder();
     ExpectVoteStored();
     ExpectLogNames(QStringLiteral("SIGTERM"));
     EXPECT_FALSE(FileText(log).contains(QStringLiteral("SIGHUP"))) << FileText(log).toStdString();
+    EXPECT_FALSE(FileText(log).contains(QStringLiteral("SIGUSR1"))) << FileText(log).toStdString();
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "MeetFileFixture.h"
+#include "core/ErrLogRepeats.h"
 #include "core/IniFile.h"
 #include "core/MsgBox.h"
 #include "core/mdlFile.h"
+#include "core/mdlMain.h"
 #include "core/widgets/mdlForm.h"
 #include "data/DataFixture.h"
 #include "data/mdlMeetMap.h"
+#include "shell/frmMain.h"
 #include "shell/frmMeetInfo.h"
 
 #include <QCoreApplication>
@@ -786,6 +789,74 @@ TEST_F(MeetFileTest, AMeetingVoteIniCannotRecordIsSaidAndRecordedOnceItCan)
                                     QFileInfo(c.target).fileName() + QStringLiteral(" 现已写入")))
             << logged.toStdString();
         gMeetFileWindow.flashMeetTitle = {};
+    }
+}
+
+// The disk stays full until the program ends: the exit's last try cannot
+// write Vote.ini either, and the one box at the exit says which meeting the
+// next start opens instead of the one opened last (at an end signal's end,
+// which shows no box, the log says it).
+TEST_F(MeetFileTest, AtTheExitAVoteIniStillFullSaysWhichMeetingTheNextStartOpens)
+{
+    const QString ini = gSysPath.VoteIni;
+    ASSERT_GT(QFileInfo(ini).size(), 2048);
+    const QString made = gSysPath.MeetFile + QStringLiteral("新建的.QMF");
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "an end signal's end" : "退出");
+        ASSERT_TRUE(OpenMeetFile(old_, false, moOpen));
+        QFile::remove(made);
+        QFile::remove(gSysPath.ErrLog);
+        std::optional<FileSizeLimit> full;
+        gMeetFileWindow.flashMeetTitle = [&] {
+            if (sPath == made && !full)
+                full.emplace(2048);
+        };
+        dialogAnswers = {made};
+        NewMeetFile();
+        gMeetFileWindow.flashMeetTitle = {};
+        ASSERT_EQ(sPath, made);
+        ASSERT_TRUE(full.has_value());
+        Boxes().clear();
+
+        const ExitSteps steps = gExitSteps;
+        gExitSteps = {};
+        int ends = 0;
+        gExitSteps.endProcess = [&] { ++ends; };
+        {
+            std::optional<NoModalBoxes> quiet;
+            if (bySignal)
+                quiet.emplace(NoModalBoxes::Log, QStringLiteral("收到结束信号SIGTERM"));
+            frmMain::EndProgram();
+        }
+        full.reset();
+        gExitSteps = steps;
+        EXPECT_EQ(ends, 1);
+        FlushLog();
+
+        const QString next = QStringLiteral("下次启动时打开的仍是会议文件 ") + old_ +
+                             QStringLiteral("，而不是本次打开的 ") + made +
+                             QStringLiteral("；请在下次启动后再打开 ") + made + QStringLiteral("。");
+        QStringList said;
+        for (const MsgBoxRequest& b : Boxes().boxes)
+            if (b.title == QStringLiteral("mdlIniFile_SetIniKey"))
+                said << b.text;
+        QFile log(gSysPath.ErrLog);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        if (bySignal) {
+            EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+            EXPECT_TRUE(logged.contains(next)) << logged.toStdString();
+        } else {
+            ASSERT_EQ(said.size(), 1) << BoxTexts().join('\n').toStdString();
+            EXPECT_TRUE(said[0].startsWith(QStringLiteral("无法写入 ") + ini + QStringLiteral("：")))
+                << said[0].toStdString();
+            EXPECT_TRUE(said[0].contains(next)) << said[0].toStdString();
+        }
+        EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+        EXPECT_TRUE(logged.contains(QStringLiteral("[syspar] meetfile=新建的.QMF"))) << logged.toStdString();
+        IniFile::dropHeld(ini, QStringLiteral("syspar"), QStringLiteral("meetfile"));
+        IniFile::dropHeld(ini, QStringLiteral("syspar"), QStringLiteral("scanpos"));
+        IniFile::dropHeld(ini, QStringLiteral("syspar"), QStringLiteral("flashpos"));
     }
 }
 

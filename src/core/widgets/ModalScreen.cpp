@@ -1,5 +1,6 @@
 #include "core/widgets/ModalScreen.h"
 
+#include "core/GeneralHelpers.h"
 #include "core/widgets/OpenBox.h"
 #include "core/widgets/mdlForm.h"
 
@@ -49,7 +50,8 @@ void runLocalLoop(QWidget* screen, QWidget* owner)
     screen->show();
     screen->raise();
     screen->activateWindow();
-    if (guard && guard->isVisible()) {
+    // Nobody sees it once events are no longer processed: it does not wait.
+    if (guard && guard->isVisible() && !EventProcessingStopped()) {
         // The caller waits under the screen as under a box.
         const OpenBox open(owner ? owner->window() : nullptr, screen);
         loop.exec(QEventLoop::DialogExec);

@@ -1,5 +1,7 @@
 #include "core/widgets/SwitchForm.h"
 
+#include "core/GeneralHelpers.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +11,11 @@ namespace vt {
 void SwitchForm(FormIdx idx, QWidget* caller)
 {
     QPointer<QWidget> callerGuard(caller);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // At the program's end nobody sees the wait; its cursor, made for the
+    // display, is what would meet a display gone.
+    const bool wait = !EventProcessingStopped();
+    if (wait)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     QObject* shown = ShowFormByIdx(idx);
     // Hidden only after the target is up, so the desktop never goes empty;
     // never when the target is the caller itself (a screen not built yet),
@@ -18,7 +24,8 @@ void SwitchForm(FormIdx idx, QWidget* caller)
     const bool up = shown && (!target || target->isVisible());
     if (up && callerGuard && shown != callerGuard.data())
         callerGuard->hide();
-    QApplication::restoreOverrideCursor();
+    if (wait)
+        QApplication::restoreOverrideCursor();
 }
 
 } // namespace vt

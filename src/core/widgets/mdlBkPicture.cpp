@@ -1,5 +1,6 @@
 #include "core/widgets/mdlBkPicture.h"
 
+#include "core/GeneralHelpers.h"
 #include "core/MsgBox.h"
 #include "core/VbColor.h"
 #include "core/mdlFile.h"
@@ -251,7 +252,8 @@ bool CaptureFormPicture(QWidget* form, QWidget* box, const QString& file)
 {
     if (!form || !box)
         return false;
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!EventProcessingStopped())
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QPixmap pic = form->grab();
     box->resize(pic.size() / pic.devicePixelRatio());
     SetBoxPicture(box, pic);

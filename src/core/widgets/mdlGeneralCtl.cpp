@@ -79,7 +79,7 @@ void SetProgress(QProgressBar* bar, int value, int max, bool yield)
         bar->setValue(bar->maximum());
     else if (value == -2)
         bar->setVisible(false);
-    if (yield)
+    if (yield && !EventProcessingStopped())
         QCoreApplication::processEvents();
 }
 
@@ -90,7 +90,8 @@ void StepProgress(QProgressBar* bar, int step)
     const long long v = static_cast<long long>(bar->value()) + step;
     if (v >= bar->minimum() && v <= bar->maximum())
         bar->setValue(static_cast<int>(v));
-    QCoreApplication::processEvents();
+    if (!EventProcessingStopped())
+        QCoreApplication::processEvents();
 }
 
 void SetOptionIndex(const QList<QAbstractButton*>& opts, int index)
