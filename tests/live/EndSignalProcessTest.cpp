@@ -46,6 +46,21 @@ protected:
         LiveFixture::SetUp();
         ready_ = true;
     }
+    // A named vote running with every delegate's answer taken, on the console it gives.
+    void RunNamedVote(frmFlowScan*& console)
+    {
+        Hall(kDelegates);
+        LoadVoteMan();
+        Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+        gCurFlowIdx = 1;
+        frmFlowScan* f = Console(false);
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        for (int k = 1; k <= kDelegates; ++k)
+            ASSERT_TRUE(Press(k, QString::number(k % 2 + 1)));
+        Second(f);
+        console = f;
+    }
     void TearDown() override
     {
         if (ready_)
@@ -103,16 +118,8 @@ void WaitForTheEnd(const QString& meeting, const QString& root)
 
 TEST_F(EndSignalChild, RunningNamedVote)
 {
-    Hall(kDelegates);
-    LoadVoteMan();
-    Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
-    gCurFlowIdx = 1;
-    frmFlowScan* f = Console(false);
-    f->cmdScan_Click(1);
-    ASSERT_TRUE(gbKeyScanning);
-    for (int k = 1; k <= kDelegates; ++k)
-        ASSERT_TRUE(Press(k, QString::number(k % 2 + 1)));
-    Second(f);
+    frmFlowScan* f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RunNamedVote(f));
     WaitForTheEnd(meeting_, app_->root());
 }
 
@@ -133,16 +140,8 @@ TEST_F(EndSignalChild, RunningSignIn)
 // it, and goes on holding it): the 重试/取消 question stands, in a real box.
 TEST_F(EndSignalChild, KeptResultQuestionStanding)
 {
-    Hall(kDelegates);
-    LoadVoteMan();
-    Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
-    gCurFlowIdx = 1;
-    frmFlowScan* f = Console(false);
-    f->cmdScan_Click(1);
-    ASSERT_TRUE(gbKeyScanning);
-    for (int k = 1; k <= kDelegates; ++k)
-        ASSERT_TRUE(Press(k, QString::number(k % 2 + 1)));
-    Second(f);
+    frmFlowScan* f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RunNamedVote(f));
     const std::unique_ptr<SqliteDb> lock = HoldWriteLock();
     InstallWidgetMsgBox();
     const MsgBoxHandler box = SetMsgBoxHandler({});

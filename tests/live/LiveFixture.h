@@ -237,6 +237,16 @@ protected:
         for (int i = 0; i < 4; ++i)
             Tick(f);
     }
+    // Starts the current item (a re-vote is confirmed) and lets keypads 1.. answer.
+    static void Run(frmFlowScan* f, const QStringList& keys)
+    {
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        for (int k = 0; k < keys.size(); ++k)
+            f->ShowPress(QString::number(k + 1), keys[k]);
+        Second(f);
+    }
 
     QStringList YaRow(int32_t id) const
     {

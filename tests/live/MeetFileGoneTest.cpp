@@ -50,16 +50,6 @@ protected:
             return int((r.style & 7) == vbYesNo ? vbNo : vbOK);
         });
     }
-    // Starts the current item and lets keypads 1.. answer.
-    static void Run(frmFlowScan* f, const QStringList& keys)
-    {
-        Boxes().answers = {vbYes};
-        f->cmdScan_Click(1);
-        ASSERT_TRUE(gbKeyScanning);
-        for (int k = 0; k < keys.size(); ++k)
-            f->ShowPress(QString::number(k + 1), keys[k]);
-        Second(f);
-    }
 
     std::deque<QString> dialogAnswers;
     FileDialogHandler previous_;

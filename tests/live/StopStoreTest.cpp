@@ -50,16 +50,6 @@ protected:
         gCurFlowIdx = 1;
         return Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
     }
-    // Starts the current item (a re-vote is confirmed) and lets keypads 1.. answer.
-    static void Run(frmFlowScan* f, const QStringList& keys)
-    {
-        Boxes().answers = {vbYes};
-        f->cmdScan_Click(1);
-        ASSERT_TRUE(gbKeyScanning);
-        for (int k = 0; k < keys.size(); ++k)
-            f->ShowPress(QString::number(k + 1), keys[k]);
-        Second(f);
-    }
     // The 重试/取消 questions asked, each answered by `answer` (its number, from 1).
     void AnswerQuestions(const std::function<int(int n)>& answer)
     {

@@ -31,10 +31,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 #include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vt::test
@@ -172,6 +175,52 @@ private:
     int fd_;
     int wd_;
     QStringList names_;
+};
+
+// Acts on a folder's events as they come, on a thread of its own: `act` is
+// given each named event and returns true once it has done its part.
+class FolderWatch
+{
+public:
+    using Act = std::function<bool(const QString& name, uint32_t mask)>;
+    FolderWatch(const QString& folder, uint32_t events, Act act)
+        : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        inotify_add_watch(fd_, QFile::encodeName(folder).constData(), events);
+        thread_ = std::thread([this, act = std::move(act)] {
+            alignas(inotify_event) char buf[4096];
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 10) <= 0)
+                    continue;
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                    at += ssize_t(sizeof(inotify_event)) + e->len;
+                    if (e->len && act(QFile::decodeName(e->name), e->mask))
+                        return;
+                }
+            }
+        });
+    }
+    ~FolderWatch() { stop(); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    // Nothing more is acted on once it returns.
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 class BackupFixture : public MeetingFixture

@@ -551,31 +551,19 @@ TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
         const QByteArray liveBefore = ReadBytes(gSysPath.SysDB);
         // Renames the impostor over the received file when it is opened
         // again after it was written: by the check.
-        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        inotify_add_watch(watch, QFile::encodeName(gSysPath.Temp).constData(), IN_OPEN | IN_CLOSE_WRITE);
-        std::atomic<bool> stop{false}, swapped{false};
-        std::thread swapper([&] {
-            alignas(inotify_event) char buf[4096];
-            bool landed = false;
-            while (!stop) {
-                pollfd p{watch, POLLIN, 0};
-                if (::poll(&p, 1, 10) <= 0)
-                    continue;
-                const ssize_t n = ::read(watch, buf, sizeof buf);
-                for (ssize_t at = 0; at < n;) {
-                    const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-                    at += ssize_t(sizeof(inotify_event)) + e->len;
-                    if (!e->len || QFile::decodeName(e->name) != landing)
-                        continue;
-                    if (e->mask & IN_CLOSE_WRITE) {
-                        landed = true;
-                    } else if (landed && (e->mask & IN_OPEN)) {
-                        swapped = ::rename(QFile::encodeName(impostor).constData(),
-                                           QFile::encodeName(gSysPath.Temp + landing).constData()) == 0;
-                        return;
-                    }
-                }
+        std::atomic<bool> swapped{false};
+        bool landed = false;
+        FolderWatch swapper(gSysPath.Temp, IN_OPEN | IN_CLOSE_WRITE, [&](const QString& name, uint32_t mask) {
+            if (name != landing)
+                return false;
+            if (mask & IN_CLOSE_WRITE) {
+                landed = true;
+            } else if (landed && (mask & IN_OPEN)) {
+                swapped = ::rename(QFile::encodeName(impostor).constData(),
+                                   QFile::encodeName(gSysPath.Temp + landing).constData()) == 0;
+                return true;
             }
+            return false;
         });
         log.clear();
         replies.clear();
@@ -587,9 +575,7 @@ TEST_F(BackupReceiveTest, ADatabaseSwappedWhileItIsCheckedIsRefused)
                 return r[3].toString() == sent || (notStored && notStored->first == sent);
             });
         });
-        stop = true;
-        swapper.join();
-        ::close(watch);
+        swapper.stop();
         ASSERT_TRUE(answered);
         ASSERT_TRUE(swapped);
         // Never the impostor: refused, or (swapped only after it was placed) the file sent.
@@ -1216,38 +1202,21 @@ TEST_F(BackupReceiveTest, AReceivedFileAStopLeftLandingGoesAtTheNextStartAsTheRe
                                      QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
     QDir().mkpath(gSysPath.Temp);
     const QString held = gSysPath.Temp + QStringLiteral("held");
-    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    inotify_add_watch(watch, QFile::encodeName(gSysPath.Temp).constData(), IN_MOVED_TO);
-    std::atomic<bool> stop{false};
     QString landed;
-    std::thread keeper([&] {
-        alignas(inotify_event) char buf[4096];
-        while (!stop) {
-            pollfd p{watch, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0)
-                continue;
-            const ssize_t n = ::read(watch, buf, sizeof buf);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-                at += ssize_t(sizeof(inotify_event)) + e->len;
-                const QString name = e->len ? QFile::decodeName(e->name) : QString();
-                if (name.isEmpty() || name.endsWith(QLatin1String(".vtsave")))
-                    continue;
-                // The file as it landed, complete.
-                if (::link(QFile::encodeName(gSysPath.Temp + name).constData(), QFile::encodeName(held).constData()) == 0)
-                    landed = name;
-                return;
-            }
-        }
+    FolderWatch keeper(gSysPath.Temp, IN_MOVED_TO, [&](const QString& name, uint32_t) {
+        if (name.endsWith(QLatin1String(".vtsave")))
+            return false;
+        // The file as it landed, complete.
+        if (::link(QFile::encodeName(gSysPath.Temp + name).constData(), QFile::encodeName(held).constData()) == 0)
+            landed = name;
+        return true;
     });
     {
         // Another program holds the live file: the swap waits for it, and gives up.
         const auto lock = HoldWriteLock(meeting_);
         h->BackupClientSendFile(sent, "1");
         const bool answered = WaitUntil([&] { return !replies.isEmpty(); });
-        stop = true;
-        keeper.join();
-        ::close(watch);
+        keeper.stop();
         ASSERT_TRUE(answered);
     }
     ASSERT_FALSE(landed.isEmpty());
