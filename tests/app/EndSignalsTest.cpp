@@ -125,12 +125,16 @@ TEST_F(EndSignals, CloseTheDatabasesAndEndWithoutAsking)
                     QStringLiteral("收到结束信号%1，程序按退出的步骤结束").arg(QString::fromLatin1(s.name))))
             << LogOf(gSysPath.ErrLog).toStdString();
     }
-    // The signals that mean the program itself faulted keep their default
-    // action: nothing it holds can be trusted to be written after one.
+    // The signals that mean the program itself faulted keep the action they
+    // had (the default, or a sanitizer's): nothing the program holds can be
+    // trusted to be written after one, so its end is not theirs.
+    struct sigaction ending = {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &ending), 0);
     for (const int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP}) {
         struct sigaction now = {};
         ASSERT_EQ(::sigaction(s, nullptr, &now), 0);
-        EXPECT_EQ(now.sa_handler, SIG_DFL) << s;
+        EXPECT_NE(now.sa_handler, ending.sa_handler) << s;
+        EXPECT_NE(now.sa_flags & SA_SIGINFO ? nullptr : now.sa_handler, SIG_IGN) << s;
     }
 }
 
