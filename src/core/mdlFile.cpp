@@ -294,22 +294,6 @@ QString MarkedBase(const QString& name)
     return QString();
 }
 
-// Another program holds a lock on the file (SQLite's locks are POSIX record
-// locks): it is that program's. Only asked of files no connection of this
-// program has open, whose locks the close here would otherwise drop.
-bool LockedByAnother(const QString& path)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
 
 // A marked file and its logs that an open database of the program, or a lock
 // of another program, holds: a write of that program is not over.
@@ -377,25 +361,27 @@ void KillFolderFiles(const QString& folder)
     static const QRegularExpression kEarlierLanding(QRegularExpression::anchoredPattern(QStringLiteral("recv-.+")));
     const QDir d(folder);
     const QFileInfoList entries = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // An open database and the meeting the settings name stay, with their
+    // logs. Decided before any file here is read: closing a file this
+    // program has open as a database, even one opened only to read its
+    // header, would drop the database's locks.
+    QSet<QString> kept;
+    for (const QFileInfo& fi : entries)
+        if (!WhyKeptFromRemoval(fi.filePath()).isEmpty())
+            kept.insert(fi.fileName());
     // A database found here is someone's: it stays, with its logs.
     QSet<QString> databases;
-    for (const QFileInfo& fi : entries)
-        if (HasDatabaseHeader(fi.filePath()))
-            databases.insert(fi.fileName());
+    for (const QFileInfo& fi : entries) {
+        const QString name = fi.fileName();
+        const bool open = kept.contains(name) && UseOfOpenDatabase(fi.filePath()) != OpenDatabaseUse::None;
+        const bool log = std::any_of(std::begin(kLogSuffixes), std::end(kLogSuffixes),
+                                     [&name](const char* suffix) { return name.endsWith(QLatin1String(suffix)); });
+        if (open ? !log : HasDatabaseHeader(fi.filePath()))
+            databases.insert(name);
+    }
     const auto logOfDatabase = [&databases](const QString& name) {
         for (const char* suffix : kLogSuffixes)
             if (name.endsWith(QLatin1String(suffix)) && databases.contains(name.chopped(int(strlen(suffix)))))
-                return true;
-        return false;
-    };
-    const QString named = gSysPar.meetfile;
-    const auto namedBySettings = [&named](const QString& path) {
-        if (named.isEmpty())
-            return false;
-        if (SameFileNoOpen(path, named))
-            return true;
-        for (const char* suffix : kLogSuffixes)
-            if (SameFileNoOpen(path, named + QLatin1String(suffix)))
                 return true;
         return false;
     };
@@ -406,9 +392,7 @@ void KillFolderFiles(const QString& folder)
         const QString name = fi.fileName();
         const QString path = fi.filePath();
         const bool database = databases.contains(name);
-        // An open database and the meeting the settings name stay, with their logs.
-        if (UseOfOpenDatabase(path) != OpenDatabaseUse::None || namedBySettings(path) ||
-            !WhyKeptFromRemoval(path).isEmpty()) {
+        if (kept.contains(name)) {
             if (database)
                 keptDatabases << name;
             continue;
@@ -1274,6 +1258,20 @@ void UnregisterOpenDatabase(const void* owner)
     list.erase(
         std::remove_if(list.begin(), list.end(), [owner](const OpenDatabase& d) { return d.owner == owner; }),
         list.end());
+}
+
+bool LockedByAnother(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
 }
 
 OpenDatabaseUse UseOfOpenDatabase(const QString& path)

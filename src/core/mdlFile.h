@@ -228,6 +228,10 @@ enum class OpenDatabaseUse {
 // What the path is to the open databases. Looks only at names and at stat(),
 // never opens the file.
 OpenDatabaseUse UseOfOpenDatabase(const QString& path);
+// Another program holds a lock on the file (SQLite's locks are POSIX record
+// locks): it is that program's. Only to be asked of files no connection of
+// this program has open, whose locks the close here would otherwise drop.
+bool LockedByAnother(const QString& path);
 
 // Why a file, or a folder with everything in it, must not be removed: it is,
 // or holds, a file of a database the program has open (a log of one

@@ -598,11 +598,6 @@ SqliteDb::BriefWait::~BriefWait()
         sqlite3_busy_timeout(db_.db_, restore_);
 }
 
-bool SqliteDb::fileMoved() const
-{
-    return DbFileCheck::hasMoved(db_);
-}
-
 bool SqliteDb::checkpoint()
 {
     if (!db_)

@@ -135,7 +135,8 @@ public:
     // True when the path this connection opened no longer names its file
     // (deleted, renamed away, another file put in its place): what it writes
     // then goes into a file nobody can open again once it is closed. False
-    // when it is not open.
+    // when it is not open. The logs beside the path are then this
+    // connection's own, not the file's there.
     bool hasMoved() const;
     // What went wrong, in the operator's words where SQLite's cause is one
     // they can act on (see describeError).
@@ -173,10 +174,6 @@ public:
     };
     // The wait for another program's lock that a write takes now, in ms.
     int busyWaitMs() const;
-    // The file this connection works on is no longer the one its path names
-    // (renamed over, moved or deleted): the logs beside the path are its own,
-    // not the file's there. True also when no file is open.
-    bool fileMoved() const;
     // Folds what the write-ahead log holds into the file itself, without
     // waiting for anyone: true when the file alone holds every change (also
     // when there is no log), false when a reader of another program kept some

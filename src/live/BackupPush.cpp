@@ -194,6 +194,9 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
         // The backup machine's word is given anew on each connection.
         word_.reset();
         dataSent_.clear();
+        // What the backup held was said on the link that went: the copy of
+        // the new one, which carries the kept counts, says it again.
+        keptHeld_.clear();
         heldSaid_.clear();
         earlierTold_ = 0;
         // No offer outlives its link: the copies made for it go.

@@ -659,7 +659,7 @@ bool BackupReceiver::holdsCopy() const
     // The token was given for the file opened then: another file put at its
     // place since (written elsewhere and renamed over it) is no copy of it.
     return held_ && held_->opened == MeetingsOpened() && !sPath.isEmpty() && FilePlace(sPath) == held_->place &&
-           gAdoConn && gAdoConn->isOpen() && !gAdoConn->fileMoved();
+           gAdoConn && gAdoConn->isOpen() && !gAdoConn->hasMoved();
 }
 
 void BackupReceiver::ForgetHeldCopy()
@@ -672,7 +672,7 @@ CountStates BackupReceiver::KeptCountsInOpenFile() const
 {
     CountStates out;
     if (!keptRecord_ || keptRecord_->opened != MeetingsOpened() || sPath.isEmpty() ||
-        FilePlace(sPath) != keptRecord_->place || !gAdoConn || !gAdoConn->isOpen() || gAdoConn->fileMoved())
+        FilePlace(sPath) != keptRecord_->place || !gAdoConn || !gAdoConn->isOpen() || gAdoConn->hasMoved())
         return out;
     SqlStatement ya = gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
     for (const auto& [id, r] : keptRecord_->counts.results) {
@@ -1096,7 +1096,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     // something the received one lacks or the received one does not take its place.
     QString keptOpen;
     HeldOnlyHere heldOpen;
-    const bool openMoved = isOpen && gAdoConn && gAdoConn->isOpen() && gAdoConn->fileMoved();
+    const bool openMoved = isOpen && gAdoConn && gAdoConn->isOpen() && gAdoConn->hasMoved();
     if (openMoved) {
         const auto theirs = ReadRecords(received, SqliteDb::Mode::System);
         heldOpen = HeldOnlyIn(ReadRecordsFrom(*gAdoConn), theirs, fromMain, givenUp_);
@@ -1111,6 +1111,16 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
                           QStringLiteral("本机打开的会议文件已被其他文件替换或删除，无法保留它的内容：") + error);
         }
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
+        // Logs still beside the place are the closed file's, unless another
+        // program has them open with the file there: its own, which stay.
+        for (const char* log : {"-wal", "-shm"}) {
+            if (LockedByAnother(place + QLatin1String(log))) {
+                OpenADOConn();
+                return refuse(QStringLiteral("无法替换会议文件"),
+                              QStringLiteral("其他程序正在使用 ") + QFileInfo(place).fileName() +
+                                  QStringLiteral("，本机打开的会议文件已保留为 ") + QFileInfo(keptOpen).fileName());
+            }
+        }
         for (const char* log : {"-wal", "-shm"})
             QFile::remove(place + QLatin1String(log));
     } else if (isOpen) {

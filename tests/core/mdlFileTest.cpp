@@ -21,9 +21,11 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -208,6 +210,48 @@ TEST(FileHelpers, OpenDatabaseFilesAreKnownAndKept)
 // with its logs, whether it is open, named by the settings or none of
 // these. The log names each file that went and each that stayed, and says
 // of none that it is what it is not.
+// A database the program has open in the temporary folder keeps its locks
+// through the clean-up: no file of it is opened (and closed) to be looked at,
+// which would drop every lock the process holds on it.
+TEST(FileHelpers, TheTempCleanUpLeavesTheLocksOfAnOpenDatabase)
+{
+    test::TempApp app;
+    QTemporaryDir dir;
+    const QString meeting = dir.filePath(QStringLiteral("会议.QMF"));
+    makeFile(meeting, QByteArray("SQLite format 3", 16) + QByteArray(1024, '\0'));
+    makeFile(meeting + QStringLiteral("-shm"), QByteArray(1024, '\0'));
+    std::vector<int> fds;
+    for (const QString& f : {meeting, meeting + QStringLiteral("-shm")}) {
+        const int fd = ::open(QFile::encodeName(f).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 100;
+        lock.l_len = 1;
+        ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+        fds.push_back(fd);
+    }
+    int owner = 0;
+    RegisterOpenDatabase(&owner, meeting, true);
+    KillFolderFiles(dir.path());
+    EXPECT_TRUE(QFile::exists(meeting));
+    // Another process sees the locks still held.
+    for (const QString& f : {meeting, meeting + QStringLiteral("-shm")}) {
+        SCOPED_TRACE(f.toStdString());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(LockedByAnother(f) ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    UnregisterOpenDatabase(&owner);
+    for (const int fd : fds)
+        ::close(fd);
+}
+
 TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramMarked)
 {
     test::TempApp app; // the log

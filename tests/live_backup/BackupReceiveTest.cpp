@@ -1371,7 +1371,7 @@ TEST_F(BackupReceiveTest, AMeetingFileReplacedOnDiskIsKeptWithoutTheLogsOfTheOne
                                                      "Values(7, '拷来的', 2, '7|0|0')")},
                                      when);
     ASSERT_EQ(::rename(QFile::encodeName(tool).constData(), QFile::encodeName(meeting_).constData()), 0);
-    ASSERT_TRUE(gAdoConn->fileMoved());
+    ASSERT_TRUE(gAdoConn->hasMoved());
     // The main machine's meeting holds neither result.
     const QString mains = MeetingCopy(src.filePath(QStringLiteral("测试会议.QMF")), {QStringLiteral("Delete From T_YA")},
                                       when.addSecs(60));
@@ -1405,7 +1405,7 @@ TEST_F(BackupReceiveTest, AMeetingFileReplacedOnDiskIsKeptWithoutTheLogsOfTheOne
     EXPECT_FALSE(log.join('\n').contains(QStringLiteral("无法读取"))) << log.join('\n').toStdString();
     // The received file is the meeting now.
     EXPECT_EQ(Rows(meeting_, "Select Count(*) From T_YA"), QStringList{QStringLiteral("0")});
-    EXPECT_FALSE(gAdoConn->fileMoved());
+    EXPECT_FALSE(gAdoConn->hasMoved());
 }
 
 // The token of the copy open here names that very file: another file renamed

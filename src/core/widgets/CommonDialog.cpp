@@ -105,11 +105,8 @@ QStringList qtFileDialog(const FileDialogRequest& r)
         dlg.setDirectory(r.folder);
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
-    {
-        const OpenBox open(over, &dlg);
-        if (dlg.exec() != QDialog::Accepted)
-            return {};
-    }
+    if (ExecBox(&dlg, over) != QDialog::Accepted)
+        return {};
     return dlg.selectedFiles();
 }
 
@@ -153,11 +150,8 @@ std::optional<FontDialogResult> qtFontDialog(const FontDialogRequest& r)
     dlg.adjustSize();
     if (QScreen* s = QGuiApplication::primaryScreen())
         dlg.move(s->geometry().center() - dlg.rect().center());
-    {
-        const OpenBox open(over, &dlg);
-        if (dlg.exec() != QDialog::Accepted)
-            return std::nullopt;
-    }
+    if (ExecBox(&dlg, over) != QDialog::Accepted)
+        return std::nullopt;
     return FontDialogResult{fonts->currentFont(), color};
 }
 
