@@ -312,6 +312,15 @@ bool MarkedInUse(const QString& base)
 
 } // namespace
 
+QStringList LogsBeside(const QString& path)
+{
+    QStringList logs;
+    for (const char* suffix : kLogSuffixes)
+        if (Taken(path + QLatin1String(suffix)))
+            logs << QFileInfo(path).fileName() + QLatin1String(suffix);
+    return logs;
+}
+
 bool NameFreeWithLogs(const QString& path)
 {
     if (Taken(path))
@@ -1301,9 +1310,7 @@ QStringList NamedMeetings()
 {
     QStringList out;
     if (!gSysPath.VoteIni.isEmpty()) {
-        const QString named = GetAvailAppPath(
-            true, GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni),
-            gSysPath.MeetFile);
+        const QString named = RecordedMeeting();
         if (!named.isEmpty())
             out << named;
     }

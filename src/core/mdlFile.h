@@ -60,6 +60,9 @@ QString ReplacedAsideName(const QString& file, int n = 1);
 // Neither the path nor a log of a database of that name ("-wal", "-journal",
 // "-shm") is taken: a file kept under it takes over no other file's logs.
 bool NameFreeWithLogs(const QString& path);
+// The names of the logs (-wal, -journal, -shm) that lie beside the file,
+// links included: "会议.QMF-wal".
+QStringList LogsBeside(const QString& path);
 
 // What start-up makes of a database file: it opens as a sound database of
 // the program (checked as an opening checks it), it does not (damaged, not

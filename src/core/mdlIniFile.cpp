@@ -110,17 +110,23 @@ QString NextStartMeeting(const QList<IniFile::Entry>& waiting)
     });
     if (held == waiting.end())
         return QString();
-    const auto shown = [](const QString& name) {
-        return QDir::toNativeSeparators(GetAvailAppPath(true, name, gSysPath.MeetFile));
-    };
-    const QString next =
-        shown(GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni));
-    const QString wanted = shown(held->value);
-    return (next.isEmpty() ? QStringLiteral("下次启动时不会打开任何会议文件")
-                           : QStringLiteral("下次启动时打开的仍是会议文件 ") + next) +
+    const QString wanted = QDir::toNativeSeparators(GetAvailAppPath(true, held->value, gSysPath.MeetFile));
+    return NextStartOpens(RecordedMeeting()) +
            QStringLiteral("，而不是本次打开的 %1；请在下次启动后再打开 %1。").arg(wanted);
 }
 } // namespace
+
+QString RecordedMeeting()
+{
+    return GetAvailAppPath(true, GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni),
+                           gSysPath.MeetFile);
+}
+
+QString NextStartOpens(const QString& next)
+{
+    return next.isEmpty() ? QStringLiteral("下次启动时不会打开任何会议文件")
+                          : QStringLiteral("下次启动时打开的仍是会议文件 ") + QDir::toNativeSeparators(next);
+}
 
 void WriteHeldIniKeysAtExit()
 {

@@ -31,6 +31,12 @@ void HoldIniKeys(const QList<IniKeyValue>& entries, const QString& file);
 // not take is said in the log, and for Vote.ini in a box too, which names the
 // meeting the next start opens when the one opened last is not it.
 void WriteHeldIniKeysAtExit();
+// The meeting file Vote.ini names, which the next start opens ("" for none),
+// as a usable path.
+QString RecordedMeeting();
+// "下次启动时打开的仍是会议文件 <next>" (or that it opens none): the start
+// of the words for a meeting the file did not take.
+QString NextStartOpens(const QString& next);
 // Removes a whole section; failures are not reported.
 void DelIniSection(const QString& section, const QString& file);
 // The seven font keys of one section.

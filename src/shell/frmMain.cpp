@@ -370,11 +370,7 @@ bool frmMain::Form_Load()
             const QString special = DbFileCheck::specialFileKind(gSysPar.meetfile);
             // A named file that is gone may have left its logs, with its last
             // changes in them: they stay where they are.
-            QStringList logs;
-            for (const char* suffix : {"-wal", "-shm", "-journal"})
-                if (!gSysPar.meetfile.isEmpty() &&
-                    QFileInfo::exists(gSysPar.meetfile + QLatin1String(suffix)))
-                    logs << QFileInfo(gSysPar.meetfile).fileName() + QLatin1String(suffix);
+            const QStringList logs = gSysPar.meetfile.isEmpty() ? QStringList() : LogsBeside(gSysPar.meetfile);
             const QString folder =
                 QFileInfo(gSysPar.meetfile).isDir()
                     ? QStringLiteral("会议文件") + gSysPar.meetfile +

@@ -221,13 +221,6 @@ bool FillNewMeeting()
 }
 
 // The meeting file as the settings give it: a full path, "" for none.
-QString RecordedMeeting()
-{
-    return GetAvailAppPath(true,
-                           GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni),
-                           gSysPath.MeetFile);
-}
-
 // Vote.ini names the meeting the next start opens. When the file does not
 // take the new name (a full disk), the box says which meeting the next start
 // opens instead, and the name is held: it goes with the next write of
@@ -249,10 +242,7 @@ void RecordLastMeeting(const QString& file)
     HoldIniKeys(entry, gSysPath.VoteIni);
     const QString shown = QDir::toNativeSeparators(file);
     ShowErr(QStringLiteral("frmMian_OpenMeetFile"),
-            error + QStringLiteral("\r\n") +
-                (next.isEmpty()
-                     ? QStringLiteral("下次启动时不会打开任何会议文件")
-                     : QStringLiteral("下次启动时打开的仍是会议文件 ") + QDir::toNativeSeparators(next)) +
+            error + QStringLiteral("\r\n") + NextStartOpens(next) +
                 QStringLiteral("，而不是现在打开的 %1。能写入 Vote.ini 时（最迟在退出程序时），"
                                "本程序会再记下 %1。")
                     .arg(shown),
@@ -320,11 +310,7 @@ QString MovedText()
 // its own, and a copy written there removes them.
 QString LogsLeftText(const QString& name)
 {
-    QStringList logs;
-    for (const char* suffix : {"-wal", "-journal", "-shm"})
-        if (QFileInfo::exists(name + QLatin1String(suffix)) ||
-            QFileInfo(name + QLatin1String(suffix)).isSymLink())
-            logs << QFileInfo(name).fileName() + QLatin1String(suffix);
+    const QStringList logs = LogsBeside(name);
     return QStringLiteral("文件名 %1 旁边有没有对应文件的日志文件 %2（可能是一个已被删除的会议文件留下的，"
                           "其中可能有它最后的改动），予以保留。请另选文件名。")
         .arg(QDir::toNativeSeparators(name), logs.join(QStringLiteral("、")));
@@ -678,10 +664,7 @@ bool MeetFileAtExit()
 void CloseMeetingAtEnd()
 {
     if (MeetFileMoved()) {
-        QStringList logs;
-        for (const char* suffix : {"-wal", "-shm"})
-            if (QFileInfo::exists(sPath + QLatin1String(suffix)))
-                logs << QFileInfo(sPath).fileName() + QLatin1String(suffix);
+        const QStringList logs = LogsBeside(sPath);
         ShowErr(
             kMovedWhere,
             QStringLiteral("程序结束：") + MovedText() + QStringLiteral("这些内容随程序结束而丢失") +
