@@ -1,0 +1,70 @@
+#pragma once
+// What the program leaves of its own files when it is stopped midway, found
+// and settled at the next start: databases a replacement left under second
+// names, partial files of whole-file writes and database copies, and the
+// program's own files in its temporary folder.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vt {
+
+// Empties the program's temporary folder of what the program itself left
+// there, each file known by a mark only the program gives: leftovers of a
+// whole-file write and received databases that a stop left landing there
+// (by their marked names, with their logs), pictures sent to the chairman
+// screen (by the mark inside the picture, ChairmanPictureMark), never a
+// file of an open database, nor the meeting file the settings name. Any
+// other file (a meeting the operator saved or opened there, a user's
+// "20241201.jpg" or "recv-会议纪要.docx", what earlier versions left under
+// unmarked names) stays, and so do the sub-folders. What it removed and what
+// it kept is said in the log, each file by its name.
+void KillFolderFiles(const QString& folder);
+// The text a picture sent to the chairman screen carries inside (a JPEG
+// comment), which tells it from any other picture of that name.
+inline constexpr char kChairmanPictureMark[] = "Vantrelle chairman screen picture";
+// The file is a JPEG picture that carries kChairmanPictureMark in a comment.
+bool IsChairmanPicture(const QString& path);
+
+
+// What start-up makes of a database file: it opens as a sound database of
+// the program (checked as an opening checks it), it does not (damaged, not
+// the program's, empty), or that cannot be told now (a read-only file, a log
+// beside it that is refused, no room to check it); why, for the log.
+enum class DbSoundness { Sound, Broken, Unknown };
+using SoundnessCheck = std::function<DbSoundness(const QString& file, QString* why)>;
+// What a replacement stopped midway left in a folder, for the databases the
+// program swaps there (only the file named `onlyLive` when given): their
+// second names "<name>.替换前" and "<name>.替换前-N", and copies on their way
+// (to a second name, or to "<kept copy>.被替换-<time>…", with ".vtcopy").
+// When the file in place is missing, empty or broken, the newest copy that
+// opens as a sound database is put back, and a broken file is kept beside it
+// as "<stem>.损坏-<time>.<ext>" with its logs; with no sound copy, or while
+// the file's soundness cannot be told, nothing is touched. A copy then goes
+// only when it opens as a sound database and is not newer than the file in
+// place (a copy on its way to a second name: when that file is sound); any
+// other is kept aside the same way, as "<stem>.损坏-<time>.<ext>" when it is
+// broken, "<stem>.保留-<time>.<ext>" when it cannot be checked or is newer. A
+// copy on its way to a kept copy goes while the meeting file it copies is
+// there. In a folder the program may not write, nothing is touched and the
+// log says the folder is read-only. Each step is said in the log. The number
+// of files put back.
+int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
+                         const QString& onlyLive = {});
+// What a whole-file write stopped midway left beside each of the files: its
+// temporary file, under the marked name that only this program makes
+// (SaveLeftoverName). Nothing else is taken for a leftover, so a user's
+// "Vote.ini.OldSet" stays, and so do the unmarked names of earlier versions
+// ("<name>.XXXXXX", "<name>.copying"). Each removal is said in the log; the
+// number removed.
+int RemoveSaveLeftovers(const QStringList& files);
+
+// Removes from the folder (and its sub-folders, when asked) what a
+// whole-file write or a database copy stopped midway left: files under a
+// marked name (SaveLeftoverOf) and the logs of a database under one
+// ("-journal", "-wal", "-shm"), unless an open database of the program or a
+// lock of another program holds them. Each removal, and each file kept for
+// being in use, is said in the log; the number removed.
+int RemoveMarkedLeftovers(const QString& folder, bool subFolders = false);
+
+} // namespace vt
