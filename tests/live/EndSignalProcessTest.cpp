@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vt::test
 {
@@ -102,19 +103,26 @@ void InstallTheEnds(const QString& root)
                 QCoreApplication::processEvents();
         }
     }
-    // Another's exit() on the parent's word, from the event loop or from a
-    // thread of its own, reached as a library's call reaches it.
+    // Another's exit() on the parent's word, reached as a library's call
+    // reaches it: from the event loop, or from a thread of its own that
+    // does not wait for the event loop (which an end holds).
+    const auto libraryExit = [] { reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "exit"))(3); };
     auto* exitWatch = new QTimer(QCoreApplication::instance());
-    QObject::connect(exitWatch, &QTimer::timeout, [root, exitWatch] {
-        const auto libraryExit = [] { return reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "exit")); };
+    QObject::connect(exitWatch, &QTimer::timeout, [root, libraryExit] {
         if (QFileInfo::exists(root + QLatin1Char('/') + QLatin1String(kExitNow)))
-            libraryExit()(3);
-        if (QFileInfo::exists(root + QLatin1Char('/') + QLatin1String(kExitFromThread))) {
-            exitWatch->stop();
-            std::thread([libraryExit] { libraryExit()(3); }).detach();
-        }
+            libraryExit();
     });
     exitWatch->start(20);
+    // Two such threads, each calling it: the second waits for the same end.
+    const QByteArray fromThread = QFile::encodeName(root + QLatin1Char('/') + QLatin1String(kExitFromThread));
+    for (int i = 0; i < 2; ++i)
+        std::thread([fromThread, libraryExit] {
+            while (::access(fromThread.constData(), F_OK) != 0)
+                ::usleep(20000);
+            std::printf("EXIT FROM THREAD\n");
+            std::fflush(stdout);
+            libraryExit();
+        }).detach();
 }
 
 void SayRunning(const QString& meeting, const QString& root)
@@ -566,6 +574,27 @@ TEST_F(EndSignalProcess, AnExitOfAnothersStoresTheRunningCount)
     }
 }
 
+// An exit() from a thread of another's while the question of a stop the
+// meeting file refused stands (the file still held): the end runs in the
+// box's loop on the thread of the screens, and the result the file refuses
+// is logged with every named answer.
+TEST_F(EndSignalProcess, AnExitFromAnotherThreadUnderAStandingQuestionLogsTheKeptResult)
+{
+    const QString said = QStringLiteral("进程正由exit()结束");
+    ASSERT_TRUE(Start(QStringLiteral("-"), QStringLiteral("KeptResultQuestionStanding"))) << child.text();
+    QFile trigger(root + QLatin1Char('/') + QLatin1String(kExitFromThread));
+    ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+    trigger.close();
+    ExpectEndedInOrder(1);
+    const QString text = FileText(log);
+    EXPECT_TRUE(text.contains(said + QStringLiteral("，程序按退出的步骤结束"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(said + QStringLiteral("：") + ItemName() + QStringLiteral("的表决结果未能存入会议文件，已丢失")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("记名数据%1条").arg(kDelegates))) << text.toStdString();
+    EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_AJ Where aj_key<>''")).join(u'/'),
+              QStringLiteral("0"));
+}
+
 // SIGTERM, then Ctrl+C while the end waits for the meeting file (another
 // program holds it a moment): the second signal neither kills the process
 // nor starts the end again; the end stores the vote once the file is free.
@@ -587,6 +616,33 @@ TEST_F(EndSignalProcess, ASecondSignalDuringTheEndLetsItStore)
     ExpectVoteStored();
     ExpectLogNames(QStringLiteral("SIGTERM"));
     EXPECT_FALSE(FileText(log).contains(QStringLiteral("收到结束信号SIGINT"))) << FileText(log).toStdString();
+}
+
+// An exit() from a thread of another's while an end from outside runs (it
+// waits for the meeting file another program holds a moment): the exit
+// waits for that end, which stores the vote once the file is free and ends
+// the process as it would have.
+TEST_F(EndSignalProcess, AnExitFromAnotherThreadDuringAnEndLetsItStore)
+{
+    ASSERT_TRUE(Start()) << child.text();
+    auto lock = std::make_unique<LockFromAnotherThread>(meeting);
+    ASSERT_TRUE(lock->held());
+    ASSERT_TRUE(Send(SIGTERM));
+    ASSERT_TRUE(WaitUntil([&] {
+        return FileText(log).contains(QStringLiteral("正在进行的") + ItemName() +
+                                      QStringLiteral("的表决按停止的步骤结束并存入")) ||
+               child.proc.state() == QProcess::NotRunning;
+    })) << child.text();
+    QFile trigger(root + QLatin1Char('/') + QLatin1String(kExitFromThread));
+    ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+    trigger.close();
+    ASSERT_TRUE(child.waitFor(QStringLiteral("EXIT FROM THREAD"))) << child.text();
+    lock->releaseAfter(0);
+    ExpectEndedInOrder();
+    lock.reset();
+    ExpectVoteStored();
+    ExpectLogNames(QStringLiteral("SIGTERM"));
+    EXPECT_FALSE(FileText(log).contains(QStringLiteral("exit()"))) << FileText(log).toStdString();
 }
 
 // A program started with SIGHUP and SIGUSR1 ignored (nohup, a parent that
