@@ -343,13 +343,14 @@ protected:
     bool Start(const QString& ignored = QStringLiteral("-"),
                const QString& scene = QStringLiteral("RunningNamedVote"), const QString& display = QString())
     {
-        QMap<QString, QString> env{{QString::fromLatin1(kChildEnv), ignored}};
+        QMap<QString, QString> env{{QString::fromLatin1(kChildEnv), ignored},
+                                   {QStringLiteral("TMPDIR"), childTemp.path()}};
         const bool dual = scene.contains(QLatin1Char('.'));
         if (!display.isEmpty()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             env.insert(QStringLiteral("DISPLAY"), display);
         } else if (dual) {
-            const QString config = screens.filePath(QStringLiteral("screens.json"));
+            const QString config = childTemp.filePath(QStringLiteral("screens.json"));
             QFile f(config);
             if (!f.open(QIODevice::WriteOnly) ||
                 f.write(R"({"screens":[{"name":"primary","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96},)"
@@ -409,7 +410,9 @@ protected:
 
     Machine child;
     QString meeting, log, root;
-    QTemporaryDir screens;
+    // The children's temporary folder: what they make there goes with the
+    // test, also where a child's end, which runs no destructor, leaves it.
+    QTemporaryDir childTemp;
 };
 
 // Every signal whose default action ends the process: the old end signals of
