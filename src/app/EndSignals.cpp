@@ -13,12 +13,15 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -191,22 +194,80 @@ std::function<void()>& AtExitEnd()
     return end;
 }
 pid_t gAtExitPid = 0;
+pthread_t gAtExitThread = {};
 bool gAtExitBegun = false;
+// The end for an exit() has come back (a test's): the exit that goes on
+// does not run it again, nor does an exit() after it.
+std::atomic<bool> gExitEndBack{false};
+// An exit() from another thread has handed the end to the thread of the screens.
+std::atomic<bool> gExitEndHandedOn{false};
 
-void RunAtExit()
+// The end for an exit(), on the thread of the screens. One that cut into a
+// running end finishes that end.
+void RunExitEnd()
 {
-    // A forked process (a child's start that failed) has none of the program's to end.
-    if (::getpid() != gAtExitPid || !AtExitEnd())
-        return;
     if (gEndStage != EndStage::None || gDisplayEndBegun || gAtExitBegun) {
         FinishRunningEnd(UnplannedExitSaid(), QString());
+    } else {
+        gAtExitBegun = true;
+        StopEventProcessing();
+        AtExitEnd()();
+        gAtExitBegun = false;
+    }
+    gExitEndBack = true;
+    gExitEndBack.notify_all();
+}
+
+// The end for an exit() made on any thread, before the exit goes on. The
+// end runs on the thread of the screens only: from another thread it is
+// handed to that thread, to run from whatever loop of events that thread is
+// in (a box's too), and the thread that called exit() waits until it is
+// done. The end ends the process; one that comes back (a test's) lets the
+// exit go on.
+void EndBeforeExit()
+{
+    // A forked process (a child's start that failed) has none of the program's to end.
+    if (gAtExitPid == 0 || ::getpid() != gAtExitPid || !AtExitEnd() || gExitEndBack)
+        return;
+    if (::pthread_equal(::pthread_self(), gAtExitThread)) {
+        RunExitEnd();
         return;
     }
-    gAtExitBegun = true;
-    StopEventProcessing();
-    AtExitEnd()();
-    gAtExitBegun = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // A later exit() from yet another thread waits for the same end. An end
+    // that runs on the thread of the screens meanwhile processes no event,
+    // so this one is not taken there: that end ends the process.
+    if (!gExitEndHandedOn.exchange(true))
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                if (!gExitEndBack)
+                    RunExitEnd();
+            },
+            Qt::QueuedConnection);
+    gExitEndBack.wait(false);
 }
+
+// The C library's exit(), which the program's own stands in front of.
+using ExitFunction = void (*)(int);
+std::atomic<ExitFunction> gLibcExit{nullptr};
+ExitFunction LibcExit()
+{
+    ExitFunction f = gLibcExit.load();
+    if (!f) {
+        f = reinterpret_cast<ExitFunction>(::dlsym(RTLD_NEXT, "exit"));
+        gLibcExit = f;
+    }
+    return f;
+}
+
+// For an exit() that did not pass through the program's own (the C
+// library's, called from within itself): the same end, from its exit
+// handlers. By then what was made static after the handler was registered
+// is gone already.
+void RunAtExit() { EndBeforeExit(); }
 
 } // namespace
 
@@ -296,7 +357,9 @@ void EndOnDisplayLoss(const QString& message)
 void InstallEndAtExit(std::function<void()> end)
 {
     AtExitEnd() = std::move(end);
+    gAtExitThread = ::pthread_self();
     gAtExitPid = ::getpid();
+    LibcExit();
     static bool installed = false;
     if (std::exchange(installed, true))
         return;
@@ -313,3 +376,15 @@ void EndOnUnplannedExit() { EndFromOutside(UnplannedExitSaid(), QString(), 1); }
 void EndAfterEventLoop() { EndFromOutside(QStringLiteral("程序的事件循环已结束"), QString(), 0); }
 
 } // namespace vt
+
+// The program's exit(), in front of the C library's: a library's exit()
+// (through its call of it, which finds the program's first), a debugger's or
+// one from a preloaded library reaches the program's end here, before any
+// exit handler or destructor of a static has run.
+extern "C" void exit(int status) noexcept
+{
+    vt::EndBeforeExit();
+    if (const vt::ExitFunction libcExit = vt::LibcExit())
+        libcExit(status);
+    std::_Exit(status);
+}

@@ -6,7 +6,8 @@
 // holds every stored change), the log is flushed, then the process ends.
 // Such ends are: every signal whose default action ends the process (Ctrl+C
 // or Ctrl+\ in its terminal, the terminal closed, a logout, a shutdown, `kill
-// -USR1`, a timer or limit signal, the real-time signals); the connection to
+// -USR1`, a timer or limit signal, the real-time signals from SIGRTMIN on:
+// the C library keeps the two below it, 32 and 33, for itself); the connection to
 // the display broken (the X server or the Wayland compositor gone), on which
 // Qt would end the process at once; and any exit() not made by the program's
 // own end (which never calls it). A signal's handler only notes the signal;
@@ -58,11 +59,18 @@ void InstallDisplayLossEnd(std::function<void(const QString& message)> end);
 void EndOnDisplayLoss(const QString& message);
 
 // From now on an exit() that is not the program's own end (a library's, or
-// Qt's for a loss its words are not known for) runs `end` first, on the
-// thread that called it, with no event processed any more. It runs after the
-// destructors of objects made static after this call, so the program calls
-// it once it has started and never returns from main() while it is running.
-// A process forked from this one does not run it.
+// Qt's for a loss its words are not known for, a debugger's, a preloaded
+// library's) runs `end` first, with no event processed any more: the
+// program's own exit() stands in front of the C library's, so `end` runs
+// before any exit handler or destructor of a static. It runs on the thread
+// that made this call (the thread of the screens): an exit() from another
+// thread hands it to that thread, to run from whatever event loop that
+// thread is in, and waits for it; a later one waits for the same end. An
+// exit() the C library makes from within itself (not through the program's
+// exit()) runs `end` from its exit handlers, after the destructors of
+// objects made static after this call, so the program calls this once it
+// has started and never returns from main() while it is running. A process
+// forked from this one does not run it.
 void InstallEndAtExit(std::function<void()> end);
 // The program's end in such an exit(): as an end signal's, the process
 // ending with the status 1.

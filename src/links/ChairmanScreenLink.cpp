@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QTime>
 #include <QTimer>
 #include <QWidget>
@@ -59,18 +58,31 @@ QString ChairmanAddress()
     return gSysPar.ChairmanIP + QLatin1Char(':') + gSysPar.ChairmanPort;
 }
 
-// The loaded display screen of a capture code; null for any other code or a screen not loaded.
+// The loaded display screen of a capture code; null for any other code or a
+// screen not loaded. Nothing here is made static: the end of the program
+// calls it too.
 QWidget* DisplayScreen(int eRunfrm)
 {
-    static const QHash<int, QString> names{{kChairmanSignScreen, QStringLiteral("frmSign")},
-                                           {kChairmanVoteScreen, QStringLiteral("frmVote")},
-                                           {kChairmanTvScreen, QStringLiteral("frmTV")},
-                                           {kChairmanBackgroundScreen, QStringLiteral("frmShowScreen")}};
-    const QString name = names.value(eRunfrm);
-    if (!name.isEmpty())
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == name)
-                return w;
+    const char* name = nullptr;
+    switch (eRunfrm) {
+    case kChairmanSignScreen:
+        name = "frmSign";
+        break;
+    case kChairmanVoteScreen:
+        name = "frmVote";
+        break;
+    case kChairmanTvScreen:
+        name = "frmTV";
+        break;
+    case kChairmanBackgroundScreen:
+        name = "frmShowScreen";
+        break;
+    default:
+        return nullptr;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name))
+            return w;
     return nullptr;
 }
 } // namespace

@@ -3,7 +3,8 @@
 // sign-in, or with the question of a refused stop standing (the console, the
 // device host, the exit routine and the ends from outside as the program has
 // them), then sent an end signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
-// ...), its X server killed, or ended by an exit() of another's. The count is
+// ...), its X server killed, or ended by an exit() of another's (on two
+// screens, with the chairman-screen link, on the real clock). The count is
 // stored with every named answer, or logged with every one, the log names
 // the end, and the process ends by its own exit routine.
 #include "LiveFixture.h"
@@ -11,16 +12,24 @@
 #include "app/EndSignals.h"
 #include "core/mdlMain.h"
 #include "core/widgets/WidgetMsgBox.h"
+#include "links/ChairmanScreenLink.h"
+#include "links/net/SocketServer.h"
 #include "live_backup/MachineProcess.h"
+#include "live_console/ConsoleFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vt::test
 {
@@ -31,8 +40,10 @@ namespace
 // (as nohup starts a program), "-" for none.
 const char* const kChildEnv = "VT_END_SIGNAL_CHILD";
 constexpr int kDelegates = 60;
-// The file whose coming makes the child call exit(), as a library would.
+// The files whose coming makes the child call exit() as a library would:
+// from the event loop, or from a thread of its own.
 const char* const kExitNow = "exit-now";
+const char* const kExitFromThread = "exit-thread";
 
 // The child: a named vote running with every delegate's answer taken, then
 // the program's own end signals and exit routine, waiting for a signal.
@@ -92,13 +103,26 @@ void InstallTheEnds(const QString& root)
                 QCoreApplication::processEvents();
         }
     }
-    // Another's exit() on the parent's word, from the event loop.
+    // Another's exit() on the parent's word, reached as a library's call
+    // reaches it: from the event loop, or from a thread of its own that
+    // does not wait for the event loop (which an end holds).
+    const auto libraryExit = [] { reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "exit"))(3); };
     auto* exitWatch = new QTimer(QCoreApplication::instance());
-    QObject::connect(exitWatch, &QTimer::timeout, [root] {
+    QObject::connect(exitWatch, &QTimer::timeout, [root, libraryExit] {
         if (QFileInfo::exists(root + QLatin1Char('/') + QLatin1String(kExitNow)))
-            std::exit(3);
+            libraryExit();
     });
     exitWatch->start(20);
+    // Two such threads, each calling it: the second waits for the same end.
+    const QByteArray fromThread = QFile::encodeName(root + QLatin1Char('/') + QLatin1String(kExitFromThread));
+    for (int i = 0; i < 2; ++i)
+        std::thread([fromThread, libraryExit] {
+            while (::access(fromThread.constData(), F_OK) != 0)
+                ::usleep(20000);
+            std::printf("EXIT FROM THREAD\n");
+            std::fflush(stdout);
+            libraryExit();
+        }).detach();
 }
 
 void SayRunning(const QString& meeting, const QString& root)
@@ -107,13 +131,19 @@ void SayRunning(const QString& meeting, const QString& root)
     std::fflush(stdout);
 }
 
+// The wait that only an end ends.
+void WaitForAnEnd(const QString& meeting, const QString& root)
+{
+    SayRunning(meeting, root);
+    WaitUntil([] { return false; }, 120000);
+    ADD_FAILURE() << "no end came";
+}
+
 // The ends installed, then the wait that only an end ends.
 void WaitForTheEnd(const QString& meeting, const QString& root)
 {
     InstallTheEnds(root);
-    SayRunning(meeting, root);
-    WaitUntil([] { return false; }, 120000);
-    ADD_FAILURE() << "no end came";
+    WaitForAnEnd(meeting, root);
 }
 
 TEST_F(EndSignalChild, RunningNamedVote)
@@ -157,6 +187,75 @@ TEST_F(EndSignalChild, KeptResultQuestionStanding)
     f->cmdScan_Click(0);
     WaitUntil([] { return false; }, 120000);
     ADD_FAILURE() << "no end came";
+}
+
+// The child as the program runs a meeting on two screens: the operator
+// console with the real display screens, the chairman-screen link up to a
+// listening chairman screen, the real clock.
+class EndSignalDualChild : public ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(kChildEnv))
+            GTEST_SKIP() << "runs in a child process, started by EndSignalProcess";
+        ConsoleFixture::SetUp();
+        ready_ = true;
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        SetMonitorsProbe({});
+        Clock::useReal();
+        gSysPar.ChairmanEnabled = true;
+        gSysPar.ChairmanIP = QStringLiteral("127.0.0.1");
+        const QByteArray secret(32, 'c');
+        QFile key(ChairmanKeyFile());
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+        key.write(secret + '\n');
+        key.close();
+        chair_.SetLinkSecret(secret);
+        chair_.SetAllowedPeer(QStringLiteral("127.0.0.1"));
+        chair_.SetPort(QStringLiteral("0"));
+        chair_.SetPictureFolder(app_->root());
+        ASSERT_EQ(chair_.Listen(), 0);
+        gSysPar.ChairmanPort = QString::number(chair_.ListenPort());
+        Hall(kDelegates);
+    }
+    void TearDown() override
+    {
+        if (ready_)
+            ConsoleFixture::TearDown();
+    }
+    // The console open in the mode given, its scan running with every
+    // delegate's key (the one given) taken, the chairman screen linked. The
+    // ends are installed first, as the program's start installs them.
+    void RunScan(int mode, const QString& key)
+    {
+        ASSERT_NO_FATAL_FAILURE(InstallTheEnds(app_->root()));
+        LoadVoteMan();
+        ASSERT_TRUE(Open(mode));
+        frmFlowScan* f = frmFlowScan::instance();
+        ASSERT_TRUE(WaitUntil([] { return frmSDK::instance()->IsChairmanScreenConn(); }));
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        for (int k = 1; k <= kDelegates; ++k)
+            ASSERT_TRUE(Press(k, key.isEmpty() ? QString::number(k % 2 + 1) : key));
+    }
+    bool ready_ = false;
+    SocketServer chair_;
+};
+
+TEST_F(EndSignalDualChild, RunningNamedVote)
+{
+    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), kDelegates);
+    Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    gCurFlowIdx = 1;
+    ASSERT_NO_FATAL_FAILURE(RunScan(2, QString()));
+    WaitForAnEnd(meeting_, app_->root());
+}
+
+TEST_F(EndSignalDualChild, RunningSignIn)
+{
+    ASSERT_NO_FATAL_FAILURE(RunScan(1, QStringLiteral("1")));
+    WaitForAnEnd(meeting_, app_->root());
 }
 
 QString FileText(const QString& path)
@@ -239,15 +338,27 @@ protected:
     }
     // Starts the child in the scene named, with the signals named ignored,
     // on the display given (else on no display); false when it does not come to run.
+    // A scene of the dual-screen child is named with its fixture
+    // ("EndSignalDualChild.RunningSignIn"); it runs on two screens.
     bool Start(const QString& ignored = QStringLiteral("-"),
                const QString& scene = QStringLiteral("RunningNamedVote"), const QString& display = QString())
     {
-        QMap<QString, QString> env{{QString::fromLatin1(kChildEnv), ignored}};
+        QMap<QString, QString> env{{QString::fromLatin1(kChildEnv), ignored},
+                                   {QStringLiteral("TMPDIR"), childTemp.path()}};
+        const bool dual = scene.contains(QLatin1Char('.'));
         if (!display.isEmpty()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             env.insert(QStringLiteral("DISPLAY"), display);
+        } else if (dual) {
+            const QString config = childTemp.filePath(QStringLiteral("screens.json"));
+            QFile f(config);
+            if (!f.open(QIODevice::WriteOnly) ||
+                f.write(R"({"screens":[{"name":"primary","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96},)"
+                        R"({"name":"second","x":1280,"y":0,"width":1280,"height":1024,"logicalDpi":96}]})") < 0)
+                return false;
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
         }
-        if (!child.start(QStringLiteral("EndSignalChild.") + scene, env) ||
+        if (!child.start(dual ? scene : QStringLiteral("EndSignalChild.") + scene, env) ||
             !child.waitFor(QStringLiteral("RUNNING\t")))
             return false;
         const QStringList parts = child.lineStarting(QStringLiteral("RUNNING\t"))->split(QLatin1Char('\t'));
@@ -299,6 +410,9 @@ protected:
 
     Machine child;
     QString meeting, log, root;
+    // The children's temporary folder: what they make there goes with the
+    // test, also where a child's end, which runs no destructor, leaves it.
+    QTemporaryDir childTemp;
 };
 
 // Every signal whose default action ends the process: the old end signals of
@@ -411,19 +525,77 @@ TEST_F(EndSignalProcess, AShutdownEndingTheXServerTooLetsTheEndClose)
               QStringList{QString::number(kDelegates)});
 }
 
-// An exit() of another's (a library's) during a named vote runs the
-// program's end first: the vote is stored, and the process does not claim success.
-TEST_F(EndSignalProcess, AnExitOfAnothersStoresTheRunningVote)
+// An exit() of another's (a library's, from the thread of the screens or
+// from a thread of its own) while a named vote or a keypad sign-in runs on
+// two screens, the chairman screen linked, on the real clock: the program's
+// end runs first, on the thread of the screens, and nothing it uses is gone.
+// The count is stored with its date and every answer or sign-in, the log
+// says so with the time of day, the meeting file is closed, and the process
+// does not claim success.
+TEST_F(EndSignalProcess, AnExitOfAnothersStoresTheRunningCount)
 {
-    ASSERT_TRUE(Start()) << child.text();
-    QFile trigger(root + QLatin1Char('/') + QLatin1String(kExitNow));
+    const QString said = QStringLiteral("进程正由exit()结束");
+    const QString all = QString::number(kDelegates);
+    struct Case {
+        const char* scene;
+        const char* trigger;
+    };
+    for (const Case& c : {Case{"RunningNamedVote", kExitNow}, Case{"RunningNamedVote", kExitFromThread},
+                          Case{"RunningSignIn", kExitNow}, Case{"RunningSignIn", kExitFromThread}}) {
+        const bool vote = QLatin1String(c.scene) == QLatin1String("RunningNamedVote");
+        SCOPED_TRACE(std::string(c.scene) + " " + c.trigger);
+        ASSERT_TRUE(Start(QStringLiteral("-"), QStringLiteral("EndSignalDualChild.") + QLatin1String(c.scene)))
+            << child.text();
+        QFile trigger(root + QLatin1Char('/') + QLatin1String(c.trigger));
+        ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+        trigger.close();
+        ExpectEndedInOrder(1);
+        const QString text = FileText(log);
+        EXPECT_TRUE(text.contains(said + QStringLiteral("，程序按退出的步骤结束"))) << text.toStdString();
+        const QString item = vote ? ItemName() + QStringLiteral("的表决") : QStringLiteral("签到");
+        const QString stored = vote ? ItemName() + QStringLiteral("的表决结果已存入会议文件")
+                                    : QStringLiteral("签到的结果已存入会议文件，已签到") + all + QStringLiteral("人");
+        EXPECT_TRUE(text.contains(said + QStringLiteral("：正在进行的") + item + QStringLiteral("按停止的步骤结束并存入")))
+            << text.toStdString();
+        // The line that says it is stored has its time of day, as every line has.
+        const QRegularExpression storedLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d{1,3}  ") +
+                                                QRegularExpression::escape(said + QStringLiteral("：") + stored),
+                                            QRegularExpression::MultilineOption);
+        EXPECT_TRUE(storedLine.match(text).hasMatch()) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ExitSystem  CloseADOConn"))) << text.toStdString();
+        EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")).join(u'/'), all);
+        if (vote) {
+            EXPECT_EQ(Rows(meeting, QStringLiteral("Select ya_state<>0, ya_result<>'', ya_date<>'' From T_YA"))
+                          .join(u'/'),
+                      QStringLiteral("1|1|1"));
+            EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_AJ Where aj_key<>''")).join(u'/'), all);
+        }
+        // The meeting file alone holds it: no log beside it.
+        EXPECT_FALSE(QFileInfo::exists(meeting + QStringLiteral("-wal")));
+        QDir(root).removeRecursively();
+        root.clear();
+    }
+}
+
+// An exit() from a thread of another's while the question of a stop the
+// meeting file refused stands (the file still held): the end runs in the
+// box's loop on the thread of the screens, and the result the file refuses
+// is logged with every named answer.
+TEST_F(EndSignalProcess, AnExitFromAnotherThreadUnderAStandingQuestionLogsTheKeptResult)
+{
+    const QString said = QStringLiteral("进程正由exit()结束");
+    ASSERT_TRUE(Start(QStringLiteral("-"), QStringLiteral("KeptResultQuestionStanding"))) << child.text();
+    QFile trigger(root + QLatin1Char('/') + QLatin1String(kExitFromThread));
     ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
     trigger.close();
     ExpectEndedInOrder(1);
-    ExpectVoteStored();
-    ExpectLogSays(QStringLiteral("进程正由exit()结束"), QString(),
-                  {QStringLiteral("正在进行的") + ItemName() + QStringLiteral("的表决按停止的步骤结束并存入"),
-                   ItemName() + QStringLiteral("的表决结果已存入会议文件")});
+    const QString text = FileText(log);
+    EXPECT_TRUE(text.contains(said + QStringLiteral("，程序按退出的步骤结束"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(said + QStringLiteral("：") + ItemName() + QStringLiteral("的表决结果未能存入会议文件，已丢失")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("记名数据%1条").arg(kDelegates))) << text.toStdString();
+    EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_AJ Where aj_key<>''")).join(u'/'),
+              QStringLiteral("0"));
 }
 
 // SIGTERM, then Ctrl+C while the end waits for the meeting file (another
@@ -447,6 +619,33 @@ TEST_F(EndSignalProcess, ASecondSignalDuringTheEndLetsItStore)
     ExpectVoteStored();
     ExpectLogNames(QStringLiteral("SIGTERM"));
     EXPECT_FALSE(FileText(log).contains(QStringLiteral("收到结束信号SIGINT"))) << FileText(log).toStdString();
+}
+
+// An exit() from a thread of another's while an end from outside runs (it
+// waits for the meeting file another program holds a moment): the exit
+// waits for that end, which stores the vote once the file is free and ends
+// the process as it would have.
+TEST_F(EndSignalProcess, AnExitFromAnotherThreadDuringAnEndLetsItStore)
+{
+    ASSERT_TRUE(Start()) << child.text();
+    auto lock = std::make_unique<LockFromAnotherThread>(meeting);
+    ASSERT_TRUE(lock->held());
+    ASSERT_TRUE(Send(SIGTERM));
+    ASSERT_TRUE(WaitUntil([&] {
+        return FileText(log).contains(QStringLiteral("正在进行的") + ItemName() +
+                                      QStringLiteral("的表决按停止的步骤结束并存入")) ||
+               child.proc.state() == QProcess::NotRunning;
+    })) << child.text();
+    QFile trigger(root + QLatin1Char('/') + QLatin1String(kExitFromThread));
+    ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+    trigger.close();
+    ASSERT_TRUE(child.waitFor(QStringLiteral("EXIT FROM THREAD"))) << child.text();
+    lock->releaseAfter(0);
+    ExpectEndedInOrder();
+    lock.reset();
+    ExpectVoteStored();
+    ExpectLogNames(QStringLiteral("SIGTERM"));
+    EXPECT_FALSE(FileText(log).contains(QStringLiteral("exit()"))) << FileText(log).toStdString();
 }
 
 // A program started with SIGHUP and SIGUSR1 ignored (nohup, a parent that
