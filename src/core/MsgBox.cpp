@@ -4,6 +4,7 @@
 #include "core/NoticeBox.h"
 #include "core/mdlGeneralSub.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -123,9 +124,19 @@ int ModalMsgBox(const MsgBoxRequest& req)
     return DefaultAnswer(req.style);
 }
 
-int MsgBox(const QString& text, int style, const QString& title)
+namespace {
+// The boxes standing now whose text follows what it says, innermost last.
+std::vector<const std::function<void()>*>& standingTexts()
 {
-    MsgBoxRequest req{text, style, title.isEmpty() ? AppTitle() : title};
+    static std::vector<const std::function<void()>*> list;
+    return list;
+}
+
+int ShowBox(const MsgBoxRequest& req)
+{
+    const QString& text = req.text;
+    const int style = req.style;
+    const QString& title = req.title;
     if (!ModalBoxesHeld() && tHeldAfter > 0) {
         if ((style & 7) == vbOKOnly) {
             tBoxesAfter.push_back(req);
@@ -153,6 +164,34 @@ int MsgBox(const QString& text, int style, const QString& title)
     else
         NoticeBox(text, style, title);
     return answer;
+}
+} // namespace
+
+int MsgBox(const QString& text, int style, const QString& title)
+{
+    return ShowBox({text, style, title.isEmpty() ? AppTitle() : title, {}});
+}
+
+int MsgBox(const std::function<QString()>& text, int style, const QString& title)
+{
+    return ShowBox({text(), style, title.isEmpty() ? AppTitle() : title, text});
+}
+
+StandingText::StandingText(std::function<void()> renew) : renew_(std::move(renew))
+{
+    standingTexts().push_back(&renew_);
+}
+
+StandingText::~StandingText() { std::erase(standingTexts(), &renew_); }
+
+void RenewBoxTexts()
+{
+    // A copy: a renewal opens and closes nothing, but the list is never walked while it changes.
+    const std::vector<const std::function<void()>*> boxes = standingTexts();
+    for (const std::function<void()>* renew : boxes)
+        if (std::find(standingTexts().begin(), standingTexts().end(), renew) != standingTexts().end() &&
+            *renew)
+            (*renew)();
 }
 
 namespace {

@@ -44,6 +44,10 @@ struct MsgBoxRequest {
     QString text;
     int style = vbOKOnly;
     QString title;
+    // A box that says something which can change while it stands (what a
+    // peer has answered meanwhile): its text now. The box shows it anew at
+    // each RenewBoxTexts(); empty for a box whose text stays.
+    std::function<QString()> textNow;
 };
 
 struct InputBoxRequest {
@@ -64,6 +68,24 @@ void SetAppTitle(const QString& title);
 // Shows a box and returns the button pressed (vbOK, vbYes, ...). An empty
 // title takes the program title.
 int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
+// A box whose text says what can change while it stands: text() gives it,
+// when the box opens and again at each RenewBoxTexts().
+int MsgBox(const std::function<QString()>& text, int style = vbOKOnly, const QString& title = QString());
+
+// What a standing box says may have changed: each box opened with a text
+// that follows it shows its text anew. No box opens, closes or is answered.
+void RenewBoxTexts();
+// Held by a box while it stands, with what shows its text anew.
+class StandingText {
+public:
+    explicit StandingText(std::function<void()> renew);
+    ~StandingText();
+    StandingText(const StandingText&) = delete;
+    StandingText& operator=(const StandingText&) = delete;
+
+private:
+    std::function<void()> renew_;
+};
 
 // Asks for a text; an empty result with *ok false means cancelled.
 QString InputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString(),

@@ -58,6 +58,15 @@ bool BackupConnected()
     return frmSDK::exists() && frmSDK::instance()->sckBackupClient()->Connected();
 }
 
+// On leaving the scope: a standing question about a kept count says anew how
+// far it has reached the backup machine.
+struct KeptTextsRenewed {
+    KeptTextsRenewed() = default;
+    ~KeptTextsRenewed() { RenewBoxTexts(); }
+    KeptTextsRenewed(const KeptTextsRenewed&) = delete;
+    KeptTextsRenewed& operator=(const KeptTextsRenewed&) = delete;
+};
+
 // The sign-in times in memory, as they go to the backup machine.
 QString SignDataNow()
 {
@@ -173,6 +182,8 @@ void BackupPush::showState()
 
 void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
 {
+    // A question about a kept count says anew where it is.
+    const KeptTextsRenewed renewed;
     if (!gSysPar.BackupEnabled) {
         setCaption(QString(), ButtonText());
         return;
@@ -197,6 +208,8 @@ void BackupPush::BackupConnectState(bool bClient, int32_t ConnState)
         // What the backup held was said on the link that went: the copy of
         // the new one, which carries the kept counts, says it again.
         keptHeld_.clear();
+        keptSent_.clear();
+        keptRefused_.clear();
         heldSaid_.clear();
         earlierTold_ = 0;
         // No offer outlives its link: the copies made for it go.
@@ -247,11 +260,13 @@ void BackupPush::StartBackupPush()
 void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, int32_t CmdState,
                                             const QString& CmdContent)
 {
+    // Whatever the backup answered, a question about a kept count says anew where it is.
+    const KeptTextsRenewed renewed;
     // What the backup did not store is said until that same push is stored.
     if (CmdMode == CmdModeNetCmd && CmdState == 2)
         settle(QStringLiteral("notstored:msg:%1").arg(CmdType));
     if (CmdMode == CmdModeNetCmd && (CmdState == 2 || CmdState == CmdStateNotStored))
-        dataAnswered(CmdType, CmdState == 2);
+        dataAnswered(CmdType, CmdState == 2, CmdContent);
     if (CmdMode == CmdModeSysSet && CmdType == 0) {
         settle(QStringLiteral("notstored:settings"));
         UploadBackupDB(true);
@@ -287,6 +302,10 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
         // The push goes on past what was not stored, except past a meeting
         // file: what would follow it belongs to a meeting the backup lacks.
         const auto f = ParseFileNotStored(CmdContent);
+        // The kept counts a meeting copy carried are not on the backup by it.
+        if (const Copy* copy = CmdMode == CmdModeFile && f ? copyAt(f->first) : nullptr)
+            for (const auto& [key, content] : copy->kept)
+                noteKeptRefused(key, content, f->second);
         if (CmdMode == CmdModeFile && f)
             copyAnswered(f->first);
         if (CmdMode == CmdModeSysSet && CmdType == 0) {
@@ -674,6 +693,9 @@ void BackupPush::UploadBackupDB(bool bSys)
         frmSDK::instance()->BackupClientSendNotice(FileStateCopyToken, BuildCopyToken(tokens_.back().token, copy));
     }
     frmSDK::instance()->BackupClientSendFile(copy, BackupFileParamText(bSys ? FileKindSysDb : FileKindMeetDb));
+    if (!bSys && BackupConnected())
+        for (const auto& [key, content] : copies_.back().kept)
+            noteKeptSent(key, content);
 }
 
 void BackupPush::copyFailed(bool bSys, const QString& source, const QString& folder, const QString& error)
@@ -834,7 +856,7 @@ void BackupPush::SendCleared(int16_t YaNo)
         return;
     // Started again on purpose: nothing kept of it is to be held any more.
     kept_.erase(YaNo <= 0 ? 0 : gtFVYA.ya_id);
-    keptHeld_.erase(YaNo <= 0 ? 0 : gtFVYA.ya_id);
+    forgetKeptReach(YaNo <= 0 ? 0 : gtFVYA.ya_id);
     SendBKVoteData(YaNo);
 }
 
@@ -844,7 +866,7 @@ void BackupPush::SendKept(int32_t key, const QString& state)
         return;
     forgetOtherMeetingsChanges();
     kept_[key] = key > 0 ? state : QString();
-    keptHeld_.erase(key);
+    forgetKeptReach(key);
     noteKeptTimes();
     noteChange(key);
     tellCounts(false);
@@ -856,7 +878,7 @@ void BackupPush::SendKept(int32_t key, const QString& state)
 void BackupPush::ForgetKept(int32_t key)
 {
     forgetOtherMeetingsChanges();
-    keptHeld_.erase(key);
+    forgetKeptReach(key);
     const auto it = kept_.find(key);
     if (it == kept_.end())
         return;
@@ -892,23 +914,63 @@ KeptReach BackupPush::ReachOfKept(int32_t key) const
 {
     if (!IsMainMachine())
         return KeptReach::NoBackup;
-    const auto held = keptHeld_.find(key);
-    if (held != keptHeld_.end() && kept_.contains(key) && held->second == stateToSay(key))
+    // Each as it is kept now: what was said of it before is another count.
+    const QString now = stateToSay(key);
+    const auto said = [&](const std::map<int32_t, QString>& m) {
+        const auto it = m.find(key);
+        return it != m.end() && it->second == now;
+    };
+    if (said(keptHeld_))
         return KeptReach::Held;
-    // The operator console runs the link: it goes once the backup answers.
-    if (gbControlOpen || BackupConnected() ||
-        (frmSDK::exists() && frmSDK::instance()->backupReconnectPending()))
-        return KeptReach::Later;
-    return KeptReach::NotLinked;
+    // The operator console runs the link: it goes once the backup is there.
+    if (!BackupConnected())
+        return gbControlOpen || (frmSDK::exists() && frmSDK::instance()->backupReconnectPending())
+                   ? KeptReach::Later
+                   : KeptReach::NotLinked;
+    if (const auto refused = keptRefused_.find(key);
+        refused != keptRefused_.end() && refused->second.content == now)
+        return KeptReach::Refused;
+    return said(keptSent_) ? KeptReach::Sent : KeptReach::Unsent;
+}
+
+QString BackupPush::WhyKeptRefused(int32_t key) const
+{
+    const auto it = keptRefused_.find(key);
+    return it != keptRefused_.end() ? it->second.why : QString();
 }
 
 void BackupPush::noteKeptHeld(int32_t key, const QString& content)
 {
-    if (kept_.contains(key) && stateToSay(key) == content)
+    if (kept_.contains(key) && stateToSay(key) == content) {
         keptHeld_[key] = content;
+        keptRefused_.erase(key);
+    }
 }
 
-void BackupPush::dataAnswered(int32_t type, bool stored)
+void BackupPush::noteKeptSent(int32_t key, const QString& content)
+{
+    if (!kept_.contains(key) || stateToSay(key) != content)
+        return;
+    keptSent_[key] = content;
+    // Gone again: what the backup says of it now is its answer.
+    keptRefused_.erase(key);
+}
+
+void BackupPush::noteKeptRefused(int32_t key, const QString& content, const QString& why)
+{
+    if (!kept_.contains(key) || stateToSay(key) != content)
+        return;
+    keptRefused_[key] = {content, ShownText(why).left(200)};
+}
+
+void BackupPush::forgetKeptReach(int32_t key)
+{
+    keptHeld_.erase(key);
+    keptSent_.erase(key);
+    keptRefused_.erase(key);
+}
+
+void BackupPush::dataAnswered(int32_t type, bool stored, const QString& why)
 {
     // Answers come in the order the pushes went; one that nothing here awaits changes nothing.
     const auto it =
@@ -919,6 +981,8 @@ void BackupPush::dataAnswered(int32_t type, bool stored)
     dataSent_.erase(it);
     if (stored)
         noteKeptHeld(d.key, d.content);
+    else
+        noteKeptRefused(d.key, d.content, why);
 }
 
 CountStates BackupPush::keptCounts() const
@@ -1027,7 +1091,7 @@ void BackupPush::SendItemState(int32_t yaId, bool thenFile)
         return;
     // The file's state is the item's now, whatever was kept of it.
     kept_.erase(yaId);
-    keptHeld_.erase(yaId);
+    forgetKeptReach(yaId);
     noteChange(yaId);
     const bool sent = sendState(yaId, 2, itemStateNow(yaId));
     if (thenFile && BackupConnected())
@@ -1059,6 +1123,8 @@ void BackupPush::forgetOtherMeetingsChanges()
         changedSigns_ = 0;
         kept_.clear();
         keptHeld_.clear();
+        keptSent_.clear();
+        keptRefused_.clear();
         keptTimes_.clear();
         givenUp_ = {};
         givenUpAt_ = 0;
@@ -1160,6 +1226,8 @@ bool BackupPush::sendState(int32_t key, int32_t type, const QString& content)
     if (r == SocketClient::Ok &&
         std::none_of(dataSent_.begin(), dataSent_.end(), [&](const DataSent& d) { return d.type == type; }))
         dataSent_.push_back({type, key, content});
+    if (r == SocketClient::Ok)
+        noteKeptSent(key, content);
     return r == SocketClient::Ok;
 }
 
@@ -1298,6 +1366,7 @@ void InstallBackupPush()
     gBackupLinks.SendKept = [](int32_t key, const QString& state) { BackupPush::instance()->SendKept(key, state); };
     gBackupLinks.ForgetKept = [](int32_t key) { BackupPush::instance()->ForgetKept(key); };
     gBackupLinks.ReachOfKept = [](int32_t key) { return BackupPush::instance()->ReachOfKept(key); };
+    gBackupLinks.WhyKeptRefused = [](int32_t key) { return BackupPush::instance()->WhyKeptRefused(key); };
     gBackupLinks.SendItemState = [](int32_t yaId, bool thenFile) {
         BackupPush::instance()->SendItemState(yaId, thenFile);
     };

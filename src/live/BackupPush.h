@@ -122,6 +122,8 @@ public:
     void ForgetKept(int32_t key);
     // How far the count kept under key has reached the backup machine.
     KeptReach ReachOfKept(int32_t key) const;
+    // The backup machine's words when it did not store the count kept under key.
+    QString WhyKeptRefused(int32_t key) const;
     // An item's result changed outside its own stop (cleared or deleted in the
     // agenda editor, a kept result stored once another item is current): its
     // state as the meeting file holds it goes at once, cleared for an item no
@@ -273,10 +275,24 @@ private:
         QString content;
     };
     std::vector<DataSent> dataSent_;
-    // The backup answered the oldest data push of that type: stored or not.
-    void dataAnswered(int32_t type, bool stored);
+    // The backup answered the oldest data push of that type: stored or not (why: its words).
+    void dataAnswered(int32_t type, bool stored, const QString& why);
     // A kept count the backup holds now as content says it.
     void noteKeptHeld(int32_t key, const QString& content);
+    // Kept counts that went to the backup on this connection (a data push, a
+    // meeting copy), as they were said, until it answers them.
+    std::map<int32_t, QString> keptSent_;
+    void noteKeptSent(int32_t key, const QString& content);
+    // Kept counts the backup answered that it did not store, as they were
+    // said, with its words; until they go again.
+    struct Refusal {
+        QString content;
+        QString why;
+    };
+    std::map<int32_t, Refusal> keptRefused_;
+    void noteKeptRefused(int32_t key, const QString& content, const QString& why);
+    // Forgets what the backup was told and answered of the kept count under key.
+    void forgetKeptReach(int32_t key);
     // Every copy of the meeting carries the kept counts, which the file lacks:
     // a backup that cannot yet say it holds this meeting (started again, its
     // file replaced) takes them with the file, and keeps no file aside for

@@ -1219,6 +1219,10 @@ void frmControl::menuAllSignOut_Click()
     if (MsgBox(QStringLiteral("此操作会清空已签到数据，是否继续"), vbYesNo | vbQuestion | vbDefaultButton2,
                QStringLiteral("提示")) != vbYes)
         return;
+    // A stop refused while the question stood (a countdown ended under it)
+    // keeps its count too: asked about again, nothing is cleared while it stays.
+    if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult(true))
+        return;
     frmFlowScan* f = frmFlowScan::instance();
     // A file that refuses the clearing (its box has said why) keeps every
     // sign-in, in the file and on the screens: nothing to redraw, to report

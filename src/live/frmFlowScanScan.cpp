@@ -29,6 +29,7 @@
 #include "links/sdk/BaseConnection.h"
 #include "links/sdk/SdkObjects.h"
 #include "live/FlowScanParts.h"
+#include "live/KeptOnBackup.h"
 #include "live/LiveLinks.h"
 #include "live/frmFlowScan.h"
 #include "shell/BackupLinks.h"
@@ -61,45 +62,6 @@ constexpr int kCardWaitMs = 500;
 constexpr uint32_t kCardRunMs = 10000;
 
 QString Now9() { return FormatDateStyle(Clock::now(), 9); }
-
-// How far a kept count (its ya_id, the sign-ins under 0) has reached the backup machine.
-KeptReach ReachOf(int32_t key)
-{
-    if (!IsMainMachine())
-        return KeptReach::NoBackup;
-    return gBackupLinks.ReachOfKept ? gBackupLinks.ReachOfKept(key) : KeptReach::NotLinked;
-}
-
-// What a give-up of a kept count does on the backup machine too: undone there
-// once the backup answered that it holds it; otherwise it is no longer sent.
-QString KeptOnBackup(int32_t key, const QString& what)
-{
-    switch (ReachOf(key)) {
-    case KeptReach::Held:
-        return QStringLiteral("，备份机上的") + what + QStringLiteral("也随之撤销");
-    case KeptReach::Later:
-        return QStringLiteral("，也不再发往备份机");
-    default:
-        return QString();
-    }
-}
-
-// Where a kept count is besides this machine, said of subject: on the backup
-// only once it answered that it holds it.
-QString KeptSent(int32_t key, const QString& subject)
-{
-    switch (ReachOf(key)) {
-    case KeptReach::Held:
-        return subject + QStringLiteral("已同时发往备份机");
-    case KeptReach::Later:
-        return subject + QStringLiteral("尚未得到备份机的确认，将在备份机连接后发往备份机");
-    case KeptReach::NotLinked:
-        return QStringLiteral("本机没有连接备份机，") + subject + QStringLiteral("没有发往备份机");
-    case KeptReach::NoBackup:
-        break;
-    }
-    return QString();
-}
 
 // An item as the log names it: its number in the console's list, its title and its id.
 QString ItemNamed(int idx, const YaType& y)
@@ -457,24 +419,32 @@ bool frmFlowScan::AskKeptSignIns()
         bool giveUp = false;
         if (!signInsUnstorable_.isEmpty()) {
             // Another program's sign-ins are in the file now: these can only be given up.
-            giveUp =
-                MsgBox(QStringLiteral("本次签到的结果无法存入会议文件：") + signInsUnstorable_ +
-                           QStringLiteral("。\n\n本次签到的结果保留在本机，不会覆盖会议文件中的签到数据。\n\n"
-                                          "是：放弃本次签到的结果") +
-                           KeptOnBackup(0, QStringLiteral("这些签到")) +
-                           QStringLiteral("，每位代表的签到时间全部记入日志（System.elg）；本机的签到数据"
-                                          "恢复为会议文件中的签到数据。\n否（Esc）：保留，此框会再次出现。"),
-                       vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+            giveUp = MsgBox(
+                         [unstorable = signInsUnstorable_] {
+                             return QStringLiteral("本次签到的结果无法存入会议文件：") + unstorable +
+                                    QStringLiteral(
+                                        "。\n\n本次签到的结果保留在本机，不会覆盖会议文件中的签到数据。\n\n"
+                                        "是：放弃本次签到的结果") +
+                                    KeptOnBackup(0, QStringLiteral("这些签到")) +
+                                    QStringLiteral(
+                                        "，每位代表的签到时间全部记入日志（System.elg）；本机的签到数据"
+                                        "恢复为会议文件中的签到数据。\n否（Esc）：保留，此框会再次出现。");
+                         },
+                         vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
         } else {
-            const QString sent = KeptSent(0, QStringLiteral("本次签到的结果"));
             const int answer = MsgBox(
-                QStringLiteral("本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n") +
-                    (signInsWhy_.isEmpty() ? QString() : signInsWhy_ + QStringLiteral("\n\n")) +
-                    (sent.isEmpty() ? QString() : sent + QStringLiteral("。\n\n")) +
-                    QStringLiteral("重试：排除上面所说的原因后再存一次。\n取消：不再存入") +
-                    KeptOnBackup(0, QStringLiteral("这些签到")) +
-                    QStringLiteral("；本机的签到数据恢复为会议文件中已存的签到数据（放弃前再确认一次）。\n"
-                                   "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。"),
+                [why = signInsWhy_] {
+                    const QString sent = KeptSent(0, QStringLiteral("本次签到的结果"));
+                    return QStringLiteral(
+                               "本次签到的结果未能存入会议文件，会议文件中的签到数据没有改变。\n\n") +
+                           (why.isEmpty() ? QString() : why + QStringLiteral("\n\n")) +
+                           (sent.isEmpty() ? QString() : sent + QStringLiteral("。\n\n")) +
+                           QStringLiteral("重试：排除上面所说的原因后再存一次。\n取消：不再存入") +
+                           KeptOnBackup(0, QStringLiteral("这些签到")) +
+                           QStringLiteral(
+                               "；本机的签到数据恢复为会议文件中已存的签到数据（放弃前再确认一次）。\n"
+                               "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。");
+                },
                 vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
             if (!alive)
                 return false;
@@ -493,12 +463,15 @@ bool frmFlowScan::AskKeptSignIns()
             // Esc or the close button keep them: asked again.
             if (answer != vbCancel)
                 continue;
-            giveUp = MsgBox(QStringLiteral("确定放弃本次签到的结果吗？\n\n放弃后不再存入") +
-                                KeptOnBackup(0, QStringLiteral("这些签到")) +
-                                QStringLiteral("；本机的签到数据恢复为会议文件中已存的签到数据，"
-                                               "本次签到的结果不能恢复。\n\n"
-                                               "是：放弃本次签到的结果。\n否：保留，回到重试/取消。"),
-                            vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+            giveUp = MsgBox(
+                         [] {
+                             return QStringLiteral("确定放弃本次签到的结果吗？\n\n放弃后不再存入") +
+                                    KeptOnBackup(0, QStringLiteral("这些签到")) +
+                                    QStringLiteral("；本机的签到数据恢复为会议文件中已存的签到数据，"
+                                                   "本次签到的结果不能恢复。\n\n"
+                                                   "是：放弃本次签到的结果。\n否：保留，回到重试/取消。");
+                         },
+                         vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
         }
         if (!alive)
             return false;
@@ -1083,32 +1056,37 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
         if (!u.unstorable.isEmpty()) {
             // The item it was counted for is gone or another question now:
             // it can only be given up, or kept.
-            giveUp = MsgBox(QStringLiteral("本次") + u.action + QStringLiteral("的结果") + answers +
-                                QStringLiteral("无法存入会议文件：") + u.unstorable +
-                                QStringLiteral("。\n\n计出的结果") + answers +
-                                QStringLiteral("保留在本机，不会存入其他议案或修改后的议案，"
-                                               "也不会覆盖其他程序存入的数据。\n\n是：放弃本次") +
-                                u.action + QStringLiteral("的结果") + answers +
-                                KeptOnBackup(u.yaId, QStringLiteral("这一结果")) +
-                                QStringLiteral("，它们全部记入日志（System.elg）；需要时请重新") + u.action +
-                                QStringLiteral("。\n否（Esc）：") + asksAgain,
-                            vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+            giveUp = MsgBox(
+                         [action = u.action, unstorable = u.unstorable, yaId = u.yaId, answers, asksAgain] {
+                             return QStringLiteral("本次") + action + QStringLiteral("的结果") + answers +
+                                    QStringLiteral("无法存入会议文件：") + unstorable +
+                                    QStringLiteral("。\n\n计出的结果") + answers +
+                                    QStringLiteral("保留在本机，不会存入其他议案或修改后的议案，"
+                                                   "也不会覆盖其他程序存入的数据。\n\n是：放弃本次") +
+                                    action + QStringLiteral("的结果") + answers +
+                                    KeptOnBackup(yaId, QStringLiteral("这一结果")) +
+                                    QStringLiteral("，它们全部记入日志（System.elg）；需要时请重新") +
+                                    action + QStringLiteral("。\n否（Esc）：") + asksAgain;
+                         },
+                         vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
             if (!alive)
                 return;
             if (!unstored_ || !giveUp)
                 break;
             continue;
         }
-        const QString sent = KeptSent(u.yaId, QStringLiteral("结果"));
         const int answer = MsgBox(
-            QStringLiteral("本次") + u.action + QStringLiteral("的结果未能存入会议文件。\n\n") +
-                (u.why.isEmpty() ? QString() : u.why + QStringLiteral("\n\n")) + KeptItemState(u) +
-                QStringLiteral("；计出的结果") + answers + QStringLiteral("保留在本机，尚未存入") +
-                (sent.isEmpty() ? QString() : QStringLiteral("；") + sent) +
-                QStringLiteral("。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") + u.action +
-                QStringLiteral("的结果") + answers + KeptOnBackup(u.yaId, QStringLiteral("这一结果")) +
-                QStringLiteral("（放弃前再确认一次）；需要时请重新") + u.action +
-                QStringLiteral("。\n关闭此框（Esc）：") + asksAgain,
+            [action = u.action, why = u.why, state = KeptItemState(u), yaId = u.yaId, answers, asksAgain] {
+                const QString sent = KeptSent(yaId, QStringLiteral("结果"));
+                return QStringLiteral("本次") + action + QStringLiteral("的结果未能存入会议文件。\n\n") +
+                       (why.isEmpty() ? QString() : why + QStringLiteral("\n\n")) + state +
+                       QStringLiteral("；计出的结果") + answers + QStringLiteral("保留在本机，尚未存入") +
+                       (sent.isEmpty() ? QString() : QStringLiteral("；") + sent) +
+                       QStringLiteral("。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") + action +
+                       QStringLiteral("的结果") + answers + KeptOnBackup(yaId, QStringLiteral("这一结果")) +
+                       QStringLiteral("（放弃前再确认一次）；需要时请重新") + action +
+                       QStringLiteral("。\n关闭此框（Esc）：") + asksAgain;
+            },
             vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
         if (!alive)
             return;
@@ -1128,14 +1106,16 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
         if (answer != vbCancel)
             break;
         const UnstoredResult& k = *unstored_;
-        giveUp =
-            MsgBox(QStringLiteral("确定放弃本次") + k.action + QStringLiteral("的结果") + answers +
-                       QStringLiteral("吗？\n\n放弃后不再存入") +
-                       KeptOnBackup(k.yaId, QStringLiteral("这一结果")) + QStringLiteral("；") +
-                       KeptItemState(k) + QStringLiteral("，计出的结果不能恢复，需要时请重新") + k.action +
-                       QStringLiteral("。\n\n是：放弃本次") + k.action + QStringLiteral("的结果") + answers +
-                       QStringLiteral("。\n否：保留，回到重试/取消。"),
-                   vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
+        giveUp = MsgBox(
+                     [action = k.action, state = KeptItemState(k), yaId = k.yaId, answers] {
+                         return QStringLiteral("确定放弃本次") + action + QStringLiteral("的结果") + answers +
+                                QStringLiteral("吗？\n\n放弃后不再存入") +
+                                KeptOnBackup(yaId, QStringLiteral("这一结果")) + QStringLiteral("；") +
+                                state + QStringLiteral("，计出的结果不能恢复，需要时请重新") + action +
+                                QStringLiteral("。\n\n是：放弃本次") + action + QStringLiteral("的结果") +
+                                answers + QStringLiteral("。\n否：保留，回到重试/取消。");
+                     },
+                     vbYesNo | vbQuestion | vbDefaultButton2, kHint) == vbYes;
         if (!alive)
             return;
         if (!unstored_)

@@ -99,6 +99,10 @@ void frmManualSign::cmdOK_Click()
     if (MsgBox(QStringLiteral("确认对") + desc + QStringLiteral(",进行") + action + QStringLiteral("?"),
                vbYesNo | vbQuestion, QStringLiteral("提示")) != vbYes)
         return;
+    // A stop refused while the question stood keeps its count too: asked about
+    // again, no sign-in changes while it stays.
+    if (frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult(true))
+        return;
     // Card reads handled while the question stood may have put another
     // delegate on the seat: the action is for the one there now, or none.
     const int16_t manNow = FindVoteMan(0, seat);

@@ -882,6 +882,12 @@ void frmScanWatch::cmdAutoSign_Click()
             QApplication::restoreOverrideCursor();
             return;
         }
+        // A stop refused while the question stood keeps its count too: asked
+        // about again, no sign-in changes while it stays.
+        if (card && frmFlowScan::exists() && !frmFlowScan::instance()->SettleUnstoredResult(true)) {
+            QApplication::restoreOverrideCursor();
+            return;
+        }
         if (frmSDK::exists())
             frmSDK::instance()->StopScan(false);
         // Every seat is worked out first and written in one transaction; the

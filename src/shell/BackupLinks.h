@@ -15,7 +15,10 @@ namespace vt
 enum class KeptReach {
     NoBackup,  // this machine is no main machine with a backup
     NotLinked, // no link to the backup runs here (one screen, or the console closed)
-    Later,     // the backup has not answered it yet: it goes at the next connection
+    Later,     // the backup is not connected: it goes at the next connection
+    Unsent,    // connected, but the backup has not stored this meeting's file: it goes once it does
+    Sent,      // it went to the backup (as a message or in a meeting file), not answered yet
+    Refused,   // the backup answered that it did not store it: it goes again with the next meeting file
     Held,      // the backup answered that it stored it
 };
 
@@ -44,6 +47,8 @@ struct BackupLinks {
     // machine: Held only once the backup answered a message or a meeting copy
     // that carried it as it is kept now.
     std::function<KeptReach(int32_t key)> ReachOfKept;
+    // Why the backup did not store it, in its own words (Refused only).
+    std::function<QString(int32_t key)> WhyKeptRefused;
     // Pushes the console's display state (only with bInit).
     std::function<void(bool bInit)> BkClientSendNowState;
 };

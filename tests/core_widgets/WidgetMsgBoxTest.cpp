@@ -104,6 +104,66 @@ TEST(WidgetMsgBoxTest, EscAndCloseOfAQuestionThatKeepsAreNotItsCancel)
     }
 }
 
+// A box whose text says what can change while it stands shows it anew each
+// time it is said to have changed, as plain text, and answers as any box; a
+// box of a fixed text opened over it keeps its own. Once closed, nothing is shown anew.
+TEST(WidgetMsgBoxTest, AStandingBoxShowsItsTextAnewWhenItChanges)
+{
+    InstallWidgetMsgBox();
+    struct Restore {
+        ~Restore() { InstallBoxRecorder(); }
+    } restore;
+    QString where = QStringLiteral("尚未得到备份机的确认");
+    int made = 0;
+    const auto text = [&] {
+        ++made;
+        return QStringLiteral("结果<b>") + where + QStringLiteral("</b>。");
+    };
+    const auto label = [](QMessageBox* b) {
+        auto* l = b->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        return l ? l->text().remove(QChar(0x200b)) : QString();
+    };
+    QStringList shown;
+    QString fixedShown;
+    QMessageBox* outer = nullptr;
+    // The box of a fixed text opened over it: shown anew too, then answered.
+    QTimer inner;
+    QObject::connect(&inner, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == outer || !box->isVisible())
+            return;
+        inner.stop();
+        RenewBoxTexts();
+        fixedShown = label(box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        outer = box;
+        shown << label(box);
+        where = QStringLiteral("已同时发往备份机");
+        RenewBoxTexts();
+        shown << label(box);
+        inner.start(20);
+        MsgBox(QStringLiteral("另一个提示"), vbInformation, QStringLiteral("提示"));
+        shown << label(box);
+        box->button(QMessageBox::Retry)->click();
+    });
+    poll.start(20);
+    EXPECT_EQ(MsgBox(text, vbRetryCancel | vbExclamation | vbCloseKeeps, QStringLiteral("提示")), vbRetry);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("结果<b>尚未得到备份机的确认</b>。"),
+                                  QStringLiteral("结果<b>已同时发往备份机</b>。"),
+                                  QStringLiteral("结果<b>已同时发往备份机</b>。")}));
+    EXPECT_EQ(fixedShown, QStringLiteral("另一个提示"));
+    const int before = made;
+    RenewBoxTexts();
+    EXPECT_EQ(made, before);
+}
+
 constexpr char kSmallScreen[] = "VT_BOX_ON_A_1024_SCREEN";
 
 // A box naming a file of 600 characters stays on a 1024 × 768 screen with its

@@ -38,6 +38,8 @@ protected:
         gControlReceiver = {};
         tokens.clear();
         answerData = true;
+        refuseData = false;
+        heldAnswers.clear();
         // The peer answers every message and offer as stored, says the token of
         // the meeting copy it stored last, and records what came.
         ASSERT_NO_FATAL_FAILURE(StartLoopbackPeer(peer));
@@ -60,9 +62,16 @@ protected:
                              got << (m == CmdModeSysSet
                                          ? QStringLiteral("settings")
                                          : QStringLiteral("cmd %1 %2 %3").arg(t).arg(s).arg(c));
-                             // A stalled backup takes data pushes without a word.
-                             if (m == CmdModeNetCmd && s == 2 && !answerData)
+                             // A stalled backup takes data pushes without a word
+                             // (held, for the test to answer); a refusing one does not store them.
+                             if (m == CmdModeNetCmd && s == 2 && !answerData) {
+                                 heldAnswers << std::make_pair(ip, t);
                                  return;
+                             }
+                             if (m == CmdModeNetCmd && s == 2 && refuseData) {
+                                 peer->SendCmd(ip, m, t, CmdStateNotStored, QStringLiteral("保存失败"));
+                                 return;
+                             }
                              peer->SendCmd(ip, m, t, s, QString());
                          });
         Hall(3);
@@ -129,8 +138,11 @@ protected:
     std::function<void(const QString&)> offeredMeeting;
     QStringList got;
     PeerTokens tokens;
-    // The peer answers the data pushes (sign-in times, results).
+    // The peer answers the data pushes (sign-in times, results), and stores them.
     bool answerData = true;
+    bool refuseData = false;
+    // The data pushes a stalled peer has not answered: the link and the message type.
+    QList<std::pair<QString, int>> heldAnswers;
     int32_t id = 0;
 };
 
@@ -515,12 +527,14 @@ TEST_F(BackupRerunTest, AKeptCountIsInTheMeetingFileOfAConnectionWithoutTheBacku
 
 // The question about a kept count says that it went to the backup only once
 // the backup answered that it stored it (and then that a give-up undoes it
-// there too); a backup that has not answered it, or is not reachable with
-// the operator console open, gets it at the next connection, and without a
-// link (one screen, 双机备份 on) it went nowhere: nothing is undone there.
+// there too); a backup that has not answered it yet holds it only maybe; a
+// backup that refused it is said so, with its words, and gets it again with
+// the next meeting file; one not reachable with the operator console open
+// gets it at the next connection, and without a link (one screen, 双机备份
+// on) it went nowhere: nothing is undone there.
 TEST_F(BackupRerunTest, AKeptCountIsSaidToBeOnTheBackupOnlyOnceItAnswered)
 {
-    enum class Backup { Answered, Stalled, Unreachable, NoLink };
+    enum class Backup { Answered, Stalled, Refusing, Unreachable, NoLink };
     const struct {
         const char* name;
         bool signIn;
@@ -531,7 +545,11 @@ TEST_F(BackupRerunTest, AKeptCountIsSaidToBeOnTheBackupOnlyOnceItAnswered)
         {"vote, the backup answered", false, Backup::Answered, QStringLiteral("；结果已同时发往备份机。"),
          QStringLiteral("，备份机上的这一结果也随之撤销")},
         {"vote, a stalled backup", false, Backup::Stalled,
-         QStringLiteral("；结果尚未得到备份机的确认，将在备份机连接后发往备份机。"),
+         QStringLiteral("；结果已发往备份机，尚未得到备份机的确认。"),
+         QStringLiteral("，备份机上的这一结果如已保存也随之撤销")},
+        {"vote, a refusing backup", false, Backup::Refusing,
+         QStringLiteral("；结果已发往备份机，但备份机未能保存（备份机：保存失败）；"
+                        "本机在下次向备份机发送会议文件时（如备份机重新连接后）再次发送。"),
          QStringLiteral("，也不再发往备份机")},
         {"vote, the backup unreachable", false, Backup::Unreachable,
          QStringLiteral("；结果尚未得到备份机的确认，将在备份机连接后发往备份机。"),
@@ -540,6 +558,13 @@ TEST_F(BackupRerunTest, AKeptCountIsSaidToBeOnTheBackupOnlyOnceItAnswered)
          QStringLiteral("；本机没有连接备份机，结果没有发往备份机。"), QString()},
         {"sign-in, the backup answered", true, Backup::Answered,
          QStringLiteral("本次签到的结果已同时发往备份机。"), QStringLiteral("，备份机上的这些签到也随之撤销")},
+        {"sign-in, a stalled backup", true, Backup::Stalled,
+         QStringLiteral("本次签到的结果已发往备份机，尚未得到备份机的确认。"),
+         QStringLiteral("，备份机上的这些签到如已保存也随之撤销")},
+        {"sign-in, a refusing backup", true, Backup::Refusing,
+         QStringLiteral("本次签到的结果已发往备份机，但备份机未能保存（备份机：保存失败）；"
+                        "本机在下次向备份机发送会议文件时（如备份机重新连接后）再次发送。"),
+         QStringLiteral("，也不再发往备份机")},
         {"sign-in, the backup unreachable", true, Backup::Unreachable,
          QStringLiteral("本次签到的结果尚未得到备份机的确认，将在备份机连接后发往备份机。"),
          QStringLiteral("，也不再发往备份机")},
@@ -560,6 +585,9 @@ TEST_F(BackupRerunTest, AKeptCountIsSaidToBeOnTheBackupOnlyOnceItAnswered)
             break;
         case Backup::Stalled:
             answerData = false;
+            break;
+        case Backup::Refusing:
+            refuseData = true;
             break;
         case Backup::Unreachable:
             // The backup machine goes; the console keeps trying to reach it.
@@ -593,13 +621,16 @@ TEST_F(BackupRerunTest, AKeptCountIsSaidToBeOnTheBackupOnlyOnceItAnswered)
                 return int(vbNo);
             }
             if (++questionsAsked == 1) {
-                if (c.backup == Backup::Answered || c.backup == Backup::Stalled)
+                if (c.backup == Backup::Answered || c.backup == Backup::Stalled || c.backup == Backup::Refusing)
                     reached = WaitUntil([&] {
                         return std::any_of(got.begin(), got.end(),
                                            [&](const QString& g) { return g.startsWith(prefix); });
                     });
                 if (c.backup == Backup::Answered)
                     reached = reached && WaitUntil([&] { return gBackupLinks.ReachOfKept(key) == KeptReach::Held; });
+                if (c.backup == Backup::Refusing)
+                    reached =
+                        reached && WaitUntil([&] { return gBackupLinks.ReachOfKept(key) == KeptReach::Refused; });
                 // The stalled backup's link is asked once more: still no answer.
                 Deliver();
                 return int(vbClosed);
@@ -618,8 +649,9 @@ TEST_F(BackupRerunTest, AKeptCountIsSaidToBeOnTheBackupOnlyOnceItAnswered)
         }
         InstallBoxRecorder();
         EXPECT_FALSE(f->resultUnstored() || f->signInsUnstored());
-        if (c.backup == Backup::Answered || c.backup == Backup::Stalled)
+        if (c.backup == Backup::Answered || c.backup == Backup::Stalled || c.backup == Backup::Refusing) {
             EXPECT_TRUE(reached) << got.join("; ").toStdString();
+        }
         ASSERT_EQ(texts.size(), 3);
         EXPECT_TRUE(texts[0].contains(c.sent)) << texts[0].toStdString();
         const QString cancel = c.signIn ? QStringLiteral("取消：不再存入") : QStringLiteral("的结果和记名数据");
@@ -631,11 +663,93 @@ TEST_F(BackupRerunTest, AKeptCountIsSaidToBeOnTheBackupOnlyOnceItAnswered)
         if (c.backup != Backup::Answered) {
             for (const QString& t : texts) {
                 EXPECT_FALSE(t.contains(QStringLiteral("已同时发往备份机"))) << t.toStdString();
-                EXPECT_FALSE(t.contains(QStringLiteral("随之撤销"))) << t.toStdString();
+                // Undone there only maybe, where it may have been stored.
+                EXPECT_EQ(t.count(QStringLiteral("随之撤销")), t.count(QStringLiteral("如已保存也随之撤销")))
+                    << t.toStdString();
+                if (c.backup != Backup::Stalled) {
+                    EXPECT_FALSE(t.contains(QStringLiteral("随之撤销"))) << t.toStdString();
+                }
             }
         }
         gbControlOpen = true;
         answerData = true;
+        refuseData = false;
+    }
+}
+
+// The question about a kept count stands while the backup answers the count:
+// its text says anew where the count is, as the backup's answer says it - on
+// the backup once it stored it, its refusal once it refused it - and so does
+// the confirmation of giving it up.
+TEST_F(BackupRerunTest, AStandingQuestionAboutAKeptCountSaysTheBackupsAnswer)
+{
+    const struct {
+        const char* name;
+        bool signIn;
+        bool stored; // the backup's answer
+        QString said;
+    } cases[] = {
+        {"vote, stored", false, true, QStringLiteral("；结果已同时发往备份机。")},
+        {"vote, refused", false, false, QStringLiteral("；结果已发往备份机，但备份机未能保存（备份机：保存失败）")},
+        {"sign-in, stored", true, true, QStringLiteral("本次签到的结果已同时发往备份机。")},
+        {"sign-in, refused", true, false, QStringLiteral("本次签到的结果已发往备份机，但备份机未能保存（备份机：保存失败）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        frmFlowScan* f = Console(c.signIn);
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        vote(QStringLiteral("1"));
+        answerData = false;
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        const QString sent = c.signIn ? QStringLiteral("本次签到的结果已发往备份机，尚未得到备份机的确认。")
+                                      : QStringLiteral("；结果已发往备份机，尚未得到备份机的确认。");
+        const QString undone = c.signIn ? QStringLiteral("，备份机上的这些签到也随之撤销")
+                                        : QStringLiteral("，备份机上的这一结果也随之撤销");
+        // Each question and confirmation as it opened and as it stood once
+        // the backup answered; the first question is answered by the test.
+        QStringList opened, renewed;
+        bool answered = false;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            const int set = r.style & 7;
+            if (set != vbRetryCancel && set != vbYesNo)
+                return int(vbOK);
+            opened << r.text;
+            if (answered) {
+                lock.reset();
+                return int(set == vbYesNo ? vbNo : vbRetry);
+            }
+            QString now;
+            const StandingText standing([&] { now = r.textNow ? r.textNow() : QString(); });
+            // The count went out before the question: it waits for its answer.
+            EXPECT_TRUE(WaitUntil([&] { return !heldAnswers.isEmpty(); })) << got.join("; ").toStdString();
+            answered = true;
+            for (const auto& [ip, type] : std::exchange(heldAnswers, {})) {
+                if (c.stored)
+                    peer->SendCmd(ip, CmdModeNetCmd, type, 2, QString());
+                else
+                    peer->SendCmd(ip, CmdModeNetCmd, type, CmdStateNotStored, QStringLiteral("保存失败"));
+            }
+            EXPECT_TRUE(WaitUntil([&] { return now.contains(c.said); })) << now.toStdString();
+            renewed << now;
+            // Given up on, the count is undone on the backup only where it stored it.
+            return int(vbCancel);
+        });
+        f->cmdScan_Click(0);
+        ASSERT_TRUE(WaitUntil([&] { return answered; }));
+        if (!c.signIn && f->resultUnstored())
+            f->ResolveUnstoredResult(false);
+        InstallBoxRecorder();
+        EXPECT_FALSE(f->resultUnstored() || f->signInsUnstored());
+        ASSERT_GE(opened.size(), 2);
+        EXPECT_TRUE(opened[0].contains(sent)) << opened[0].toStdString();
+        ASSERT_EQ(renewed.size(), 1);
+        EXPECT_FALSE(renewed[0].contains(sent)) << renewed[0].toStdString();
+        EXPECT_EQ(opened[1].contains(undone), c.stored) << opened[1].toStdString();
+        EXPECT_EQ(opened[1].contains(QStringLiteral("，也不再发往备份机")), !c.stored) << opened[1].toStdString();
     }
 }
 

@@ -299,4 +299,103 @@ TEST_F(KeptResultTest, SignInChangesAskAboutAKeptResultFirst)
     }
 }
 
+// The countdown of a vote ends while the question of 全部销报 or a manual
+// 销报 stands, the file refuses the stop (another program holds it) and Esc
+// keeps the result. The holder lets go and the change is confirmed: the kept
+// result is asked about again first, and the sign-ins change only once it is
+// stored. Kept, they stay as the count found them, and the kept result's own
+// question comes at 返回, never one that says another program changed them.
+TEST_F(KeptResultTest, ASignInChangeAsksAgainAboutAResultKeptWhileItsQuestionStood)
+{
+    const struct {
+        const char* name;
+        bool manual;   // 销报 of seat 1 through 手动补签, else 全部销报
+        int afterward; // the answer to the kept result's question once the change is confirmed
+        int signedAfter;
+    } cases[] = {
+        {"全部销报, Esc", false, vbClosed, 3},
+        {"全部销报, 重试", false, vbRetry, 0},
+        {"销报, Esc", true, vbClosed, 3},
+        {"销报, 重试", true, vbRetry, 2},
+    };
+    Hall(3);
+    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
+    for (int i = 1; i <= 4; ++i)
+        ids << Item(QStringLiteral("议案%1").arg(i), 0, VoteParText(), 0, 5, 1);
+    LoadVoteMan();
+    frmControl* c = Open(2);
+    ASSERT_TRUE(c);
+    frmFlowScan* f = frmFlowScan::instance();
+    int row = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++row;
+        const int32_t id = ids.value(row - 1);
+        c->optNetState_Click(nsVote);
+        c->lvYA_Click(row);
+        Boxes().answers = {vbYes};
+        f->cmdScan_Click(1);
+        ASSERT_TRUE(gbKeyScanning);
+        for (const int key : {1, 2, 3})
+            f->ShowPress(QString::number(key), QStringLiteral("1,1"));
+        Second(f);
+        asked.clear();
+        questions.clear();
+        int kept = 0;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            const int set = r.style & 7;
+            if (set != vbRetryCancel && set != vbYesNo)
+                return int(vbOK);
+            questions << r.text;
+            if (set == vbYesNo) {
+                asked << QStringLiteral("C");
+                // The change's own question: the countdown ends under it, the file held.
+                lock = HoldWriteLock();
+                for (int s = 0; s < 20 && gbKeyScanning; ++s)
+                    Second(f);
+                EXPECT_FALSE(gbKeyScanning);
+                Deliver();
+                lock.reset();
+                return int(vbYes);
+            }
+            asked << QStringLiteral("Q");
+            return int(++kept == 1 ? vbClosed : k.afterward);
+        });
+        if (k.manual) {
+            onModal = [](QWidget* d) {
+                auto* dlg = static_cast<frmManualSign*>(d);
+                dlg->untSeatNo()->setValue(1);
+                dlg->cboItem()->setCurrentIndex(0);
+                dlg->cmdOK_Click();
+            };
+            c->menuManualSign_Click();
+            onModal = {};
+        } else {
+            c->menuAllSignOut_Click();
+        }
+        Deliver();
+        InstallBoxRecorder();
+        EXPECT_EQ(asked, (QStringList{"C", "Q", "Q"}));
+        EXPECT_EQ(SignedInRows(), k.signedAfter);
+        EXPECT_EQ(f->resultUnstored(), k.afterward != vbRetry);
+        if (f->resultUnstored()) {
+            EXPECT_EQ(gVoteResult.iPressed, 3);
+            // 返回 asks the kept result's own question, and 重试 stores it.
+            AnswerFrom({vbRetry});
+            EXPECT_TRUE(f->SettleUnstoredResult());
+            EXPECT_EQ(asked, QStringList{"Q"});
+            for (const QString& q : questions)
+                EXPECT_FALSE(q.contains(QStringLiteral("已由其他程序改变"))) << q.toStdString();
+            InstallBoxRecorder();
+        }
+        ASSERT_FALSE(f->resultUnstored());
+        EXPECT_NE(YaRow(id).value(0), QStringLiteral("0"));
+        EXPECT_EQ(AjRows(id).size(), 3);
+        ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12 09:00:00'"), 3);
+        LoadVoteMan();
+        GetScanManCount(1);
+    }
+}
+
 } // namespace vt::test

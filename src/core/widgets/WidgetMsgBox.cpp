@@ -15,6 +15,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 
 namespace vt {
 
@@ -164,6 +165,13 @@ int showBox(const MsgBoxRequest& r)
     {
         // The window it asks for stays, and waits, until it is answered.
         const OpenBox open(over, box);
+        // A text that follows what it says is shown anew while the box stands.
+        std::optional<StandingText> standing;
+        if (r.textNow)
+            standing.emplace([&r, box] {
+                if (box)
+                    box->setText(FitScreen(Breakable(r.textNow()), box->font(), box->screen()));
+            });
         code = box->exec();
     }
     const bool gone = box.isNull();
