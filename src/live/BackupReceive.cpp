@@ -1055,32 +1055,6 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
     }
 }
 
-bool BackupReceiver::dropLeftLogs(const QString& place, QString* why)
-{
-    if (!leftLogs_ || leftLogs_->place != FilePlace(place))
-        return true;
-    const LogIdentities now = LogsAt(place);
-    const bool wal = now.wal.present && now.wal == leftLogs_->logs.wal;
-    const bool shm = now.shm.present && now.shm == leftLogs_->logs.shm;
-    if (wal || shm) {
-        if (LogsInUseByAnother(place)) {
-            *why = QStringLiteral("其他程序仍在使用本机先前打开的会议文件留在 %1 旁的日志文件，它们不是那里的文件的")
-                       .arg(QFileInfo(place).fileName());
-            return false;
-        }
-        if (wal)
-            QFile::remove(place + QStringLiteral("-wal"));
-        if (shm)
-            QFile::remove(place + QStringLiteral("-shm"));
-        const QString line = QStringLiteral("本机先前打开的会议文件留在 %1 旁的日志文件已删除（它的内容已保留）")
-                                 .arg(QFileInfo(place).fileName());
-        Log(line);
-        ShowErr(QStringLiteral("DoRecvSendFile"), line, false, true);
-    }
-    leftLogs_.reset();
-    return true;
-}
-
 bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QString& place, QString* kept,
                                     HeldOnlyHere* heldOut)
 {
@@ -1156,8 +1130,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         if (!connected)
             return;
         // Never beside logs that are not its own.
-        const bool foreignLogs = leftLogs_ && leftLogs_->place == FilePlace(place);
-        if (openFile.present && IdentityOf(place) == openFile && !foreignLogs) {
+        if (openFile.present && IdentityOf(place) == openFile && !leftLogs_.at(place)) {
             OpenADOConn();
             return;
         }
@@ -1179,24 +1152,25 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             return refuse(QStringLiteral("无法替换会议文件"),
                           QStringLiteral("本机打开的会议文件已被其他文件替换或删除，无法保留它的内容：") + error);
         }
+        // The logs beside the place that the connection has open are the open
+        // file's; any other came with the file there, and is its own.
+        const LogIdentities ours = LogsOpenHere(place);
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
-        // Logs still beside the place are the closed file's, which another
-        // program may still be reading it with. They stay for it, and until
-        // they go nothing here opens the file at the place: SQLite would take
-        // them for its own.
+        // Another program may still be reading the closed file with its logs:
+        // they stay for it, and until they go nothing here opens the file at
+        // the place, for SQLite would take them for that file's.
         if (LogsInUseByAnother(place)) {
-            leftLogs_ = LeftLogs{FilePlace(place), LogsAt(place)};
+            leftLogs_.leave(place, ours);
             reopen();
             return refuse(QStringLiteral("无法替换会议文件"),
                           QStringLiteral("其他程序正在使用 ") + QFileInfo(place).fileName() +
                               QStringLiteral("，本机打开的会议文件已保留为 ") + QFileInfo(keptOpen).fileName());
         }
-        for (const char* log : {"-wal", "-shm"})
-            QFile::remove(place + QLatin1String(log));
+        RemoveLogs(place, ours);
     } else if (connected) {
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
     }
-    if (!dropLeftLogs(place, &why)) {
+    if (!leftLogs_.drop(place, &why)) {
         reopen();
         return refuse(QStringLiteral("无法替换会议文件"), why);
     }
@@ -1274,7 +1248,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     // The file to hold once it is open: the one checked, now in place.
     if (const FileIdentity now = IdentityOf(place); now.device == checked.db.device && now.inode == checked.db.inode)
         placed_ = now;
-    leftLogs_.reset();
+    leftLogs_ = LeftLogs();
     // The open file's copy goes when it holds nothing the file in place
     // lacks; else it is told now when it is the one kept, and beside another
     // one its mark has it told at the next connection.

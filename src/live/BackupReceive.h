@@ -192,16 +192,8 @@ private:
     void openReceived(const QString& offeredPath, const QString& place);
     // The file a received meeting file's swap just put in place: the one to hold.
     std::optional<FileIdentity> placed_;
-    // The logs a connection closed here left beside its place because another
-    // program had them open, while another file lay there: the closed file's,
-    // never that one's. They go before anything opens the file at the place.
-    struct LeftLogs {
-        QString place;
-        LogIdentities logs;
-    };
-    std::optional<LeftLogs> leftLogs_;
-    // False, with why, when logs left beside the place are still in use by another program.
-    bool dropLeftLogs(const QString& place, QString* why);
+    // The logs of the meeting file closed here that another program kept open beside its place.
+    LeftLogs leftLogs_;
     // On this connection: a copy of the main machine's meeting was stored and
     // opened here, or the main machine knew the token of the one open here.
     bool mainsWord_ = false;

@@ -43,4 +43,31 @@ LogIdentities LogsAt(const QString& place);
 // has them open (the check opens them, and a close here would drop its locks).
 bool LogsInUseByAnother(const QString& place);
 
+// Of the logs beside the place, those this program has open (a connection's
+// own): asked before that connection closes, they tell its logs from logs
+// another file brought with it.
+LogIdentities LogsOpenHere(const QString& place);
+// Removes those of the logs beside the place that are these files.
+void RemoveLogs(const QString& place, const LogIdentities& logs);
+
+// The logs a connection closed here left beside its place because another
+// program still had them open, while another file lay at the place: the
+// closed file's, never that one's, whatever SQLite would make of them. They
+// go before anything here opens the file at the place.
+class LeftLogs
+{
+public:
+    // Those of the logs beside the place that are `logs` (LogsOpenHere) are the closed connection's.
+    void leave(const QString& place, const LogIdentities& logs);
+    // Logs left beside this place may still lie there.
+    bool at(const QString& place) const;
+    // Those still lying there go, said in the log, once no other program
+    // uses them; false, with why, while one does.
+    bool drop(const QString& place, QString* why);
+
+private:
+    QString place_;
+    LogIdentities logs_;
+};
+
 } // namespace vt

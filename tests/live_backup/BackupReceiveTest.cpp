@@ -1410,6 +1410,58 @@ TEST_F(BackupReceiveTest, AMeetingFileReplacedOnDiskIsKeptWithoutTheLogsOfTheOne
     EXPECT_FALSE(gAdoConn->hasMoved());
 }
 
+// Another meeting file renamed over the one open here together with its own
+// log, which holds a result not yet in the file: that log is the file's, not
+// the open one's. It stays with it, and the file is kept with what it holds.
+TEST_F(BackupReceiveTest, AFileRenamedOverTheOpenMeetingWithItsOwnLogKeepsThatLog)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    const QDateTime when(QDate(2020, 1, 1), QTime(8, 0));
+    const QString put = MeetingCopy(src.filePath(QStringLiteral("put.QMF")),
+                                    {QStringLiteral("Insert Into T_YA(ya_no, ya_name) Values(7, '拷来的')")}, when);
+    {
+        // Its result only in its log, as a program that stopped left it.
+        SqliteDb db;
+        ASSERT_TRUE(db.open(put, SqliteDb::Mode::Meeting));
+        db.execute("PRAGMA wal_autocheckpoint=0");
+        ASSERT_EQ(db.execute("Update T_YA Set ya_state=2, ya_result='7|0|0' Where ya_no=7"), 1);
+        ASSERT_TRUE(QFile::copy(put + "-wal", src.filePath("moved-wal")));
+        ASSERT_TRUE(QFile::copy(put, src.filePath("moved")));
+    }
+    // The open meeting's own log holds something too.
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_YA(ya_no, ya_name) Values(1, '本机议案')"), 1);
+    ASSERT_GT(QFileInfo(meeting_ + "-wal").size(), 0);
+    // The file and its log renamed over the open meeting's.
+    for (const char* end : {"", "-wal"})
+        ASSERT_EQ(::rename(QFile::encodeName(src.filePath("moved") + QLatin1String(end)).constData(),
+                           QFile::encodeName(meeting_ + QLatin1String(end)).constData()),
+                  0);
+    ASSERT_TRUE(gAdoConn->hasMoved());
+    const QString mains = MeetingCopy(src.filePath(QStringLiteral("测试会议.QMF")), {}, when.addSecs(60));
+
+    h->BackupClientSendFile(mains, BackupFileParamText(FileKindMeetDb));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::any_of(replies.begin(), replies.end(),
+                           [&](const QList<QVariant>& r) { return r[3].toString() == mains; });
+    }));
+    QString keptName, holds;
+    for (const QList<QVariant>& r : replies) {
+        if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKept)
+            keptName = r[3].toString();
+        if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKeptHolds)
+            holds = r[3].toString();
+    }
+    EXPECT_EQ(holds, QStringLiteral("results=1:7;signins=0;answers=0"));
+    ASSERT_FALSE(keptName.isEmpty()) << log.join('\n').toStdString();
+    EXPECT_EQ(Rows(gSysPath.MeetFile + keptName, "Select ya_no || ' ' || ya_result From T_YA"),
+              QStringList{QStringLiteral("7 7|0|0")});
+    EXPECT_EQ(Rows(meeting_, "Select Count(*) From T_YA Where ya_no=7"), QStringList{QStringLiteral("0")});
+}
+
 // The token of the copy open here names that very file, told by its device,
 // inode and birth time: another file renamed over its place, or made there
 // under the inode number the received one freed, is no copy the main machine
@@ -1702,6 +1754,10 @@ TEST_F(BackupReceiveTest, AFileRenamedOverTheOpenMeetingGetsNothingOfTheMainsAnd
                                             QStringLiteral("：它有收到的文件没有的1 项结果（议程 5）、3 条记名表决")))
             << log.join('\n').toStdString();
         EXPECT_TRUE(log.join('\n').contains(QStringLiteral("测试会议.QMF 已不是本机收到的会议文件")))
+            << log.join('\n').toStdString();
+        // The reader's end folds nothing of a file no longer at its place: the logs it left went first.
+        EXPECT_EQ(log.join('\n').contains(QStringLiteral("本机先前打开的会议文件留在 测试会议.QMF 旁的日志文件已删除")),
+                  c.other != Other::HoldsThePutFile)
             << log.join('\n').toStdString();
         // The main machine's file is the meeting now, and holds its token again.
         EXPECT_EQ(Rows(meeting_, "Select ya_result From T_YA"), QStringList{QStringLiteral("0|0|3")});
