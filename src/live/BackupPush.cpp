@@ -374,8 +374,27 @@ void BackupPush::SckBackupClient_ReceiveCmd(int32_t CmdMode, int32_t CmdType, in
     }
 }
 
+namespace
+{
+// Read, and nothing in it that the other file lacks.
+bool HoldsNothing(const KeptHoldings& h)
+{
+    return !h.unreadable && h.results <= 0 && h.signIns <= 0 && h.answers <= 0;
+}
+} // namespace
+
 QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHoldings>& holds, bool earlier)
 {
+    // Kept although it holds nothing the pushed file lacks (a file put in the
+    // place of the one received, a copy of the open one's content kept when
+    // the received file could not take its place): said as it is.
+    if (holds && HoldsNothing(*holds))
+        return earlier ? QStringLiteral("备份机早先收到会议文件时，原会议文件已保留为 ") + ShownText(name) +
+                             QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。"
+                                            "\n其中没有当时收到的文件没有的结果、签到或记名表决。")
+                       : QStringLiteral("备份机上的原会议文件已保留为 ") + ShownText(name) +
+                             QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。"
+                                            "\n其中没有本机推送的文件没有的结果、签到或记名表决。");
     QString text = earlier ? QStringLiteral("备份机早先收到会议文件时，原会议文件有收到的文件没有的结果，已保留为 ") +
                                  ShownText(name) +
                                  QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。")
@@ -437,8 +456,12 @@ void BackupPush::TellKeptOnBackup(const QString& name)
     }
     keptTakenSeq_ = offer->seq;
     std::optional<KeptHoldings> holds;
-    if (holdingsSeq_ == offer->seq && holdings_)
+    if (holdingsSeq_ == offer->seq && holdings_) {
         holds = FitKeptHoldings(*holdings_, MeetingItemNumbers(), giVoteManCount);
+        // Counts this meeting cannot hold are not stated: that is no word that it holds nothing.
+        if (HoldsNothing(*holds) && !HoldsNothing(*holdings_))
+            holds.reset();
+    }
     tellKept(name, KeptNotice(name, holds));
 }
 

@@ -17,6 +17,7 @@
 #include "links/BackupMessages.h"
 #include "links/KeypadEventRouting.h"
 #include "links/net/SocketServer.h"
+#include "live/ReceivedFile.h"
 #include "shell/mdlMeetFile.h"
 
 #include <QDateTime>
@@ -656,10 +657,11 @@ void BackupReceiver::onConnectState(const QString&, int)
 
 bool BackupReceiver::holdsCopy() const
 {
-    // The token was given for the file opened then: another file put at its
-    // place since (written elsewhere and renamed over it) is no copy of it.
+    // The token was given for the file received: another file put at its
+    // place since (written elsewhere and renamed over it), also once the
+    // place was opened again, is no copy of it.
     return held_ && held_->opened == MeetingsOpened() && !sPath.isEmpty() && FilePlace(sPath) == held_->place &&
-           gAdoConn && gAdoConn->isOpen() && !gAdoConn->hasMoved();
+           held_->file.present && OpenMeetingFile(held_->place) == held_->file;
 }
 
 void BackupReceiver::ForgetHeldCopy()
@@ -672,7 +674,8 @@ CountStates BackupReceiver::KeptCountsInOpenFile() const
 {
     CountStates out;
     if (!keptRecord_ || keptRecord_->opened != MeetingsOpened() || sPath.isEmpty() ||
-        FilePlace(sPath) != keptRecord_->place || !gAdoConn || !gAdoConn->isOpen() || gAdoConn->hasMoved())
+        FilePlace(sPath) != keptRecord_->place || !keptRecord_->file.present ||
+        !(OpenMeetingFile(keptRecord_->place) == keptRecord_->file))
         return out;
     SqlStatement ya = gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
     for (const auto& [id, r] : keptRecord_->counts.results) {
@@ -693,14 +696,25 @@ void BackupReceiver::openReceived(const QString& offeredPath, const QString& pla
     // Whatever happens below, the file open here is no longer the copy held before.
     held_.reset();
     mainsWord_ = false;
+    const std::optional<FileIdentity> placed = std::exchange(placed_, std::nullopt);
     if (FilePlace(sPath) != FilePlace(place) || !IsOpenMeeting(place))
         OpenMeetFile(place, false, moFromBackupLink);
     if (!IsOpenMeeting(place))
         return;
-    held_ = HeldCopy{offeredTokens_.value(offeredPath), FilePlace(place), MeetingsOpened()};
+    // The file open is the one received: not another put at its place meanwhile.
+    const FileIdentity file = OpenMeetingFile(place);
+    if (!file.present || (placed && !(*placed == file))) {
+        const QString line = QStringLiteral("本机打开的 %1 不是收到的会议文件（收到后已被其他文件替换或删除），"
+                                            "主控机发来的结果和签到数据不写入它")
+                                 .arg(QFileInfo(place).fileName());
+        Log(line);
+        ShowErr(QStringLiteral("BackupReceiver"), line, false, true);
+        return;
+    }
+    held_ = HeldCopy{offeredTokens_.value(offeredPath), FilePlace(place), MeetingsOpened(), file};
     mainsWord_ = true;
     // The kept counts said ahead of the copy are in it.
-    keptRecord_ = KeptRecord{held_->place, held_->opened, saidKept_};
+    keptRecord_ = KeptRecord{held_->place, held_->opened, held_->file, saidKept_};
     PointShowItemsAtOwnCopies();
 }
 
@@ -718,6 +732,10 @@ QString BackupReceiver::notMainsMeeting() const
             .arg(Printable(QFileInfo(mainMeetingPlace_).fileName()), Printable(QFileInfo(open).fileName()));
     // Items and delegates of another meeting carry the same numbers: only the
     // main machine's word on this connection tells that this one is its meeting.
+    if (mainsWord_ && held_ && held_->place == open && !holdsCopy())
+        return QStringLiteral("本机打开的会议 %1 已不是本机收到的主控机会议文件（收到后被替换、删除或重新打开过），"
+                              "等主控机的会议文件送到")
+            .arg(Printable(QFileInfo(open).fileName()));
     if (!mainsWord_ || !holdsCopy())
         return QStringLiteral("无法确认本机打开的会议 %1 是主控机的会议（本次连接中尚未收到主控机的会议文件），"
                               "等主控机的会议文件送到")
@@ -918,7 +936,7 @@ void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdTyp
                 saidKept_ = *counts;
                 // Of the copy open here, when the main machine said it is its meeting.
                 if (mainsWord_ && holdsCopy())
-                    keptRecord_ = KeptRecord{held_->place, held_->opened, *counts};
+                    keptRecord_ = KeptRecord{held_->place, held_->opened, held_->file, *counts};
             }
         } else if (CmdState == FileStateGivenUp) {
             if (const auto counts = ParseCountStates(CmdContent))
@@ -1041,6 +1059,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
                                     HeldOnlyHere* heldOut)
 {
     kept->clear();
+    placed_.reset();
     QString why;
     DbStamps checked;
     const bool ok =
@@ -1096,7 +1115,30 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     // something the received one lacks or the received one does not take its place.
     QString keptOpen;
     HeldOnlyHere heldOpen;
-    const bool openMoved = isOpen && gAdoConn && gAdoConn->isOpen() && gAdoConn->hasMoved();
+    const bool connected = isOpen && gAdoConn && gAdoConn->isOpen();
+    const bool openMoved = connected && gAdoConn->hasMoved();
+    // The file the connection has open at the place: the only one opened
+    // again should the received file not take its place.
+    const FileIdentity openFile = connected ? OpenMeetingFile(place) : FileIdentity{};
+    // A file at the place that this machine did not receive (put there by
+    // another program, also after the place was opened again) is set aside,
+    // whatever it holds, before the received one replaces it.
+    const FileIdentity atPlace = IdentityOf(place);
+    const bool notReceived = atPlace.present && (openMoved || (held_ && held_->place == FilePlace(place) &&
+                                                               !(held_->file == atPlace)));
+    const auto reopen = [&] {
+        if (!connected)
+            return;
+        // Never beside logs that are not its own.
+        if (openFile.present && IdentityOf(place) == openFile && !leftLogs_.at(place)) {
+            OpenADOConn();
+            return;
+        }
+        const QString line = QStringLiteral("本机没有再打开 %1：那里的文件不是本机打开过的会议文件，等主控机的会议文件送到")
+                                 .arg(QFileInfo(place).fileName());
+        Log(line);
+        ShowErr(QStringLiteral("DoRecvSendFile"), line, false, true);
+    };
     if (openMoved) {
         const auto theirs = ReadRecords(received, SqliteDb::Mode::System);
         heldOpen = HeldOnlyIn(ReadRecordsFrom(*gAdoConn), theirs, fromMain, givenUp_);
@@ -1110,21 +1152,27 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             return refuse(QStringLiteral("无法替换会议文件"),
                           QStringLiteral("本机打开的会议文件已被其他文件替换或删除，无法保留它的内容：") + error);
         }
+        // The logs beside the place that the connection has open are the open
+        // file's; any other came with the file there, and is its own.
+        const LogIdentities ours = LogsOpenHere(place);
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
-        // Logs still beside the place are the closed file's, unless another
-        // program has them open with the file there: its own, which stay.
-        for (const char* log : {"-wal", "-shm"}) {
-            if (LockedByAnother(place + QLatin1String(log))) {
-                OpenADOConn();
-                return refuse(QStringLiteral("无法替换会议文件"),
-                              QStringLiteral("其他程序正在使用 ") + QFileInfo(place).fileName() +
-                                  QStringLiteral("，本机打开的会议文件已保留为 ") + QFileInfo(keptOpen).fileName());
-            }
+        // Another program may still be reading the closed file with its logs:
+        // they stay for it, and until they go nothing here opens the file at
+        // the place, for SQLite would take them for that file's.
+        if (LogsInUseByAnother(place)) {
+            leftLogs_.leave(place, ours);
+            reopen();
+            return refuse(QStringLiteral("无法替换会议文件"),
+                          QStringLiteral("其他程序正在使用 ") + QFileInfo(place).fileName() +
+                              QStringLiteral("，本机打开的会议文件已保留为 ") + QFileInfo(keptOpen).fileName());
         }
-        for (const char* log : {"-wal", "-shm"})
-            QFile::remove(place + QLatin1String(log));
-    } else if (isOpen) {
+        RemoveLogs(place, ours);
+    } else if (connected) {
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
+    }
+    if (!leftLogs_.drop(place, &why)) {
+        reopen();
+        return refuse(QStringLiteral("无法替换会议文件"), why);
     }
     // What the received file replaces may hold results stored here (after a
     // takeover): then it is kept, never overwritten. A file holding nothing the
@@ -1133,7 +1181,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     HeldOnlyHere held;
     if (QFileInfo::exists(place))
         held = MeetFileHeldOnlyHere(place, received, fromMain, givenUp_);
-    const bool keep = held.any() || QFile::exists(place + QStringLiteral("-wal"));
+    const bool keep = held.any() || QFile::exists(place + QStringLiteral("-wal")) || notReceived;
     // A file kept is described whole: all it holds that the received one
     // lacks, also what the main machine said of since (it may hold more of it).
     if (keep && (!fromMain.results.empty() || !fromMain.signIns.empty()))
@@ -1150,16 +1198,14 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (!aside) {
         if (!named.isEmpty())
             QFile::remove(UntoldMarkOf(named));
-        if (isOpen)
-            OpenADOConn();
+        reopen();
         return refuse(QStringLiteral("无法替换会议文件"), QStringLiteral("原文件无法保留：") + why);
     }
     // Nothing was replaced: the live file as it was, open again if it was.
     const auto undo = [&] {
         if (!aside->isEmpty())
             DropAside(*aside, place);
-        if (isOpen)
-            OpenADOConn();
+        reopen();
     };
     // The received file may be older than what the main machine said since it
     // was copied: that goes into it before it takes the live one's place, so
@@ -1199,6 +1245,10 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             return refuse(refused, swapped);
         return refuse(QStringLiteral("无法替换会议文件"), why);
     }
+    // The file to hold once it is open: the one checked, now in place.
+    if (const FileIdentity now = IdentityOf(place); now.device == checked.db.device && now.inode == checked.db.inode)
+        placed_ = now;
+    leftLogs_ = LeftLogs();
     // The open file's copy goes when it holds nothing the file in place
     // lacks; else it is told now when it is the one kept, and beside another
     // one its mark has it told at the next connection.
@@ -1218,6 +1268,11 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
                     QStringLiteral("：它有收到的文件没有的") + heldOpen.describe() +
                     QStringLiteral("；主控机下次连接时告知");
         }
+        Log(line);
+        ShowErr(QStringLiteral("DoRecvSendFile"), line, false, true);
+    } else if (notReceived && !keptName.isEmpty()) {
+        const QString line = QStringLiteral("%1 已不是本机收到的会议文件（收到后被其他文件替换），收到的文件替换它之前已将它保留")
+                                 .arg(QFileInfo(place).fileName());
         Log(line);
         ShowErr(QStringLiteral("DoRecvSendFile"), line, false, true);
     }

@@ -6,6 +6,7 @@
 // push that fails a check is answered (where the link always answers) and
 // logged, and changes nothing.
 #include "links/BackupMessages.h"
+#include "live/ReceivedFile.h"
 
 #include <QHash>
 #include <QObject>
@@ -175,18 +176,24 @@ private:
     QString notMainsMeeting() const;
     // The copy of the main machine's meeting that is open here, as received
     // (or found present) from the link in this run, with the token the main
-    // machine gave it (empty when it gave none); kept while that very file
-    // stays open and at its place: no meeting opened here since, no takeover,
-    // not left, no other file put in its place.
+    // machine gave it (empty when it gave none); held while that very file
+    // (by its identity, whatever opened its place again) stays open and at
+    // its place: no meeting opened here since, no takeover, not left, no
+    // other file put in its place.
     struct HeldCopy {
         QString token;
         QString place;
         quint64 opened = 0; // MeetingsOpened() then
+        FileIdentity file;  // the file received
     };
     std::optional<HeldCopy> held_;
     bool holdsCopy() const;
     // The copy offered at offeredPath is in place at place: open it and hold it.
     void openReceived(const QString& offeredPath, const QString& place);
+    // The file a received meeting file's swap just put in place: the one to hold.
+    std::optional<FileIdentity> placed_;
+    // The logs of the meeting file closed here that another program kept open beside its place.
+    LeftLogs leftLogs_;
     // On this connection: a copy of the main machine's meeting was stored and
     // opened here, or the main machine knew the token of the one open here.
     bool mainsWord_ = false;
@@ -202,6 +209,7 @@ private:
     struct KeptRecord {
         QString place;
         quint64 opened = 0;
+        FileIdentity file;
         CountStates counts;
     };
     std::optional<KeptRecord> keptRecord_;

@@ -131,6 +131,21 @@ TEST_F(BackupKeptNoticeTest, OnlyTheAnswerToTheMeetingFileInTheBackupsFormIsShow
     EXPECT_LE(LogLines() - linesBefore, 4) << LogText().toStdString();
 }
 
+// What a kept file holds that this meeting has no place for (an item it
+// lacks) is not said; that is no word that the file holds nothing.
+TEST_F(BackupKeptNoticeTest, HoldingsThisMeetingCannotPlaceAreNotCalledNothing)
+{
+    const QString kept = KeptName();
+    beforeMeeting = {{FileStateKeptHolds, QStringLiteral("results=1:8;signins=0;answers=0")}, {FileStateKept, kept}};
+    Item(QStringLiteral("议案二"), 2);
+    ScriptPeer();
+    ConnectMain(true);
+    ASSERT_TRUE(PushEnded()) << got.join("; ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 ") + kept +
+                                         QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。"));
+}
+
 // A file the backup kept at an earlier push and never told of is said at the
 // start of a whole push: told as a kept file is (a box, a line in the log)
 // and acknowledged; a name not in the form of a kept file is left out.
@@ -238,6 +253,18 @@ TEST_F(BackupKeptNoticeTest, WhatTheKeptFileHoldsIsSaidAsFarAsTheBackupTellsIt)
         EXPECT_EQ(BackupPush::KeptNotice(QStringLiteral("m.被替换-20260512093000.QMF"), c.holds),
                   c.said.isEmpty() ? first : first + QLatin1Char('\n') + c.said);
     }
+    // Kept although it holds nothing the pushed file lacks (a file put in the place of the
+    // one received, the open one's content kept when the received file could not take its
+    // place): said so, and no result is claimed, now or told later.
+    const KeptHoldings nothing;
+    EXPECT_EQ(BackupPush::KeptNotice(QStringLiteral("m.被替换-20260512093000.QMF"), nothing),
+              QStringLiteral("备份机上的原会议文件已保留为 m.被替换-20260512093000.QMF"
+                             "（在备份机的 SysRes/MeetFile 文件夹中）。\n"
+                             "其中没有本机推送的文件没有的结果、签到或记名表决。"));
+    EXPECT_EQ(BackupPush::KeptNotice(QStringLiteral("m.被替换-20260512093000.QMF"), nothing, true),
+              QStringLiteral("备份机早先收到会议文件时，原会议文件已保留为 m.被替换-20260512093000.QMF"
+                             "（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。\n"
+                             "其中没有当时收到的文件没有的结果、签到或记名表决。"));
     // The meeting's own name may hold format and direction characters: they are not shown.
     EXPECT_TRUE(BackupPush::KeptNotice(QStringLiteral("a\u202eb\u200fc\u2028d.被替换-20260512093000.QMF"), {})
                     .contains(QStringLiteral("abcd.被替换-")));

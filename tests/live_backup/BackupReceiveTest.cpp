@@ -4,9 +4,11 @@
 
 #include "core/mdlFile.h"
 #include "core/mdlString.h"
+#include "live/ReceivedFile.h"
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -1408,15 +1410,69 @@ TEST_F(BackupReceiveTest, AMeetingFileReplacedOnDiskIsKeptWithoutTheLogsOfTheOne
     EXPECT_FALSE(gAdoConn->hasMoved());
 }
 
-// The token of the copy open here names that very file: another file renamed
-// over its place is no copy the main machine gave it for, and what it says
-// of its meeting waits for its file.
+// Another meeting file renamed over the one open here together with its own
+// log, which holds a result not yet in the file: that log is the file's, not
+// the open one's. It stays with it, and the file is kept with what it holds.
+TEST_F(BackupReceiveTest, AFileRenamedOverTheOpenMeetingWithItsOwnLogKeepsThatLog)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    QTemporaryDir src;
+    const QDateTime when(QDate(2020, 1, 1), QTime(8, 0));
+    const QString put = MeetingCopy(src.filePath(QStringLiteral("put.QMF")),
+                                    {QStringLiteral("Insert Into T_YA(ya_no, ya_name) Values(7, '拷来的')")}, when);
+    {
+        // Its result only in its log, as a program that stopped left it.
+        SqliteDb db;
+        ASSERT_TRUE(db.open(put, SqliteDb::Mode::Meeting));
+        db.execute("PRAGMA wal_autocheckpoint=0");
+        ASSERT_EQ(db.execute("Update T_YA Set ya_state=2, ya_result='7|0|0' Where ya_no=7"), 1);
+        ASSERT_TRUE(QFile::copy(put + "-wal", src.filePath("moved-wal")));
+        ASSERT_TRUE(QFile::copy(put, src.filePath("moved")));
+    }
+    // The open meeting's own log holds something too.
+    ASSERT_EQ(gAdoConn->execute("Insert Into T_YA(ya_no, ya_name) Values(1, '本机议案')"), 1);
+    ASSERT_GT(QFileInfo(meeting_ + "-wal").size(), 0);
+    // The file and its log renamed over the open meeting's.
+    for (const char* end : {"", "-wal"})
+        ASSERT_EQ(::rename(QFile::encodeName(src.filePath("moved") + QLatin1String(end)).constData(),
+                           QFile::encodeName(meeting_ + QLatin1String(end)).constData()),
+                  0);
+    ASSERT_TRUE(gAdoConn->hasMoved());
+    const QString mains = MeetingCopy(src.filePath(QStringLiteral("测试会议.QMF")), {}, when.addSecs(60));
+
+    h->BackupClientSendFile(mains, BackupFileParamText(FileKindMeetDb));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::any_of(replies.begin(), replies.end(),
+                           [&](const QList<QVariant>& r) { return r[3].toString() == mains; });
+    }));
+    QString keptName, holds;
+    for (const QList<QVariant>& r : replies) {
+        if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKept)
+            keptName = r[3].toString();
+        if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKeptHolds)
+            holds = r[3].toString();
+    }
+    EXPECT_EQ(holds, QStringLiteral("results=1:7;signins=0;answers=0"));
+    ASSERT_FALSE(keptName.isEmpty()) << log.join('\n').toStdString();
+    EXPECT_EQ(Rows(gSysPath.MeetFile + keptName, "Select ya_no || ' ' || ya_result From T_YA"),
+              QStringList{QStringLiteral("7 7|0|0")});
+    EXPECT_EQ(Rows(meeting_, "Select Count(*) From T_YA Where ya_no=7"), QStringList{QStringLiteral("0")});
+}
+
+// The token of the copy open here names that very file, told by its device,
+// inode and birth time: another file renamed over its place, or made there
+// under the inode number the received one freed, is no copy the main machine
+// gave it for, however its place is opened again, and what it says of its
+// meeting waits for its file. The received file opened again is still it.
 TEST_F(BackupReceiveTest, AHeldTokenBelongsToTheFileItWasGivenFor)
 {
     PeerIsBackupMachine();
     ConnectMain(false);
     frmSDK* h = frmSDK::instance();
-    const QString token = NewCopyToken();
+    QString token = NewCopyToken();
     ASSERT_NO_FATAL_FAILURE(BackupStoresThisMeeting(token));
     const int32_t id = Item(QStringLiteral("议案"), 1);
     QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
@@ -1432,18 +1488,285 @@ TEST_F(BackupReceiveTest, AHeldTokenBelongsToTheFileItWasGivenFor)
                 return r[3].toString();
         return QStringLiteral("<none>");
     };
+    // What the main machine says with its word that the meeting open there is its own.
+    const auto resultStored = [&](const QString& known) {
+        h->BackupClientSendNotice(FileStateTokenKnown, known);
+        replies.clear();
+        h->BackupClientSendNetCmd(2, 2,
+                                  BuildBackupVoteData(QString::number(id), "2", "1|0|0", "2026-12-12  09:00:00"));
+        EXPECT_TRUE(WaitUntil([&] { return !replies.isEmpty(); }));
+        return !replies.isEmpty() && replies[0][2].toInt() != CmdStateNotStored;
+    };
+    EXPECT_EQ(heldToken(), token);
+    // The received file closed and opened again is the same file.
+    CloseADOConn(QStringLiteral("test"));
+    ASSERT_TRUE(OpenADOConn());
     EXPECT_EQ(heldToken(), token);
 
     QTemporaryDir src;
     const QString other = MeetingCopy(src.filePath(QStringLiteral("other.QMF")), {},
                                       QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+    const QString spare = src.filePath(QStringLiteral("spare.QMF"));
+    ASSERT_TRUE(QFile::copy(other, spare));
     ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(meeting_).constData()), 0);
     EXPECT_EQ(heldToken(), QString());
-    // A result said for the meeting is not written into the file open, which is no longer at its place.
-    replies.clear();
-    h->BackupClientSendNetCmd(2, 2, BuildBackupVoteData(QString::number(id), "2", "1|0|0", "2026-12-12  09:00:00"));
-    ASSERT_TRUE(WaitUntil([&] { return !replies.isEmpty(); }));
-    EXPECT_EQ(replies[0][2].toInt(), CmdStateNotStored);
+    // Nor once its place is opened again, as any part of the program may.
+    CloseADOConn(QStringLiteral("test"));
+    ASSERT_TRUE(OpenADOConn());
+    EXPECT_EQ(heldToken(), QString());
+    // A result said for the meeting is not written into the file open, which is not the one received.
+    EXPECT_FALSE(resultStored(token));
+    EXPECT_EQ(Rows(meeting_, "Select ya_state From T_YA"), QStringList{"0"});
+    EXPECT_TRUE(log.join('\n').contains(QStringLiteral("本机打开的会议 测试会议.QMF 已不是本机收到的主控机会议文件")))
+        << log.join('\n').toStdString();
+
+    // Received again, then deleted and another file made at its place, which may get
+    // the very inode number it freed: only its birth time tells it from the received one.
+    token = NewCopyToken();
+    ASSERT_NO_FATAL_FAILURE(BackupStoresThisMeeting(token));
+    EXPECT_EQ(heldToken(), token);
+    const FileIdentity received = IdentityOf(meeting_);
+    CloseADOConn(QStringLiteral("test"));
+    bool sameInode = false;
+    for (int i = 0; i < 50 && !sameInode; ++i) {
+        ASSERT_TRUE(QFile::remove(meeting_));
+        ASSERT_TRUE(QFile::copy(spare, meeting_));
+        sameInode = IdentityOf(meeting_).inode == received.inode;
+    }
+    ASSERT_TRUE(OpenADOConn());
+    if (sameInode && !received.hasBirth)
+        GTEST_SKIP() << "the file system keeps no birth time and gave the freed inode number again";
+    EXPECT_EQ(heldToken(), QString()) << (sameInode ? "same inode number" : "another inode number");
+    EXPECT_FALSE(resultStored(token));
+    EXPECT_EQ(Rows(meeting_, "Select ya_state From T_YA"), QStringList{"0"});
+}
+
+// Another program with a database file open in a read transaction (SQLite's
+// locks on the file and on its logs), until it is told to end or is killed.
+class ReaderElsewhere
+{
+public:
+    explicit ReaderElsewhere(const QString& file)
+    {
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"), QStringLiteral("import sqlite3, sys\n"
+                                                          "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                                          "c.execute('BEGIN')\n"
+                                                          "c.execute('SELECT count(*) FROM T_YA').fetchall()\n"
+                                                          "print('held', flush=True)\n"
+                                                          "sys.stdin.read()\n"
+                                                          "c.execute('COMMIT')\n"
+                                                          "c.close()\n"),
+                     file});
+        said("held");
+    }
+    ~ReaderElsewhere()
+    {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(20000);
+        }
+    }
+    bool held() { return said_.contains("held") && proc_.state() == QProcess::Running; }
+    // Ends its transaction and closes the file, as a program does.
+    bool end()
+    {
+        proc_.closeWriteChannel();
+        return proc_.waitForFinished(20000) && proc_.exitCode() == 0;
+    }
+    bool kill()
+    {
+        proc_.kill();
+        return proc_.waitForFinished(20000);
+    }
+
+private:
+    void said(const char* word)
+    {
+        QTest::qWaitFor(
+            [&] {
+                said_ += proc_.readAllStandardOutput();
+                return said_.contains(word) || proc_.state() == QProcess::NotRunning;
+            },
+            20000);
+    }
+    QProcess proc_;
+    QByteArray said_;
+};
+
+// A user's meeting file renamed over the meeting open here while another
+// program has that one open (it reads it, or it holds the file put there):
+// the receiver refuses the main machine's file and keeps what it had open,
+// and then never opens the file put there: the logs beside its place are the
+// other one's, and its token is not that file's. Nothing the main machine says
+// goes into it, the next meeting file keeps it aside as it was put there, said
+// and told, and what the main machine's operator reads of each kept file is so.
+TEST_F(BackupReceiveTest, AFileRenamedOverTheOpenMeetingGetsNothingOfTheMainsAndIsKeptAsItWasPutThere)
+{
+    enum class Other { ReaderEnds, ReaderKilled, HoldsThePutFile };
+    const struct {
+        const char* name;
+        Other other;
+    } cases[] = {
+        {"another program reads the open file, then ends", Other::ReaderEnds},
+        {"another program reads the open file and is killed", Other::ReaderKilled},
+        {"another program holds the file put there", Other::HoldsThePutFile},
+    };
+    const QString t0 = QStringLiteral("2026-12-12  09:00:00");
+    const QStringList user = {
+        QStringLiteral("Select ya_id || '|' || ya_state || '|' || ya_result || '|' || ya_date From T_YA Order By ya_id"),
+        QStringLiteral("Select ya_id || '|' || ry_id || '|' || aj_key || '|' || aj_time From T_AJ Order By rowid"),
+        QStringLiteral("Select ry_id || '|' || ry_signtime From T_RY Order By ry_id"),
+        QStringLiteral("PRAGMA integrity_check"),
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh meeting each time, nothing kept beside it.
+        CloseADOConn(QStringLiteral("test"));
+        for (const QString& k : QDir(gSysPath.MeetFile).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(gSysPath.MeetFile + k);
+        ASSERT_EQ(NewMeetingFile(QFileInfo(meeting_).fileName()), meeting_);
+        sPath = meeting_;
+        ASSERT_TRUE(OpenADOConn());
+        PeerIsBackupMachine();
+        BackupReceiver::current()->ForgetHeldCopy();
+        ConnectMain(false);
+        frmSDK* h = frmSDK::instance();
+        ASSERT_NO_FATAL_FAILURE(Delegates({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        const int32_t id = Item(QStringLiteral("预算"), 5);
+        const QString token = NewCopyToken();
+        ASSERT_NO_FATAL_FAILURE(BackupStoresThisMeeting(token));
+        QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+        const auto answer = [&](const std::function<bool(const QList<QVariant>&)>& is) {
+            EXPECT_TRUE(WaitUntil([&] { return std::any_of(replies.begin(), replies.end(), is); }, 30000));
+            const auto it = std::find_if(replies.begin(), replies.end(), is);
+            return it == replies.end() ? QList<QVariant>{} : *it;
+        };
+        const auto voteState = [&](const char* result, const QString& date) {
+            replies.clear();
+            h->BackupClientSendNetCmd(2, 2, BuildBackupVoteData(QString::number(id), "2", result, date));
+            return answer([](const QList<QVariant>& r) { return r[0].toInt() == CmdModeNetCmd; }).value(2).toInt();
+        };
+        // The main machine's result, stored into the copy open here (its log holds it).
+        ASSERT_EQ(voteState("0|0|3", t0), 2);
+        ASSERT_GT(QFileInfo(meeting_ + "-wal").size(), 0);
+
+        QTemporaryDir src;
+        QDir().mkpath(src.filePath(QStringLiteral("main")));
+        // The main machine's meeting; the user's copy of it, voted otherwise, with named answers.
+        const QString mains = MeetingCopy(src.filePath(QStringLiteral("main/测试会议.QMF")), {},
+                                          QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+        const QString put = MeetingCopy(src.filePath(QStringLiteral("user.QMF")),
+                                        {QStringLiteral("Update T_YA Set ya_state=2, ya_result='3|0|0', "
+                                                        "ya_date='2026-12-11  15:00:00' Where ya_id=%1")
+                                             .arg(id),
+                                         QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) "
+                                                        "Select %1, ry_id, '1', '2026-12-11  15:00:0' || ry_id From T_RY")
+                                             .arg(id)},
+                                        QDateTime(QDate(2020, 2, 1), QTime(8, 0)));
+        const QString pristine = src.filePath(QStringLiteral("pristine.QMF"));
+        ASSERT_TRUE(QFile::copy(put, pristine));
+        QStringList expected;
+        for (const QString& sql : user)
+            expected << Rows(pristine, sql);
+        ASSERT_EQ(expected.filter(QStringLiteral("|1|2026-12-11  15:00:0")).size(), 3);
+
+        std::optional<ReaderElsewhere> reader;
+        std::unique_ptr<SqliteDb> holder;
+        if (c.other == Other::HoldsThePutFile) {
+            holder = HoldWriteLock(put);
+        } else {
+            reader.emplace(meeting_);
+            ASSERT_TRUE(reader->held());
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(put).constData(), QFile::encodeName(meeting_).constData()), 0);
+
+        // The main machine's file is refused; what was open here is kept under a name of its own.
+        replies.clear();
+        h->BackupClientSendFile(mains, BackupFileParamText(FileKindMeetDb));
+        const QList<QVariant> refused =
+            answer([&](const QList<QVariant>& r) { return r[3].toString().contains(mains); });
+        EXPECT_EQ(refused.value(2).toInt(), CmdStateNotStored);
+        holder.reset();
+        if (c.other == Other::ReaderEnds)
+            ASSERT_TRUE(reader->end());
+        else if (c.other == Other::ReaderKilled)
+            ASSERT_TRUE(reader->kill());
+
+        // The main machine's next connection: no token is held for the file there, its word
+        // is taken for nothing and its result is not written into that file.
+        h->CloseBackupClient();
+        ASSERT_TRUE(WaitUntil([&] { return !h->sckBackupClient()->Connected(); }));
+        ASSERT_NO_FATAL_FAILURE(ConnectMain(false));
+        QSignalSpy again(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+        h->BackupClientSendSysSet();
+        ASSERT_TRUE(WaitUntil([&] {
+            return std::any_of(again.begin(), again.end(),
+                               [](const QList<QVariant>& r) { return r[0].toInt() == CmdModeSysSet; });
+        }));
+        QString held = QStringLiteral("<none>");
+        std::optional<std::pair<QString, std::optional<KeptHoldings>>> earlier;
+        for (const QList<QVariant>& r : again) {
+            if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateHeldToken)
+                held = r[3].toString();
+            if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKeptEarlier) {
+                EXPECT_FALSE(earlier) << "kept earlier: " << r[3].toString().toStdString();
+                earlier = ParseKeptEarlier(r[3].toString());
+            }
+        }
+        EXPECT_EQ(held, QString());
+        h->BackupClientSendNotice(FileStateTokenKnown, token);
+        EXPECT_EQ(voteState("1|1|1", QStringLiteral("2026-12-12  10:00:00")), CmdStateNotStored);
+        // The copy of what was open holds nothing the main machine's file lacked: its box says so, and no more.
+        ASSERT_TRUE(earlier && earlier->second) << again.size();
+        EXPECT_EQ(BackupPush::KeptNotice(earlier->first, earlier->second, true),
+                  QStringLiteral("备份机早先收到会议文件时，原会议文件已保留为 ") + earlier->first +
+                      QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。\n"
+                                     "其中没有当时收到的文件没有的结果、签到或记名表决。"));
+        EXPECT_EQ(Rows(gSysPath.MeetFile + earlier->first, "Select ya_result From T_YA"),
+                  QStringList{QStringLiteral("0|0|3")});
+
+        // The next meeting file: the user's is kept aside as it was put there, and told.
+        replies.clear();
+        log.clear();
+        QFile(mains).setFileTime(QDateTime(QDate(2020, 3, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+        h->BackupClientSendFile(mains, BackupFileParamText(FileKindMeetDb));
+        const QList<QVariant> stored =
+            answer([&](const QList<QVariant>& r) { return r[3].toString() == mains; });
+        EXPECT_EQ(stored.value(2).toInt(), int(FileStateStored)) << log.join('\n').toStdString();
+        QString keptName, holds;
+        for (const QList<QVariant>& r : replies) {
+            if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKept)
+                keptName = r[3].toString();
+            if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKeptHolds)
+                holds = r[3].toString();
+        }
+        EXPECT_EQ(holds, QStringLiteral("results=1:5;signins=0;answers=3"));
+        ASSERT_FALSE(keptName.isEmpty()) << log.join('\n').toStdString();
+        const QString kept = gSysPath.MeetFile + keptName;
+        EXPECT_FALSE(QFile::exists(kept + "-wal"));
+        QStringList now;
+        for (const QString& sql : user)
+            now << Rows(kept, sql);
+        EXPECT_EQ(now, expected);
+        EXPECT_TRUE(log.join('\n').contains(QStringLiteral("原会议文件已保留为 ") + keptName +
+                                            QStringLiteral("：它有收到的文件没有的1 项结果（议程 5）、3 条记名表决")))
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(log.join('\n').contains(QStringLiteral("测试会议.QMF 已不是本机收到的会议文件")))
+            << log.join('\n').toStdString();
+        // The reader's end folds nothing of a file no longer at its place: the logs it left went first.
+        EXPECT_EQ(log.join('\n').contains(QStringLiteral("本机先前打开的会议文件留在 测试会议.QMF 旁的日志文件已删除")),
+                  c.other != Other::HoldsThePutFile)
+            << log.join('\n').toStdString();
+        // The main machine's file is the meeting now, and holds its token again.
+        EXPECT_EQ(Rows(meeting_, "Select ya_result From T_YA"), QStringList{QStringLiteral("0|0|3")});
+        EXPECT_EQ(Rows(meeting_, "Select Count(*) From T_AJ"), QStringList{QStringLiteral("0")});
+        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_FALSE(gAdoConn->hasMoved());
+        h->CloseBackupClient();
+        ASSERT_TRUE(WaitUntil([&] { return !h->sckBackupClient()->Connected(); }));
+    }
 }
 
 // The main machine copies its meeting afresh for every push; a copy made
