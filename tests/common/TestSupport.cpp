@@ -293,10 +293,13 @@ RunFolder::RunFolder()
     // Under this process's id only an ended run's folder can be there.
     if (const QFileInfo there(path); there.isDir() && !there.isSymLink())
         RemoveTree(path);
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
+    // Open to other users as far as the temporary folder is: a test that
+    // acts as another user reaches the files it names in it.
+    if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0) {
         fprintf(stderr, "cannot make the run's temporary folder %s: %s\n", qPrintable(path), strerror(errno));
         return;
     }
+    ::chmod(QFile::encodeName(path).constData(), 0755);
     path_ = path;
     qputenv("TMPDIR", QFile::encodeName(path_));
 }
