@@ -223,7 +223,8 @@ std::vector<std::pair<QString, qint64>> RunFoldersIn(const QString& folder)
 {
     std::vector<std::pair<QString, qint64>> runs;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+    for (const QString& name :
+         dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
         if (const qint64 pid = RunOfFolder(name))
             runs.emplace_back(dir.filePath(name), pid);
     return runs;
@@ -235,7 +236,8 @@ bool InUse(const QString& folder, qint64 pid)
     if (Running(pid))
         return true;
     const auto inside = RunFoldersIn(folder);
-    return std::any_of(inside.begin(), inside.end(), [](const auto& run) { return InUse(run.first, run.second); });
+    return std::any_of(inside.begin(), inside.end(),
+                       [](const auto& run) { return InUse(run.first, run.second); });
 }
 
 // Takes back, below path (links not followed), what keeps a file or folder

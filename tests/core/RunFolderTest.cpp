@@ -36,10 +36,7 @@ qint64 EndedProcess()
     return pid;
 }
 
-QString RunName(qint64 pid)
-{
-    return QStringLiteral("vantrelle-test-%1").arg(pid);
-}
+QString RunName(qint64 pid) { return QStringLiteral("vantrelle-test-%1").arg(pid); }
 
 TEST(RunFolders, OnlyTheFoldersOfEndedRunsGo)
 {

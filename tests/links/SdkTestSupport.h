@@ -9,8 +9,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
