@@ -15,14 +15,20 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -193,6 +199,122 @@ UnwritableFile::~UnwritableFile()
     if (immutable_)
         SetImmutable(path_, false);
     QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
+}
+
+namespace {
+
+// The process id in a run folder's name; 0 when the name is not a run folder's.
+qint64 RunOfFolder(const QString& name)
+{
+    static const QRegularExpression kName(QStringLiteral("^vantrelle-test-([1-9][0-9]{0,9})$"));
+    const QRegularExpressionMatch m = kName.match(name);
+    const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+    return pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
+}
+
+// A process that may not be signalled runs too.
+bool Running(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// The run folders directly in a folder (not links named so), each with its process id.
+std::vector<std::pair<QString, qint64>> RunFoldersIn(const QString& folder)
+{
+    std::vector<std::pair<QString, qint64>> runs;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        if (const qint64 pid = RunOfFolder(name))
+            runs.emplace_back(dir.filePath(name), pid);
+    return runs;
+}
+
+// The run of the folder, or a run below it, still runs.
+bool InUse(const QString& folder, qint64 pid)
+{
+    if (Running(pid))
+        return true;
+    const auto inside = RunFoldersIn(folder);
+    return std::any_of(inside.begin(), inside.end(),
+                       [](const auto& run) { return InUse(run.first, run.second); });
+}
+
+// Takes back, below path (links not followed), what keeps a file or folder
+// from being removed: the immutable and append-only flags, a folder's
+// missing write or search permission.
+void MakeRemovable(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+        return;
+    if (const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {
+            flags &= ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return;
+    ::chmod(name.constData(), 0700);
+    for (const QString& entry :
+         QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        MakeRemovable(path + QLatin1Char('/') + entry);
+}
+
+} // namespace
+
+bool RemoveTree(const QString& folder)
+{
+    if (QDir(folder).removeRecursively())
+        return true;
+    MakeRemovable(folder);
+    return QDir(folder).removeRecursively();
+}
+
+int RemoveFoldersOfEndedRuns(const QString& folder)
+{
+    int removed = 0;
+    for (const auto& [path, pid] : RunFoldersIn(folder))
+        if (!InUse(path, pid) && RemoveTree(path))
+            ++removed;
+    return removed;
+}
+
+RunFolder::RunFolder()
+{
+    const QString base = QDir::tempPath();
+    hadTmpdir_ = qEnvironmentVariableIsSet("TMPDIR");
+    tmpdirBefore_ = qgetenv("TMPDIR");
+    if (!RunOfFolder(QFileInfo(base).fileName()))
+        RemoveFoldersOfEndedRuns(base);
+    const QString path = base + QStringLiteral("/vantrelle-test-") + QString::number(::getpid());
+    // Under this process's id only an ended run's folder can be there.
+    if (const QFileInfo there(path); there.isDir() && !there.isSymLink())
+        RemoveTree(path);
+    // Open to other users as far as the temporary folder is: a test that
+    // acts as another user reaches the files it names in it.
+    if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0) {
+        fprintf(stderr, "cannot make the run's temporary folder %s: %s\n", qPrintable(path), strerror(errno));
+        return;
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+    path_ = path;
+    qputenv("TMPDIR", QFile::encodeName(path_));
+}
+
+RunFolder::~RunFolder()
+{
+    if (path_.isEmpty())
+        return;
+    if (hadTmpdir_)
+        qputenv("TMPDIR", tmpdirBefore_);
+    else
+        qunsetenv("TMPDIR");
+    RemoveTree(path_);
 }
 
 TempApp::TempApp()

@@ -81,6 +81,39 @@ struct ChildRun {
 ChildRun RunOnMonitors(const std::vector<OffscreenMonitor>& monitors, const char* envName,
                        const QString& envValue, const QString& filter, int timeoutMs);
 
+// The folder of one run of a test program in the temporary folder: every
+// temporary file and folder the run makes, and those of the processes it
+// starts, lie in it, as TMPDIR names it while the object lives (the children
+// inherit it). It is named with the run's process id, and goes with all it
+// holds when the object goes. A run that no other run started first removes
+// the folders that runs ended by a signal or a timeout left (see
+// RemoveFoldersOfEndedRuns); a run started by another leaves its siblings to
+// the run that started them.
+class RunFolder {
+public:
+    RunFolder();
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    // Empty when it could not be made: the run then works in TMPDIR as it was.
+    QString path() const { return path_; }
+
+private:
+    QByteArray tmpdirBefore_;
+    bool hadTmpdir_ = false;
+    QString path_;
+};
+
+// Removes the run folders directly in `folder` (RunFolder) whose process has
+// ended, with all they hold, and returns how many went. A folder whose
+// process still runs stays, and so does one holding the folder of a run that
+// still runs (a child that outlived the run that started it).
+int RemoveFoldersOfEndedRuns(const QString& folder);
+
+// Removes a folder with everything in it, also files a test made immutable
+// or unwritable and could not put back (its process was killed first).
+bool RemoveTree(const QString& folder);
+
 // A program folder in a temporary directory holding a copy of the built
 // SysRes tree; gSysPath points into it while the object lives.
 class TempApp {

@@ -15,7 +15,12 @@ class BaseSimProcess {
 public:
     static constexpr int kLongWaitMs = 60000;
 
-    ~BaseSimProcess() { stop(); }
+    ~BaseSimProcess()
+    {
+        stop();
+        if (held_ >= 0)
+            ::close(held_);
+    }
 
     // Starts the sim with the secret in keyFile (written when given) and waits for its port.
     bool start(const QString& keyFile, const QByteArray& secret, const QStringList& more = {})
@@ -49,12 +54,18 @@ public:
         port_ = quint16(m.captured(1).toUInt());
         return port_ != 0;
     }
-    // Kills the process at once, as a crash or a pulled cable would.
+    // Kills the process at once, as a crash or a pulled cable would. Its port
+    // is kept for a restart meanwhile: no other listener or outgoing
+    // connection (a reconnect's own end among them) takes it.
     void kill()
     {
         if (proc_.state() != QProcess::NotRunning) {
             proc_.kill();
             proc_.waitForFinished(kLongWaitMs);
+        }
+        if (port_ != 0 && held_ < 0) {
+            quint16 port = port_;
+            held_ = HoldLoopbackPort(port);
         }
     }
     void stop() { kill(); }
@@ -126,6 +137,7 @@ private:
     QString keyFile_;
     QStringList args_;
     quint16 port_ = 0;
+    int held_ = -1; // the socket keeping port_ for a restart
 };
 
 } // namespace vt::test

@@ -9,7 +9,11 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vt::test
 {
@@ -37,12 +41,39 @@ private:
     bool seen_ = false;
 };
 
-// A loopback port nobody listens on just now.
+// Keeps a loopback port for this process while the socket it returns is
+// open: bound to the port (0: a free one, which `port` then names) without
+// listening, so that no other choice of a free port and no outgoing
+// connection takes it, while a server that reuses addresses (QTcpServer
+// does), here or in a child, can listen on it, again and again. -1 when the
+// port cannot be had.
+inline int HoldLoopbackPort(quint16& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(port);
+    socklen_t size = sizeof at;
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    port = ntohs(at.sin_port);
+    return fd;
+}
+
+// A loopback port nobody listens on, kept for this process until it ends
+// (HoldLoopbackPort); "0" when none could be had.
 inline QString FreeLoopbackPort()
 {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return QString::number(s.serverPort());
+    quint16 port = 0;
+    // The socket stays open: the process's end closes it.
+    return HoldLoopbackPort(port) >= 0 ? QString::number(port) : QStringLiteral("0");
 }
 
 // The device host loaded on the simulated base, its connection opened and the
