@@ -35,6 +35,7 @@ void InstallStandIns()
     InstallQtTranslations();
     // Start-up tells a sound database from a broken one as an opening does.
     gDatabaseSoundness = DatabaseSoundness;
+    gLeftoverSoundness = LeftoverSoundness;
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(GetResPicture(QStringLiteral("1"), 1))));
 }
 

@@ -92,15 +92,41 @@ bool MoveLogs(const QString& from, const QString& to, QString* why)
 }
 
 // Keeps a file aside under a name of its own (KeptAsideName), with its logs;
-// the name goes to *kept.
+// the name goes to *kept. Where the file system has second names, the logs
+// get theirs beside the new name first and lose the old ones last, so that a
+// stop at any step leaves each log beside its file (and maybe a second name
+// beside none); elsewhere they follow the file.
 bool KeepAside(const QString& file, const QString& like, const QString& word, QString* kept, QString* why)
 {
     const QString aside = KeptAsideName(like, word);
+    std::vector<const char*> linked;
+    bool links = true;
+    for (const char* suffix : kLogSuffixes) {
+        const QString log = file + QLatin1String(suffix);
+        if (!QFileInfo::exists(log))
+            continue;
+        if (::link(QFile::encodeName(log).constData(),
+                   QFile::encodeName(aside + QLatin1String(suffix)).constData()) != 0) {
+            links = false;
+            break;
+        }
+        linked.push_back(suffix);
+    }
+    const auto dropLinks = [&](const QString& beside) {
+        for (const char* suffix : linked)
+            QFile::remove(beside + QLatin1String(suffix));
+    };
+    if (!links)
+        dropLinks(aside);
     if (!RenameOver(file, aside)) {
         *why = SystemWords();
+        if (links)
+            dropLinks(aside);
         return false;
     }
-    if (!MoveLogs(file, aside, why)) {
+    if (links) {
+        dropLinks(file);
+    } else if (!MoveLogs(file, aside, why)) {
         RenameOver(aside, file);
         return false;
     }
@@ -191,6 +217,63 @@ bool MarkedInUse(const QString& base)
     return false;
 }
 
+// The file a marked leftover (SaveLeftoverName) belongs to, in its folder.
+// Of a name cut short, the one file there whose leftover has that name, when
+// exactly one has; else the name as the leftover tells it.
+QString OwnerOf(const QDir& dir, const QString& leftover)
+{
+    const QString of = SaveLeftoverOf(leftover);
+    if (!of.endsWith(CutMark()))
+        return dir.filePath(of);
+    QStringList found;
+    for (const QFileInfo& e : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
+        if (e.fileName() != leftover && IsSaveLeftoverOf(leftover, e.filePath()))
+            found << e.filePath();
+    return found.size() == 1 ? found.front() : dir.filePath(of);
+}
+
+// What a sweep does with a leftover a save left under its marked name.
+enum class LeftoverFate { Goes, KeptAside, Stays };
+
+// A marked leftover that opens as a sound database of the program is a whole
+// copy that a save stopped before putting it in place; after a rescue of a
+// meeting whose file was gone it may hold that meeting alone. It is never
+// removed: it is kept beside the file it belongs to as
+// "<stem>.保留-<time>.<ext>", with its logs, and said. One that cannot be
+// checked now stays as it is, for the next start to look at again. Asked
+// only of a leftover that no connection of the program has open (the check
+// opens it). `said` names it for the log.
+LeftoverFate SettleLeftover(const QString& path, const QString& owner, const SoundnessCheck& soundness,
+                            const QString& where, const QString& said)
+{
+    if (!HasDatabaseHeader(path))
+        return LeftoverFate::Goes;
+    QString why;
+    const DbSoundness state = soundness ? soundness(path, &why) : DbSoundness::Unknown;
+    if (state == DbSoundness::Broken)
+        return LeftoverFate::Goes;
+    if (state == DbSoundness::Unknown) {
+        ShowErr(where,
+                said + QStringLiteral(" 是数据库文件，无法检查它是否完好%1，予以保留").arg(InBrackets(why)),
+                false, true);
+        return LeftoverFate::Stays;
+    }
+    QString kept, failed;
+    if (KeepAside(path, owner, QStringLiteral("保留"), &kept, &failed)) {
+        ShowErr(where,
+                said +
+                    QStringLiteral(" 是完好的数据库，可能存有别处没有的内容，未删除，已另存为 %1").arg(kept),
+                false, true);
+        return LeftoverFate::KeptAside;
+    }
+    ShowErr(where,
+            said +
+                QStringLiteral(" 是完好的数据库，可能存有别处没有的内容，未删除；也无法另存（%1），予以保留")
+                    .arg(failed),
+            false, true);
+    return LeftoverFate::Stays;
+}
+
 } // namespace
 
 bool IsChairmanPicture(const QString& path)
@@ -221,8 +304,7 @@ bool IsChairmanPicture(const QString& path)
     return false;
 }
 
-
-void KillFolderFiles(const QString& folder)
+void KillFolderFiles(const QString& folder, const SoundnessCheck& soundness)
 {
     // The pictures sent to the chairman screen are named by the time of day
     // ("hhmmss" and the milliseconds), as any picture may be: only the mark
@@ -231,7 +313,10 @@ void KillFolderFiles(const QString& folder)
     // Earlier versions let received files land as "recv-<name>": such a name
     // proves nothing now.
     static const QRegularExpression kEarlierLanding(QRegularExpression::anchoredPattern(QStringLiteral("recv-.+")));
+    const QString where = QStringLiteral("mdlFile_KillFolderFiles");
     const QDir d(folder);
+    const QString shown = QDir::toNativeSeparators(d.absolutePath());
+    const QString all = QStringLiteral("、");
     const QFileInfoList entries = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     // An open database and the meeting the settings name stay, with their
     // logs. Decided before any file here is read: closing a file this
@@ -257,9 +342,11 @@ void KillFolderFiles(const QString& folder)
                 return true;
         return false;
     };
-    QStringList removed, failed, keptDatabases, keptEarlier, keptOthers, inUse;
-    // Received files a stop left landing, by the name they were received for.
-    std::map<QString, QString> landed;
+    QStringList keptDatabases, keptEarlier, keptOthers, inUse;
+    // What becomes of each leftover of a save, decided once for it and its logs.
+    std::map<QString, LeftoverFate> fates;
+    // Each removal is said as it is made: a stop midway leaves no file
+    // removed that the log does not name.
     for (const QFileInfo& fi : entries) {
         const QString name = fi.fileName();
         const QString path = fi.filePath();
@@ -285,32 +372,36 @@ void KillFolderFiles(const QString& folder)
             inUse << name;
             continue;
         }
+        if (const QString of = SaveLeftoverOf(base); !of.isEmpty()) {
+            auto fate = fates.find(base);
+            if (fate == fates.end()) {
+                const QFileInfo bi(d.filePath(base));
+                const bool there = !bi.isSymLink() && bi.isFile() && !kept.contains(base);
+                fate = fates
+                           .emplace(base, there ? SettleLeftover(
+                                                      bi.filePath(), OwnerOf(d, base), soundness, where,
+                                                      QStringLiteral(
+                                                          "临时文件夹 %1 中本程序上次保存 %2 时中断留下的 %3")
+                                                          .arg(shown, of, base))
+                                                : LeftoverFate::Goes)
+                           .first;
+            }
+            if (fate->second != LeftoverFate::Goes)
+                continue;
+        }
         if (!QFile::remove(path))
-            failed << name;
+            ShowErr(where, QStringLiteral("临时文件夹 %1 中本程序留下的 %2 无法删除").arg(shown, name), false,
+                    true);
         else if (const QString of = ReceivedLandingOf(name); !of.isEmpty())
-            landed[name] = of;
+            ShowErr(where,
+                    QStringLiteral("临时文件夹 %1 中的 %2 是本程序上次接收 %3 时中断留下的，已删除；"
+                                   "主控机下次连接时会重新发送")
+                        .arg(shown, name, of),
+                    false, true);
         else
-            removed << name;
+            ShowErr(where, QStringLiteral("已删除临时文件夹 %1 中本程序留下的 %2").arg(shown, name), false,
+                    true);
     }
-    const QString where = QStringLiteral("mdlFile_KillFolderFiles");
-    const QString shown = QDir::toNativeSeparators(d.absolutePath());
-    const QString all = QStringLiteral("、");
-    if (!removed.isEmpty())
-        ShowErr(where,
-                QStringLiteral("已删除临时文件夹 %1 中本程序留下的 %2 个文件：%3")
-                    .arg(shown)
-                    .arg(removed.size())
-                    .arg(removed.join(all)),
-                false, true);
-    for (const auto& [name, of] : landed)
-        ShowErr(where,
-                QStringLiteral("临时文件夹 %1 中的 %2 是本程序上次接收 %3 时中断留下的，已删除；"
-                               "主控机下次连接时会重新发送")
-                    .arg(shown, name, of),
-                false, true);
-    if (!failed.isEmpty())
-        ShowErr(where, QStringLiteral("临时文件夹 %1 中本程序留下的 %2 无法删除").arg(shown, failed.join(all)),
-                false, true);
     if (!inUse.isEmpty())
         ShowErr(where,
                 QStringLiteral("临时文件夹 %1 中本程序留下的 %2 正被使用，予以保留").arg(shown, inUse.join(all)),
@@ -332,9 +423,34 @@ void KillFolderFiles(const QString& folder)
                 QStringLiteral("临时文件夹 %1 中的 %2 没有本程序临时文件的标记，予以保留")
                     .arg(shown, keptOthers.join(all)),
                 false, true);
+    // The sub-folders stay whole; what they hold is named, each file by its
+    // path in the sub-folder. A link is named, not followed.
+    for (const QFileInfo& sub :
+         d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (sub.isSymLink()) {
+            ShowErr(where,
+                    QStringLiteral("临时文件夹 %1 中的 %2 是指向文件夹的链接，予以保留")
+                        .arg(shown, sub.fileName()),
+                    false, true);
+            continue;
+        }
+        const QDir inside(sub.filePath());
+        QStringList files;
+        QDirIterator it(sub.filePath(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << inside.relativeFilePath(it.next());
+        if (files.isEmpty())
+            continue;
+        files.sort();
+        ShowErr(where,
+                QStringLiteral("临时文件夹 %1 的子文件夹 %2 中的 %3 予以保留（子文件夹不在清理之列）")
+                    .arg(shown, sub.fileName(), files.join(all)),
+                false, true);
+    }
 }
 
-int RemoveMarkedLeftovers(const QString& folder, bool subFolders)
+int RemoveMarkedLeftovers(const QString& folder, bool subFolders, const SoundnessCheck& soundness)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return 0;
@@ -370,6 +486,12 @@ int RemoveMarkedLeftovers(const QString& folder, bool subFolders)
                         false, true);
                 continue;
             }
+            const QString path = dir.filePath(base);
+            if (names.contains(base) && WhyKeptFromRemoval(path).isEmpty() &&
+                SettleLeftover(path, OwnerOf(dir, base), soundness, where,
+                               QStringLiteral("%1 中上次保存 %2 时中断留下的 %3")
+                                   .arg(shown, SaveLeftoverOf(base), base)) != LeftoverFate::Goes)
+                continue;
             for (const QString& name : names) {
                 if (KeptFromRemoval(dir.filePath(name), where))
                     continue;
@@ -634,8 +756,9 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
     return putBack;
 }
 
-int RemoveSaveLeftovers(const QStringList& files)
+int RemoveSaveLeftovers(const QStringList& files, const SoundnessCheck& soundness)
 {
+    const QString where = QStringLiteral("mdlFile_RemoveSaveLeftovers");
     // Each folder is listed once, for all of its files.
     std::map<QString, QStringList> byFolder; // folder -> the files as given
     for (const QString& file : files)
@@ -647,12 +770,15 @@ int RemoveSaveLeftovers(const QStringList& files)
             const QString name = e.fileName();
             const auto file = std::find_if(inFolder.begin(), inFolder.end(),
                                            [&name](const QString& f) { return IsSaveLeftoverOf(name, f); });
-            if (file == inFolder.end() ||
-                KeptFromRemoval(e.filePath(), QStringLiteral("mdlFile_RemoveSaveLeftovers")))
+            if (file == inFolder.end() || KeptFromRemoval(e.filePath(), where))
+                continue;
+            if (SettleLeftover(e.filePath(), *file, soundness, where,
+                               QStringLiteral("上次保存 %1 时中断留下的 %2")
+                                   .arg(QDir::toNativeSeparators(*file), name)) != LeftoverFate::Goes)
                 continue;
             if (QFile::remove(e.filePath())) {
                 ++removed;
-                ShowErr(QStringLiteral("mdlFile_RemoveSaveLeftovers"),
+                ShowErr(where,
                         QStringLiteral("已删除上次保存 %1 时中断留下的 %2")
                             .arg(QDir::toNativeSeparators(*file), name),
                         false, true);

@@ -47,14 +47,14 @@ void RecoverInterruptedWrites()
     }
     for (const char* key : {"BaseLink.key", "BackupLink.key", "ChairmanLink.key"})
         saved << gSysPath.SysData + QLatin1String(key);
-    RemoveSaveLeftovers(saved);
+    RemoveSaveLeftovers(saved, gLeftoverSoundness);
     // Exports, photos and the pictures and files the link brings are written
     // whole as well; the program's own folders for them lose what a write
     // stopped midway left there (marked names only).
-    RemoveMarkedLeftovers(gSysPath.Export);
-    RemoveMarkedLeftovers(gSysPath.Photo, true);
+    RemoveMarkedLeftovers(gSysPath.Export, false, gLeftoverSoundness);
+    RemoveMarkedLeftovers(gSysPath.Photo, true, gLeftoverSoundness);
     for (const QString& folder : {gSysPath.ShowFile, gSysPath.VotePic, gSysPath.SysPic})
-        RemoveMarkedLeftovers(folder);
+        RemoveMarkedLeftovers(folder, false, gLeftoverSoundness);
 }
 
 QString InstanceLockPath(const QString& appPath)

@@ -26,6 +26,11 @@ inline ExitSteps gExitSteps;
 // meeting file, or the system database. Set by the program's start, before
 // Main; while it is unset start-up puts back and removes no copy of a database.
 inline std::function<DbSoundness(const QString& file, bool meeting, QString* why)> gDatabaseSoundness;
+// Whether a file a save left under its marked name opens as a sound meeting
+// or system database, told without changing it or its logs. Set with
+// gDatabaseSoundness; while it is unset the sweeps remove no such file that
+// starts as a database.
+inline SoundnessCheck gLeftoverSoundness;
 
 // One running program per program folder. The lock lives in the user's runtime
 // folder; a second start finds it held and ends without writing anything.

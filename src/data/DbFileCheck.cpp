@@ -451,12 +451,9 @@ QString ForeignRows(const PageReader& pages, const RowShape& t, std::vector<bool
 
 // "" when the rows of every table of the file are that table's own, else
 // what is wrong. Reads the file's pages as they stand, so a write-ahead log
-// must be folded in first (foldLog, on a file no one else uses) or be empty.
-QString StorageProblem(sqlite3* db, bool foldLog)
+// must be folded in first (on a file no one else uses) or be empty.
+QString StorageProblem(sqlite3* db)
 {
-    if (foldLog &&
-        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(db));
     const auto text = [](sqlite3_stmt* st, int c) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
     };
@@ -866,8 +863,16 @@ bool DbFileCheck::checkForeignFile(const QString& path, const QStringList& requi
         (!scalarRows("PRAGMA integrity_check", rows) || rows != QStringList{QStringLiteral("ok")}))
         bad = QStringLiteral("数据库文件已损坏或不是数据库文件");
     if (bad.isEmpty()) {
-        const QString foreign = StorageProblem(db, true);
-        if (!foreign.isEmpty())
+        // Folding the log in writes the file: what the disk refuses (no
+        // room) is said as such, not as damage of the file.
+        const int folded =
+            sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        const int code = sqlite3_extended_errcode(db);
+        const QString foreign =
+            folded != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(db)) : StorageProblem(db);
+        if (folded != SQLITE_OK && (code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB)
+            bad = SqliteDb::describeError(code, real);
+        else if (!foreign.isEmpty())
             bad = QStringLiteral("数据库文件已损坏：") + foreign;
     }
     // A meeting the program would refuse to open replaces none of ours.
@@ -962,7 +967,14 @@ DbVerdict DbFileCheck::checkConnection(sqlite3* db, const QStringList& requiredT
     // Tables that were given each other's rows pass that check and fail
     // later, when the rows are used.
     if (depth.storage) {
-        const QString rows = StorageProblem(db, depth.foldLog);
+        // Folding the log in writes the file: what refuses it (a full disk)
+        // is no damage of the file.
+        if (depth.foldLog && sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                                       nullptr) != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(db);
+            return fail(code, SqliteDb::describeError(code), QString::fromUtf8(sqlite3_errmsg(db)));
+        }
+        const QString rows = StorageProblem(db);
         if (!rows.isEmpty())
             return fail(SQLITE_CORRUPT, QStringLiteral("数据库文件已损坏：") + rows);
     }
@@ -991,13 +1003,16 @@ bool DbFileCheck::hasMoved(sqlite3* db)
 }
 
 DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList& requiredTables,
-                                         SqliteDb::Schema schema, DbStamps* checked)
+                                         SqliteDb::Schema schema, DbStamps* checked, bool evenWithoutLogs)
 {
     DbVerdict v;
     const QString folder = ScratchFolder();
-    const auto cannotCopy = [&v, &folder] {
+    // Whether a log lies beside the file (a copy is then made for it).
+    bool logs = true;
+    const auto cannotCopy = [&v, &folder, &logs] {
         v.code = SQLITE_CANTOPEN;
-        v.why = QStringLiteral("文件旁有未写完的日志，无法先在临时文件夹%1中检查它。请确认这个文件夹可以写入、"
+        v.why = (logs ? QStringLiteral("文件旁有未写完的日志，") : QString()) +
+                QStringLiteral("无法先在临时文件夹%1中检查它。请确认这个文件夹可以写入、"
                                "磁盘有空间后再试。")
                     .arg(QDir::toNativeSeparators(folder));
         v.failure = SqliteDb::OpenFailure::Other;
@@ -1021,6 +1036,7 @@ DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList&
         // Looked at before: what is no file now was put there meanwhile.
         if (db.special || wal.special || journal.special || !db.stamp.present)
             return changed();
+        logs = wal.fd >= 0 || journal.fd >= 0;
         if (db.errnum || wal.errnum || journal.errnum)
             return cannotCopy();
         // Logs SQLite reads nothing of, and leaves as they are while it reads
@@ -1034,7 +1050,7 @@ DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList&
         if (!walUse.ok || !journalUse.ok)
             return cannotCopy();
         // Beside an empty file SQLite removes whatever log it finds.
-        const bool unused = walUse.ignored && journalUse.ignored && db.stamp.size > 0;
+        const bool unused = walUse.ignored && journalUse.ignored && db.stamp.size > 0 && !evenWithoutLogs;
         bool copied = true;
         const auto copyTo = [&copied](const QString& to, const auto& write) {
             if (!copied)
@@ -1077,12 +1093,22 @@ DbVerdict DbFileCheck::checkCopyWithLogs(const QString& path, const QStringList&
     const int rc = openConnection(copy, SQLITE_OPEN_READWRITE, &conn);
     if (rc != SQLITE_OK) {
         v.code = rc;
-        v.why = SqliteDb::describeError(rc);
+        v.detail = conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString();
     } else {
         // The pages are read with the log folded in.
         v = checkConnection(conn, requiredTables, schema, Depth{true, true, true});
     }
     sqlite3_close_v2(conn);
+    // The copy lies in the temporary folder: a copy it cannot open, or
+    // reads and writes of it that its disk refuses (no room for the log
+    // folded in or for its index), say that folder, not the file.
+    const int primary = v.code & 0xff;
+    if (rc != SQLITE_OK || primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+        const QString detail = primary == SQLITE_FULL ? QStringLiteral("磁盘空间不足") : v.detail;
+        cannotCopy();
+        v.detail = detail;
+        return v;
+    }
     classify(v, copy, !requiredTables.isEmpty());
     return v;
 }

@@ -106,9 +106,13 @@ public:
     // SQLite takes nothing of the logs (a write-ahead log without a valid
     // header, a journal with a zero first byte), nothing is copied: the
     // verdict has logsUnused set, and the stamps are those of the files as
-    // they lie, for the check of the file itself.
+    // they lie, for the check of the file itself. evenWithoutLogs copies and
+    // checks the file also then, so that nothing opens it where it lies. A
+    // copy that the temporary folder does not take whole (a full disk) is
+    // said as such, never as a fault of the file.
     static DbVerdict checkCopyWithLogs(const QString& path, const QStringList& requiredTables,
-                                       SqliteDb::Schema schema, DbStamps* checked = nullptr);
+                                       SqliteDb::Schema schema, DbStamps* checked = nullptr,
+                                       bool evenWithoutLogs = false);
 
     // Why a file is refused that changed, or was replaced, while it was checked.
     static QString changedWhileChecked() { return QStringLiteral("文件在检查期间被改动或替换"); }

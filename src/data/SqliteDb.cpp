@@ -4,6 +4,7 @@
 #include "core/mdlGeneralSub.h"
 #include "data/DbFileCheck.h"
 #include "data/ReplaceLock.h"
+#include "data/mdlDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <tuple>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <tuple>
 #include <utility>
 
 namespace vt
@@ -27,11 +29,16 @@ namespace
 // How long a write waits for another program's write lock.
 constexpr int kBusyWaitMs = 3000;
 
-// The cause and what to do about it, for the failures an operator can act on.
-std::optional<QString> CauseWords(int code)
+// The cause and what to do about it, for the failures an operator can act
+// on; `file`, when known, is the database the failure is about.
+std::optional<QString> CauseWords(int code, const QString& file = {})
 {
     switch (code & 0xff) {
     case SQLITE_READONLY:
+        // A disk mounted read-only takes no write, whatever the file allows.
+        if (!file.isEmpty() && SqliteDb::onReadOnlyDisk(file))
+            return QStringLiteral("文件所在文件夹的磁盘不能写入（以只读方式挂载）。"
+                                  "请把文件复制到可以写入的磁盘后再打开。");
         return QStringLiteral(
             "文件是只读的，不能写入。请去掉文件的只读属性，或把它复制到可以写入的文件夹后再打开。");
     case SQLITE_CANTOPEN:
@@ -58,12 +65,27 @@ std::optional<QString> CauseWords(int code)
     }
 }
 
-// A failure SQLite reported: the operator's text, and SQLite's own text for
-// the log when the two differ (empty otherwise).
-std::pair<QString, QString> FailureTexts(int code, const QString& sqliteText)
+// SQLite's own text of a failure as the log keeps it: a full disk in the
+// program's own word, as every other full disk is logged.
+QString LogWords(int code, const QString& sqliteText)
 {
-    QString text = SqliteDb::operatorText(code, sqliteText);
-    QString detail = text == sqliteText ? QString() : sqliteText;
+    return (code & 0xff) == SQLITE_FULL && !sqliteText.isEmpty() ? QStringLiteral("磁盘空间不足")
+                                                                 : sqliteText;
+}
+
+// The database file of a connection, "" for none.
+QString FileOf(sqlite3* db)
+{
+    const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return name ? QFile::decodeName(name) : QString();
+}
+
+// A failure SQLite reported on the database `file`: the operator's text, and
+// SQLite's own text for the log when the two differ (empty otherwise).
+std::pair<QString, QString> FailureTexts(int code, const QString& sqliteText, const QString& file)
+{
+    QString text = CauseWords(code, file).value_or(sqliteText);
+    QString detail = text == sqliteText ? QString() : LogWords(code, sqliteText);
     return {std::move(text), std::move(detail)};
 }
 
@@ -102,8 +124,8 @@ void SqlStatement::setError()
 {
     failed_ = true;
     errorCode_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
-    std::tie(error_, detail_) =
-        FailureTexts(errorCode_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句"));
+    std::tie(error_, detail_) = FailureTexts(
+        errorCode_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句"), FileOf(db_));
 }
 
 bool SqlStatement::bind(int index, const QVariant& value)
@@ -324,6 +346,20 @@ QString SqliteDb::describeError(int code)
     return CauseWords(code).value_or(QStringLiteral("数据库出错（代码%1）").arg(code));
 }
 
+QString SqliteDb::describeError(int code, const QString& file)
+{
+    return CauseWords(code, file).value_or(describeError(code));
+}
+
+bool SqliteDb::onReadOnlyDisk(const QString& path)
+{
+    // The file's own mount, else its folder's.
+    struct statvfs fs {};
+    const QFileInfo fi(path);
+    const QByteArray name = QFile::encodeName(fi.exists() ? fi.absoluteFilePath() : fi.absolutePath());
+    return ::statvfs(name.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
+
 QString SqliteDb::operatorText(int code, const QString& sqliteText)
 {
     return CauseWords(code).value_or(sqliteText);
@@ -338,12 +374,12 @@ void SqliteDb::setError(int code, const QString& text, const QString& detail)
 {
     errorCode_ = code;
     error_ = text;
-    errorDetail_ = detail;
+    errorDetail_ = LogWords(code, detail);
 }
 
 void SqliteDb::setSqliteError(int code, const QString& sqliteText)
 {
-    const auto [text, detail] = FailureTexts(code, sqliteText);
+    const auto [text, detail] = FailureTexts(code, sqliteText, db_ ? FileOf(db_) : path_);
     setError(code, text, detail);
 }
 
@@ -430,7 +466,7 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
     sqlite3* db = nullptr;
     int rc = DbFileCheck::openConnection(real, SQLITE_OPEN_READWRITE, &db);
     if (rc != SQLITE_OK) {
-        setError(rc, describeError(rc), db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+        setError(rc, describeError(rc, real), db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
         openFailure_ = (rc & 0xff) == SQLITE_READONLY ? OpenFailure::ReadOnly : OpenFailure::Other;
         sqlite3_close_v2(db);
         return Attempt::Refused;
@@ -484,20 +520,22 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
     // later save would then fail.
     if (v.ok() && sqlite3_db_readonly(db_, "main") == 1) {
         v.code = SQLITE_READONLY;
-        v.why = describeError(v.code);
+        v.why = describeError(v.code, real);
     }
     if (v.ok()) {
         const char* setup = mode == Mode::Meeting ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                                                   : "PRAGMA synchronous=FULL;";
         if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
             v.code = sqlite3_extended_errcode(db_);
-            v.why = describeError(v.code);
+            v.why = describeError(v.code, real);
             v.detail = QString::fromUtf8(sqlite3_errmsg(db_));
         }
     }
     if (!v.ok()) {
         drop();
         db_ = nullptr;
+        if ((v.code & 0xff) == SQLITE_READONLY)
+            v.why = describeError(v.code, real);
         DbFileCheck::classify(v, real, !requiredTables.isEmpty());
         openFailure_ = v.failure;
         setError(v.code, v.why, v.detail);
@@ -685,7 +723,7 @@ int SqliteDb::removeStalePartials(const QString& folder)
 {
     static const QRegularExpression kEarlier(
         QRegularExpression::anchoredPattern(QStringLiteral("\\..+\\.vtpart(-journal|-wal|-shm)?")));
-    const int removed = RemoveMarkedLeftovers(folder);
+    const int removed = RemoveMarkedLeftovers(folder, false, LeftoverSoundness);
     QStringList earlier;
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         if (kEarlier.match(name).hasMatch())

@@ -219,6 +219,13 @@ public:
     // What an SQLite result code means, in the words shown to the operator:
     // the cause and what to do about it.
     static QString describeError(int code);
+    // The same for a failure on the database `file`: a file that cannot be
+    // written for lying on a disk mounted read-only is said so, not called
+    // a file with the read-only attribute.
+    static QString describeError(int code, const QString& file);
+    // The file (or, when it is not there, its folder) lies on a file system
+    // mounted read-only.
+    static bool onReadOnlyDisk(const QString& path);
     // The operator's text of a failure SQLite reported with code and text: the
     // plain words of describeError for a cause the operator can act on (a full
     // disk, a disk that cannot be written, a read-only file, a file in use, a
@@ -230,7 +237,9 @@ public:
     // when complete. Removes what a save killed midway left in the folder:
     // files under such a marked name and their logs, except those a program
     // still holds (RemoveMarkedLeftovers), each said in the log; the number
-    // removed. The unmarked partial names of earlier versions
+    // removed. One that opens as a sound meeting or system database
+    // (LeftoverSoundness) is a whole copy, kept aside under a name of its
+    // own and said, never removed. The unmarked partial names of earlier versions
     // (".<name>.vtpart", ".<name>.<six>.vtpart") may be anyone's: they stay,
     // and the log says so.
     static int removeStalePartials(const QString& folder);

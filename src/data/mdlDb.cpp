@@ -64,6 +64,10 @@ QString MeetFileProblem(const SqliteDb& db, const QString& path)
     case SqliteDb::OpenFailure::NotAFile:
         return file + DbFileCheck::specialFileKind(path) + QStringLiteral("，不是普通文件，不能作为会议文件打开。");
     case SqliteDb::OpenFailure::ReadOnly:
+        if (SqliteDb::onReadOnlyDisk(DbFileCheck::realPath(path)))
+            return file +
+                   QStringLiteral("所在文件夹的磁盘不能写入（以只读方式挂载），无法作为会议文件打开。") +
+                   kNl + QStringLiteral("请把它复制到可以写入的磁盘再打开。");
         return file + QStringLiteral("是只读的，不能写入，无法作为会议文件打开。") + kNl +
                QStringLiteral("请去掉它的只读属性，或把它复制到可以写入的文件夹再打开。");
     case SqliteDb::OpenFailure::Damaged:
@@ -172,6 +176,45 @@ DbSoundness DatabaseSoundness(const QString& path, bool meeting, QString* why)
     const SqliteDb::OpenFailure f = db.openFailure();
     return f == SqliteDb::OpenFailure::Damaged || f == SqliteDb::OpenFailure::NotOurs ? DbSoundness::Broken
                                                                                       : DbSoundness::Unknown;
+}
+
+DbSoundness LeftoverSoundness(const QString& path, QString* why)
+{
+    const auto unknown = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return DbSoundness::Unknown;
+    };
+    // Opening a file of an open database, even to copy it, would drop the
+    // connection's locks.
+    if (UseOfOpenDatabase(path) != OpenDatabaseUse::None)
+        return unknown(QStringLiteral("本程序正在使用它"));
+    const QString logs = DbFileCheck::logProblem(path);
+    if (!logs.isEmpty())
+        return unknown(logs);
+    const std::pair<QStringList, SqliteDb::Schema> kinds[] = {
+        {MeetTables(), SqliteDb::Schema::Meeting},
+        {{QStringLiteral("T_YF"), QStringLiteral("T_MB"), QStringLiteral("T_ZX")}, SqliteDb::Schema::System}};
+    QString broken;
+    for (const auto& [tables, schema] : kinds) {
+        // A file that changes while it is copied is copied again, as an opening does.
+        DbVerdict v;
+        for (int tries = 0; tries < 3; ++tries) {
+            v = DbFileCheck::checkCopyWithLogs(path, tables, schema, nullptr, true);
+            if (!v.changed)
+                break;
+        }
+        if (v.ok())
+            return DbSoundness::Sound;
+        if (v.failure != SqliteDb::OpenFailure::Damaged && v.failure != SqliteDb::OpenFailure::NotOurs)
+            return unknown(v.why);
+        // What is wrong with it as a meeting file is said, unless it is none at all.
+        if (broken.isEmpty() || !v.missingTable)
+            broken = v.why;
+    }
+    if (why)
+        *why = broken;
+    return DbSoundness::Broken;
 }
 
 void CloseADOConn(const QString& reason)

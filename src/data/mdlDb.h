@@ -45,6 +45,13 @@ bool IsMeetFile(const QString& path, QString* problem = nullptr);
 // program's); or unknown, when something else kept it from opening (a
 // read-only file, a log beside it, no room for the check). Why, when not sound.
 DbSoundness DatabaseSoundness(const QString& path, bool meeting, QString* why);
+// What a file a save left under its marked name is: sound when it opens as a
+// sound meeting file or system database, checked as an opening checks one
+// but always on a copy (with what SQLite takes of its logs), so that neither
+// the file nor its logs change; broken when it is damaged or not the
+// program's; unknown when it cannot be checked now (no room for the copy, a
+// log beside it that is refused, a file of an open database). Why, when not sound.
+DbSoundness LeftoverSoundness(const QString& path, QString* why);
 // Closes and releases gAdoConn, writing a trace with the reason.
 void CloseADOConn(const QString& reason);
 // Folds the meeting file's write-ahead log into the file itself just after the

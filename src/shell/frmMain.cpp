@@ -401,7 +401,7 @@ bool frmMain::Form_Load()
         }
         if (gSysPar.control == 1 && gMainHooks.showBackPic)
             gMainHooks.showBackPic(gSysPar.screen2pic);
-        KillFolderFiles(gSysPath.Temp);
+        KillFolderFiles(gSysPath.Temp, LeftoverSoundness);
         startupDone_ = true;
         if (IsBackupMachine())
             tmrDelayShow_->start();

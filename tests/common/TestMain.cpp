@@ -45,5 +45,6 @@ int main(int argc, char** argv)
     vt::test::InstallBoxRecorder();
     // As the program's start sets it.
     vt::gDatabaseSoundness = vt::DatabaseSoundness;
+    vt::gLeftoverSoundness = vt::LeftoverSoundness;
     return RUN_ALL_TESTS();
 }

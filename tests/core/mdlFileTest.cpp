@@ -25,7 +25,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -307,21 +309,174 @@ TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramMarked)
     QFile log(gSysPath.ErrLog);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(log.readAll());
+    const QString removed =
+        QStringLiteral("已删除临时文件夹 %1 中本程序留下的 ").arg(QDir::toNativeSeparators(d.chopped(1)));
     for (const QString& line :
-         {QStringLiteral("中本程序留下的 4 个文件：.093015123.jpg.Ab12Cd.vtsave、.乙.QMF.vtrecv-journal、"
-                         "09301512.jpg、093015123.jpg"),
-          QStringLiteral("中的 .乙.QMF.vtrecv 是本程序上次接收 乙.QMF 时中断留下的，已删除；主控机下次连接时会重新发送"),
+         {removed + QStringLiteral(".093015123.jpg.Ab12Cd.vtsave  "),
+          removed + QStringLiteral(".乙.QMF.vtrecv-journal  "), removed + QStringLiteral("09301512.jpg  "),
+          removed + QStringLiteral("093015123.jpg  "),
+          QStringLiteral("的子文件夹 backup-push 中的 meeting/1/会议.QMF 予以保留"),
+          QStringLiteral(
+              "中的 .乙.QMF.vtrecv 是本程序上次接收 乙.QMF 时中断留下的，已删除；主控机下次连接时会重新发送"),
           QStringLiteral("中的 .丙.mdb.vtrecv 是本程序上次接收 丙.mdb 时中断留下的，已删除"),
-          QStringLiteral("中的 recv-甲.QMF 是数据库文件，名字像本程序的旧版本接收文件时所用的，但没有本程序的标记，"
-                         "无法确认，予以保留"),
+          QStringLiteral(
+              "中的 recv-甲.QMF 是数据库文件，名字像本程序的旧版本接收文件时所用的，但没有本程序的标记，"
+              "无法确认，予以保留"),
           QStringLiteral("中的 上次.QMF、临时.QMF、另一个.QMF 是数据库文件（如会议文件）"),
-          QStringLiteral("中的 .vtrecv、0930151.jpg.AbCdEf、093015123.jpg.bak、1234.jpg、1234567.jpg、20241201.jpg、"
-                         "7654321.jpg、photo.jpg、recv-乙.QMF、recv-会议纪要.docx、x.vtrecv、笔记.txt "
-                         "没有本程序临时文件的标记，予以保留")})
+          QStringLiteral(
+              "中的 .vtrecv、0930151.jpg.AbCdEf、093015123.jpg.bak、1234.jpg、1234567.jpg、20241201.jpg、"
+              "7654321.jpg、photo.jpg、recv-乙.QMF、recv-会议纪要.docx、x.vtrecv、笔记.txt "
+              "没有本程序临时文件的标记，予以保留")})
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
     // Nothing that stayed is called the program's, nor a received file a meeting.
     EXPECT_FALSE(logged.contains(QStringLiteral("不是本程序留下的"))) << logged.toStdString();
     EXPECT_EQ(logged.count(QStringLiteral(".乙.QMF.vtrecv")), 2) << logged.toStdString();
+}
+
+// Each file the temporary folder's clean-up removes is in the log before it
+// removes the next: a stop midway leaves no removal unsaid. The log is a
+// pipe here, so that the clean-up waits at each line until it is read.
+TEST(FileHelpers, TheTempCleanUpSaysEachRemovalBeforeTheNext)
+{
+    test::TempApp app;
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("Temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QStringList marked{QStringLiteral(".a.ini.Ab12Cd.vtsave"), QStringLiteral(".b.QMF.vtrecv"),
+                             QStringLiteral(".b.QMF.vtrecv-journal"), QStringLiteral("093015123.jpg")};
+    for (const QString& name : marked)
+        makeFile(temp + QLatin1Char('/') + name, name.endsWith(QLatin1String(".jpg")) ? Jpeg(true) : "left");
+    const QString fifo = dir.filePath(QStringLiteral("System.elg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString logBefore = gSysPath.ErrLog;
+    gSysPath.ErrLog = fifo;
+    std::thread sweep([&] {
+        KillFolderFiles(temp);
+        QFile end(fifo);
+        if (end.open(QIODevice::WriteOnly | QIODevice::Append))
+            end.write("END\n");
+    });
+    int said = 0;
+    for (bool ended = false; !ended;) {
+        const auto gone = std::count_if(marked.begin(), marked.end(), [&](const QString& name) {
+            return !QFileInfo::exists(temp + QLatin1Char('/') + name);
+        });
+        EXPECT_LE(gone, said + 1);
+        // Waits for the clean-up's next line.
+        QFile in(fifo);
+        if (!in.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "the log cannot be read";
+            break;
+        }
+        const QString text = QString::fromUtf8(in.readAll());
+        said += int(text.count(QStringLiteral("已删除")));
+        ended = text.contains(QStringLiteral("END"));
+    }
+    sweep.join();
+    gSysPath.ErrLog = logBefore;
+    EXPECT_EQ(said, marked.size());
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A file a save left under its marked name that opens as a sound database is
+// a whole copy (after a rescue, maybe the meeting's only one): every sweep
+// keeps it beside the file it belongs to as "<stem>.保留-<time>.<ext>", with
+// its logs, and says so. One that cannot be checked stays where it is; a
+// broken one, and one that is no database, go as before. A name cut short
+// gives a kept name that fits the folder with its logs.
+TEST(FileHelpers, AWholeDatabaseASaveLeftIsKeptAsideByEverySweep)
+{
+    test::TempApp app; // the log
+    QTemporaryDir dir;
+    // What the check finds is written after the database header.
+    const auto database = [](const char* state) { return QByteArray("SQLite format 3", 16) + state; };
+    const SoundnessCheck byContent = [](const QString& file, QString* why) {
+        QFile f(file);
+        const QByteArray state = f.open(QIODevice::ReadOnly) ? f.readAll().mid(16) : QByteArray();
+        if (state.startsWith("sound"))
+            return DbSoundness::Sound;
+        *why = QStringLiteral("测试中无法检查");
+        return state.startsWith("broken") ? DbSoundness::Broken : DbSoundness::Unknown;
+    };
+    const int longest = LongestNameIn(dir.path());
+    const QString longName = NameOfBytes(longest - 4, QStringLiteral(".QMF"));
+    struct Sweep {
+        const char* name;
+        std::function<void(const QString& folder, const QStringList& files, const SoundnessCheck&)> run;
+    };
+    const Sweep sweeps[] = {
+        {"marked", [](const QString& f, const QStringList&,
+                      const SoundnessCheck& c) { RemoveMarkedLeftovers(f, false, c); }},
+        {"beside", [](const QString&, const QStringList& files,
+                      const SoundnessCheck& c) { RemoveSaveLeftovers(files, c); }},
+        {"temp",
+         [](const QString& f, const QStringList&, const SoundnessCheck& c) { KillFolderFiles(f, c); }},
+    };
+    for (const Sweep& sweep : sweeps) {
+        SCOPED_TRACE(sweep.name);
+        const QString d = dir.filePath(QString::fromUtf8(sweep.name)) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(d));
+        const QString sound = SaveLeftoverName(d + QStringLiteral("会议.QMF"), QStringLiteral("qiRjY0"), 8);
+        const QString cut = SaveLeftoverName(d + longName, QStringLiteral("Ab12Cd"), 8);
+        const QString broken = SaveLeftoverName(d + QStringLiteral("旧.QMF"), QStringLiteral("Cd34Ef"), 8);
+        const QString unknown = SaveLeftoverName(d + QStringLiteral("不明.QMF"), QStringLiteral("Ef56Gh"), 8);
+        const QString text = SaveLeftoverName(d + QStringLiteral("笔记.txt"), QStringLiteral("Gh78Ij"));
+        ASSERT_TRUE(QFileInfo(cut).fileName().contains(QStringLiteral("…")));
+        makeFile(sound, database("sound 会议"));
+        makeFile(sound + QStringLiteral("-wal"), "its log");
+        makeFile(cut, database("sound long"));
+        makeFile(cut + QStringLiteral("-wal"), "its long log");
+        makeFile(broken, database("broken"));
+        makeFile(unknown, database("unknown"));
+        makeFile(unknown + QStringLiteral("-wal"), "its own log");
+        makeFile(text, "no database");
+        const QStringList files{d + QStringLiteral("会议.QMF"), d + longName, d + QStringLiteral("旧.QMF"),
+                                d + QStringLiteral("不明.QMF"), d + QStringLiteral("笔记.txt")};
+
+        // Without a check nothing that starts as a database goes.
+        sweep.run(d, files, {});
+        for (const QString& f : {sound, cut, broken, unknown})
+            EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(text));
+
+        sweep.run(d, files, byContent);
+        EXPECT_FALSE(QFileInfo::exists(broken));
+        EXPECT_TRUE(QFileInfo::exists(unknown));
+        EXPECT_TRUE(QFileInfo::exists(unknown + QStringLiteral("-wal")));
+        for (const QString& f : {sound, cut, sound + QStringLiteral("-wal"), cut + QStringLiteral("-wal")})
+            EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+        const QStringList keptSound =
+            QDir(d).entryList({QStringLiteral("会议.保留-??????????????.QMF")}, QDir::Files);
+        ASSERT_EQ(keptSound.size(), 1)
+            << QDir(d).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        QFile kept(d + keptSound[0]);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), database("sound 会议"));
+        QFile keptLog(d + keptSound[0] + QStringLiteral("-wal"));
+        ASSERT_TRUE(keptLog.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keptLog.readAll(), "its log");
+        // The long one under a name cut short, its log beside it under the same.
+        const QStringList keptLong =
+            QDir(d).entryList({QStringLiteral("*….保留-*")}, QDir::Files, QDir::Name);
+        ASSERT_EQ(keptLong.size(), 2)
+            << QDir(d).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        EXPECT_EQ(keptLong[1], keptLong[0] + QStringLiteral("-wal"));
+        EXPECT_LE(Bytes(keptLong[0] + QStringLiteral("-journal")), longest);
+        EXPECT_TRUE(keptLong[0].startsWith(longName.left(20)));
+
+        const QString logged = [] {
+            QFile log(gSysPath.ErrLog);
+            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        }();
+        for (const QString& line :
+             {QStringLiteral("时中断留下的 %1 是完好的数据库，可能存有别处没有的内容，未删除，已另存为 %2")
+                  .arg(QFileInfo(sound).fileName(), keptSound[0]),
+              QStringLiteral("时中断留下的 %1 是完好的数据库，可能存有别处没有的内容，未删除，已另存为 %2")
+                  .arg(QFileInfo(cut).fileName(), keptLong[0]),
+              QStringLiteral("时中断留下的 %1 是数据库文件，无法检查它是否完好（测试中无法检查），予以保留")
+                  .arg(QFileInfo(unknown).fileName())})
+            EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
+    }
 }
 
 // A name the program derives from another is cut short only where the

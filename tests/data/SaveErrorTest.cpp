@@ -3,6 +3,7 @@
 #include "DataFixture.h"
 #include "data/mdlDbPrivate.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
@@ -43,8 +44,9 @@ TEST_F(SaveErrors, AFailedSaveNamesTheCauseAndWhatToDo)
         std::function<void(std::unique_ptr<SqliteDb>&)> cause;
         const char* words;   // the cause, as the operator reads it
         const char* advice;  // what to do
-        const char* logged;  // the number and SQLite's own text, in the log only
+        const char* logged;  // the number and the cause, in the log only
         const char* english; // SQLite's own text
+        const char* inLog;   // SQLite's own text as the log keeps it: a full disk in the program's word
     };
     const Case cases[] = {
         {"the disk is full",
@@ -52,13 +54,14 @@ TEST_F(SaveErrors, AFailedSaveNamesTheCauseAndWhatToDo)
              // The file may not grow by a page.
              ASSERT_GE(gAdoConn->execute("PRAGMA max_page_count=1"), 0) << gAdoConn->error().toStdString();
          },
-         "磁盘已满", "腾出磁盘空间", "错误13，", "database or disk is full"},
+         "磁盘已满", "腾出磁盘空间", "错误13，", "database or disk is full", "磁盘空间不足"},
         {"the file is in use",
          [this](std::unique_ptr<SqliteDb>& other) {
              // Another program holds the file's write lock, and keeps it.
              other = HoldWriteLock(meeting_);
          },
-         "文件正被其他程序使用", "关闭正在使用它的程序", "错误5，", "database is locked"},
+         "文件正被其他程序使用", "关闭正在使用它的程序", "错误5，", "database is locked",
+         "database is locked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +84,11 @@ TEST_F(SaveErrors, AFailedSaveNamesTheCauseAndWhatToDo)
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged) + QString::fromUtf8(c.words)))
             << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("mdlDbPrivate_SaveSignResult"))) << log.toStdString();
-        EXPECT_TRUE(log.contains(QLatin1String(c.english))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("（") + QString::fromUtf8(c.inLog) + QStringLiteral("）")))
+            << log.toStdString();
+        if (std::strcmp(c.inLog, c.english) != 0) {
+            EXPECT_FALSE(log.contains(QLatin1String(c.english))) << log.toStdString();
+        }
         other.reset();
         EXPECT_EQ(SignedInFile(), 0) << "nothing of the failed save is kept";
         // A single write reports the same way, without the SQL text.

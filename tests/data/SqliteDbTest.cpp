@@ -4,14 +4,20 @@
 
 #include "DataFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace vt::test
@@ -357,6 +363,123 @@ TEST(SqliteDb, ASaveTakesEveryNameTheFolderTakesWithItsLog)
               (QStringList{"m.QMF", "m.QMF-shm", "m.QMF-wal"}));
 }
 
+// A save killed after its copy was complete (at the end of the copy, at the
+// rename, or while it waited for another program to let go of the target)
+// leaves a whole database under its marked name; with the file it copied
+// gone, that copy holds the meeting alone. The next sweep keeps every such
+// copy that opens as a sound meeting file or system database, with its
+// write-ahead log, as "<stem>.保留-<time>.<ext>" beside the file it belongs
+// to, and says so; a name too long for that is cut short. The check leaves
+// the copy and its log as they were. A partial or broken one goes as before.
+TEST(SqliteDb, AWholeCopyAKilledSaveLeftIsKeptAsideNeverRemoved)
+{
+    TempApp app; // the log, and the Temp folder the checks copy into
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    SqliteDb db;
+    ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    ASSERT_EQ(db.execute(QStringLiteral("Update T_HY Set hy_name='救援'")), 1);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(db.execute(QStringLiteral("Insert Into T_RY(ry_name) Values(?)"),
+                             {QStringLiteral("代表%1").arg(i)}),
+                  1);
+    const QString delegates = Scalar(db, QStringLiteral("Select count(*) From T_RY"));
+    // A whole copy as the save made it, under the name it had before its rename.
+    const QString scratch = d + QStringLiteral("scratch/");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const auto wholeCopy = [&](const QString& leftover) {
+        ASSERT_TRUE(db.backupTo(scratch + QStringLiteral("copy.QMF"))) << db.error().toStdString();
+        ASSERT_TRUE(QFile::rename(scratch + QStringLiteral("copy.QMF"), leftover));
+    };
+    QString longName;
+    while (QFile::encodeName(longName + QStringLiteral("会.QMF")).size() <= 251)
+        longName += QStringLiteral("会");
+    while (QFile::encodeName(longName + QStringLiteral(".QMF")).size() < 251)
+        longName += QLatin1Char('a');
+    longName += QStringLiteral(".QMF");
+    const QString rescue = SaveLeftoverName(d + QStringLiteral("救援副本.QMF"), QStringLiteral("qiRjY0"), 8);
+    const QString longOne = SaveLeftoverName(d + longName, QStringLiteral("Ab12Cd"), 8);
+    const QString withLog = SaveLeftoverName(d + QStringLiteral("带日志.QMF"), QStringLiteral("Wa1Log"), 8);
+    const QString system = SaveLeftoverName(d + QStringLiteral("SysDB.mdb"), QStringLiteral("Sy5tem"), 8);
+    const QString half = SaveLeftoverName(d + QStringLiteral("一半.QMF"), QStringLiteral("Ha1f00"), 8);
+    const QString damaged = SaveLeftoverName(d + QStringLiteral("损坏.QMF"), QStringLiteral("Da4age"), 8);
+    wholeCopy(rescue);
+    wholeCopy(longOne);
+    wholeCopy(damaged);
+    ASSERT_TRUE(DamageTablePage(damaged, QStringLiteral("T_RY")));
+    {
+        // Half a copy: the first pages only.
+        QFile whole(rescue), part(half);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly) && part.open(QIODevice::WriteOnly));
+        part.write(whole.read(whole.size() / 2));
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VT_BUILD_SYSRES "/SysData/SysDB.mdb"), system));
+    {
+        // A copy whose last rows are in its write-ahead log only.
+        SqliteDb other;
+        ASSERT_TRUE(other.open(CopyOfTemplate(dir, "w.QMF"), SqliteDb::Mode::Meeting));
+        ASSERT_TRUE(other.checkpoint());
+        for (int i = 0; i < 30; ++i)
+            ASSERT_EQ(other.execute(QStringLiteral("Insert Into T_RY(ry_name) Values('日志中')")), 1);
+        ASSERT_TRUE(QFile::copy(d + QStringLiteral("w.QMF"), withLog));
+        ASSERT_TRUE(QFile::copy(d + QStringLiteral("w.QMF-wal"), withLog + QStringLiteral("-wal")));
+    }
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray withLogBytes = bytes(withLog), withLogWal = bytes(withLog + QStringLiteral("-wal"));
+    ASSERT_FALSE(withLogWal.isEmpty());
+
+    EXPECT_EQ(SqliteDb::removeStalePartials(dir.path()), 2);
+
+    EXPECT_FALSE(QFileInfo::exists(half));
+    EXPECT_FALSE(QFileInfo::exists(damaged));
+    const QString logged = LogText();
+    struct Kept {
+        QString leftover, pattern;
+        SqliteDb::Mode mode;
+        const char* sql;
+        QString want;
+    };
+    const Kept kept[] = {
+        {rescue, QStringLiteral("救援副本.保留-??????????????.QMF"), SqliteDb::Mode::Meeting,
+         "Select count(*) || hy_name From T_RY, T_HY", delegates + QStringLiteral("救援")},
+        {longOne, QStringLiteral("*….保留-??????????????"), SqliteDb::Mode::Meeting,
+         "Select count(*) From T_RY", delegates},
+        {withLog, QStringLiteral("带日志.保留-??????????????.QMF"), SqliteDb::Mode::Meeting,
+         "Select count(*) From T_RY Where ry_name='日志中'", QStringLiteral("30")},
+        {system, QStringLiteral("SysDB.保留-??????????????.mdb"), SqliteDb::Mode::System,
+         "Select count(*) From sqlite_master Where name='T_YF'", QStringLiteral("1")},
+    };
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.pattern.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(k.leftover));
+        const QStringList found = QDir(dir.path()).entryList({k.pattern}, QDir::Files);
+        ASSERT_EQ(found.size(), 1)
+            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        EXPECT_LE(QFile::encodeName(found[0] + QStringLiteral("-journal")).size(), LongestNameIn(dir.path()));
+        EXPECT_TRUE(logged.contains(
+            QStringLiteral("时中断留下的 %1 是完好的数据库，可能存有别处没有的内容，未删除，已另存为 %2")
+                .arg(QFileInfo(k.leftover).fileName(), found[0])))
+            << logged.toStdString();
+        if (k.leftover == withLog) {
+            // Kept with its log, as it was: the check changed neither.
+            EXPECT_EQ(bytes(d + found[0]), withLogBytes);
+            EXPECT_EQ(bytes(d + found[0] + QStringLiteral("-wal")), withLogWal);
+            EXPECT_FALSE(QFileInfo::exists(d + found[0] + QStringLiteral("-shm")));
+        }
+        if (k.leftover == system) {
+            EXPECT_EQ(bytes(d + found[0]), bytes(QStringLiteral(VT_BUILD_SYSRES "/SysData/SysDB.mdb")));
+        }
+        SqliteDb copy;
+        ASSERT_TRUE(copy.open(d + found[0], k.mode)) << copy.error().toStdString();
+        EXPECT_EQ(Scalar(copy, QString::fromUtf8(k.sql)), k.want);
+    }
+    // Nothing of them is left to a second sweep.
+    EXPECT_EQ(SqliteDb::removeStalePartials(dir.path()), 0);
+}
+
 // The clean-ups of marked leftovers (a save's partial file, a file check's
 // copy folder, a whole-file write's temporary file) pass over a database the
 // program has open under such a name, with its logs, and say so; the
@@ -647,6 +770,162 @@ TEST(SqliteDb, OpenFailuresAreToldApartInChinese)
     EXPECT_FALSE(db.open(locked, SqliteDb::Mode::Meeting, {"T_HY"}, SqliteDb::Schema::Meeting));
     EXPECT_EQ(db.openFailure(), SqliteDb::OpenFailure::ReadOnly);
     EXPECT_TRUE(db.error().startsWith(QStringLiteral("文件是只读的，不能写入"))) << db.error().toStdString();
+}
+
+// A meeting file with a write-ahead log is checked on a copy in the Temp
+// folder first. When that folder's disk takes the copy but not the log
+// folded into it (here: a file size limit between the two), the opening
+// says that the Temp folder could not take the check, in the program's
+// words: the file is not called damaged, and SQLite's English words for a
+// full disk reach neither the operator nor the log. The file and its log
+// stay as they were.
+TEST(SqliteDb, ACheckTheTempFolderCannotHoldIsSaidAsSuch)
+{
+    TempApp app;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("会议.QMF"));
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+        ASSERT_TRUE(db.checkpoint());
+        SqliteDb::Transaction rows(db);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(db.execute(QStringLiteral("Insert Into T_RY(ry_name) Values(?)"),
+                                 {QString(40, QChar(0x4E00 + i))}),
+                      1);
+        ASSERT_TRUE(rows.commit());
+        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("m.QMF")), file));
+        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("m.QMF-wal")), file + QStringLiteral("-wal")));
+    }
+    const auto bytes = [](const QString& f) {
+        QFile in(f);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(file), log = bytes(file + QStringLiteral("-wal"));
+    // The size the file takes with its log folded in: m.QMF, closed, is that file.
+    const qint64 folded = QFileInfo(dir.filePath(QStringLiteral("m.QMF"))).size();
+    const qint64 limit = std::max<qint64>({before.size(), log.size(), 32768});
+    ASSERT_GT(folded, limit);
+    SqliteDb db;
+    {
+        FileSizeLimit full(rlim_t(limit + 0));
+        ASSERT_TRUE(full.ok());
+        EXPECT_FALSE(
+            db.open(file, SqliteDb::Mode::Meeting, {QStringLiteral("T_HY")}, SqliteDb::Schema::Meeting));
+    }
+    EXPECT_NE(db.openFailure(), SqliteDb::OpenFailure::Damaged);
+    EXPECT_TRUE(db.error().startsWith(QStringLiteral("文件旁有未写完的日志，无法先在临时文件夹")))
+        << db.error().toStdString();
+    for (const QString& text : {db.error(), db.errorDetail()})
+        EXPECT_FALSE(text.contains(QStringLiteral("disk is full")) || text.contains(QStringLiteral("已损坏")))
+            << text.toStdString();
+    EXPECT_EQ(bytes(file), before);
+    EXPECT_EQ(bytes(file + QStringLiteral("-wal")), log);
+    // With room it opens, with every row of its log.
+    ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting)) << db.error().toStdString();
+    EXPECT_EQ(Scalar(db, QStringLiteral("Select count(*) From T_RY Where length(ry_name)=40")),
+              QStringLiteral("200"));
+}
+
+const char* const kOwnDiskEnv = "VT_OWN_DISK_DIR";
+const char* const kOwnDiskCaseEnv = "VT_OWN_DISK_CASE";
+
+// What the child (SqliteDbChild.OnADiskOfItsOwn) wrote, run in a mount
+// namespace of its own where it mounts a small disk for `which`; "" when no
+// such namespace can be made here.
+QString OnADiskOfItsOwn(const QString& which, const QString& disk)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+        return QString();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kOwnDiskEnv), disk);
+    env.insert(QString::fromLatin1(kOwnDiskCaseEnv), which);
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=SqliteDbChild.OnADiskOfItsOwn")});
+    EXPECT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << child.readAllStandardError().toStdString();
+    return out;
+}
+
+// A meeting file on a disk mounted read-only is refused for that disk: the
+// texts say that the disk of its folder cannot be written, not that the
+// file has the read-only attribute, which it has not.
+TEST(SqliteDb, AFileOnADiskMountedReadOnlyIsSaidToBeThere)
+{
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString out = OnADiskOfItsOwn(QStringLiteral("readonly"), disk);
+    if (out.isEmpty())
+        GTEST_SKIP() << "no mount namespace can be made here";
+    const QString file = disk + QStringLiteral("/会议.QMF");
+    for (const QString& line :
+         {QStringLiteral(
+              "OPEN %1 "
+              "文件所在文件夹的磁盘不能写入（以只读方式挂载）。请把文件复制到可以写入的磁盘后再打开。")
+              .arg(int(SqliteDb::OpenFailure::ReadOnly)),
+          QStringLiteral("PROBLEM 文件%1所在文件夹的磁盘不能写入（以只读方式挂载），无法作为会议文件打开。 "
+                         "请把它复制到可以写入的磁盘再打开。")
+              .arg(file)})
+        EXPECT_TRUE(out.contains(line)) << line.toStdString() << "\n" << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("只读属性"))) << out.toStdString();
+}
+
+// A write that a full disk refuses is told in the program's words, and the
+// words kept for the log are the program's too ("磁盘空间不足"), not
+// SQLite's English ones.
+TEST(SqliteDb, AFullDiskIsSaidInTheProgramsWordsAlsoInTheLog)
+{
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString out = OnADiskOfItsOwn(QStringLiteral("full"), disk);
+    if (out.isEmpty())
+        GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_TRUE(out.contains(QStringLiteral("WRITE 磁盘已满，数据无法写入。")) &&
+                out.contains(QStringLiteral("|磁盘空间不足\n")))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("disk is full"))) << out.toStdString();
+}
+
+TEST(SqliteDbChild, OnADiskOfItsOwn)
+{
+    const QString disk = qEnvironmentVariable(kOwnDiskEnv);
+    if (disk.isEmpty())
+        GTEST_SKIP() << "runs in a child process of its own mount namespace";
+    const QByteArray at = QFile::encodeName(disk);
+    ASSERT_EQ(::mount("tmpfs", at.constData(), "tmpfs", 0, "size=1m"), 0) << strerror(errno);
+    const QString file = disk + QStringLiteral("/会议.QMF");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb"), file));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner));
+    if (qEnvironmentVariable(kOwnDiskCaseEnv) == QLatin1String("full")) {
+        // With a rollback journal, as the system database keeps it.
+        SqliteDb db;
+        ASSERT_TRUE(db.open(file, SqliteDb::Mode::System)) << db.error().toStdString();
+        QFile fill(disk + QStringLiteral("/fill"));
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+        EXPECT_LT(db.execute(QStringLiteral("Insert Into T_RY(ry_name) Values(?)"),
+                             {QString(200000, QLatin1Char('x'))}),
+                  0);
+        std::cout << "WRITE " << db.error().toStdString() << '|' << db.errorDetail().toStdString()
+                  << std::endl;
+        return;
+    }
+    ASSERT_EQ(::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << strerror(errno);
+    SqliteDb db;
+    EXPECT_FALSE(db.open(file, SqliteDb::Mode::Meeting, {"T_HY"}, SqliteDb::Schema::Meeting));
+    QString problem;
+    EXPECT_FALSE(IsMeetFile(file, &problem));
+    std::cout << "OPEN " << int(db.openFailure()) << ' ' << db.error().toStdString() << "\nPROBLEM "
+              << problem.replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString() << std::endl;
 }
 
 } // namespace

@@ -179,6 +179,67 @@ TEST_F(MainWindowMeetFiles, StartRemovesStalePartialFilesOfKilledSaves)
         << logged.toStdString();
 }
 
+// 另存 killed after its copy was complete, with the meeting's own file
+// deleted before: the copy under its marked name holds the meeting alone.
+// The next start keeps such a copy wherever it sweeps (the meeting folder,
+// the last meeting's own folder, the temporary folder) as
+// "<stem>.保留-<time>.QMF" beside the file it was for, and says so; each
+// opens with all it held.
+TEST_F(MainWindowMeetFiles, StartKeepsTheWholeCopiesOfKilledSaves)
+{
+    const QString elsewhere = app_->root() + QStringLiteral("/别处/");
+    QDir().mkpath(elsewhere);
+    QDir().mkpath(gSysPath.Temp);
+    const QString last = elsewhere + QStringLiteral("上次.QMF");
+    ASSERT_TRUE(QFile::rename(NewMeetingFile(QStringLiteral("上次.QMF")), last));
+    const struct {
+        QString leftover, pattern;
+    } copies[] = {
+        {SaveLeftoverName(elsewhere + QStringLiteral("救援副本.QMF"), QStringLiteral("qiRjY0"), 8),
+         elsewhere + QStringLiteral("救援副本.保留-??????????????.QMF")},
+        {SaveLeftoverName(gSysPath.MeetFile + QStringLiteral("另存.QMF"), QStringLiteral("Zz9Yy8"), 8),
+         gSysPath.MeetFile + QStringLiteral("另存.保留-??????????????.QMF")},
+        {SaveLeftoverName(gSysPath.Temp + QStringLiteral("临时.QMF"), QStringLiteral("Tm9Pq1"), 8),
+         gSysPath.Temp + QStringLiteral("临时.保留-??????????????.QMF")},
+    };
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(last, SqliteDb::Mode::Meeting));
+        ASSERT_EQ(db.execute(QStringLiteral("Update T_HY Set hy_name='年会'")), 1);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(db.execute(QStringLiteral("Insert Into T_RY(ry_name) Values('代表')")), 1);
+        for (const auto& c : copies) {
+            const QString whole = app_->root() + QStringLiteral("/whole.QMF");
+            ASSERT_TRUE(db.backupTo(whole)) << db.error().toStdString();
+            ASSERT_TRUE(QFile::rename(whole, c.leftover));
+        }
+    }
+    ASSERT_TRUE(QFile::remove(last));
+    gSysPar.meetfile = last;
+
+    ASSERT_TRUE(main()->LoadAndShow());
+
+    FlushLog();
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.pattern.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(c.leftover));
+        const QFileInfo pattern(c.pattern);
+        const QStringList kept = QDir(pattern.path()).entryList({pattern.fileName()}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1)
+            << QDir(pattern.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        EXPECT_TRUE(logged.contains(
+            QStringLiteral("时中断留下的 %1 是完好的数据库，可能存有别处没有的内容，未删除，已另存为 %2")
+                .arg(QFileInfo(c.leftover).fileName(), kept[0])))
+            << logged.toStdString();
+        EXPECT_EQ(Scalar(pattern.path() + QLatin1Char('/') + kept[0],
+                         QStringLiteral("Select count(*) || hy_name From T_RY, T_HY Where ry_name='代表'")),
+                  QStringLiteral("50年会"));
+    }
+}
+
 // The last meeting lying in the meeting folder, that folder is looked at once:
 // what it holds is said once.
 TEST_F(MainWindowMeetFiles, StartSaysWhatTheMeetingFolderHoldsOnce)
@@ -521,8 +582,7 @@ TEST_F(MainWindowMeetFiles, StartKeepsEveryMeetingInTheTemporaryFolder)
         QFile log(gSysPath.ErrLog);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
-        EXPECT_TRUE(logged.contains(QStringLiteral("中本程序留下的 1 个文件：093015123.jpg")))
-            << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("中本程序留下的 093015123.jpg"))) << logged.toStdString();
         EXPECT_TRUE(logged.contains(QStringLiteral("中的 临时.QMF 是数据库文件"))) << logged.toStdString();
         delete frmMain::instance();
     }
