@@ -40,9 +40,8 @@ bool RenameOver(const QString& from, const QString& to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// A free name beside the file for a copy of it kept aside, the word saying
-// why: "会议.损坏-20260512093000.QMF". Free for its logs too, so that none of
-// an earlier kept file's is taken over.
+} // namespace
+
 QString KeptAsideName(const QString& file, const QString& word)
 {
     const QFileInfo fi(file);
@@ -61,6 +60,8 @@ QString KeptAsideName(const QString& file, const QString& word)
         name = named(n);
     return name;
 }
+
+namespace {
 
 // The file starts as an SQLite database does (a regular file only: a pipe is never opened).
 bool HasDatabaseHeader(const QString& path)

@@ -9,6 +9,11 @@
 
 namespace vt {
 
+// A free name beside the file for a copy of it kept aside, the word saying
+// why: "会议.损坏-20260512093000.QMF". Free for its logs too, so that none of
+// an earlier kept file's is taken over.
+QString KeptAsideName(const QString& file, const QString& word);
+
 // What start-up makes of a database file: it opens as a sound database of
 // the program (checked as an opening checks it), it does not (damaged, not
 // the program's, empty), or that cannot be told now (a read-only file, a log

@@ -1,5 +1,6 @@
 #include "data/SqliteDb.h"
 
+#include "core/LogsAside.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 #include "data/DbFileCheck.h"
@@ -542,20 +543,59 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
         return Attempt::Refused;
     }
     path_ = path;
+    real_ = real;
     RegisterOpenDatabase(this, real, mode == Mode::Meeting);
     return Attempt::Opened;
 }
 
 bool SqliteDb::hasMoved() const { return db_ && DbFileCheck::hasMoved(db_); }
 
+namespace {
+
+// SQLite skips its checkpoint when it closes a connection whose file is gone
+// from its name, and leaves that connection's logs there: they are renamed
+// aside, so that SQLite never reads them into a file that comes to the name.
+void SetMovedLogsAside(const QString& real, const LogIdentities& own)
+{
+    const QString shown = QDir::toNativeSeparators(real);
+    const QString lead =
+        QStringLiteral(
+            "数据库文件 %1 已不在原处（已被删除、改名，或被另一个文件替换），关闭它的连接留下的日志文件 ")
+            .arg(shown);
+    // Another connection of ours on that name reads them (it is closed first where it matters).
+    if (UseOfOpenDatabase(real) != OpenDatabaseUse::None) {
+        ShowErr(QStringLiteral("SqliteDb_close"),
+                lead + QStringLiteral("本程序另一个连接仍在使用，保留在原处"), false, true);
+        return;
+    }
+    // Logs another file brought with it to that name are that file's: they stay with it.
+    const LogsAside aside = SetLogsAside(real, {QStringLiteral("-wal"), QStringLiteral("-shm")}, &own);
+    if (!aside.any())
+        return;
+    ShowErr(QStringLiteral("SqliteDb_close"),
+            lead + aside.text() +
+                (aside.kept.size() == aside.from.size() ? QStringLiteral("，不会并入这个名字下的其他文件")
+                                                        : QString()),
+            false, true);
+}
+
+} // namespace
+
 bool SqliteDb::close()
 {
     if (!db_)
         return true;
+    const bool moved = hasMoved();
+    const QString real = real_;
+    // Which files its logs are, told while it still has them open.
+    const LogIdentities own = moved ? LogsOpenHere(real) : LogIdentities();
     UnregisterOpenDatabase(this);
     const int rc = sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
+    real_.clear();
+    if (moved)
+        SetMovedLogsAside(real, own);
     if (rc != SQLITE_OK) {
         setSqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
         return false;

@@ -122,7 +122,9 @@ public:
     // nothing stored in a file can call the program's functions. The checks
     // are those of DbFileCheck.
     bool open(const QString& path, Mode mode, const QStringList& requiredTables = {}, Schema schema = Schema::Any);
-    // False when the file could not be closed cleanly.
+    // False when the file could not be closed cleanly. The logs of a file
+    // gone from its name (hasMoved) are set aside after the close, and said
+    // in the log (SetLogsAside).
     bool close();
     bool isOpen() const { return db_ != nullptr; }
     // What kept the last open() from succeeding, for the operator's message.
@@ -138,6 +140,8 @@ public:
     // when it is not open. The logs beside the path are then this
     // connection's own, not the file's there.
     bool hasMoved() const;
+    // The file the connection opened, a link followed: the logs lie beside it.
+    QString realPath() const { return real_; }
     // What went wrong, in the operator's words where SQLite's cause is one
     // they can act on (see describeError).
     QString error() const { return error_; }
@@ -261,6 +265,7 @@ private:
     OpenFailure openFailure_ = OpenFailure::None;
     int savepoints_ = 0;
     QString path_;
+    QString real_;
     QString error_;
     QString errorDetail_;
     int errorCode_ = 0;

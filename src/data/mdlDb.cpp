@@ -1,10 +1,13 @@
 #include "data/mdlDb.h"
 
 #include "core/MsgBox.h"
+#include "core/OpenMeetingRecord.h"
 #include "core/mdlGeneralSub.h"
 #include "data/DbFileCheck.h"
 #include "data/MeetingLimits.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <functional>
@@ -109,6 +112,20 @@ bool WriteOrder(const QString& table, const QString& orderField,
 
 } // namespace
 
+namespace {
+
+// The next start tells by it whether the file under the meeting's name is
+// still this one (the logs beside it are then its own).
+void RecordMeetConn()
+{
+    const FileIdentity id = IdentityOf(gAdoConn->realPath());
+    // Taken from the file the connection has: none moved in between.
+    if (!gAdoConn->hasMoved())
+        RecordOpenMeeting(gAdoConn->realPath(), id);
+}
+
+} // namespace
+
 bool OpenADOConn()
 {
     const QString path = sPath;
@@ -129,11 +146,24 @@ bool OpenADOConn()
         return false;
     }
     Trace(QStringLiteral("sPath=") + path, QStringLiteral("OpenADOConn"));
+    RecordMeetConn();
     return true;
 }
 
 bool OpenMeetConn(const QString& path, QString* problem)
 {
+    // The logs beside that name are those of the open meeting, whose file is
+    // gone from it: they would be read as the logs of the file there now.
+    if (MeetFileMoved() && PlaceOf(path) == gAdoConn->realPath()) {
+        if (problem)
+            *problem = MovedMeetingNameText(path);
+        return false;
+    }
+    if (const QString tooLong = MeetNameTooLong(path); !tooLong.isEmpty()) {
+        if (problem)
+            *problem = tooLong;
+        return false;
+    }
     auto db = std::make_unique<SqliteDb>();
     if (!db->open(path, SqliteDb::Mode::Meeting, MeetTables(), SqliteDb::Schema::Meeting)) {
         TraceDetail(QStringLiteral("OpenADOConn"), *db, path);
@@ -146,6 +176,7 @@ bool OpenMeetConn(const QString& path, QString* problem)
     gAdoConn = std::move(db);
     Trace(QStringLiteral("sPath=") + path, QStringLiteral("gAdoConn = New SqliteDb"));
     Trace(QStringLiteral("sPath=") + path, QStringLiteral("OpenADOConn"));
+    RecordMeetConn();
     return true;
 }
 
@@ -221,7 +252,13 @@ void CloseADOConn(const QString& reason)
 {
     if (!gAdoConn)
         return;
+    const bool moved = gAdoConn->hasMoved();
+    const QString real = gAdoConn->realPath();
     const bool ok = gAdoConn->close();
+    // Closed where it lies with nothing left beside it: no log of it can
+    // remain for a file put there later.
+    if (!moved && !real.isEmpty() && LogsBeside(real).isEmpty())
+        ForgetOpenMeeting(real);
     const QString why = gAdoConn->error();
     gAdoConn.reset();
     Trace(QStringLiteral("CloseADOConn"), reason);
@@ -260,6 +297,32 @@ QString MeetFileRefusal()
 }
 
 bool MeetFileMoved() { return gAdoConn && gAdoConn->isOpen() && gAdoConn->hasMoved(); }
+
+QString MeetNameTooLong(const QString& path)
+{
+    const QFileInfo fi(path);
+    const int longest = LongestNameIn(fi.absolutePath());
+    const int bytes = int(QFile::encodeName(fi.fileName()).size());
+    // "-wal" and "-shm" are as long; a meeting file keeps no rollback journal.
+    constexpr int kLog = 4;
+    if (bytes + kLog <= longest)
+        return QString();
+    return QStringLiteral(
+               "文件名 %1 太长：会议文件旁边要有以它的名字加“-wal”“-shm”命名的日志文件，"
+               "而这个文件夹中的文件名最长 %2 字节，所以会议文件的文件名最长 %3 字节（这个是 %4 字节）。"
+               "请用短一些的文件名。")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(longest)
+        .arg(longest - kLog)
+        .arg(bytes);
+}
+
+QString MovedMeetingNameText(const QString& name)
+{
+    return QStringLiteral("%1 是已不在原处的会议文件原来的名字，那里还有本程序正在写入的日志文件，"
+                          "或已是另一个文件。请先另存本程序打开着的内容，再使用这个名字。")
+        .arg(QDir::toNativeSeparators(name));
+}
 
 QString MeetingHoldings()
 {

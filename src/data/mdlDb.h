@@ -29,7 +29,9 @@ inline QString gsSQL;
 // as it was; a file that cannot be opened releases it.
 bool OpenADOConn();
 // Opens path as the meeting database in place of the open one, with one
-// run of the checks: true with gAdoConn open on it. A file that cannot be a
+// run of the checks: true with gAdoConn open on it. Refused while the open
+// meeting's file is gone from that same name (MovedMeetingNameText), and for
+// a name too long for its logs (MeetNameTooLong). A file that cannot be a
 // meeting file leaves the open meeting as it was, and problem (if given)
 // says why as IsMeetFile does. Writes the traces of OpenADOConn.
 bool OpenMeetConn(const QString& path, QString* problem = nullptr);
@@ -65,6 +67,13 @@ QString MeetFileRefusal();
 // away, another file put in its place): what the connection holds and
 // writes is lost once it closes. False with no meeting open.
 bool MeetFileMoved();
+// Why a meeting file cannot go by the name of `path`: the names of its logs
+// (the name with "-wal" or "-shm" after it) would be longer than its folder
+// takes, and SQLite could not open it. "" when it can.
+QString MeetNameTooLong(const QString& path);
+// Why `name` is refused while the open meeting's file is gone from it (the
+// same name): the logs there are the open meeting's.
+QString MovedMeetingNameText(const QString& name);
 // What the open meeting holds that a meeting file is kept for, for the
 // operator: "3 项议案结果、100 条记名表决、90 人签到"; empty when it cannot be read.
 QString MeetingHoldings();

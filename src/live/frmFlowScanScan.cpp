@@ -446,11 +446,17 @@ bool frmFlowScan::AskKeptSignIns()
                                "按Esc或关闭此框不会放弃本次签到的结果，此框会再次出现。");
                 },
                 vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
+            // Nothing is stored into a file gone from its name unsaid: 另存 is offered first.
+            const bool gone = alive && answer == vbRetry && !MeetFileInPlace(QString());
             if (!alive)
                 return false;
             if (!signInsKept_) {
                 stored = true; // stored meanwhile, at an end signal
                 break;
+            }
+            if (gone) {
+                signInsWhy_ = MeetFileGoneText();
+                continue;
             }
             if (answer == vbRetry) {
                 stored = StoreKeptSignIns();
@@ -1088,10 +1094,16 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
                        QStringLiteral("。\n关闭此框（Esc）：") + asksAgain;
             },
             vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
+        // Nothing is stored into a file gone from its name unsaid: 另存 is offered first.
+        const bool gone = alive && unstored_ && answer == vbRetry && !MeetFileInPlace(QString());
         if (!alive)
             return;
         if (!unstored_)
             break; // settled meanwhile
+        if (gone) {
+            unstored_->why = MeetFileGoneText();
+            continue;
+        }
         if (answer == vbRetry) {
             const QString stored =
                 KeptItemName(u) + QStringLiteral("保留的") + u.action + QStringLiteral("结果已存入会议文件");

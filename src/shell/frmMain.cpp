@@ -2,6 +2,7 @@
 
 #include "core/FormSwitch.h"
 #include "core/MsgBox.h"
+#include "core/OpenMeetingRecord.h"
 #include "core/ScreenPlacement.h"
 #include "core/SysPar.h"
 #include "core/mdlDirectSound.h"
@@ -362,15 +363,26 @@ bool frmMain::Form_Load()
         if (!gSysPar.meetfile.isEmpty() &&
             FilePlace(QFileInfo(gSysPar.meetfile).absolutePath()) != FilePlace(gSysPath.MeetFile))
             SqliteDb::removeStalePartials(QFileInfo(gSysPar.meetfile).absolutePath());
+        // Before anything opens it: logs the file the program last had open
+        // there left beside its name are set aside when another file (or
+        // none) is there now, and a copy the end wrote of it is named.
+        const LastMeetingCheck last = CheckLastMeeting(gSysPar.meetfile);
+        const QString lastSaid = last.said(gSysPar.meetfile);
         if (ExistFile(gSysPar.meetfile)) {
+            if (!lastSaid.isEmpty()) {
+                ShowErr(QStringLiteral("frmMain_Load"), lastSaid, false, true);
+                MsgBox(lastSaid, vbInformation, kHint);
+            }
             OpenMeetFile(gSysPar.meetfile, false, 0);
         } else {
             // A folder, a pipe or a device in the file's place is named, or the
             // operator looks for a missing file.
             const QString special = DbFileCheck::specialFileKind(gSysPar.meetfile);
             // A named file that is gone may have left its logs, with its last
-            // changes in them: they stay where they are.
-            const QStringList logs = gSysPar.meetfile.isEmpty() ? QStringList() : LogsBeside(gSysPar.meetfile);
+            // changes in them: without a record of the file they belong to,
+            // they stay where they are.
+            const QStringList logs =
+                gSysPar.meetfile.isEmpty() || last.recorded ? QStringList() : LogsBeside(gSysPar.meetfile);
             const QString folder =
                 QFileInfo(gSysPar.meetfile).isDir()
                     ? QStringLiteral("会议文件") + gSysPar.meetfile +
@@ -383,7 +395,7 @@ bool frmMain::Form_Load()
                           (logs.isEmpty() ? QString()
                                           : QStringLiteral("它旁边留下的日志文件%1予以保留。")
                                                 .arg(logs.join(QStringLiteral("、")))) +
-                          QStringLiteral("\n")
+                          lastSaid + QStringLiteral("\n")
                     : QString();
             if (!folder.isEmpty())
                 ShowErr(QStringLiteral("frmMain_Load"), QString(folder).remove(QLatin1Char('\n')), false,

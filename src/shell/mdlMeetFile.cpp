@@ -2,6 +2,7 @@
 
 #include "core/IniFile.h"
 #include "core/MsgBox.h"
+#include "core/OpenMeetingRecord.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
@@ -305,6 +306,101 @@ QString MovedText()
              holds.isEmpty() ? QString() : QStringLiteral("（") + holds + QStringLiteral("）"));
 }
 
+// What the end does with the open meeting's contents when its file is gone.
+QString AtTheEndText()
+{
+    return QStringLiteral("退出程序时，本程序会把这些内容写入一个救援副本，下次启动时提示它的名字。");
+}
+
+// A copy 另存 wrote of the open meeting while its file was gone, which did
+// not become the open meeting (it could not be opened), and the opening it
+// was made in: the end names it rather than call the contents lost.
+QString gMovedCopy;
+quint64 gMovedCopyOpening = 0;
+
+// Where the end's copy of the open meeting may go, in order: the meeting's
+// own folder, the meeting-file folder, the program folder; each once, none
+// in the temporary folder (emptied at every start).
+QStringList RescueFolders()
+{
+    QStringList folders;
+    QStringList places;
+    const QString temp = PlaceOf(gSysPath.Temp);
+    for (const QString& folder : {QFileInfo(sPath).absolutePath(), gSysPath.MeetFile, gSysPath.AppPath}) {
+        if (folder.isEmpty())
+            continue;
+        const QString place = PlaceOf(folder);
+        if (places.contains(place) ||
+            (!temp.isEmpty() && (place == temp || place.startsWith(temp + QLatin1Char('/')))))
+            continue;
+        places << place;
+        folders << QDir::cleanPath(folder);
+    }
+    return folders;
+}
+
+// The open meeting's file gone from its name: a copy of what the connection
+// holds, written as 另存 writes one, under a name of its own
+// ("演练.救援副本-20260512093000.QMF") in the first folder that takes it. Its
+// path; "" when every folder refused it, each with its reason in *why.
+QString WriteRescueCopy(QString* why)
+{
+    const QString name = QFileInfo(sPath).fileName();
+    QStringList refused;
+    for (const QString& folder : RescueFolders()) {
+        const QString copy = KeptAsideName(folder + QLatin1Char('/') + name, QStringLiteral("救援副本"));
+        if (gAdoConn->backupTo(copy))
+            return copy;
+        refused << QDir::toNativeSeparators(folder) + QStringLiteral("：") + gAdoConn->error();
+    }
+    *why = refused.join(QStringLiteral("；"));
+    return QString();
+}
+
+// Every result, named answer and sign-in the open meeting holds, for the log
+// when no copy of it could be written.
+QString MeetingContentsText()
+{
+    const auto rows = [](const QString& sql, const std::function<QString(const SqlStatement&)>& line,
+                         const QString& what) {
+        QStringList out;
+        SqlStatement st = gAdoConn->prepare(sql);
+        while (st.next())
+            out << line(st);
+        if (!st.isValid() || st.failed())
+            out << QStringLiteral("（无法读取%1：%2）").arg(what, st.error());
+        return out;
+    };
+    const QStringList results = rows(
+        QStringLiteral(
+            "Select ya_id, ya_no, ya_name, ya_state, ya_date, ya_result From T_YA Where ya_state>0 "
+            "Order By ya_no, ya_id"),
+        [](const SqlStatement& st) {
+            return QStringLiteral("议案ya_id=%1（编号%2，%3）：状态%4，%5，结果%6")
+                .arg(st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5));
+        },
+        QStringLiteral("议案结果"));
+    const QStringList answers = rows(
+        QStringLiteral("Select ya_id, ry_id, aj_key, aj_time From T_AJ Order By ya_id, rowid"),
+        [](const SqlStatement& st) {
+            return QStringLiteral("%1:%2=%3（%4）").arg(st.text(0), st.text(1), st.text(2), st.text(3));
+        },
+        QStringLiteral("记名表决"));
+    const QStringList signIns = rows(
+        QStringLiteral("Select ry_id, ry_signTime From T_RY Where ry_signTime<>'' Order By ry_id"),
+        [](const SqlStatement& st) { return st.text(0) + QLatin1Char('=') + st.text(1); },
+        QStringLiteral("签到"));
+    const QString sep = QStringLiteral("；");
+    return QStringLiteral("议案结果%1项：%2。记名表决%3条（议案ya_id:代表ry_id=按键（时间））：%4。"
+                          "已签到%5人（代表ry_id=签到时间）：%6")
+        .arg(results.size())
+        .arg(results.join(sep))
+        .arg(answers.size())
+        .arg(answers.join(sep))
+        .arg(signIns.size())
+        .arg(signIns.join(sep));
+}
+
 // Logs with no file of theirs beside a name: what is left of a meeting file
 // deleted while it was open. A new file under that name would take them as
 // its own, and a copy written there removes them.
@@ -363,6 +459,11 @@ bool SaveMeetCopy(bool reopen)
         }
         if (RefusedInTemp(name, kSaveAsTitle))
             return;
+        // Refused before anything is written: a copy its logs cannot go beside does not open.
+        if (const QString tooLong = MeetNameTooLong(name); !tooLong.isEmpty()) {
+            MsgBox(tooLong, vbInformation, kSaveAsTitle);
+            return;
+        }
         const bool exists = QFileInfo::exists(name);
         if (exists && MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换"),
                              vbYesNo | vbQuestion, kHint) != vbYes)
@@ -385,12 +486,32 @@ bool SaveMeetCopy(bool reopen)
         // The online backup copies a consistent state while the meeting stays open.
         if (!gAdoConn->backupTo(name)) {
             TakeDbError();
+            // A copy meant to keep a meeting whose file is gone: nothing else holds it.
+            if (moved)
+                SetLastError(
+                    gAdoConn->errorCode(),
+                    gAdoConn->error() + QStringLiteral("\n\n") + MovedText() +
+                        QStringLiteral("会议文件已不在，这些内容现在只在本程序的内存中，没有存入任何文件。"
+                                       "请腾出磁盘空间或另选文件夹后再另存；") +
+                        AtTheEndText(),
+                    QString(), gAdoConn->errorDetail());
             Fail(location);
             return;
         }
+        const quint64 opening = gMeetingsOpened;
         saved = reopen ? OpenMeetFile(name, false, moSaveAs) && gAdoConn && gAdoConn->isOpen() &&
                              sPath == CleanPath(name)
                        : TakeCopyInPlace(name);
+        if (moved && !saved && gMeetingsOpened == opening) {
+            // Written whole, though it did not open: never called lost.
+            gMovedCopy = CleanPath(name);
+            gMovedCopyOpening = opening;
+            ShowErr(kMovedWhere,
+                    MovedText() +
+                        QStringLiteral("这些内容已另存为 %1，但它未能作为会议打开，本程序仍使用原来的内容")
+                            .arg(QDir::toNativeSeparators(gMovedCopy)),
+                    false, true);
+        }
         if (!moved || !saved)
             return;
         const QString said =
@@ -427,6 +548,11 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         // open meeting stays as it was.
         if (bShowCdlg && RefusedInTemp(sFile, QStringLiteral("打开会议文件"), true))
             return;
+        // The open meeting's file is gone from this very name, where its logs
+        // lie: what it holds is saved elsewhere first (which sets them aside),
+        // else the file there is refused (OpenMeetConn).
+        if (MeetFileMoved() && PlaceOf(sFile) == gAdoConn->realPath())
+            MeetFileInPlace(QString());
         // A foreign or damaged file is turned away before anything changes:
         // the open meeting stays open and Vote.ini keeps naming it. The file
         // is checked once, by the connection that then serves the meeting.
@@ -546,6 +672,10 @@ void NewMeetFile()
                 return; // the open meeting stays open and usable
             if (RefusedInTemp(name, QStringLiteral("新建会议")))
                 continue;
+            if (const QString tooLong = MeetNameTooLong(name); !tooLong.isEmpty()) {
+                MsgBox(tooLong, vbInformation, QStringLiteral("新建会议"));
+                continue;
+            }
             // gSysPar.meetfile names the new file once it is open (OpenMeetFile):
             // until then the meeting open before is the one written.
             if (!QFileInfo::exists(name) && NameFreeWithLogs(name))
@@ -601,7 +731,7 @@ bool MeetFileInPlace(const QString& what)
         return true;
     const QString said = MovedText() +
                          (what.isEmpty() ? QString() : what + QStringLiteral("也只能存入这些内容。")) +
-                         QStringLiteral("退出程序后这些内容无法再打开，将全部丢失。");
+                         AtTheEndText();
     ShowErr(kMovedWhere, said, false, true);
     // At an end signal, in a link's handler: the log has it; 返回 and the exit say it again.
     if (!QuestionsAsked())
@@ -622,6 +752,11 @@ bool MeetFileInPlace(const QString& what)
     }
 }
 
+QString MeetFileGoneText()
+{
+    return MeetFileMoved() ? MovedText() + QStringLiteral("保留的结果没有存入。") : QString();
+}
+
 void MeetFileInPlaceSoon(const std::function<bool()>& stillWanted)
 {
     if (!MeetFileMoved())
@@ -637,14 +772,14 @@ bool MeetFileAtExit()
 {
     if (!MeetFileMoved())
         return true;
-    const QString said = MovedText() + QStringLiteral("退出程序后这些内容无法再打开，将全部丢失。");
+    const QString said = MovedText() + AtTheEndText();
     ShowErr(kMovedWhere, said, false, true);
     if (!QuestionsAsked())
         return true;
     ++gMovedBoxes;
     for (;;) {
         const int answer = MsgBox(said + QStringLiteral("\n\n是：先另存会议文件，再退出程序。\n"
-                                                        "否：不另存，退出程序（这些内容随之丢失）。\n"
+                                                        "否：不另存，退出程序（这些内容写入救援副本）。\n"
                                                         "取消：不退出程序。"),
                                   vbYesNoCancel | vbExclamation, kHint);
         if (answer == vbYes) {
@@ -653,7 +788,8 @@ bool MeetFileAtExit()
             continue;
         }
         if (answer == vbNo) {
-            ShowErr(kMovedWhere, QStringLiteral("会议文件已不在原处，操作员选择不另存，退出程序"), false,
+            ShowErr(kMovedWhere,
+                    QStringLiteral("会议文件已不在原处，操作员选择不另存，退出程序（写入救援副本）"), false,
                     true);
             return true;
         }
@@ -663,15 +799,32 @@ bool MeetFileAtExit()
 
 void CloseMeetingAtEnd()
 {
+    // What the connection still holds is copied before it closes; the close
+    // then sets its logs aside (SqliteDb::close).
     if (MeetFileMoved()) {
-        const QStringList logs = LogsBeside(sPath);
-        ShowErr(
-            kMovedWhere,
-            QStringLiteral("程序结束：") + MovedText() + QStringLiteral("这些内容随程序结束而丢失") +
-                (logs.isEmpty()
-                     ? QString()
-                     : QStringLiteral("；它留下的日志文件 %1 保留未动").arg(logs.join(QStringLiteral("、")))),
-            false, true);
+        const QString lead = QStringLiteral("程序结束：") + MovedText();
+        QString why;
+        const QString copy = WriteRescueCopy(&why);
+        const QString earlier =
+            gMeetingsOpened == gMovedCopyOpening && ExistFile(gMovedCopy) ? gMovedCopy : QString();
+        if (!copy.isEmpty()) {
+            ShowErr(kMovedWhere,
+                    lead + QStringLiteral("这些内容已写入救援副本 %1，下次启动时提示")
+                               .arg(QDir::toNativeSeparators(copy)),
+                    false, true);
+            RecordRescueCopy(gAdoConn->realPath(), copy);
+        } else {
+            ShowErr(kMovedWhere,
+                    lead + QStringLiteral("救援副本无法写入（%1）").arg(why) +
+                        (earlier.isEmpty()
+                             ? QStringLiteral("，这些内容随程序结束而丢失")
+                             : QStringLiteral("；另存时写入的 %1 有另存那时的内容，下次启动时提示")
+                                   .arg(QDir::toNativeSeparators(earlier))) +
+                        QStringLiteral("。本程序打开着的内容全部记入日志：") + MeetingContentsText(),
+                    false, true);
+            if (!earlier.isEmpty())
+                RecordRescueCopy(gAdoConn->realPath(), earlier);
+        }
     }
     CloseADOConn(QStringLiteral("ExitSystem"));
 }

@@ -84,14 +84,23 @@ void SaveMeetFileAs();
 // takes the meeting's place with everything in memory as it is (a running
 // console goes on). True when the meeting is (now) in a file its name gives.
 bool MeetFileInPlace(const QString& what);
+// The open meeting's file gone from its name, as the boxes say it, for a
+// question that did not store because of it; "" while it is in its place.
+QString MeetFileGoneText();
 // MeetFileInPlace once the event loop is back (a screen closing, back to the
 // main window), unless a box of it was shown meanwhile or stillWanted says no.
 void MeetFileInPlaceSoon(const std::function<bool()>& stillWanted = {});
 // The exit's turn (every other screen closed): 是 saves a copy and exits, 否
-// exits without, 取消 (Esc) keeps the program; false for the last.
+// exits with the end's copy only (CloseMeetingAtEnd), 取消 (Esc) keeps the
+// program; false for the last.
 bool MeetFileAtExit();
-// The meeting database's close at the program's end; a file gone from its
-// name is said in the log with what is lost with it and the logs it leaves.
+// The meeting database's close at the program's end. A file gone from its
+// name has what the connection holds written first into a copy of its own
+// (as 另存 writes one) in the meeting's folder, else in the meeting-file
+// folder, else in the program folder: its name goes into the log and into
+// the record the next start reads (RecordRescueCopy). When every folder
+// refuses it, the log holds every result, named answer and sign-in. The
+// close then sets the logs the file left aside (SqliteDb::close).
 void CloseMeetingAtEnd();
 // Unloads every screen except the main window and the device host.
 void CloseMeetFile();

@@ -59,21 +59,25 @@ protected:
 struct Removal {
     const char* name;
     std::function<void(const QString& file)> apply;
-    bool walStays; // the open file's log is still under its name
 };
 
 const Removal kRemovals[] = {
-    {"deleted", [](const QString& f) { ASSERT_TRUE(QFile::remove(f)); }, true},
-    {"renamed away", [](const QString& f) { ASSERT_TRUE(QFile::rename(f, f + QStringLiteral(".改名"))); },
-     true},
+    {"deleted", [](const QString& f) { ASSERT_TRUE(QFile::remove(f)); }},
+    {"renamed away", [](const QString& f) { ASSERT_TRUE(QFile::rename(f, f + QStringLiteral(".改名"))); }},
     {"replaced by another file",
      [](const QString& f) {
          const QString other = QFileInfo(f).absolutePath() + QStringLiteral("/另一个.QMF");
          ASSERT_TRUE(QFile::copy(QStringLiteral(VT_BUILD_SYSRES "/SysData/MeetVote.mdb"), other));
          ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(f).constData()), 0);
-     },
-     true},
+     }},
 };
+
+// The logs set aside beside the meeting file: "<name>-wal.保留-…" and the like.
+QStringList LogsSetAside(const QString& file)
+{
+    return QDir(QFileInfo(file).absolutePath())
+        .entryList({QFileInfo(file).fileName() + QStringLiteral("-*.保留-*")}, QDir::Files);
+}
 
 } // namespace
 
@@ -122,7 +126,11 @@ TEST_F(MeetFileGone, TheStopOfAVoteSaysItBeforeStoringAndOffersSaveAs)
             EXPECT_EQ(AjRows(id).size(), 3);
             const QString said = LogText().mid(logged);
             EXPECT_TRUE(said.contains(QStringLiteral("已不在原处"))) << said.toStdString();
-            EXPECT_EQ(QFileInfo::exists(meeting_ + QStringLiteral("-wal")), r.walStays);
+            // The open connection's logs stay under the name while it is open,
+            // and go aside once the copy has taken its place.
+            EXPECT_EQ(QFileInfo::exists(meeting_ + QStringLiteral("-wal")), answer == vbNo);
+            EXPECT_EQ(LogsSetAside(meeting_).size(), answer == vbNo ? 0 : 2)
+                << LogsSetAside(meeting_).join(' ').toStdString();
             if (answer == vbYes) {
                 EXPECT_EQ(sPath, copy);
                 EXPECT_FALSE(MeetFileMoved());
@@ -179,23 +187,27 @@ TEST_F(MeetFileGone, TheStopOfASignInSaysItBeforeStoringAndOffersSaveAs)
 }
 
 // At an end signal nobody is asked: the log says the file is gone before the
-// stop's line calls the result stored, and again, with what is lost and the
-// logs it leaves, when the program closes the meeting.
-TEST_F(MeetFileGone, AtAnEndSignalTheLogSaysItBeforeAnythingIsCalledStored)
+// stop's line calls the result stored; when the program closes the meeting,
+// what it holds (every result, named answer and sign-in) goes into a copy of
+// its own beside where the file was, named in the log, and the logs the
+// connection leaves go aside under names of their own.
+TEST_F(MeetFileGone, AtAnEndSignalTheLogSaysItAndTheEndCopiesWhatTheConnectionHolds)
 {
     Hall(3);
     ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
     LoadVoteMan();
-    Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
     gCurFlowIdx = 1;
     frmFlowScan* f = Console(false);
     Run(f, {"1,1", "1,1", "1,2"});
     ASSERT_TRUE(QFile::remove(meeting_));
     Boxes().clear();
     const qsizetype logged = LogText().size();
+    QStringList answers;
     {
         NoModalBoxes quiet(NoModalBoxes::Log, QStringLiteral("收到结束信号SIGTERM"));
         f->StopForEndSignal(QStringLiteral("SIGTERM"));
+        answers = AjRows(id);
         CloseMeetingAtEnd();
     }
     EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
@@ -205,15 +217,137 @@ TEST_F(MeetFileGone, AtAnEndSignalTheLogSaysItBeforeAnythingIsCalledStored)
     ASSERT_GE(goneAt, 0) << said.toStdString();
     ASSERT_GE(storedAt, 0) << said.toStdString();
     EXPECT_LT(goneAt, storedAt) << said.toStdString();
-    const QString name = QFileInfo(meeting_).fileName();
+    ASSERT_EQ(answers.size(), 3);
+    const QFileInfo place(meeting_);
+    const QStringList copies =
+        QDir(place.absolutePath())
+            .entryList({place.completeBaseName() + QStringLiteral(".救援副本-*.") + place.suffix()},
+                       QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = place.absolutePath() + QLatin1Char('/') + copies[0];
     EXPECT_TRUE(said.contains(QStringLiteral("程序结束：会议文件 ") + QDir::toNativeSeparators(meeting_)))
         << said.toStdString();
     EXPECT_TRUE(
-        said.contains(QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）。这些内容随程序结束而丢失；"
-                                     "它留下的日志文件 %1-wal、%1-shm 保留未动")
-                          .arg(name)))
+        said.contains(QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）。这些内容已写入救援副本 ") +
+                      QDir::toNativeSeparators(copy)))
         << said.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(meeting_ + QStringLiteral("-wal")));
+    EXPECT_EQ(Rows(copy, QStringLiteral("Select ya_state From T_YA Where ya_id=%1").arg(id)),
+              QStringList{"2"});
+    EXPECT_EQ(
+        Rows(copy,
+             QStringLiteral("Select ry_id || ':' || aj_key From T_AJ Where ya_id=%1 Order By ry_id").arg(id)),
+        answers);
+    EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
+              QStringList{"3"});
+    EXPECT_TRUE(LogsBeside(meeting_).isEmpty()) << LogsBeside(meeting_).join(' ').toStdString();
+    EXPECT_EQ(LogsSetAside(meeting_).size(), 2) << LogsSetAside(meeting_).join(' ').toStdString();
+}
+
+// 重试 of a kept result or of kept sign-ins after the file went (the stop was
+// refused while another program held the file, which then let go): the box
+// says the file is gone before anything is stored and offers 另存. 是 saves
+// the copy, into which they are then stored; 否 stores nothing, says nothing
+// is stored, and the question stands again with the reason.
+TEST_F(MeetFileGone, RetryWithTheFileGoneSaysItFirstAndOffersSaveAs)
+{
+    for (const bool signIn : {false, true}) {
+        for (const int answer : {vbYes, vbNo}) {
+            SCOPED_TRACE(std::string(signIn ? "sign-in" : "vote") + (answer == vbYes ? ", 另存" : ", 否"));
+            TearDown();
+            SetUp();
+            Hall(3);
+            int32_t id = 0;
+            frmFlowScan* f = nullptr;
+            std::unique_ptr<SqliteDb> lock;
+            if (signIn) {
+                f = Console(true);
+                f->cmdScan_Click(1);
+                ASSERT_TRUE(gbKeyScanning);
+                for (int k = 1; k <= 2; ++k)
+                    Press(k, QStringLiteral("1"));
+                lock = HoldWriteLock();
+                NoModalBoxes notice(NoModalBoxes::Notice);
+                f->cmdScan_Click(0);
+                ASSERT_TRUE(f->signInsUnstored());
+            } else {
+                ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
+                LoadVoteMan();
+                id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+                gCurFlowIdx = 1;
+                f = Console(false);
+                Run(f, {"1,1", "1,1", "1,2"});
+                lock = HoldWriteLock();
+                f->cmdScan_Click(0);
+                ASSERT_TRUE(f->resultUnstored());
+            }
+            lock.reset();
+            ASSERT_TRUE(QFile::remove(meeting_));
+            const QString copy = gSysPath.MeetFile + QStringLiteral("救回.QMF");
+            dialogAnswers = {copy};
+            // 重试 first; then 否 and 取消 with its confirmation (sign-ins), or
+            // Esc (a result), once the file has been said gone and not saved.
+            QStringList questions;
+            int goneBoxes = 0;
+            SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+                Boxes().boxes.push_back(r);
+                const int set = r.style & 7;
+                if (r.text.contains(QStringLiteral("已不在原处")) && set == vbYesNo &&
+                    !r.text.startsWith(QStringLiteral("确定"))) {
+                    ++goneBoxes;
+                    return answer;
+                }
+                if (set == vbRetryCancel) {
+                    questions << r.text;
+                    if (questions.size() == 1)
+                        return int(vbRetry);
+                    return signIn ? int(vbCancel) : 0;
+                }
+                return int(set == vbYesNo ? vbYes : vbOK);
+            });
+            const qsizetype logged = LogText().size();
+
+            if (signIn)
+                f->close();
+            else
+                Deliver();
+
+            InstallBoxRecorder();
+            EXPECT_EQ(goneBoxes, 1) << BoxTexts().join('\n').toStdString();
+            const QString said = LogText().mid(logged);
+            const QString storedLine = signIn ? QStringLiteral("保留的签到结果已存入会议文件")
+                                              : QStringLiteral("保留的表决结果已存入会议文件");
+            if (answer == vbYes) {
+                EXPECT_EQ(questions.size(), 1);
+                EXPECT_EQ(sPath, copy);
+                EXPECT_TRUE(said.contains(storedLine)) << said.toStdString();
+                if (signIn) {
+                    EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
+                              QStringList{"2"});
+                } else {
+                    EXPECT_FALSE(f->resultUnstored());
+                    EXPECT_EQ(Rows(copy, QStringLiteral("Select ya_state From T_YA Where ya_id=%1").arg(id)),
+                              QStringList{"2"});
+                    EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_AJ Where ya_id=%1").arg(id)),
+                              QStringList{"3"});
+                }
+                continue;
+            }
+            // 否: nothing went into what nobody can open, and the question says why.
+            EXPECT_FALSE(said.contains(storedLine)) << said.toStdString();
+            EXPECT_EQ(sPath, meeting_);
+            ASSERT_EQ(questions.size(), 2) << BoxTexts().join('\n').toStdString();
+            EXPECT_TRUE(questions[1].contains(
+                QStringLiteral("会议文件 %1 已不在原处").arg(QDir::toNativeSeparators(meeting_))))
+                << questions[1].toStdString();
+            if (signIn) {
+                EXPECT_EQ(SignedInRows(), 0);
+            } else {
+                EXPECT_TRUE(f->resultUnstored());
+                EXPECT_EQ(YaRow(id).value(0), QStringLiteral("0"));
+                EXPECT_TRUE(AjRows(id).isEmpty());
+            }
+        }
+    }
 }
 
 } // namespace vt::test

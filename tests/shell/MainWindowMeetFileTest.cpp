@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "core/ErrLogRepeats.h"
 #include "core/IniFile.h"
+#include "core/OpenMeetingRecord.h"
 #include "core/mdlFile.h"
 #include "core/mdlIniFile.h"
 #include "core/widgets/CommonDialog.h"
@@ -324,6 +325,174 @@ TEST_F(MainWindowMeetFiles, StartNamesAMissingLastMeetingAndKeepsItsLogs)
     }
 }
 
+namespace {
+
+// Every row of every meeting table, as text.
+QStringList Content(const QString& file)
+{
+    QStringList out;
+    for (const char* t : {"T_HY", "T_RY", "T_YA", "T_AJ", "T_TY", "T_ZX"})
+        out << Rows(file,
+                    QStringLiteral("Select * From ") + QLatin1String(t) + QStringLiteral(" Order By rowid"));
+    return out;
+}
+
+QByteArray Bytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& file, const QByteArray& bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+}
+
+QString LogNow()
+{
+    FlushLog();
+    QFile log(gSysPath.ErrLog);
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+} // namespace
+
+// A file put in the place of the meeting the program had open (an older copy
+// renamed over it, or the file deleted) while the program ran, which then
+// ended (by an end signal's steps, by the exit after 否 to its 另存, or
+// killed, which leaves the connection's logs beside the name): the next start opens exactly the file put there, rows
+// compared, with no log of the other file read into it. The logs are set
+// aside, the copy the end wrote of what was open is named, and both are
+// said in the log and in a box. Without the program's record of the file it
+// had open there, nothing is set aside (see the test before).
+TEST_F(MainWindowMeetFiles, TheNextStartOpensTheFilePutInTheMeetingsPlaceAsItWasPut)
+{
+    struct Case {
+        const char* name;
+        bool deleted; // else an older copy renamed over it
+        bool killed;  // else the end's steps ran
+        bool exitNo = false; // the exit, 否 to saving a copy first; else an end signal
+    };
+    const Case cases[] = {{"older copy, the end", false, false},
+                          {"older copy, the exit after 否", false, false, true},
+                          {"older copy, killed", false, true},
+                          {"deleted, the end", true, false},
+                          {"deleted, killed", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        gExitSteps.closeMeetingDb = [this] {
+            steps << QStringLiteral("meeting");
+            CloseMeetingAtEnd();
+        };
+        const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
+        const QString older = gSysPath.MeetFile + QStringLiteral("旧副本.QMF");
+        gSysPar.meetfile = last;
+        ASSERT_TRUE(main()->LoadAndShow());
+        ASSERT_EQ(sPath, last);
+        ASSERT_TRUE(gAdoConn->backupTo(older));
+        const QStringList olderContent = Content(older);
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result) "
+                                                "Values(1, '预算', 2, '3|0|0')")),
+                  1);
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name, ry_signTime) "
+                                                    "Values(?, '2026-12-12  09:00:00')"),
+                                     {QStringLiteral("代表%1").arg(n)}),
+                      1);
+        const QStringList held = Content(last);
+        const QByteArray wal = Bytes(last + QStringLiteral("-wal"));
+        const QByteArray shm = Bytes(last + QStringLiteral("-shm"));
+        ASSERT_FALSE(wal.isEmpty());
+        const auto putThere = [&] {
+            if (c.deleted)
+                ASSERT_TRUE(QFile::remove(last));
+            else
+                ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(last).constData()),
+                          0);
+        };
+        if (c.killed) {
+            // What a kill leaves: the record of the file, and its logs beside the name.
+            const QByteArray record = Bytes(OpenMeetingRecordFile());
+            ASSERT_FALSE(record.isEmpty());
+            CloseADOConn(QStringLiteral("test"));
+            putThere();
+            WriteBytes(last + QStringLiteral("-wal"), wal);
+            WriteBytes(last + QStringLiteral("-shm"), shm);
+            WriteBytes(OpenMeetingRecordFile(), record);
+        } else if (c.exitNo) {
+            putThere();
+            Boxes().clear();
+            Boxes().answers = {vbYes, vbNo};
+            EXPECT_TRUE(main()->close());
+            ASSERT_EQ(Boxes().boxes.size(), 2u) << BoxTexts().join('\n').toStdString();
+            EXPECT_TRUE(Boxes().boxes[1].text.contains(QStringLiteral("否：不另存，退出程序（这些内容写入救援副本）")))
+                << Boxes().boxes[1].text.toStdString();
+            ASSERT_TRUE(steps.contains(QStringLiteral("end")));
+        } else {
+            putThere();
+            NoModalBoxes quiet(NoModalBoxes::Log, QStringLiteral("收到结束信号SIGTERM"));
+            frmMain::EndProgram();
+            ASSERT_TRUE(steps.contains(QStringLiteral("end")));
+        }
+        const QStringList copies =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("会议.救援副本-*.QMF")}, QDir::Files);
+        ASSERT_EQ(copies.size(), c.killed ? 0 : 1);
+        const QString copy = c.killed ? QString() : gSysPath.MeetFile + copies[0];
+        if (!c.killed) {
+            EXPECT_EQ(Content(copy), held);
+        }
+        delete frmMain::instance();
+        Boxes().clear();
+        const qsizetype logged = LogNow().size();
+
+        // The next start.
+        gSysPar.meetfile = last;
+        ASSERT_TRUE(main()->LoadAndShow());
+
+        const QStringList wals =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("会议.QMF-wal.保留-*")}, QDir::Files);
+        const QStringList shms =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("会议.QMF-shm.保留-*")}, QDir::Files);
+        ASSERT_EQ(wals.size(), 1);
+        ASSERT_EQ(shms.size(), 1);
+        if (c.killed) {
+            EXPECT_EQ(Bytes(gSysPath.MeetFile + wals[0]), wal);
+        }
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        const QString box = Boxes().boxes[0].text;
+        const QString setAside =
+            QStringLiteral("它旁边留下的日志文件 会议.QMF-wal、会议.QMF-shm 是本程序上次打开的那个"
+                           "文件的，已改名为 %1、%2，不会并入这个名字下现在或以后的文件。")
+                .arg(wals[0], shms[0]);
+        EXPECT_EQ(box.contains(setAside), c.killed) << box.toStdString();
+        const QString named = QStringLiteral("本程序上次结束时会议文件已不在原处，它打开着的内容已写入 %1。")
+                                  .arg(QDir::toNativeSeparators(copy));
+        EXPECT_EQ(box.contains(named), !c.killed) << box.toStdString();
+        const QString said = LogNow().mid(logged);
+        EXPECT_TRUE(said.contains(c.killed ? setAside : named)) << said.toStdString();
+        if (c.deleted) {
+            EXPECT_TRUE(LogsBeside(last).isEmpty()) << LogsBeside(last).join(' ').toStdString();
+            EXPECT_TRUE(box.startsWith(QStringLiteral("Vote.ini 指定的会议文件") + last +
+                                       QStringLiteral("不存在（可能已被删除、改名或移走），无法打开。")))
+                << box.toStdString();
+            EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+            continue;
+        }
+        EXPECT_TRUE(box.startsWith(
+            QStringLiteral("会议文件 %1 已不是本程序上次打开的那个文件（它已被另一个文件替换）。")
+                .arg(QDir::toNativeSeparators(last))))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("现在的文件按它原样打开。"))) << box.toStdString();
+        ASSERT_EQ(sPath, last);
+        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+        CloseADOConn(QStringLiteral("test"));
+        EXPECT_EQ(Content(last), olderContent);
+    }
+}
+
 // The open meeting's file gone while another screen was open: back in the main
 // window (返回) the box says so and offers 另存; 否 keeps the program as it
 // is. The exit asks once every screen has closed: 取消 keeps the program, 是
@@ -373,7 +542,10 @@ TEST_F(MainWindowMeetFiles, AMeetingFileGoneIsSaidBackInTheMainWindowAndAtTheExi
     EXPECT_TRUE(steps.contains(QStringLiteral("end"))) << steps.join(' ').toStdString();
     EXPECT_EQ(Scalar(copy, "Select ya_result From T_YA"), QStringLiteral("3|0|0"));
     EXPECT_EQ(stored(), QStringLiteral("救回.QMF"));
-    EXPECT_TRUE(QFileInfo::exists(last + QStringLiteral("-wal")));
+    // The logs the closed connection left beside the old name went aside.
+    EXPECT_TRUE(LogsBeside(last).isEmpty()) << LogsBeside(last).join(' ').toStdString();
+    EXPECT_EQ(QDir(gSysPath.MeetFile).entryList({QStringLiteral("会议.QMF-wal.保留-*")}, QDir::Files).size(),
+              1);
 }
 
 // The last meeting, reopened at start-up, is held to the program's own schema

@@ -2,6 +2,7 @@
 #include "core/ErrLogRepeats.h"
 #include "core/IniFile.h"
 #include "core/MsgBox.h"
+#include "core/OpenMeetingRecord.h"
 #include "core/mdlFile.h"
 #include "core/mdlMain.h"
 #include "core/widgets/mdlForm.h"
@@ -511,7 +512,8 @@ const Removal kRemovals[] = {
 // 另存 after the open meeting's file went: the copy is written from the open
 // connection (every result, named answer and sign-in it held), opens as any
 // copy does, and a box and the log say where the meeting now is; the file
-// that took the old name, if any, and the logs left there stay as they were.
+// that took the old name, if any, stays as it was, and the logs the closed
+// connection left there go aside under names of their own, as they were.
 // The old name itself is refused, with the connection still holding it all.
 TEST_F(MeetFileTest, SaveAsAfterTheOpenFileWentCopiesWhatTheConnectionHolds)
 {
@@ -559,7 +561,57 @@ TEST_F(MeetFileTest, SaveAsAfterTheOpenFileWentCopiesWhatTheConnectionHolds)
         EXPECT_TRUE(PositionsReset());
         EXPECT_EQ(giVoteManCount, 3);
         EXPECT_EQ(Bytes(old_), there);
-        EXPECT_EQ(Bytes(old_ + QStringLiteral("-wal")), log);
+        EXPECT_TRUE(LogsBeside(old_).isEmpty()) << LogsBeside(old_).join(' ').toStdString();
+        const QStringList aside =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.QMF-wal.保留-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(Bytes(gSysPath.MeetFile + aside[0]), log);
+    }
+}
+
+// 打开 of the name the open meeting's file was at, an older copy of it
+// renamed over it since: the logs there are the open meeting's, so the box
+// says the file is gone and offers 另存 first. 否 refuses the opening, the
+// meeting as it was; 是 saves the copy (the closed connection's logs then go
+// aside), and the file under the name opens exactly as it was put there.
+TEST_F(MeetFileTest, OpeningTheNameTheMeetingWasAtOffersSaveAsFirst)
+{
+    for (const int answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer == vbYes ? "是" : "否");
+        TearDown();
+        SetUp();
+        const QString older = gSysPath.MeetFile + QStringLiteral("旧副本.QMF");
+        ASSERT_TRUE(gAdoConn->backupTo(older));
+        const QStringList olderContent = Content(older);
+        StoreSomeMeeting();
+        const QStringList held = Content(old_);
+        ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(old_).constData()), 0);
+        const QString copy = gSysPath.MeetFile + QStringLiteral("救回.QMF");
+        dialogAnswers = {old_, copy};
+        Boxes().clear();
+        Boxes().answers = {answer};
+
+        LoadMeetFile();
+
+        ASSERT_FALSE(Boxes().boxes.empty());
+        EXPECT_TRUE(Boxes().boxes[0].text.startsWith(
+            QStringLiteral("会议文件 %1 已不在原处").arg(QDir::toNativeSeparators(old_))))
+            << Boxes().boxes[0].text.toStdString();
+        if (answer == vbNo) {
+            ASSERT_EQ(Boxes().boxes.size(), 2u) << BoxTexts().join('\n').toStdString();
+            EXPECT_EQ(Boxes().boxes[1].title, QStringLiteral("打开会议文件"));
+            EXPECT_EQ(Boxes().boxes[1].text, MovedMeetingNameText(old_));
+            EXPECT_EQ(sPath, old_);
+            EXPECT_TRUE(MeetFileMoved());
+            EXPECT_EQ(MeetingHoldings(), QStringLiteral("1 项议案结果、3 条记名表决、3 人签到"));
+            continue;
+        }
+        EXPECT_EQ(sPath, old_);
+        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_FALSE(MeetFileMoved());
+        EXPECT_EQ(Content(copy), held);
+        CloseADOConn(QStringLiteral("test"));
+        EXPECT_EQ(Content(old_), olderContent);
     }
 }
 
@@ -701,27 +753,102 @@ TEST_F(MeetFileTest, AFileGoneIsSaidWithSaveAsOfferedAndTheMeetingKeptInMemory)
     EXPECT_TRUE(Boxes().boxes.empty());
 }
 
-// The meeting closed at the program's end with its file gone: the log says
-// what is lost with it and that the logs it left stay, and they do.
-TEST_F(MeetFileTest, TheEndSaysWhatIsLostWithAFileGoneAndKeepsItsLogs)
+// The meeting closed at the program's end with its file gone (deleted,
+// renamed away, an older copy of it renamed over it): what the connection
+// held goes first into a copy of its own beside where the file was, named in
+// the log and in the record the next start reads; the logs the connection
+// leaves are then set aside under names SQLite pairs with no file, and said,
+// so that a file under the name is exactly the one put there.
+TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
+{
+    struct Case {
+        const char* name;
+        bool olderThere;
+    };
+    for (const Case& c :
+         {Case{"deleted", false}, Case{"renamed away", false}, Case{"an older copy renamed over it", true}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const QString older = gSysPath.MeetFile + QStringLiteral("旧副本.QMF");
+        ASSERT_TRUE(gAdoConn->backupTo(older));
+        const QStringList olderContent = Content(older);
+        StoreSomeMeeting();
+        const QStringList held = Content(old_);
+        ASSERT_NE(held, olderContent);
+        if (c.olderThere)
+            ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(old_).constData()), 0);
+        else if (QString::fromUtf8(c.name) == QStringLiteral("deleted"))
+            ASSERT_TRUE(QFile::remove(old_));
+        else
+            ASSERT_TRUE(QFile::rename(old_, old_ + QStringLiteral(".改名")));
+        ASSERT_TRUE(MeetFileMoved());
+        const qsizetype logged = LogText().size();
+
+        CloseMeetingAtEnd();
+
+        EXPECT_FALSE(gAdoConn);
+        const QStringList copies =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+        const QString copy = gSysPath.MeetFile + copies[0];
+        EXPECT_EQ(Content(copy), held);
+        const QString said = LogText().mid(logged);
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("程序结束：会议文件 %1 已不在原处").arg(QDir::toNativeSeparators(old_))))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）。这些内容已写入救援副本 ") +
+            QDir::toNativeSeparators(copy)))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("丢失"))) << said.toStdString();
+        // Its logs: under names of their own, none beside the meeting's name.
+        EXPECT_TRUE(LogsBeside(old_).isEmpty()) << LogsBeside(old_).join(' ').toStdString();
+        const QStringList wal =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.QMF-wal.保留-*")}, QDir::Files);
+        const QStringList shm =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.QMF-shm.保留-*")}, QDir::Files);
+        ASSERT_EQ(wal.size(), 1);
+        ASSERT_EQ(shm.size(), 1);
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("关闭它的连接留下的日志文件 旧会议.QMF-wal、旧会议.QMF-shm 已改名为 ") + wal[0] +
+            QStringLiteral("、") + shm[0]))
+            << said.toStdString();
+        // The file put there opens exactly as it was put there.
+        if (c.olderThere) {
+            EXPECT_EQ(Content(old_), olderContent);
+        }
+        // The next start names the copy.
+        EXPECT_EQ(CheckLastMeeting(old_).rescue, copy);
+    }
+}
+
+// Every folder refuses the end's copy (the disk full): the log holds every
+// result, named answer and sign-in the connection held, not their counts.
+TEST_F(MeetFileTest, TheEndWhereNoCopyCanBeWrittenLogsEveryResultAnswerAndSignIn)
 {
     StoreSomeMeeting();
     ASSERT_TRUE(QFile::remove(old_));
-    const qsizetype logged = LogText().size();
-
-    CloseMeetingAtEnd();
-
+    QFile::remove(gSysPath.ErrLog);
+    {
+        // The meeting is larger than any file may grow now.
+        FileSizeLimit full(16384);
+        ASSERT_TRUE(full.ok());
+        CloseMeetingAtEnd();
+    }
     EXPECT_FALSE(gAdoConn);
-    const QString said = LogText().mid(logged);
-    EXPECT_TRUE(
-        said.contains(QStringLiteral("程序结束：会议文件 %1 已不在原处").arg(QDir::toNativeSeparators(old_))))
+    const QString said = LogText();
+    EXPECT_TRUE(QDir(gSysPath.MeetFile).entryList({QStringLiteral("*救援副本*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(said.contains(QStringLiteral("救援副本无法写入（") +
+                              QDir::toNativeSeparators(QDir::cleanPath(gSysPath.MeetFile))))
         << said.toStdString();
-    EXPECT_TRUE(
-        said.contains(QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）。这些内容随程序结束而丢失；"
-                                     "它留下的日志文件 旧会议.QMF-wal、旧会议.QMF-shm 保留未动")))
+    EXPECT_TRUE(said.contains(
+        QStringLiteral("，这些内容随程序结束而丢失。本程序打开着的内容全部记入日志："
+                       "议案结果1项：议案ya_id=1（编号1，预算）：状态2，，结果3|0|0。"
+                       "记名表决3条（议案ya_id:代表ry_id=按键（时间））：1:1=1（）；1:2=1（）；1:3=1（）。"
+                       "已签到3人（代表ry_id=签到时间）：1=2026-12-12  09:00:00；"
+                       "2=2026-12-12  09:00:00；3=2026-12-12  09:00:00")))
         << said.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(old_ + QStringLiteral("-wal")));
-    EXPECT_TRUE(QFileInfo::exists(old_ + QStringLiteral("-shm")));
 }
 
 // With the folder of Vote.ini full, 另存 and 新建 open the new meeting but
@@ -905,6 +1032,87 @@ TEST_F(MeetFileTest, SaveAsThatCannotWriteKeepsTheOldMeetingOpen)
     EXPECT_FALSE(QFileInfo::exists(target));
     ExpectOldMeetingUsable();
     EXPECT_TRUE(calls.isEmpty());
+}
+
+// A name whose logs ("-wal", "-shm") the folder would not take: 另存 and 新建
+// refuse it before anything is written, saying why; the longest name that
+// leaves them room is taken, and the meeting opens under it.
+TEST_F(MeetFileTest, ANameTooLongForItsLogsIsRefusedBeforeAnythingIsWritten)
+{
+    const int longest = LongestNameIn(gSysPath.MeetFile);
+    struct Case {
+        const char* name;
+        bool saveAs;
+        int over; // bytes past the longest name that leaves room for the logs
+    };
+    const Case cases[] = {{"另存, 1 byte over", true, 1},
+                          {"另存, 4 bytes over", true, 4},
+                          {"另存, the longest that fits", true, 0},
+                          {"新建, 1 byte over", false, 1},
+                          {"新建, the longest that fits", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const int bytes = longest - 4 + c.over;
+        const QString name =
+            gSysPath.MeetFile + QString(bytes - 4, QLatin1Char('a')) + QStringLiteral(".QMF");
+        dialogAnswers = {name, QString()};
+
+        c.saveAs ? SaveMeetFileAs() : NewMeetFile();
+
+        if (c.over == 0) {
+            EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+            EXPECT_EQ(sPath, name);
+            EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+            continue;
+        }
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].title,
+                  c.saveAs ? QStringLiteral("会议文件另存为") : QStringLiteral("新建会议"));
+        EXPECT_EQ(
+            Boxes().boxes[0].text,
+            QStringLiteral(
+                "文件名 %1 太长：会议文件旁边要有以它的名字加“-wal”“-shm”命名的日志文件，"
+                "而这个文件夹中的文件名最长 %2 字节，所以会议文件的文件名最长 %3 字节（这个是 %4 字节）。"
+                "请用短一些的文件名。")
+                .arg(QDir::toNativeSeparators(name))
+                .arg(longest)
+                .arg(longest - 4)
+                .arg(bytes));
+        EXPECT_FALSE(QFileInfo::exists(name));
+        EXPECT_TRUE(Leftovers(gSysPath.MeetFile).isEmpty())
+            << Leftovers(gSysPath.MeetFile).join(' ').toStdString();
+        ExpectOldMeetingUsable();
+    }
+}
+
+// 另存 of a meeting whose file is gone, refused for want of room: the box
+// says why, that the file is gone and that what the program holds is in its
+// memory only; the meeting stays as it was.
+TEST_F(MeetFileTest, ARescueRefusedByAFullDiskSaysTheMeetingIsHeldOnlyInMemory)
+{
+    StoreSomeMeeting();
+    ASSERT_TRUE(QFile::remove(old_));
+    QFile::remove(gSysPath.ErrLog);
+    const QString copy = gSysPath.MeetFile + QStringLiteral("救回.QMF");
+    dialogAnswers = {copy};
+    {
+        FileSizeLimit full(16384);
+        ASSERT_TRUE(full.ok());
+        SaveMeetFileAs();
+    }
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+    const QString& text = Boxes().boxes[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("会议文件 %1 已不在原处").arg(QDir::toNativeSeparators(old_))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）")));
+    EXPECT_TRUE(text.contains(QStringLiteral("这些内容现在只在本程序的内存中，没有存入任何文件")))
+        << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(sPath, old_);
+    EXPECT_TRUE(MeetFileMoved());
+    EXPECT_EQ(MeetingHoldings(), QStringLiteral("1 项议案结果、3 条记名表决、3 人签到"));
 }
 
 // Another program holding the file to be replaced in a write transaction is
