@@ -30,6 +30,7 @@
 #include "live/frmFlowScan.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -197,8 +198,15 @@ int Parent(int kills, int keypads, quint32 seed)
     qint64 stopMs = 0; // one stop's duration, measured on the first run
     QMap<QString, int> outcomes;
     int failures = 0;
+    // What a killed child leaves in its temporary folder (SQLite's temporary
+    // files among it) goes with the run's folder.
+    const QString childTemp = dir.path() + QStringLiteral("/tmp");
+    QDir().mkpath(childTemp);
+    QProcessEnvironment childEnv = QProcessEnvironment::systemEnvironment();
+    childEnv.insert(QStringLiteral("TMPDIR"), childTemp);
     for (int i = 1; i <= kills; ++i) {
         QProcess child;
+        child.setProcessEnvironment(childEnv);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.setProgram(self);
         child.setArguments(
