@@ -401,6 +401,37 @@ QString MeetingContentsText()
         .arg(signIns.join(sep));
 }
 
+// The open meeting's file gone from its name, and its connection about to
+// close: what it holds goes to a rescue copy first (WriteRescueCopy), said in
+// the log after `lead`. With no folder taking one, a copy 另存 wrote earlier
+// in this opening is named, and the log holds every result, named answer and
+// sign-in; `lost` says what becomes of what is held then, `told` where the
+// copy is told. The copy the next start (or the operator) is to be told of,
+// "" for none.
+QString RescueMovedMeeting(const QString& lead, const QString& lost, const QString& told = {})
+{
+    const QString said = lead + MovedText();
+    QString why;
+    const QString copy = WriteRescueCopy(&why);
+    if (!copy.isEmpty()) {
+        ShowErr(kMovedWhere,
+                said + QStringLiteral("这些内容已写入救援副本 %1").arg(QDir::toNativeSeparators(copy)) + told,
+                false, true);
+        return copy;
+    }
+    const QString earlier =
+        gMeetingsOpened == gMovedCopyOpening && ExistFile(gMovedCopy) ? gMovedCopy : QString();
+    ShowErr(kMovedWhere,
+            said + QStringLiteral("救援副本无法写入（%1）").arg(why) +
+                (earlier.isEmpty() ? QStringLiteral("，这些内容") + lost
+                                   : QStringLiteral("；另存时写入的 %1 有另存那时的内容")
+                                             .arg(QDir::toNativeSeparators(earlier)) +
+                                         told) +
+                QStringLiteral("。本程序打开着的内容全部记入日志：") + MeetingContentsText(),
+            false, true);
+    return earlier;
+}
+
 // Logs with no file of theirs beside a name: what is left of a meeting file
 // deleted while it was open. A new file under that name would take them as
 // its own, and a copy written there removes them.
@@ -524,6 +555,62 @@ bool SaveMeetCopy(bool reopen)
     return saved;
 }
 
+// The open meeting's file is gone and its connection is about to close
+// (`doing`: "退出程序", "打开其他会议文件"): the operator is asked once. 是
+// saves a copy first (written from the open connection, which becomes the
+// meeting), 否 goes on with a rescue copy (now when rescueNow, else at the
+// end), 取消 (Esc) stops `doing`; false for the last. Where nobody can be
+// asked it goes on.
+bool AskAboutMovedMeeting(const QString& doing, const QString& stop, bool rescueNow)
+{
+    if (!MeetFileMoved())
+        return true;
+    const QString said = MovedText() + (rescueNow ? QStringLiteral("%1后这些内容不再由本程序打开。").arg(doing)
+                                                  : AtTheEndText());
+    ShowErr(kMovedWhere, said, false, true);
+    if (!QuestionsAsked())
+        return true;
+    ++gMovedBoxes;
+    for (;;) {
+        const int answer =
+            MsgBox(said + QStringLiteral("\n\n是：先另存会议文件，再%1。\n"
+                                         "否：不另存，%1（这些内容写入救援副本）。\n"
+                                         "取消：不%2。")
+                              .arg(doing, stop),
+                   vbYesNoCancel | vbExclamation, kHint);
+        if (answer == vbYes) {
+            if (SaveMeetCopy(false) || !MeetFileMoved())
+                return true;
+            continue;
+        }
+        if (answer == vbNo) {
+            ShowErr(kMovedWhere,
+                    QStringLiteral("会议文件已不在原处，操作员选择不另存，%1（写入救援副本）").arg(doing), false,
+                    true);
+            return true;
+        }
+        return false;
+    }
+}
+
+// 打开 and 新建 close the open meeting. With its file gone the operator is
+// asked first (AskAboutMovedMeeting); what is not saved goes to a rescue
+// copy, named in a box. False when the operator keeps the meeting open.
+bool KeepMovedMeetingBeforeAnother(QString* rescued)
+{
+    const QString doing = QStringLiteral("打开其他会议文件");
+    if (!AskAboutMovedMeeting(doing, doing, true))
+        return false;
+    if (!MeetFileMoved())
+        return true;
+    *rescued = RescueMovedMeeting(doing + QStringLiteral("前："), QStringLiteral("随之丢失"));
+    if (!rescued->isEmpty() && QuestionsAsked())
+        MsgBox(QStringLiteral("会议文件 %1 已不在原处，本程序打开着的内容已写入救援副本 %2。")
+                   .arg(QDir::toNativeSeparators(sPath), QDir::toNativeSeparators(*rescued)),
+               vbInformation, kHint);
+    return true;
+}
+
 } // namespace
 
 quint64 MeetingsOpened()
@@ -553,6 +640,12 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         // else the file there is refused (OpenMeetConn).
         if (MeetFileMoved() && PlaceOf(sFile) == gAdoConn->realPath())
             MeetFileInPlace(QString());
+        // Another file takes the place of a meeting whose file is gone: what
+        // it holds is saved or rescued first, or the operator keeps it.
+        QString rescued;
+        if (eOpen == moOpen && MeetFileMoved() && PlaceOf(sFile) != gAdoConn->realPath() &&
+            !KeepMovedMeetingBeforeAnother(&rescued))
+            return;
         // A foreign or damaged file is turned away before anything changes:
         // the open meeting stays open and Vote.ini keeps naming it. The file
         // is checked once, by the connection that then serves the meeting.
@@ -686,6 +779,11 @@ void NewMeetFile()
                    vbInformation, QStringLiteral("新建会议"));
         }
 
+        // The meeting open now closes: with its file gone, what it holds is
+        // saved or rescued first, or the operator keeps it.
+        QString rescued;
+        if (!KeepMovedMeetingBeforeAnother(&rescued))
+            return;
         QString problem;
         const QString tmp = CopyTemplateBeside(name, &problem);
         if (tmp.isEmpty()) {
@@ -693,7 +791,8 @@ void NewMeetFile()
             return;
         }
         // The new meeting is built under its hidden name; the meeting open
-        // before is given back if that fails.
+        // before is given back if that fails (its rescue copy, when its own
+        // file was gone: the file at its name is another).
         const QString oldPath = sPath;
         const bool wasOpen = gAdoConn && gAdoConn->isOpen();
         sPath = tmp;
@@ -713,7 +812,9 @@ void NewMeetFile()
         if (!built) {
             RemoveDbFile(tmp);
             sPath = oldPath;
-            if (wasOpen)
+            if (wasOpen && !rescued.isEmpty())
+                OpenMeetFile(rescued, false, moOpen);
+            else if (wasOpen)
                 IniDBMeet(moOpen);
             else
                 MeetingClosed();
@@ -770,31 +871,7 @@ void MeetFileInPlaceSoon(const std::function<bool()>& stillWanted)
 
 bool MeetFileAtExit()
 {
-    if (!MeetFileMoved())
-        return true;
-    const QString said = MovedText() + AtTheEndText();
-    ShowErr(kMovedWhere, said, false, true);
-    if (!QuestionsAsked())
-        return true;
-    ++gMovedBoxes;
-    for (;;) {
-        const int answer = MsgBox(said + QStringLiteral("\n\n是：先另存会议文件，再退出程序。\n"
-                                                        "否：不另存，退出程序（这些内容写入救援副本）。\n"
-                                                        "取消：不退出程序。"),
-                                  vbYesNoCancel | vbExclamation, kHint);
-        if (answer == vbYes) {
-            if (SaveMeetCopy(false) || !MeetFileMoved())
-                return true;
-            continue;
-        }
-        if (answer == vbNo) {
-            ShowErr(kMovedWhere,
-                    QStringLiteral("会议文件已不在原处，操作员选择不另存，退出程序（写入救援副本）"), false,
-                    true);
-            return true;
-        }
-        return false;
-    }
+    return AskAboutMovedMeeting(QStringLiteral("退出程序"), QStringLiteral("退出程序"), false);
 }
 
 void CloseMeetingAtEnd()
@@ -802,29 +879,10 @@ void CloseMeetingAtEnd()
     // What the connection still holds is copied before it closes; the close
     // then sets its logs aside (SqliteDb::close).
     if (MeetFileMoved()) {
-        const QString lead = QStringLiteral("程序结束：") + MovedText();
-        QString why;
-        const QString copy = WriteRescueCopy(&why);
-        const QString earlier =
-            gMeetingsOpened == gMovedCopyOpening && ExistFile(gMovedCopy) ? gMovedCopy : QString();
-        if (!copy.isEmpty()) {
-            ShowErr(kMovedWhere,
-                    lead + QStringLiteral("这些内容已写入救援副本 %1，下次启动时提示")
-                               .arg(QDir::toNativeSeparators(copy)),
-                    false, true);
+        const QString copy = RescueMovedMeeting(QStringLiteral("程序结束："), QStringLiteral("随程序结束而丢失"),
+                                                QStringLiteral("，下次启动时提示"));
+        if (!copy.isEmpty())
             RecordRescueCopy(gAdoConn->realPath(), copy);
-        } else {
-            ShowErr(kMovedWhere,
-                    lead + QStringLiteral("救援副本无法写入（%1）").arg(why) +
-                        (earlier.isEmpty()
-                             ? QStringLiteral("，这些内容随程序结束而丢失")
-                             : QStringLiteral("；另存时写入的 %1 有另存那时的内容，下次启动时提示")
-                                   .arg(QDir::toNativeSeparators(earlier))) +
-                        QStringLiteral("。本程序打开着的内容全部记入日志：") + MeetingContentsText(),
-                    false, true);
-            if (!earlier.isEmpty())
-                RecordRescueCopy(gAdoConn->realPath(), earlier);
-        }
     }
     CloseADOConn(QStringLiteral("ExitSystem"));
 }

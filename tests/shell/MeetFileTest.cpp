@@ -615,6 +615,70 @@ TEST_F(MeetFileTest, OpeningTheNameTheMeetingWasAtOffersSaveAsFirst)
     }
 }
 
+// 打开 of another meeting, or 新建, while the open meeting's file is gone
+// closes the connection that alone holds what it stored: the operator is
+// asked first. 取消 keeps the meeting open as it is; 否 goes on with a rescue
+// copy of what it held, named in a box; 是 saves a copy first. Either way the
+// closed connection's logs go aside, and the other meeting opens.
+TEST_F(MeetFileTest, AnotherMeetingOpenedWhileTheFileIsGoneSavesOrRescuesWhatItHeldFirst)
+{
+    for (const bool fresh : {false, true}) {
+        for (const int answer : {vbCancel, vbNo, vbYes}) {
+            SCOPED_TRACE(std::string(fresh ? "新建 " : "打开 ") +
+                         (answer == vbYes ? "是" : answer == vbNo ? "否" : "取消"));
+            TearDown();
+            SetUp();
+            const QString other = gSysPath.MeetFile + QStringLiteral("其他会议.QMF");
+            ASSERT_TRUE(gAdoConn->backupTo(other));
+            StoreSomeMeeting();
+            const QStringList held = Content(old_);
+            ASSERT_TRUE(QFile::remove(old_));
+            ASSERT_TRUE(MeetFileMoved());
+            const QString next = fresh ? gSysPath.MeetFile + QStringLiteral("新会议.QMF") : other;
+            const QString copy = gSysPath.MeetFile + QStringLiteral("另存的.QMF");
+            dialogAnswers = {next, copy};
+            Boxes().clear();
+            Boxes().answers = {answer};
+
+            if (fresh)
+                NewMeetFile();
+            else
+                LoadMeetFile();
+
+            ASSERT_FALSE(Boxes().boxes.empty());
+            EXPECT_TRUE(Boxes().boxes[0].text.startsWith(
+                QStringLiteral("会议文件 %1 已不在原处").arg(QDir::toNativeSeparators(old_))))
+                << Boxes().boxes[0].text.toStdString();
+            const QStringList rescues =
+                QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files);
+            if (answer == vbCancel) {
+                EXPECT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+                EXPECT_EQ(sPath, old_);
+                EXPECT_TRUE(MeetFileMoved());
+                EXPECT_EQ(MeetingHoldings(), QStringLiteral("1 项议案结果、3 条记名表决、3 人签到"));
+                EXPECT_TRUE(rescues.isEmpty());
+                EXPECT_FALSE(QFileInfo::exists(next) && fresh);
+                continue;
+            }
+            EXPECT_EQ(sPath, QDir::cleanPath(QFileInfo(next).absoluteFilePath()));
+            ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+            EXPECT_FALSE(MeetFileMoved());
+            EXPECT_TRUE(LogsBeside(old_).isEmpty()) << LogsBeside(old_).join(' ').toStdString();
+            if (answer == vbNo) {
+                ASSERT_EQ(rescues.size(), 1) << rescues.join(' ').toStdString();
+                const QString rescue = gSysPath.MeetFile + rescues[0];
+                EXPECT_EQ(Content(rescue), held);
+                EXPECT_TRUE(BoxTexts().join('\n').contains(
+                    QStringLiteral("已写入救援副本 ") + QDir::toNativeSeparators(rescue)))
+                    << BoxTexts().join('\n').toStdString();
+            } else {
+                EXPECT_TRUE(rescues.isEmpty()) << rescues.join(' ').toStdString();
+                EXPECT_EQ(Content(copy), held);
+            }
+        }
+    }
+}
+
 // A name beside which lie logs with no file of theirs (what a meeting file
 // deleted while open leaves) is not taken by 新建 or 另存: the logs would be
 // read into the new file, or removed by the copy. The box says why, the logs
