@@ -53,7 +53,11 @@ QString FilePlace(const QString& path)
         return QString();
     const QFileInfo fi(path);
     const QString canonical = fi.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+    if (!canonical.isEmpty())
+        return canonical;
+    // A file that is not there: its folder's place with its name.
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : folder + QLatin1Char('/') + fi.fileName();
 }
 
 bool SameFileNoOpen(const QString& a, const QString& b)

@@ -15,8 +15,9 @@ namespace vt {
 // Two names of one file: the same absolute name, or (both existing) the same
 // device and inode. Neither file is opened.
 bool SameFileNoOpen(const QString& a, const QString& b);
-// A file's place, one spelling for one file: its canonical path, or the
-// cleaned absolute path of one that is not there; empty for an empty path.
+// A file's place, one spelling for one file: its canonical path; for a file
+// that is not there, its folder's canonical path with its name (the cleaned
+// absolute path when the folder is not there either); empty for an empty path.
 QString FilePlace(const QString& path);
 
 void RegisterOpenDatabase(const void* owner, const QString& path, bool meeting);

@@ -62,32 +62,19 @@ void Write(const Recorded& r, const QString& copy)
 
 } // namespace
 
-QString PlaceOf(const QString& path)
-{
-    if (path.isEmpty())
-        return QString();
-    const QFileInfo fi(path);
-    const QString canonical = fi.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath())
-                            : folder + QLatin1Char('/') + fi.fileName();
-}
-
 QString OpenMeetingRecordFile() { return gSysPath.SysData + QStringLiteral("OpenMeeting.ini"); }
 
 void RecordOpenMeeting(const QString& path, const FileIdentity& id)
 {
     if (gSysPath.SysData.isEmpty())
         return;
-    gRecorded = {PlaceOf(path), id};
+    gRecorded = {FilePlace(path), id};
     Write(gRecorded, QString());
 }
 
 void ForgetOpenMeeting(const QString& path)
 {
-    if (gSysPath.SysData.isEmpty() || gRecorded.place.isEmpty() || gRecorded.place != PlaceOf(path))
+    if (gSysPath.SysData.isEmpty() || gRecorded.place.isEmpty() || gRecorded.place != FilePlace(path))
         return;
     gRecorded = {};
     const QString file = OpenMeetingRecordFile();
@@ -101,7 +88,7 @@ void RecordRescueCopy(const QString& path, const QString& copy)
         return;
     // Without the file's identity from its opening, the next start can still
     // name the copy beside a missing meeting.
-    const QString place = PlaceOf(path);
+    const QString place = FilePlace(path);
     Write(gRecorded.place == place ? gRecorded : Recorded{place, {}}, copy);
 }
 
@@ -136,7 +123,7 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
         return r;
     bool found = false;
     const QString place = Decoded(Key(QStringLiteral("place"), &found));
-    if (!found || place.isEmpty() || place != PlaceOf(meetfile))
+    if (!found || place.isEmpty() || place != FilePlace(meetfile))
         return r;
     r.recorded = true;
     FileIdentity was;

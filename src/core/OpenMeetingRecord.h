@@ -12,10 +12,6 @@
 
 namespace vt {
 
-// One spelling of a file's place: its canonical path; for a file that is not
-// there, its folder's canonical path with its name.
-QString PlaceOf(const QString& path);
-
 // The record: SysData/OpenMeeting.ini, written whole, there while the
 // meeting is open and after an end that may have left its logs. A record that
 // cannot be written is removed, so that it never claims another file; with no

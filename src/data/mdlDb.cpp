@@ -154,7 +154,7 @@ bool OpenMeetConn(const QString& path, QString* problem)
 {
     // The logs beside that name are those of the open meeting, whose file is
     // gone from it: they would be read as the logs of the file there now.
-    if (MeetFileMoved() && PlaceOf(path) == gAdoConn->realPath()) {
+    if (MeetFileMoved() && FilePlace(path) == gAdoConn->realPath()) {
         if (problem)
             *problem = MovedMeetingNameText(path);
         return false;

@@ -325,11 +325,11 @@ QStringList RescueFolders()
 {
     QStringList folders;
     QStringList places;
-    const QString temp = PlaceOf(gSysPath.Temp);
+    const QString temp = FilePlace(gSysPath.Temp);
     for (const QString& folder : {QFileInfo(sPath).absolutePath(), gSysPath.MeetFile, gSysPath.AppPath}) {
         if (folder.isEmpty())
             continue;
-        const QString place = PlaceOf(folder);
+        const QString place = FilePlace(folder);
         if (places.contains(place) ||
             (!temp.isEmpty() && (place == temp || place.startsWith(temp + QLatin1Char('/')))))
             continue;
@@ -638,12 +638,12 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         // The open meeting's file is gone from this very name, where its logs
         // lie: what it holds is saved elsewhere first (which sets them aside),
         // else the file there is refused (OpenMeetConn).
-        if (MeetFileMoved() && PlaceOf(sFile) == gAdoConn->realPath())
+        if (MeetFileMoved() && FilePlace(sFile) == gAdoConn->realPath())
             MeetFileInPlace(QString());
         // Another file takes the place of a meeting whose file is gone: what
         // it holds is saved or rescued first, or the operator keeps it.
         QString rescued;
-        if (eOpen == moOpen && MeetFileMoved() && PlaceOf(sFile) != gAdoConn->realPath() &&
+        if (eOpen == moOpen && MeetFileMoved() && FilePlace(sFile) != gAdoConn->realPath() &&
             !KeepMovedMeetingBeforeAnother(&rescued))
             return;
         // A foreign or damaged file is turned away before anything changes:

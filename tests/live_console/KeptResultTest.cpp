@@ -74,6 +74,23 @@ protected:
         ASSERT_TRUE(f->resultUnstored());
     }
     // Hall of three signed in, named votes of these names, the operator console on the agenda.
+    // A manual 销报 of seat 1 through 手动补签, or 全部销报.
+    void ChangeSignIns(frmControl* c, bool manual)
+    {
+        if (!manual) {
+            c->menuAllSignOut_Click();
+            return;
+        }
+        onModal = [](QWidget* d) {
+            auto* dlg = static_cast<frmManualSign*>(d);
+            dlg->untSeatNo()->setValue(1);
+            dlg->cboItem()->setCurrentIndex(0);
+            dlg->cmdOK_Click();
+        };
+        c->menuManualSign_Click();
+        onModal = {};
+    }
+
     frmControl* Meeting(const QStringList& names)
     {
         Hall(3);
@@ -262,18 +279,7 @@ TEST_F(KeptResultTest, SignInChangesAskAboutAKeptResultFirst)
         if (k.freeFile)
             lock.reset();
         AnswerFrom(k.answers);
-        if (k.manual) {
-            onModal = [](QWidget* d) {
-                auto* dlg = static_cast<frmManualSign*>(d);
-                dlg->untSeatNo()->setValue(1);
-                dlg->cboItem()->setCurrentIndex(0);
-                dlg->cmdOK_Click();
-            };
-            c->menuManualSign_Click();
-            onModal = {};
-        } else {
-            c->menuAllSignOut_Click();
-        }
+        ChangeSignIns(c, k.manual);
         Deliver();
         EXPECT_EQ(asked, k.asked);
         EXPECT_TRUE(questions.value(0).startsWith(QStringLiteral("本次表决的结果未能存入会议文件。")))
@@ -362,18 +368,7 @@ TEST_F(KeptResultTest, ASignInChangeAsksAgainAboutAResultKeptWhileItsQuestionSto
             asked << QStringLiteral("Q");
             return int(++kept == 1 ? vbClosed : k.afterward);
         });
-        if (k.manual) {
-            onModal = [](QWidget* d) {
-                auto* dlg = static_cast<frmManualSign*>(d);
-                dlg->untSeatNo()->setValue(1);
-                dlg->cboItem()->setCurrentIndex(0);
-                dlg->cmdOK_Click();
-            };
-            c->menuManualSign_Click();
-            onModal = {};
-        } else {
-            c->menuAllSignOut_Click();
-        }
+        ChangeSignIns(c, k.manual);
         Deliver();
         InstallBoxRecorder();
         EXPECT_EQ(asked, (QStringList{"C", "Q", "Q"}));
