@@ -13,10 +13,10 @@ NoticeHandler& noticeHandler()
 void NoticeBox(const QString& text, int style, const QString& title, std::function<void()> closed)
 {
     if (noticeHandler()) {
-        noticeHandler()({text, style, title.isEmpty() ? AppTitle() : title}, std::move(closed));
+        noticeHandler()({text, style, title.isEmpty() ? AppTitle() : title, {}}, std::move(closed));
         return;
     }
-    ModalMsgBox({text, style, title.isEmpty() ? AppTitle() : title});
+    ModalMsgBox({text, style, title.isEmpty() ? AppTitle() : title, {}});
     if (closed)
         closed();
 }

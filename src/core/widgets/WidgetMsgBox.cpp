@@ -199,7 +199,7 @@ void showNotice(const MsgBoxRequest& r, std::function<void()> closed)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
-    fillBox(*box, {r.text, (r.style & ~7) | vbOKOnly, r.title});
+    fillBox(*box, {r.text, (r.style & ~7) | vbOKOnly, r.title, {}});
     if (closed)
         QObject::connect(box, &QObject::destroyed, [closed = std::move(closed)] { closed(); });
     box->show();
