@@ -143,8 +143,9 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
             SetLogsAside(place, {QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")});
     else if (r.replaced)
         r.logs = SetLogsAside(place, {QStringLiteral("-wal"), QStringLiteral("-shm")});
+    // A file that came back to its place (renamed back) makes the copy no news.
     const QString copy = Decoded(Key(QStringLiteral("rescue")));
-    if (!copy.isEmpty() && ExistFile(copy))
+    if (!copy.isEmpty() && ExistFile(copy) && (r.missing || r.replaced || !was.present))
         r.rescue = copy;
     return r;
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <sqlite3.h>
@@ -544,11 +545,17 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
     }
     path_ = path;
     real_ = real;
+    static std::atomic<quint64> openings{0};
+    opening_ = ++openings;
     RegisterOpenDatabase(this, real, mode == Mode::Meeting);
     return Attempt::Opened;
 }
 
 bool SqliteDb::hasMoved() const { return db_ && DbFileCheck::hasMoved(db_); }
+
+int64_t SqliteDb::totalChanges() const { return db_ ? sqlite3_total_changes64(db_) : 0; }
+
+bool SqliteDb::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 namespace {
 

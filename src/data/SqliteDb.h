@@ -142,6 +142,13 @@ public:
     bool hasMoved() const;
     // The file the connection opened, a link followed: the logs lie beside it.
     QString realPath() const { return real_; }
+    // Which opening of a database in this run the connection is, 0 when it
+    // is not open: the same file opened again is another opening.
+    quint64 opening() const { return db_ ? opening_ : 0; }
+    // The rows this connection changed since it opened, committed or not.
+    int64_t totalChanges() const;
+    // A transaction of this connection is open.
+    bool inTransaction() const;
     // What went wrong, in the operator's words where SQLite's cause is one
     // they can act on (see describeError).
     QString error() const { return error_; }
@@ -269,6 +276,7 @@ private:
     QString error_;
     QString errorDetail_;
     int errorCode_ = 0;
+    quint64 opening_ = 0;
 };
 
 } // namespace vt

@@ -63,6 +63,7 @@ void InstallShell()
 void StartShell()
 {
     InstallShell();
+    WatchMeetFilePlace();
     frmLogin::instance()->show();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/mdlMeetFile.h"
 
+#include "core/FileIdentity.h"
 #include "core/IniFile.h"
 #include "core/MsgBox.h"
 #include "core/OpenMeetingRecord.h"
@@ -339,18 +340,42 @@ QStringList RescueFolders()
     return folders;
 }
 
+// The rescue copy written of the open meeting in this opening of it: later
+// copies of the same opening replace it (only while the file under its name
+// is still the one written), so one copy holds the newest contents.
+struct RescueCopy {
+    quint64 opening = 0;  // SqliteDb::opening() of the connection copied
+    QString path;
+    FileIdentity id;      // the file written
+    int64_t changes = -1; // the connection's totalChanges() when it was copied
+};
+RescueCopy gRescueCopy;
+
 // The open meeting's file gone from its name: a copy of what the connection
 // holds, written as 另存 writes one, under a name of its own
-// ("演练.救援副本-20260512093000.QMF") in the first folder that takes it. Its
-// path; "" when every folder refused it, each with its reason in *why.
+// ("演练.救援副本-20260512093000.QMF") in the first folder that takes it (the
+// copy this opening already has, when there is one). Its path; "" when every
+// folder refused it, each with its reason in *why.
 QString WriteRescueCopy(QString* why)
 {
-    const QString name = QFileInfo(sPath).fileName();
+    const quint64 opening = gAdoConn->opening();
+    const int64_t changes = gAdoConn->totalChanges();
+    const auto written = [&](const QString& copy) {
+        gRescueCopy = {opening, copy, IdentityOf(copy), changes};
+        return copy;
+    };
     QStringList refused;
+    const RescueCopy& was = gRescueCopy;
+    if (was.opening == opening && was.id.present && IdentityOf(was.path).sameFile(was.id)) {
+        if (gAdoConn->backupTo(was.path))
+            return written(was.path);
+        refused << QDir::toNativeSeparators(was.path) + QStringLiteral("：") + gAdoConn->error();
+    }
+    const QString name = QFileInfo(sPath).fileName();
     for (const QString& folder : RescueFolders()) {
         const QString copy = KeptAsideName(folder + QLatin1Char('/') + name, QStringLiteral("救援副本"));
         if (gAdoConn->backupTo(copy))
-            return copy;
+            return written(copy);
         refused << QDir::toNativeSeparators(folder) + QStringLiteral("：") + gAdoConn->error();
     }
     *why = refused.join(QStringLiteral("；"));
@@ -872,6 +897,46 @@ void MeetFileInPlaceSoon(const std::function<bool()>& stillWanted)
 bool MeetFileAtExit()
 {
     return AskAboutMovedMeeting(QStringLiteral("退出程序"), QStringLiteral("退出程序"), false);
+}
+
+void KeepMovedMeetingCopied()
+{
+    if (!MeetFileMoved() || gAdoConn->inTransaction())
+        return;
+    const quint64 opening = gAdoConn->opening();
+    const int64_t changes = gAdoConn->totalChanges();
+    // Tried once for each state of the contents: a refusal is said once.
+    static std::pair<quint64, int64_t> tried{0, -1};
+    if (tried == std::pair{opening, changes})
+        return;
+    tried = {opening, changes};
+    const bool first = gRescueCopy.opening != opening;
+    QString why;
+    const QString copy = WriteRescueCopy(&why);
+    if (copy.isEmpty()) {
+        ShowErr(kMovedWhere,
+                MovedText() + QStringLiteral("救援副本无法写入（%1），有改动时再试；").arg(why) + AtTheEndText(), false,
+                true);
+        return;
+    }
+    RecordRescueCopy(gAdoConn->realPath(), copy);
+    if (first)
+        ShowErr(kMovedWhere,
+                MovedText() +
+                    QStringLiteral("这些内容已写入救援副本 %1，之后每有改动即随之更新，下次启动时提示")
+                        .arg(QDir::toNativeSeparators(copy)),
+                false, true);
+}
+
+void WatchMeetFilePlace()
+{
+    static QTimer* watch = nullptr;
+    if (watch)
+        return;
+    watch = new QTimer(QCoreApplication::instance());
+    watch->setInterval(1000);
+    QObject::connect(watch, &QTimer::timeout, [] { KeepMovedMeetingCopied(); });
+    watch->start();
 }
 
 void CloseMeetingAtEnd()

@@ -94,6 +94,16 @@ void MeetFileInPlaceSoon(const std::function<bool()>& stillWanted = {});
 // exits with the end's copy only (CloseMeetingAtEnd), 取消 (Esc) keeps the
 // program; false for the last.
 bool MeetFileAtExit();
+// The open meeting's file gone from its name while the program runs: what
+// the connection holds is written into a rescue copy (as the end writes one)
+// once it is noticed, and again after each change the connection makes,
+// replacing that copy; the first copy is said in the log and recorded for the
+// next start (RecordRescueCopy). So an end nothing can catch (a kill, a power
+// cut) leaves the meeting too. Nothing is done while a transaction is open; a
+// refusal is said once for each state of the contents.
+void KeepMovedMeetingCopied();
+// KeepMovedMeetingCopied every second from now on.
+void WatchMeetFilePlace();
 // The meeting database's close at the program's end. A file gone from its
 // name has what the connection holds written first into a copy of its own
 // (as 另存 writes one) in the meeting's folder, else in the meeting-file

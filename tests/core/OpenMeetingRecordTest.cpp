@@ -208,6 +208,20 @@ TEST(OpenMeetingRecord, ARecordNamesTheEndsCopyAndNeverAFileBefore)
 {
     Place p;
     MakeFile(p.file, "the meeting");
+    // The file renamed back to its place before the end: the copy is no news.
+    {
+        RecordOpenMeeting(p.file, IdentityOf(p.file));
+        const QString away = p.file + QStringLiteral(".改名");
+        ASSERT_TRUE(QFile::rename(p.file, away));
+        const QString early = p.folder + QStringLiteral("会议.救援副本-20261212080000.QMF");
+        MakeFile(early, "what was open");
+        RecordRescueCopy(p.file, early);
+        ASSERT_TRUE(QFile::rename(away, p.file));
+        const LastMeetingCheck back = CheckLastMeeting(p.file);
+        EXPECT_TRUE(back.rescue.isEmpty());
+        EXPECT_TRUE(back.said(p.file).isEmpty()) << back.said(p.file).toStdString();
+        ASSERT_TRUE(QFile::remove(early));
+    }
     RecordOpenMeeting(p.file, IdentityOf(p.file));
     const QString copy = p.folder + QStringLiteral("会议.救援副本-20261212090000.QMF");
     MakeFile(copy, "what was open");

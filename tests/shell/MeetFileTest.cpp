@@ -1,5 +1,6 @@
 #include "MeetFileFixture.h"
 #include "core/ErrLogRepeats.h"
+#include "core/FileIdentity.h"
 #include "core/IniFile.h"
 #include "core/MsgBox.h"
 #include "core/OpenMeetingRecord.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QWidget>
 #include <cstdio>
 #include <deque>
@@ -887,6 +889,88 @@ TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
     }
 }
 
+// The file gone while the program runs (an older copy renamed over it): what
+// the connection holds goes into a rescue copy as soon as that is seen, before
+// any end, since a kill or a power cut runs none, and the record names it for
+// the next start. A later change replaces that copy with the newer contents;
+// no change, or a transaction still open, writes nothing. A file someone else
+// put under the copy's name is never written over, and the end's copy is the
+// newest one.
+TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
+{
+    const QString older = gSysPath.MeetFile + QStringLiteral("旧副本.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(older));
+    const QStringList olderContent = Content(older);
+    StoreSomeMeeting();
+    const QStringList held = Content(old_);
+    // In its place: nothing is copied.
+    KeepMovedMeetingCopied();
+    const auto copies = [] {
+        QStringList out;
+        for (const QString& name :
+             QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files, QDir::Name))
+            out << gSysPath.MeetFile + name;
+        return out;
+    };
+    EXPECT_TRUE(copies().isEmpty());
+    ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(old_).constData()), 0);
+    const qsizetype logged = LogText().size();
+
+    KeepMovedMeetingCopied();
+
+    ASSERT_EQ(copies().size(), 1) << copies().join(' ').toStdString();
+    const QString copy = copies()[0];
+    EXPECT_EQ(Content(copy), held);
+    const QString said = LogText().mid(logged);
+    EXPECT_TRUE(said.contains(QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）。这些内容已写入救援副本 ") +
+                              QDir::toNativeSeparators(copy) +
+                              QStringLiteral("，之后每有改动即随之更新，下次启动时提示")))
+        << said.toStdString();
+    EXPECT_EQ(QUrl::fromPercentEncoding(IniFile::read(OpenMeetingRecordFile(), QStringLiteral("meeting"),
+                                                      QStringLiteral("rescue"))
+                                            .toLatin1()),
+              copy);
+
+    // Nothing changed, or a change not yet committed: the copy stays as written.
+    const FileIdentity first = IdentityOf(copy);
+    KeepMovedMeetingCopied();
+    {
+        SqliteDb::Transaction tx(*gAdoConn);
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_name='改后'")), 1);
+        KeepMovedMeetingCopied();
+        EXPECT_TRUE(IdentityOf(copy).sameFile(first));
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(Content(copy), held);
+    KeepMovedMeetingCopied();
+    EXPECT_FALSE(IdentityOf(copy).sameFile(first));
+    const QStringList changed = Content(copy);
+    EXPECT_TRUE(changed[0].contains(QStringLiteral("改后"))) << changed[0].toStdString();
+    EXPECT_EQ(copies(), QStringList{copy});
+
+    // Another file under the copy's name stays as it is: the next copy is a new one.
+    const QString theirs = gSysPath.MeetFile + QStringLiteral("别人的.QMF");
+    QFile::copy(copy, theirs);
+    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(copy).constData()), 0);
+    const QByteArray theirBytes = Bytes(copy);
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime=''")), 3);
+    KeepMovedMeetingCopied();
+    EXPECT_EQ(Bytes(copy), theirBytes);
+    ASSERT_EQ(copies().size(), 2) << copies().join(' ').toStdString();
+    const QString second = copies()[0] == copy ? copies()[1] : copies()[0];
+    const QStringList signedOut = Content(second);
+    EXPECT_FALSE(signedOut[1].contains(QStringLiteral("2026-12-12"))) << signedOut[1].toStdString();
+
+    // The end writes its copy into the newest one, which the next start names.
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_name='结束前'")), 1);
+    CloseMeetingAtEnd();
+    EXPECT_EQ(copies().size(), 2);
+    EXPECT_TRUE(Content(second)[0].contains(QStringLiteral("结束前")));
+    EXPECT_EQ(Bytes(copy), theirBytes);
+    EXPECT_EQ(Content(old_), olderContent);
+    EXPECT_EQ(CheckLastMeeting(old_).rescue, second);
+}
+
 // Every folder refuses the end's copy (the disk full): the log holds every
 // result, named answer and sign-in the connection held, not their counts.
 TEST_F(MeetFileTest, TheEndWhereNoCopyCanBeWrittenLogsEveryResultAnswerAndSignIn)
@@ -898,6 +982,10 @@ TEST_F(MeetFileTest, TheEndWhereNoCopyCanBeWrittenLogsEveryResultAnswerAndSignIn
         // The meeting is larger than any file may grow now.
         FileSizeLimit full(16384);
         ASSERT_TRUE(full.ok());
+        // While it runs the refusal is said once, not at every look.
+        KeepMovedMeetingCopied();
+        KeepMovedMeetingCopied();
+        EXPECT_EQ(LogText().count(QStringLiteral("有改动时再试")), 1) << LogText().toStdString();
         CloseMeetingAtEnd();
     }
     EXPECT_FALSE(gAdoConn);
