@@ -370,6 +370,20 @@ protected:
         return true;
     }
     bool Send(int signal) { return ::kill(pid_t(child.proc.processId()), signal) == 0; }
+    // The child started and sent SIGTERM during its running vote while
+    // another program holds the meeting file: its end is waiting for the file.
+    void EndWaitingForTheFile(std::unique_ptr<LockFromAnotherThread>* lock)
+    {
+        ASSERT_TRUE(Start()) << child.text();
+        *lock = std::make_unique<LockFromAnotherThread>(meeting);
+        ASSERT_TRUE((*lock)->held());
+        ASSERT_TRUE(Send(SIGTERM));
+        ASSERT_TRUE(WaitUntil([&] {
+            return FileText(log).contains(QStringLiteral("正在进行的") + ItemName() +
+                                          QStringLiteral("的表决按停止的步骤结束并存入")) ||
+                   child.proc.state() == QProcess::NotRunning;
+        })) << child.text();
+    }
     // The child ended by its own exit routine, not by the signal, with the status given.
     void ExpectEndedInOrder(int status = 0)
     {
@@ -603,15 +617,9 @@ TEST_F(EndSignalProcess, AnExitFromAnotherThreadUnderAStandingQuestionLogsTheKep
 // nor starts the end again; the end stores the vote once the file is free.
 TEST_F(EndSignalProcess, ASecondSignalDuringTheEndLetsItStore)
 {
-    ASSERT_TRUE(Start()) << child.text();
-    auto lock = std::make_unique<LockFromAnotherThread>(meeting);
-    ASSERT_TRUE(lock->held());
-    ASSERT_TRUE(Send(SIGTERM));
-    ASSERT_TRUE(WaitUntil([&] {
-        return FileText(log).contains(QStringLiteral("正在进行的") + ItemName() +
-                                      QStringLiteral("的表决按停止的步骤结束并存入")) ||
-               child.proc.state() == QProcess::NotRunning;
-    })) << child.text();
+    std::unique_ptr<LockFromAnotherThread> lock;
+    EndWaitingForTheFile(&lock);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(Send(SIGINT));
     lock->releaseAfter(0);
     ExpectEndedInOrder();
@@ -627,15 +635,9 @@ TEST_F(EndSignalProcess, ASecondSignalDuringTheEndLetsItStore)
 // the process as it would have.
 TEST_F(EndSignalProcess, AnExitFromAnotherThreadDuringAnEndLetsItStore)
 {
-    ASSERT_TRUE(Start()) << child.text();
-    auto lock = std::make_unique<LockFromAnotherThread>(meeting);
-    ASSERT_TRUE(lock->held());
-    ASSERT_TRUE(Send(SIGTERM));
-    ASSERT_TRUE(WaitUntil([&] {
-        return FileText(log).contains(QStringLiteral("正在进行的") + ItemName() +
-                                      QStringLiteral("的表决按停止的步骤结束并存入")) ||
-               child.proc.state() == QProcess::NotRunning;
-    })) << child.text();
+    std::unique_ptr<LockFromAnotherThread> lock;
+    EndWaitingForTheFile(&lock);
+    ASSERT_FALSE(HasFatalFailure());
     QFile trigger(root + QLatin1Char('/') + QLatin1String(kExitFromThread));
     ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
     trigger.close();

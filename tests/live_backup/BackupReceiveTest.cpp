@@ -50,6 +50,24 @@ void ExpectNotStored(const QList<QVariant>& reply, const QString& path, const QS
     EXPECT_TRUE(logged.endsWith(QStringLiteral("：") + f->second)) << logged.toStdString();
 }
 
+// What the backup's answers to a file said of the file it kept: its name and
+// what it holds that the received one lacks.
+struct KeptReply {
+    QString name;
+    QString holds;
+};
+KeptReply KeptOf(const QList<QList<QVariant>>& replies)
+{
+    KeptReply k;
+    for (const QList<QVariant>& r : replies) {
+        if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKept)
+            k.name = r[3].toString();
+        if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKeptHolds)
+            k.holds = r[3].toString();
+    }
+    return k;
+}
+
 class BackupReceiveTest : public BackupFixture
 {
 protected:
@@ -1448,13 +1466,7 @@ TEST_F(BackupReceiveTest, AFileRenamedOverTheOpenMeetingWithItsOwnLogKeepsThatLo
         return std::any_of(replies.begin(), replies.end(),
                            [&](const QList<QVariant>& r) { return r[3].toString() == mains; });
     }));
-    QString keptName, holds;
-    for (const QList<QVariant>& r : replies) {
-        if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKept)
-            keptName = r[3].toString();
-        if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKeptHolds)
-            holds = r[3].toString();
-    }
+    const auto [keptName, holds] = KeptOf(replies);
     EXPECT_EQ(holds, QStringLiteral("results=1:7;signins=0;answers=0"));
     ASSERT_FALSE(keptName.isEmpty()) << log.join('\n').toStdString();
     EXPECT_EQ(Rows(gSysPath.MeetFile + keptName, "Select ya_no || ' ' || ya_result From T_YA"),
@@ -1735,13 +1747,7 @@ TEST_F(BackupReceiveTest, AFileRenamedOverTheOpenMeetingGetsNothingOfTheMainsAnd
         const QList<QVariant> stored =
             answer([&](const QList<QVariant>& r) { return r[3].toString() == mains; });
         EXPECT_EQ(stored.value(2).toInt(), int(FileStateStored)) << log.join('\n').toStdString();
-        QString keptName, holds;
-        for (const QList<QVariant>& r : replies) {
-            if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKept)
-                keptName = r[3].toString();
-            if (r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateKeptHolds)
-                holds = r[3].toString();
-        }
+        const auto [keptName, holds] = KeptOf(replies);
         EXPECT_EQ(holds, QStringLiteral("results=1:5;signins=0;answers=3"));
         ASSERT_FALSE(keptName.isEmpty()) << log.join('\n').toStdString();
         const QString kept = gSysPath.MeetFile + keptName;

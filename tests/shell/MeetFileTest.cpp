@@ -493,6 +493,21 @@ void StoreSomeMeeting()
     ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime='2026-12-12  09:00:00'")), 3);
 }
 
+// An older copy of the open meeting beside it, taken before StoreSomeMeeting:
+// what it holds, and what the meeting holds after.
+struct OlderCopy {
+    QString path = gSysPath.MeetFile + QStringLiteral("旧副本.QMF");
+    QStringList content;
+    QStringList held;
+};
+void StoreAfterAnOlderCopy(OlderCopy* c)
+{
+    ASSERT_TRUE(gAdoConn->backupTo(c->path));
+    c->content = Content(c->path);
+    StoreSomeMeeting();
+    c->held = Content(sPath);
+}
+
 // What is done to the open meeting's file from outside.
 struct Removal {
     const char* name;
@@ -582,12 +597,10 @@ TEST_F(MeetFileTest, OpeningTheNameTheMeetingWasAtOffersSaveAsFirst)
         SCOPED_TRACE(answer == vbYes ? "是" : "否");
         TearDown();
         SetUp();
-        const QString older = gSysPath.MeetFile + QStringLiteral("旧副本.QMF");
-        ASSERT_TRUE(gAdoConn->backupTo(older));
-        const QStringList olderContent = Content(older);
-        StoreSomeMeeting();
-        const QStringList held = Content(old_);
-        ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(old_).constData()), 0);
+        OlderCopy o;
+        StoreAfterAnOlderCopy(&o);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(::rename(QFile::encodeName(o.path).constData(), QFile::encodeName(old_).constData()), 0);
         const QString copy = gSysPath.MeetFile + QStringLiteral("救回.QMF");
         dialogAnswers = {old_, copy};
         Boxes().clear();
@@ -611,9 +624,9 @@ TEST_F(MeetFileTest, OpeningTheNameTheMeetingWasAtOffersSaveAsFirst)
         EXPECT_EQ(sPath, old_);
         ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
         EXPECT_FALSE(MeetFileMoved());
-        EXPECT_EQ(Content(copy), held);
+        EXPECT_EQ(Content(copy), o.held);
         CloseADOConn(QStringLiteral("test"));
-        EXPECT_EQ(Content(old_), olderContent);
+        EXPECT_EQ(Content(old_), o.content);
     }
 }
 
@@ -836,14 +849,12 @@ TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        const QString older = gSysPath.MeetFile + QStringLiteral("旧副本.QMF");
-        ASSERT_TRUE(gAdoConn->backupTo(older));
-        const QStringList olderContent = Content(older);
-        StoreSomeMeeting();
-        const QStringList held = Content(old_);
-        ASSERT_NE(held, olderContent);
+        OlderCopy o;
+        StoreAfterAnOlderCopy(&o);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(o.held, o.content);
         if (c.olderThere)
-            ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(old_).constData()), 0);
+            ASSERT_EQ(::rename(QFile::encodeName(o.path).constData(), QFile::encodeName(old_).constData()), 0);
         else if (QString::fromUtf8(c.name) == QStringLiteral("deleted"))
             ASSERT_TRUE(QFile::remove(old_));
         else
@@ -858,7 +869,7 @@ TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
             QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files);
         ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
         const QString copy = gSysPath.MeetFile + copies[0];
-        EXPECT_EQ(Content(copy), held);
+        EXPECT_EQ(Content(copy), o.held);
         const QString said = LogText().mid(logged);
         EXPECT_TRUE(said.contains(
             QStringLiteral("程序结束：会议文件 %1 已不在原处").arg(QDir::toNativeSeparators(old_))))
@@ -882,7 +893,7 @@ TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
             << said.toStdString();
         // The file put there opens exactly as it was put there.
         if (c.olderThere) {
-            EXPECT_EQ(Content(old_), olderContent);
+            EXPECT_EQ(Content(old_), o.content);
         }
         // The next start names the copy.
         EXPECT_EQ(CheckLastMeeting(old_).rescue, copy);
@@ -898,11 +909,9 @@ TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
 // newest one.
 TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
 {
-    const QString older = gSysPath.MeetFile + QStringLiteral("旧副本.QMF");
-    ASSERT_TRUE(gAdoConn->backupTo(older));
-    const QStringList olderContent = Content(older);
-    StoreSomeMeeting();
-    const QStringList held = Content(old_);
+    OlderCopy o;
+    StoreAfterAnOlderCopy(&o);
+    ASSERT_FALSE(HasFatalFailure());
     // In its place: nothing is copied.
     KeepMovedMeetingCopied();
     const auto copies = [] {
@@ -913,14 +922,14 @@ TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
         return out;
     };
     EXPECT_TRUE(copies().isEmpty());
-    ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(old_).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(o.path).constData(), QFile::encodeName(old_).constData()), 0);
     const qsizetype logged = LogText().size();
 
     KeepMovedMeetingCopied();
 
     ASSERT_EQ(copies().size(), 1) << copies().join(' ').toStdString();
     const QString copy = copies()[0];
-    EXPECT_EQ(Content(copy), held);
+    EXPECT_EQ(Content(copy), o.held);
     const QString said = LogText().mid(logged);
     EXPECT_TRUE(said.contains(QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）。这些内容已写入救援副本 ") +
                               QDir::toNativeSeparators(copy) +
@@ -941,7 +950,7 @@ TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
         EXPECT_TRUE(IdentityOf(copy).sameFile(first));
         ASSERT_TRUE(tx.commit());
     }
-    EXPECT_EQ(Content(copy), held);
+    EXPECT_EQ(Content(copy), o.held);
     KeepMovedMeetingCopied();
     EXPECT_FALSE(IdentityOf(copy).sameFile(first));
     const QStringList changed = Content(copy);
@@ -967,7 +976,7 @@ TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
     EXPECT_EQ(copies().size(), 2);
     EXPECT_TRUE(Content(second)[0].contains(QStringLiteral("结束前")));
     EXPECT_EQ(Bytes(copy), theirBytes);
-    EXPECT_EQ(Content(old_), olderContent);
+    EXPECT_EQ(Content(old_), o.content);
     EXPECT_EQ(CheckLastMeeting(old_).rescue, second);
 }
 
