@@ -35,6 +35,10 @@ constexpr int kBusyWaitMs = 3000;
 // on; `file`, when known, is the database the failure is about.
 std::optional<QString> CauseWords(int code, const QString& file = {})
 {
+    // Not the file's attribute: its name gives another file now, or none.
+    if (code == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral("文件已不在原处（已被删除、改名，或被另一个文件替换），本程序不能再写入它。"
+                              "请把文件放回原处，或重新打开它后再试。");
     switch (code & 0xff) {
     case SQLITE_READONLY:
         // A disk mounted read-only takes no write, whatever the file allows.

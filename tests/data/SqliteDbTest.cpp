@@ -875,6 +875,22 @@ TEST(SqliteDb, AFileOnADiskMountedReadOnlyIsSaidToBeThere)
     EXPECT_FALSE(out.contains(QStringLiteral("只读属性"))) << out.toStdString();
 }
 
+// A write into a system database whose file was renamed away is refused by
+// SQLite as read-only: the words say the file is gone from its place, not
+// that it has the read-only attribute.
+TEST(SqliteDb, AWriteIntoAFileGoneFromItsPlaceSaysSo)
+{
+    QTemporaryDir dir;
+    SqliteDb sys;
+    const QString file = CopyOfTemplate(dir, "SysDB.mdb");
+    ASSERT_TRUE(sys.open(file, SqliteDb::Mode::System));
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".改名")));
+    EXPECT_LT(sys.execute("Insert Into T_YA(ya_no, ya_name) Values(1, 'x')"), 0);
+    EXPECT_EQ(sys.errorCode(), SQLITE_READONLY_DBMOVED);
+    EXPECT_TRUE(sys.error().startsWith(QStringLiteral("文件已不在原处"))) << sys.error().toStdString();
+    EXPECT_FALSE(sys.error().contains(QStringLiteral("只读属性"))) << sys.error().toStdString();
+}
+
 // A write that a full disk refuses is told in the program's words, and the
 // words kept for the log are the program's too ("磁盘空间不足"), not
 // SQLite's English ones.
