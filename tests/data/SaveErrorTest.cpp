@@ -122,7 +122,7 @@ TEST(SaveErrorWords, EveryCauseTheOperatorCanActOnHasPlainWords)
         {SQLITE_IOERR_WRITE, "disk I/O error", "磁盘无法写入"},
         {SQLITE_IOERR_FSYNC, "disk I/O error", "磁盘无法写入"},
         {SQLITE_READONLY, "attempt to write a readonly database", "文件是只读的"},
-        {SQLITE_READONLY_DBMOVED, "attempt to write a readonly database", "文件是只读的"},
+        {SQLITE_READONLY_DBMOVED, "attempt to write a readonly database", "文件已不在原处"},
         {SQLITE_BUSY, "database is locked", "文件正被其他程序使用"},
         {SQLITE_LOCKED, "database table is locked", "文件正被其他程序使用"},
         {SQLITE_CORRUPT, "database disk image is malformed", "数据库文件已损坏"},
