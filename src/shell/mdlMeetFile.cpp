@@ -22,6 +22,7 @@
 #include "shell/frmMeetInfo.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -341,13 +342,24 @@ QStringList RescueFolders()
 }
 
 // The rescue copy written of the open meeting in this opening of it: later
-// copies of the same opening replace it (only while the file under its name
-// is still the one written), so one copy holds the newest contents.
+// copies of the same opening replace it only while it is exactly as written
+// (the same file, untouched, no log beside it: nobody has opened and changed
+// it), so one copy holds the newest contents and nothing of anyone else's
+// is lost.
 struct RescueCopy {
     quint64 opening = 0;  // SqliteDb::opening() of the connection copied
     QString path;
     FileIdentity id;      // the file written
+    QDateTime modified;   // its time and size when written
+    qint64 size = -1;
     int64_t changes = -1; // the connection's totalChanges() when it was copied
+
+    bool asWritten() const
+    {
+        const QFileInfo now(path);
+        return id.present && IdentityOf(path).sameFile(id) && now.lastModified() == modified &&
+               now.size() == size && LogsBeside(path).isEmpty();
+    }
 };
 RescueCopy gRescueCopy;
 
@@ -361,12 +373,13 @@ QString WriteRescueCopy(QString* why)
     const quint64 opening = gAdoConn->opening();
     const int64_t changes = gAdoConn->totalChanges();
     const auto written = [&](const QString& copy) {
-        gRescueCopy = {opening, copy, IdentityOf(copy), changes};
+        const QFileInfo fi(copy);
+        gRescueCopy = {opening, copy, IdentityOf(copy), fi.lastModified(), fi.size(), changes};
         return copy;
     };
     QStringList refused;
     const RescueCopy& was = gRescueCopy;
-    if (was.opening == opening && was.id.present && IdentityOf(was.path).sameFile(was.id)) {
+    if (was.opening == opening && was.asWritten()) {
         if (gAdoConn->backupTo(was.path))
             return written(was.path);
         refused << QDir::toNativeSeparators(was.path) + QStringLiteral("：") + gAdoConn->error();

@@ -905,8 +905,8 @@ TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
 // any end, since a kill or a power cut runs none, and the record names it for
 // the next start. A later change replaces that copy with the newer contents;
 // no change, or a transaction still open, writes nothing. A file someone else
-// put under the copy's name is never written over, and the end's copy is the
-// newest one.
+// put under the copy's name, or changed there by another program, is never
+// written over.
 TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
 {
     OlderCopy o;
@@ -970,14 +970,24 @@ TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
     const QStringList signedOut = Content(second);
     EXPECT_FALSE(signedOut[1].contains(QStringLiteral("2026-12-12"))) << signedOut[1].toStdString();
 
-    // The end writes its copy into the newest one, which the next start names.
+    // Another program opened that copy and changed it in place: its change
+    // stays, and the end writes a copy of its own, which the next start names.
+    {
+        SqliteDb other;
+        ASSERT_TRUE(other.open(second, SqliteDb::Mode::Meeting)) << other.error().toStdString();
+        ASSERT_EQ(other.execute(QStringLiteral("Update T_HY Set hy_memo='他们的'")), 1);
+        ASSERT_TRUE(other.close());
+    }
+    const QByteArray secondBytes = Bytes(second);
     ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_name='结束前'")), 1);
     CloseMeetingAtEnd();
-    EXPECT_EQ(copies().size(), 2);
-    EXPECT_TRUE(Content(second)[0].contains(QStringLiteral("结束前")));
+    ASSERT_EQ(copies().size(), 3) << copies().join(' ').toStdString();
+    EXPECT_EQ(Bytes(second), secondBytes);
     EXPECT_EQ(Bytes(copy), theirBytes);
+    const QString last = CheckLastMeeting(old_).rescue;
+    EXPECT_TRUE(last != copy && last != second && copies().contains(last)) << last.toStdString();
+    EXPECT_TRUE(Content(last)[0].contains(QStringLiteral("结束前")));
     EXPECT_EQ(Content(old_), o.content);
-    EXPECT_EQ(CheckLastMeeting(old_).rescue, second);
 }
 
 // Every folder refuses the end's copy (the disk full): the log holds every
