@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace vt {
 

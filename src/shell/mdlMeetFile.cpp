@@ -918,27 +918,33 @@ void KeepMovedMeetingCopied()
         return;
     const quint64 opening = gAdoConn->opening();
     const int64_t changes = gAdoConn->totalChanges();
-    // Tried once for each state of the contents: a refusal is said once.
-    static std::pair<quint64, int64_t> tried{0, -1};
-    if (tried == std::pair{opening, changes})
+    const std::pair state{opening, changes};
+    // The copy holds this state and is still there as written; or this
+    // state was refused (said once, tried again at the next change).
+    static std::pair<quint64, int64_t> refused{0, -1};
+    const RescueCopy& was = gRescueCopy;
+    if ((was.opening == opening && was.changes == changes && was.asWritten()) || refused == state)
         return;
-    tried = {opening, changes};
-    const bool first = gRescueCopy.opening != opening;
+    const QString before = was.opening == opening ? was.path : QString();
     QString why;
     const QString copy = WriteRescueCopy(&why);
     if (copy.isEmpty()) {
+        refused = state;
         ShowErr(kMovedWhere,
                 MovedText() + QStringLiteral("救援副本无法写入（%1），有改动时再试；").arg(why) + AtTheEndText(), false,
                 true);
         return;
     }
+    // A copy under a new name (the first, or one written because the last
+    // was changed or removed from outside) is said and recorded.
+    if (copy == before)
+        return;
     RecordRescueCopy(gAdoConn->realPath(), copy);
-    if (first)
-        ShowErr(kMovedWhere,
-                MovedText() +
-                    QStringLiteral("这些内容已写入救援副本 %1，之后每有改动即随之更新，下次启动时提示")
-                        .arg(QDir::toNativeSeparators(copy)),
-                false, true);
+    ShowErr(kMovedWhere,
+            MovedText() +
+                QStringLiteral("这些内容已写入救援副本 %1，之后每有改动即随之更新，下次启动时提示")
+                    .arg(QDir::toNativeSeparators(copy)),
+            false, true);
 }
 
 void WatchMeetFilePlace()

@@ -904,7 +904,8 @@ TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
 // the connection holds goes into a rescue copy as soon as that is seen, before
 // any end, since a kill or a power cut runs none, and the record names it for
 // the next start. A later change replaces that copy with the newer contents;
-// no change, or a transaction still open, writes nothing. A file someone else
+// no change, or a transaction still open, writes nothing; a copy removed from
+// outside is written again. A file someone else
 // put under the copy's name, or changed there by another program, is never
 // written over.
 TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
@@ -928,13 +929,24 @@ TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
     KeepMovedMeetingCopied();
 
     ASSERT_EQ(copies().size(), 1) << copies().join(' ').toStdString();
-    const QString copy = copies()[0];
+    QString copy = copies()[0];
     EXPECT_EQ(Content(copy), o.held);
     const QString said = LogText().mid(logged);
     EXPECT_TRUE(said.contains(QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）。这些内容已写入救援副本 ") +
                               QDir::toNativeSeparators(copy) +
                               QStringLiteral("，之后每有改动即随之更新，下次启动时提示")))
         << said.toStdString();
+    EXPECT_EQ(QUrl::fromPercentEncoding(IniFile::read(OpenMeetingRecordFile(), QStringLiteral("meeting"),
+                                                      QStringLiteral("rescue"))
+                                            .toLatin1()),
+              copy);
+
+    // Removed from outside with nothing changed: written again at the next look.
+    ASSERT_TRUE(QFile::remove(copy));
+    KeepMovedMeetingCopied();
+    ASSERT_EQ(copies().size(), 1) << copies().join(' ').toStdString();
+    copy = copies()[0];
+    EXPECT_EQ(Content(copy), o.held);
     EXPECT_EQ(QUrl::fromPercentEncoding(IniFile::read(OpenMeetingRecordFile(), QStringLiteral("meeting"),
                                                       QStringLiteral("rescue"))
                                             .toLatin1()),
