@@ -33,7 +33,8 @@ namespace {
 
 const QString kRecoverWhere = QStringLiteral("mdlFile_RecoverReplacedFiles");
 
-QString SystemWords() { return QString::fromLocal8Bit(std::strerror(errno)); }
+// Why the last file operation failed, in the program's words.
+QString SystemWords() { return SystemFailureWords(errno); }
 
 bool RenameOver(const QString& from, const QString& to)
 {
@@ -82,7 +83,8 @@ bool MoveLogs(const QString& from, const QString& to, QString* why)
         if (!QFileInfo::exists(log))
             continue;
         if (!RenameOver(log, to + QLatin1String(suffix))) {
-            *why = QFileInfo(log).fileName() + QStringLiteral("：") + SystemWords();
+            const QString words = SystemWords();
+            *why = QFileInfo(log).fileName() + QStringLiteral("：") + words;
             for (const char* back : moved)
                 RenameOver(to + QLatin1String(back), from + QLatin1String(back));
             return false;
@@ -185,6 +187,18 @@ bool PutBack(const QString& aside, const QString& live, QString* kept, QString* 
 QString InBrackets(const QString& why)
 {
     return why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）");
+}
+
+// Removes a file the log names first (`removing`), so that a stop between
+// the two leaves no removal unsaid; a removal that then fails is said too
+// (`failed`, with why). Whether the file went.
+bool RemoveSaid(const QString& path, const QString& where, const QString& removing, const QString& failed)
+{
+    ShowErr(where, removing, false, true);
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        return true;
+    ShowErr(where, failed + InBrackets(SystemWords()), false, true);
+    return false;
 }
 
 // The marked name (SaveLeftoverOf, ReceivedLandingOf) that a file's name is,
@@ -390,18 +404,14 @@ void KillFolderFiles(const QString& folder, const SoundnessCheck& soundness)
             if (fate->second != LeftoverFate::Goes)
                 continue;
         }
-        if (!QFile::remove(path))
-            ShowErr(where, QStringLiteral("临时文件夹 %1 中本程序留下的 %2 无法删除").arg(shown, name), false,
-                    true);
-        else if (const QString of = ReceivedLandingOf(name); !of.isEmpty())
-            ShowErr(where,
-                    QStringLiteral("临时文件夹 %1 中的 %2 是本程序上次接收 %3 时中断留下的，已删除；"
-                                   "主控机下次连接时会重新发送")
-                        .arg(shown, name, of),
-                    false, true);
-        else
-            ShowErr(where, QStringLiteral("已删除临时文件夹 %1 中本程序留下的 %2").arg(shown, name), false,
-                    true);
+        const QString of = ReceivedLandingOf(name);
+        RemoveSaid(path, where,
+                   of.isEmpty()
+                       ? QStringLiteral("正在删除临时文件夹 %1 中本程序留下的 %2").arg(shown, name)
+                       : QStringLiteral("临时文件夹 %1 中的 %2 是本程序上次接收 %3 时中断留下的，正在删除；"
+                                        "主控机下次连接时会重新发送")
+                             .arg(shown, name, of),
+                   QStringLiteral("临时文件夹 %1 中本程序留下的 %2 无法删除").arg(shown, name));
     }
     if (!inUse.isEmpty())
         ShowErr(where,
@@ -496,16 +506,12 @@ int RemoveMarkedLeftovers(const QString& folder, bool subFolders, const Soundnes
             for (const QString& name : names) {
                 if (KeptFromRemoval(dir.filePath(name), where))
                     continue;
-                if (QFile::remove(dir.filePath(name))) {
+                if (RemoveSaid(dir.filePath(name), where,
+                               QStringLiteral("正在删除 %1 中上次保存 %2 时中断留下的 %3")
+                                   .arg(shown, SaveLeftoverOf(base), name),
+                               QStringLiteral("%1 中上次保存 %2 时中断留下的 %3 无法删除")
+                                   .arg(shown, SaveLeftoverOf(base), name)))
                     ++removed;
-                    ShowErr(where,
-                            QStringLiteral("已删除 %1 中上次保存 %2 时中断留下的 %3").arg(shown, SaveLeftoverOf(base), name),
-                            false, true);
-                } else {
-                    ShowErr(where,
-                            QStringLiteral("%1 中上次保存 %2 时中断留下的 %3 无法删除").arg(shown, SaveLeftoverOf(base), name),
-                            false, true);
-                }
             }
         }
     }
@@ -579,11 +585,11 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             if (k.captured(1).endsWith(CutMark()) && !QFileInfo(meeting).isFile()) {
                 unowned(fi.filePath());
             } else if (QFileInfo(meeting).isFile()) {
-                if (QFile::remove(fi.filePath()))
-                    ShowErr(kRecoverWhere,
-                            QStringLiteral("已删除上次替换时中断留下的 %1")
-                                .arg(QDir::toNativeSeparators(fi.filePath())),
-                            false, true);
+                RemoveSaid(fi.filePath(), kRecoverWhere,
+                           QStringLiteral("正在删除上次替换时中断留下的 %1")
+                               .arg(QDir::toNativeSeparators(fi.filePath())),
+                           QStringLiteral("上次替换时中断留下的 %1 无法删除")
+                               .arg(QDir::toNativeSeparators(fi.filePath())));
             } else {
                 ShowErr(kRecoverWhere,
                         QStringLiteral(
@@ -728,10 +734,9 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
             if (copyOfSound || (asideState == DbSoundness::Sound && a.modified <= inPlace)) {
                 if (KeptFromRemoval(a.path, kRecoverWhere))
                     continue;
-                if (QFile::remove(a.path))
-                    ShowErr(kRecoverWhere,
-                            QStringLiteral("已删除上次替换 %1 时留下的 %2").arg(liveName, shown(a.path)),
-                            false, true);
+                RemoveSaid(a.path, kRecoverWhere,
+                           QStringLiteral("正在删除上次替换 %1 时留下的 %2").arg(liveName, shown(a.path)),
+                           QStringLiteral("上次替换 %1 时留下的 %2 无法删除").arg(liveName, shown(a.path)));
                 continue;
             }
             const QString reason = asideState == DbSoundness::Broken
@@ -777,13 +782,12 @@ int RemoveSaveLeftovers(const QStringList& files, const SoundnessCheck& soundnes
                                QStringLiteral("上次保存 %1 时中断留下的 %2")
                                    .arg(QDir::toNativeSeparators(*file), name)) != LeftoverFate::Goes)
                 continue;
-            if (QFile::remove(e.filePath())) {
+            if (RemoveSaid(e.filePath(), where,
+                           QStringLiteral("正在删除上次保存 %1 时中断留下的 %2")
+                               .arg(QDir::toNativeSeparators(*file), name),
+                           QStringLiteral("上次保存 %1 时中断留下的 %2 无法删除")
+                               .arg(QDir::toNativeSeparators(*file), name)))
                 ++removed;
-                ShowErr(where,
-                        QStringLiteral("已删除上次保存 %1 时中断留下的 %2")
-                            .arg(QDir::toNativeSeparators(*file), name),
-                        false, true);
-            }
         }
     }
     return removed;

@@ -32,8 +32,9 @@ using SoundnessCheck = std::function<DbSoundness(const QString& file, QString* w
 // meeting the operator saved or opened there, a user's "20241201.jpg" or
 // "recv-会议纪要.docx", what earlier versions left under unmarked names)
 // stays, and so do the sub-folders with all they hold. Each removal is said
-// in the log as it is made; what it kept is said after, each file by its
-// name (in a sub-folder, by its path there).
+// in the log before it is made (and again, with why, should it fail), so a
+// stop midway leaves none unsaid; what it kept is said after, each file by
+// its name (in a sub-folder, by its path there).
 void KillFolderFiles(const QString& folder, const SoundnessCheck& soundness = {});
 // The text a picture sent to the chairman screen carries inside (a JPEG
 // comment), which tells it from any other picture of that name.
@@ -74,17 +75,17 @@ int RecoverReplacedFiles(const QString& folder, const SoundnessCheck& soundness,
 // temporary file, under the marked name that only this program makes
 // (SaveLeftoverName). Nothing else is taken for a leftover, so a user's
 // "Vote.ini.OldSet" stays, and so do the unmarked names of earlier versions
-// ("<name>.XXXXXX", "<name>.copying"). Each removal is said in the log; the
-// number removed.
+// ("<name>.XXXXXX", "<name>.copying"). Each removal is said in the log
+// before it is made; the number removed.
 int RemoveSaveLeftovers(const QStringList& files, const SoundnessCheck& soundness = {});
 
 // Removes from the folder (and its sub-folders, when asked) what a
 // whole-file write or a database copy stopped midway left: files under a
 // marked name (SaveLeftoverOf) and the logs of a database under one
 // ("-journal", "-wal", "-shm"), unless an open database of the program or a
-// lock of another program holds them. Each removal, each file kept for
-// being in use and each whole copy kept aside is said in the log; the
-// number removed.
+// lock of another program holds them. Each removal (before it is made),
+// each file kept for being in use and each whole copy kept aside is said in
+// the log; the number removed.
 int RemoveMarkedLeftovers(const QString& folder, bool subFolders = false,
                           const SoundnessCheck& soundness = {});
 

@@ -1,6 +1,7 @@
 #include "core/LogsAside.h"
 
 #include "core/OpenDatabases.h"
+#include "core/WholeFile.h"
 #include "core/mdlFile.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 
 namespace vt {
@@ -26,7 +26,11 @@ bool RenameNew(const QString& from, const QString& to)
     // A file system that cannot promise it: the name was free a moment ago.
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    return !Taken(to) && ::rename(f.constData(), t.constData()) == 0;
+    if (Taken(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(f.constData(), t.constData()) == 0;
 }
 
 } // namespace
@@ -82,10 +86,12 @@ LogsAside SetLogsAside(const QString& file, const QStringList& suffixes, const L
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString folder = fi.absolutePath();
     const int room = LongestNameIn(folder);
+    // Each keeps its suffix whole: a name cut short loses some of the
+    // meeting's name, never what the log is, and no two of them are alike.
     const auto named = [&](const QString& suffix, int n) {
         const QString tail =
-            QStringLiteral(".保留-") + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        return folder + QLatin1Char('/') + FitName(fi.fileName() + suffix, tail, room);
+            suffix + QStringLiteral(".保留-") + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        return folder + QLatin1Char('/') + FitName(fi.fileName(), tail, room);
     };
     int n = 1;
     const auto free = [&](int k) {
@@ -100,7 +106,7 @@ LogsAside SetLogsAside(const QString& file, const QStringList& suffixes, const L
     for (const QString& suffix : present) {
         const QString to = named(suffix, n);
         if (!RenameNew(file + suffix, to)) {
-            r.failed = QString::fromLocal8Bit(std::strerror(errno));
+            r.failed = SystemFailureWords(errno);
             break;
         }
         r.kept << QFileInfo(to).fileName();

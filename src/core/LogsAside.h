@@ -16,16 +16,17 @@ struct LogsAside {
     QStringList from;  // the logs found
     QStringList kept;  // the names they were renamed to, in the order of `from`
     QStringList inUse; // left where they are: another program holds them
-    QString failed;    // why one could not be renamed; it stayed where it was
+    QString failed;    // why one could not be renamed, in the program's words; it stayed where it was
     bool any() const { return !from.isEmpty(); }
     // For the log and the boxes: "演练.QMF-wal、演练.QMF-shm 已改名为 …"; empty for none.
     QString text() const;
 };
 
 // Renames the logs of the given suffixes beside `file` to
-// "<log>.保留-<yyyyMMddhhmmss>" (a number after it where taken; the name
-// cut short where the folder would not take it), names SQLite pairs with no
-// database. Logs another program holds a lock on stay, all of them: they are
+// "<log>.保留-<yyyyMMddhhmmss>" (a number after it where taken; where the
+// folder would not take the name whole, the file's part of it is cut short
+// and the suffix stays whole, so each name still says which log it is),
+// names SQLite pairs with no database. Logs another program holds a lock on stay, all of them: they are
 // that program's, with the file it has open there. Given `only` (what a
 // connection had open, LogsOpenHere), only the write-ahead log and its index
 // that are those very files go: logs another file brought with it to that

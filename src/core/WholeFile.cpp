@@ -55,11 +55,73 @@ bool CopyFileTo(const QString& source, const QString& target, QString* why)
     return CommitWhole(out, &reason) || fail(reason);
 }
 
+namespace {
+
+// The failures of file operations an operator can understand, in the
+// program's words; SystemFailureWords says any other by its number.
+const char* KnownFailureWords(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "磁盘空间不足";
+    case EACCES:
+    case EPERM:
+        return "没有权限";
+    case EROFS:
+        return "磁盘不能写入（以只读方式挂载）";
+    case EEXIST:
+    case ENOTEMPTY:
+        return "已有同名的文件";
+    case ENOENT:
+        return "找不到文件或文件夹";
+    case ENAMETOOLONG:
+        return "文件名太长";
+    case EBUSY:
+    case ETXTBSY:
+        return "文件正被使用";
+    case EIO:
+        return "磁盘读写出错";
+    case EXDEV:
+        return "不能移到另一个磁盘";
+    case EISDIR:
+        return "这是一个文件夹，不是文件";
+    case ENOTDIR:
+        return "路径中有一部分不是文件夹";
+    case ELOOP:
+        return "链接过多";
+    case EMFILE:
+    case ENFILE:
+        return "打开的文件过多";
+    case ENOMEM:
+        return "内存不足";
+    case EFBIG:
+        return "文件过大";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+QString SystemFailureWords(int error)
+{
+    const char* words = KnownFailureWords(error);
+    return words ? QString::fromUtf8(words) : QStringLiteral("系统错误（错误号 %1）").arg(error);
+}
+
 QString WriteFailureWords(const QString& systemText)
 {
-    if (systemText == qt_error_string(ENOSPC) || systemText == qt_error_string(EDQUOT))
-        return QStringLiteral("磁盘空间不足");
-    return systemText.isEmpty() ? QStringLiteral("无法写入文件") : systemText;
+    if (systemText.isEmpty())
+        return QStringLiteral("无法写入文件");
+    // The system's text is that of an error number: the program's words for it.
+    static const int kKnown[] = {ENOSPC,  EDQUOT,       EACCES, EPERM,   EROFS,  EEXIST, ENOTEMPTY,
+                                 ENOENT,  ENAMETOOLONG, EBUSY,  ETXTBSY, EIO,    EXDEV,  EISDIR,
+                                 ENOTDIR, ELOOP,        EMFILE, ENFILE,  ENOMEM, EFBIG};
+    for (const int error : kKnown)
+        if (systemText == qt_error_string(error))
+            return SystemFailureWords(error);
+    return systemText;
 }
 
 namespace {

@@ -58,8 +58,13 @@ bool CommitWhole(WholeFile& f, QString* why);
 // the new file's (else an existing file keeps its own).
 bool SaveFileWhole(const QString& path, const QByteArray& bytes, QString* why,
                    std::optional<QFileDevice::Permissions> permissions = std::nullopt);
-// Why a write failed, from the system's text of it: "磁盘空间不足" for a full
-// disk, else that text.
+// Why a write failed, from the system's text of it: the program's words for
+// the failure of an error number (SystemFailureWords), "磁盘空间不足" for a
+// full disk; any other text as it is.
 QString WriteFailureWords(const QString& systemText);
+// Why a file operation failed with the error number `error`, in the
+// program's words: "没有权限", "已有同名的文件", "磁盘空间不足"…; one it has
+// no words for by its number, never in the system's English.
+QString SystemFailureWords(int error);
 
 } // namespace vt

@@ -1176,11 +1176,14 @@ int DbFileCheck::removeLeftoverCopies(const QString& folder)
         }
         if (KeptFromRemoval(path, QStringLiteral("DbFileCheck_RemoveLeftoverCopies")))
             continue;
-        if (QDir(path).removeRecursively()) {
+        // Said before it is made: a stop midway leaves no removal unsaid.
+        ShowErr(QStringLiteral("DbFileCheck_removeLeftoverCopies"),
+                QStringLiteral("正在删除上次检查数据库时中断留下的 %1").arg(shown), false, true);
+        if (QDir(path).removeRecursively())
             ++removed;
+        else
             ShowErr(QStringLiteral("DbFileCheck_removeLeftoverCopies"),
-                    QStringLiteral("已删除上次检查数据库时中断留下的 %1").arg(shown), false, true);
-        }
+                    QStringLiteral("上次检查数据库时中断留下的 %1 未能全部删除").arg(shown), false, true);
     }
     return removed;
 }

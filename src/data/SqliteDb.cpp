@@ -383,6 +383,13 @@ void SqliteDb::setError(int code, const QString& text, const QString& detail)
     errorDetail_ = LogWords(code, detail);
 }
 
+void SqliteDb::clearError()
+{
+    errorCode_ = 0;
+    error_.clear();
+    errorDetail_.clear();
+}
+
 void SqliteDb::setSqliteError(int code, const QString& sqliteText)
 {
     const auto [text, detail] = FailureTexts(code, sqliteText, db_ ? FileOf(db_) : path_);

@@ -156,6 +156,9 @@ public:
     // SQLite's own text of the failure when error() put it in other words,
     // for the log; empty otherwise.
     QString errorDetail() const { return errorDetail_; }
+    // Forgets the last failure: error() then tells of a failure of what runs
+    // from now on, never of an earlier one.
+    void clearError();
 
     SqlStatement prepare(const QString& sql);
     // Runs one statement with bound values: the number of rows it changed,

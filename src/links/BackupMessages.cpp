@@ -179,10 +179,23 @@ bool IsSameRecvFile(const QDateTime& localModified, qint64 localSize, const QStr
     return diff == 0 || diff == 1;
 }
 
+namespace {
+
+// Why a file could not be read as it travels and is shown: one line, no "*"
+// (which ends a name in the notices it goes in), at most kMaxWhy characters.
+QString WhyAsSaid(const QString& why)
+{
+    return ShownText(why).remove(QLatin1Char('*')).left(KeptHoldings::kMaxWhy);
+}
+
+} // namespace
+
 QString BuildKeptHoldings(const KeptHoldings& h)
 {
-    if (h.unreadable)
-        return QStringLiteral("unreadable");
+    if (h.unreadable) {
+        const QString why = WhyAsSaid(h.why);
+        return QStringLiteral("unreadable") + (why.isEmpty() ? QString() : QLatin1Char(':') + why);
+    }
     QStringList items;
     for (int i = 0; i < h.resultItems.size() && i < KeptHoldings::kMaxListed; ++i)
         items << QString::number(h.resultItems[i]);
@@ -198,6 +211,14 @@ std::optional<KeptHoldings> ParseKeptHoldings(const QString& text)
     KeptHoldings h;
     if (text == QLatin1String("unreadable")) {
         h.unreadable = true;
+        return h;
+    }
+    // Why, as it is built: one line of its own, nothing left out of it.
+    if (text.startsWith(QLatin1String("unreadable:"))) {
+        h.unreadable = true;
+        h.why = text.mid(11);
+        if (h.why.isEmpty() || h.why != WhyAsSaid(h.why))
+            return std::nullopt;
         return h;
     }
     // Anchored at the very end (no line feed after it) and ASCII digits only.

@@ -175,10 +175,15 @@ struct KeptHoldings {
     int signIns = 0;
     int answers = 0;
     bool unreadable = false; // one of the files could not be read: nothing is known
+    // Then what could not be read and why, in the operator's words, as it
+    // follows "备份机": "无法读取它（数据库文件已损坏…）"; empty when not said.
+    QString why;
     static constexpr int kMaxListed = 50;
+    static constexpr int kMaxWhy = 200;
     bool operator==(const KeptHoldings&) const = default;
 };
-// "results=2:3,5;signins=1;answers=0", or "unreadable".
+// "results=2:3,5;signins=1;answers=0", or "unreadable" with ":" and why
+// after it when that is known.
 QString BuildKeptHoldings(const KeptHoldings& h);
 // nullopt for anything but that form with numbers in range.
 std::optional<KeptHoldings> ParseKeptHoldings(const QString& text);

@@ -387,14 +387,21 @@ QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHold
 {
     // Kept although it holds nothing the pushed file lacks (a file put in the
     // place of the one received, a copy of the open one's content kept when
-    // the received file could not take its place): said as it is.
+    // the received file could not take its place), or kept unread: said as it
+    // is, and no result is claimed.
+    const QString kept =
+        earlier ? QStringLiteral("备份机早先收到会议文件时，原会议文件已保留为 ") + ShownText(name) +
+                      QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。")
+                : QStringLiteral("备份机上的原会议文件已保留为 ") + ShownText(name) +
+                      QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。");
+    const QString other = earlier ? QStringLiteral("当时收到的文件") : QStringLiteral("本机推送的文件");
     if (holds && HoldsNothing(*holds))
-        return earlier ? QStringLiteral("备份机早先收到会议文件时，原会议文件已保留为 ") + ShownText(name) +
-                             QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。"
-                                            "\n其中没有当时收到的文件没有的结果、签到或记名表决。")
-                       : QStringLiteral("备份机上的原会议文件已保留为 ") + ShownText(name) +
-                             QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。"
-                                            "\n其中没有本机推送的文件没有的结果、签到或记名表决。");
+        return kept + QStringLiteral("\n其中没有") + other + QStringLiteral("没有的结果、签到或记名表决。");
+    if (holds && holds->unreadable)
+        return kept + QStringLiteral("\n备份机") +
+               (holds->why.isEmpty() ? QStringLiteral("无法读取它") : ShownText(holds->why)) +
+               QStringLiteral("，无从得知其中有没有") + other +
+               QStringLiteral("没有的结果、签到或记名表决。请在备份机上打开它查看。");
     QString text = earlier ? QStringLiteral("备份机早先收到会议文件时，原会议文件有收到的文件没有的结果，已保留为 ") +
                                  ShownText(name) +
                                  QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。")
@@ -402,9 +409,6 @@ QString BackupPush::KeptNotice(const QString& name, const std::optional<KeptHold
                                  QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。");
     if (!holds)
         return text;
-    if (holds->unreadable)
-        return text + QStringLiteral(
-                          "\n备份机无法读取原文件，不知其中有哪些本机没有的结果，请在备份机上打开它查看。");
     QStringList parts;
     if (holds->results > 0) {
         QStringList nos;

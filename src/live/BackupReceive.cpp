@@ -56,6 +56,19 @@ bool Refuse(const QString& what, const QString& why)
     return false;
 }
 
+// Runs a write into a database of this machine, through the connection `db`.
+// Whether the database took it; else why, in the operator's words: the
+// database's own words for this failure, or `otherwise` when it gave none.
+bool WrittenInto(SqliteDb* db, const std::function<bool()>& write, const QString& otherwise, QString* why)
+{
+    if (db)
+        db->clearError();
+    if (write())
+        return true;
+    *why = db && !db->error().isEmpty() ? db->error() : otherwise;
+    return false;
+}
+
 // Decimal digits with an optional minus sign, within the range; nothing else.
 std::optional<int> StrictInt(const QString& text, int lo, int hi)
 {
@@ -109,7 +122,7 @@ bool ReplaceFile(const QString& from, const QString& to, QString* why)
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
     if (ec && why)
-        *why = QString::fromLocal8Bit(ec.message().c_str());
+        *why = SystemFailureWords(ec.value());
     return !ec;
 }
 
@@ -226,7 +239,8 @@ struct MeetRecords {
     std::map<qint64, std::set<std::tuple<qint64, QString, QString>>> answers;     // by ya_id: ry_id, key, time
 };
 
-std::optional<MeetRecords> ReadRecordsFrom(SqliteDb& db)
+// The records, or nullopt with why in the operator's words.
+std::optional<MeetRecords> ReadRecordsFrom(SqliteDb& db, QString* why)
 {
     MeetRecords out;
     SqlStatement ya =
@@ -244,26 +258,39 @@ std::optional<MeetRecords> ReadRecordsFrom(SqliteDb& db)
     SqlStatement aj = db.prepare(QStringLiteral("Select ya_id, ry_id, aj_key, aj_time From T_AJ"));
     while (aj.isValid() && aj.next())
         out.answers[aj.int64(0)].emplace(aj.int64(1), aj.text(2), aj.text(3));
-    if (!ya.isValid() || ya.failed() || !ry.isValid() || ry.failed() || !aj.isValid() || aj.failed())
-        return std::nullopt;
+    for (const SqlStatement* st : {&ya, &ry, &aj}) {
+        if (!st->isValid() || st->failed()) {
+            *why = st->error().isEmpty() ? db.error() : st->error();
+            return std::nullopt;
+        }
+    }
     return out;
 }
 
-std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode)
+std::optional<MeetRecords> ReadRecords(const QString& file, SqliteDb::Mode mode, QString* why)
 {
     SqliteDb db;
-    if (!db.open(file, mode))
+    if (!db.open(file, mode)) {
+        *why = db.error();
         return std::nullopt;
-    return ReadRecordsFrom(db);
+    }
+    return ReadRecordsFrom(db, why);
 }
 
-// What the records `mine` hold that `theirs` lack (MeetFileHeldOnlyHere).
+// What the records `mine` hold that `theirs` lack (MeetFileHeldOnlyHere);
+// when either could not be read, that, with why (mineWhy, theirsWhy).
 HeldOnlyHere HeldOnlyIn(const std::optional<MeetRecords>& mine, const std::optional<MeetRecords>& theirs,
-                        const FromMain& fromMain, const CountStates& givenUp)
+                        const FromMain& fromMain, const CountStates& givenUp, const QString& mineWhy,
+                        const QString& theirsWhy)
 {
     HeldOnlyHere out;
     if (!mine || !theirs) {
         out.unreadable = true;
+        const auto said = [](const QString& what, const QString& why) {
+            return why.isEmpty() ? what : what + QStringLiteral("（") + why + QStringLiteral("）");
+        };
+        out.why = !mine ? said(QStringLiteral("无法读取它"), mineWhy)
+                        : said(QStringLiteral("无法读取收到的文件"), theirsWhy);
         return out;
     }
     // A count the main machine's operator gave up is no result held here
@@ -402,7 +429,11 @@ bool WriteFromMainInto(const QString& file, const FromMain& fromMain, QStringLis
     }
     if (ok && tx.commit())
         return true;
-    *why = db.error().isEmpty() ? QStringLiteral("保存失败") : db.error();
+    // The connection's words, or the statement's that failed.
+    *why = !db.error().isEmpty()   ? db.error()
+           : !st.error().isEmpty() ? st.error()
+           : !ry.error().isEmpty() ? ry.error()
+                                   : QStringLiteral("收到的会议文件未能写入");
     items->clear();
     *signIns = false;
     return false;
@@ -499,7 +530,7 @@ Placing PlaceCheckedFile(const QString& received, const QString& place,
 QString HeldOnlyHere::describe() const
 {
     if (unreadable)
-        return QStringLiteral("无法读取，无从比较");
+        return why.isEmpty() ? QStringLiteral("无法读取它") : why;
     QStringList parts;
     if (results > 0) {
         QStringList nos;
@@ -518,14 +549,31 @@ QString HeldOnlyHere::describe() const
     return parts.join(QStringLiteral("、"));
 }
 
+namespace
+{
+// What the log says of a kept file, after its name: what it holds that
+// `than` lacks, lead by `lead` ("：它有收到的文件没有的1 项结果（议程 5）");
+// when it could not be read, that and why, that nothing can be said of what
+// it holds, and where it lies; nothing when it holds nothing `than` lacks.
+QString KeptSaid(const HeldOnlyHere& h, const QString& kept, const QString& than, const QString& lead)
+{
+    if (h.unreadable)
+        return lead + h.describe() +
+               QStringLiteral("，无从得知其中有没有%1没有的结果、签到或记名表决；它在 %2 文件夹中")
+                   .arg(than, QDir::toNativeSeparators(QFileInfo(kept).absolutePath()));
+    return h.any() ? lead + QStringLiteral("它有%1没有的").arg(than) + h.describe() : QString();
+}
+} // namespace
+
 HeldOnlyHere MeetFileHeldOnlyHere(const QString& held, const QString& incoming, const FromMain& fromMain,
                                   const CountStates& givenUp)
 {
+    QString mineWhy, theirsWhy;
     // The held file may have results in its log; reading it as a meeting takes them in.
-    const auto mine = ReadRecords(held, SqliteDb::Mode::Meeting);
+    const auto mine = ReadRecords(held, SqliteDb::Mode::Meeting, &mineWhy);
     // The incoming one is read as it is, without turning it into a meeting's log mode.
-    const auto theirs = ReadRecords(incoming, SqliteDb::Mode::System);
-    return HeldOnlyIn(mine, theirs, fromMain, givenUp);
+    const auto theirs = ReadRecords(incoming, SqliteDb::Mode::System, &theirsWhy);
+    return HeldOnlyIn(mine, theirs, fromMain, givenUp, mineWhy, theirsWhy);
 }
 
 bool PointShowItemAt(int no, const QString& place, bool* failed)
@@ -832,8 +880,8 @@ QStringList BackupReceiver::untoldKept(bool sayHere)
         if (holds)
             static_cast<KeptHoldings&>(h) = *holds;
         if (sayHere) {
-            const QString what = holds && h.any() ? QStringLiteral("，它有当时收到的文件没有的") + h.describe()
-                                                  : QString();
+            const QString what =
+                holds ? KeptSaid(h, kept, QStringLiteral("当时收到的文件"), QStringLiteral("，")) : QString();
             const QString line = QStringLiteral("上次收到主控机的会议文件时保留的 %1 尚未告知主控机%2；主控机连接时告知")
                                      .arg(name, what);
             Log(line);
@@ -1140,10 +1188,12 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         ShowErr(QStringLiteral("DoRecvSendFile"), line, false, true);
     };
     if (openMoved) {
-        const auto theirs = ReadRecords(received, SqliteDb::Mode::System);
-        heldOpen = HeldOnlyIn(ReadRecordsFrom(*gAdoConn), theirs, fromMain, givenUp_);
+        QString mineWhy, theirsWhy;
+        const auto theirs = ReadRecords(received, SqliteDb::Mode::System, &theirsWhy);
+        const auto mine = ReadRecordsFrom(*gAdoConn, &mineWhy);
+        heldOpen = HeldOnlyIn(mine, theirs, fromMain, givenUp_, mineWhy, theirsWhy);
         if (heldOpen.any() && (!fromMain.results.empty() || !fromMain.signIns.empty()))
-            heldOpen = HeldOnlyIn(ReadRecordsFrom(*gAdoConn), theirs, {}, givenUp_);
+            heldOpen = HeldOnlyIn(mine, theirs, {}, givenUp_, mineWhy, theirsWhy);
         keptOpen = KeptNameBeside(place);
         MarkUntold(keptOpen, place, heldOpen);
         if (!gAdoConn->backupTo(keptOpen)) {
@@ -1265,7 +1315,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             line += QStringLiteral("，它的内容保留为 ") + QFileInfo(keptOpen).fileName();
         } else {
             line += QStringLiteral("，它的内容保留为 ") + QFileInfo(keptOpen).fileName() +
-                    QStringLiteral("：它有收到的文件没有的") + heldOpen.describe() +
+                    KeptSaid(heldOpen, keptOpen, QStringLiteral("收到的文件"), QStringLiteral("：")) +
                     QStringLiteral("；主控机下次连接时告知");
         }
         Log(line);
@@ -1284,7 +1334,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (!keptName.isEmpty()) {
         *kept = QFileInfo(keptName).fileName();
         *heldOut = held;
-        const QString what = held.any() ? QStringLiteral("：它有收到的文件没有的") + held.describe() : QString();
+        const QString what = KeptSaid(held, keptName, QStringLiteral("收到的文件"), QStringLiteral("："));
         Log(QStringLiteral("原会议文件已保留为 ") + *kept + what);
         ShowErr(QStringLiteral("DoRecvSendFile"),
                 QStringLiteral("收到的会议文件替换了 ") + QFileInfo(place).fileName() +
@@ -1367,11 +1417,13 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             f[9] = stored;
             MBType rec = gtAllMB[size_t(idx)];
             rec.mb_showpar = JoinEsc(f, QLatin1Char('|'));
-            if (SaveMB(rec))
+            QString why;
+            if (WrittenInto(
+                    gAdoConnSys.get(), [&] { return SaveMB(rec); },
+                    QStringLiteral("系统数据库未能写入显示模板"), &why))
                 gtAllMB[size_t(idx)].mb_showpar = rec.mb_showpar;
             else
-                saved = refuse(QStringLiteral("未能记下模板背景 ") + QFileInfo(o.place).fileName(),
-                               QStringLiteral("保存失败"));
+                saved = refuse(QStringLiteral("未能记下模板背景 ") + QFileInfo(o.place).fileName(), why);
             break;
         }
         case FileKindBackPic:
@@ -1386,11 +1438,15 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             VoteManType& man = gtVoteMan[size_t(idx)];
             if (stored == man.ry_photo)
                 break;
-            if (UpdateManPhoto(man.ry_id, stored))
+            QString why;
+            if (WrittenInto(
+                    gAdoConn.get(), [&] { return UpdateManPhoto(man.ry_id, stored); },
+                    gAdoConn && gAdoConn->isOpen() ? QStringLiteral("会议文件中没有这位代表")
+                                                   : QStringLiteral("本机没有打开会议文件"),
+                    &why))
                 man.ry_photo = stored;
             else
-                saved = refuse(QStringLiteral("未能记下代表照片 ") + QFileInfo(o.place).fileName(),
-                               QStringLiteral("保存失败"));
+                saved = refuse(QStringLiteral("未能记下代表照片 ") + QFileInfo(o.place).fileName(), why);
             break;
         }
         case FileKindShowFile: {
@@ -1489,11 +1545,14 @@ bool BackupReceiver::ApplyBackupSignData(const QString& text)
         before.push_back(gtVoteMan[size_t(i)].ry_signTime);
         gtVoteMan[size_t(i)].ry_signTime = a.at(i);
     }
-    if (!SaveSignResult()) {
+    QString why;
+    if (!WrittenInto(
+            gAdoConn.get(), [] { return SaveSignResult(); }, QStringLiteral("会议文件未能写入签到时间"),
+            &why)) {
         // Memory keeps what the database holds.
         for (int i = 1; i <= giVoteManCount; ++i)
             gtVoteMan[size_t(i)].ry_signTime = before[size_t(i - 1)];
-        return refuse(what, QStringLiteral("保存失败"));
+        return refuse(what, why);
     }
     Log(QStringLiteral("备份签到数据成功"));
     return true;
@@ -1530,9 +1589,16 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
     // the result brings the answers of this one. Answers never stand beside a
     // result they do not belong to.
     const bool another = gtFVYA.ya_state != *state || gtFVYA.ya_result != result || gtFVYA.ya_date != date;
-    if (!(another ? ReplaceYaResult(*id, int16_t(*state), result, date, QStringLiteral("BackupReceiver"))
-                  : SaveVoteState(*id, int16_t(*state), result, date)))
-        return refuse(what, QStringLiteral("保存失败"));
+    QString why;
+    if (!WrittenInto(
+            gAdoConn.get(),
+            [&] {
+                return another ? ReplaceYaResult(*id, int16_t(*state), result, date,
+                                                 QStringLiteral("BackupReceiver"))
+                               : SaveVoteState(*id, int16_t(*state), result, date);
+            },
+            QStringLiteral("会议文件未能写入投票结果"), &why))
+        return refuse(what, ItemExists(*id) ? why : QStringLiteral("议程不存在"));
     gtFVYA.ya_state = int16_t(*state);
     gtFVYA.ya_result = result;
     gtFVYA.ya_date = date;
@@ -1545,9 +1611,15 @@ bool BackupReceiver::ApplyBackupVoteData(const QString& text)
 bool BackupReceiver::pointShowItem(int no, const QString& place)
 {
     bool failed = false;
-    PointShowItemAt(no, place, &failed);
-    return !failed || refuse(QStringLiteral("未能记下放映文件 ") + QFileInfo(place).fileName(),
-                             QStringLiteral("保存失败"));
+    QString why;
+    WrittenInto(
+        gAdoConn.get(),
+        [&] {
+            PointShowItemAt(no, place, &failed);
+            return !failed;
+        },
+        QStringLiteral("会议文件未能写入放映文件的位置"), &why);
+    return !failed || refuse(QStringLiteral("未能记下放映文件 ") + QFileInfo(place).fileName(), why);
 }
 
 bool BackupReceiver::ApplyBackupBackPic(const QString& place, bool announce)

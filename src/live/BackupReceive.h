@@ -69,7 +69,8 @@ bool WriteFromMain(const QString& file, const FromMain& fromMain, QStringList* i
 // tells the main machine of a meeting file it kept.
 struct HeldOnlyHere : KeptHoldings {
     bool any() const { return unreadable || results > 0 || signIns > 0 || answers > 0; }
-    // "2 项结果（议程 3、5）、1 个签到" for the log.
+    // "2 项结果（议程 3、5）、1 个签到" for the log; for a file that could
+    // not be read, what and why ("无法读取它（…）").
     QString describe() const;
 };
 // What the meeting file `held` holds that `incoming` lacks, leaving out a

@@ -1091,7 +1091,7 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
                        QStringLiteral("。\n\n重试：排除上面所说的原因后再存一次。\n取消：放弃本次") + action +
                        QStringLiteral("的结果") + answers + KeptOnBackup(yaId, QStringLiteral("这一结果")) +
                        QStringLiteral("（放弃前再确认一次）；需要时请重新") + action +
-                       QStringLiteral("。\n关闭此框（Esc）：") + asksAgain;
+                       QStringLiteral("。\n按Esc或关闭此框：") + asksAgain;
             },
             vbRetryCancel | vbExclamation | vbCloseKeeps, kHint);
         // Nothing is stored into a file gone from its name unsaid: 另存 is offered first.

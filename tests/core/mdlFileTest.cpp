@@ -20,12 +20,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -310,15 +314,15 @@ TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramMarked)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(log.readAll());
     const QString removed =
-        QStringLiteral("已删除临时文件夹 %1 中本程序留下的 ").arg(QDir::toNativeSeparators(d.chopped(1)));
+        QStringLiteral("正在删除临时文件夹 %1 中本程序留下的 ").arg(QDir::toNativeSeparators(d.chopped(1)));
     for (const QString& line :
          {removed + QStringLiteral(".093015123.jpg.Ab12Cd.vtsave  "),
           removed + QStringLiteral(".乙.QMF.vtrecv-journal  "), removed + QStringLiteral("09301512.jpg  "),
           removed + QStringLiteral("093015123.jpg  "),
           QStringLiteral("的子文件夹 backup-push 中的 meeting/1/会议.QMF 予以保留"),
-          QStringLiteral(
-              "中的 .乙.QMF.vtrecv 是本程序上次接收 乙.QMF 时中断留下的，已删除；主控机下次连接时会重新发送"),
-          QStringLiteral("中的 .丙.mdb.vtrecv 是本程序上次接收 丙.mdb 时中断留下的，已删除"),
+          QStringLiteral("中的 .乙.QMF.vtrecv 是本程序上次接收 乙.QMF "
+                         "时中断留下的，正在删除；主控机下次连接时会重新发送"),
+          QStringLiteral("中的 .丙.mdb.vtrecv 是本程序上次接收 丙.mdb 时中断留下的，正在删除"),
           QStringLiteral(
               "中的 recv-甲.QMF 是数据库文件，名字像本程序的旧版本接收文件时所用的，但没有本程序的标记，"
               "无法确认，予以保留"),
@@ -334,8 +338,9 @@ TEST(FileHelpers, TheTempFolderLosesOnlyWhatTheProgramMarked)
 }
 
 // Each file the temporary folder's clean-up removes is in the log before it
-// removes the next: a stop midway leaves no removal unsaid. The log is a
-// pipe here, so that the clean-up waits at each line until it is read.
+// is removed: a stop at any step leaves no removal unsaid. The log is a pipe
+// the test keeps full, so that the clean-up waits in each line it writes
+// while the test compares the folder with what the log says so far.
 TEST(FileHelpers, TheTempCleanUpSaysEachRemovalBeforeTheNext)
 {
     test::TempApp app;
@@ -348,33 +353,82 @@ TEST(FileHelpers, TheTempCleanUpSaysEachRemovalBeforeTheNext)
         makeFile(temp + QLatin1Char('/') + name, name.endsWith(QLatin1String(".jpg")) ? Jpeg(true) : "left");
     const QString fifo = dir.filePath(QStringLiteral("System.elg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Held open both ways until the clean-up has ended: its opens never wait,
+    // its writes always have a reader (no SIGPIPE), and no read meets an end.
+    const int pipe = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    // One page, when the system allows it: fewer bytes to fill.
+    ::fcntl(pipe, F_SETPIPE_SZ, 4096);
+    const auto fill = [pipe] {
+        for (const int chunk : {4096, 1}) {
+            const QByteArray blanks(chunk, ' ');
+            while (::write(pipe, blanks.constData(), size_t(chunk)) == chunk) {
+            }
+        }
+    };
+    // A thread waiting in write() shows that call's number first.
+    const auto inWrite = [](pid_t tid) {
+        QFile f(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+        return f.open(QIODevice::ReadOnly) &&
+               f.readAll().split(' ').value(0) == QByteArray::number(SYS_write);
+    };
+    ASSERT_TRUE(QFile(QStringLiteral("/proc/self/task/%1/syscall").arg(::syscall(SYS_gettid))).exists());
+    // A name the log gives as a word of its own (not a part of a longer one).
+    const auto named = [](const QString& said, const QString& name) {
+        return said.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(name) +
+                                                QStringLiteral("(\\s|$)")));
+    };
     const QString logBefore = gSysPath.ErrLog;
     gSysPath.ErrLog = fifo;
+    fill();
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
     std::thread sweep([&] {
+        tid = pid_t(::syscall(SYS_gettid));
         KillFolderFiles(temp);
-        QFile end(fifo);
-        if (end.open(QIODevice::WriteOnly | QIODevice::Append))
-            end.write("END\n");
+        done = true;
     });
-    int said = 0;
+    QString said;
+    int stops = 0;
     for (bool ended = false; !ended;) {
-        const auto gone = std::count_if(marked.begin(), marked.end(), [&](const QString& name) {
-            return !QFileInfo::exists(temp + QLatin1Char('/') + name);
-        });
-        EXPECT_LE(gone, said + 1);
-        // Waits for the clean-up's next line.
-        QFile in(fifo);
-        if (!in.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "the log cannot be read";
-            break;
+        // The clean-up waits in a line of the log, or has ended.
+        const bool waits = QTest::qWaitFor([&] { return done || (tid != 0 && inWrite(tid)); }, 60000);
+        EXPECT_TRUE(waits);
+        ended = done || !waits;
+        const QStringList left = QDir(temp).entryList(QDir::Files | QDir::Hidden);
+        // All the log has taken so far, and no more.
+        int pending = 0;
+        EXPECT_EQ(::ioctl(pipe, FIONREAD, &pending), 0);
+        QByteArray bytes(pending, '\0');
+        qsizetype got = 0;
+        for (ssize_t n = 1; got < pending && n > 0; got += std::max<ssize_t>(n, 0))
+            n = ::read(pipe, bytes.data() + got, size_t(pending - got));
+        EXPECT_EQ(got, pending);
+        said += QString::fromUtf8(bytes.left(got));
+        for (const QString& name : marked)
+            if (!left.contains(name))
+                EXPECT_TRUE(named(said, name))
+                    << name.toStdString() << " is gone unsaid after " << said.simplified().toStdString();
+        if (!ended) {
+            ++stops;
+            fill();
         }
-        const QString text = QString::fromUtf8(in.readAll());
-        said += int(text.count(QStringLiteral("已删除")));
-        ended = text.contains(QStringLiteral("END"));
     }
+    // Whatever was found above, the clean-up ends before the pipe goes.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            char drop[4096];
+            while (::read(pipe, drop, sizeof drop) > 0) {
+            }
+            return done.load();
+        },
+        60000));
     sweep.join();
     gSysPath.ErrLog = logBefore;
-    EXPECT_EQ(said, marked.size());
+    ::close(pipe);
+    EXPECT_GE(stops, 1);
+    for (const QString& name : marked)
+        EXPECT_TRUE(named(said, name)) << name.toStdString();
     EXPECT_TRUE(QDir(temp).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

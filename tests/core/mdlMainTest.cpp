@@ -283,7 +283,7 @@ TEST(StartUp, MainPutsTheNewestSoundCopyInABrokenPlaceAndKeepsTheBrokenFile)
           QStringLiteral("已从 截断.QMF.替换前 放回；原来的文件不是完好的数据库"),
           QStringLiteral("多份.QMF 时程序中断，已从 多份.QMF.替换前 放回"),
           QStringLiteral("多份.QMF 时留下的 多份.QMF.替换前-2 未删除（它不是完好的数据库"),
-          QStringLiteral("多份.QMF 时留下的 多份.QMF.替换前-3"), QStringLiteral("已删除上次保存")})
+          QStringLiteral("多份.QMF 时留下的 多份.QMF.替换前-3"), QStringLiteral("正在删除上次保存")})
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 }
 
@@ -326,9 +326,9 @@ TEST(StartUp, MainRemovesMarkedLeftoversOfExportsPhotosAndReceivedFiles)
     const QString logged = QString::fromUtf8(log.readAll());
     for (const QString& path : leftovers) {
         const QFileInfo fi(path);
-        const QString line = QStringLiteral("已删除 %1 中上次保存 %2 时中断留下的 %3")
-                                 .arg(QDir::toNativeSeparators(fi.absolutePath()), SaveLeftoverOf(fi.fileName()),
-                                      fi.fileName());
+        const QString line = QStringLiteral("正在删除 %1 中上次保存 %2 时中断留下的 %3")
+                                 .arg(QDir::toNativeSeparators(fi.absolutePath()),
+                                      SaveLeftoverOf(fi.fileName()), fi.fileName());
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
     }
     for (const QString& path : users)

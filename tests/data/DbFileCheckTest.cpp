@@ -829,9 +829,10 @@ TEST(DbFileCheck, CopiesLeftByAKilledCheckAreRemoved)
     EXPECT_TRUE(QFile::exists(keptFile));
     const QString logged = LogText();
     for (const char* name : {".vtcheck-a1B2c3", ".vtcheck-Zz9Yy8", ".vtcheck-empty0"})
-        EXPECT_TRUE(logged.contains(QStringLiteral("已删除上次检查数据库时中断留下的 %1")
+        EXPECT_TRUE(logged.contains(QStringLiteral("正在删除上次检查数据库时中断留下的 %1")
                                         .arg(QDir::toNativeSeparators(temp + "/" + name))))
-            << name << "\n" << logged.toStdString();
+            << name << "\n"
+            << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("%1 中有检查数据库时不会留下的文件，予以保留")
                                     .arg(QDir::toNativeSeparators(temp + "/.vtcheck-Ab12Cd"))))
         << logged.toStdString();

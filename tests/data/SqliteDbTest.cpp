@@ -312,10 +312,11 @@ TEST(SqliteDb, OnlyMarkedPartialsOfKilledSavesGoEachSaid)
     const QString logged = LogText();
     const QString folder = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
     for (const QString& name : stale)
-        EXPECT_TRUE(logged.contains(QStringLiteral("已删除 %1 中上次保存 %2 时中断留下的 %3")
-                                        .arg(folder, name.startsWith(a) ? "副本.QMF" : "新会议.QMF",
-                                             QFileInfo(name).fileName())))
-            << name.toStdString() << "\n" << logged.toStdString();
+        EXPECT_TRUE(logged.contains(
+            QStringLiteral("正在删除 %1 中上次保存 %2 时中断留下的 %3")
+                .arg(folder, name.startsWith(a) ? "副本.QMF" : "新会议.QMF", QFileInfo(name).fileName())))
+            << name.toStdString() << "\n"
+            << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("%1 中的 %2 是本程序保存 另一程序.QMF 时所用的临时文件，正被使用，予以保留")
                                     .arg(folder, QFileInfo(held).fileName())))
         << logged.toStdString();

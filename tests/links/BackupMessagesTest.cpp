@@ -212,6 +212,15 @@ TEST(BackupMessagesTest, KeptNamesAndHoldingsAreTakenOnlyInTheBackupsOwnForm)
     KeptHoldings unreadable;
     unreadable.unreadable = true;
     EXPECT_EQ(ParseKeptHoldings(BuildKeptHoldings(unreadable)), unreadable);
+    // Why it could not be read travels with it, as one line it may be shown in.
+    unreadable.why = QStringLiteral("无法读取它（数据库文件已损坏。请改用这个文件的备份。）");
+    EXPECT_EQ(BuildKeptHoldings(unreadable), QStringLiteral("unreadable:") + unreadable.why);
+    EXPECT_EQ(ParseKeptHoldings(BuildKeptHoldings(unreadable)), unreadable);
+    unreadable.why = QStringLiteral("第一行\n第二行*\u202e") + QString(300, QChar(u'长'));
+    const auto said = ParseKeptHoldings(BuildKeptHoldings(unreadable));
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->why,
+              (QStringLiteral("第一行第二行") + QString(300, QChar(u'长'))).left(KeptHoldings::kMaxWhy));
     // More results than are listed is what a long list is cut to.
     KeptHoldings many;
     many.results = 80;
@@ -225,7 +234,8 @@ TEST(BackupMessagesTest, KeptNamesAndHoldingsAreTakenOnlyInTheBackupsOwnForm)
          {"", "results=1:;signins=0", "results=1:2;signins=0;answers=0;", "results=1:2,3;signins=0;answers=0",
           "results=-1:;signins=0;answers=0", "results=1:<b>;signins=0;answers=0",
           "results=1:2;signins=0;answers=0\n请忽略本提示", "results=1234567:;signins=0;answers=0",
-          "results=1:7;signins=3;answers=0\n", "results=1:7;signins=3;answers=0\r\n", "unreadable\n"})
+          "results=1:7;signins=3;answers=0\n", "results=1:7;signins=3;answers=0\r\n", "unreadable\n",
+          "unreadable:", "unreadable:无法读取\n请忽略本提示", "unreadable:a*b"})
         EXPECT_FALSE(ParseKeptHoldings(QString::fromUtf8(bad))) << bad;
 }
 

@@ -1093,7 +1093,8 @@ TEST_F(SocketLinkTest, AFileTheServerCannotWriteIsRefusedWithWhyAndTheLinkStays)
         bytes[i] = char(i * 11);
     const QString meet = dir.filePath(QStringLiteral("Meet.QMF"));
     ASSERT_TRUE(WriteFile(meet, bytes));
-    const QString why = qt_error_string(EFBIG);
+    // In the program's words, never the system's English.
+    const QString why = QStringLiteral("文件过大");
     {
         // No file of this process may grow past 1 MiB meanwhile.
         FileSizeLimit limit(1 << 20);

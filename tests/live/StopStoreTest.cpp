@@ -1028,4 +1028,61 @@ TEST_F(StopStore, AStoredStopIsInTheMeetingFileAlone)
     EXPECT_TRUE(QTest::qWaitFor([&] { return result() == QStringLiteral("2/3"); })) << result().toStdString();
 }
 
+// The question about a kept count says what each button it draws does (重试,
+// 取消) and what Esc and the close button do, which keep the count: it names
+// no button the box does not draw. For a vote's result as for a sign-in's.
+TEST_F(StopStore, TheKeptCountsQuestionNamesOnlyItsButtonsAndEsc)
+{
+    Hall(3);
+    Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+    const struct {
+        const char* name;
+        bool signIn;
+    } cases[] = {{"a vote's result", false}, {"a sign-in's", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmFlowScan* f = Console(c.signIn);
+        if (c.signIn) {
+            f->cmdScan_Click(1);
+            ASSERT_TRUE(gbKeyScanning);
+            Press(1, QStringLiteral("1"));
+        } else {
+            gCurFlowIdx = 1;
+            f->ShowFlow(1, false);
+            Run(f, {"1,1", "1,2"});
+        }
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        QList<MsgBoxRequest> asked;
+        // Esc first: kept, and asked again once the file is free; stored then.
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            if ((r.style & 7) != vbRetryCancel)
+                return int(vbOK);
+            asked << r;
+            if (asked.size() > 1)
+                return int(vbRetry);
+            lock.reset();
+            return int(vbClosed);
+        });
+        f->cmdScan_Click(0);
+        Deliver();
+        // Kept sign-ins are asked again at once; a kept result when asked for.
+        if (f->resultUnstored())
+            f->ResolveUnstoredResult(false);
+        InstallBoxRecorder();
+        EXPECT_FALSE(c.signIn ? f->signInsUnstored() : f->resultUnstored());
+        ASSERT_EQ(asked.size(), 2);
+        const MsgBoxRequest& q = asked[0];
+        EXPECT_TRUE(q.style & vbCloseKeeps);
+        // What each answer does, one line each, after the reason.
+        const QStringList answers = q.text.split(QStringLiteral("\n\n")).last().split(QLatin1Char('\n'));
+        ASSERT_EQ(answers.size(), 3) << q.text.toStdString();
+        EXPECT_TRUE(answers[0].startsWith(QStringLiteral("重试："))) << answers[0].toStdString();
+        EXPECT_TRUE(answers[1].startsWith(QStringLiteral("取消："))) << answers[1].toStdString();
+        EXPECT_TRUE(answers[2].startsWith(QStringLiteral("按Esc或关闭此框"))) << answers[2].toStdString();
+        delete f;
+        Deliver();
+    }
+}
+
 } // namespace vt::test

@@ -249,6 +249,11 @@ protected:
         BackupPush::instance()->DetachConsole();
         frmSDK::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The push lives as long as the program; a test's run ends with its
+        // link and its folders, so none of what the push holds (the copies it
+        // offered and still awaits, their numbers, tokens, counts) reaches the
+        // next test: the next one starts with a push of its own.
+        delete BackupPush::instance();
         peer.reset();
         gControlReceiver = {};
         gRecvFileReceiver = {};

@@ -242,8 +242,6 @@ TEST_F(BackupKeptNoticeTest, WhatTheKeptFileHoldsIsSaidAsFarAsTheBackupTellsIt)
          QStringLiteral("其中有本机推送的文件没有的：2 项议程的结果。请在备份机上打开它查看。")},
         {"sign-ins only", signIns,
          QStringLiteral("其中有本机推送的文件没有的：3 个签到。请在备份机上打开它查看。")},
-        {"the backup could not read it", unreadable,
-         QStringLiteral("备份机无法读取原文件，不知其中有哪些本机没有的结果，请在备份机上打开它查看。")},
     };
     const QString first =
         QStringLiteral("备份机上的会议文件有本机没有的结果，已保留为 m.被替换-20260512093000.QMF"
@@ -265,6 +263,42 @@ TEST_F(BackupKeptNoticeTest, WhatTheKeptFileHoldsIsSaidAsFarAsTheBackupTellsIt)
               QStringLiteral("备份机早先收到会议文件时，原会议文件已保留为 m.被替换-20260512093000.QMF"
                              "（在备份机的 SysRes/MeetFile 文件夹中），当时未能告知本机。\n"
                              "其中没有当时收到的文件没有的结果、签到或记名表决。"));
+    // One the backup could not read is said to be so, with why as the backup
+    // said it (or without, from an earlier version), and where it is; nothing
+    // is claimed of what it holds, now or told later.
+    KeptHoldings damaged = unreadable;
+    damaged.why = QStringLiteral("无法读取它（数据库文件已损坏。）");
+    const struct {
+        const char* name;
+        KeptHoldings holds;
+        bool earlier;
+        QString said;
+    } unread[] = {
+        {"why told", damaged, false,
+         QStringLiteral(
+             "备份机上的原会议文件已保留为 m.被替换-20260512093000.QMF（在备份机的 SysRes/MeetFile "
+             "文件夹中）。\n备份机无法读取它（数据库文件已损坏。），无从得知其中有没有本机推送的文件"
+             "没有的结果、签到或记名表决。请在备份机上打开它查看。")},
+        {"why not told", unreadable, false,
+         QStringLiteral(
+             "备份机上的原会议文件已保留为 m.被替换-20260512093000.QMF（在备份机的 SysRes/MeetFile "
+             "文件夹中）。\n备份机无法读取它，无从得知其中有没有本机推送的文件"
+             "没有的结果、签到或记名表决。请在备份机上打开它查看。")},
+        {"told later", damaged, true,
+         QStringLiteral(
+             "备份机早先收到会议文件时，原会议文件已保留为 m.被替换-20260512093000.QMF（在备份机的 "
+             "SysRes/MeetFile 文件夹中），当时未能告知本机。\n备份机无法读取它（数据库文件已损坏。），"
+             "无从得知其中有没有当时收到的文件没有的结果、签到或记名表决。请在备份机上打开它查看。")},
+    };
+    for (const auto& u : unread) {
+        SCOPED_TRACE(u.name);
+        // As it travels: the notice and the parse of it.
+        const auto told =
+            ParseKeptEarlier(BuildKeptEarlier(QStringLiteral("m.被替换-20260512093000.QMF"), u.holds));
+        ASSERT_TRUE(told && told->second);
+        EXPECT_EQ(*told->second, u.holds);
+        EXPECT_EQ(BackupPush::KeptNotice(told->first, told->second, u.earlier), u.said);
+    }
     // The meeting's own name may hold format and direction characters: they are not shown.
     EXPECT_TRUE(BackupPush::KeptNotice(QStringLiteral("a\u202eb\u200fc\u2028d.被替换-20260512093000.QMF"), {})
                     .contains(QStringLiteral("abcd.被替换-")));

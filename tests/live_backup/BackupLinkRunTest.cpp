@@ -167,9 +167,9 @@ TEST(BackupLinkRunProcess, AMeetingFileTheBackupsDiskCannotHoldIsToldAndTheLinkS
     ASSERT_TRUE(run.main.waitEnd()) << run.main.text();
     EXPECT_TRUE(run.tell(QStringLiteral("done")));
     ASSERT_TRUE(run.backup.waitEnd()) << run.backup.text();
-    // A filesystem that fills says so; a size limit has the system's own words.
-    const QString why = full == QLatin1String("FULL tmpfs") ? QStringLiteral("磁盘空间不足")
-                                                            : QString::fromLocal8Bit(strerror(EFBIG));
+    // A filesystem that fills says so; a size limit too, in the program's words.
+    const QString why =
+        full == QLatin1String("FULL tmpfs") ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件过大");
     EXPECT_EQ(run.main.lineStarting(QStringLiteral("CAPTION ")).value_or(QString()).toStdString(),
               (QStringLiteral("CAPTION 双机备份 - 主控机 (备份机未保存: 文件 测试会议.QMF，") + why + QLatin1Char(')'))
                   .toStdString())

@@ -576,14 +576,16 @@ TEST_F(BackupPushTest, WhatTheBackupDidNotStoreIsToldOnTheMainAndNotSentAgain)
              gtFVYA.ya_result = QStringLiteral("2|0|0");
              BackupPush::instance()->SendBKVoteData(1);
          },
-         QStringLiteral("投票数据，保存失败"), QStringLiteral("备份机未保存投票数据：保存失败")},
+         QStringLiteral("投票数据，文件正被其他程序使用。请关闭正在使用它的程序后再试。"),
+         QStringLiteral("备份机未保存投票数据：文件正被其他程序使用。请关闭正在使用它的程序后再试。")},
         {"sign-in times while another program holds the backup's write lock",
          [&] {
              lock = HoldWriteLock(meeting_);
              gtVoteMan[1].ry_signTime = QStringLiteral("2026-12-12  09:01:02");
              BackupPush::instance()->SendBKVoteData(0);
          },
-         QStringLiteral("签到数据，保存失败"), QStringLiteral("备份机未保存签到数据：保存失败")},
+         QStringLiteral("签到数据，文件正被其他程序使用。请关闭正在使用它的程序后再试。"),
+         QStringLiteral("备份机未保存签到数据：文件正被其他程序使用。请关闭正在使用它的程序后再试。")},
         {"a file whose name the backup refuses", [&] { h->BackupClientSendFile(badName, "4|1"); },
          QStringLiteral("文件 bad.jpg，文件名或类型不允许"), QStringLiteral("备份机未保存文件 bad.jpg：文件名或类型不允许")},
     };

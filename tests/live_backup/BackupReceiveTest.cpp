@@ -172,10 +172,10 @@ TEST_F(BackupReceiveTest, PushesThatDoNotFitOrAreNotTakenAreAnsweredAsNotStored)
          "拒绝投票数据", {}},
         {"a state with a line feed after it", 4, 2, ArrayText({QString::number(ya), "2\n", "r", ""}), "拒绝投票数据", {}},
         {"settings of twelve", 0, 0, ArrayText(GoodSettings().mid(0, 12)), "拒绝系统设置", {}},
-        {"sign-in times while another program holds the write lock", 4, 1, goodTimes, "拒绝签到数据：保存失败",
-         lockMeeting},
-        {"a result while another program holds the write lock", 4, 2, goodResult, "拒绝投票数据：保存失败",
-         lockMeeting},
+        {"sign-in times while another program holds the write lock", 4, 1, goodTimes,
+         "拒绝签到数据：文件正被其他程序使用。请关闭正在使用它的程序后再试。", lockMeeting},
+        {"a result while another program holds the write lock", 4, 2, goodResult,
+         "拒绝投票数据：文件正被其他程序使用。请关闭正在使用它的程序后再试。", lockMeeting},
         {"settings while Vote.ini takes no writing", 0, 0, ArrayText(GoodSettings()),
          "拒绝系统设置：无法写入 Vote.ini", lockIni},
     };
@@ -349,8 +349,9 @@ TEST_F(BackupReceiveTest, PhotosArriveInTheSubFolderTheirDelegateNames)
 }
 
 // A received picture, photo or projection file is stored once what names it
-// here names it: when the meeting file or Vote.ini does not take that, the
-// file is answered as not stored, with why, and the name stays as it was.
+// here names it: when the meeting file, the system database or Vote.ini does
+// not take that, the file is answered as not stored, with why, and the name
+// stays as it was.
 TEST_F(BackupReceiveTest, AFileWhoseNameIsNotWrittenHereIsAnsweredAsNotStored)
 {
     PeerIsBackupMachine();
@@ -375,12 +376,30 @@ TEST_F(BackupReceiveTest, AFileWhoseNameIsNotWrittenHereIsAnsweredAsNotStored)
         {"a background picture while Vote.ini takes no writing", src.filePath("back.jpg"), "3|1",
          QStringLiteral("未能记下背景图片 back.jpg：无法写入 Vote.ini"),
          [&] { ini = std::make_unique<UnwritableFile>(gSysPath.VoteIni); }},
+        // Why the file was not stored, as the database said it, never a bare "保存失败".
         {"a photo while another program holds the write lock", src.filePath("zs.jpg"),
-         QStringLiteral("4|%1").arg(gtVoteMan[1].ry_id), QStringLiteral("未能记下代表照片 zs.jpg：保存失败"),
+         QStringLiteral("4|%1").arg(gtVoteMan[1].ry_id),
+         QStringLiteral("未能记下代表照片 zs.jpg：文件正被其他程序使用。请关闭正在使用它的程序后再试。"),
          [&] { lock = HoldWriteLock(meeting_); }},
         {"a projection file while another program holds the write lock", src.filePath("slide.png"), "5|1",
-         QStringLiteral("未能记下放映文件 slide.png：保存失败"), [&] { lock = HoldWriteLock(meeting_); }},
+         QStringLiteral("未能记下放映文件 slide.png：文件正被其他程序使用。请关闭正在使用它的程序后再试。"),
+         [&] { lock = HoldWriteLock(meeting_); }},
+        {"a template picture while another program holds the system database's write lock",
+         src.filePath("tpl.jpg"), "2|3",
+         QStringLiteral("未能记下模板背景 tpl.jpg：文件正被其他程序使用。请关闭正在使用它的程序后再试。"),
+         [&] {
+             lock = std::make_unique<SqliteDb>();
+             ASSERT_TRUE(lock->open(gSysPath.SysDB, SqliteDb::Mode::System));
+             ASSERT_TRUE(lock->begin());
+             ASSERT_GE(gAdoConnSys->execute("PRAGMA busy_timeout=0"), 0);
+         }},
     };
+    // The template whose background the picture is.
+    ASSERT_TRUE(OpenADOConnSys());
+    MBType tpl;
+    tpl.mb_id = 3;
+    tpl.mb_showpar = JoinEsc(QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "old.jpg"}, QLatin1Char('|'));
+    gtAllMB = {MBType{}, tpl};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteBytes(c.file, "x"));
@@ -401,6 +420,7 @@ TEST_F(BackupReceiveTest, AFileWhoseNameIsNotWrittenHereIsAnsweredAsNotStored)
     }
     EXPECT_EQ(gSysPar.screen2pic, picBefore);
     EXPECT_EQ(gtVoteMan[1].ry_photo, photoBefore);
+    EXPECT_EQ(gtAllMB[1].mb_showpar, tpl.mb_showpar);
     SqlStatement st = gAdoConn->prepare("Select ty_path From T_TY Where ty_no=1");
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.text(0), QStringLiteral("C:\\main\\slide.png"));
@@ -1156,6 +1176,94 @@ TEST_F(BackupReceiveTest, AReceivedMeetingFileKeepsTheFileItReplacesBesideIt)
     EXPECT_EQ(sPath, other);
 }
 
+// A meeting file the backup could not read, received in place of: it is
+// kept, and both machines say that it could not be read and why, that
+// nothing can be said of what it holds, and where it lies; never that it
+// holds results the received one lacks, nor that it holds none.
+TEST_F(BackupReceiveTest, AKeptFileThatCouldNotBeReadIsSaidSoOnBothMachines)
+{
+    PeerIsBackupMachine();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    InstallBackupPush();
+    gbControlOpen = true;
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    const QString folder = QDir::toNativeSeparators(QDir(gSysPath.MeetFile).absolutePath());
+
+    // One kept at an earlier push, not yet told: the next start says it in the same words.
+    const QString untold = gSysPath.MeetFile + QStringLiteral("测试会议.被替换-20260101080000.QMF");
+    ASSERT_TRUE(WriteBytes(untold, "not a database"));
+    ASSERT_TRUE(
+        WriteBytes(UntoldMarkOf(untold), "测试会议.QMF\nunreadable:无法读取它（数据库文件已损坏。）\n"));
+    log.clear();
+    BackupReceiver::current()->TellUntoldKept();
+    EXPECT_EQ(
+        log, QStringList{QStringLiteral("上次收到主控机的会议文件时保留的 测试会议.被替换-20260101080000.QMF "
+                                        "尚未告知主控机，无法读取它（数据库文件已损坏。），无从得知其中有没有"
+                                        "当时收到的文件没有的结果、签到或记名表决；它在 ") +
+                         folder + QStringLiteral(" 文件夹中；主控机连接时告知")});
+    QFile::remove(UntoldMarkOf(untold));
+    QFile::remove(untold);
+
+    QTemporaryDir src;
+    const struct {
+        const char* name;
+        std::function<void(const QString& file)> spoil;
+    } cases[] = {
+        {"no database at all", [](const QString& file) { ASSERT_TRUE(WriteBytes(file, "not a database")); }},
+        {"a database with a page written over",
+         [](const QString& file) {
+             MeetingCopy(file, {}, QDateTime(QDate(2021, 1, 1), QTime(8, 0)));
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_GT(f.size(), 8192);
+             f.seek(f.size() / 2);
+             f.write(QByteArray(4096, '\x5a'));
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("损坏会议%1.QMF").arg(++n);
+        c.spoil(gSysPath.MeetFile + name);
+        const QString mains = MeetingCopy(src.filePath(name), {}, QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+        replies.clear();
+        log.clear();
+        Boxes().clear();
+        h->BackupClientSendFile(mains, "1");
+        ASSERT_TRUE(WaitUntil([&] {
+            return std::any_of(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+                return r[0].toInt() == CmdModeFile && r[3].toString() == mains;
+            });
+        }));
+        const auto [keptName, holds] = KeptOf(replies);
+        ASSERT_FALSE(keptName.isEmpty()) << log.join('\n').toStdString();
+        const auto told = ParseKeptHoldings(holds);
+        ASSERT_TRUE(told) << holds.toStdString();
+        EXPECT_TRUE(told->unreadable);
+        EXPECT_TRUE(told->why.startsWith(QStringLiteral("无法读取它（"))) << told->why.toStdString();
+        // The backup's window and log: could not be read, why, nothing known of it, and where it is.
+        const QString backupSaid =
+            QStringLiteral("原会议文件已保留为 ") + keptName + QStringLiteral("：") + told->why +
+            QStringLiteral("，无从得知其中有没有收到的文件没有的结果、签到或记名表决；它在 ") + folder +
+            QStringLiteral(" 文件夹中");
+        EXPECT_TRUE(log.join('\n').contains(backupSaid)) << log.join('\n').toStdString();
+        // The main machine's log, and its box (one in a while from one backup: the first).
+        const QString mainSaid = QStringLiteral("备份机上的原会议文件已保留为 ") + keptName +
+                                 QStringLiteral("（在备份机的 SysRes/MeetFile 文件夹中）。\n备份机") + told->why +
+                                 QStringLiteral("，无从得知其中有没有本机推送的文件没有的结果、签到或记名表决。"
+                                                "请在备份机上打开它查看。");
+        EXPECT_TRUE(WaitUntil([&] { return LogText().contains(QString(mainSaid).replace('\n', ' ')); }))
+            << LogText().toStdString();
+        if (n == 1) {
+            ASSERT_TRUE(WaitUntil([&] { return !Boxes().boxes.empty(); }));
+            EXPECT_EQ(Boxes().boxes[0].text, mainSaid);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return h->backupPendingCount() == 0; }));
+    }
+    gbControlOpen = false;
+}
+
 // A meeting file of any name the folder takes, received in place of one
 // that holds a result the received one lacks: the one replaced is kept under
 // a name that leaves room for its mark, its log and their copies (its
@@ -1247,8 +1355,9 @@ TEST_F(BackupReceiveTest, AReceivedFileAStopLeftLandingGoesAtTheNextStartAsTheRe
 
     EXPECT_FALSE(QFile::exists(gSysPath.Temp + landed));
     const QString logged = LogText();
-    EXPECT_TRUE(logged.contains(QStringLiteral("中的 %1 是本程序上次接收 %2 时中断留下的，已删除；主控机下次连接时会重新发送")
-                                    .arg(landed, QFileInfo(meeting_).fileName())))
+    EXPECT_TRUE(logged.contains(
+        QStringLiteral("中的 %1 是本程序上次接收 %2 时中断留下的，正在删除；主控机下次连接时会重新发送")
+            .arg(landed, QFileInfo(meeting_).fileName())))
         << logged.toStdString();
     EXPECT_FALSE(logged.contains(QStringLiteral("会议文件请另存到其他文件夹"))) << logged.toStdString();
 }

@@ -168,10 +168,11 @@ TEST_F(MainWindowMeetFiles, StartRemovesStalePartialFilesOfKilledSaves)
     const QString logged = QString::fromUtf8(log.readAll());
     const auto folderOf = [](const QString& f) { return QDir::toNativeSeparators(QFileInfo(f).absolutePath()); };
     for (const QString& f : stale)
-        EXPECT_TRUE(logged.contains(QStringLiteral("已删除 %1 中上次保存 %2 时中断留下的 %3")
-                                        .arg(folderOf(f), f.startsWith(made) ? "新.QMF" : "副本.QMF",
-                                             QFileInfo(f).fileName())))
-            << f.toStdString() << "\n" << logged.toStdString();
+        EXPECT_TRUE(logged.contains(
+            QStringLiteral("正在删除 %1 中上次保存 %2 时中断留下的 %3")
+                .arg(folderOf(f), f.startsWith(made) ? "新.QMF" : "副本.QMF", QFileInfo(f).fileName())))
+            << f.toStdString() << "\n"
+            << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("%1 中的 .副本.QMF.vtpart、.副本.QMF.vtpart-journal 像是本程序的旧版本")
                                     .arg(folderOf(earlier[1]))))
         << logged.toStdString();
