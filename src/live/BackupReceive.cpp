@@ -1146,7 +1146,8 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             heldOpen = HeldOnlyIn(ReadRecordsFrom(*gAdoConn), theirs, {}, givenUp_);
         keptOpen = KeptNameBeside(place);
         MarkUntold(keptOpen, place, heldOpen);
-        if (!gAdoConn->backupTo(keptOpen)) {
+        // Under its new name only: a file that came to it meanwhile stays as it is.
+        if (!gAdoConn->backupTo(keptOpen, SqliteDb::Into::New)) {
             const QString error = gAdoConn->error();
             QFile::remove(UntoldMarkOf(keptOpen));
             return refuse(QStringLiteral("无法替换会议文件"),
