@@ -1081,7 +1081,7 @@ TEST_F(MeetFileTest, ACopyTheDiskRefusesIsSaidOnceAndTriedAgainAtEveryLook)
 // A rescue copy goes into the meeting's own folder only while that folder is
 // on the disk the meeting's file was on: one left as a bare mount point (the
 // disk pulled or unmounted) is passed, and the meeting-file folder, else the
-// program folder, takes the copy.
+// program folder, takes the copy; the look's copy and the end's alike.
 TEST_F(MeetFileTest, ACopyNeverGoesUnderAFolderNoLongerOnTheDiskTheFileWasOn)
 {
     enum Where { Own, MeetingFiles, Program };
@@ -1098,43 +1098,55 @@ TEST_F(MeetFileTest, ACopyNeverGoesUnderAFolderNoLongerOnTheDiskTheFileWasOn)
     };
     const auto unset = qScopeGuard([] { gFolderDevice = {}; });
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        const QString hall = gSysPath.AppPath + QStringLiteral("会场/");
-        QString file = old_;
-        if (c.ownFolder) {
-            QDir().mkpath(hall);
-            file = hall + QStringLiteral("旧会议.QMF");
-            ASSERT_TRUE(gAdoConn->backupTo(file));
-            ASSERT_TRUE(OpenMeetFile(file, false, moOpen));
-        }
-        const QString gone = FilePlace(QFileInfo(file).absolutePath());
-        const quint64 device = IdentityOf(file).device;
-        gFolderDevice = [gone, device, &c](const QString& folder) -> std::optional<quint64> {
-            const FileIdentity id = IdentityOf(folder);
-            if (!id.present)
-                return std::nullopt;
-            return c.diskGone && FilePlace(folder) == gone ? device + 1 : id.device;
-        };
-        ASSERT_TRUE(QFile::remove(file));
-        Boxes().clear();
+        for (const bool atTheEnd : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (atTheEnd ? ", the end" : ", the look"));
+            TearDown();
+            SetUp();
+            const QString hall = gSysPath.AppPath + QStringLiteral("会场/");
+            QString file = old_;
+            if (c.ownFolder) {
+                QDir().mkpath(hall);
+                file = hall + QStringLiteral("旧会议.QMF");
+                ASSERT_TRUE(gAdoConn->backupTo(file));
+                ASSERT_TRUE(OpenMeetFile(file, false, moOpen));
+            }
+            const QString gone = FilePlace(QFileInfo(file).absolutePath());
+            const quint64 device = IdentityOf(file).device;
+            gFolderDevice = [gone, device, &c](const QString& folder) -> std::optional<quint64> {
+                const FileIdentity id = IdentityOf(folder);
+                if (!id.present)
+                    return std::nullopt;
+                return c.diskGone && FilePlace(folder) == gone ? device + 1 : id.device;
+            };
+            ASSERT_TRUE(QFile::remove(file));
+            Boxes().clear();
 
-        KeepMovedMeetingCopied();
+            QString copy;
+            if (atTheEnd) {
+                CloseMeetingAtEnd();
+                copy = CheckLastMeeting(file).rescue;
+            } else {
+                KeepMovedMeetingCopied();
+                EXPECT_FALSE(MeetFileMoved());
+                if (!MeetFileMoved())
+                    copy = sPath;
+            }
 
-        ASSERT_FALSE(MeetFileMoved());
-        const QString expected = c.copy == Own            ? hall
-                                 : c.copy == MeetingFiles ? gSysPath.MeetFile
-                                                          : gSysPath.AppPath;
-        EXPECT_EQ(QFileInfo(sPath).absolutePath(), QDir::cleanPath(QFileInfo(expected).absoluteFilePath()));
-        EXPECT_TRUE(QFileInfo(sPath).fileName().startsWith(QStringLiteral("旧会议.救援副本-")))
-            << sPath.toStdString();
-        if (c.diskGone) {
-            EXPECT_TRUE(QDir(QFileInfo(file).absolutePath())
-                            .entryList({QStringLiteral("*救援副本*")}, QDir::Files)
-                            .isEmpty());
+            if (copy.isEmpty())
+                continue;
+            const QString expected = c.copy == Own            ? hall
+                                     : c.copy == MeetingFiles ? gSysPath.MeetFile
+                                                              : gSysPath.AppPath;
+            EXPECT_EQ(QFileInfo(copy).absolutePath(), QDir::cleanPath(QFileInfo(expected).absoluteFilePath()));
+            EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("旧会议.救援副本-")))
+                << copy.toStdString();
+            if (c.diskGone) {
+                EXPECT_TRUE(QDir(QFileInfo(file).absolutePath())
+                                .entryList({QStringLiteral("*救援副本*")}, QDir::Files)
+                                .isEmpty());
+            }
+            gFolderDevice = {};
         }
-        gFolderDevice = {};
     }
 }
 
