@@ -1137,7 +1137,8 @@ TEST_F(MeetFileTest, ACopyNeverGoesUnderAFolderNoLongerOnTheDiskTheFileWasOn)
             const QString expected = c.copy == Own            ? hall
                                      : c.copy == MeetingFiles ? gSysPath.MeetFile
                                                               : gSysPath.AppPath;
-            EXPECT_EQ(QFileInfo(copy).absolutePath(), QDir::cleanPath(QFileInfo(expected).absoluteFilePath()));
+            EXPECT_EQ(QFileInfo(copy).absolutePath(),
+                      QDir::cleanPath(QFileInfo(expected).absoluteFilePath()));
             EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("旧会议.救援副本-")))
                 << copy.toStdString();
             if (c.diskGone) {
