@@ -148,4 +148,30 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
     return r;
 }
 
+void RecordCarriedOn(const QString& path, const QString& copy)
+{
+    if (gSysPath.SysData.isEmpty() || gRecorded.place.isEmpty() || gRecorded.place != FilePlace(copy))
+        return;
+    QString why;
+    if (!IniFile::write(OpenMeetingRecordFile(), kSection, QStringLiteral("carriedfrom"),
+                        Encoded(FilePlace(path)), &why))
+        ShowErr(kWhere,
+                QStringLiteral("无法写入 %1（%2）：下次启动时若 Vote.ini 仍记着 %3，不会提示会议已转到 %4")
+                    .arg(QDir::toNativeSeparators(OpenMeetingRecordFile()), why,
+                         QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)),
+                false, true);
+}
+
+QString CarriedOnCopy(const QString& meetfile)
+{
+    if (meetfile.isEmpty() || gSysPath.SysData.isEmpty())
+        return QString();
+    bool found = false;
+    const QString from = Decoded(Key(QStringLiteral("carriedfrom"), &found));
+    if (!found || from.isEmpty() || from != FilePlace(meetfile))
+        return QString();
+    const QString copy = Decoded(Key(QStringLiteral("place")));
+    return !copy.isEmpty() && ExistFile(copy) ? copy : QString();
+}
+
 } // namespace vt

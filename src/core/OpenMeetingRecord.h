@@ -46,4 +46,13 @@ struct LastMeetingCheck {
 // meeting connection's own). Writes nothing to the log.
 LastMeetingCheck CheckLastMeeting(const QString& meetfile);
 
+// The open meeting carried on in `copy` (its connection has just opened it
+// and recorded it), its file `path` being gone from its place: the record
+// keeps that name too, so that a next start whose Vote.ini still names it
+// (Vote.ini could not be written) names the copy. Any later record drops it.
+void RecordCarriedOn(const QString& path, const QString& copy);
+// The copy the record says the meeting of `meetfile` carried on in, when it
+// is still there; "" otherwise.
+QString CarriedOnCopy(const QString& meetfile);
+
 } // namespace vt

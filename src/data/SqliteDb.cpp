@@ -1,6 +1,7 @@
 #include "data/SqliteDb.h"
 
 #include "core/LogsAside.h"
+#include "core/WholeFile.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 #include "data/DbFileCheck.h"
@@ -13,11 +14,14 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 #include <tuple>
+#include <unistd.h>
 #include <utility>
 
 namespace vt
@@ -30,6 +34,31 @@ namespace
 
 // How long a write waits for another program's write lock.
 constexpr int kBusyWaitMs = 3000;
+
+// Renames without ever replacing a file that took the name meanwhile; errno
+// tells why not (EEXIST: the name is taken).
+bool RenameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot promise it: a second name that fails when
+    // taken, then the first one goes.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // Nor that (no links there): the name was free a moment ago.
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(f.constData(), t.constData()) == 0;
+}
 
 // The cause and what to do about it, for the failures an operator can act
 // on; `file`, when known, is the database the failure is about.
@@ -824,7 +853,7 @@ int SqliteDb::fieldSize(const QString& table, const QString& field)
     return ok ? n : -1;
 }
 
-bool SqliteDb::backupTo(const QString& file)
+bool SqliteDb::backupTo(const QString& file, Into into, FileIdentity* written)
 {
     if (!db_) {
         setError(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
@@ -883,6 +912,29 @@ bool SqliteDb::backupTo(const QString& file)
     if (rc != SQLITE_DONE || closeRc != SQLITE_OK) {
         setSqliteError(rc != SQLITE_DONE ? rc : closeRc,
                        QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : closeRc)));
+        dropTmp();
+        return false;
+    }
+    const QString shown = QDir::toNativeSeparators(file);
+    const auto taken = [&] {
+        setError(SQLITE_CANTOPEN, QStringLiteral("文件 %1 或它旁边的日志文件已存在，未写入").arg(shown));
+        dropTmp();
+        return false;
+    };
+    if (written)
+        *written = IdentityOf(tmp);
+    if (into == Into::New) {
+        // Nothing of anyone's is replaced: a log beside the name would be
+        // read into the copy, a file there is someone's.
+        if (!NameFreeWithLogs(file))
+            return taken();
+        if (RenameNoReplace(tmp, file))
+            return true;
+        const int error = errno;
+        if (error == EEXIST)
+            return taken();
+        setError(SQLITE_CANTOPEN,
+                 QStringLiteral("无法写入文件 %1：%2").arg(shown, WriteFailureWords(qt_error_string(error))));
         dropTmp();
         return false;
     }

@@ -3,6 +3,7 @@
 // bound values only; no caller ever builds SQL from outside text. Table and
 // field names come from the program's own constants. A connection and its
 // statements are used by the thread that opened it only.
+#include "core/FileIdentity.h"
 #include "core/MsgBox.h"
 
 #include <QString>
@@ -226,9 +227,15 @@ public:
     int fieldSize(const QString& table, const QString& field);
     bool hasTable(const QString& table);
 
-    // Copies the whole database into a file (replacing it) while this
-    // connection stays open. False with error() set on failure.
-    bool backupTo(const QString& file);
+    // Copies the whole database into a file while this connection stays
+    // open: written under a marked name beside it, then renamed to `file`.
+    // Replace: what is there is replaced. New: only while nothing is there,
+    // nor a log beside the name; a file that came to it meanwhile stays as it
+    // is and the copy fails (error() names the file). `written` (given) is
+    // the file written, as the file system tells it, taken before the rename.
+    // False with error() set on failure.
+    enum class Into { Replace, New };
+    bool backupTo(const QString& file, Into into = Into::Replace, FileIdentity* written = nullptr);
 
     // What an SQLite result code means, in the words shown to the operator:
     // the cause and what to do about it.

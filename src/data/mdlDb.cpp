@@ -114,14 +114,23 @@ bool WriteOrder(const QString& table, const QString& orderField,
 
 namespace {
 
+// The file the meeting connection of that opening opened.
+struct ConnFile {
+    quint64 opening = 0;
+    FileIdentity id;
+};
+ConnFile gConnFile;
+
 // The next start tells by it whether the file under the meeting's name is
 // still this one (the logs beside it are then its own).
 void RecordMeetConn()
 {
     const FileIdentity id = IdentityOf(gAdoConn->realPath());
     // Taken from the file the connection has: none moved in between.
-    if (!gAdoConn->hasMoved())
+    if (!gAdoConn->hasMoved()) {
+        gConnFile = {gAdoConn->opening(), id};
         RecordOpenMeeting(gAdoConn->realPath(), id);
+    }
 }
 
 } // namespace
@@ -150,7 +159,13 @@ bool OpenADOConn()
     return true;
 }
 
-bool OpenMeetConn(const QString& path, QString* problem)
+FileIdentity MeetConnFileAtOpening()
+{
+    return gAdoConn && gAdoConn->isOpen() && gConnFile.opening == gAdoConn->opening() ? gConnFile.id
+                                                                                      : FileIdentity{};
+}
+
+bool OpenMeetConn(const QString& path, QString* problem, const FileIdentity* expected)
 {
     // The logs beside that name are those of the open meeting, whose file is
     // gone from it: they would be read as the logs of the file there now.
@@ -169,6 +184,14 @@ bool OpenMeetConn(const QString& path, QString* problem)
         TraceDetail(QStringLiteral("OpenADOConn"), *db, path);
         if (problem)
             *problem = MeetFileProblem(*db, path);
+        return false;
+    }
+    // Checked with the file open: the connection has the file that lies there.
+    if (expected && (!IdentityOf(db->realPath()).sameFile(*expected) || db->hasMoved())) {
+        db->close();
+        if (problem)
+            *problem = QStringLiteral("文件%1在写入后被另一个文件替换，没有打开它。")
+                           .arg(QDir::toNativeSeparators(path));
         return false;
     }
     // The same traces as OpenADOConn writes for a file it opens.

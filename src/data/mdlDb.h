@@ -34,7 +34,13 @@ bool OpenADOConn();
 // a name too long for its logs (MeetNameTooLong). A file that cannot be a
 // meeting file leaves the open meeting as it was, and problem (if given)
 // says why as IsMeetFile does. Writes the traces of OpenADOConn.
-bool OpenMeetConn(const QString& path, QString* problem = nullptr);
+// Given `expected`, the file opened must be that one (a file another program
+// put under the name meanwhile is refused, the open meeting staying as it was).
+bool OpenMeetConn(const QString& path, QString* problem = nullptr, const FileIdentity* expected = nullptr);
+// The file the meeting connection opened, as the file system told it when it
+// opened (its device is the disk it lay on); not present when the connection
+// found it gone from its name already, or none is open.
+FileIdentity MeetConnFileAtOpening();
 // True when path is a meeting file of this program that can be opened: a
 // database holding every meeting table and nothing outside the meeting
 // schema, undamaged and writable. Shows nothing and leaves the file as it is;

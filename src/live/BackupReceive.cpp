@@ -1196,7 +1196,8 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             heldOpen = HeldOnlyIn(mine, theirs, {}, givenUp_, mineWhy, theirsWhy);
         keptOpen = KeptNameBeside(place);
         MarkUntold(keptOpen, place, heldOpen);
-        if (!gAdoConn->backupTo(keptOpen)) {
+        // Under its new name only: a file that came to it meanwhile stays as it is.
+        if (!gAdoConn->backupTo(keptOpen, SqliteDb::Into::New)) {
             const QString error = gAdoConn->error();
             QFile::remove(UntoldMarkOf(keptOpen));
             return refuse(QStringLiteral("无法替换会议文件"),

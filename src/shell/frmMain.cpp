@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -367,7 +368,13 @@ bool frmMain::Form_Load()
         // there left beside its name are set aside when another file (or
         // none) is there now, and a copy the end wrote of it is named.
         const LastMeetingCheck last = CheckLastMeeting(gSysPar.meetfile);
-        const QString lastSaid = last.said(gSysPar.meetfile);
+        QString lastSaid = last.said(gSysPar.meetfile);
+        // The meeting went on in a copy of it that Vote.ini could not name.
+        if (const QString carried = CarriedOnCopy(gSysPar.meetfile); !carried.isEmpty())
+            lastSaid +=
+                QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到 %2 中继续"
+                               "（Vote.ini 未能改为记下它）。")
+                    .arg(QDir::toNativeSeparators(gSysPar.meetfile), QDir::toNativeSeparators(carried));
         if (ExistFile(gSysPar.meetfile)) {
             if (!lastSaid.isEmpty()) {
                 ShowErr(QStringLiteral("frmMain_Load"), lastSaid, false, true);

@@ -1,6 +1,7 @@
 #include "shell/mdlMeetFile.h"
 
 #include "core/FileIdentity.h"
+#include "core/GeneralHelpers.h"
 #include "core/IniFile.h"
 #include "core/MsgBox.h"
 #include "core/OpenMeetingRecord.h"
@@ -26,9 +27,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace vt {
 
@@ -308,10 +312,59 @@ QString MovedText()
              holds.isEmpty() ? QString() : QStringLiteral("（") + holds + QStringLiteral("）"));
 }
 
-// What the end does with the open meeting's contents when its file is gone.
+// What the looks at the open meeting's place (KeepMovedMeetingCopied) found
+// for the connection they saw gone from its name: the refusals said (each
+// cause once) and the last one, for the boxes.
+struct Carrying {
+    quint64 opening = 0; // SqliteDb::opening() of that connection
+    QStringList said;
+    QString why;
+};
+Carrying gCarrying;
+
+Carrying& CarryingOf(quint64 opening)
+{
+    if (gCarrying.opening != opening)
+        gCarrying = Carrying{opening, {}, {}};
+    return gCarrying;
+}
+
+// The meeting carried on in a rescue copy: the opening of the connection
+// whose file was gone, its name, and the copy.
+struct CarriedOn {
+    quint64 from = 0;
+    QString was;
+    QString copy;
+};
+CarriedOn gCarriedOn;
+
+// What becomes of the open meeting's contents while its file is gone.
 QString AtTheEndText()
 {
-    return QStringLiteral("退出程序时，本程序会把这些内容写入一个救援副本，下次启动时提示它的名字。");
+    if (gAdoConn && gAdoConn->isOpen() && gCarrying.opening == gAdoConn->opening() &&
+        !gCarrying.why.isEmpty())
+        return QStringLiteral(
+                   "救援副本暂时无法写入（%1），本程序每秒再试一次，写入后会议即转到救援副本中继续；"
+                   "到退出程序时仍未写入的，这些内容全部记入日志。")
+            .arg(gCarrying.why);
+    return QStringLiteral(
+        "本程序会随即把这些内容写入一个救援副本，会议转到其中继续，之后存入的内容都存入它。");
+}
+
+// The box of a meeting whose file was gone (the connection of `opening`, at
+// `was`) while it stands, once the meeting carries on in its rescue copy:
+// nothing is left to ask. `then` says what goes on ("本次表决的结果将存入它"),
+// may be empty. "" while it has not carried on.
+QString CarriedOnText(quint64 opening, const QString& was, const QString& then)
+{
+    if (!gAdoConn || !gAdoConn->isOpen() || MeetFileMoved() || gCarriedOn.from != opening ||
+        gCarriedOn.copy != sPath)
+        return QString();
+    return QStringLiteral(
+               "会议文件 %1 已不在原处，本程序打开着的内容已写入救援副本 %2，会议已转到其中继续%3。"
+               "无需另存：选“否”即可。")
+        .arg(QDir::toNativeSeparators(was), QDir::toNativeSeparators(sPath),
+             then.isEmpty() ? QString() : QStringLiteral("，") + then);
 }
 
 // A copy 另存 wrote of the open meeting while its file was gone, which did
@@ -320,15 +373,33 @@ QString AtTheEndText()
 QString gMovedCopy;
 quint64 gMovedCopyOpening = 0;
 
-// Where the end's copy of the open meeting may go, in order: the meeting's
+std::optional<quint64> FolderDevice(const QString& folder)
+{
+    if (gFolderDevice)
+        return gFolderDevice(folder);
+    const FileIdentity id = IdentityOf(folder);
+    return id.present ? std::optional<quint64>(id.device) : std::nullopt;
+}
+
+// Where a rescue copy of the open meeting may go, in order: the meeting's
 // own folder, the meeting-file folder, the program folder; each once, none
-// in the temporary folder (emptied at every start).
-QStringList RescueFolders()
+// in the temporary folder (emptied at every start). The meeting's folder
+// only while the folder of its file is still on the disk the file was on
+// when it opened: a disk gone (pulled, unmounted) leaves its bare mount
+// point there, under which a copy would hide once it is back; why it was
+// passed goes to *passed.
+QStringList RescueFolders(QStringList* passed = nullptr)
 {
     QStringList folders;
     QStringList places;
     const QString temp = FilePlace(gSysPath.Temp);
-    for (const QString& folder : {QFileInfo(sPath).absolutePath(), gSysPath.MeetFile, gSysPath.AppPath}) {
+    const QString own = QFileInfo(sPath).absolutePath();
+    const FileIdentity file = MeetConnFileAtOpening();
+    const QString fileFolder = gAdoConn && gAdoConn->isOpen() && !gAdoConn->realPath().isEmpty()
+                                   ? QFileInfo(gAdoConn->realPath()).absolutePath()
+                                   : own;
+    const bool offTheDisk = file.present && FolderDevice(fileFolder) != std::optional<quint64>(file.device);
+    for (const QString& folder : {own, gSysPath.MeetFile, gSysPath.AppPath}) {
         if (folder.isEmpty())
             continue;
         const QString place = FilePlace(folder);
@@ -336,77 +407,94 @@ QStringList RescueFolders()
             (!temp.isEmpty() && (place == temp || place.startsWith(temp + QLatin1Char('/')))))
             continue;
         places << place;
+        if (offTheDisk && place == FilePlace(own)) {
+            if (passed)
+                *passed << QDir::toNativeSeparators(QDir::cleanPath(folder)) +
+                               QStringLiteral("：已不在会议文件原来所在的磁盘上（磁盘已拔出或卸载），不写入");
+            continue;
+        }
         folders << QDir::cleanPath(folder);
     }
     return folders;
 }
 
-// The rescue copy written of the open meeting in this opening of it: later
-// copies of the same opening replace it only while it is exactly as written
-// (the same file, untouched, no log beside it: nobody has opened and changed
-// it), so one copy holds the newest contents and nothing of anyone else's
-// is lost.
-struct RescueCopy {
-    quint64 opening = 0;  // SqliteDb::opening() of the connection copied
-    QString path;
-    FileIdentity id;      // the file written
-    QDateTime modified;   // its time and size when written
-    qint64 size = -1;
-    int64_t changes = -1; // the connection's totalChanges() when it was copied
-
-    bool asWritten() const
-    {
-        const QFileInfo now(path);
-        return id.present && IdentityOf(path).sameFile(id) && now.lastModified() == modified &&
-               now.size() == size && LogsBeside(path).isEmpty();
-    }
-};
-RescueCopy gRescueCopy;
+// Bytes the open meeting's database takes (its pages), -1 when unknown.
+qint64 DatabaseBytes()
+{
+    const auto pragma = [](const QString& sql) -> qint64 {
+        SqlStatement st = gAdoConn->prepare(sql);
+        return st.isValid() && st.next() ? st.int64(0) : -1;
+    };
+    const qint64 pages = pragma(QStringLiteral("PRAGMA page_count"));
+    const qint64 size = pragma(QStringLiteral("PRAGMA page_size"));
+    return pages < 0 || size < 0 ? -1 : pages * size;
+}
 
 // The open meeting's file gone from its name: a copy of what the connection
 // holds, written as 另存 writes one, under a name of its own
-// ("演练.救援副本-20260512093000.QMF") in the first folder that takes it (the
-// copy this opening already has, when there is one). Its path; "" when every
-// folder refused it, each with its reason in *why.
-QString WriteRescueCopy(QString* why)
+// ("演练.救援副本-20260512093000.QMF") in the first folder that takes it,
+// renamed in only while nothing is under that name (never over anything).
+// Its path, and in *written the file written; "" when every folder refused
+// it, each with its reason in *why and the same without the names of the
+// copies tried in *cause (what tells one cause from another). A disk without
+// room for the whole database is not written to: tried every second, it
+// would hold the screens each time for nothing.
+QString WriteRescueCopy(QString* why, QString* cause = nullptr, FileIdentity* written = nullptr)
 {
-    const quint64 opening = gAdoConn->opening();
-    const int64_t changes = gAdoConn->totalChanges();
-    const auto written = [&](const QString& copy) {
-        const QFileInfo fi(copy);
-        gRescueCopy = {opening, copy, IdentityOf(copy), fi.lastModified(), fi.size(), changes};
-        return copy;
-    };
     QStringList refused;
-    const RescueCopy& was = gRescueCopy;
-    if (was.opening == opening && was.asWritten()) {
-        if (gAdoConn->backupTo(was.path))
-            return written(was.path);
-        refused << QDir::toNativeSeparators(was.path) + QStringLiteral("：") + gAdoConn->error();
-    }
+    QStringList causes;
+    const QStringList folders = RescueFolders(&refused);
+    causes = refused;
     const QString name = QFileInfo(sPath).fileName();
-    for (const QString& folder : RescueFolders()) {
-        const QString copy = KeptAsideName(folder + QLatin1Char('/') + name, QStringLiteral("救援副本"));
-        if (gAdoConn->backupTo(copy))
-            return written(copy);
-        refused << QDir::toNativeSeparators(folder) + QStringLiteral("：") + gAdoConn->error();
+    const qint64 bytes = DatabaseBytes();
+    for (const QString& folder : folders) {
+        const QString shown = QDir::toNativeSeparators(folder);
+        const QStorageInfo disk(folder);
+        if (bytes > 0 && disk.isValid() && disk.isReady() && disk.bytesFree() >= 0 &&
+            disk.bytesFree() < bytes) {
+            const QString full = shown + QStringLiteral("：磁盘空间不足（需要 %1 字节，剩余 %2 字节）")
+                                             .arg(bytes)
+                                             .arg(disk.bytesFree());
+            refused << full;
+            causes << shown + QStringLiteral("：磁盘空间不足");
+            continue;
+        }
+        QString error;
+        QString errorCause;
+        // A name someone took between the choice and the rename: another one.
+        for (int tries = 0; tries < 3; ++tries) {
+            const QString copy = KeptAsideName(folder + QLatin1Char('/') + name, QStringLiteral("救援副本"));
+            if (gAdoConn->backupTo(copy, SqliteDb::Into::New, written))
+                return copy;
+            error = gAdoConn->error();
+            errorCause = QString(error).remove(QDir::toNativeSeparators(copy)).remove(copy);
+            if (NameFreeWithLogs(copy))
+                break;
+        }
+        refused << shown + QStringLiteral("：") + error;
+        causes << shown + QStringLiteral("：") + errorCause;
     }
     *why = refused.join(QStringLiteral("；"));
+    if (cause)
+        *cause = causes.join(QStringLiteral("；"));
     return QString();
 }
 
 // Every result, named answer and sign-in the open meeting holds, for the log
-// when no copy of it could be written.
-QString MeetingContentsText()
+// when no copy of it could be written; *whole false when some could not be read.
+QString MeetingContentsText(bool* whole)
 {
-    const auto rows = [](const QString& sql, const std::function<QString(const SqlStatement&)>& line,
-                         const QString& what) {
+    *whole = true;
+    const auto rows = [whole](const QString& sql, const std::function<QString(const SqlStatement&)>& line,
+                              const QString& what) {
         QStringList out;
         SqlStatement st = gAdoConn->prepare(sql);
         while (st.next())
             out << line(st);
-        if (!st.isValid() || st.failed())
+        if (!st.isValid() || st.failed()) {
             out << QStringLiteral("（无法读取%1：%2）").arg(what, st.error());
+            *whole = false;
+        }
         return out;
     };
     const QStringList results = rows(
@@ -443,9 +531,9 @@ QString MeetingContentsText()
 // close: what it holds goes to a rescue copy first (WriteRescueCopy), said in
 // the log after `lead`. With no folder taking one, a copy 另存 wrote earlier
 // in this opening is named, and the log holds every result, named answer and
-// sign-in; `lost` says what becomes of what is held then, `told` where the
-// copy is told. The copy the next start (or the operator) is to be told of,
-// "" for none.
+// sign-in; `lost` says what becomes of what could not be read for it, `told`
+// where the copy is told. The copy the next start (or the operator) is to be
+// told of, "" for none.
 QString RescueMovedMeeting(const QString& lead, const QString& lost, const QString& told = {})
 {
     const QString said = lead + MovedText();
@@ -459,13 +547,19 @@ QString RescueMovedMeeting(const QString& lead, const QString& lost, const QStri
     }
     const QString earlier =
         gMeetingsOpened == gMovedCopyOpening && ExistFile(gMovedCopy) ? gMovedCopy : QString();
+    bool whole = true;
+    const QString contents = MeetingContentsText(&whole);
+    // Held by the log, nothing is called lost.
     ShowErr(kMovedWhere,
             said + QStringLiteral("救援副本无法写入（%1）").arg(why) +
-                (earlier.isEmpty() ? QStringLiteral("，这些内容") + lost
+                (earlier.isEmpty() ? QString()
                                    : QStringLiteral("；另存时写入的 %1 有另存那时的内容")
                                              .arg(QDir::toNativeSeparators(earlier)) +
                                          told) +
-                QStringLiteral("。本程序打开着的内容全部记入日志：") + MeetingContentsText(),
+                (whole ? QStringLiteral("。本程序打开着的内容全部记入日志：")
+                       : QStringLiteral("。本程序打开着的内容记入日志，其中未能读取的部分") + lost +
+                             QStringLiteral("：")) +
+                contents,
             false, true);
     return earlier;
 }
@@ -484,15 +578,25 @@ QString LogsLeftText(const QString& name)
 // The copy just made of the open meeting becomes the open meeting with
 // everything in memory as it is (it holds what the connection held): the
 // connection, sPath, the caption and Vote.ini go to the copy; the current
-// item, the sign-ins and a kept count stay.
-bool TakeCopyInPlace(const QString& name)
+// item, the sign-ins and a kept count stay. `written`: the file the copy was
+// written as (one put under its name since is not opened). `carriedFrom`:
+// the file the open meeting was at, gone from there, which the record keeps
+// for a next start whose Vote.ini still names it (RecordCarriedOn). Why it
+// did not open goes into *problem when given, else into a box.
+bool TakeCopyInPlace(const QString& name, const FileIdentity* written = nullptr,
+                     const QString& carriedFrom = {}, QString* problem = nullptr)
 {
     const QString file = CleanPath(name);
-    QString problem;
-    if (!OpenMeetConn(file, &problem)) {
-        MsgBox(problem, vbExclamation, QStringLiteral("打开会议文件"));
+    QString why;
+    if (!OpenMeetConn(file, &why, written)) {
+        if (problem)
+            *problem = why;
+        else
+            MsgBox(why, vbExclamation, QStringLiteral("打开会议文件"));
         return false;
     }
+    if (!carriedFrom.isEmpty())
+        RecordCarriedOn(carriedFrom, file);
     gSysPar.meetfile = file;
     sPath = file;
     ++gMeetingsOpened;
@@ -551,9 +655,11 @@ bool SaveMeetCopy(bool reopen)
         if (!open && !OpenADOConn())
             return;
         const QString was = QDir::toNativeSeparators(sPath);
+        const QString wasReal = moved ? gAdoConn->realPath() : QString();
         const QString holds = moved ? MeetingHoldings() : QString();
         // The online backup copies a consistent state while the meeting stays open.
-        if (!gAdoConn->backupTo(name)) {
+        FileIdentity written;
+        if (!gAdoConn->backupTo(name, SqliteDb::Into::Replace, &written)) {
             TakeDbError();
             // A copy meant to keep a meeting whose file is gone: nothing else holds it.
             if (moved)
@@ -570,7 +676,9 @@ bool SaveMeetCopy(bool reopen)
         const quint64 opening = gMeetingsOpened;
         saved = reopen ? OpenMeetFile(name, false, moSaveAs) && gAdoConn && gAdoConn->isOpen() &&
                              sPath == CleanPath(name)
-                       : TakeCopyInPlace(name);
+                       : TakeCopyInPlace(name, &written, wasReal);
+        if (saved && reopen && moved)
+            RecordCarriedOn(wasReal, sPath);
         if (moved && !saved && gMeetingsOpened == opening) {
             // Written whole, though it did not open: never called lost.
             gMovedCopy = CleanPath(name);
@@ -593,29 +701,55 @@ bool SaveMeetCopy(bool reopen)
     return saved;
 }
 
+// What the exit does with the open meeting's contents when its file is gone.
+QString AtTheExitText()
+{
+    const bool refused = gAdoConn && gAdoConn->isOpen() && gCarrying.opening == gAdoConn->opening() &&
+                         !gCarrying.why.isEmpty();
+    return QStringLiteral("退出程序时，本程序会把这些内容写入一个救援副本，下次启动时提示它的名字") +
+           (refused ? QStringLiteral("（救援副本暂时无法写入：%1；到时仍写不成的，这些内容全部记入日志）")
+                          .arg(gCarrying.why)
+                    : QString()) +
+           QStringLiteral("。");
+}
+
 // The open meeting's file is gone and its connection is about to close
-// (`doing`: "退出程序", "打开其他会议文件"): the operator is asked once. 是
-// saves a copy first (written from the open connection, which becomes the
-// meeting), 否 goes on with a rescue copy (now when rescueNow, else at the
-// end), 取消 (Esc) stops `doing`; false for the last. Where nobody can be
-// asked it goes on.
+// (`doing`: "退出程序", "打开其他会议文件", "新建会议"): the operator is asked
+// once. 是 saves a copy first (written from the open connection, which
+// becomes the meeting), 否 goes on with a rescue copy (now when rescueNow,
+// else at the end), 取消 (Esc) stops `doing`; false for the last. Once the
+// meeting carries on in its rescue copy meanwhile (the box standing), the box
+// says so and 是 and 否 go on alike. Where nobody can be asked it goes on.
 bool AskAboutMovedMeeting(const QString& doing, const QString& stop, bool rescueNow)
 {
     if (!MeetFileMoved())
         return true;
-    const QString said = MovedText() + (rescueNow ? QStringLiteral("%1后这些内容不再由本程序打开。").arg(doing)
-                                                  : AtTheEndText());
-    ShowErr(kMovedWhere, said, false, true);
+    const auto said = [doing, rescueNow] {
+        return MovedText() +
+               (rescueNow ? QStringLiteral("%1后这些内容不再由本程序打开。").arg(doing) : AtTheExitText());
+    };
+    ShowErr(kMovedWhere, said(), false, true);
     if (!QuestionsAsked())
         return true;
     ++gMovedBoxes;
+    const quint64 opening = gAdoConn->opening();
+    const QString was = sPath;
     for (;;) {
-        const int answer =
-            MsgBox(said + QStringLiteral("\n\n是：先另存会议文件，再%1。\n"
-                                         "否：不另存，%1（这些内容写入救援副本）。\n"
-                                         "取消：不%2。")
-                              .arg(doing, stop),
-                   vbYesNoCancel | vbExclamation, kHint);
+        const auto text = [=] {
+            const QString carried = CarriedOnText(opening, was, QString());
+            if (!carried.isEmpty())
+                return carried + QStringLiteral("\n\n是、否：%1。\n取消：不%2。").arg(doing, stop);
+            return said() + QStringLiteral("\n\n是：先另存会议文件，再%1。\n"
+                                           "否：不另存，%1（这些内容写入救援副本）。\n"
+                                           "取消：不%2。")
+                                .arg(doing, stop);
+        };
+        const int answer = MsgBox(text, vbYesNoCancel | vbExclamation, kHint);
+        if (answer != vbYes && answer != vbNo)
+            return false;
+        // Carried on meanwhile: nothing of it is left only in memory.
+        if (!MeetFileMoved())
+            return true;
         if (answer == vbYes) {
             if (SaveMeetCopy(false) || !MeetFileMoved())
                 return true;
@@ -631,12 +765,12 @@ bool AskAboutMovedMeeting(const QString& doing, const QString& stop, bool rescue
     }
 }
 
-// 打开 and 新建 close the open meeting. With its file gone the operator is
-// asked first (AskAboutMovedMeeting); what is not saved goes to a rescue
-// copy, named in a box. False when the operator keeps the meeting open.
-bool KeepMovedMeetingBeforeAnother(QString* rescued)
+// 打开 and 新建 (`doing`: "打开其他会议文件", "新建会议") close the open
+// meeting. With its file gone the operator is asked first
+// (AskAboutMovedMeeting); what is not saved goes to a rescue copy, named in a
+// box. False when the operator keeps the meeting open.
+bool KeepMovedMeetingBeforeAnother(const QString& doing, QString* rescued)
 {
-    const QString doing = QStringLiteral("打开其他会议文件");
     if (!AskAboutMovedMeeting(doing, doing, true))
         return false;
     if (!MeetFileMoved())
@@ -682,7 +816,7 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         // it holds is saved or rescued first, or the operator keeps it.
         QString rescued;
         if (eOpen == moOpen && MeetFileMoved() && FilePlace(sFile) != gAdoConn->realPath() &&
-            !KeepMovedMeetingBeforeAnother(&rescued))
+            !KeepMovedMeetingBeforeAnother(QStringLiteral("打开其他会议文件"), &rescued))
             return;
         // A foreign or damaged file is turned away before anything changes:
         // the open meeting stays open and Vote.ini keeps naming it. The file
@@ -820,7 +954,7 @@ void NewMeetFile()
         // The meeting open now closes: with its file gone, what it holds is
         // saved or rescued first, or the operator keeps it.
         QString rescued;
-        if (!KeepMovedMeetingBeforeAnother(&rescued))
+        if (!KeepMovedMeetingBeforeAnother(QStringLiteral("新建会议"), &rescued))
             return;
         QString problem;
         const QString tmp = CopyTemplateBeside(name, &problem);
@@ -868,20 +1002,32 @@ bool MeetFileInPlace(const QString& what)
 {
     if (!MeetFileMoved())
         return true;
-    const QString said = MovedText() +
-                         (what.isEmpty() ? QString() : what + QStringLiteral("也只能存入这些内容。")) +
-                         AtTheEndText();
-    ShowErr(kMovedWhere, said, false, true);
+    const auto said = [what] {
+        return MovedText() + (what.isEmpty() ? QString() : what + QStringLiteral("也只能存入这些内容。")) +
+               AtTheEndText();
+    };
+    ShowErr(kMovedWhere, said(), false, true);
     // At an end signal, in a link's handler: the log has it; 返回 and the exit say it again.
     if (!QuestionsAsked())
         return false;
     ++gMovedBoxes;
+    const quint64 opening = gAdoConn->opening();
+    const QString was = sPath;
     for (;;) {
-        const int answer =
-            MsgBox(said + QStringLiteral(
-                              "\n\n是：现在另存会议文件（由本程序打开着的内容写出，之后使用另存的文件）。\n"
-                              "否：暂不另存（返回主窗口和退出程序时会再提示）。"),
-                   vbYesNo | vbExclamation, kHint);
+        // Once the meeting carries on in its rescue copy (the look runs
+        // while the box stands), the box says so: nothing is left to ask.
+        const auto text = [=] {
+            const QString carried =
+                CarriedOnText(opening, was, what.isEmpty() ? QString() : what + QStringLiteral("将存入它"));
+            if (!carried.isEmpty())
+                return carried;
+            return said() + QStringLiteral(
+                                "\n\n是：现在另存会议文件（由本程序打开着的内容写出，之后使用另存的文件）。\n"
+                                "否：暂不另存（返回主窗口和退出程序时会再提示）。");
+        };
+        const int answer = MsgBox(text, vbYesNo | vbExclamation, kHint);
+        if (!MeetFileMoved())
+            return true;
         if (answer != vbYes) {
             ShowErr(kMovedWhere, QStringLiteral("会议文件已不在原处，操作员选择暂不另存"), false, true);
             return false;
@@ -914,37 +1060,73 @@ bool MeetFileAtExit()
 
 void KeepMovedMeetingCopied()
 {
-    if (!MeetFileMoved() || gAdoConn->inTransaction())
+    // Not inside itself (a notice it shows), nor once the program ends (the
+    // end writes its own copy), nor in the middle of a transaction.
+    static bool running = false;
+    if (running || EventProcessingStopped() || !MeetFileMoved() || gAdoConn->inTransaction())
         return;
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
     const quint64 opening = gAdoConn->opening();
-    const int64_t changes = gAdoConn->totalChanges();
-    const std::pair state{opening, changes};
-    // The copy holds this state and is still there as written; or this
-    // state was refused (said once, tried again at the next change).
-    static std::pair<quint64, int64_t> refused{0, -1};
-    const RescueCopy& was = gRescueCopy;
-    if ((was.opening == opening && was.changes == changes && was.asWritten()) || refused == state)
-        return;
-    const QString before = was.opening == opening ? was.path : QString();
+    const QString was = sPath;
+    const QString wasReal = gAdoConn->realPath();
+    const QString gone = MovedText();
+    // Each cause of a failure is said once (in the log and in a notice); the
+    // next look tries again, whether anything changed or not.
+    const auto refused = [&](const QString& why, const QString& cause) {
+        Carrying& carrying = CarryingOf(opening);
+        carrying.why = why;
+        if (carrying.said.contains(cause))
+            return;
+        carrying.said << cause;
+        const QString text = gone + AtTheEndText();
+        ShowErr(kMovedWhere, text, false, true);
+        const NoModalBoxes notice(NoModalBoxes::Notice);
+        MsgBox(text, vbExclamation, kHint);
+    };
     QString why;
-    const QString copy = WriteRescueCopy(&why);
+    QString cause;
+    FileIdentity written;
+    const QString copy = WriteRescueCopy(&why, &cause, &written);
     if (copy.isEmpty()) {
-        refused = state;
-        ShowErr(kMovedWhere,
-                MovedText() + QStringLiteral("救援副本无法写入（%1），有改动时再试；").arg(why) + AtTheEndText(), false,
-                true);
+        refused(why, cause);
         return;
     }
-    // A copy under a new name (the first, or one written because the last
-    // was changed or removed from outside) is said and recorded.
-    if (copy == before)
+    // Named for the next start from now on: a stop before the copy has
+    // become the meeting leaves it named too.
+    RecordRescueCopy(wasReal, copy);
+    QString problem;
+    bool taken = false;
+    {
+        // What the opening has to say (Vote.ini not written) stands as a
+        // notice: a running console goes on.
+        const NoModalBoxes notices(NoModalBoxes::Notice);
+        taken = TakeCopyInPlace(copy, &written, wasReal, &problem);
+    }
+    if (!taken) {
+        // Exactly as written, it holds nothing the connection does not:
+        // it goes, and the next look writes another.
+        const bool untouched = IdentityOf(copy).sameFile(written) && LogsBeside(copy).isEmpty();
+        const bool removed = untouched && QFile::remove(copy);
+        const QString shown = QDir::toNativeSeparators(copy);
+        refused(
+            QStringLiteral("写入的 %1 未能作为会议打开：%2；%3")
+                .arg(shown, problem,
+                     removed ? QStringLiteral("它已删除") : QStringLiteral("它保留在那里，有写入时的内容")),
+            QStringLiteral("打开：") + QString(problem).remove(shown).remove(copy));
         return;
-    RecordRescueCopy(gAdoConn->realPath(), copy);
-    ShowErr(kMovedWhere,
-            MovedText() +
-                QStringLiteral("这些内容已写入救援副本 %1，之后每有改动即随之更新，下次启动时提示")
-                    .arg(QDir::toNativeSeparators(copy)),
-            false, true);
+    }
+    gCarriedOn = {opening, was, sPath};
+    const QString said =
+        gone + QStringLiteral("这些内容已写入救援副本 %1，会议已转到其中继续，之后存入的内容都存入它。")
+                   .arg(QDir::toNativeSeparators(sPath));
+    ShowErr(kMovedWhere, said, false, true);
+    {
+        const NoModalBoxes notice(NoModalBoxes::Notice);
+        MsgBox(said, vbInformation, kHint);
+    }
+    // A box standing that says the file is gone now says where the meeting is.
+    RenewBoxTexts();
 }
 
 void WatchMeetFilePlace()

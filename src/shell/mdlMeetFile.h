@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace vt {
 
@@ -77,12 +78,14 @@ void NewMeetFile();
 void SaveMeetFileAs();
 
 // The open meeting's file no longer under its name (deleted, renamed away,
-// replaced), said before anything is called stored: what the program holds
-// open of it is lost at its end. `what` is what is about to be stored ("本次
-// 表决的结果"), empty for none. Said in the log, and in a box that offers 另存
-// where one can be shown: the copy, written from the open connection, then
-// takes the meeting's place with everything in memory as it is (a running
-// console goes on). True when the meeting is (now) in a file its name gives.
+// replaced) and the meeting not yet carried on in a rescue copy
+// (KeepMovedMeetingCopied), said before anything is called stored. `what` is
+// what is about to be stored ("本次表决的结果"), empty for none. Said in the
+// log, and in a box that offers 另存 where one can be shown: the copy,
+// written from the open connection, then takes the meeting's place with
+// everything in memory as it is (a running console goes on). The box follows
+// the meeting into its rescue copy should that happen while it stands. True
+// when the meeting is (now) in a file its name gives.
 bool MeetFileInPlace(const QString& what);
 // The open meeting's file gone from its name, as the boxes say it, for a
 // question that did not store because of it; "" while it is in its place.
@@ -95,22 +98,31 @@ void MeetFileInPlaceSoon(const std::function<bool()>& stillWanted = {});
 // program; false for the last.
 bool MeetFileAtExit();
 // The open meeting's file gone from its name while the program runs: what
-// the connection holds is written into a rescue copy (as the end writes one)
-// once it is noticed, and again after each change the connection makes,
-// replacing that copy; the first copy is said in the log and recorded for the
-// next start (RecordRescueCopy). So an end nothing can catch (a kill, a power
-// cut) leaves the meeting too. Nothing is done while a transaction is open; a
-// refusal is said once for each state of the contents.
+// the connection holds is written once into a rescue copy under a new name
+// (as the end writes one; nothing is ever written over), which then becomes
+// the open meeting as 另存's copy does: everything in memory stays as it is
+// (a running console goes on), sPath, the caption, Vote.ini and the record
+// of the open meeting go to it, and every later commit is in that file. So
+// an end nothing can catch (a kill, a power cut) loses nothing stored. Said
+// in the log and in a notice, which holds up nothing. Nothing is done while
+// a transaction is open, nor once the program ends. A copy that cannot be
+// written (a full disk, every folder refusing) or opened is said once for
+// each cause and tried again at the next call.
 void KeepMovedMeetingCopied();
 // KeepMovedMeetingCopied every second from now on.
 void WatchMeetFilePlace();
+// The device a folder lies on, as the file system tells it; nullopt when it
+// cannot be told. Unset: stat(). A rescue copy goes into the meeting's folder
+// only while that is on the device the meeting's file was on.
+inline std::function<std::optional<quint64>(const QString& folder)> gFolderDevice;
 // The meeting database's close at the program's end. A file gone from its
 // name has what the connection holds written first into a copy of its own
-// (as 另存 writes one) in the meeting's folder, else in the meeting-file
-// folder, else in the program folder: its name goes into the log and into
-// the record the next start reads (RecordRescueCopy). When every folder
-// refuses it, the log holds every result, named answer and sign-in. The
-// close then sets the logs the file left aside (SqliteDb::close).
+// (as 另存 writes one, under a new name) in the meeting's folder (while it is
+// on the disk the file was on), else in the meeting-file folder, else in the
+// program folder: its name goes into the log and into the record the next
+// start reads (RecordRescueCopy). When every folder refuses it, the log
+// holds every result, named answer and sign-in. The close then sets the
+// logs the file left aside (SqliteDb::close).
 void CloseMeetingAtEnd();
 // Unloads every screen except the main window and the device host.
 void CloseMeetFile();

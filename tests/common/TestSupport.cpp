@@ -534,6 +534,18 @@ QStringList Rows(const QString& file, const QString& sql)
     return out;
 }
 
+QString CopyAsAKillLeavesIt(const QString& file, const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString to = QDir(folder).filePath(QFileInfo(file).fileName());
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(to + QLatin1String(suffix));
+    for (const char* suffix : {"", "-wal"})
+        if (!QFile::copy(file + QLatin1String(suffix), to + QLatin1String(suffix)))
+            return QString();
+    return to;
+}
+
 AsAnotherUser::AsAnotherUser() : uid_(::setfsuid(65534)), gid_(::setfsgid(65534))
 {
     ok_ = ::setfsuid(-1) == 65534;

@@ -140,6 +140,12 @@ std::unique_ptr<SqliteDb> HoldWriteLock(const QString& file);
 // a line a row, its columns joined by "|"; "<cannot open>" when the file does not open.
 QStringList Rows(const QString& file, const QString& sql);
 
+// The files of an open meeting database as a kill would leave them (its
+// connection still open, nothing folded into the file): the file and its
+// write-ahead log copied into `folder`, which is made; the copy's path, ""
+// when they could not be copied.
+QString CopyAsAKillLeavesIt(const QString& file, const QString& folder);
+
 // Another program holding the write lock of a database file from a thread of
 // its own, so that a write of the test's thread can wait for it while it is
 // held: taken when made, given back when told (at once or a while after) or

@@ -193,6 +193,49 @@ TEST(SqliteDb, BackupCopiesOpenDatabaseAndReplacesTarget)
     EXPECT_TRUE(db.isOpen());
 }
 
+// A copy under a new name is renamed in only while nothing is under that
+// name, nor a log beside it: a file or a log that came there stays as it was
+// and the copy is refused, naming the file, with nothing of it left behind;
+// a free name takes it, and the file written is the one named.
+TEST(SqliteDb, ABackupToANewNameNeverReplacesAnything)
+{
+    QTemporaryDir dir;
+    SqliteDb db;
+    ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    ASSERT_EQ(db.execute("Insert Into T_YA(ya_no, ya_name) Values(1, ?)", {QStringLiteral("预算报告")}), 1);
+    const auto leftovers = [&dir] {
+        return QDir(dir.path()).entryList({QStringLiteral("*.vtsave*")}, QDir::Files | QDir::Hidden);
+    };
+    for (const char* there : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(there);
+        const QString target = dir.filePath(QStringLiteral("副本%1.QMF").arg(QString::fromLatin1(there)));
+        const QString theirs = target + QLatin1String(there);
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("someone else's") > 0);
+        f.close();
+        const FileIdentity before = IdentityOf(theirs);
+
+        FileIdentity written;
+        EXPECT_FALSE(db.backupTo(target, SqliteDb::Into::New, &written));
+
+        EXPECT_TRUE(db.error().contains(QDir::toNativeSeparators(target))) << db.error().toStdString();
+        EXPECT_TRUE(IdentityOf(theirs).sameFile(before));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("someone else's"));
+        f.close();
+        EXPECT_EQ(QFileInfo::exists(target), !*there);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    }
+    const QString target = dir.filePath(QStringLiteral("新副本.QMF"));
+    FileIdentity written;
+    ASSERT_TRUE(db.backupTo(target, SqliteDb::Into::New, &written)) << db.error().toStdString();
+    EXPECT_TRUE(IdentityOf(target).sameFile(written));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    SqliteDb copy;
+    ASSERT_TRUE(copy.open(target, SqliteDb::Mode::Meeting));
+    EXPECT_EQ(Scalar(copy, "Select ya_name From T_YA"), QStringLiteral("预算报告"));
+}
+
 // A copy of a file another program holds locked against readers gives up
 // after the usual wait instead of holding the caller for good, and says why;
 // once the lock is gone it is made.

@@ -6,6 +6,8 @@
 // says it before any line calls the count stored.
 #include "LiveFixture.h"
 
+#include "core/mdlFile.h"
+#include "core/mdlIniFile.h"
 #include "core/widgets/CommonDialog.h"
 #include "shell/mdlMeetFile.h"
 
@@ -241,6 +243,96 @@ TEST_F(MeetFileGone, AtAnEndSignalTheLogSaysItAndTheEndCopiesWhatTheConnectionHo
               QStringList{"3"});
     EXPECT_TRUE(LogsBeside(meeting_).isEmpty()) << LogsBeside(meeting_).join(' ').toStdString();
     EXPECT_EQ(LogsSetAside(meeting_).size(), 2) << LogsSetAside(meeting_).join(' ').toStdString();
+}
+
+// The file gone while a named vote runs (deleted, renamed away, replaced):
+// once the look has seen it, the console goes on in the rescue copy the
+// meeting carries on in, with its item, its answers and its counts. The stop
+// asks nothing and stores into the copy, where a kill finds the result and
+// every named answer; Vote.ini names the copy.
+TEST_F(MeetFileGone, AVoteRunningWhenTheLookCarriesTheMeetingOnIsStoredInTheCopy)
+{
+    for (const Removal& r : kRemovals) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        Hall(3);
+        ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
+        LoadVoteMan();
+        const int32_t id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+        gCurFlowIdx = 1;
+        frmFlowScan* f = Console(false);
+        Run(f, {"1,1", "1,1", "1,2"});
+        r.apply(meeting_);
+        ASSERT_TRUE(MeetFileMoved());
+        AnswerGone(vbNo, id);
+
+        KeepMovedMeetingCopied();
+
+        ASSERT_FALSE(MeetFileMoved());
+        const QString copy = sPath;
+        EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("测试会议.救援副本-")))
+            << copy.toStdString();
+        EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(meeting_).absolutePath());
+        EXPECT_EQ(GetAvailAppPath(
+                      true, GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"), gSysPath.VoteIni),
+                      gSysPath.MeetFile),
+                  copy);
+        EXPECT_TRUE(gbKeyScanning);
+        EXPECT_EQ(gCurFlowIdx, 1);
+        EXPECT_EQ(gtFVYA.ya_id, id);
+        EXPECT_EQ(giVoteManCount, 3);
+
+        f->cmdScan_Click(0);
+
+        EXPECT_TRUE(gone.isEmpty()) << gone.join('\n').toStdString();
+        EXPECT_FALSE(f->resultUnstored());
+        ASSERT_EQ(AjRows(id).size(), 3);
+        const QString killed = CopyAsAKillLeavesIt(copy, gSysPath.AppPath + QStringLiteral("被杀后"));
+        ASSERT_FALSE(killed.isEmpty());
+        EXPECT_EQ(Rows(killed, QStringLiteral("Select ya_state From T_YA Where ya_id=%1").arg(id)),
+                  QStringList{"2"});
+        EXPECT_EQ(Rows(killed,
+                       QStringLiteral("Select ry_id || ':' || aj_key From T_AJ Where ya_id=%1 Order By ry_id")
+                           .arg(id)),
+                  AjRows(id));
+    }
+}
+
+// Card sign-ins while the file is gone: once the look has carried the
+// meeting on, each read is stored into the copy as it comes, where a kill
+// after any of them finds it with every one before, the one read before the
+// look included.
+TEST_F(MeetFileGone, CardSignInsAfterTheLookAreEachInTheCopyAsTheyAreRead)
+{
+    Hall(4);
+    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_seat=0"), 4);
+    gtMeetInfo.hy_icvote = 1;
+    LoadVoteMan();
+    frmFlowScan* f = Console(true);
+    Boxes().answers = {vbYes};
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    ASSERT_TRUE(sim.insertCard(1, QStringLiteral("1")));
+    Deliver();
+    ASSERT_EQ(SignedInRows(), 1);
+    ASSERT_TRUE(QFile::remove(meeting_));
+
+    KeepMovedMeetingCopied();
+
+    ASSERT_FALSE(MeetFileMoved());
+    const QString copy = sPath;
+    for (int k = 2; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(sim.insertCard(k, QString::number(k)));
+        Deliver();
+        const QString killed = CopyAsAKillLeavesIt(copy, gSysPath.AppPath + QStringLiteral("被杀后"));
+        ASSERT_FALSE(killed.isEmpty());
+        EXPECT_EQ(Rows(killed, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
+                  QStringList{QString::number(k)});
+    }
+    EXPECT_TRUE(gbKeyScanning);
+    EXPECT_EQ(sPath, copy);
 }
 
 // 重试 of a kept result or of kept sign-ins after the file went (the stop was

@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vt::test {
 namespace {
@@ -492,6 +493,53 @@ TEST_F(MainWindowMeetFiles, TheNextStartOpensTheFilePutInTheMeetingsPlaceAsItWas
         CloseADOConn(QStringLiteral("test"));
         EXPECT_EQ(Content(last), olderContent);
     }
+}
+
+// The meeting carried on in its rescue copy while Vote.ini could not take
+// the copy's name (its disk full), then the program killed: the next start,
+// Vote.ini still naming the file that was gone, names the copy the meeting
+// went on in.
+TEST_F(MainWindowMeetFiles, TheStartNamesTheCopyAMeetingWentOnInThatVoteIniCouldNotName)
+{
+    const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
+    gSysPar.meetfile = last;
+    ASSERT_TRUE(main()->LoadAndShow());
+    ASSERT_EQ(sPath, last);
+    ASSERT_TRUE(QFile::remove(last));
+    std::optional<FileSizeLimit> full;
+    const auto title = gMeetFileWindow.flashMeetTitle;
+    gMeetFileWindow.flashMeetTitle = [&] {
+        if (sPath != last && !full)
+            full.emplace(2048);
+        if (title)
+            title();
+    };
+    KeepMovedMeetingCopied();
+    full.reset();
+    gMeetFileWindow.flashMeetTitle = title;
+    const QString copy = sPath;
+    ASSERT_NE(copy, last);
+    EXPECT_EQ(stored(), QStringLiteral("会议.QMF"));
+    // Killed: the record stays as it was.
+    const QByteArray record = Bytes(OpenMeetingRecordFile());
+    ASSERT_FALSE(record.isEmpty());
+    delete frmMain::instance();
+    CloseADOConn(QStringLiteral("test"));
+    WriteBytes(OpenMeetingRecordFile(), record);
+    IniFile::dropHeld(gSysPath.VoteIni, QStringLiteral("syspar"), QStringLiteral("meetfile"));
+    Boxes().clear();
+
+    gSysPar.meetfile = last;
+    ASSERT_TRUE(main()->LoadAndShow());
+
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+    const QString box = Boxes().boxes[0].text;
+    EXPECT_TRUE(box.startsWith(QStringLiteral("Vote.ini 指定的会议文件") + last)) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到 %2 中继续"
+                                            "（Vote.ini 未能改为记下它）。")
+                                 .arg(QDir::toNativeSeparators(last), QDir::toNativeSeparators(copy))))
+        << box.toStdString();
+    EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
 }
 
 // The open meeting's file gone while another screen was open: back in the main

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -664,6 +665,18 @@ TEST_F(MeetFileTest, AnotherMeetingOpenedWhileTheFileIsGoneSavesOrRescuesWhatItH
             EXPECT_TRUE(Boxes().boxes[0].text.startsWith(
                 QStringLiteral("会议文件 %1 已不在原处").arg(QDir::toNativeSeparators(old_))))
                 << Boxes().boxes[0].text.toStdString();
+            // Each command in its own words.
+            const QString doing = fresh ? QStringLiteral("新建会议") : QStringLiteral("打开其他会议文件");
+            const QString notDoing = fresh ? QStringLiteral("打开其他会议文件") : QStringLiteral("新建会议");
+            for (const QString& words : {QStringLiteral("%1后这些内容不再由本程序打开。"),
+                                         QStringLiteral("是：先另存会议文件，再%1。"),
+                                         QStringLiteral("否：不另存，%1（这些内容写入救援副本）。"),
+                                         QStringLiteral("取消：不%1。")}) {
+                EXPECT_TRUE(Boxes().boxes[0].text.contains(words.arg(doing)))
+                    << Boxes().boxes[0].text.toStdString();
+                EXPECT_FALSE(Boxes().boxes[0].text.contains(words.arg(notDoing)))
+                    << Boxes().boxes[0].text.toStdString();
+            }
             const QStringList rescues =
                 QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files);
             if (answer == vbCancel) {
@@ -900,110 +913,247 @@ TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
     }
 }
 
-// The file gone while the program runs (an older copy renamed over it): what
-// the connection holds goes into a rescue copy as soon as that is seen, before
-// any end, since a kill or a power cut runs none, and the record names it for
-// the next start. A later change replaces that copy with the newer contents;
-// no change, or a transaction still open, writes nothing; a copy removed from
-// outside is written again. A file someone else
-// put under the copy's name, or changed there by another program, is never
-// written over.
-TEST_F(MeetFileTest, AFileGoneWhileOpenIsCopiedAtOnceAndAfterEachChange)
+namespace {
+
+// The rescue copies of "旧会议.QMF" in the meeting-file folder, by name.
+QStringList RescueCopies(const QString& folder = gSysPath.MeetFile)
 {
-    OlderCopy o;
-    StoreAfterAnOlderCopy(&o);
-    ASSERT_FALSE(HasFatalFailure());
-    // In its place: nothing is copied.
-    KeepMovedMeetingCopied();
-    const auto copies = [] {
-        QStringList out;
-        for (const QString& name :
-             QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files, QDir::Name))
-            out << gSysPath.MeetFile + name;
-        return out;
-    };
-    EXPECT_TRUE(copies().isEmpty());
-    ASSERT_EQ(::rename(QFile::encodeName(o.path).constData(), QFile::encodeName(old_).constData()), 0);
-    const qsizetype logged = LogText().size();
+    QStringList out;
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files, QDir::Name))
+        out << QDir(folder).filePath(name);
+    return out;
+}
 
-    KeepMovedMeetingCopied();
+// What the look says once the meeting carries on in its copy.
+QString CarriedOnSaid(const QString& was, const QString& copy, const QString& holds)
+{
+    return QStringLiteral(
+               "会议文件 %1 已不在原处（已被删除、改名，或被另一个文件替换），本程序仍打开着它原来的"
+               "内容（%2）。这些内容已写入救援副本 %3，会议已转到其中继续，之后存入的内容都存入它。")
+        .arg(QDir::toNativeSeparators(was), holds, QDir::toNativeSeparators(copy));
+}
 
-    ASSERT_EQ(copies().size(), 1) << copies().join(' ').toStdString();
-    QString copy = copies()[0];
-    EXPECT_EQ(Content(copy), o.held);
-    const QString said = LogText().mid(logged);
-    EXPECT_TRUE(said.contains(QStringLiteral("（1 项议案结果、3 条记名表决、3 人签到）。这些内容已写入救援副本 ") +
-                              QDir::toNativeSeparators(copy) +
-                              QStringLiteral("，之后每有改动即随之更新，下次启动时提示")))
-        << said.toStdString();
-    EXPECT_EQ(QUrl::fromPercentEncoding(IniFile::read(OpenMeetingRecordFile(), QStringLiteral("meeting"),
-                                                      QStringLiteral("rescue"))
-                                            .toLatin1()),
-              copy);
+} // namespace
 
-    // Removed from outside with nothing changed: written again at the next look.
-    ASSERT_TRUE(QFile::remove(copy));
-    KeepMovedMeetingCopied();
-    ASSERT_EQ(copies().size(), 1) << copies().join(' ').toStdString();
-    copy = copies()[0];
-    EXPECT_EQ(Content(copy), o.held);
-    EXPECT_EQ(QUrl::fromPercentEncoding(IniFile::read(OpenMeetingRecordFile(), QStringLiteral("meeting"),
-                                                      QStringLiteral("rescue"))
-                                            .toLatin1()),
-              copy);
-
-    // Nothing changed, or a change not yet committed: the copy stays as written.
-    const FileIdentity first = IdentityOf(copy);
-    KeepMovedMeetingCopied();
-    {
-        SqliteDb::Transaction tx(*gAdoConn);
-        ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_name='改后'")), 1);
+// The file gone while the program runs (deleted, renamed away, another file
+// renamed over it): once the look sees it (not while a transaction is open),
+// what the connection holds is written once into a rescue copy under a new
+// name, which becomes the open meeting with everything in memory as it was;
+// Vote.ini, the caption and the record of the open meeting follow it, a box
+// and the log name it, and every later commit is in it, as a kill leaves it.
+// The file at the old name stays as it was; the old connection's logs go aside.
+TEST_F(MeetFileTest, AFileSeenGoneCarriesTheMeetingOnInANamedCopyThatHoldsEveryLaterCommit)
+{
+    for (const Removal& r : kRemovals) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        StoreSomeMeeting();
+        // In its place: nothing is done.
         KeepMovedMeetingCopied();
-        EXPECT_TRUE(IdentityOf(copy).sameFile(first));
-        ASSERT_TRUE(tx.commit());
+        EXPECT_TRUE(RescueCopies().isEmpty());
+        EXPECT_EQ(sPath, old_);
+        r.apply(old_);
+        const QByteArray there = Bytes(old_);
+        ASSERT_TRUE(MeetFileMoved());
+        // A transaction of the program open: nothing until it has ended.
+        {
+            SqliteDb::Transaction tx(*gAdoConn);
+            ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_memo='事务中'")), 1);
+            KeepMovedMeetingCopied();
+            EXPECT_TRUE(RescueCopies().isEmpty());
+            EXPECT_EQ(sPath, old_);
+            ASSERT_TRUE(tx.commit());
+        }
+        Boxes().clear();
+        calls.clear();
+        const qsizetype logged = LogText().size();
+
+        KeepMovedMeetingCopied();
+
+        const QStringList copies = RescueCopies();
+        ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+        const QString copy = copies[0];
+        EXPECT_EQ(sPath, copy);
+        EXPECT_EQ(gSysPar.meetfile, copy);
+        EXPECT_FALSE(MeetFileMoved());
+        EXPECT_EQ(IniMeetFile(), QFileInfo(copy).fileName());
+        EXPECT_EQ(calls, QStringList{QStringLiteral("title:") + QFileInfo(copy).fileName()});
+        EXPECT_TRUE(PositionsKept());
+        EXPECT_EQ(giVoteManCount, 3);
+        EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("旧会议"));
+        const QString said =
+            CarriedOnSaid(old_, copy, QStringLiteral("1 项议案结果、3 条记名表决、3 人签到"));
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(Boxes().boxes[0].text, said);
+        EXPECT_TRUE(LogText().mid(logged).contains(said)) << LogText().mid(logged).toStdString();
+        // The record of the open meeting is the copy's now.
+        EXPECT_EQ(QUrl::fromPercentEncoding(IniFile::read(OpenMeetingRecordFile(), QStringLiteral("meeting"),
+                                                          QStringLiteral("place"))
+                                                .toLatin1()),
+                  copy);
+        EXPECT_EQ(Bytes(old_), there);
+        EXPECT_TRUE(LogsBeside(old_).isEmpty()) << LogsBeside(old_).join(' ').toStdString();
+
+        // Later commits: a vote's result with its named answers, a sign-in.
+        ASSERT_EQ(
+            AdoConnExecute(QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result, ya_rule) "
+                                          "Values(2, '决算', 2, '0|3|0', 1)")),
+            1);
+        const qlonglong ya = gAdoConn->lastInsertId();
+        ASSERT_EQ(AdoConnExecute(
+                      QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key) Select ?, ry_id, '2' From T_RY"),
+                      {ya}),
+                  3);
+        ASSERT_EQ(AdoConnExecute(QStringLiteral(
+                      "Insert Into T_RY(ry_name, ry_signtime) Values('赵六', '2026-12-12  10:00:00')")),
+                  1);
+        const QString killed = CopyAsAKillLeavesIt(copy, gSysPath.AppPath + QStringLiteral("被杀后"));
+        ASSERT_FALSE(killed.isEmpty());
+        EXPECT_EQ(Rows(killed, QStringLiteral("Select ya_no || ':' || ya_state || ':' || ya_result From T_YA "
+                                              "Order By ya_no")),
+                  (QStringList{"1:2:3|0|0", "2:2:0|3|0"}));
+        EXPECT_EQ(Rows(killed, QStringLiteral("Select ya_id || ':' || Count(*) From T_AJ Group By ya_id")),
+                  (QStringList{"1:3", QStringLiteral("%1:3").arg(ya)}));
+        EXPECT_EQ(Rows(killed, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
+                  QStringList{"4"});
+        EXPECT_EQ(Rows(killed, QStringLiteral("Select hy_memo From T_HY")), QStringList{"事务中"});
+        // Nothing more to do: no other copy, nothing said.
+        KeepMovedMeetingCopied();
+        EXPECT_EQ(RescueCopies(), QStringList{copy});
+        EXPECT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
     }
-    EXPECT_EQ(Content(copy), o.held);
-    KeepMovedMeetingCopied();
-    EXPECT_FALSE(IdentityOf(copy).sameFile(first));
-    const QStringList changed = Content(copy);
-    EXPECT_TRUE(changed[0].contains(QStringLiteral("改后"))) << changed[0].toStdString();
-    EXPECT_EQ(copies(), QStringList{copy});
+}
 
-    // Another file under the copy's name stays as it is: the next copy is a new one.
-    const QString theirs = gSysPath.MeetFile + QStringLiteral("别人的.QMF");
-    QFile::copy(copy, theirs);
-    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(copy).constData()), 0);
-    const QByteArray theirBytes = Bytes(copy);
-    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_RY Set ry_signtime=''")), 3);
-    KeepMovedMeetingCopied();
-    EXPECT_EQ(Bytes(copy), theirBytes);
-    ASSERT_EQ(copies().size(), 2) << copies().join(' ').toStdString();
-    const QString second = copies()[0] == copy ? copies()[1] : copies()[0];
-    const QStringList signedOut = Content(second);
-    EXPECT_FALSE(signedOut[1].contains(QStringLiteral("2026-12-12"))) << signedOut[1].toStdString();
-
-    // Another program opened that copy and changed it in place: its change
-    // stays, and the end writes a copy of its own, which the next start names.
+// A disk without room for the copy (the meeting larger than any file may
+// grow): the look says so once, in the log and in a box that holds nothing
+// up, and the stop's box says it too; it tries again at every look, with
+// nothing changed, and carries the meeting on once there is room.
+TEST_F(MeetFileTest, ACopyTheDiskRefusesIsSaidOnceAndTriedAgainAtEveryLook)
+{
+    StoreSomeMeeting();
+    ASSERT_TRUE(QFile::remove(old_));
+    QFile::remove(gSysPath.ErrLog);
+    const QString retried = QStringLiteral("本程序每秒再试一次");
     {
-        SqliteDb other;
-        ASSERT_TRUE(other.open(second, SqliteDb::Mode::Meeting)) << other.error().toStdString();
-        ASSERT_EQ(other.execute(QStringLiteral("Update T_HY Set hy_memo='他们的'")), 1);
-        ASSERT_TRUE(other.close());
+        FileSizeLimit full(16384);
+        ASSERT_TRUE(full.ok());
+        Boxes().clear();
+        KeepMovedMeetingCopied();
+        KeepMovedMeetingCopied();
+        KeepMovedMeetingCopied();
+        EXPECT_TRUE(RescueCopies().isEmpty());
+        EXPECT_TRUE(QDir(gSysPath.MeetFile)
+                        .entryList({QStringLiteral("*.vtsave")}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+        EXPECT_TRUE(MeetFileMoved());
+        EXPECT_EQ(sPath, old_);
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        const QString refused = QStringLiteral("救援副本暂时无法写入（") +
+                                QDir::toNativeSeparators(QDir::cleanPath(gSysPath.MeetFile)) +
+                                QStringLiteral("：");
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(refused)) << Boxes().boxes[0].text.toStdString();
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(retried)) << Boxes().boxes[0].text.toStdString();
+        EXPECT_EQ(LogText().count(retried), 1) << LogText().toStdString();
+        // The stop's box names the refusal.
+        Boxes().clear();
+        Boxes().answers = {vbNo};
+        EXPECT_FALSE(MeetFileInPlace(QStringLiteral("本次表决的结果")));
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(refused)) << Boxes().boxes[0].text.toStdString();
+        EXPECT_FALSE(Boxes().boxes[0].text.contains(QStringLiteral("本程序会随即")))
+            << Boxes().boxes[0].text.toStdString();
     }
-    const QByteArray secondBytes = Bytes(second);
-    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_name='结束前'")), 1);
-    CloseMeetingAtEnd();
-    ASSERT_EQ(copies().size(), 3) << copies().join(' ').toStdString();
-    EXPECT_EQ(Bytes(second), secondBytes);
-    EXPECT_EQ(Bytes(copy), theirBytes);
-    const QString last = CheckLastMeeting(old_).rescue;
-    EXPECT_TRUE(last != copy && last != second && copies().contains(last)) << last.toStdString();
-    EXPECT_TRUE(Content(last)[0].contains(QStringLiteral("结束前")));
-    EXPECT_EQ(Content(old_), o.content);
+    // Room again, nothing changed: the next look writes it.
+    Boxes().clear();
+    KeepMovedMeetingCopied();
+    const QStringList copies = RescueCopies();
+    ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+    EXPECT_EQ(sPath, copies[0]);
+    EXPECT_FALSE(MeetFileMoved());
+    EXPECT_EQ(Rows(copies[0], QStringLiteral("Select Count(*) From T_AJ")), QStringList{"3"});
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(Boxes().boxes[0].text,
+              CarriedOnSaid(old_, copies[0], QStringLiteral("1 项议案结果、3 条记名表决、3 人签到")));
+}
+
+// A rescue copy goes into the meeting's own folder only while that folder is
+// on the disk the meeting's file was on: one left as a bare mount point (the
+// disk pulled or unmounted) is passed, and the meeting-file folder, else the
+// program folder, takes the copy; the look's copy and the end's alike.
+TEST_F(MeetFileTest, ACopyNeverGoesUnderAFolderNoLongerOnTheDiskTheFileWasOn)
+{
+    enum Where { Own, MeetingFiles, Program };
+    struct Case {
+        const char* name;
+        bool ownFolder; // the meeting in a folder of its own, else in the meeting-file folder
+        bool diskGone;  // its folder now on another device
+        Where copy;     // where the copy goes
+    };
+    const Case cases[] = {
+        {"its own folder, on its disk", true, false, Own},
+        {"its own folder, disk gone", true, true, MeetingFiles},
+        {"the meeting-file folder, disk gone", false, true, Program},
+    };
+    const auto unset = qScopeGuard([] { gFolderDevice = {}; });
+    for (const Case& c : cases) {
+        for (const bool atTheEnd : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (atTheEnd ? ", the end" : ", the look"));
+            TearDown();
+            SetUp();
+            const QString hall = gSysPath.AppPath + QStringLiteral("会场/");
+            QString file = old_;
+            if (c.ownFolder) {
+                QDir().mkpath(hall);
+                file = hall + QStringLiteral("旧会议.QMF");
+                ASSERT_TRUE(gAdoConn->backupTo(file));
+                ASSERT_TRUE(OpenMeetFile(file, false, moOpen));
+            }
+            const QString gone = FilePlace(QFileInfo(file).absolutePath());
+            const quint64 device = IdentityOf(file).device;
+            gFolderDevice = [gone, device, &c](const QString& folder) -> std::optional<quint64> {
+                const FileIdentity id = IdentityOf(folder);
+                if (!id.present)
+                    return std::nullopt;
+                return c.diskGone && FilePlace(folder) == gone ? device + 1 : id.device;
+            };
+            ASSERT_TRUE(QFile::remove(file));
+            Boxes().clear();
+
+            QString copy;
+            if (atTheEnd) {
+                CloseMeetingAtEnd();
+                copy = CheckLastMeeting(file).rescue;
+            } else {
+                KeepMovedMeetingCopied();
+                EXPECT_FALSE(MeetFileMoved());
+                if (!MeetFileMoved())
+                    copy = sPath;
+            }
+
+            if (copy.isEmpty())
+                continue;
+            const QString expected = c.copy == Own            ? hall
+                                     : c.copy == MeetingFiles ? gSysPath.MeetFile
+                                                              : gSysPath.AppPath;
+            EXPECT_EQ(QFileInfo(copy).absolutePath(),
+                      QDir::cleanPath(QFileInfo(expected).absoluteFilePath()));
+            EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("旧会议.救援副本-")))
+                << copy.toStdString();
+            if (c.diskGone) {
+                EXPECT_TRUE(QDir(QFileInfo(file).absolutePath())
+                                .entryList({QStringLiteral("*救援副本*")}, QDir::Files)
+                                .isEmpty());
+            }
+            gFolderDevice = {};
+        }
+    }
 }
 
 // Every folder refuses the end's copy (the disk full): the log holds every
-// result, named answer and sign-in the connection held, not their counts.
+// result, named answer and sign-in the connection held, not their counts,
+// and never calls them lost.
 TEST_F(MeetFileTest, TheEndWhereNoCopyCanBeWrittenLogsEveryResultAnswerAndSignIn)
 {
     StoreSomeMeeting();
@@ -1016,22 +1166,114 @@ TEST_F(MeetFileTest, TheEndWhereNoCopyCanBeWrittenLogsEveryResultAnswerAndSignIn
         // While it runs the refusal is said once, not at every look.
         KeepMovedMeetingCopied();
         KeepMovedMeetingCopied();
-        EXPECT_EQ(LogText().count(QStringLiteral("有改动时再试")), 1) << LogText().toStdString();
+        EXPECT_EQ(LogText().count(QStringLiteral("本程序每秒再试一次")), 1) << LogText().toStdString();
         CloseMeetingAtEnd();
     }
     EXPECT_FALSE(gAdoConn);
     const QString said = LogText();
     EXPECT_TRUE(QDir(gSysPath.MeetFile).entryList({QStringLiteral("*救援副本*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(said.contains(QStringLiteral("程序结束：会议文件 ") + QDir::toNativeSeparators(old_)))
+        << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("救援副本无法写入（") +
                               QDir::toNativeSeparators(QDir::cleanPath(gSysPath.MeetFile))))
         << said.toStdString();
     EXPECT_TRUE(said.contains(
-        QStringLiteral("，这些内容随程序结束而丢失。本程序打开着的内容全部记入日志："
+        QStringLiteral("）。本程序打开着的内容全部记入日志："
                        "议案结果1项：议案ya_id=1（编号1，预算）：状态2，，结果3|0|0。"
                        "记名表决3条（议案ya_id:代表ry_id=按键（时间））：1:1=1（）；1:2=1（）；1:3=1（）。"
                        "已签到3人（代表ry_id=签到时间）：1=2026-12-12  09:00:00；"
                        "2=2026-12-12  09:00:00；3=2026-12-12  09:00:00")))
         << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("丢失"))) << said.toStdString();
+}
+
+// The questions asked while the file is gone and the meeting not yet carried
+// on (a stop's, 返回's, the exit's) follow the meeting into its rescue copy
+// should the look carry it on while the box stands: the box names the copy,
+// nothing is left to ask, and what comes next goes into the copy.
+TEST_F(MeetFileTest, AQuestionStandingWhenTheMeetingCarriesOnNamesTheCopy)
+{
+    const QString soon = QStringLiteral("本程序会随即把这些内容写入一个救援副本，会议转到其中继续");
+    struct Case {
+        const char* name;
+        std::function<bool()> ask;
+        QString first; // what the box says first of the copy
+        QString then;  // what it says goes on, once the meeting is in the copy
+    };
+    const Case cases[] = {
+        {"a stop", [] { return MeetFileInPlace(QStringLiteral("本次表决的结果")); }, soon,
+         QStringLiteral("，本次表决的结果将存入它。无需另存：选“否”即可。")},
+        {"返回", [] { return MeetFileInPlace(QString()); }, soon, QStringLiteral("。无需另存：选“否”即可。")},
+        {"the exit", [] { return MeetFileAtExit(); },
+         QStringLiteral("退出程序时，本程序会把这些内容写入一个救援副本，下次启动时提示它的名字。"),
+         QStringLiteral("。无需另存：选“否”即可。\n\n是、否：退出程序。\n取消：不退出程序。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StoreSomeMeeting();
+        ASSERT_TRUE(QFile::remove(old_));
+        QStringList asked, renewed;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            if ((r.style & 7) == vbOKOnly)
+                return int(vbOK);
+            asked << r.text;
+            // The look runs while the box stands.
+            KeepMovedMeetingCopied();
+            renewed << (r.textNow ? r.textNow() : r.text);
+            return int(vbNo);
+        });
+
+        EXPECT_TRUE(c.ask());
+
+        InstallBoxRecorder();
+        ASSERT_EQ(asked.size(), 1) << BoxTexts().join('\n').toStdString();
+        EXPECT_TRUE(asked[0].contains(c.first)) << asked[0].toStdString();
+        const QStringList copies = RescueCopies();
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(sPath, copies[0]);
+        EXPECT_EQ(
+            renewed[0],
+            QStringLiteral("会议文件 %1 已不在原处，本程序打开着的内容已写入救援副本 %2，会议已转到其中继续")
+                    .arg(QDir::toNativeSeparators(old_), QDir::toNativeSeparators(copies[0])) +
+                c.then);
+        EXPECT_FALSE(LogText().contains(QStringLiteral("操作员选择暂不另存")));
+    }
+}
+
+// The meeting carried on in its copy while Vote.ini could not be written
+// (its disk full): the record keeps the name it was at, so that a next start
+// whose Vote.ini still names that name (a kill before Vote.ini took the
+// copy's) is told where the meeting went on.
+TEST_F(MeetFileTest, AMeetingCarriedOnThatVoteIniCannotNameIsNamedByTheRecord)
+{
+    StoreSomeMeeting();
+    ASSERT_TRUE(QFile::remove(old_));
+    std::optional<FileSizeLimit> full;
+    gMeetFileWindow.flashMeetTitle = [&] {
+        if (sPath != old_ && !full)
+            full.emplace(2048);
+    };
+    Boxes().clear();
+    QFile::remove(gSysPath.ErrLog);
+
+    KeepMovedMeetingCopied();
+
+    full.reset();
+    const QStringList copies = RescueCopies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(sPath, copies[0]);
+    EXPECT_EQ(IniMeetFile(), QStringLiteral("旧会议.QMF"));
+    // The box Vote.ini's refusal raises stands as a notice, as the copy's does.
+    ASSERT_EQ(Boxes().boxes.size(), 2u) << BoxTexts().join('\n').toStdString();
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("无法写入 ") + gSysPath.VoteIni))
+        << Boxes().boxes[0].text.toStdString();
+    EXPECT_EQ(CarriedOnCopy(old_), copies[0]);
+    EXPECT_TRUE(CarriedOnCopy(copies[0]).isEmpty());
+    IniFile::dropHeld(gSysPath.VoteIni, QStringLiteral("syspar"), QStringLiteral("meetfile"));
+    gMeetFileWindow.flashMeetTitle = {};
 }
 
 // With the folder of Vote.ini full, 另存 and 新建 open the new meeting but
