@@ -104,9 +104,10 @@ constexpr std::chrono::seconds kDisplayStepsBound{3};
 
 // What a thread waiting for the end on the thread of the screens watches:
 // the end's steps that keep data are done, the end came back (a test's),
-// and the steps it has made. Changes are told through gEndChanged.
-std::mutex gEndMutex;
-std::condition_variable gEndChanged;
+// and the steps it has made. Changes are told through gEndChanged. Never
+// destroyed: the C library's exit() may run while a thread still waits on them.
+std::mutex& gEndMutex = *new std::mutex;
+std::condition_variable& gEndChanged = *new std::condition_variable;
 std::atomic<bool> gDataKept{false};
 std::atomic<bool> gExitEndBack{false};
 std::atomic<unsigned> gEndSteps{0};

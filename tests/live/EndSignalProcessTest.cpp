@@ -56,8 +56,11 @@ const char* const kExitFromThread = "exit-thread";
 const char* const kExitAtCommit = "exit-at-commit";
 const char* const kStopNow = "stop-now";
 // The file whose coming makes the thread that the exit routine's display
-// step waits on (as Qt's wait on its X event reader) call exit() instead of answering.
+// step waits on (as Qt's wait on its X event reader) call exit() instead of
+// answering, and the one that makes it answer no more (a display that no
+// longer answers).
 const char* const kExitFromAwaitedThread = "exit-awaited-thread";
+const char* const kScreensStuck = "screens-stuck";
 
 // The child: a named vote running with every delegate's answer taken, then
 // the program's own end signals and exit routine, waiting for a signal.
@@ -156,8 +159,11 @@ void InstallTheEnds(const QString& root)
     };
     const QByteArray fromAwaited =
         QFile::encodeName(root + QLatin1Char('/') + QLatin1String(kExitFromAwaitedThread));
-    std::thread([fromAwaited, libraryExit] {
+    const QByteArray stuck = QFile::encodeName(root + QLatin1Char('/') + QLatin1String(kScreensStuck));
+    std::thread([fromAwaited, stuck, libraryExit] {
         for (;;) {
+            if (::access(stuck.constData(), F_OK) == 0)
+                return;
             std::unique_lock lock(awaited->mutex);
             if (awaited->changed.wait_for(lock, std::chrono::milliseconds(20),
                                           [] { return awaited->asked; })) {
@@ -803,33 +809,43 @@ TEST_F(EndSignalProcess, AnExitInsideTheCommitOfARetryStoresTheKeptResult)
     EXPECT_FALSE(text.contains(QStringLiteral("已丢失"))) << text.toStdString();
 }
 
-// An exit() from a thread that a step of the exit routine which needs the
-// display waits on (as hiding a window waits on Qt's X event reader): the end
-// keeps every count first (stored, the meeting file closed; for a meeting
-// whose file is gone, the rescue copy written), and the process then ends
-// without that step, with the status 1.
-TEST_F(EndSignalProcess, AnExitFromAThreadTheScreensWaitOnEndsOnceTheDataIsKept)
+// An end whose step that needs the display never finishes: an exit() from
+// a thread that step waits on (as hiding a window waits on Qt's X event
+// reader), or SIGTERM with a display that no longer answers. The end keeps
+// every count first (stored, the meeting file closed; for a meeting whose
+// file is gone, the rescue copy written), and the process then ends without
+// that step, with the status 1, standard error saying why.
+TEST_F(EndSignalProcess, AnEndWhoseScreensNeverCloseEndsOnceTheDataIsKept)
 {
-    for (const bool gone : {false, true}) {
-        SCOPED_TRACE(gone ? "meeting file gone" : "meeting file in place");
+    struct Case {
+        bool bySignal; // SIGTERM with the screens stuck, else exit() from the awaited thread
+        bool gone;     // the meeting file removed first
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.bySignal ? "SIGTERM" : "exit()") + (c.gone ? ", meeting file gone" : ""));
         ASSERT_TRUE(Start()) << child.text();
         const QString item = ItemName();
-        if (gone)
+        if (c.gone)
             ASSERT_TRUE(QFile::remove(meeting));
-        QFile trigger(root + QLatin1Char('/') + QLatin1String(kExitFromAwaitedThread));
+        QFile trigger(root + QLatin1Char('/') +
+                      QLatin1String(c.bySignal ? kScreensStuck : kExitFromAwaitedThread));
         ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
         trigger.close();
+        if (c.bySignal)
+            ASSERT_TRUE(Send(SIGTERM));
         ExpectEndedInOrder(1);
         EXPECT_TRUE(QString::fromStdString(child.text())
                         .contains(QStringLiteral("存入和关闭文件的步骤已经完成，进程现在结束")))
             << child.text();
         const QString text = FileText(log);
-        EXPECT_TRUE(text.contains(QStringLiteral("进程正由exit()结束：") + item +
-                                  QStringLiteral("的表决结果已存入会议文件")))
+        const QString said =
+            c.bySignal ? QStringLiteral("收到结束信号SIGTERM") : QStringLiteral("进程正由exit()结束");
+        EXPECT_TRUE(
+            text.contains(said + QStringLiteral("：") + item + QStringLiteral("的表决结果已存入会议文件")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("ExitSystem  CloseADOConn"))) << text.toStdString();
         QString file = meeting;
-        if (gone) {
+        if (c.gone) {
             const QFileInfo place(meeting);
             const QStringList copies =
                 QDir(place.absolutePath())
