@@ -6,23 +6,31 @@
 #include "core/MsgBox.h"
 #include "core/mdlGeneralSub.h"
 #include "core/mdlMain.h"
+#include "data/mdlDb.h"
+#include "data/mdlSysDB.h"
 #include "live/frmFlowScan.h"
 #include "shell/frmMain.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -88,6 +96,80 @@ enum class EndStage { None, Stopping, Closing };
 EndStage gEndStage = EndStage::None;
 bool gFinishing = false;
 
+// How long the steps of an end that need the display (the screens closed)
+// may take once those that keep data are done: a display that no longer
+// answers (its X server stopped, or the thread that reads its replies gone
+// into exit()) holds them for ever.
+constexpr std::chrono::seconds kDisplayStepsBound{3};
+
+// What a thread waiting for the end on the thread of the screens watches:
+// the end's steps that keep data are done, the end came back (a test's),
+// and the steps it has made. Changes are told through gEndChanged. Never
+// destroyed: the C library's exit() may run while a thread still waits on them.
+std::mutex& gEndMutex = *new std::mutex;
+std::condition_variable& gEndChanged = *new std::condition_variable;
+std::atomic<bool> gDataKept{false};
+std::atomic<bool> gExitEndBack{false};
+std::atomic<unsigned> gEndSteps{0};
+// The C library's exit() runs, or is about to, on some thread: its exit
+// handlers and a later exit() go straight on.
+std::atomic<bool> gExitGoingOn{false};
+// The CPU clock of the thread of the screens.
+clockid_t gScreensClock = CLOCK_THREAD_CPUTIME_ID;
+bool gScreensClockKnown = false;
+
+void TellEndChanged()
+{
+    {
+        const std::lock_guard lock(gEndMutex);
+    }
+    gEndChanged.notify_all();
+}
+
+void EndStep()
+{
+    ++gEndSteps;
+    TellEndChanged();
+}
+
+// Work done on the thread of the screens: the end's steps, and the time
+// that thread has run (a big store runs long between two steps; a thread
+// waiting for another runs none).
+std::pair<unsigned, long long> ScreensProgress()
+{
+    long long ns = -1;
+    timespec t{};
+    if (gScreensClockKnown && ::clock_gettime(gScreensClock, &t) == 0)
+        ns = static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    return {gEndSteps.load(), ns};
+}
+
+// A transaction of the program's own open when an end begins is one of its
+// stores cut into (an exit() made inside its commit): the close would roll
+// it back with whatever the end stored into it. It is ended first, so that
+// the end stores the running scan and a kept result in transactions of its
+// own, and never says stored what the close then undoes.
+void EndOwnTransactions(const QString& said)
+{
+    for (SqliteDb* db : {gAdoConn.get(), gAdoConnSys.get()}) {
+        if (!db || !db->inTransaction())
+            continue;
+        const QString file = QDir::toNativeSeparators(db->path());
+        if (db->endOpenTransaction())
+            ShowErr(QStringLiteral("main"),
+                    said + QStringLiteral("：数据库 %1 中本程序尚未完成的一次存入已撤销，"
+                                          "正在进行的签到、表决和保留的结果由结束的步骤另行存入或记入日志")
+                               .arg(file),
+                    false, true);
+        else
+            ShowErr(QStringLiteral("main"),
+                    said + QStringLiteral("：数据库 %1 中本程序尚未完成的一次存入无法撤销（%2），"
+                                          "结束的步骤不再向其中存入，未存入的内容记入日志")
+                               .arg(file, db->error()),
+                    false, true);
+    }
+}
+
 // The end of the program for a reason from outside, `said` starting each of
 // its lines in the log ("收到结束信号SIGTERM").
 void EndFromOutside(const QString& said, const QString& detail, int status)
@@ -97,16 +179,20 @@ void EndFromOutside(const QString& said, const QString& detail, int status)
     const bool stopped = EventProcessingStopped();
     StopEventProcessing();
     gEndStage = EndStage::Stopping;
+    EndStep();
     // Nobody is there to answer: a box goes to the log, a question takes its safe answer.
     NoModalBoxes quiet(NoModalBoxes::Log, said);
     ShowErr(QStringLiteral("main"), said + detail + QStringLiteral("，程序按退出的步骤结束"), false, true);
+    EndOwnTransactions(said);
     // A running scan ends as the operator's stop ends it, and nothing counted goes unstored and unsaid.
     if (frmFlowScan::exists())
         frmFlowScan::instance()->StopForEndSignal(said);
     gEndStage = EndStage::Closing;
+    EndStep();
     gExitStatus = status;
     frmMain::EndProgram();
     // Only an end that does not end the process (a test's) comes back.
+    gDataKept = false;
     gEndStage = EndStage::None;
     StopEventProcessing(stopped);
 }
@@ -122,15 +208,20 @@ void FinishRunningEnd(const QString& said, const QString& detail)
         return;
     const EndStage stage = std::exchange(gEndStage, EndStage::Closing);
     StopEventProcessing();
+    EndStep();
     NoModalBoxes quiet(NoModalBoxes::Log, said);
     ShowErr(QStringLiteral("main"),
             said + detail + QStringLiteral("，正在进行的结束不再关闭各个界面，只做完存入和关闭文件的步骤"), false,
             true);
+    // Met in the commit of the end's own store, say: what it stored goes again, in a transaction of its own.
+    EndOwnTransactions(said);
     if (stage == EndStage::Stopping && frmFlowScan::exists())
         frmFlowScan::instance()->StopForEndSignal(said);
+    EndStep();
     gExitStatus = 1;
     frmMain::EndProgram(false);
     // Only an end that does not end the process (a test's) comes back.
+    gDataKept = false;
     gEndStage = stage;
     gFinishing = false;
 }
@@ -196,9 +287,6 @@ std::function<void()>& AtExitEnd()
 pid_t gAtExitPid = 0;
 pthread_t gAtExitThread = {};
 bool gAtExitBegun = false;
-// The end for an exit() has come back (a test's): the exit that goes on
-// does not run it again, nor does an exit() after it.
-std::atomic<bool> gExitEndBack{false};
 // An exit() from another thread has handed the end to the thread of the screens.
 std::atomic<bool> gExitEndHandedOn{false};
 
@@ -214,8 +302,86 @@ void RunExitEnd()
         AtExitEnd()();
         gAtExitBegun = false;
     }
+    // The end for an exit() has come back (a test's): the exit that goes on
+    // does not run it again, nor does an exit() after it.
     gExitEndBack = true;
-    gExitEndBack.notify_all();
+    TellEndChanged();
+}
+
+// The C library's exit(), which the program's own stands in front of.
+using ExitFunction = void (*)(int);
+std::atomic<ExitFunction> gLibcExit{nullptr};
+ExitFunction LibcExit()
+{
+    ExitFunction f = gLibcExit.load();
+    if (!f) {
+        f = reinterpret_cast<ExitFunction>(::dlsym(RTLD_NEXT, "exit"));
+        gLibcExit = f;
+    }
+    return f;
+}
+
+// The end on the thread of the screens cannot finish: the process ends here,
+// on the thread that found so, with the status 1 and standard error told
+// why. One thread only goes on to the C library's exit(); another that finds
+// the same waits for it.
+[[noreturn]] void EndWithoutTheEnd(const char* why)
+{
+    if (gExitGoingOn.exchange(true))
+        for (;;)
+            ::pause();
+    std::fprintf(stderr, "%s\n", why);
+    std::fflush(stderr);
+    if (const ExitFunction libcExit = LibcExit())
+        libcExit(1);
+    std::_Exit(1);
+}
+
+// The end's steps that keep data are done (ExitSystem). Where the end ends
+// the process (not a test's, which comes back), the process ends once the
+// rest has had its bound, should it never finish there.
+void DataKept()
+{
+    gDataKept = true;
+    EndStep();
+    if (gExitSteps.endProcess)
+        return;
+    static std::atomic<bool> watching{false};
+    if (watching.exchange(true))
+        return;
+    std::thread([] {
+        std::unique_lock lock(gEndMutex);
+        gEndChanged.wait_for(lock, kDisplayStepsBound, [] { return gExitEndBack.load(); });
+        if (gExitEndBack)
+            return;
+        lock.unlock();
+        EndWithoutTheEnd("程序结束时关闭界面的步骤没有在限定时间内完成（显示服务器没有回应）；"
+                         "存入和关闭文件的步骤已经完成，进程现在结束");
+    }).detach();
+}
+
+// An exit() of another thread waits for the end it handed to the thread of
+// the screens: for as long as that thread makes progress until the end's
+// steps that keep data are done (a big store may take long), then at most
+// the bound for the rest. True when the end came back (a test's).
+bool WaitForHandedEnd()
+{
+    std::unique_lock lock(gEndMutex);
+    auto progress = ScreensProgress();
+    auto since = std::chrono::steady_clock::now();
+    while (!gExitEndBack && !gDataKept) {
+        gEndChanged.wait_for(lock, std::chrono::milliseconds(100));
+        const auto now = ScreensProgress();
+        if (now != progress) {
+            progress = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since >= kDisplayStepsBound) {
+            break;
+        }
+    }
+    if (!gExitEndBack && gDataKept)
+        gEndChanged.wait_for(lock, kDisplayStepsBound, [] { return gExitEndBack.load(); });
+    return gExitEndBack;
 }
 
 // The end for an exit() made on any thread, before the exit goes on. The
@@ -227,7 +393,7 @@ void RunExitEnd()
 void EndBeforeExit()
 {
     // A forked process (a child's start that failed) has none of the program's to end.
-    if (gAtExitPid == 0 || ::getpid() != gAtExitPid || !AtExitEnd() || gExitEndBack)
+    if (gAtExitPid == 0 || ::getpid() != gAtExitPid || !AtExitEnd() || gExitEndBack || gExitGoingOn)
         return;
     if (::pthread_equal(::pthread_self(), gAtExitThread)) {
         RunExitEnd();
@@ -247,20 +413,12 @@ void EndBeforeExit()
                     RunExitEnd();
             },
             Qt::QueuedConnection);
-    gExitEndBack.wait(false);
-}
-
-// The C library's exit(), which the program's own stands in front of.
-using ExitFunction = void (*)(int);
-std::atomic<ExitFunction> gLibcExit{nullptr};
-ExitFunction LibcExit()
-{
-    ExitFunction f = gLibcExit.load();
-    if (!f) {
-        f = reinterpret_cast<ExitFunction>(::dlsym(RTLD_NEXT, "exit"));
-        gLibcExit = f;
-    }
-    return f;
+    if (WaitForHandedEnd())
+        return;
+    EndWithoutTheEnd(gDataKept ? "进程正由exit()结束：程序结束时关闭界面的步骤没有在限定时间内完成；"
+                                 "存入和关闭文件的步骤已经完成，进程现在结束"
+                               : "进程正由exit()结束：程序的结束步骤没有进展（界面线程没有回应），"
+                                 "未能完成存入和关闭文件的步骤，进程现在结束");
 }
 
 // For an exit() that did not pass through the program's own (the C
@@ -310,6 +468,7 @@ QString EndSignalName(int signal)
 bool InstallEndSignals(std::function<void(int signal)> end)
 {
     EndFunction() = std::move(end);
+    gExitDataKept = DataKept;
     const std::vector<int>& caught = CaughtSignals();
     if (gSignalFds[0] < 0) {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalFds) != 0) {
@@ -359,6 +518,8 @@ void InstallEndAtExit(std::function<void()> end)
     AtExitEnd() = std::move(end);
     gAtExitThread = ::pthread_self();
     gAtExitPid = ::getpid();
+    gScreensClockKnown = ::pthread_getcpuclockid(gAtExitThread, &gScreensClock) == 0;
+    gExitDataKept = DataKept;
     LibcExit();
     static bool installed = false;
     if (std::exchange(installed, true))
@@ -384,6 +545,8 @@ void EndAfterEventLoop() { EndFromOutside(QStringLiteral("程序的事件循环�
 extern "C" void exit(int status) noexcept
 {
     vt::EndBeforeExit();
+    // Its exit handlers, which run the end only for an exit() that did not come here, go straight on.
+    vt::gExitGoingOn = true;
     if (const vt::ExitFunction libcExit = vt::LibcExit())
         libcExit(status);
     std::_Exit(status);

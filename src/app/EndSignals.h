@@ -19,6 +19,13 @@
 // (the running scan stopped and stored, the databases closed, the settings
 // and the log written), closing no screen; the status is then 1.
 //
+// An end that begins inside one of the program's own stores (an exit() made
+// in its commit) first rolls that store back: the end stores the running
+// scan and a kept result in transactions of its own, never into the one the
+// close would roll back. Every end keeps data before it closes a screen, and
+// a process whose screens do not close within a bound once the data is kept
+// (a display that no longer answers) ends without them, with the status 1.
+//
 // The signals that mean the program itself faulted (SIGSEGV, SIGBUS, SIGILL,
 // SIGFPE, SIGABRT, SIGSYS, SIGTRAP) are no end from outside: after one of
 // them nothing the program holds can be trusted to be written, so they keep
@@ -65,7 +72,11 @@ void EndOnDisplayLoss(const QString& message);
 // before any exit handler or destructor of a static. It runs on the thread
 // that made this call (the thread of the screens): an exit() from another
 // thread hands it to that thread, to run from whatever event loop that
-// thread is in, and waits for it; a later one waits for the same end. An
+// thread is in, and waits for it; a later one waits for the same end. It
+// waits for the end's steps that keep data for as long as that thread makes
+// progress, then at most the bound for the rest (the thread of the screens
+// may be waiting on the very thread that called exit(), as Qt's waits on its
+// X event reader), then lets the C library's exit() go on with the status 1. An
 // exit() the C library makes from within itself (not through the program's
 // exit()) runs `end` from its exit handlers, after the destructors of
 // objects made static after this call, so the program calls this once it

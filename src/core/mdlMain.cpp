@@ -158,10 +158,8 @@ void ExitSystem(bool unloadScreens)
             // Ignored: the later steps still run and the process still ends.
         }
     };
-    if (unloadScreens)
-        run(gExitSteps.unloadAllForms);
-    if (gSysPar.playsound == 1)
-        run(gExitSteps.releaseAllSound);
+    // What keeps data comes first: a step that shows something may wait for
+    // a display that never answers.
     run(gExitSteps.closeMeetingDb);
     run(gExitSteps.closeSystemDb);
     // Settings the file did not take when they were set (the meeting the next
@@ -170,6 +168,13 @@ void ExitSystem(bool unloadScreens)
     // What the log still holds back goes to it now: the count of a burst of
     // one line, and lines it refused, for which the closed databases may have
     // made room.
+    FlushLog();
+    run(gExitDataKept);
+    if (unloadScreens)
+        run(gExitSteps.unloadAllForms);
+    if (gSysPar.playsound == 1)
+        run(gExitSteps.releaseAllSound);
+    // Lines the screens' closing wrote.
     FlushLog();
     EndProgramNow();
 }

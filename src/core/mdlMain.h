@@ -21,6 +21,11 @@ struct ExitSteps {
     std::function<void()> endProcess;
 };
 inline ExitSteps gExitSteps;
+// Run by the exit routine once its steps that keep data are done (the
+// databases closed, the settings and the log written), before those that
+// need the display (the screens closed): from there the process may end
+// should the rest never finish (a display that no longer answers).
+inline std::function<void()> gExitDataKept;
 
 // Whether a database file opens as a sound database of the program: a
 // meeting file, or the system database. Set by the program's start, before
@@ -70,9 +75,13 @@ bool CheckOffice();
 bool CheckOffice(const std::function<bool(int)>& installed);
 bool IsRunInIDE();
 
-// Runs every exit step even when one fails, then ends the process. Without
-// unloading the screens when the display is gone midway through an end
-// (their closing shows something, which would end the process there).
+// Runs every exit step even when one fails, then ends the process: first
+// those that keep data (the meeting database closed, with the rescue copy of
+// one whose file is gone, the system database, the held settings, the log),
+// then those that need the display (the screens unloaded), which may never
+// finish. Without unloading the screens when the display is gone midway
+// through an end (their closing shows something, which would end the process
+// there).
 void ExitSystem(bool unloadScreens = true);
 // Ends the process at once, unloading nothing (the end step of ExitSystem),
 // with the status gExitStatus.

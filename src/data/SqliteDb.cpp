@@ -767,8 +767,37 @@ bool SqliteDb::rollback()
     return execute(QStringLiteral("ROLLBACK")) >= 0;
 }
 
-SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db)
+bool SqliteDb::endOpenTransaction()
 {
+    if (!db_ || sqlite3_get_autocommit(db_))
+        return true;
+    ++endedTransactions_;
+    // Pending statements of the code that began it are aborted with it.
+    const bool ok = execute(QStringLiteral("ROLLBACK")) >= 0 && sqlite3_get_autocommit(db_);
+    transactionStuck_ = !ok;
+    return ok;
+}
+
+void SqliteDb::release(std::unique_ptr<SqliteDb>& db)
+{
+    SqliteDb* d = db.release();
+    if (!d)
+        return;
+    d->close();
+    if (d->liveTransactions_ > 0)
+        d->released_ = true;
+    else
+        delete d;
+}
+
+SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db), ended_(db.endedTransactions_)
+{
+    ++db_.liveTransactions_;
+    if (db_.transactionStuck_ && db_.db_ && !sqlite3_get_autocommit(db_.db_)) {
+        // It would be part of a transaction the close rolls back.
+        db_.setError(SQLITE_ERROR, QStringLiteral("程序正在结束，未完成的存入无法撤销，不再存入"));
+        return;
+    }
     if (db_.db_ && !sqlite3_get_autocommit(db_.db_)) {
         savepoint_ = QStringLiteral("vt_sp%1").arg(++db_.savepoints_);
         started_ = db_.execute(QStringLiteral("SAVEPOINT ") + savepoint_) >= 0;
@@ -779,7 +808,8 @@ SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db)
 
 SqliteDb::Transaction::~Transaction()
 {
-    if (started_ && !done_) {
+    // One ended from outside is no longer there to roll back.
+    if (started_ && !done_ && db_.endedTransactions_ == ended_) {
         const QString keep = db_.error_;
         const QString keepDetail = db_.errorDetail_;
         const int keepCode = db_.errorCode_;
@@ -794,12 +824,18 @@ SqliteDb::Transaction::~Transaction()
         db_.errorDetail_ = keepDetail;
         db_.errorCode_ = keepCode;
     }
+    if (--db_.liveTransactions_ == 0 && db_.released_)
+        delete &db_;
 }
 
 bool SqliteDb::Transaction::commit()
 {
     if (!started_ || done_)
         return false;
+    if (db_.endedTransactions_ != ended_) {
+        db_.setError(SQLITE_ERROR, QStringLiteral("程序正在结束，这次存入已撤销"));
+        return false;
+    }
     if (savepoint_.isEmpty() ? !db_.commit() : db_.execute(QStringLiteral("RELEASE ") + savepoint_) < 0)
         return false;
     done_ = true;

@@ -197,6 +197,18 @@ public:
     bool begin();
     bool commit();
     bool rollback();
+    // Ends the transaction open on this connection whoever began it, for an
+    // end of the program that finds one of the program's own stores in its
+    // middle: rolled back with every savepoint in it. The Transaction objects
+    // begun before (the code that began them, should it ever come back)
+    // commit nothing: their commit() fails and they roll nothing back. False
+    // when the roll-back failed; no Transaction starts on the connection
+    // then, so nothing is stored as part of what the close rolls back.
+    bool endOpenTransaction();
+    // Closes the connection and lets go of it. One that a Transaction still
+    // open up the stack refers to (an end of the program that ran inside a
+    // store) is kept, closed, until the last such Transaction has ended.
+    static void release(std::unique_ptr<SqliteDb>& db);
 
     // Rolls back unless committed, so an early return or a failed step never
     // leaves half a change behind. Inside another transaction it is a savepoint
@@ -219,6 +231,8 @@ public:
         bool started_ = false;
         bool done_ = false;
         QString savepoint_; // empty for an outermost transaction
+        // The connection's count of transactions ended from outside when this began.
+        quint64 ended_ = 0;
     };
 
     // The defined size of a text field from its declared type, such as 50 for
@@ -281,6 +295,13 @@ private:
     sqlite3* db_ = nullptr;
     OpenFailure openFailure_ = OpenFailure::None;
     int savepoints_ = 0;
+    // Transactions ended by endOpenTransaction(); the one it could not end.
+    quint64 endedTransactions_ = 0;
+    bool transactionStuck_ = false;
+    // Transaction objects alive on this connection; released while there
+    // are: deleted when the last one ends.
+    int liveTransactions_ = 0;
+    bool released_ = false;
     QString path_;
     QString real_;
     QString error_;

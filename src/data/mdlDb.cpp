@@ -283,7 +283,7 @@ void CloseADOConn(const QString& reason)
     if (!moved && !real.isEmpty() && LogsBeside(real).isEmpty())
         ForgetOpenMeeting(real);
     const QString why = gAdoConn->error();
-    gAdoConn.reset();
+    SqliteDb::release(gAdoConn);
     Trace(QStringLiteral("CloseADOConn"), reason);
     if (!ok)
         MsgBox(reason + kNl + QStringLiteral("关闭数据库出错：") + kNl + why, vbInformation,

@@ -111,10 +111,7 @@ bool OpenADOConnSys()
     return true;
 }
 
-void CloseADOConnSys()
-{
-    gAdoConnSys.reset();
-}
+void CloseADOConnSys() { SqliteDb::release(gAdoConnSys); }
 
 bool OpenAdoRstSys(const QString& sql, const QVariantList& values)
 {

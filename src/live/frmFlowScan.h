@@ -352,6 +352,8 @@ private:
     QString signInsUnstorable_;
     bool askingSignIns_ = false;
     bool signInsQueued_ = false;
+    // The last stop's result or sign-ins were committed to the meeting file.
+    bool stopStored_ = false;
     // The running item's start cleared a result it had before (a re-vote).
     bool runClearedResult_ = false;
     // The meeting's sign-ins in the file when the running item started.

@@ -305,6 +305,7 @@ bool frmFlowScan::StoreSignIns()
     signInsUnstorable_.clear();
     if (StoreKeptSignIns()) {
         signInsKept_ = false;
+        stopStored_ = true;
         CheckpointMeetingSoon();
         return true;
     }
@@ -917,6 +918,7 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
             stored = SaveYaResult(gtFVYA.ya_id, state, result, date, named ? &answers : nullptr, kStoreLocation);
         }
         if (stored) {
+            stopStored_ = true;
             SetStoredResult(state, result, date);
             gbResultUnstored = false;
             CheckpointMeetingSoon();
@@ -980,6 +982,10 @@ bool frmFlowScan::StoreUnstoredResult()
                      tx->commit();
         }
     }
+    // Settled meanwhile: an end that ran inside this store (an exit() in its
+    // commit) stored it in a transaction of its own, or logged it.
+    if (!unstored_)
+        return false;
     if (!changed.isEmpty()) {
         NoteKeptItemChange(changed);
         return false;
@@ -1052,7 +1058,7 @@ void frmFlowScan::ResolveUnstoredResult(bool showAgain)
     const QPointer<frmFlowScan> alive(this);
     askingUnstored_ = true;
     bool giveUp = false;
-    while (!giveUp) {
+    while (!giveUp && unstored_) {
         // What another program stored since is said, never that the item is as before.
         CheckKeptItem();
         const UnstoredResult& u = *unstored_;
@@ -1277,13 +1283,20 @@ void frmFlowScan::StopForEndSignal(const QString& said)
         ShowErr(signRan ? kSignLocation : kItemLocation,
                 said + QStringLiteral("：正在进行的") + what + QStringLiteral("按停止的步骤结束并存入"),
                 false, true);
+        stopStored_ = false;
         cmdScan_Click(0);
-        if (signRan && !signInsKept_)
-            ShowErr(kSignLocation,
-                    said + QStringLiteral("：签到的结果已存入会议文件，已签到%1人").arg(GetSignedCount()),
+        // Said stored only once its commit succeeded; one kept is stored or logged below.
+        if (stopStored_)
+            ShowErr(signRan ? kSignLocation : kStoreLocation,
+                    signRan
+                        ? said +
+                              QStringLiteral("：签到的结果已存入会议文件，已签到%1人").arg(GetSignedCount())
+                        : said + QStringLiteral("：") + what + QStringLiteral("结果已存入会议文件"),
                     false, true);
-        if (itemRan && !unstored_)
-            ShowErr(kStoreLocation, said + QStringLiteral("：") + what + QStringLiteral("结果已存入会议文件"),
+        else if ((signRan && !signInsKept_) || (itemRan && !unstored_))
+            ShowErr(signRan ? kSignLocation : kStoreLocation,
+                    said + QStringLiteral("：") + what +
+                        QStringLiteral("没有按停止的步骤完成，结果未能存入会议文件"),
                     false, true);
     }
     // A result refused before the signal has one more try; one refused just now does not wait again.

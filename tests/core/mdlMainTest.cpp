@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace vt;
@@ -34,13 +35,16 @@ protected:
     void SetUp() override
     {
         gExitSteps = {};
+        kept_ = std::exchange(gExitDataKept, {});
         gSysPar = SysParType{};
     }
     void TearDown() override
     {
         gExitSteps = {};
+        gExitDataKept = kept_;
         gSysPar = SysParType{};
     }
+    std::function<void()> kept_;
     std::vector<std::string> order;
     std::function<void()> step(const char* name, bool fail = false)
     {
@@ -54,6 +58,9 @@ protected:
 
 } // namespace
 
+// The steps that keep data come before those that need the display, which
+// may never finish (a display that no longer answers); the point between
+// them is told.
 TEST_F(ExitSystemTest, EveryStepRunsInOrderEvenWhenOneFails)
 {
     gSysPar.playsound = 1;
@@ -62,8 +69,9 @@ TEST_F(ExitSystemTest, EveryStepRunsInOrderEvenWhenOneFails)
     gExitSteps.closeMeetingDb = step("meeting", true);
     gExitSteps.closeSystemDb = step("system", true);
     gExitSteps.endProcess = step("end");
+    gExitDataKept = step("kept", true);
     ExitSystem();
-    EXPECT_EQ(order, (std::vector<std::string>{"forms", "sound", "meeting", "system", "end"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"meeting", "system", "kept", "forms", "sound", "end"}));
 }
 
 TEST_F(ExitSystemTest, SoundsOffLeaveTheSoundDeviceAlone)

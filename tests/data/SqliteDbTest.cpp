@@ -154,6 +154,65 @@ TEST(SqliteDb, InnerTransactionIsAStepOfTheOuter)
     EXPECT_EQ(Scalar(db, "Select count(*) From T_RY"), "2");
 }
 
+// A transaction ended from outside (the program's end run inside one of its
+// stores, in its commit): the roll-back takes every step of it, a store made
+// after it commits on its own, and the code that began it, when it comes
+// back, commits nothing and rolls back nothing of what came after. Released
+// meanwhile, the connection stays (closed) until that code is done with it.
+TEST(SqliteDb, ATransactionEndedFromOutsideCommitsNothingWhenItsCodeComesBack)
+{
+    QTemporaryDir dir;
+    const QString file = CopyOfTemplate(dir, "m.QMF");
+    auto db = std::make_unique<SqliteDb>();
+    ASSERT_TRUE(db->open(file, SqliteDb::Mode::Meeting));
+    SqliteDb& conn = *db;
+    const auto insert = [&](const char* name) {
+        return conn.execute("Insert Into T_RY(ry_name) Values(?)", {QString::fromUtf8(name)});
+    };
+    const auto names = [&] {
+        SqliteDb fresh;
+        EXPECT_TRUE(fresh.open(file, SqliteDb::Mode::Meeting));
+        return Scalar(fresh, "Select group_concat(ry_name) From (Select ry_name From T_RY Order By ry_name)");
+    };
+    {
+        SqliteDb::Transaction outer(conn);
+        ASSERT_TRUE(outer.started());
+        EXPECT_EQ(insert("甲"), 1);
+        SqliteDb::Transaction inner(conn);
+        EXPECT_EQ(insert("乙"), 1);
+        // The end, inside the inner step's commit.
+        ASSERT_TRUE(conn.endOpenTransaction());
+        EXPECT_FALSE(conn.inTransaction());
+        {
+            SqliteDb::Transaction own(conn);
+            ASSERT_TRUE(own.started());
+            EXPECT_EQ(insert("丙"), 1);
+            EXPECT_TRUE(own.commit());
+        }
+        EXPECT_EQ(names(), QStringLiteral("丙"));
+        // A later transaction of someone else's is not the one they began.
+        SqliteDb::Transaction later(conn);
+        ASSERT_TRUE(later.started());
+        EXPECT_EQ(insert("丁"), 1);
+        EXPECT_FALSE(inner.commit());
+        EXPECT_FALSE(outer.commit());
+        EXPECT_TRUE(later.commit());
+        // The end closes it, while the code that began the transaction has not come back yet.
+        SqliteDb::release(db);
+        EXPECT_FALSE(db);
+        EXPECT_FALSE(conn.isOpen());
+        EXPECT_FALSE(outer.commit());
+        EXPECT_EQ(conn.execute("Select 1"), -1);
+    }
+    EXPECT_EQ(names(), QStringLiteral("丁,丙"));
+    // Nothing open: nothing to end.
+    SqliteDb other;
+    ASSERT_TRUE(other.open(file, SqliteDb::Mode::Meeting));
+    EXPECT_TRUE(other.endOpenTransaction());
+    std::unique_ptr<SqliteDb> none;
+    SqliteDb::release(none);
+}
+
 TEST(SqliteDb, FailedStatementsAreFailures)
 {
     QTemporaryDir dir;

@@ -4,9 +4,12 @@
 // device host, the exit routine and the ends from outside as the program has
 // them), then sent an end signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 // ...), its X server killed, or ended by an exit() of another's (on two
-// screens, with the chairman-screen link, on the real clock). The count is
-// stored with every named answer, or logged with every one, the log names
-// the end, and the process ends by its own exit routine.
+// screens, with the chairman-screen link, on the real clock; inside the
+// commit of one of the program's stores; from a thread the screens' thread
+// waits on). The count is stored with every named answer, or logged with
+// every one, the log names the end, and the process ends by its own exit
+// routine.
+#include "ExitAtCommit.h"
 #include "LiveFixture.h"
 
 #include "app/EndSignals.h"
@@ -16,18 +19,21 @@
 #include "links/net/SocketServer.h"
 #include "live_backup/MachineProcess.h"
 #include "live_console/ConsoleFixture.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -44,6 +50,17 @@ constexpr int kDelegates = 60;
 // from the event loop, or from a thread of its own.
 const char* const kExitNow = "exit-now";
 const char* const kExitFromThread = "exit-thread";
+// The file whose coming arms an exit() inside the next commit of the
+// program's (the child then says "ARMED"), and the one that makes the
+// operator press the console's stop.
+const char* const kExitAtCommit = "exit-at-commit";
+const char* const kStopNow = "stop-now";
+// The file whose coming makes the thread that the exit routine's display
+// step waits on (as Qt's wait on its X event reader) call exit() instead of
+// answering, and the one that makes it answer no more (a display that no
+// longer answers).
+const char* const kExitFromAwaitedThread = "exit-awaited-thread";
+const char* const kScreensStuck = "screens-stuck";
 
 // The child: a named vote running with every delegate's answer taken, then
 // the program's own end signals and exit routine, waiting for a signal.
@@ -86,7 +103,7 @@ void InstallTheEnds(const QString& root)
     // The exit routine as the program has it, ending the process for real.
     gExitSteps = {};
     gExitSteps.unloadAllForms = [] { UnloadAllForms(); };
-    gExitSteps.closeMeetingDb = [] { CloseADOConn(QStringLiteral("ExitSystem")); };
+    gExitSteps.closeMeetingDb = [] { CloseMeetingAtEnd(); };
     gExitSteps.closeSystemDb = [] { CloseADOConnSys(); };
     const QStringList ignored = qEnvironmentVariable(kChildEnv).split(QLatin1Char(','));
     for (const int s : EndSignalNumbers())
@@ -109,10 +126,59 @@ void InstallTheEnds(const QString& root)
     const auto libraryExit = [] { reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "exit"))(3); };
     auto* exitWatch = new QTimer(QCoreApplication::instance());
     QObject::connect(exitWatch, &QTimer::timeout, [root, libraryExit] {
+        const auto take = [&](const char* name) {
+            return QFile::remove(root + QLatin1Char('/') + QLatin1String(name));
+        };
         if (QFileInfo::exists(root + QLatin1Char('/') + QLatin1String(kExitNow)))
             libraryExit();
+        if (take(kExitAtCommit)) {
+            ExitAtCommit(1, libraryExit);
+            std::printf("ARMED\n");
+            std::fflush(stdout);
+        }
+        if (take(kStopNow) && frmFlowScan::exists())
+            frmFlowScan::instance()->cmdScan_Click(0);
     });
     exitWatch->start(20);
+    // A thread that answers what the exit routine's display step asks of it,
+    // until it calls exit() instead; that step waits for its answer.
+    struct Awaited {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false, answered = false;
+    };
+    // The process ends with it.
+    static auto* awaited = new Awaited;
+    gExitSteps.unloadAllForms = [] {
+        std::unique_lock lock(awaited->mutex);
+        awaited->asked = true;
+        awaited->changed.notify_all();
+        awaited->changed.wait(lock, [] { return awaited->answered; });
+        lock.unlock();
+        UnloadAllForms();
+    };
+    const QByteArray fromAwaited =
+        QFile::encodeName(root + QLatin1Char('/') + QLatin1String(kExitFromAwaitedThread));
+    const QByteArray stuck = QFile::encodeName(root + QLatin1Char('/') + QLatin1String(kScreensStuck));
+    std::thread([fromAwaited, stuck, libraryExit] {
+        for (;;) {
+            if (::access(stuck.constData(), F_OK) == 0)
+                return;
+            std::unique_lock lock(awaited->mutex);
+            if (awaited->changed.wait_for(lock, std::chrono::milliseconds(20),
+                                          [] { return awaited->asked; })) {
+                awaited->answered = true;
+                awaited->changed.notify_all();
+                return;
+            }
+            lock.unlock();
+            if (::access(fromAwaited.constData(), F_OK) == 0) {
+                std::printf("EXIT FROM AWAITED THREAD\n");
+                std::fflush(stdout);
+                libraryExit();
+            }
+        }
+    }).detach();
     // Two such threads, each calling it: the second waits for the same end.
     const QByteArray fromThread = QFile::encodeName(root + QLatin1Char('/') + QLatin1String(kExitFromThread));
     for (int i = 0; i < 2; ++i)
@@ -184,6 +250,27 @@ TEST_F(EndSignalChild, KeptResultQuestionStanding)
     });
     InstallTheEnds(app_->root());
     // The question comes from the event loop, the file still held.
+    f->cmdScan_Click(0);
+    WaitUntil([] { return false; }, 120000);
+    ADD_FAILURE() << "no end came";
+}
+
+// A named vote whose stop the meeting file refused (another program held
+// it): 重试 once the file is free, with an exit() inside the commit of that store.
+TEST_F(EndSignalChild, KeptResultRetriedIntoAnExit)
+{
+    frmFlowScan* f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RunNamedVote(f));
+    std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+    InstallTheEnds(app_->root());
+    SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        if ((r.style & 7) != vbRetryCancel)
+            return r.text.startsWith(QStringLiteral("正在按键")) ? int(vbYes) : int(vbOK);
+        SayRunning(meeting_, app_->root());
+        lock.reset();
+        ExitAtCommit(1, [] { reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "exit"))(3); });
+        return int(vbRetry);
+    });
     f->cmdScan_Click(0);
     WaitUntil([] { return false; }, 120000);
     ADD_FAILURE() << "no end came";
@@ -648,6 +735,136 @@ TEST_F(EndSignalProcess, AnExitFromAnotherThreadDuringAnEndLetsItStore)
     ExpectVoteStored();
     ExpectLogNames(QStringLiteral("SIGTERM"));
     EXPECT_FALSE(FileText(log).contains(QStringLiteral("exit()"))) << FileText(log).toStdString();
+}
+
+// An exit() inside the commit of one of the program's stores (a library's
+// in front of SQLite, a debugger's): that of the operator's stop of a named
+// vote or of a keypad sign-in, or that of the store an end signal's end
+// makes. The end that runs there stores the count in a transaction of its
+// own, not into the one the close rolls back: every named answer or sign-in
+// is in the meeting file, and every line that says stored is true.
+TEST_F(EndSignalProcess, AnExitInsideTheCommitOfAStoreLosesNothing)
+{
+    const QString said = QStringLiteral("进程正由exit()结束");
+    const QString all = QString::number(kDelegates);
+    struct Case {
+        const char* scene;
+        bool bySignal; // the store of SIGTERM's end, else the operator's stop
+    };
+    for (const Case& c : {Case{"RunningNamedVote", false}, Case{"RunningSignIn", false},
+                          Case{"RunningNamedVote", true}, Case{"RunningSignIn", true}}) {
+        const bool vote = QLatin1String(c.scene) == QLatin1String("RunningNamedVote");
+        SCOPED_TRACE(std::string(c.scene) + (c.bySignal ? " SIGTERM" : " stop"));
+        ASSERT_TRUE(Start(QStringLiteral("-"), QString::fromLatin1(c.scene))) << child.text();
+        QFile armed(root + QLatin1Char('/') + QLatin1String(kExitAtCommit));
+        ASSERT_TRUE(armed.open(QIODevice::WriteOnly));
+        armed.close();
+        ASSERT_TRUE(child.waitFor(QStringLiteral("ARMED"))) << child.text();
+        if (c.bySignal) {
+            ASSERT_TRUE(Send(SIGTERM));
+        } else {
+            QFile stop(root + QLatin1Char('/') + QLatin1String(kStopNow));
+            ASSERT_TRUE(stop.open(QIODevice::WriteOnly));
+            stop.close();
+        }
+        ExpectEndedInOrder(1);
+        const QString text = FileText(log);
+        EXPECT_TRUE(text.contains(said)) << text.toStdString();
+        // The store cut into is undone and said so; the end's own is the one kept.
+        EXPECT_TRUE(text.contains(QStringLiteral("中本程序尚未完成的一次存入已撤销"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("未能存入"))) << text.toStdString();
+        if (vote) {
+            ExpectVoteStored();
+            EXPECT_TRUE(text.contains(ItemName() + QStringLiteral("的表决结果已存入会议文件")))
+                << text.toStdString();
+        } else {
+            EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
+                      QStringList{all});
+            EXPECT_TRUE(text.contains(QStringLiteral("签到结果已存入会议文件，已签到") + all +
+                                      QStringLiteral("人")) ||
+                        text.contains(QStringLiteral("签到的结果已存入会议文件，已签到") + all +
+                                      QStringLiteral("人")))
+                << text.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(meeting + QStringLiteral("-wal")));
+        QDir(root).removeRecursively();
+        root.clear();
+    }
+}
+
+// 重试 of a result the meeting file refused at the stop, with an exit()
+// inside the commit of that store: the end stores the kept result itself,
+// and never calls the program's own write another program's.
+TEST_F(EndSignalProcess, AnExitInsideTheCommitOfARetryStoresTheKeptResult)
+{
+    const QString said = QStringLiteral("进程正由exit()结束");
+    ASSERT_TRUE(Start(QStringLiteral("-"), QStringLiteral("KeptResultRetriedIntoAnExit"))) << child.text();
+    ExpectEndedInOrder(1);
+    ExpectVoteStored();
+    const QString text = FileText(log);
+    EXPECT_TRUE(text.contains(said + QStringLiteral("：") + ItemName() +
+                              QStringLiteral("保留的表决结果已存入会议文件")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("已由其他程序存入"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("已丢失"))) << text.toStdString();
+}
+
+// An end whose step that needs the display never finishes: an exit() from
+// a thread that step waits on (as hiding a window waits on Qt's X event
+// reader), or SIGTERM with a display that no longer answers. The end keeps
+// every count first (stored, the meeting file closed; for a meeting whose
+// file is gone, the rescue copy written), and the process then ends without
+// that step, with the status 1, standard error saying why.
+TEST_F(EndSignalProcess, AnEndWhoseScreensNeverCloseEndsOnceTheDataIsKept)
+{
+    struct Case {
+        bool bySignal; // SIGTERM with the screens stuck, else exit() from the awaited thread
+        bool gone;     // the meeting file removed first
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.bySignal ? "SIGTERM" : "exit()") + (c.gone ? ", meeting file gone" : ""));
+        ASSERT_TRUE(Start()) << child.text();
+        const QString item = ItemName();
+        if (c.gone)
+            ASSERT_TRUE(QFile::remove(meeting));
+        QFile trigger(root + QLatin1Char('/') +
+                      QLatin1String(c.bySignal ? kScreensStuck : kExitFromAwaitedThread));
+        ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+        trigger.close();
+        if (c.bySignal)
+            ASSERT_TRUE(Send(SIGTERM));
+        ExpectEndedInOrder(1);
+        EXPECT_TRUE(QString::fromStdString(child.text())
+                        .contains(QStringLiteral("存入和关闭文件的步骤已经完成，进程现在结束")))
+            << child.text();
+        const QString text = FileText(log);
+        const QString said =
+            c.bySignal ? QStringLiteral("收到结束信号SIGTERM") : QStringLiteral("进程正由exit()结束");
+        EXPECT_TRUE(
+            text.contains(said + QStringLiteral("：") + item + QStringLiteral("的表决结果已存入会议文件")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ExitSystem  CloseADOConn"))) << text.toStdString();
+        QString file = meeting;
+        if (c.gone) {
+            const QFileInfo place(meeting);
+            const QStringList copies =
+                QDir(place.absolutePath())
+                    .entryList({place.completeBaseName() + QStringLiteral(".救援副本-*.") + place.suffix()},
+                               QDir::Files);
+            ASSERT_EQ(copies.size(), 1) << text.toStdString();
+            file = place.absolutePath() + QLatin1Char('/') + copies[0];
+            EXPECT_TRUE(
+                text.contains(QStringLiteral("这些内容已写入救援副本 ") + QDir::toNativeSeparators(file)))
+                << text.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(meeting));
+        }
+        EXPECT_EQ(Rows(file, QStringLiteral("Select ya_state<>0, ya_result<>'' From T_YA")),
+                  QStringList{QStringLiteral("1|1")});
+        EXPECT_EQ(Rows(file, QStringLiteral("Select Count(*) From T_AJ Where aj_key<>''")),
+                  QStringList{QString::number(kDelegates)});
+        QDir(root).removeRecursively();
+        root.clear();
+    }
 }
 
 // A program started with SIGHUP and SIGUSR1 ignored (nohup, a parent that

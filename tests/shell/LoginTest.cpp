@@ -340,10 +340,10 @@ TEST_F(Login, CancelBeforeLoginEndsThroughExitSystem)
             QTest::keyClick(txtPassword(), Qt::Key_Escape);
         else
             QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
-        QStringList expected{QStringLiteral("forms"), QStringLiteral("meeting"), QStringLiteral("system"),
+        QStringList expected{QStringLiteral("meeting"), QStringLiteral("system"), QStringLiteral("forms"),
                              QStringLiteral("end")};
         if (byEscape)
-            expected.insert(1, QStringLiteral("sound"));
+            expected.insert(3, QStringLiteral("sound"));
         EXPECT_EQ(steps, expected);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(frmLogin::exists());

@@ -321,8 +321,8 @@ TEST_F(MainWindow, ClosingAsksThenWritesPositionsAndExits)
     EXPECT_EQ(key("scanpos"), QStringLiteral("7"));
     EXPECT_EQ(key("flashpos"), QStringLiteral("12"));
     EXPECT_FALSE(hostAtExit);
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("forms"), QStringLiteral("meeting"),
-                                  QStringLiteral("system"), QStringLiteral("end")}));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("meeting"), QStringLiteral("system"),
+                                  QStringLiteral("forms"), QStringLiteral("end")}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmMain::exists());
 }
