@@ -321,6 +321,28 @@ HeldOnlyHere HeldOnlyIn(const std::optional<MeetRecords>& mine, const std::optio
     return out;
 }
 
+// A meeting's items, each with its result and the number of its named
+// answers, and the delegates signed in; false when it does not read whole.
+bool ReadMeetingItems(SqliteDb& db, std::map<qint64, MainsMeetingKnown::Item>* items, int* signIns)
+{
+    std::map<qint64, MainsMeetingKnown::Item> read;
+    SqlStatement ya = db.prepare(
+        QStringLiteral("Select ya_id, ya_no, ya_name, ya_rule, ya_state, ya_result, ya_date From T_YA"));
+    while (ya.isValid() && ya.next() && read.size() < size_t(kMaxMeetingRows))
+        read[ya.int64(0)] = {int(ya.int64(1)), ya.text(2), ya.int64(3) == 1,
+                             ItemResult{int(ya.int64(4)), ya.text(5), ya.text(6)}, 0};
+    SqlStatement aj = db.prepare(QStringLiteral("Select ya_id, Count(*) From T_AJ Group By ya_id"));
+    while (aj.isValid() && aj.next())
+        if (const auto it = read.find(aj.int64(0)); it != read.end())
+            it->second.answers = int(std::min<qint64>(aj.int64(1), INT_MAX));
+    SqlStatement ry = db.prepare(QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''"));
+    if (!ya.isValid() || ya.failed() || !aj.isValid() || aj.failed() || !ry.isValid() || !ry.next())
+        return false;
+    *items = std::move(read);
+    *signIns = int(ry.int64(0));
+    return true;
+}
+
 // False only when the open meeting surely has no item of that ya_id.
 bool ItemExists(qint64 yaId)
 {
@@ -731,30 +753,33 @@ void BackupReceiver::knowPlace(const QString& place)
     // the counts said ahead of its copy on this connection.
     if (known_.place == FilePlace(place))
         return;
-    known_ = MainsMeetingKnown{};
-    known_.place = FilePlace(place);
-    known_.kept = saidKept_;
+    MainsMeetingKnown fresh;
+    fresh.place = FilePlace(place);
+    fresh.kept = saidKept_;
+    // What was open here is this machine's own, whatever meeting comes.
+    fresh.heldFile = known_.heldFile;
+    fresh.held = std::move(known_.held);
+    fresh.heldSignIns = known_.heldSignIns;
+    known_ = std::move(fresh);
 }
 
 void BackupReceiver::knowCopy(SqliteDb& db)
 {
-    std::map<qint64, MainsMeetingKnown::Item> items;
-    SqlStatement ya = db.prepare(
-        QStringLiteral("Select ya_id, ya_no, ya_name, ya_rule, ya_state, ya_result, ya_date From T_YA"));
-    while (ya.isValid() && ya.next() && items.size() < size_t(kMaxMeetingRows))
-        items[ya.int64(0)] = {int(ya.int64(1)), ya.text(2), ya.int64(3) == 1,
-                              ItemResult{int(ya.int64(4)), ya.text(5), ya.text(6)}, 0};
-    SqlStatement aj = db.prepare(QStringLiteral("Select ya_id, Count(*) From T_AJ Group By ya_id"));
-    while (aj.isValid() && aj.next())
-        if (const auto it = items.find(aj.int64(0)); it != items.end())
-            it->second.answers = int(std::min<qint64>(aj.int64(1), INT_MAX));
-    SqlStatement ry = db.prepare(QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''"));
-    const bool signIns = ry.isValid() && ry.next();
     // Read whole, or what was known stays.
-    if (!ya.isValid() || ya.failed() || !aj.isValid() || aj.failed() || !signIns)
+    std::map<qint64, MainsMeetingKnown::Item> items;
+    int signIns = 0;
+    if (!ReadMeetingItems(db, &items, &signIns))
         return;
     known_.items = std::move(items);
-    known_.signIns = int(ry.int64(0));
+    known_.signIns = signIns;
+}
+
+void BackupReceiver::knowHeldHere(const QString& file)
+{
+    known_.heldFile = file;
+    known_.held.clear();
+    known_.heldSignIns = 0;
+    ReadMeetingItems(MeetDb(), &known_.held, &known_.heldSignIns);
 }
 
 void BackupReceiver::knowRefusedCopy(const QString& file)
@@ -1256,6 +1281,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         // The logs beside the place that the connection has open are the open
         // file's; any other came with the file there, and is its own.
         const LogIdentities ours = LogsOpenHere(place);
+        knowHeldHere(keptOpen);
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
         // Another program may still be reading the closed file with its logs:
         // they stay for it, and until they go nothing here opens the file at
@@ -1269,6 +1295,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         }
         RemoveLogs(place, ours);
     } else if (connected) {
+        knowHeldHere(place);
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
     }
     if (!leftLogs_.drop(place, &why)) {

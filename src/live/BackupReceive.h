@@ -113,6 +113,12 @@ struct MainsMeetingKnown {
     std::map<qint64, Item> items; // by ya_id
     int signIns = 0;              // delegates signed in there
     CountStates kept;             // what its file refused and its memory kept, as said last
+    // The meeting open here when a copy's arrival last closed it, as it was
+    // then, and the file that holds it now (its own place, or the name it was
+    // kept under); empty while none was closed so.
+    QString heldFile;
+    std::map<qint64, Item> held;
+    int heldSignIns = 0;
 };
 
 class BackupReceiver : public QObject
@@ -251,6 +257,7 @@ private:
     MainsMeetingKnown known_;
     void knowPlace(const QString& place);
     void knowCopy(SqliteDb& db);
+    void knowHeldHere(const QString& file);
     void knowRefusedCopy(const QString& file);
     void knowResult(const QString& text, bool stored);
     void knowSignIns(const QString& text);

@@ -1,6 +1,7 @@
 #include "live/frmRecvFile.h"
 
 #include "core/MsgBox.h"
+#include "core/OpenDatabases.h"
 #include "core/SysPar.h"
 #include "core/Twips.h"
 #include "core/mdlGeneralSub.h"
@@ -86,7 +87,17 @@ QString NoMeetingNotice(const MainsMeetingKnown& known, bool switched, QStringLi
         head +=
             QStringLiteral("：主控机的会议文件 %1 未能存入本机（%2）").arg(mainsFile, Shown(known.refused));
     head += QStringLiteral("。");
-    if (!sPath.isEmpty() && QFileInfo(sPath).isFile())
+    // Where what was open here is now.
+    const QString heldName = Shown(QFileInfo(known.heldFile).fileName());
+    if (!known.heldFile.isEmpty() && FilePlace(known.heldFile) != FilePlace(sPath))
+        head += QStringLiteral("本机原来打开的会议已关闭，其内容保留在 SysRes/MeetFile 文件夹的 %1 中"
+                               "（原因见备份机窗口中的记录和日志）。")
+                    .arg(heldName);
+    else if (!known.heldFile.isEmpty())
+        head += QStringLiteral(
+                    "本机原来打开的会议文件 %1 已关闭，未能重新打开（原因见备份机窗口中的记录和日志）。")
+                    .arg(heldName);
+    else if (!sPath.isEmpty() && QFileInfo(sPath).isFile())
         head += QStringLiteral("本机的会议文件 %1 没有打开（原因见备份机窗口中的记录和日志）。")
                     .arg(Shown(QFileInfo(sPath).fileName()));
     head += switched
@@ -119,10 +130,17 @@ QString NoMeetingNotice(const MainsMeetingKnown& known, bool switched, QStringLi
         *log << what + QStringLiteral("：") + keptLogged.join(QStringLiteral("；"));
     }
 
-    // What the old main machine's file holds that this machine does not.
+    // What the old main machine's file holds that this machine does not,
+    // also not in the meeting it had open: a result it held as the main
+    // machine's, with as many named answers, is no count of that file alone.
+    const auto heldHere = [&](qint64 id, const MainsMeetingKnown::Item& item) {
+        const auto it = known.held.find(id);
+        return it != known.held.end() && it->second.result == item.result &&
+               (item.answers >= 0 ? it->second.answers >= item.answers : !item.named);
+    };
     std::vector<std::pair<qint64, const MainsMeetingKnown::Item*>> voted;
     for (const auto& [id, item] : known.items)
-        if (!(item.result == ItemResult{}) && !known.kept.results.count(id))
+        if (!(item.result == ItemResult{}) && !known.kept.results.count(id) && !heldHere(id, item))
             voted.emplace_back(id, &item);
     std::stable_sort(voted.begin(), voted.end(),
                      [](const auto& a, const auto& b) { return a.second->no < b.second->no; });
@@ -145,8 +163,12 @@ QString NoMeetingNotice(const MainsMeetingKnown& known, bool switched, QStringLi
                      (answers ? QStringLiteral("：每位代表的记名表决只在其中。") : QStringLiteral("。"));
         *log << what + QStringLiteral("：") + items.join(QStringLiteral("、"));
     }
-    if (known.signIns > 0) {
-        const QString line = QStringLiteral("%1 中有 %2 人的签到，本机没有。").arg(there).arg(known.signIns);
+    if (known.signIns > 0 && known.signIns != known.heldSignIns) {
+        const QString line =
+            QStringLiteral("%1 中有 %2 人签到").arg(there).arg(known.signIns) +
+            (known.heldFile.isEmpty()
+                 ? QStringLiteral("，本机没有。")
+                 : QStringLiteral("，本机原来打开的会议中有 %1 人。").arg(known.heldSignIns));
         parts << line;
         *log << line;
     }

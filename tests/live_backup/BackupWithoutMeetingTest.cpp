@@ -172,6 +172,15 @@ protected:
             sPath.clear();
             main()->meetingClosed();
         } else {
+            // Item 2's result and answers reached the meeting open here earlier, as the main machine's.
+            ASSERT_EQ(gAdoConn->execute(
+                          "Update T_YA Set ya_state=2, ya_result='2|1|0', ya_date=? Where ya_no=2", {kDate}),
+                      1);
+            ASSERT_EQ(
+                gAdoConn->execute("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) Select ?, ry_id, '1', ? "
+                                  "From T_RY",
+                                  {ids[2], kDate}),
+                3);
             const QString put = MeetingCopy(src_.filePath(QStringLiteral("put.QMF")), {},
                                             QDateTime(QDate(2020, 2, 1), QTime(8, 0)));
             lock_ = HoldWriteLock(put);
@@ -236,10 +245,18 @@ protected:
 // What the boxes say of the meeting the backup does not hold, whichever way it came to hold none.
 TEST_F(BackupWithoutMeetingTest, TheSwitchSaysNoMeetingIsOpenAndNamesEachCountItCannotHold)
 {
+    // What the main machine's file holds that this machine has in no file: with its own
+    // meeting open before, not the result that meeting held as the main machine's.
     const struct {
         const char* name;
         Before before;
-    } cases[] = {{"none open", Before::NoneOpen}, {"its own open and held", Before::OpenHeld}};
+        QStringList onlyThere;
+    } cases[] = {
+        {"none open",
+         Before::NoneOpen,
+         {QStringLiteral("议程 2 预算（3 条记名表决）"), QStringLiteral("议程 5 章程（3 条记名表决）")}},
+        {"its own open and held", Before::OpenHeld, {QStringLiteral("议程 5 章程（3 条记名表决）")}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(RefusedPushThenMainGone(c.before));
@@ -255,11 +272,12 @@ TEST_F(BackupWithoutMeetingTest, TheSwitchSaysNoMeetingIsOpenAndNamesEachCountIt
             "以下结果原主控机未能存入其会议文件，原主控机停止时只保留在它的内存中，本机也无法保存，"
             "现已不在任何会议文件中（本机收到的结果已记入日志 System.elg）：\n议程 3 决算");
         const QString onlyThere =
-            QStringLiteral("以下议程的表决结果在原主控机的会议文件 测试会议.QMF 中，本机没有：\n"
-                           "议程 2 预算（3 条记名表决）\n议程 5 章程（3 "
-                           "条记名表决）\n请保留该文件：每位代表的记名表决只在其中。");
-        const QString heldHere =
-            QStringLiteral("本机的会议文件 测试会议.QMF 没有打开（原因见备份机窗口中的记录和日志）。");
+            QStringLiteral("以下议程的表决结果在原主控机的会议文件 测试会议.QMF 中，本机没有：\n") +
+            c.onlyThere.join(QLatin1Char('\n')) +
+            QStringLiteral("\n请保留该文件：每位代表的记名表决只在其中。");
+        // Where what was open here is now: kept beside the file another program put in its place.
+        const QString heldHere = QStringLiteral(
+            "本机原来打开的会议已关闭，其内容保留在 SysRes/MeetFile 文件夹的 测试会议.被替换-");
         // Before: what the switch leaves, then the question.
         EXPECT_TRUE(boxes[0].startsWith(
             QStringLiteral("本机没有打开会议文件：主控机的会议文件 测试会议.QMF 未能存入本机（")))
@@ -280,7 +298,7 @@ TEST_F(BackupWithoutMeetingTest, TheSwitchSaysNoMeetingIsOpenAndNamesEachCountIt
         const QString log = QString::fromUtf8(ReadBytes(gSysPath.ErrLog));
         EXPECT_TRUE(log.contains(QStringLiteral("议程 3 决算：结果 0|3|0，时间 ") + kDate))
             << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("议程 2 预算（3 条记名表决）、议程 5 章程（3 条记名表决）")))
+        EXPECT_TRUE(log.contains(QStringLiteral("本机没有：") + c.onlyThere.join(QStringLiteral("、"))))
             << log.toStdString();
 
         // The main machine now, with no meeting: only what needs none.
