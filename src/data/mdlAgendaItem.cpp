@@ -35,7 +35,7 @@ bool InTransaction(const QString& where, const std::function<bool(SqliteDb&)>& s
 {
     if (!Ready(where))
         return false;
-    SqliteDb& db = *gAdoConn;
+    SqliteDb& db = MeetDb();
     SqliteDb::Transaction tx(db);
     if (!tx.started())
         return Fail(where);
@@ -111,7 +111,7 @@ std::optional<int> NamedAnswerCount(int32_t yaId)
 {
     if (!gAdoConn || !gAdoConn->isOpen())
         return std::nullopt;
-    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select Count(*) From T_AJ Where ya_id=?"));
+    SqlStatement st = MeetDb().prepare(QStringLiteral("Select Count(*) From T_AJ Where ya_id=?"));
     if (!st.isValid() || !st.bind(1, yaId) || !st.next())
         return std::nullopt;
     return int(st.int64(0));
@@ -150,7 +150,7 @@ std::vector<ResultWithoutAnswers> NamedResultsWithoutAnswers()
     std::vector<ResultWithoutAnswers> out;
     if (!gAdoConn || !gAdoConn->isOpen())
         return out;
-    SqlStatement st = gAdoConn->prepare(
+    SqlStatement st = MeetDb().prepare(
         QStringLiteral("Select ya_id, ya_no, ya_name From T_YA Where ya_rule=1 And ya_state>0 And "
                        "Not Exists (Select 1 From T_AJ Where T_AJ.ya_id=T_YA.ya_id) Order By ya_no"));
     while (st.isValid() && st.next())

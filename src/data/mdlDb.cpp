@@ -101,8 +101,8 @@ bool WriteOrder(const QString& table, const QString& orderField,
     const QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + orderField +
                         QStringLiteral("=? Where rowid=?");
     for (const auto& [rowId, value] : rows) {
-        if (gAdoConn->execute(sql, {value, rowId}) != 1) {
-            MsgBox(gAdoConn->error().isEmpty() ? QStringLiteral("行已不存在") : gAdoConn->error(),
+        if (MeetDb().execute(sql, {value, rowId}) != 1) {
+            MsgBox(MeetDb().error().isEmpty() ? QStringLiteral("行已不存在") : MeetDb().error(),
                    vbInformation, location);
             return false;
         }
@@ -314,6 +314,32 @@ void CheckpointTry(int left)
 
 } // namespace
 
+bool MeetingIsOpen() { return gAdoConn && gAdoConn->isOpen(); }
+
+SqliteDb& MeetDb()
+{
+    if (gAdoConn)
+        return *gAdoConn;
+    // Never opened: what a statement on it says is all it keeps.
+    static SqliteDb none;
+    return none;
+}
+
+QString NoMeetingText(const QString& what)
+{
+    return QStringLiteral("没有打开任何会议文件，不能使用“%1”！请先新建或打开一个会议文件。").arg(what);
+}
+
+bool MeetingOpenElseTell(const QString& what)
+{
+    if (MeetingIsOpen())
+        return true;
+    const QString text = NoMeetingText(what);
+    Trace(QStringLiteral("MeetingOpenElseTell"), text);
+    MsgBox(text, vbInformation, QStringLiteral("提示"));
+    return false;
+}
+
 QString MeetFileRefusal()
 {
     return gAdoConn && gAdoConn->isOpen() ? gAdoConn->error() : QStringLiteral("数据库未打开");
@@ -352,7 +378,7 @@ QString MeetingHoldings()
     if (!gAdoConn || !gAdoConn->isOpen())
         return QString();
     const auto count = [](const QString& sql) -> qint64 {
-        SqlStatement st = gAdoConn->prepare(sql);
+        SqlStatement st = MeetDb().prepare(sql);
         return st.isValid() && st.next() ? st.int64(0) : -1;
     };
     const qint64 results = count(QStringLiteral("Select Count(*) From T_YA Where ya_state>0"));
@@ -375,7 +401,7 @@ bool OpenAdoRst(const QString& sql, const QVariantList& values)
 {
     if (!ConnReady())
         return false;
-    return OpenRecordset(*gAdoConn, gAdoRst, glCntRecord, sql, values, QStringLiteral("mdlDB_OpenAdoRst"));
+    return OpenRecordset(MeetDb(), gAdoRst, glCntRecord, sql, values, QStringLiteral("mdlDB_OpenAdoRst"));
 }
 
 void CloseAdoRst()
@@ -385,7 +411,7 @@ void CloseAdoRst()
 
 int32_t AdoConnExecute(const QString& sql, const QVariantList& values)
 {
-    const int n = gAdoConn && gAdoConn->isOpen() ? gAdoConn->execute(sql, values) : -1;
+    const int n = gAdoConn && gAdoConn->isOpen() ? MeetDb().execute(sql, values) : -1;
     if (n < 0) {
         const QString why = gAdoConn ? gAdoConn->error() : QStringLiteral("数据库未打开");
         // A cause the operator can act on is told in plain words; the number
@@ -407,7 +433,7 @@ bool RoomForOneMore(const LimitedTable& table)
 {
     if (!gAdoConn || !gAdoConn->isOpen())
         return true; // the write that follows reports the closed file
-    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select Count(*) From ") + QLatin1String(table.table));
+    SqlStatement st = MeetDb().prepare(QStringLiteral("Select Count(*) From ") + QLatin1String(table.table));
     const qint64 rows = st.next() ? st.int64(0) : 0;
     st = SqlStatement();
     if (rows < kMaxMeetingRows)
@@ -437,9 +463,9 @@ bool ReorderRows(const QString& table, const QString& orderField, const QVariant
 {
     if (!ConnReady())
         return false;
-    SqliteDb::Transaction tx(*gAdoConn);
+    SqliteDb::Transaction tx(MeetDb());
     if (!tx.started()) {
-        MsgBox(gAdoConn->error(), vbInformation, where);
+        MsgBox(MeetDb().error(), vbInformation, where);
         return false;
     }
     if (!OpenAdoRst(gsSQL, values))
@@ -452,7 +478,7 @@ bool ReorderRows(const QString& table, const QString& orderField, const QVariant
     if (!WriteOrder(table, orderField, rows, where))
         return false;
     if (!tx.commit()) {
-        MsgBox(gAdoConn->error(), vbInformation, where);
+        MsgBox(MeetDb().error(), vbInformation, where);
         return false;
     }
     return true;

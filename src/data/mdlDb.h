@@ -25,6 +25,18 @@ inline int32_t glCntRecord = 0;
 // The SQL text of the current meeting-database operation, quoted by reports.
 inline QString gsSQL;
 
+// True while a meeting file is open: gAdoConn holds an open connection.
+bool MeetingIsOpen();
+// The open meeting's connection. While none is open it is a connection that
+// never opened: every statement on it fails ("数据库未打开"), reads nothing and
+// writes nothing, so that no code path works on a connection that is not there.
+SqliteDb& MeetDb();
+// MeetingIsOpen; else `what` (a command, "签到管理") is refused in a box, and in
+// the log: no meeting file is open.
+bool MeetingOpenElseTell(const QString& what);
+// The words of that box.
+QString NoMeetingText(const QString& what);
+
 // (Re)opens gAdoConn on sPath. A missing file leaves the previous connection
 // as it was; a file that cannot be opened releases it.
 bool OpenADOConn();

@@ -69,11 +69,11 @@ void ReportDbError(const QString& location, bool showBox = true)
 bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<QVariantList>& rows,
                QString* why = nullptr)
 {
-    SqlStatement st = gAdoConn->prepare(sql);
+    SqlStatement st = MeetDb().prepare(sql);
     if (!tx.started() || !st.isValid()) {
         SetLastDbError();
         if (why)
-            *why = gAdoConn->error();
+            *why = MeetDb().error();
         return false;
     }
     for (const QVariantList& values : rows) {
@@ -87,7 +87,7 @@ bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<
     if (!tx.commit()) {
         SetLastDbError();
         if (why)
-            *why = gAdoConn->error();
+            *why = MeetDb().error();
         return false;
     }
     return true;
@@ -103,7 +103,7 @@ bool WriteRowsAlone(const QString& where, const QString& sql, const std::vector<
     bool written = false;
     QString why;
     {
-        SqliteDb::Transaction tx(*gAdoConn);
+        SqliteDb::Transaction tx(MeetDb());
         written = WriteRows(tx, sql, rows, &why);
     }
     if (!written) {
@@ -232,7 +232,7 @@ void IniFieldMaxLen()
         if (ConnOpen() && OpenAdoRst(gsSQL)) {
             for (const char* f : t.fields)
                 gsFieldMaxLen.insert(QLatin1String(f),
-                                     QString::number(gAdoConn->fieldSize(table, QLatin1String(f))));
+                                     QString::number(MeetDb().fieldSize(table, QLatin1String(f))));
         }
         CloseAdoRst();
     }
@@ -351,7 +351,7 @@ std::optional<SignInMark> ReadSignInMark()
 {
     if (!gAdoConn || !gAdoConn->isOpen())
         return std::nullopt;
-    SqlStatement st = gAdoConn->prepare(QStringLiteral(
+    SqlStatement st = MeetDb().prepare(QStringLiteral(
         "Select ry_id, ry_signTime From T_RY Where Coalesce(ry_signTime,'')<>'' Order By ry_id"));
     if (!st.isValid())
         return std::nullopt;
@@ -393,7 +393,7 @@ bool AutoCreatDBMan(int16_t mike)
         return false;
     }
     // Every delegate goes or none: a failed step rolls the whole change back.
-    SqliteDb::Transaction tx(*gAdoConn);
+    SqliteDb::Transaction tx(MeetDb());
     if (!tx.started()) {
         ReportDbError(where);
         return false;
@@ -506,7 +506,7 @@ bool UpdateManPhoto(int32_t id, const QString& file)
 {
     const QString where = QStringLiteral("mdlDbPrivate_UpdateManPhoto");
     gsSQL = QStringLiteral("Update T_RY Set ry_photo=? Where ry_id=?");
-    const int n = ConnOpen() ? gAdoConn->execute(gsSQL, {file, id}) : -1;
+    const int n = ConnOpen() ? MeetDb().execute(gsSQL, {file, id}) : -1;
     if (n < 0) {
         ReportDbError(where);
         return false;

@@ -373,16 +373,16 @@ bool UpdateFlashItem(int32_t itemId)
     CloseAdoRst();
 
     if (!rewrites.empty()) {
-        SqliteDb::Transaction tx(*gAdoConn);
+        SqliteDb::Transaction tx(MeetDb());
         bool ok = tx.started();
         for (const auto& [id, text] : rewrites) {
             if (!ok)
                 break;
-            ok = gAdoConn->execute(QStringLiteral("Update T_YA Set ya_flash=? Where ya_id=?"), {text, id}) >=
-                 0;
+            ok =
+                MeetDb().execute(QStringLiteral("Update T_YA Set ya_flash=? Where ya_id=?"), {text, id}) >= 0;
         }
         if (!ok || !tx.commit()) {
-            ShowErr(where, gAdoConn->error(), true, true);
+            ShowErr(where, MeetDb().error(), true, true);
             return false;
         }
     }

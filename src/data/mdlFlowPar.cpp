@@ -199,12 +199,12 @@ bool HasRows(const QString& sql, const QString& location, bool logged)
     gsSQL = sql;
     if (!MeetingOpen())
         return false;
-    SqlStatement st = gAdoConn->prepare(sql);
+    SqlStatement st = MeetDb().prepare(sql);
     if (!st.isValid() || !st.next()) {
         if (st.isValid() && !st.failed())
             return false;
-        const QString why = st.isValid() ? st.error() : gAdoConn->error();
-        const QString detail = st.isValid() ? st.errorDetail() : gAdoConn->errorDetail();
+        const QString why = st.isValid() ? st.error() : MeetDb().error();
+        const QString detail = st.isValid() ? st.errorDetail() : MeetDb().errorDetail();
         if (!logged) {
             MsgBox(why, vbInformation, location);
             return false;
@@ -364,9 +364,9 @@ bool SaveVoteState(int32_t yaId, int16_t state, const QString& result, const QSt
     gsSQL = QStringLiteral("Update T_YA Set ya_state=?, ya_result=?, ya_date=? Where ya_id=?");
     if (!MeetingOpen())
         return false;
-    const int n = gAdoConn->execute(gsSQL, {state, result, date, yaId});
+    const int n = MeetDb().execute(gsSQL, {state, result, date, yaId});
     if (n < 0) {
-        MsgBox(gAdoConn->error(), vbInformation, QStringLiteral("mdlDbPrivate_SaveVoteState"));
+        MsgBox(MeetDb().error(), vbInformation, QStringLiteral("mdlDbPrivate_SaveVoteState"));
         return false;
     }
     if (n == 0) {

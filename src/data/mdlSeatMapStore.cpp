@@ -59,7 +59,7 @@ bool SaveSeatMapToBothDbs(const QString& text, const QString& location)
     // A system database that cannot be opened has said why.
     if ((!gAdoConnSys || !gAdoConnSys->isOpen()) && !OpenADOConnSys())
         return false;
-    SqliteDb& meet = *gAdoConn;
+    SqliteDb& meet = MeetDb();
     SqliteDb& sys = *gAdoConnSys;
 
     // Both rows are written inside open transactions; the system database

@@ -157,7 +157,7 @@ bool WriteAnswerRows(int32_t yaId, const std::vector<NamedAnswer>* rows)
     gsSQL = QStringLiteral("Delete From T_AJ Where ya_id=?");
     if (!gAdoConn || !gAdoConn->isOpen())
         return Fail(QStringLiteral("数据库未打开"));
-    SqliteDb& db = *gAdoConn;
+    SqliteDb& db = MeetDb();
     // Rolls back on every early return, so the item's earlier rows stay.
     SqliteDb::Transaction tx(db);
     if (!tx.started())

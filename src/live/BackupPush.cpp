@@ -91,7 +91,7 @@ QList<int> MeetingItemNumbers()
     QList<int> out;
     if (!gAdoConn || !gAdoConn->isOpen())
         return out;
-    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ya_no From T_YA"));
+    SqlStatement st = MeetDb().prepare(QStringLiteral("Select ya_no From T_YA"));
     while (st.isValid() && st.next())
         out << int(st.int64(0));
     return out;
@@ -103,7 +103,8 @@ std::vector<std::pair<int16_t, QString>> StoredPlayList()
     std::vector<std::pair<int16_t, QString>> out;
     if (!gAdoConn || !gAdoConn->isOpen())
         return out;
-    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ty_no, ty_path From T_TY Where ty_play<>0 Order By ty_no"));
+    SqlStatement st =
+        MeetDb().prepare(QStringLiteral("Select ty_no, ty_path From T_TY Where ty_play<>0 Order By ty_no"));
     while (st.isValid() && st.next())
         out.emplace_back(int16_t(st.int64(0)), st.text(1));
     return out;
@@ -1020,7 +1021,7 @@ CountStates BackupPush::keptCounts() const
             // The times the file does not hold as memory does.
             std::optional<SqlStatement> ry;
             if (gAdoConn && gAdoConn->isOpen())
-                ry = gAdoConn->prepare(QStringLiteral("Select ry_signtime From T_RY Where ry_id=?"));
+                ry = MeetDb().prepare(QStringLiteral("Select ry_signtime From T_RY Where ry_id=?"));
             for (int i = 1; i <= giVoteManCount && i < int(gtVoteMan.size()); ++i) {
                 const VoteManType& man = gtVoteMan[size_t(i)];
                 const bool stored = ry && ry->isValid() && ry->reset() && ry->bindInt(1, man.ry_id) && ry->next() &&
@@ -1103,7 +1104,7 @@ QString BackupPush::itemStateNow(int32_t yaId) const
 {
     if (gAdoConn && gAdoConn->isOpen()) {
         SqlStatement st =
-            gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
+            MeetDb().prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
         if (st.isValid() && st.bind(1, yaId) && st.next())
             return BuildBackupVoteData(QString::number(yaId), QString::number(st.int64(0)), st.text(1),
                                        st.text(2));
@@ -1193,7 +1194,7 @@ QString StateName(int32_t key)
     if (key <= 0)
         return QStringLiteral("签到数据");
     if (gAdoConn && gAdoConn->isOpen()) {
-        SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ya_no, ya_name From T_YA Where ya_id=?"));
+        SqlStatement st = MeetDb().prepare(QStringLiteral("Select ya_no, ya_name From T_YA Where ya_id=?"));
         if (st.isValid() && st.bind(1, key) && st.next())
             return QStringLiteral("议程%1-%2的投票数据").arg(st.int64(0)).arg(ShownText(st.text(1)).left(40));
     }

@@ -8,6 +8,7 @@
 #include "core/mdlString.h"
 #include "core/mdlSys.h"
 #include "data/DbFileCheck.h"
+#include "data/MeetingLimits.h"
 #include "data/ReplaceLock.h"
 #include "data/mdlAgendaItem.h"
 #include "data/mdlDb.h"
@@ -28,6 +29,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -346,12 +348,34 @@ HeldOnlyHere HeldOnlyIn(const std::optional<MeetRecords>& mine, const std::optio
     return out;
 }
 
+// A meeting's items, each with its result and the number of its named
+// answers, and the delegates signed in; false when it does not read whole.
+bool ReadMeetingItems(SqliteDb& db, std::map<qint64, MainsMeetingKnown::Item>* items, int* signIns)
+{
+    std::map<qint64, MainsMeetingKnown::Item> read;
+    SqlStatement ya = db.prepare(
+        QStringLiteral("Select ya_id, ya_no, ya_name, ya_rule, ya_state, ya_result, ya_date From T_YA"));
+    while (ya.isValid() && ya.next() && read.size() < size_t(kMaxMeetingRows))
+        read[ya.int64(0)] = {int(ya.int64(1)), ya.text(2), ya.int64(3) == 1,
+                             ItemResult{int(ya.int64(4)), ya.text(5), ya.text(6)}, 0};
+    SqlStatement aj = db.prepare(QStringLiteral("Select ya_id, Count(*) From T_AJ Group By ya_id"));
+    while (aj.isValid() && aj.next())
+        if (const auto it = read.find(aj.int64(0)); it != read.end())
+            it->second.answers = int(std::min<qint64>(aj.int64(1), INT_MAX));
+    SqlStatement ry = db.prepare(QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''"));
+    if (!ya.isValid() || ya.failed() || !aj.isValid() || aj.failed() || !ry.isValid() || !ry.next())
+        return false;
+    *items = std::move(read);
+    *signIns = int(ry.int64(0));
+    return true;
+}
+
 // False only when the open meeting surely has no item of that ya_id.
 bool ItemExists(qint64 yaId)
 {
     if (!gAdoConn || !gAdoConn->isOpen())
         return true;
-    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select Count(*) From T_YA Where ya_id=?"));
+    SqlStatement st = MeetDb().prepare(QStringLiteral("Select Count(*) From T_YA Where ya_id=?"));
     return !(st.isValid() && st.bindInt(1, yaId) && st.next() && st.int64(0) == 0);
 }
 
@@ -584,7 +608,7 @@ bool PointShowItemAt(int no, const QString& place, bool* failed)
         return false;
     // Relative to the projection folder, where every received copy lies.
     const QString stored = GetShowFilePath(gSysPath.ShowFile, place, false);
-    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ty_Type, ty_path From T_TY Where ty_no=?"));
+    SqlStatement st = MeetDb().prepare(QStringLiteral("Select ty_Type, ty_path From T_TY Where ty_no=?"));
     if (!st.isValid() || !st.bind(1, no)) {
         if (failed)
             *failed = true;
@@ -607,8 +631,8 @@ bool PointShowItemAt(int no, const QString& place, bool* failed)
             updates.emplace_back(path, now);
     }
     for (const auto& [before, after] : updates) {
-        const int n = gAdoConn->execute(QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path=?"),
-                                        {after, no, before});
+        const int n = MeetDb().execute(
+            QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path=?"), {after, no, before});
         if (n < 0 && failed)
             *failed = true;
         changed = n > 0 || changed;
@@ -623,7 +647,7 @@ int PointShowItemsAtOwnCopies()
     std::vector<std::pair<int, QString>> found;
     {
         SqlStatement st =
-            gAdoConn->prepare(QStringLiteral("Select ty_no, ty_Type, ty_path From T_TY Where ty_play<>0"));
+            MeetDb().prepare(QStringLiteral("Select ty_no, ty_Type, ty_path From T_TY Where ty_play<>0"));
         while (st.isValid() && st.next()) {
             const QString name = ConfinedFileName(ShowItemFile(int(st.int64(1)), st.text(2)));
             if (name.isEmpty() || !IsSafeRecvName(name))
@@ -725,13 +749,14 @@ CountStates BackupReceiver::KeptCountsInOpenFile() const
         FilePlace(sPath) != keptRecord_->place || !keptRecord_->file.present ||
         !(OpenMeetingFile(keptRecord_->place) == keptRecord_->file))
         return out;
-    SqlStatement ya = gAdoConn->prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
+    SqlStatement ya =
+        MeetDb().prepare(QStringLiteral("Select ya_state, ya_result, ya_date From T_YA Where ya_id=?"));
     for (const auto& [id, r] : keptRecord_->counts.results) {
         if (ya.isValid() && ya.reset() && ya.bindInt(1, id) && ya.next() &&
             CountStates::Result{int(ya.int64(0)), ya.text(1), ya.text(2)} == r)
             out.results[id] = r;
     }
-    SqlStatement ry = gAdoConn->prepare(QStringLiteral("Select ry_signtime From T_RY Where ry_id=?"));
+    SqlStatement ry = MeetDb().prepare(QStringLiteral("Select ry_signtime From T_RY Where ry_id=?"));
     for (const auto& [id, time] : keptRecord_->counts.signIns) {
         if (!time.isEmpty() && ry.isValid() && ry.reset() && ry.bindInt(1, id) && ry.next() && ry.text(0) == time)
             out.signIns[id] = time;
@@ -747,8 +772,10 @@ void BackupReceiver::openReceived(const QString& offeredPath, const QString& pla
     const std::optional<FileIdentity> placed = std::exchange(placed_, std::nullopt);
     if (FilePlace(sPath) != FilePlace(place) || !IsOpenMeeting(place))
         OpenMeetFile(place, false, moFromBackupLink);
-    if (!IsOpenMeeting(place))
+    if (!IsOpenMeeting(place)) {
+        known_.refused = QStringLiteral("收到的会议文件未能打开");
         return;
+    }
     // The file open is the one received: not another put at its place meanwhile.
     const FileIdentity file = OpenMeetingFile(place);
     if (!file.present || (placed && !(*placed == file))) {
@@ -761,9 +788,93 @@ void BackupReceiver::openReceived(const QString& offeredPath, const QString& pla
     }
     held_ = HeldCopy{offeredTokens_.value(offeredPath), FilePlace(place), MeetingsOpened(), file};
     mainsWord_ = true;
+    knowCopy(MeetDb());
+    known_.refused.clear();
     // The kept counts said ahead of the copy are in it.
     keptRecord_ = KeptRecord{held_->place, held_->opened, held_->file, saidKept_};
     PointShowItemsAtOwnCopies();
+}
+
+void BackupReceiver::knowPlace(const QString& place)
+{
+    // Another meeting: nothing known of the last one is of this one, but for
+    // the counts said ahead of its copy on this connection.
+    if (known_.place == FilePlace(place))
+        return;
+    MainsMeetingKnown fresh;
+    fresh.place = FilePlace(place);
+    fresh.kept = saidKept_;
+    // What was open here is this machine's own, whatever meeting comes.
+    fresh.heldFile = known_.heldFile;
+    fresh.held = std::move(known_.held);
+    fresh.heldSignIns = known_.heldSignIns;
+    known_ = std::move(fresh);
+}
+
+void BackupReceiver::knowCopy(SqliteDb& db)
+{
+    // Read whole, or what was known stays.
+    std::map<qint64, MainsMeetingKnown::Item> items;
+    int signIns = 0;
+    if (!ReadMeetingItems(db, &items, &signIns))
+        return;
+    known_.items = std::move(items);
+    known_.signIns = signIns;
+}
+
+void BackupReceiver::knowHeldHere(const QString& file)
+{
+    known_.heldFile = file;
+    known_.held.clear();
+    known_.heldSignIns = 0;
+    ReadMeetingItems(MeetDb(), &known_.held, &known_.heldSignIns);
+}
+
+void BackupReceiver::knowRefusedCopy(const QString& file)
+{
+    known_.refused = refusedWhy();
+    // Read as it is, as its checks read it.
+    SqliteDb db;
+    if (db.open(file, SqliteDb::Mode::System))
+        knowCopy(db);
+}
+
+void BackupReceiver::knowResult(const QString& text, bool stored)
+{
+    TextArray a;
+    if (ArySplit(text, a) != 0 || a.dims() != 1 || a.ubound(1) != 3)
+        return;
+    const auto id = StrictInt(a.at(0), 1, INT32_MAX);
+    const auto state = StrictInt(a.at(1), 0, 3);
+    if (!id || !state || !IsStoredDateOrEmpty(a.at(3)) || a.at(2).size() > 4000 ||
+        (!known_.items.count(*id) && known_.items.size() >= size_t(kMaxMeetingRows)))
+        return;
+    MainsMeetingKnown::Item& item = known_.items[*id];
+    const ItemResult said{*state, a.at(2), a.at(3)};
+    // Another result: its named answers are only in the main machine's file.
+    if (!(item.result == said)) {
+        item.result = said;
+        item.answers = -1;
+    }
+    if (stored && gtFVYA.ya_id == *id) {
+        item.no = gtFVYA.ya_no;
+        item.name = gtFVYA.ya_name;
+        item.named = gtFVYA.ya_rule == 1;
+    }
+}
+
+void BackupReceiver::knowSignIns(const QString& text)
+{
+    TextArray a;
+    if (ArySplit(text, a) != 0 || a.dims() != 1)
+        return;
+    int signedIn = 0;
+    for (int i = 1; i <= a.ubound(1); ++i) {
+        if (!IsStoredDateOrEmpty(a.at(i)))
+            return;
+        signedIn += a.at(i).isEmpty() ? 0 : 1;
+    }
+    known_.signIns = signedIn;
 }
 
 void BackupReceiver::forgetSaid()
@@ -982,6 +1093,7 @@ void BackupReceiver::ReceiveCmd(const QString& ClientIP, int CmdMode, int CmdTyp
         } else if (CmdState == FileStateKeptCounts) {
             if (const auto counts = ParseCountStates(CmdContent)) {
                 saidKept_ = *counts;
+                known_.kept = *counts;
                 // Of the copy open here, when the main machine said it is its meeting.
                 if (mainsWord_ && holdsCopy())
                     keptRecord_ = KeptRecord{held_->place, held_->opened, held_->file, *counts};
@@ -1031,8 +1143,15 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
                               : GetRecvFilePath(offer->path, param->kind);
     refused_.clear();
     // The main machine's meeting: what it says from now on is of that one.
-    if (param->kind == FileKindMeetDb && !place.isEmpty())
+    if (param->kind == FileKindMeetDb && !place.isEmpty()) {
         mainMeetingPlace_ = FilePlace(place);
+        knowPlace(place);
+    }
+    // A copy of it refused at its offer stays unheld here.
+    const auto knowRefusal = qScopeGuard([&] {
+        if (param->kind == FileKindMeetDb && !refused_.isEmpty())
+            known_.refused = refused_;
+    });
     if (place.isEmpty()) {
         refuse(QStringLiteral("拒绝接收文件 ") + Printable(name), QStringLiteral("文件名或类型不允许"));
         answerFileNotStored(ClientIP, offer->path);
@@ -1152,6 +1271,13 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
             return refuse(QStringLiteral("无法替换系统数据库"), why);
         return true;
     }
+    // A copy refused from here on passed its checks: what it holds, read
+    // before it goes, is the main machine's meeting as this machine knows it.
+    bool placedHere = false;
+    const auto knowIfRefused = qScopeGuard([&] {
+        if (!placedHere && isChecked(received))
+            knowRefusedCopy(received);
+    });
     const bool isOpen = !sPath.isEmpty() && QFileInfo(sPath).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
     const FromMain fromMain = fromMainFor(place);
     // The file open here may no longer be the one at its place (another was
@@ -1190,7 +1316,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (openMoved) {
         QString mineWhy, theirsWhy;
         const auto theirs = ReadRecords(received, SqliteDb::Mode::System, &theirsWhy);
-        const auto mine = ReadRecordsFrom(*gAdoConn, &mineWhy);
+        const auto mine = ReadRecordsFrom(MeetDb(), &mineWhy);
         heldOpen = HeldOnlyIn(mine, theirs, fromMain, givenUp_, mineWhy, theirsWhy);
         if (heldOpen.any() && (!fromMain.results.empty() || !fromMain.signIns.empty()))
             heldOpen = HeldOnlyIn(mine, theirs, {}, givenUp_, mineWhy, theirsWhy);
@@ -1206,6 +1332,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         // The logs beside the place that the connection has open are the open
         // file's; any other came with the file there, and is its own.
         const LogIdentities ours = LogsOpenHere(place);
+        knowHeldHere(keptOpen);
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
         // Another program may still be reading the closed file with its logs:
         // they stay for it, and until they go nothing here opens the file at
@@ -1219,6 +1346,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
         }
         RemoveLogs(place, ours);
     } else if (connected) {
+        knowHeldHere(place);
         CloseADOConn(QStringLiteral("DoRecvSendFile"));
     }
     if (!leftLogs_.drop(place, &why)) {
@@ -1342,6 +1470,7 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
                     QStringLiteral("，原文件已保留为 ") + *kept + what,
                 false, true);
     }
+    placedHere = true;
     return true;
 }
 
@@ -1354,6 +1483,8 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
     if (FileState != 1) {
         const QString why = server_ ? server_->FileFailure(FileName) : QString();
         refused_ = why.isEmpty() ? QStringLiteral("接收失败") : why;
+        if (o.kind == FileKindMeetDb)
+            known_.refused = refused_;
         Log(QStringLiteral("接收文件失败 ") + QFileInfo(o.place).fileName() + QStringLiteral("：") +
             refused_);
         answerFileNotStored(ClientIP, FileName);
@@ -1371,6 +1502,18 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             server_->SendCmd(ClientIP, CmdModeFile, 1, FileStateStored, FileName);
     };
     refused_.clear();
+    // A meeting file closes its connection while it takes the place of the
+    // one open; should none be open after, the main window shows none.
+    const bool meetingWasOpen = MeetingIsOpen();
+    const auto noMeetingAfter = qScopeGuard([&] {
+        if (o.kind != FileKindMeetDb || !meetingWasOpen || MeetingIsOpen())
+            return;
+        const QString line = QStringLiteral("本机现在没有打开的会议文件：%1 关闭后未能重新打开")
+                                 .arg(Printable(QFileInfo(sPath).fileName()));
+        Log(line);
+        ShowErr(QStringLiteral("BackupReceiver"), line, false, true);
+        MeetingClosed();
+    });
     try {
         QString kept;
         HeldOnlyHere held;
@@ -1525,6 +1668,7 @@ bool BackupReceiver::ApplyBackupSignData(const QString& text)
 {
     NoModalBoxes guard(NoModalBoxes::Log);
     const QString what = QStringLiteral("拒绝签到数据");
+    knowSignIns(text);
     if (const QString other = notMainsMeeting(); !other.isEmpty())
         return refuse(what, other);
     TextArray a;
@@ -1560,6 +1704,13 @@ bool BackupReceiver::ApplyBackupSignData(const QString& text)
 }
 
 bool BackupReceiver::ApplyBackupVoteData(const QString& text)
+{
+    const bool stored = applyVoteData(text);
+    knowResult(text, stored);
+    return stored;
+}
+
+bool BackupReceiver::applyVoteData(const QString& text)
 {
     NoModalBoxes guard(NoModalBoxes::Log);
     const QString what = QStringLiteral("拒绝投票数据");

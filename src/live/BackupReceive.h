@@ -22,6 +22,7 @@ namespace vt
 {
 
 class SocketServer;
+class SqliteDb;
 
 // Points the projection item numbered no at the received copy place (relative
 // to the projection folder): a text page's background, any other item's whole
@@ -97,6 +98,30 @@ enum class Placing { Placed, Swapped, Failed };
 Placing PlaceCheckedFile(const QString& received, const QString& place,
                          const std::function<bool(const QString&)>& isChecked, QString* why);
 
+// The main machine's meeting as far as this machine was told of it or read
+// a copy of it (stored here or refused), kept across connections: a takeover
+// without a meeting names from it each count this machine cannot hold.
+struct MainsMeetingKnown {
+    QString place;   // where the main machine's meeting belongs here; empty while none was offered
+    QString refused; // why its last copy was not stored here; empty once one was
+    struct Item {
+        int no = 0; // 0 while its number is not known
+        QString name;
+        bool named = false;
+        ItemResult result; // none while it holds no result there
+        int answers = -1;  // the named answers of that result there; -1 when not known
+    };
+    std::map<qint64, Item> items; // by ya_id
+    int signIns = 0;              // delegates signed in there
+    CountStates kept;             // what its file refused and its memory kept, as said last
+    // The meeting open here when a copy's arrival last closed it, as it was
+    // then, and the file that holds it now (its own place, or the name it was
+    // kept under); empty while none was closed so.
+    QString heldFile;
+    std::map<qint64, Item> held;
+    int heldSignIns = 0;
+};
+
 class BackupReceiver : public QObject
 {
 public:
@@ -129,6 +154,8 @@ public:
     // name and what it holds, said in the window and the log; marks left by a
     // replacement that never happened go. Once a run, when the window opens.
     void TellUntoldKept();
+    // The main machine's meeting as far as this machine knows it.
+    const MainsMeetingKnown& MainsMeeting() const { return known_; }
 
 private:
     explicit BackupReceiver(QObject* parent = nullptr);
@@ -224,6 +251,18 @@ private:
     QString mainMeetingPlace_;
     // Notes, while a received meeting file is swapped in, what it held already.
     FromMain* heldAlready_ = nullptr;
+
+    // What this machine learns of the main machine's meeting (known_): the
+    // meeting it offers, a copy of it (the open one, or one about to go as
+    // refused), a result or sign-in times it says, stored here or not.
+    MainsMeetingKnown known_;
+    void knowPlace(const QString& place);
+    void knowCopy(SqliteDb& db);
+    void knowHeldHere(const QString& file);
+    void knowRefusedCopy(const QString& file);
+    void knowResult(const QString& text, bool stored);
+    void knowSignIns(const QString& text);
+    bool applyVoteData(const QString& text);
 
     QPointer<SocketServer> server_;
     QString refused_;

@@ -1,6 +1,7 @@
 #include "live/ControlInstall.h"
 
 #include "core/FormSwitch.h"
+#include "data/mdlDb.h"
 #include "live/LiveLinks.h"
 #include "live/frmControl.h"
 #include "live/frmScanWatch.h"
@@ -27,10 +28,17 @@ void InstallControl()
     const struct {
         FormIdx idx;
         int32_t mode;
-    } entries[] = {{FormNo::Sign, nsSign}, {FormNo::FlowControl, nsVote}, {FormNo::TV, nsProjection}};
+        const char* command;
+    } entries[] = {{FormNo::Sign, nsSign, "签到管理"},
+                   {FormNo::FlowControl, nsVote, "议程控制"},
+                   {FormNo::TV, nsProjection, "投影播放"}};
     for (const auto& e : entries) {
         const int32_t mode = e.mode;
-        RegisterDualForm(e.idx, [mode]() -> QObject* {
+        const QString command = QString::fromUtf8(e.command);
+        RegisterDualForm(e.idx, [mode, command]() -> QObject* {
+            // The console reads the meeting as it loads: it never opens on none.
+            if (!MeetingOpenElseTell(command))
+                return nullptr;
             frmControl* c = frmControl::instance();
             c->ShowControl(mode);
             return c;

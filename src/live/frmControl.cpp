@@ -943,7 +943,7 @@ void frmControl::LoadTV(int16_t iShowItem, bool bTvEdit)
 {
     try {
         lvTV_->clear();
-        SqlStatement st = gAdoConn->prepare(QStringLiteral(
+        SqlStatement st = MeetDb().prepare(QStringLiteral(
             "Select ty_no, ty_name, ty_Type, ty_path, ty_id From T_TY Where ty_play <> 0 Order By ty_no"));
         while (st.next()) {
             const int type = st.text(2).toInt();
@@ -972,8 +972,8 @@ void frmControl::LoadYA(int16_t iShowItem, bool bEdit)
 {
     try {
         lvYA_->clear();
-        SqlStatement st =
-            gAdoConn->prepare(QStringLiteral("Select ya_id,ya_name,ya_style,ya_state From T_YA Order by ya_no"));
+        SqlStatement st = MeetDb().prepare(
+            QStringLiteral("Select ya_id,ya_name,ya_style,ya_state From T_YA Order by ya_no"));
         int no = 0;
         while (st.next()) {
             auto* item = new QTreeWidgetItem(

@@ -336,7 +336,7 @@ bool frmFlowScan::StoreKeptSignIns()
             // The sign-ins are read in the transaction that stores: kept ones
             // go only over the sign-ins the refused stop found, never over
             // those another program stored since.
-            SqliteDb::Transaction tx(*gAdoConn);
+            SqliteDb::Transaction tx(MeetDb());
             bool failed = false;
             if (tx.started())
                 changed = SignInsChangedSinceStop(&failed);
@@ -662,7 +662,7 @@ void frmFlowScan::StartItem()
     // that fails leaves both as they were.
     std::optional<SqliteDb::Transaction> clearing;
     if (gAdoConn && gAdoConn->isOpen())
-        clearing.emplace(*gAdoConn);
+        clearing.emplace(MeetDb());
     const QString cleared = JoinVoteResult(QString(), QString(), QString());
     bool clearedInFile = false;
     {
@@ -705,7 +705,7 @@ void frmFlowScan::StartItem()
     signScan_ = false;
     QString failure = StartKeypadScan(true);
     if (failure.isEmpty() && !clearing->commit()) {
-        failure = QStringLiteral("无法清除此议案原有的结果：") + gAdoConn->error();
+        failure = QStringLiteral("无法清除此议案原有的结果：") + MeetDb().error();
         frmSDK::instance()->StopScan(true);
     }
     clearing.reset();
@@ -972,7 +972,7 @@ bool frmFlowScan::StoreUnstoredResult()
         // program stored meanwhile.
         std::optional<SqliteDb::Transaction> tx;
         if (gAdoConn && gAdoConn->isOpen())
-            tx.emplace(*gAdoConn);
+            tx.emplace(MeetDb());
         if (tx && tx->started()) {
             bool failed = false;
             changed = KeptItemChange(u, &failed);
@@ -1487,7 +1487,7 @@ bool frmFlowScan::RecordSignIn(int, const QString& keyTag, const QStringList& fi
         {
             std::optional<SqliteDb::BriefWait> brief;
             if (inRun && gAdoConn && gAdoConn->isOpen())
-                brief.emplace(*gAdoConn, mayWait ? kCardWaitMs : 0);
+                brief.emplace(MeetDb(), mayWait ? kCardWaitMs : 0);
             // The file's refusal goes to the log here; the operator is told by
             // the caller, once the keypad is as it was.
             put = SetManSeatByIC(ic, seat, false);

@@ -1,6 +1,7 @@
 #include "live/frmRecvFile.h"
 
 #include "core/MsgBox.h"
+#include "core/OpenDatabases.h"
 #include "core/SysPar.h"
 #include "core/Twips.h"
 #include "core/mdlGeneralSub.h"
@@ -17,15 +18,19 @@
 #include "links/net/SocketServer.h"
 #include "links/sdk/BaseConnection.h"
 #include "live/BackupReceive.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <vector>
 
 namespace vt
 {
@@ -37,6 +42,137 @@ QFont SongTi()
     QFont f(QStringLiteral("宋体"));
     f.setPointSizeF(10.5);
     return f;
+}
+
+// A name from the main machine's meeting as a box shows it: no control characters, at most 40 characters.
+QString Shown(QString text)
+{
+    if (text.size() > 40)
+        text = text.left(40) + QStringLiteral("…");
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return text;
+}
+
+// "议程 3 预算"; an item whose number this machine never learnt by its id.
+QString ItemLabel(const MainsMeetingKnown& known, qint64 id)
+{
+    const auto it = known.items.find(id);
+    if (it == known.items.end() || it->second.no <= 0)
+        return QStringLiteral("议程（编号 %1）").arg(id);
+    return QStringLiteral("议程 %1 %2").arg(it->second.no).arg(Shown(it->second.name));
+}
+
+// At most this many lines of a list in a box; the log has them all.
+constexpr int kBoxLines = 20;
+
+QString BoxList(const QStringList& lines)
+{
+    if (lines.size() <= kBoxLines)
+        return lines.join(QLatin1Char('\n'));
+    return lines.mid(0, kBoxLines).join(QLatin1Char('\n')) +
+           QStringLiteral("\n……等 %1 项（全部见日志 System.elg）").arg(lines.size());
+}
+
+// What a backup machine without a meeting says of it before the switch
+// (switched false) and after: that it has none, why, and each count of the
+// main machine's meeting it cannot hold, with where it is. The lines for the
+// log (every count, a kept one with its result, so that it is not lost) go to *log.
+QString NoMeetingNotice(const MainsMeetingKnown& known, bool switched, QStringList* log)
+{
+    const QString mainsFile = Shown(QFileInfo(known.place).fileName());
+    QString head = QStringLiteral("本机没有打开会议文件");
+    if (!known.refused.isEmpty() && !mainsFile.isEmpty())
+        head +=
+            QStringLiteral("：主控机的会议文件 %1 未能存入本机（%2）").arg(mainsFile, Shown(known.refused));
+    head += QStringLiteral("。");
+    // Where what was open here is now.
+    const QString heldName = Shown(QFileInfo(known.heldFile).fileName());
+    if (!known.heldFile.isEmpty() && FilePlace(known.heldFile) != FilePlace(sPath))
+        head += QStringLiteral("本机原来打开的会议已关闭，其内容保留在 SysRes/MeetFile 文件夹的 %1 中"
+                               "（原因见备份机窗口中的记录和日志）。")
+                    .arg(heldName);
+    else if (!known.heldFile.isEmpty())
+        head += QStringLiteral(
+                    "本机原来打开的会议文件 %1 已关闭，未能重新打开（原因见备份机窗口中的记录和日志）。")
+                    .arg(heldName);
+    else if (!sPath.isEmpty() && QFileInfo(sPath).isFile())
+        head += QStringLiteral("本机的会议文件 %1 没有打开（原因见备份机窗口中的记录和日志）。")
+                    .arg(Shown(QFileInfo(sPath).fileName()));
+    head += switched
+                ? QStringLiteral("本机现在只能使用不需要会议的功能（新建、打开会议文件，系统设置等）。")
+                : QStringLiteral(
+                      "切换后本机没有会议，只能使用不需要会议的功能（新建、打开会议文件，系统设置等）。");
+    log->clear();
+    *log << head;
+    QStringList parts{head};
+
+    // Counts the old main machine's file refused and its memory kept: in no file any more.
+    QStringList kept, keptLogged;
+    for (const auto& [id, r] : known.kept.results) {
+        kept << ItemLabel(known, id);
+        keptLogged << ItemLabel(known, id) + QStringLiteral("：结果 %1，时间 %2").arg(r.result, r.date);
+    }
+    if (!known.kept.signIns.empty()) {
+        kept << QStringLiteral("签到（%1 人）").arg(known.kept.signIns.size());
+        QStringList times;
+        for (const auto& [ry, time] : known.kept.signIns)
+            times << QStringLiteral("代表（编号 %1）%2").arg(ry).arg(time);
+        keptLogged << QStringLiteral("签到（%1 人）：").arg(known.kept.signIns.size()) +
+                          times.join(QStringLiteral("、"));
+    }
+    if (!kept.isEmpty()) {
+        const QString what =
+            QStringLiteral("以下结果原主控机未能存入其会议文件，原主控机停止时只保留在它的内存中，"
+                           "本机也无法保存，现已不在任何会议文件中");
+        parts << what + QStringLiteral("（本机收到的结果已记入日志 System.elg）：\n") + BoxList(kept);
+        *log << what + QStringLiteral("：") + keptLogged.join(QStringLiteral("；"));
+    }
+
+    // What the old main machine's file holds that this machine does not,
+    // also not in the meeting it had open: a result it held as the main
+    // machine's, with as many named answers, is no count of that file alone.
+    const auto heldHere = [&](qint64 id, const MainsMeetingKnown::Item& item) {
+        const auto it = known.held.find(id);
+        return it != known.held.end() && it->second.result == item.result &&
+               (item.answers >= 0 ? it->second.answers >= item.answers : !item.named);
+    };
+    std::vector<std::pair<qint64, const MainsMeetingKnown::Item*>> voted;
+    for (const auto& [id, item] : known.items)
+        if (!(item.result == ItemResult{}) && !known.kept.results.count(id) && !heldHere(id, item))
+            voted.emplace_back(id, &item);
+    std::stable_sort(voted.begin(), voted.end(),
+                     [](const auto& a, const auto& b) { return a.second->no < b.second->no; });
+    QStringList items;
+    bool answers = false;
+    for (const auto& [id, item] : voted) {
+        QString line = ItemLabel(known, id);
+        if (item->answers > 0)
+            line += QStringLiteral("（%1 条记名表决）").arg(item->answers);
+        else if (item->named && item->answers < 0)
+            line += QStringLiteral("（记名表决）");
+        answers = answers || item->answers > 0 || (item->named && item->answers < 0);
+        items << line;
+    }
+    const QString there = mainsFile.isEmpty() ? QStringLiteral("原主控机的会议文件")
+                                              : QStringLiteral("原主控机的会议文件 %1").arg(mainsFile);
+    if (!items.isEmpty()) {
+        const QString what = QStringLiteral("以下议程的表决结果在%1 中，本机没有").arg(there);
+        parts << what + QStringLiteral("：\n") + BoxList(items) + QStringLiteral("\n请保留该文件") +
+                     (answers ? QStringLiteral("：每位代表的记名表决只在其中。") : QStringLiteral("。"));
+        *log << what + QStringLiteral("：") + items.join(QStringLiteral("、"));
+    }
+    if (known.signIns > 0 && known.signIns != known.heldSignIns) {
+        const QString line =
+            QStringLiteral("%1 中有 %2 人签到").arg(there).arg(known.signIns) +
+            (known.heldFile.isEmpty()
+                 ? QStringLiteral("，本机没有。")
+                 : QStringLiteral("，本机原来打开的会议中有 %1 人。").arg(known.heldSignIns));
+        parts << line;
+        *log << line;
+    }
+    return parts.join(QStringLiteral("\n\n"));
 }
 } // namespace
 
@@ -204,18 +340,41 @@ void frmRecvFile::closeEvent(QCloseEvent* e)
 
 void frmRecvFile::cmdControl_Click()
 {
-    if (MsgBox(QStringLiteral("确认切换为主控机?"), vbQuestion | vbYesNo, QStringLiteral("提示：")) != vbYes)
+    // A backup machine without a meeting takes over with none: the question
+    // and the box after the switch say so, with each count of the main
+    // machine's meeting that this machine cannot hold.
+    const auto known = [] {
+        const BackupReceiver* r = BackupReceiver::current();
+        return r ? r->MainsMeeting() : MainsMeetingKnown{};
+    };
+    QStringList log;
+    const QString question = QStringLiteral("确认切换为主控机?");
+    if (MsgBox(MeetingIsOpen() ? question
+                               : NoMeetingNotice(known(), false, &log) + QStringLiteral("\n\n") + question,
+               vbQuestion | vbYesNo, QStringLiteral("提示：")) != vbYes)
         return;
     gSysPar.OperateMode = 0;
     SetIniKey(QStringLiteral("BackupOperate"), QStringLiteral("OperateMode"), QStringLiteral("0"), gSysPath.VoteIni);
     switching_ = true;
     frmSDK* host = frmSDK::instance();
     host->sckBackupServer()->Stop();
+    // As it stands once the link is stopped (more may have come while the question stood).
+    const bool noMeeting = !MeetingIsOpen();
+    const QString after = noMeeting ? NoMeetingNotice(known(), true, &log) : QString();
     // What is done here from now on is this machine's own: the file is no main machine's copy any more.
     if (BackupReceiver* r = BackupReceiver::current())
         r->ForgetHeldCopy();
-    TakeOverBase(host);
-    TellResultsWithoutAnswers();
+    if (noMeeting) {
+        for (const QString& line : log) {
+            AddRecord(line);
+            ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), line, false, true);
+        }
+        // The main window as with no meeting open, now as the main machine's.
+        MeetingClosed();
+    }
+    TakeOverBase(host, after);
+    if (!noMeeting)
+        TellResultsWithoutAnswers();
     close();
 }
 
@@ -229,7 +388,8 @@ void frmRecvFile::TellResultsWithoutAnswers()
     QStringList keptNames;
     bool keptNamed = false;
     if (!kept.results.empty() && gAdoConn && gAdoConn->isOpen()) {
-        SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ya_id, ya_no, ya_name, ya_rule From T_YA Order By ya_no"));
+        SqlStatement st = MeetDb().prepare(
+            QStringLiteral("Select ya_id, ya_no, ya_name, ya_rule From T_YA Order By ya_no"));
         while (st.isValid() && st.next())
             if (kept.results.count(st.int64(0))) {
                 keptNames << QStringLiteral("议程 %1 %2").arg(st.int64(1)).arg(st.text(2));
@@ -272,8 +432,9 @@ void frmRecvFile::TellResultsWithoutAnswers()
         MsgBox(boxes.join(QStringLiteral("\n\n")), vbExclamation, QStringLiteral("提示"));
 }
 
-void frmRecvFile::TakeOverBase(frmSDK* host)
+void frmRecvFile::TakeOverBase(frmSDK* host, const QString& tail)
 {
+    const QString more = tail.isEmpty() ? QString() : QStringLiteral("\n\n") + tail;
     // The base was left to the main machine; it is ours now, with the settings
     // the main machine pushed (what 系统设置 → 确定 does with them).
     const BaseLinkSettings link = ReadBaseLinkSettings();
@@ -296,7 +457,7 @@ void frmRecvFile::TakeOverBase(frmSDK* host)
         outcome(QStringLiteral("基站 %1 已连接").arg(gBaseID), false);
         AddRecord(state);
         ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), state, false, true);
-        MsgBox(QStringLiteral("已切换为主控机。\n") + state + QStringLiteral("。"), vbInformation,
+        MsgBox(QStringLiteral("已切换为主控机。\n") + state + QStringLiteral("。") + more, vbInformation,
                QStringLiteral("提示"));
         return;
     }
@@ -307,7 +468,7 @@ void frmRecvFile::TakeOverBase(frmSDK* host)
         ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), QStringLiteral("切换为主控机后") + why, false,
                 true);
         MsgBox(QStringLiteral("已切换为主控机，但") + why + QStringLiteral("：按键暂时无法送达。\n\n") +
-                   BaseOfflineAdvice(),
+                   BaseOfflineAdvice() + more,
                vbExclamation, QStringLiteral("提示"));
         return;
     }
@@ -329,7 +490,7 @@ void frmRecvFile::TakeOverBase(frmSDK* host)
     text += host->baseConnection()->IsOpen()
                 ? QStringLiteral("连接恢复前按键无法送达；本机会继续自动重连基站。")
                 : QStringLiteral("改正后在 系统设置 中点 确定，重新连接基站。");
-    MsgBox(text, vbExclamation, QStringLiteral("提示"));
+    MsgBox(text + more, vbExclamation, QStringLiteral("提示"));
 }
 
 frmSendFile::frmSendFile()

@@ -48,8 +48,9 @@ private:
     ~frmRecvFile() override;
     void Form_Load();
     void applyState();
-    // Opens the base link at the switch and tells the operator how it went.
-    void TakeOverBase(frmSDK* host);
+    // Opens the base link at the switch and tells the operator how it went,
+    // with tail (when not empty) after it in the same box.
+    void TakeOverBase(frmSDK* host, const QString& tail);
     // Names, in a box, the record and the log, the named items that hold a result here without their answers.
     void TellResultsWithoutAnswers();
     static constexpr int kBaseWaitMs = 10000;

@@ -108,7 +108,7 @@ bool SaveTYItem(TYType& item, bool addNew)
         ReportDb(QStringLiteral("mdlTVItem_SaveTYItem"));
         return false;
     }
-    SqliteDb& db = *gAdoConn;
+    SqliteDb& db = MeetDb();
     SqliteDb::Transaction tx(db);
     if (!tx.started()) {
         ReportDb(QStringLiteral("mdlTVItem_SaveTYItem"));
@@ -159,7 +159,7 @@ bool DeleteTYItem(int32_t id, int16_t row)
         ReportDb(QStringLiteral("mdlTVItem_DeleteTYItem"));
         return false;
     }
-    SqliteDb& db = *gAdoConn;
+    SqliteDb& db = MeetDb();
     SqliteDb::Transaction tx(db);
     if (!tx.started()) {
         ReportDb(QStringLiteral("mdlTVItem_DeleteTYItem"));
@@ -210,7 +210,7 @@ bool WriteBackTextPage(int32_t id, int32_t bcolor, const QString& txt, const QSt
     if (!ConnReady())
         return false;
     gsSQL = QStringLiteral("Update T_TY Set ty_bcolor=?, ty_txt=?, ty_path=? Where ty_id=?");
-    return gAdoConn->execute(gsSQL, {bcolor, txt, path, id}) > 0;
+    return MeetDb().execute(gsSQL, {bcolor, txt, path, id}) > 0;
 }
 
 bool UpdateTYPath(int16_t no, const QString& path)
@@ -218,7 +218,7 @@ bool UpdateTYPath(int16_t no, const QString& path)
     if (!ConnReady())
         return false;
     gsSQL = QStringLiteral("Update T_TY Set ty_path=? Where ty_no=? And ty_path<>?");
-    return gAdoConn->execute(gsSQL, {path, no, path}) >= 0;
+    return MeetDb().execute(gsSQL, {path, no, path}) >= 0;
 }
 
 QString StoreShowPath(const QString& fullPath)

@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,27 @@ QString itemOfKey(const QString& key)
     };
     const auto it = map.find(key);
     return it == map.end() ? QString() : it->second;
+}
+
+// The commands that read or write the open meeting: off while none is open,
+// and refused should one come all the same (a key, a tool that presses it).
+bool NeedsMeeting(const QString& command)
+{
+    static const QStringList commands = {
+        QStringLiteral("mnuFileSaveAs"), QStringLiteral("munMeetInfo"), QStringLiteral("munSignSet"),
+        QStringLiteral("munFlowView"),   QStringLiteral("munMeetMan"),  QStringLiteral("munTVEdit"),
+        QStringLiteral("munMeetSign"),   QStringLiteral("munMeetVote"), QStringLiteral("munTV"),
+        QStringLiteral("munTJSign"),     QStringLiteral("munTJVote"),   QStringLiteral("munTJVoteKey"),
+        QStringLiteral("munMapEdit")};
+    return commands.contains(command);
+}
+
+// The commands of 开始会议: on a backup machine they open the backup window,
+// which needs no meeting.
+bool IsLiveCommand(const QString& command)
+{
+    return command == QLatin1String("munMeetSign") || command == QLatin1String("munMeetVote") ||
+           command == QLatin1String("munTV");
 }
 
 int px(int twips)
@@ -479,17 +501,26 @@ void frmMain::ApplyKeyboardType()
 
 void frmMain::EnableMeetMenu(bool enabled)
 {
-    for (QToolButton* b : cmdMenu_)
-        b->setEnabled(enabled);
+    // Without a meeting only what needs none: on a backup machine that is also
+    // the way back to its backup window.
+    const auto on = [enabled](const QString& command) {
+        return enabled || (IsLiveCommand(command) && IsBackupMachine());
+    };
+    for (int b = 0; b < 10; ++b)
+        cmdMenu_[b]->setEnabled(on(QString::fromUtf8(kButtons[b].item)));
+    for (const auto& [name, action] : items_) {
+        const QString item = itemOfKey(name).isEmpty() ? name : itemOfKey(name);
+        if (NeedsMeeting(item))
+            action->setEnabled(on(item));
+    }
     for (const char* name : {"munMeetPar", "munMeetBegin", "munMeetEnd"}) {
         if (auto* m = findChild<QMenu*>(QString::fromUtf8(name))) {
-            m->menuAction()->setEnabled(enabled);
-            for (QAction* a : m->actions())
-                a->setEnabled(enabled);
+            const QList<QAction*> actions = m->actions();
+            m->menuAction()->setEnabled(std::any_of(actions.begin(), actions.end(), [](const QAction* a) {
+                return a->isEnabled() && a->isVisible();
+            }));
         }
     }
-    for (const char* name : {"FileSaveAs", "mnuFileSaveAs", "munMapEdit", "MapEdit"})
-        items_.at(QString::fromUtf8(name))->setEnabled(enabled);
     cmdMenu_[9]->setEnabled(false);
     items_.at(QStringLiteral("munTJVoteKey"))->setEnabled(false);
 }
@@ -509,6 +540,15 @@ void frmMain::cmdMenu_Click(int index)
 
 void frmMain::runCommand(const QString& c)
 {
+    // Every way a command comes (menu, tool bar, large button, key) passes
+    // here: a screen that reads the meeting never opens while none is open.
+    // A backup machine's live commands open its backup window instead.
+    if (IsLiveCommand(c) && CheckBackupRecv())
+        return;
+    if (NeedsMeeting(c) && !MeetingOpenElseTell(items_.count(c) ? items_.at(c)->text() : c)) {
+        meetingClosed();
+        return;
+    }
     if (c == QLatin1String("mnuFileNew")) {
         NewMeetFile();
     } else if (c == QLatin1String("mnuFileOpen")) {
@@ -571,8 +611,6 @@ bool frmMain::CheckBackupRecv()
 void frmMain::munMeetSign_Click()
 {
     try {
-        if (CheckBackupRecv())
-            return;
         if (!gMainHooks.judgeMan || gMainHooks.judgeMan(true))
             SwitchForm(FormNo::Sign, this);
     } catch (...) {
@@ -582,8 +620,6 @@ void frmMain::munMeetSign_Click()
 
 void frmMain::munMeetVote_Click()
 {
-    if (CheckBackupRecv())
-        return;
     if (gMainHooks.judgeMan && !gMainHooks.judgeMan(false))
         return;
     if (!gMainHooks.judgeYA || gMainHooks.judgeYA())
@@ -594,8 +630,6 @@ void frmMain::munMeetVote_Click()
 
 void frmMain::munTV_Click()
 {
-    if (CheckBackupRecv())
-        return;
     if (!gMainHooks.judgeTY || gMainHooks.judgeTY())
         SwitchForm(FormNo::TV, this);
     else
@@ -609,6 +643,9 @@ void frmMain::munSysSet_Click()
         gMainHooks.showBackPic(gSysPar.screen2pic);
     if (CheckDualScreen() && IsBackupMachine())
         tmrDelayShow_->start();
+    // The role may have changed: the live commands follow it.
+    if (!MeetingIsOpen())
+        EnableMeetMenu(false);
 }
 
 void frmMain::munHelp_Click()

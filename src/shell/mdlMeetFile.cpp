@@ -72,19 +72,6 @@ void EnableMeetMenu(bool enabled)
         gMeetFileWindow.enableMeetMenu(enabled);
 }
 
-// No meeting is open: nothing of the last one stays in memory to be shown or
-// written against another file.
-void MeetingClosed()
-{
-    gtMeetInfo = MeetInfoType{};
-    gsSeatMapPar.clear();
-    GetSeatMap(QString()); // empties the seat map and, with no connection, the delegates
-    if (gMeetFileWindow.meetingClosed)
-        gMeetFileWindow.meetingClosed();
-    else
-        EnableMeetMenu(false);
-}
-
 // A meeting starts with no agenda item and no projection item chosen.
 void ResetPositions()
 {
@@ -180,8 +167,8 @@ SeatMapCopy CopySystemSeatMap()
             Fail(where);
             return;
         }
-        SqliteDb::Transaction tx(*gAdoConn);
-        if (!tx.started() || !WriteZxPar(*gAdoConn, zxPar) || !tx.commit()) {
+        SqliteDb::Transaction tx(MeetDb());
+        if (!tx.started() || !WriteZxPar(MeetDb(), zxPar) || !tx.commit()) {
             TakeDbError();
             Fail(where);
             return;
@@ -488,7 +475,7 @@ QString MeetingContentsText(bool* whole)
     const auto rows = [whole](const QString& sql, const std::function<QString(const SqlStatement&)>& line,
                               const QString& what) {
         QStringList out;
-        SqlStatement st = gAdoConn->prepare(sql);
+        SqlStatement st = MeetDb().prepare(sql);
         while (st.next())
             out << line(st);
         if (!st.isValid() || st.failed()) {
@@ -785,6 +772,18 @@ bool KeepMovedMeetingBeforeAnother(const QString& doing, QString* rescued)
 
 } // namespace
 
+void MeetingClosed()
+{
+    // Nothing of the last meeting stays in memory to be shown or written against another file.
+    gtMeetInfo = MeetInfoType{};
+    gsSeatMapPar.clear();
+    GetSeatMap(QString()); // empties the seat map and, with no connection, the delegates
+    if (gMeetFileWindow.meetingClosed)
+        gMeetFileWindow.meetingClosed();
+    else
+        EnableMeetMenu(false);
+}
+
 quint64 MeetingsOpened()
 {
     return gMeetingsOpened;
@@ -884,22 +883,22 @@ bool WriteMeetInfoRow()
         return false;
     }
     const MeetInfoType& m = gtMeetInfo;
-    SqliteDb::Transaction tx(*gAdoConn);
-    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select rowid From T_HY Order By rowid Limit 1"));
+    SqliteDb::Transaction tx(MeetDb());
+    SqlStatement st = MeetDb().prepare(QStringLiteral("Select rowid From T_HY Order By rowid Limit 1"));
     bool ok = tx.started() && st.isValid();
     qlonglong row = 0;
     if (ok && st.next()) {
         row = st.int64(0);
     } else if (ok && !st.failed()) {
-        ok = gAdoConn->execute(QStringLiteral("Insert Into T_HY Default Values")) == 1;
-        row = gAdoConn->lastInsertId();
+        ok = MeetDb().execute(QStringLiteral("Insert Into T_HY Default Values")) == 1;
+        row = MeetDb().lastInsertId();
     } else {
         ok = false;
     }
     st = SqlStatement();
     if (ok) {
         const int16_t attendance = std::clamp<int16_t>(m.hy_manproper, 1, 9999);
-        ok = gAdoConn->execute(
+        ok = MeetDb().execute(
                  QStringLiteral(
                      "Update T_HY Set hy_name=?, hy_place=?, hy_man=?, hy_datebegin=?, hy_dateend=?, "
                      "hy_memo=?, hy_manproper=?, hy_countpass=?, hy_ratetype=?, hy_passrate=?, "

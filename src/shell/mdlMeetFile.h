@@ -44,6 +44,10 @@ inline MeetFileWindow gMeetFileWindow;
 // projection module, which keeps that position.
 inline std::function<void()> gResetProjectionItem;
 
+// No meeting is open (any more): the meeting's data leave memory, the
+// commands that need one are off and the caption names no file.
+void MeetingClosed();
+
 // Opens sFile as the current meeting (asking for it with the open dialog when
 // bShowCdlg; the sFile given is then ignored) and records it in Vote.ini,
 // relative to the meeting-file folder when it lies there. False when the file

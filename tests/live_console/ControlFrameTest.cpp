@@ -78,6 +78,34 @@ TEST_F(ControlFrameTest, SignInOpensTheConsoleOverTheDisplayScreens)
     EXPECT_EQ(c->previewWidthTwips(), 4593);
 }
 
+// With no meeting open (a backup machine that took over without one) the
+// console refuses in every mode, with a box naming the command, and opens
+// nothing; made all the same, its lists read nothing and nothing breaks.
+TEST_F(ControlFrameTest, WithNoMeetingOpenTheConsoleRefusesWithABox)
+{
+    Hall(3);
+    Item(QStringLiteral("议案"), 0, VoteParText());
+    CloseADOConn(QStringLiteral("test"));
+    const struct {
+        int mode;
+        const char* command;
+    } cases[] = {{1, "签到管理"}, {2, "议程控制"}, {3, "投影播放"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Boxes().clear();
+        EXPECT_EQ(Open(c.mode), nullptr);
+        ASSERT_EQ(BoxTexts().size(), 1);
+        EXPECT_EQ(BoxTexts()[0],
+                  QStringLiteral("没有打开任何会议文件，不能使用“%1”！请先新建或打开一个会议文件。")
+                      .arg(QString::fromUtf8(c.command)));
+        EXPECT_FALSE(frmControl::exists());
+        EXPECT_FALSE(gbControlOpen);
+    }
+    frmControl* c = frmControl::instance();
+    EXPECT_EQ(c->lvYA()->topLevelItemCount(), 0);
+    EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+}
+
 // The live console's strip shows the console's strip colour everywhere: the
 // sign-in texts and the mask that hide the buttons under them look like the
 // strip, before and after 全部销报, and 显示结果 has a button face of its own.

@@ -328,7 +328,7 @@ int16_t frmMeetMan::SaveDBInfo(bool ask)
                                    QStringLiteral(") Values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                                values) < 0)
                 return 0;
-            id = static_cast<int32_t>(gAdoConn->lastInsertId());
+            id = static_cast<int32_t>(MeetDb().lastInsertId());
         }
         AddGroupName(v.ry_group);
         if (v.ry_seat != old) {
@@ -381,11 +381,11 @@ void frmMeetMan::DelDBInfo()
             return;
         const QVariant id = LVTag(cur).toLongLong();
         {
-            SqliteDb::Transaction tx(*gAdoConn);
+            SqliteDb::Transaction tx(MeetDb());
             if (AdoConnExecute(QStringLiteral("Delete From T_RY Where ry_id In(?)"), {id}) < 0)
                 return;
             if (!tx.commit())
-                throw std::runtime_error(gAdoConn->error().toStdString());
+                throw std::runtime_error(MeetDb().error().toStdString());
         }
         DelAndMoveLVItem(lvRecord, false);
         int pos = 0;
@@ -493,7 +493,7 @@ void frmMeetMan::ImportTable(bool import)
                 QWidget* w;
                 ~Enable() { w->setEnabled(true); }
             } enable{this};
-            SqliteDb::Transaction tx(*gAdoConn);
+            SqliteDb::Transaction tx(MeetDb());
             if (AdoConnExecute(QStringLiteral("Delete From T_RY")) < 0)
                 return;
             QString cols17;
@@ -528,7 +528,7 @@ void frmMeetMan::ImportTable(bool import)
                     return;
             }
             if (!tx.commit())
-                throw std::runtime_error(gAdoConn->error().toStdString());
+                throw std::runtime_error(MeetDb().error().toStdString());
             setEnabled(true);
             RefreshFormData();
             return;
