@@ -159,7 +159,10 @@ void ExitSystem(bool unloadScreens)
         }
     };
     // What keeps data comes first: a step that shows something may wait for
-    // a display that never answers.
+    // a display that never answers. The screens still open (an end from
+    // outside closes them only afterwards) write what their close would
+    // write without asking while the databases are still open.
+    run(gExitSteps.keepScreens);
     run(gExitSteps.closeMeetingDb);
     run(gExitSteps.closeSystemDb);
     // Settings the file did not take when they were set (the meeting the next

@@ -13,6 +13,9 @@ namespace vt {
 // The steps of ExitSystem that belong to other modules; each module sets its
 // step when it starts. An unset step is skipped.
 struct ExitSteps {
+    // What the loaded screens write without asking when they close, written
+    // now, before the databases close, with no screen shown, hidden or closed.
+    std::function<void()> keepScreens;
     std::function<void()> unloadAllForms;  // every loaded screen, the last loaded first
     std::function<void()> releaseAllSound; // run only when sounds are on
     std::function<void()> closeMeetingDb;  // the meeting database, reason "ExitSystem"
@@ -76,8 +79,9 @@ bool CheckOffice(const std::function<bool(int)>& installed);
 bool IsRunInIDE();
 
 // Runs every exit step even when one fails, then ends the process: first
-// those that keep data (the meeting database closed, with the rescue copy of
-// one whose file is gone, the system database, the held settings, the log),
+// those that keep data (what the screens keep without asking when they close,
+// the meeting database closed, with the rescue copy of one whose file is gone,
+// the system database, the held settings, the log),
 // then those that need the display (the screens unloaded), which may never
 // finish. Without unloading the screens when the display is gone midway
 // through an end (their closing shows something, which would end the process

@@ -46,6 +46,9 @@ frmTV* frmTV::instance()
     if (!self_) {
         self_ = new frmTV();
         FormLoaded(self_);
+        // The page edited is written back when the player closes, and at an
+        // end from outside before the meeting database closes.
+        SetFormKeep(self_, [tv = self_.data()] { tv->SavePageEdit(); });
         self_->Form_Load();
     }
     return self_;
@@ -550,7 +553,7 @@ void frmTV::closeEvent(QCloseEvent* e)
 void frmTV::Form_Unload()
 {
     try {
-        SavePageEdit();
+        KeepForm(this);
         if (gPrevFormIdx == FormNo::Control) {
         } else if (gPrevFormIdx == FormNo::FlowScan) {
             if (gFlowScanForProjection.ShowFrmTop)

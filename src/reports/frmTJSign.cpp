@@ -40,6 +40,7 @@ frmTJSign* frmTJSign::instance()
     if (self_.isNull()) {
         self_ = new frmTJSign;
         FormLoaded(self_);
+        self_->KeepWidthsOnClose();
         self_->Form_Load();
     }
     return self_;
@@ -182,10 +183,20 @@ ReportExportSpec frmTJSign::exportSpec() const
     return s;
 }
 
+void frmTJSign::KeepWidthsOnClose()
+{
+    // The column widths go to the settings when the report closes, and at an
+    // end from outside among the steps that keep data.
+    SetFormKeep(this, [this] { SaveColWidth(); });
+}
+
 void frmTJSign::closeEvent(QCloseEvent* e)
 {
-    SaveColWidth();
+    KeepForm(this);
     ReportForm::closeEvent(e);
+    // Still open: its next close keeps the widths again.
+    if (!e->isAccepted())
+        KeepWidthsOnClose();
 }
 
 } // namespace vt

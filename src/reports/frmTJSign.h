@@ -31,6 +31,7 @@ private:
     void IniTable();
     void LoadSign();
     void SaveColWidth();
+    void KeepWidthsOnClose();
     void cmdMenu1_Click();
 
     static inline QPointer<frmTJSign> self_;

@@ -22,6 +22,7 @@ namespace vt
 
 void InstallShell()
 {
+    gExitSteps.keepScreens = [] { KeepAllForms(); };
     gExitSteps.unloadAllForms = [] { UnloadAllForms(); };
     gExitSteps.releaseAllSound = [] { ReleaseAllSound(); };
     gExitSteps.closeMeetingDb = [] { CloseMeetingAtEnd(); };

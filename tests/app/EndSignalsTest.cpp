@@ -6,28 +6,40 @@
 #include "app/ProgramStart.h"
 #include "core/FormSwitch.h"
 #include "core/GeneralHelpers.h"
+#include "core/IniFile.h"
 #include "core/SysPar.h"
 #include "core/mdlMain.h"
+#include "core/rtf/Rtf.h"
 #include "core/widgets/WidgetMsgBox.h"
 #include "core/widgets/mdlForm.h"
 #include "data/mdlDb.h"
+#include "data/mdlDbPrivate.h"
 #include "data/mdlSysDB.h"
 #include "links/frmSDK.h"
 #include "links/sdk/BaseConnection.h"
 #include "links/sdk/SdkObjects.h"
 #include "links/sdk/SimBaseStation.h"
 #include "live/frmShowScreen.h"
+#include "projection/frmTV.h"
+#include "projection/mdlTVItem.h"
+#include "projection/utlTMShow.h"
+#include "reports/ReportGrid.h"
+#include "reports/frmTJSign.h"
+#include "seating/devices/frmMapEdit.h"
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
@@ -341,6 +353,166 @@ TEST_F(EndSignals, ABoxStandingAtTheEndDoesNotBreakIt)
     EXPECT_TRUE(closedInBox);
     EXPECT_TRUE(LogOf(gSysPath.ErrLog).contains(QStringLiteral("收到结束信号SIGTERM，程序按退出的步骤结束")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+}
+
+// What a screen writes without asking when it closes (the text page edited
+// in the player, into the meeting file; the column widths of the sign-in
+// report and the seat captions chosen in the device maintenance, into the
+// settings) is kept whichever way the program ends: by an end signal, whose
+// end closes the screens only after the databases are closed, or whose
+// display is lost while it closes them (no screen closes then), and by
+// 退出, which closes them first. Each is kept once, with no failure said.
+TEST_F(EndSignals, WhatTheScreensKeepWithoutAskingIsKeptAtEveryEnd)
+{
+    delete frmLogin::instance();
+    gOperatorLevel = 2;
+    gSysPar.control = 0;
+    const MonitorsProbe monitors = SetMonitorsProbe([] {
+        return MonitorSet{QRect(0, 0, 1024, 768), std::nullopt};
+    });
+    struct Restore {
+        MonitorsProbe monitors;
+        ~Restore()
+        {
+            SetMonitorsProbe(monitors);
+            gOperatorLevel = 0;
+        }
+    } restore{monitors};
+    const auto plain = [](const QString& rtfText) {
+        QTextDocument doc;
+        rtf::ReadRtf(rtfText, &doc);
+        return doc.toPlainText();
+    };
+    const auto ini = [](const char* section, const char* key) {
+        return IniFile::read(gSysPath.VoteIni, QString::fromLatin1(section), QString::fromLatin1(key));
+    };
+    QString meeting;
+    int signColumn = 0;
+
+    struct Screen {
+        const char* name;
+        // Opens the screen with an edit made; what the files are to hold.
+        std::function<QString()> edit;
+        // What they hold, read afresh.
+        std::function<QString()> kept;
+        std::function<void()> remove;
+    };
+    const Screen screens[] = {
+        {"frmTV",
+         [&] {
+             TYType t;
+             t.ty_no = 1;
+             t.ty_name = QStringLiteral("开幕词");
+             t.ty_Type = tvText;
+             t.ty_play = true;
+             t.ty_path = QStringLiteral("15360,11520,");
+             QTextDocument doc;
+             doc.setPlainText(QStringLiteral("原文"));
+             t.ty_txt = rtf::WriteRtf(doc);
+             EXPECT_TRUE(SaveTYItem(t, true));
+             frmTV* tv = frmTV::instance();
+             // Still editing when the end comes.
+             tv->KeyDown(Qt::Key_F4);
+             EXPECT_TRUE(tv->editing());
+             tv->page()->Rtf()->setPlainText(QStringLiteral("改过的开幕词"));
+             return QStringLiteral("改过的开幕词");
+         },
+         [&] {
+             const QStringList rows = Rows(meeting, QStringLiteral("Select ty_txt From T_TY"));
+             return rows.size() == 1 ? plain(rows.front()) : rows.join(QLatin1Char('\n'));
+         },
+         [] {
+             if (frmTV::exists())
+                 delete frmTV::instance();
+             frmTV::ResetCurrent();
+         }},
+        {"frmTJSign",
+         [&] {
+             // A column shown, given a width the settings do not hold.
+             ReportGrid* grid = frmTJSign::instance()->grid();
+             signColumn = 1;
+             while (signColumn < grid->cols() && grid->colWidth(signColumn) <= 0)
+                 ++signColumn;
+             EXPECT_LT(signColumn, grid->cols());
+             const QString stored = ini("stattable", "signw").split(QLatin1Char(',')).value(signColumn);
+             grid->setColWidth(signColumn, stored == QLatin1String("1500") ? 2100 : 1500);
+             return QString::number(grid->colWidth(signColumn));
+         },
+         [&] { return ini("stattable", "signw").split(QLatin1Char(',')).value(signColumn); },
+         [] {
+             if (frmTJSign::exists())
+                 delete frmTJSign::instance();
+         }},
+        {"frmMapEdit",
+         [&] {
+             // The map as the meeting holds it: closing asks nothing about it.
+             AdoConnExecute(QStringLiteral("Delete From T_ZX"));
+             EXPECT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_ZX(zx_par) Values('')")), 1);
+             LoadSeatMap();
+             auto* show = frmMapEdit::instance()->findChild<QComboBox*>(QStringLiteral("cboSeatShow"));
+             EXPECT_TRUE(show);
+             const int chosen = ini("syspar", "seatshowtxt") == QLatin1String("2") ? 1 : 2;
+             if (show)
+                 show->setCurrentIndex(chosen);
+             return QString::number(chosen);
+         },
+         [&] { return ini("syspar", "seatshowtxt"); },
+         [] {
+             // Gone without its close, which would ask about the map.
+             if (frmMapEdit::exists())
+                 delete static_cast<QWidget*>(frmMapEdit::instance());
+         }},
+    };
+
+    enum class Way { Signal, DisplayLostClosingScreens, Exit };
+    const struct {
+        Way way;
+        const char* name;
+    } ways[] = {{Way::Signal, "an end signal"},
+                {Way::DisplayLostClosingScreens, "an end signal, the display lost as the screens close"},
+                {Way::Exit, "退出"}};
+    const std::function<void()> unload = gExitSteps.unloadAllForms;
+    for (const auto& w : ways) {
+        for (const Screen& screen : screens) {
+            SCOPED_TRACE(std::string(w.name) + " / " + screen.name);
+            meeting = NewMeetingFile(QStringLiteral("%1.QMF").arg(QString::fromLatin1(screen.name)));
+            ASSERT_FALSE(meeting.isEmpty());
+            sPath = meeting;
+            ASSERT_TRUE(OpenADOConn());
+            ASSERT_TRUE(OpenADOConnSys());
+            const QString edited = screen.edit();
+            ASSERT_NE(screen.kept(), edited);
+            const qsizetype logBefore = LogOf(gSysPath.ErrLog).size();
+            bool closedThere = false;
+            if (w.way == Way::DisplayLostClosingScreens)
+                gExitSteps.unloadAllForms = [&] {
+                    qWarning("The X11 connection broke: I/O error (code 1)");
+                    closedThere = !gAdoConn;
+                };
+            Boxes().clear();
+            const int before = ends;
+            if (w.way == Way::Exit) {
+                Boxes().answers = {vbYes, vbNo, vbNo, vbNo};
+                frmMain::instance()->close();
+            } else {
+                ASSERT_EQ(::raise(SIGTERM), 0);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ends > before; }));
+            gExitSteps.unloadAllForms = unload;
+            gExitStatus = 0;
+            EXPECT_FALSE(gAdoConn);
+            if (w.way == Way::DisplayLostClosingScreens)
+                EXPECT_TRUE(closedThere);
+            EXPECT_EQ(screen.kept(), edited);
+            const QString log = LogOf(gSysPath.ErrLog).mid(logBefore);
+            EXPECT_FALSE(log.contains(QStringLiteral("未能保存"))) << log.toStdString();
+            screen.remove();
+            if (frmMain::exists())
+                delete frmMain::instance();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            sPath.clear();
+        }
+    }
 }
 
 // The program ending, by 退出 or by an end signal, while answers the base has

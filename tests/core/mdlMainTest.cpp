@@ -60,10 +60,12 @@ protected:
 
 // The steps that keep data come before those that need the display, which
 // may never finish (a display that no longer answers); the point between
-// them is told.
+// them is told. What the screens keep without asking is written first, while
+// the databases are open.
 TEST_F(ExitSystemTest, EveryStepRunsInOrderEvenWhenOneFails)
 {
     gSysPar.playsound = 1;
+    gExitSteps.keepScreens = step("keeps", true);
     gExitSteps.unloadAllForms = step("forms", true);
     gExitSteps.releaseAllSound = step("sound", true);
     gExitSteps.closeMeetingDb = step("meeting", true);
@@ -71,7 +73,8 @@ TEST_F(ExitSystemTest, EveryStepRunsInOrderEvenWhenOneFails)
     gExitSteps.endProcess = step("end");
     gExitDataKept = step("kept", true);
     ExitSystem();
-    EXPECT_EQ(order, (std::vector<std::string>{"meeting", "system", "kept", "forms", "sound", "end"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"keeps", "meeting", "system", "kept", "forms", "sound", "end"}));
 }
 
 TEST_F(ExitSystemTest, SoundsOffLeaveTheSoundDeviceAlone)

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace vt {
 namespace {
@@ -146,6 +147,44 @@ TEST_F(LoadedFormsTest, UnloadsNamedScreensNewestFirst)
     EXPECT_EQ(gone.back(), "frmMain");
     EXPECT_EQ(gone[gone.size() - 2], "frmSDK");
     EXPECT_TRUE(LoadedForms().isEmpty());
+}
+
+// What screens keep without asking: a screen's own close keeps it once, an
+// end keeps every screen's that is left, the last loaded first, and a keep
+// that fails stops none of the others. An end that cuts into a keep (an
+// exit() within its store) runs it again, and it is not run a third time.
+TEST_F(LoadedFormsTest, KeepsRunOnceNewestFirstAndAgainWhenAnEndCutsIn)
+{
+    std::vector<std::string> kept;
+    QWidget* a = make("frmA");
+    QWidget* b = make("frmB");
+    QWidget* c = make("frmC");
+    QWidget* closed = make("frmClosed");
+    QWidget* deleted = make("frmDeleted");
+    SetFormKeep(a, [&] { kept.push_back("a"); });
+    SetFormKeep(b, [&] {
+        kept.push_back("b");
+        throw std::runtime_error("b");
+    });
+    int cRuns = 0;
+    SetFormKeep(c, [&] {
+        kept.push_back("c");
+        if (++cRuns == 1)
+            KeepAllForms();
+    });
+    SetFormKeep(closed, [&] { kept.push_back("closed"); });
+    SetFormKeep(deleted, [&] { kept.push_back("deleted"); });
+    delete deleted;
+    EXPECT_TRUE(KeepForm(closed));
+    EXPECT_FALSE(KeepForm(closed));
+    EXPECT_EQ(kept, (std::vector<std::string>{"closed"}));
+    kept.clear();
+
+    KeepAllForms();
+    EXPECT_EQ(kept, (std::vector<std::string>{"c", "c", "b", "a"}));
+    KeepAllForms();
+    EXPECT_FALSE(KeepForm(a));
+    EXPECT_EQ(kept.size(), 4u);
 }
 
 } // namespace

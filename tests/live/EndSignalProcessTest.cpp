@@ -14,11 +14,15 @@
 
 #include "app/EndSignals.h"
 #include "core/mdlMain.h"
+#include "core/rtf/Rtf.h"
 #include "core/widgets/WidgetMsgBox.h"
 #include "links/ChairmanScreenLink.h"
 #include "links/net/SocketServer.h"
 #include "live_backup/MachineProcess.h"
 #include "live_console/ConsoleFixture.h"
+#include "projection/frmTV.h"
+#include "projection/mdlTVItem.h"
+#include "projection/utlTMShow.h"
 #include "shell/mdlMeetFile.h"
 
 #include <QDir>
@@ -27,6 +31,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <condition_variable>
 #include <csignal>
@@ -102,6 +108,7 @@ void InstallTheEnds(const QString& root)
 {
     // The exit routine as the program has it, ending the process for real.
     gExitSteps = {};
+    gExitSteps.keepScreens = [] { KeepAllForms(); };
     gExitSteps.unloadAllForms = [] { UnloadAllForms(); };
     gExitSteps.closeMeetingDb = [] { CloseMeetingAtEnd(); };
     gExitSteps.closeSystemDb = [] { CloseADOConnSys(); };
@@ -162,8 +169,12 @@ void InstallTheEnds(const QString& root)
     const QByteArray stuck = QFile::encodeName(root + QLatin1Char('/') + QLatin1String(kScreensStuck));
     std::thread([fromAwaited, stuck, libraryExit] {
         for (;;) {
-            if (::access(stuck.constData(), F_OK) == 0)
+            if (::access(stuck.constData(), F_OK) == 0) {
+                // Said, so that the end is sent only once the display answers no more.
+                std::printf("STUCK\n");
+                std::fflush(stdout);
                 return;
+            }
             std::unique_lock lock(awaited->mutex);
             if (awaited->changed.wait_for(lock, std::chrono::milliseconds(20),
                                           [] { return awaited->asked; })) {
@@ -274,6 +285,28 @@ TEST_F(EndSignalChild, KeptResultRetriedIntoAnExit)
     f->cmdScan_Click(0);
     WaitUntil([] { return false; }, 120000);
     ADD_FAILURE() << "no end came";
+}
+
+// A text page of the play list edited in the player, the operator still
+// editing it: the player writes it back when it closes.
+TEST_F(EndSignalChild, TextPageEdited)
+{
+    gOperatorLevel = 2;
+    TYType t;
+    t.ty_no = 1;
+    t.ty_name = QStringLiteral("开幕词");
+    t.ty_Type = tvText;
+    t.ty_play = true;
+    t.ty_path = QStringLiteral("15360,11520,");
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("原文"));
+    t.ty_txt = rtf::WriteRtf(doc);
+    ASSERT_TRUE(SaveTYItem(t, true));
+    frmTV* tv = frmTV::instance();
+    tv->KeyDown(Qt::Key_F4);
+    ASSERT_TRUE(tv->editing());
+    tv->page()->Rtf()->setPlainText(QStringLiteral("改过的开幕词"));
+    WaitForTheEnd(meeting_, app_->root());
 }
 
 // The child as the program runs a meeting on two screens: the operator
@@ -831,8 +864,10 @@ TEST_F(EndSignalProcess, AnEndWhoseScreensNeverCloseEndsOnceTheDataIsKept)
                       QLatin1String(c.bySignal ? kScreensStuck : kExitFromAwaitedThread));
         ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
         trigger.close();
-        if (c.bySignal)
+        if (c.bySignal) {
+            ASSERT_TRUE(child.waitFor(QStringLiteral("STUCK"))) << child.text();
             ASSERT_TRUE(Send(SIGTERM));
+        }
         ExpectEndedInOrder(1);
         EXPECT_TRUE(QString::fromStdString(child.text())
                         .contains(QStringLiteral("存入和关闭文件的步骤已经完成，进程现在结束")))
@@ -865,6 +900,28 @@ TEST_F(EndSignalProcess, AnEndWhoseScreensNeverCloseEndsOnceTheDataIsKept)
         QDir(root).removeRecursively();
         root.clear();
     }
+}
+
+// A text page being edited in the player as SIGTERM comes, with a display
+// that no longer answers: the player never closes, and the page is in the
+// meeting file all the same, with no line saying it was not saved.
+TEST_F(EndSignalProcess, AnEditedTextPageIsKeptWhenTheScreensNeverClose)
+{
+    ASSERT_TRUE(Start(QStringLiteral("-"), QStringLiteral("TextPageEdited"))) << child.text();
+    QFile trigger(root + QLatin1Char('/') + QLatin1String(kScreensStuck));
+    ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+    trigger.close();
+    ASSERT_TRUE(child.waitFor(QStringLiteral("STUCK"))) << child.text();
+    ASSERT_TRUE(Send(SIGTERM));
+    ExpectEndedInOrder(1);
+    const QStringList pages = Rows(meeting, QStringLiteral("Select ty_txt From T_TY"));
+    ASSERT_EQ(pages.size(), 1);
+    QTextDocument doc;
+    rtf::ReadRtf(pages.front(), &doc);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("改过的开幕词"));
+    const QString text = FileText(log);
+    EXPECT_FALSE(text.contains(QStringLiteral("未能保存"))) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(meeting + QStringLiteral("-wal")));
 }
 
 // A program started with SIGHUP and SIGUSR1 ignored (nohup, a parent that

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -70,6 +71,21 @@ bool fitsInt16(int32_t v)
 {
     return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
 }
+
+// The keeps of the screens, in the order they were set. A keep stays set
+// while it runs: an end that cuts into it (an exit() within its store) runs
+// it again, in a store of its own, and it is gone once it has run.
+struct FormKeep {
+    QPointer<QWidget> form;
+    std::function<void()> keep;
+    unsigned serial = 0;
+};
+std::vector<FormKeep>& formKeeps()
+{
+    static std::vector<FormKeep> keeps;
+    return keeps;
+}
+unsigned gKeepSerial = 0;
 
 struct DragAnchor {
     double x = 0;
@@ -271,6 +287,55 @@ bool UnloadOtherForms(const QWidget* keep)
             return false;
     }
     return true;
+}
+
+void SetFormKeep(QWidget* form, std::function<void()> keep)
+{
+    if (!form)
+        return;
+    auto& keeps = formKeeps();
+    std::erase_if(keeps, [form](const FormKeep& k) { return k.form.isNull() || k.form == form; });
+    if (keep)
+        keeps.push_back({form, std::move(keep), ++gKeepSerial});
+}
+
+bool KeepForm(QWidget* form)
+{
+    auto& keeps = formKeeps();
+    const auto it = std::find_if(keeps.begin(), keeps.end(),
+                                 [form](const FormKeep& k) { return form && k.form == form; });
+    if (it == keeps.end())
+        return false;
+    const unsigned serial = it->serial;
+    const std::function<void()> keep = it->keep;
+    const auto drop = [serial] {
+        std::erase_if(formKeeps(), [serial](const FormKeep& k) { return k.serial == serial; });
+    };
+    try {
+        keep();
+    } catch (...) {
+        drop();
+        throw;
+    }
+    drop();
+    return true;
+}
+
+void KeepAllForms()
+{
+    std::erase_if(formKeeps(), [](const FormKeep& k) { return k.form.isNull(); });
+    std::vector<QPointer<QWidget>> forms;
+    for (const FormKeep& k : formKeeps())
+        forms.push_back(k.form);
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        if (it->isNull())
+            continue;
+        try {
+            KeepForm(it->data());
+        } catch (...) {
+            // The keeps of the other screens still run.
+        }
+    }
 }
 
 int32_t ApiMsgBox(const QString& prompt, int32_t style, const QString& caption, QWidget* owner)

@@ -64,6 +64,20 @@ void UnloadAllForms();
 // the ones loaded before it stay).
 bool UnloadOtherForms(const QWidget* keep);
 
+// What a screen writes without asking when it closes (a text page edited in
+// the player, the column widths of a report, the seat captions chosen) is
+// its keep. The screen sets it when it loads and runs it from its close
+// through KeepForm; an end the program did not choose runs the keep of every
+// loaded screen first (KeepAllForms), as one of its steps that keep data,
+// before the databases close and without showing, hiding or closing
+// anything. A keep runs once: the close after it keeps nothing again.
+void SetFormKeep(QWidget* form, std::function<void()> keep);
+// Runs the keep of `form` unless it has run; false when there was none to run.
+bool KeepForm(QWidget* form);
+// Runs the keep of every screen that still has one, the last loaded first;
+// one that fails does not stop the others.
+void KeepAllForms();
+
 // A message box owned by the active screen; returns the button pressed.
 int32_t ApiMsgBox(const QString& prompt, int32_t style, const QString& caption, QWidget* owner = nullptr);
 

@@ -91,6 +91,9 @@ frmMapEdit* frmMapEdit::instance()
     if (!self_) {
         self_ = new frmMapEdit();
         FormLoaded(self_);
+        // The seat captions chosen go to the settings when the screen closes,
+        // and at an end from outside among the steps that keep data.
+        SetFormKeep(self_, [f = self_.data()] { f->KeepSeatShow(); });
         self_->Form_Load();
     }
     return self_;
@@ -555,6 +558,12 @@ void frmMapEdit::Form_Unload()
     gKeyIdLast = untID0->Value();
     if (mbMapSaved)
         GetSeatMap(gsSeatMapPar);
+    KeepForm(this);
+    SwitchForm(FormNo::Main, nullptr);
+}
+
+void frmMapEdit::KeepSeatShow()
+{
     gSysPar.seatshowtxt = int16_t(std::max(cboSeatShow->currentIndex(), 0));
     gSysPar.seatshowkeytag = int16_t(std::max(cbSeatShowKeyTag->currentIndex(), 0));
     SetIniKeys(
@@ -562,7 +571,6 @@ void frmMapEdit::Form_Unload()
          {QStringLiteral("syspar"), QStringLiteral("seatshowkeytag"),
           QString::number(gSysPar.seatshowkeytag)}},
         gSysPath.VoteIni);
-    SwitchForm(FormNo::Main, nullptr);
 }
 
 void frmMapEdit::showEvent(QShowEvent* e)

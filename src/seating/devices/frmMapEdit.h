@@ -124,6 +124,8 @@ private:
     void BuildSeatTable();
     void Form_Load();
     void Form_Unload();
+    // What the close keeps without asking: the seat captions chosen, in the settings.
+    void KeepSeatShow();
     void InstallReceivers();
     void StackPanels();
     void ApplyCaptionMode(int index, bool redraw);
