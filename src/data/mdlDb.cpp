@@ -114,14 +114,17 @@ bool WriteOrder(const QString& table, const QString& orderField,
 
 namespace {
 
-// The next start tells by it whether the file under the meeting's name is
-// still this one (the logs beside it are then its own).
+// The next start tells by it whether a log beside the meeting's name was
+// written on top of the file that lies there: what the database held (the
+// file with its log applied) is recorded now and after every commit.
 void RecordMeetConn()
 {
-    const FileIdentity id = IdentityOf(gAdoConn->realPath());
-    // Taken from the file the connection has: none moved in between.
-    if (!gAdoConn->hasMoved())
-        RecordOpenMeeting(gAdoConn->realPath(), id);
+    const QString real = gAdoConn->realPath();
+    const FileIdentity id = IdentityOf(real);
+    const std::optional<ContentState> now = gAdoConn->followContents(
+        [real](const std::optional<ContentState>& contents) { RecordMeetingContents(real, contents); });
+    // The identity only helps: taken from the file the connection has, none moved in between.
+    RecordOpenMeeting(real, gAdoConn->hasMoved() ? FileIdentity() : id, now);
 }
 
 } // namespace
