@@ -506,18 +506,23 @@ TEST_F(MainWindowMeetFiles, TheNextStartOpensTheFilePutInTheMeetingsPlaceAsItWas
 // hold: the same file with its log copied away and back (another program
 // read the meeting at the kill, so the log holds committed changes the file
 // lacks) opens with every change and no box; an older copy written over the
-// file in place opens as it was put, its box saying so; beside logs another
+// file in place opens as it was put, its box saying so, and so does an older
+// copy put there with a log of its own, which is applied; a record that
+// cannot be read is said, the file opens as put and a copy with its log
+// applied lies beside it; beside logs another
 // program holds for the file it has open, which is not the one lying there,
 // nothing opens and the box says why.
 TEST_F(MainWindowMeetFiles, TheStartJudgesTheLogBesideTheMeetingByWhatItHolds)
 {
-    enum class After { CopiedAwayAndBack, OlderInPlace, LogsHeldForAnother };
+    enum class After { CopiedAwayAndBack, OlderInPlace, SetRenamedIn, RecordUnreadable, LogsHeldForAnother };
     const struct {
         const char* name;
         After after;
     } cases[] = {
         {"copied away and back", After::CopiedAwayAndBack},
         {"an older copy written in place", After::OlderInPlace},
+        {"an older copy with its own log renamed in", After::SetRenamedIn},
+        {"a record that cannot be read", After::RecordUnreadable},
         {"logs another program holds for another file", After::LogsHeldForAnother},
     };
     for (const auto& c : cases) {
@@ -558,6 +563,7 @@ TEST_F(MainWindowMeetFiles, TheStartJudgesTheLogBesideTheMeetingByWhatItHolds)
         WriteBytes(last + QStringLiteral("-wal"), Bytes(left.filePath(QStringLiteral("m.QMF-wal"))));
         WriteBytes(OpenMeetingRecordFile(), record);
         QProcess lock;
+        QStringList setContent, aloneContent;
         switch (c.after) {
         case After::CopiedAwayAndBack:
             for (const char* suffix : {"", "-wal"}) {
@@ -569,6 +575,27 @@ TEST_F(MainWindowMeetFiles, TheStartJudgesTheLogBesideTheMeetingByWhatItHolds)
             break;
         case After::OlderInPlace:
             WriteBytes(last, Bytes(older));
+            break;
+        case After::SetRenamedIn: {
+            const QString set = gSysPath.MeetFile + QStringLiteral("备份.QMF");
+            ASSERT_TRUE(QFile::copy(older, set));
+            ASSERT_TRUE(LeaveWriteAheadLog(set, {QStringLiteral("Update T_HY Set hy_name='备份里的'")}));
+            // Read on a copy: the set keeps its log.
+            for (const char* suffix : {"", "-wal"})
+                ASSERT_TRUE(QFile::copy(set + QLatin1String(suffix),
+                                        left.filePath(QStringLiteral("c.QMF")) + QLatin1String(suffix)));
+            setContent = Content(left.filePath(QStringLiteral("c.QMF")));
+            for (const char* suffix : {"-wal", ""})
+                ASSERT_EQ(::rename(QFile::encodeName(set + QLatin1String(suffix)).constData(),
+                                   QFile::encodeName(last + QLatin1String(suffix)).constData()),
+                          0);
+            break;
+        }
+        case After::RecordUnreadable:
+            WriteBytes(OpenMeetingRecordFile(), "\x01\x02 not a record");
+            // The file alone, read on a copy without its log.
+            ASSERT_TRUE(QFile::copy(last, left.filePath(QStringLiteral("alone.QMF"))));
+            aloneContent = Content(left.filePath(QStringLiteral("alone.QMF")));
             break;
         case After::LogsHeldForAnother: {
             WriteBytes(last, Bytes(older));
@@ -603,6 +630,30 @@ TEST_F(MainWindowMeetFiles, TheStartJudgesTheLogBesideTheMeetingByWhatItHolds)
         }
         ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
         const QString box = Boxes().boxes[0].text;
+        if (c.after == After::SetRenamedIn) {
+            EXPECT_EQ(box, QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
+                               .arg(QDir::toNativeSeparators(last)));
+            EXPECT_TRUE(aside.isEmpty());
+            ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+            CloseADOConn(QStringLiteral("test"));
+            EXPECT_EQ(Content(last), setContent);
+            continue;
+        }
+        if (c.after == After::RecordUnreadable) {
+            EXPECT_TRUE(box.startsWith(QStringLiteral("记录本程序上次打开的会议的文件 %1 无法读取")
+                                           .arg(QDir::toNativeSeparators(OpenMeetingRecordFile()))))
+                << box.toStdString();
+            const QStringList copies =
+                QDir(gSysPath.MeetFile).entryList({QStringLiteral("会议.含日志-*.QMF")}, QDir::Files);
+            ASSERT_EQ(copies.size(), 1) << box.toStdString();
+            EXPECT_TRUE(box.contains(QDir::toNativeSeparators(gSysPath.MeetFile + copies[0]))) << box.toStdString();
+            EXPECT_EQ(aside.size(), 1);
+            ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+            CloseADOConn(QStringLiteral("test"));
+            EXPECT_EQ(Content(last), aloneContent);
+            EXPECT_EQ(Content(gSysPath.MeetFile + copies[0]), held);
+            continue;
+        }
         if (c.after == After::OlderInPlace) {
             EXPECT_TRUE(box.startsWith(QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
                                            .arg(QDir::toNativeSeparators(last))))
