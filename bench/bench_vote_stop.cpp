@@ -43,6 +43,9 @@ void BM_StopVote3000(benchmark::State& state)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     vt::BuildSysPath(QStringLiteral(VT_BUILD_SYSRES) + QStringLiteral("/.."));
+    // What is written of the open meeting goes to this run's folder, not to
+    // the build's system folder the tests copy.
+    vt::gSysPath.SysData = dir.path() + QLatin1Char('/');
     vt::gSysPath.ErrLog = dir.path() + QStringLiteral("/System.elg");
     vt::LoadShowPar();
     // The vote screen's template lies in the system database: without it the

@@ -69,6 +69,9 @@ QString TalliesOf(int n, int keypads)
 void SetUpPaths(const QString& dir)
 {
     vt::BuildSysPath(QStringLiteral(VT_BUILD_SYSRES) + QStringLiteral("/.."));
+    // What is written of the open meeting goes to this run's folder, not to
+    // the build's system folder the tests copy.
+    vt::gSysPath.SysData = dir + QLatin1Char('/');
     vt::gSysPath.ErrLog = dir + QStringLiteral("/System.elg");
     vt::SetMsgBoxHandler([](const vt::MsgBoxRequest& r) {
         std::fprintf(stderr, "box: %s\n", qPrintable(r.text));

@@ -1,150 +1,332 @@
 #include "core/OpenMeetingRecord.h"
 
-#include "core/IniFile.h"
+#include "core/OpenDatabases.h"
 #include "core/SysPar.h"
 #include "core/WholeFile.h"
-#include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vt {
 
 namespace {
 
-const QString kSection = QStringLiteral("meeting");
 const QString kWhere = QStringLiteral("mdlMeetFile_OpenMeetingRecord");
+constexpr int kVersion = 2;
 
-// The last record written in this run: the end adds its copy to it without
+// The last record written in this run: each commit rewrites it without
 // reading the file.
 struct Recorded {
+    QString path; // as the connection names it, so that a commit needs no look-up
     QString place;
     FileIdentity id;
+    MeetingRecord::Contents contents = MeetingRecord::Contents::NotRecorded;
+    ContentState state;
+    QString rescue;
+    QString carriedFrom; // the place of the file the meeting carried on from in this one
 };
 Recorded gRecorded;
+
+Recorded Fresh(const QString& path, const QString& place, const FileIdentity& id = FileIdentity())
+{
+    Recorded r;
+    r.path = path;
+    r.place = place;
+    r.id = id;
+    return r;
+}
+// Why the last write of the record failed ("" after one that did not): each
+// cause is said once, not at every commit.
+QString gFailure;
 
 QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toLatin1()); }
 
-QString Key(const QString& key, bool* found = nullptr)
-{
-    return IniFile::read(OpenMeetingRecordFile(), kSection, key, QString(), found);
-}
+QString Hex(quint64 v) { return QString::number(v, 16); }
 
-void Write(const Recorded& r, const QString& copy)
+QByteArray Text(const Recorded& r)
 {
-    const QString file = OpenMeetingRecordFile();
-    QString text = QStringLiteral("[meeting]\r\nplace=") + Encoded(r.place) + QStringLiteral("\r\n");
+    QString text = QStringLiteral("[meeting]\r\nversion=%1\r\nplace=").arg(kVersion) + Encoded(r.place) +
+                   QStringLiteral("\r\n");
+    if (r.place.isEmpty())
+        return text.toUtf8();
     if (r.id.present) {
         text += QStringLiteral("device=%1\r\ninode=%2\r\n").arg(r.id.device).arg(r.id.inode);
         if (r.id.hasBirth)
             text += QStringLiteral("birth=%1\r\n").arg(r.id.birth);
     }
-    if (!copy.isEmpty())
-        text += QStringLiteral("rescue=") + Encoded(copy) + QStringLiteral("\r\n");
+    switch (r.contents) {
+    case MeetingRecord::Contents::NotRecorded:
+        text += QStringLiteral("contents=none\r\n");
+        break;
+    case MeetingRecord::Contents::Unknown:
+        text += QStringLiteral("contents=unknown\r\n");
+        break;
+    case MeetingRecord::Contents::Known: {
+        const ContentState& s = r.state;
+        text += QStringLiteral("contents=known\r\npagesize=%1\r\npages=%2\r\nmark=%3\r\n")
+                    .arg(s.pageSize)
+                    .arg(s.pages)
+                    .arg(Hex(s.mark));
+        if (!s.baseKnown || s.base.size() > size_t(ContentState::kMaxBase)) {
+            text += QStringLiteral("base=many\r\n");
+        } else {
+            QStringList pages;
+            for (const auto& [pgno, h] : s.base)
+                pages << QStringLiteral("%1:%2").arg(pgno).arg(Hex(h));
+            text += QStringLiteral("base=") + pages.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        }
+        if (s.log.valid)
+            text += QStringLiteral("log=%1,%2,%3,%4,%5,%6\r\n")
+                        .arg(Hex(s.log.salt1), Hex(s.log.salt2), Hex(s.log.checkpoint))
+                        .arg(s.log.frames)
+                        .arg(Hex(s.log.sum1), Hex(s.log.sum2));
+        else
+            text += QStringLiteral("log=none\r\n");
+        break;
+    }
+    }
+    if (!r.rescue.isEmpty())
+        text += QStringLiteral("rescue=") + Encoded(r.rescue) + QStringLiteral("\r\n");
+    if (!r.carriedFrom.isEmpty())
+        text += QStringLiteral("carriedfrom=") + Encoded(r.carriedFrom) + QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
+// Empties the record where it cannot be written nor removed (a full disk
+// may still take that): the next start says it cannot read it.
+bool Empty(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void Write(const Recorded& r)
+{
+    const QString file = OpenMeetingRecordFile();
     QString why;
-    if (SaveFileWhole(file, text.toUtf8(), &why))
+    if (SaveFileWhole(file, Text(r), &why)) {
+        gFailure.clear();
         return;
-    // An older record would claim the file that lies at its place now.
+    }
+    // An older record would claim a state the files no longer hold.
     const bool removed = !QFileInfo::exists(file) || QFile::remove(file);
+    const bool emptied = !removed && Empty(file);
+    if (why == gFailure)
+        return;
+    gFailure = why;
     ShowErr(kWhere,
             QStringLiteral("无法写入 %1（%2）").arg(QDir::toNativeSeparators(file), why) +
-                (removed ? QStringLiteral(
-                               "，已删除其中上次的记录：下次启动时不检查会议文件旁边的日志文件是否属于它")
-                         : QStringLiteral("，也无法删除其中上次的记录")),
+                (removed ? QStringLiteral("，已删除其中上次的记录：在能写入之前，下次启动时不检查会议文件旁边"
+                                          "的日志文件是否属于它")
+                 : emptied
+                     ? QStringLiteral("，也无法删除其中上次的记录，已将它清空：下次启动时会说明无法读取它")
+                     : QStringLiteral("，也无法删除或清空其中上次的记录")),
             false, true);
+}
+
+void Record(const std::optional<ContentState>& contents)
+{
+    // A state of no pages' size is none the record could hold.
+    gRecorded.contents =
+        contents && contents->pageSize ? MeetingRecord::Contents::Known : MeetingRecord::Contents::Unknown;
+    gRecorded.state = contents.value_or(ContentState());
+    Write(gRecorded);
+}
+
+bool Number(const QHash<QString, QString>& keys, const QString& key, int base, quint64* out)
+{
+    bool ok = false;
+    *out = keys.value(key).toULongLong(&ok, base);
+    return ok && keys.contains(key);
+}
+
+bool Number32(const QString& text, int base, quint32* out)
+{
+    bool ok = false;
+    const quint64 v = text.toULongLong(&ok, base);
+    *out = quint32(v);
+    return ok && v <= 0xffffffffULL;
+}
+
+MeetingRecord Unreadable(const QString& why)
+{
+    MeetingRecord r;
+    r.kind = MeetingRecord::Kind::Unreadable;
+    r.why = why;
+    return r;
 }
 
 } // namespace
 
 QString OpenMeetingRecordFile() { return gSysPath.SysData + QStringLiteral("OpenMeeting.ini"); }
 
-void RecordOpenMeeting(const QString& path, const FileIdentity& id)
+void RecordOpenMeeting(const QString& path, const FileIdentity& id,
+                       const std::optional<ContentState>& contents)
 {
     if (gSysPath.SysData.isEmpty())
         return;
-    gRecorded = {FilePlace(path), id};
-    Write(gRecorded, QString());
+    gRecorded = Fresh(path, FilePlace(path), id);
+    Record(contents);
+}
+
+void RecordMeetingContents(const QString& path, const std::optional<ContentState>& contents)
+{
+    if (gSysPath.SysData.isEmpty() || path.isEmpty())
+        return;
+    if (gRecorded.path != path) {
+        const QString place = FilePlace(path);
+        if (gRecorded.place != place)
+            gRecorded = Fresh(path, place);
+        gRecorded.path = path;
+    }
+    Record(contents);
 }
 
 void ForgetOpenMeeting(const QString& path)
 {
-    if (gSysPath.SysData.isEmpty() || gRecorded.place.isEmpty() || gRecorded.place != FilePlace(path))
+    if (gSysPath.SysData.isEmpty() || path.isEmpty())
+        return;
+    const QString place = FilePlace(path);
+    // A record this run wrote, or one an earlier run left of that place.
+    if (gRecorded.place.isEmpty() ? ReadMeetingRecord().place != place : gRecorded.place != place)
         return;
     gRecorded = {};
     const QString file = OpenMeetingRecordFile();
     if (QFileInfo::exists(file) && !QFile::remove(file))
-        Write(Recorded{}, QString());
+        Write(Recorded{});
 }
 
 void RecordRescueCopy(const QString& path, const QString& copy)
 {
     if (gSysPath.SysData.isEmpty())
         return;
-    // Without the file's identity from its opening, the next start can still
-    // name the copy beside a missing meeting.
+    // Without a record of the opening, the next start can still name the
+    // copy beside a missing meeting.
     const QString place = FilePlace(path);
-    Write(gRecorded.place == place ? gRecorded : Recorded{place, {}}, copy);
+    if (gRecorded.place != place)
+        gRecorded = Fresh(path, place);
+    gRecorded.rescue = copy;
+    Write(gRecorded);
 }
 
-QString LastMeetingCheck::said(const QString& meetfile) const
+MeetingRecord ReadMeetingRecord()
 {
-    QString text;
-    const QString logNames = logs.from.join(QStringLiteral("、"));
-    if (replaced)
-        text = QStringLiteral("会议文件 %1 已不是本程序上次打开的那个文件（它已被另一个文件替换）。")
-                   .arg(QDir::toNativeSeparators(meetfile));
-    if (logs.any() && logs.inUse.isEmpty() && logs.failed.isEmpty())
-        text += QStringLiteral("它旁边留下的日志文件 %1 是本程序上次打开的那个文件的，已改名为 %2，"
-                               "不会并入这个名字下现在或以后的文件。")
-                    .arg(logNames, logs.kept.join(QStringLiteral("、")));
-    else if (!logs.inUse.isEmpty())
-        text += QStringLiteral("它旁边的日志文件 %1 正被其他程序使用，保留在原处。").arg(logNames);
-    else if (logs.any())
-        text += QStringLiteral("它旁边留下的日志文件 %1 是本程序上次打开的那个文件的：%2。")
-                    .arg(logNames, logs.text());
-    if (replaced)
-        text += QStringLiteral("现在的文件按它原样打开。");
-    if (!rescue.isEmpty())
-        text += QStringLiteral("本程序上次结束时会议文件已不在原处，它打开着的内容已写入 %1。")
-                    .arg(QDir::toNativeSeparators(rescue));
-    return text;
-}
-
-LastMeetingCheck CheckLastMeeting(const QString& meetfile)
-{
-    LastMeetingCheck r;
-    if (meetfile.isEmpty() || gSysPath.SysData.isEmpty())
+    const QString file = OpenMeetingRecordFile();
+    if (gSysPath.SysData.isEmpty() || !QFileInfo::exists(file))
+        return {};
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return Unreadable(f.errorString());
+    const QByteArray bytes = f.read(1024 * 1024);
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return Unreadable(QStringLiteral("它不是本程序写的记录"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    if (lines.isEmpty() || lines.first().compare(QStringLiteral("[meeting]"), Qt::CaseInsensitive) != 0)
+        return Unreadable(QStringLiteral("它不是本程序写的记录"));
+    QHash<QString, QString> keys;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return Unreadable(QStringLiteral("其中有一行不是记录：%1").arg(lines[i].left(40)));
+        keys.insert(lines[i].left(eq).trimmed().toLower(), lines[i].mid(eq + 1).trimmed());
+    }
+    const auto missing = [](const QString& key) {
+        return Unreadable(QStringLiteral("其中缺少或写错了 %1").arg(key));
+    };
+    MeetingRecord r;
+    r.kind = MeetingRecord::Kind::Read;
+    if (!keys.contains(QStringLiteral("place")))
+        return missing(QStringLiteral("place"));
+    r.place = Decoded(keys.value(QStringLiteral("place")));
+    // No meeting: the record of a close whose record could not be removed.
+    if (r.place.isEmpty())
+        return {};
+    if (keys.contains(QStringLiteral("device")) || keys.contains(QStringLiteral("inode"))) {
+        if (!Number(keys, QStringLiteral("device"), 10, &r.id.device))
+            return missing(QStringLiteral("device"));
+        if (!Number(keys, QStringLiteral("inode"), 10, &r.id.inode))
+            return missing(QStringLiteral("inode"));
+        r.id.present = true;
+        if (keys.contains(QStringLiteral("birth"))) {
+            bool ok = false;
+            r.id.birth = keys.value(QStringLiteral("birth")).toLongLong(&ok);
+            if (!ok)
+                return missing(QStringLiteral("birth"));
+            r.id.hasBirth = true;
+        }
+    }
+    r.rescue = Decoded(keys.value(QStringLiteral("rescue")));
+    r.carriedFrom = Decoded(keys.value(QStringLiteral("carriedfrom")));
+    // An earlier version's record: the place only.
+    if (!keys.contains(QStringLiteral("version")))
         return r;
-    bool found = false;
-    const QString place = Decoded(Key(QStringLiteral("place"), &found));
-    if (!found || place.isEmpty() || place != FilePlace(meetfile))
+    if (keys.value(QStringLiteral("version")) != QString::number(kVersion))
+        return missing(QStringLiteral("version"));
+    const QString contents = keys.value(QStringLiteral("contents"));
+    if (contents == QLatin1String("none"))
         return r;
-    r.recorded = true;
-    FileIdentity was;
-    bool ok = false;
-    was.device = Key(QStringLiteral("device")).toULongLong(&ok);
-    was.present = ok;
-    was.inode = Key(QStringLiteral("inode")).toULongLong(&ok);
-    was.present = was.present && ok;
-    was.birth = Key(QStringLiteral("birth")).toLongLong(&was.hasBirth);
-    const FileIdentity now = IdentityOf(place);
-    // A folder or a pipe there is no file the logs could go with.
-    r.missing = !now.present || !QFileInfo(place).isFile();
-    // Without the identity of the file recorded only a missing one is told.
-    r.replaced = !r.missing && was.present && !now.sameFile(was);
-    if (r.missing)
-        r.logs =
-            SetLogsAside(place, {QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")});
-    else if (r.replaced)
-        r.logs = SetLogsAside(place, {QStringLiteral("-wal"), QStringLiteral("-shm")});
-    // A file that came back to its place (renamed back) makes the copy no news.
-    const QString copy = Decoded(Key(QStringLiteral("rescue")));
-    if (!copy.isEmpty() && ExistFile(copy) && (r.missing || r.replaced || !was.present))
-        r.rescue = copy;
+    if (contents == QLatin1String("unknown")) {
+        r.contents = MeetingRecord::Contents::Unknown;
+        return r;
+    }
+    if (contents != QLatin1String("known"))
+        return missing(QStringLiteral("contents"));
+    r.contents = MeetingRecord::Contents::Known;
+    ContentState& s = r.state;
+    quint64 v = 0;
+    if (!Number(keys, QStringLiteral("pagesize"), 10, &v) || v < 512 || v > 65536 || (v & (v - 1)) != 0)
+        return missing(QStringLiteral("pagesize"));
+    s.pageSize = quint32(v);
+    if (!Number(keys, QStringLiteral("pages"), 10, &v) || v > 0xffffffffULL)
+        return missing(QStringLiteral("pages"));
+    s.pages = quint32(v);
+    if (!Number(keys, QStringLiteral("mark"), 16, &s.mark))
+        return missing(QStringLiteral("mark"));
+    const QString base = keys.value(QStringLiteral("base"));
+    if (!keys.contains(QStringLiteral("base")))
+        return missing(QStringLiteral("base"));
+    if (base == QLatin1String("many")) {
+        s.baseKnown = false;
+    } else if (!base.isEmpty()) {
+        const QStringList pages = base.split(QLatin1Char(','));
+        if (pages.size() > ContentState::kMaxBase)
+            return missing(QStringLiteral("base"));
+        for (const QString& page : pages) {
+            const qsizetype colon = page.indexOf(QLatin1Char(':'));
+            quint32 pgno = 0;
+            bool ok = false;
+            const quint64 h = page.mid(colon + 1).toULongLong(&ok, 16);
+            if (colon <= 0 || !ok || !Number32(page.left(colon), 10, &pgno) || pgno == 0 ||
+                (!s.base.empty() && s.base.back().first >= pgno))
+                return missing(QStringLiteral("base"));
+            s.base.emplace_back(pgno, h);
+        }
+    }
+    const QString log = keys.value(QStringLiteral("log"));
+    if (log != QLatin1String("none")) {
+        const QStringList f = log.split(QLatin1Char(','));
+        LogPosition& p = s.log;
+        if (f.size() != 6 || !Number32(f[0], 16, &p.salt1) || !Number32(f[1], 16, &p.salt2) ||
+            !Number32(f[2], 16, &p.checkpoint) || !Number32(f[3], 10, &p.frames) ||
+            !Number32(f[4], 16, &p.sum1) || !Number32(f[5], 16, &p.sum2))
+            return missing(QStringLiteral("log"));
+        p.valid = true;
+    }
     return r;
 }
 
@@ -152,26 +334,18 @@ void RecordCarriedOn(const QString& path, const QString& copy)
 {
     if (gSysPath.SysData.isEmpty() || gRecorded.place.isEmpty() || gRecorded.place != FilePlace(copy))
         return;
-    QString why;
-    if (!IniFile::write(OpenMeetingRecordFile(), kSection, QStringLiteral("carriedfrom"),
-                        Encoded(FilePlace(path)), &why))
-        ShowErr(kWhere,
-                QStringLiteral("无法写入 %1（%2）：下次启动时若 Vote.ini 仍记着 %3，不会提示会议已转到 %4")
-                    .arg(QDir::toNativeSeparators(OpenMeetingRecordFile()), why,
-                         QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)),
-                false, true);
+    gRecorded.carriedFrom = FilePlace(path);
+    Write(gRecorded);
 }
 
 QString CarriedOnCopy(const QString& meetfile)
 {
     if (meetfile.isEmpty() || gSysPath.SysData.isEmpty())
         return QString();
-    bool found = false;
-    const QString from = Decoded(Key(QStringLiteral("carriedfrom"), &found));
-    if (!found || from.isEmpty() || from != FilePlace(meetfile))
+    const MeetingRecord r = ReadMeetingRecord();
+    if (r.kind != MeetingRecord::Kind::Read || r.carriedFrom.isEmpty() || r.carriedFrom != FilePlace(meetfile))
         return QString();
-    const QString copy = Decoded(Key(QStringLiteral("place")));
-    return !copy.isEmpty() && ExistFile(copy) ? copy : QString();
+    return !r.place.isEmpty() && QFileInfo(r.place).isFile() ? r.place : QString();
 }
 
 } // namespace vt

@@ -1,55 +1,113 @@
 #pragma once
-// Which file the program last had open as its meeting, recorded when it opens
-// it, so that the next start can tell whether the file under that name is
-// still that one (also after a kill or a power cut): the logs SQLite left
-// beside the name belong to the file recorded, and must not be read into
-// another one put there since.
+// Which meeting the program last had open, and what its database held, kept
+// up to date after every commit, so that the next start (also after a kill or
+// a power cut) can tell by the contents of the file and of the write-ahead log
+// beside its name whether that log was written on top of that file: only then
+// may SQLite apply it. Where the file lies (device, inode, birth) only helps;
+// the same file copied away and back, on another disk or on a file system
+// that makes up its inode numbers is still known by what it holds.
 #include "core/FileIdentity.h"
-#include "core/LogsAside.h"
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vt {
 
-// The record: SysData/OpenMeeting.ini, written whole, there while the
-// meeting is open and after an end that may have left its logs. A record that
-// cannot be written is removed, so that it never claims another file; with no
-// record the next start leaves the logs beside the meeting as they are.
+// Where the write-ahead log stood at a state recorded: its generation (the
+// salts and the checkpoint sequence number of its header, new each time the
+// log starts over), how many frames of it were valid up to the commit
+// recorded, and the cumulative checksum of the last of them (the header's own
+// for none). Not valid when there was no log with a valid header.
+struct LogPosition {
+    bool valid = false;
+    quint32 salt1 = 0, salt2 = 0, checkpoint = 0;
+    quint32 frames = 0;
+    quint32 sum1 = 0, sum2 = 0;
+    bool sameGeneration(const LogPosition& o) const
+    {
+        return valid && o.valid && salt1 == o.salt1 && salt2 == o.salt2 && checkpoint == o.checkpoint;
+    }
+    bool operator==(const LogPosition&) const = default;
+};
+
+// What a database held: as SQLite reads it (the file with its write-ahead log
+// applied) it is pages 1..pages of pageSize bytes, and mark is the sum of a
+// keyed hash of each page with its number (see data/ContentMark.h); log is
+// where the log stood then.
+struct ContentState {
+    quint32 pageSize = 0;
+    quint32 pages = 0;
+    quint64 mark = 0;
+    LogPosition log;
+    // The pages the log holds frames of up to that position, each with the
+    // hash of what the file held there before the log's first frame of it
+    // (or, once the log was read from the files, what the file held then):
+    // a file the log was written on holds that there, or one of the log's
+    // own frames of the page that a checkpoint copied. Not known (left out
+    // of the record) when there are too many of them.
+    bool baseKnown = true;
+    std::vector<std::pair<quint32, quint64>> base; // by page number
+    static constexpr int kMaxBase = 1024;
+    bool sameContents(const ContentState& o) const
+    {
+        return pageSize == o.pageSize && pages == o.pages && mark == o.mark;
+    }
+    bool operator==(const ContentState&) const = default;
+};
+
+// The record: SysData/OpenMeeting.ini, written whole and to the disk. It is
+// there while the meeting is open and after an end that may have left its
+// logs. A record that cannot be written is removed (or, where even that
+// fails, emptied, which the next start says it cannot read), so that it never
+// claims a state the files do not hold; each cause of such a failure is said
+// in the log once, not at every commit.
 QString OpenMeetingRecordFile();
 // The meeting connection just opened `path`, which is `id` (taken before the
-// connection was found to have the file that lies there).
-void RecordOpenMeeting(const QString& path, const FileIdentity& id);
-// The meeting connection of `path` closed and left no log beside it: the
-// record goes, so that no log another program leaves beside a file put there
-// later is taken for that file's.
+// connection was found to have the file that lies there), holding `contents`
+// (nullopt: what it holds could not be read).
+void RecordOpenMeeting(const QString& path, const FileIdentity& id,
+                       const std::optional<ContentState>& contents);
+// The meeting connection of `path` committed: it now holds `contents`.
+void RecordMeetingContents(const QString& path, const std::optional<ContentState>& contents);
+// No connection of this program has the meeting of `path` open any more, and
+// none of its logs lies beside that name (a clean close, or its logs gone
+// with the file): the record goes, so that no log another program leaves
+// beside a file put there later is judged by it.
 void ForgetOpenMeeting(const QString& path);
 // The end wrote the open meeting's contents into `copy`, its file being gone
 // from its place: the next start names it.
 void RecordRescueCopy(const QString& path, const QString& copy);
 
-// What the start found of the meeting Vote.ini names, before anything opened it.
-struct LastMeetingCheck {
-    bool recorded = false; // the record is of this file's place
-    bool missing = false;  // nothing is there
-    bool replaced = false; // another file than the one recorded is there
-    LogsAside logs;        // the logs beside it, set aside when missing or replaced
-    QString rescue;        // the copy the end wrote of it, when it is still there
-    // What to tell the operator (the missing meeting's box adds it to its own
-    // words), "" when there is nothing to tell.
-    QString said(const QString& meetfile) const;
+// The record as the start reads it.
+struct MeetingRecord {
+    enum class Kind {
+        None,       // there is none
+        Unreadable, // there is a file that is no record (garbage, a key missing or malformed)
+        Read,
+    };
+    Kind kind = Kind::None;
+    QString why; // Unreadable: what is wrong with it
+    QString place;
+    FileIdentity id;
+    enum class Contents {
+        NotRecorded, // a record of the place only (an older version's, or one written for a rescue copy)
+        Known,
+        Unknown, // the program could not read what its database held
+    };
+    Contents contents = Contents::NotRecorded;
+    ContentState state; // Known
+    QString rescue;
+    QString carriedFrom; // the place of the file the meeting carried on from in this one
 };
-// When the record is of `meetfile`'s place and the file there is missing or
-// is not the file recorded, the logs beside the name are set aside (see
-// SetLogsAside): all of them when it is missing; the write-ahead log and its
-// index when another file is there (a rollback journal is never one of the
-// meeting connection's own). Writes nothing to the log.
-LastMeetingCheck CheckLastMeeting(const QString& meetfile);
+MeetingRecord ReadMeetingRecord();
 
 // The open meeting carried on in `copy` (its connection has just opened it
 // and recorded it), its file `path` being gone from its place: the record
 // keeps that name too, so that a next start whose Vote.ini still names it
-// (Vote.ini could not be written) names the copy. Any later record drops it.
+// (Vote.ini could not be written) names the copy. The record of another opening drops it.
 void RecordCarriedOn(const QString& path, const QString& copy);
 // The copy the record says the meeting of `meetfile` carried on in, when it
 // is still there; "" otherwise.

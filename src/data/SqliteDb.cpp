@@ -4,6 +4,7 @@
 #include "core/WholeFile.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
+#include "data/ContentMark.h"
 #include "data/DbFileCheck.h"
 #include "data/ReplaceLock.h"
 #include "data/mdlDb.h"
@@ -400,6 +401,8 @@ QString SqliteDb::operatorText(int code, const QString& sqliteText)
     return CauseWords(code).value_or(sqliteText);
 }
 
+SqliteDb::SqliteDb() = default;
+
 SqliteDb::~SqliteDb()
 {
     close();
@@ -572,6 +575,9 @@ SqliteDb::Attempt SqliteDb::openChecked(const QString& path, const QString& real
             v.why = describeError(v.code, real);
             v.detail = QString::fromUtf8(sqlite3_errmsg(db_));
         }
+        // In place of SQLite's automatic checkpoint, which it turns off.
+        if (v.ok() && mode == Mode::Meeting)
+            sqlite3_wal_hook(db_, &SqliteDb::walHook, this);
     }
     if (!v.ok()) {
         drop();
@@ -637,6 +643,12 @@ bool SqliteDb::close()
     // Which files its logs are, told while it still has them open.
     const LogIdentities own = moved ? LogsOpenHere(real) : LogIdentities();
     UnregisterOpenDatabase(this);
+    sqlite3_wal_hook(db_, nullptr, nullptr);
+    sqlite3_finalize(dataVersion_);
+    dataVersion_ = nullptr;
+    follower_.reset();
+    record_ = nullptr;
+    seenVersion_ = -1;
     const int rc = sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
@@ -735,6 +747,110 @@ bool SqliteDb::checkpoint()
     }
     // -1 and -1: the file keeps no write-ahead log.
     return copied >= logFrames;
+}
+
+namespace {
+
+std::function<void(SqliteDb::CommitStep)>& CommitStepWatch()
+{
+    static std::function<void(SqliteDb::CommitStep)> watch;
+    return watch;
+}
+
+void Watch(SqliteDb::CommitStep step)
+{
+    if (CommitStepWatch())
+        CommitStepWatch()(step);
+}
+
+} // namespace
+
+void SqliteDb::setCommitStepWatch(std::function<void(CommitStep)> watch)
+{
+    CommitStepWatch() = std::move(watch);
+}
+
+int SqliteDb::walHook(void* self, sqlite3*, const char*, int)
+{
+    static_cast<SqliteDb*>(self)->afterCommit();
+    // Whatever came of it, the commit stands.
+    return SQLITE_OK;
+}
+
+void SqliteDb::afterCommit()
+{
+    if (inHook_ || !db_)
+        return;
+    inHook_ = true;
+    // The record goes before the checkpoint: a stop between the commit and
+    // the record leaves the file without this commit's frames (the log then
+    // holds the state recorded as of an earlier commit), a stop during the
+    // checkpoint a file that, with the whole log over it, is the state recorded.
+    if (follower_) {
+        Watch(CommitStep::Committed);
+        record_(readContents(false));
+        Watch(CommitStep::Recorded);
+    }
+    int logFrames = 0, copied = 0;
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+    if (follower_)
+        Watch(CommitStep::Checkpointed);
+    inHook_ = false;
+}
+
+int64_t SqliteDb::dataVersion()
+{
+    if (!dataVersion_ &&
+        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK)
+        return -1;
+    const int64_t v = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
+    sqlite3_reset(dataVersion_);
+    return v;
+}
+
+std::optional<ContentState> SqliteDb::readContents(bool fromFiles)
+{
+    const auto sources = [this](sqlite3_file** file, sqlite3_file** log) {
+        *file = *log = nullptr;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, file);
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, log);
+    };
+    sqlite3_file *file = nullptr, *log = nullptr;
+    if (!fromFiles) {
+        // Another connection's commits since the last look: if the log
+        // started over meanwhile, some of them may be in the file only.
+        const int64_t version = dataVersion();
+        const bool others = version < 0 || version != seenVersion_;
+        seenVersion_ = version;
+        sources(&file, &log);
+        SqliteFileSource f(file), w(log);
+        if (follower_->follow(f, w, others))
+            return follower_->state();
+    }
+    // A read transaction keeps any checkpoint from writing the file while it
+    // is read, and the log from starting over.
+    const bool began =
+        sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (began)
+        sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    seenVersion_ = dataVersion();
+    sources(&file, &log);
+    SqliteFileSource f(file), w(log);
+    const bool ok = follower_->recompute(f, w);
+    if (began)
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (!ok)
+        return std::nullopt;
+    return follower_->state();
+}
+
+std::optional<ContentState> SqliteDb::followContents(ContentRecord record)
+{
+    if (!db_)
+        return std::nullopt;
+    follower_ = std::make_unique<ContentFollower>();
+    record_ = std::move(record);
+    return readContents(true);
 }
 
 int SqliteDb::changes() const

@@ -5,13 +5,16 @@
 // statements are used by the thread that opened it only.
 #include "core/FileIdentity.h"
 #include "core/MsgBox.h"
+#include "core/OpenMeetingRecord.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -21,6 +24,7 @@ namespace vt
 {
 
 class SqliteDb;
+class ContentFollower;
 
 // A prepared statement. Values are bound by position (1-based, as "?" marks
 // appear) and read by column index or case-insensitive column name.
@@ -88,7 +92,10 @@ class SqliteDb
 public:
     enum class Mode {
         // A meeting file: write-ahead log with full syncs, so results and
-        // answers survive a power cut.
+        // answers survive a power cut. SQLite's own checkpoints are off: after
+        // each commit of the connection a checkpoint that waits for no reader
+        // folds the log into the file (see followContents for what comes
+        // before it), which also keeps the log short.
         Meeting,
         // The system database: one file with a rollback journal and full syncs,
         // so it can be copied as a single file.
@@ -102,7 +109,7 @@ public:
     // uniqueness), makes the file count as damaged. Any checks nothing.
     enum class Schema { Any, Meeting, System };
 
-    SqliteDb() = default;
+    SqliteDb();
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
@@ -194,6 +201,22 @@ public:
     // when there is no log), false when a reader of another program kept some
     // back or the file could not be written.
     bool checkpoint();
+
+    // What the database holds (the file with its write-ahead log applied,
+    // ContentState) is followed from now on, for a meeting connection: after
+    // every commit, before the checkpoint that follows it, `record` gets it
+    // (nullopt when it could not be read), from the frames the commit (or
+    // another program since) appended to the log; from the files themselves
+    // when it cannot be sure it saw every commit. The files are read through
+    // the connection's own handles: no other descriptor of them is opened,
+    // whose close would drop the connection's locks. What it holds now.
+    using ContentRecord = std::function<void(const std::optional<ContentState>&)>;
+    std::optional<ContentState> followContents(ContentRecord record);
+    // The steps after a commit of a connection whose contents are followed,
+    // for the tests that stop the program at each of them.
+    enum class CommitStep { Committed, Recorded, Checkpointed };
+    static void setCommitStepWatch(std::function<void(CommitStep)> watch);
+
     bool begin();
     bool commit();
     bool rollback();
@@ -292,7 +315,20 @@ private:
     // A failure in SQLite's own words, kept for the log behind operatorText().
     void setSqliteError(int code, const QString& sqliteText);
     void setErrorFromDb();
+    // SQLite calls it after each commit of a meeting connection.
+    static int walHook(void* self, sqlite3* db, const char* name, int frames);
+    void afterCommit();
+    // What the database holds now: followed from the last look, or read from
+    // the files when it must be.
+    std::optional<ContentState> readContents(bool fromFiles);
+    // The commits of other connections since the last look change it; -1 when it cannot be told.
+    int64_t dataVersion();
     sqlite3* db_ = nullptr;
+    std::unique_ptr<ContentFollower> follower_;
+    ContentRecord record_;
+    sqlite3_stmt* dataVersion_ = nullptr;
+    int64_t seenVersion_ = -1;
+    bool inHook_ = false;
     OpenFailure openFailure_ = OpenFailure::None;
     int savepoints_ = 0;
     // Transactions ended by endOpenTransaction(); the one it could not end.

@@ -121,16 +121,21 @@ struct ConnFile {
 };
 ConnFile gConnFile;
 
-// The next start tells by it whether the file under the meeting's name is
-// still this one (the logs beside it are then its own).
+// The next start tells by it whether a log beside the meeting's name was
+// written on top of the file that lies there: what the database held (the
+// file with its log applied) is recorded now and after every commit.
 void RecordMeetConn()
 {
-    const FileIdentity id = IdentityOf(gAdoConn->realPath());
+    const QString real = gAdoConn->realPath();
+    const FileIdentity id = IdentityOf(real);
     // Taken from the file the connection has: none moved in between.
-    if (!gAdoConn->hasMoved()) {
+    const bool moved = gAdoConn->hasMoved();
+    if (!moved)
         gConnFile = {gAdoConn->opening(), id};
-        RecordOpenMeeting(gAdoConn->realPath(), id);
-    }
+    const std::optional<ContentState> now = gAdoConn->followContents(
+        [real](const std::optional<ContentState>& contents) { RecordMeetingContents(real, contents); });
+    // The identity only helps.
+    RecordOpenMeeting(real, moved ? FileIdentity() : id, now);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "live/BackupReceive.h"
 
 #include "core/MsgBox.h"
+#include "core/OpenMeetingRecord.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
@@ -1416,6 +1417,11 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     }
     QFile::remove(place + QStringLiteral("-wal"));
     QFile::remove(place + QStringLiteral("-shm"));
+    // No meeting is open here, and no log of one lies beside the place: the
+    // record of what the meeting held goes before the received file takes
+    // the place, so that the next start judges that file by nothing it never
+    // held. Opened, the received file is recorded anew.
+    ForgetOpenMeeting(place);
     const Placing placed = PlaceCheckedFile(received, place, isChecked, &why);
     other.release();
     if (placed != Placing::Placed) {

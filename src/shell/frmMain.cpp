@@ -2,7 +2,6 @@
 
 #include "core/FormSwitch.h"
 #include "core/MsgBox.h"
-#include "core/OpenMeetingRecord.h"
 #include "core/ScreenPlacement.h"
 #include "core/SysPar.h"
 #include "core/mdlDirectSound.h"
@@ -17,6 +16,7 @@
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlForm.h"
 #include "data/DbFileCheck.h"
+#include "data/LastMeetingCheck.h"
 #include "data/SqliteDb.h"
 #include "data/mdlDb.h"
 #include "data/mdlSysDB.h"
@@ -386,9 +386,10 @@ bool frmMain::Form_Load()
         if (!gSysPar.meetfile.isEmpty() &&
             FilePlace(QFileInfo(gSysPar.meetfile).absolutePath()) != FilePlace(gSysPath.MeetFile))
             SqliteDb::removeStalePartials(QFileInfo(gSysPar.meetfile).absolutePath());
-        // Before anything opens it: logs the file the program last had open
-        // there left beside its name are set aside when another file (or
-        // none) is there now, and a copy the end wrote of it is named.
+        // Before anything opens it: a log beside its name that was not
+        // written on top of the file there is set aside (or, where that
+        // cannot be told, the file opens as put and a copy with the log
+        // applied is written beside it), and a copy the end wrote is named.
         const LastMeetingCheck last = CheckLastMeeting(gSysPar.meetfile);
         QString lastSaid = last.said(gSysPar.meetfile);
         // The meeting went on in a copy of it that Vote.ini could not name.
@@ -397,15 +398,16 @@ bool frmMain::Form_Load()
                 QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到 %2 中继续"
                                "（Vote.ini 未能改为记下它）。")
                     .arg(QDir::toNativeSeparators(gSysPar.meetfile), QDir::toNativeSeparators(carried));
-        if (ExistFile(gSysPar.meetfile)) {
+        if (ExistFile(gSysPar.meetfile) && last.opens()) {
             if (!lastSaid.isEmpty()) {
                 ShowErr(QStringLiteral("frmMain_Load"), lastSaid, false, true);
                 MsgBox(lastSaid, vbInformation, kHint);
             }
             OpenMeetFile(gSysPar.meetfile, false, 0);
         } else {
-            // A folder, a pipe or a device in the file's place is named, or the
-            // operator looks for a missing file.
+            // A file beside logs another program holds that are not proven its
+            // own is not opened, as a folder, a pipe or a device in the file's
+            // place is not: each is named, or the operator looks for a missing file.
             const QString special = DbFileCheck::specialFileKind(gSysPar.meetfile);
             // A named file that is gone may have left its logs, with its last
             // changes in them: without a record of the file they belong to,
@@ -413,7 +415,8 @@ bool frmMain::Form_Load()
             const QStringList logs =
                 gSysPar.meetfile.isEmpty() || last.recorded ? QStringList() : LogsBeside(gSysPar.meetfile);
             const QString folder =
-                QFileInfo(gSysPar.meetfile).isDir()
+                ExistFile(gSysPar.meetfile) ? lastSaid + QStringLiteral("\n")
+                : QFileInfo(gSysPar.meetfile).isDir()
                     ? QStringLiteral("会议文件") + gSysPar.meetfile +
                           QStringLiteral("是一个文件夹，不是文件，无法打开。\n")
                 : !special.isEmpty() ? QStringLiteral("会议文件") + gSysPar.meetfile + special +

@@ -744,6 +744,18 @@ bool LeaveWriteAheadLog(const QString& file, const QStringList& sql, QString* wh
     return ok;
 }
 
+bool CopyAsAKillLeaves(const QString& file, const QString& to)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile::remove(to + suffix);
+        if (!QFileInfo::exists(file + suffix))
+            continue;
+        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--"), file + suffix, to + suffix}) != 0)
+            return false;
+    }
+    return true;
+}
+
 bool LeaveHotJournal(const QString& file, const QStringList& sql, QString* why)
 {
     sqlite3* db = OpenPlain(file, why);

@@ -285,6 +285,11 @@ const std::vector<SchemaChange>& SystemStorageSwaps();
 // after the commit does: in write-ahead-log mode, the log beside it holds the
 // transaction, not yet folded into the file.
 bool LeaveWriteAheadLog(const QString& file, const QStringList& sql, QString* why = nullptr);
+// What a kill at this moment leaves of a database file and of its
+// write-ahead log: both copied to `to` and `to`-wal (one that is not there
+// is not there either) by another process, since a descriptor of them closed
+// in this one would drop the locks its connections hold on them.
+bool CopyAsAKillLeaves(const QString& file, const QString& to);
 // Leaves the file as a crash in the middle of the transaction of the
 // statements does, in rollback-journal mode: the file holds part of the
 // change, the journal beside it what the change replaced.

@@ -1,12 +1,16 @@
 #include "core/OpenMeetingRecord.h"
 
 #include "common/TestSupport.h"
+#include "core/ErrLogRepeats.h"
+#include "core/LogsAside.h"
+#include "core/OpenDatabases.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -135,130 +139,171 @@ TEST(LogsAside, LogsAnotherProgramHoldsStay)
     EXPECT_EQ(Bytes(p.file + QStringLiteral("-shm")), QByteArray("log -shm"));
 }
 
-// What the start makes of the logs beside the meeting Vote.ini names, by the
-// record of the file the program last had open there: set aside when the file
-// is missing (all of them) or another file is there (the write-ahead log and
-// its index: a rollback journal is none of the meeting connection's); left
-// as they are with the same file there, with no record, or with a record of
-// another place.
-TEST(OpenMeetingRecord, TheStartSetsAsideOnlyLogsOfAFileNoLongerThere)
+namespace {
+
+ContentState SomeState(quint32 frames)
 {
-    struct Case {
-        const char* name;
-        std::function<void(Place&)> change; // after the record is made
-        bool recordOfIt;
-        bool missing, replaced;
-        QStringList stay;
-    };
-    const QStringList all{QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")};
-    const Case cases[] = {
-        {"the same file", [](Place&) {}, true, false, false, all},
-        {"deleted", [](Place& p) { ASSERT_TRUE(QFile::remove(p.file)); }, true, true, false, {}},
-        {"another file renamed over it",
-         [](Place& p) {
-             MakeFile(p.folder + QStringLiteral("别的.QMF"), "another");
-             ASSERT_EQ(::rename(QFile::encodeName(p.folder + QStringLiteral("别的.QMF")).constData(),
-                                QFile::encodeName(p.file).constData()),
-                       0);
-         },
-         true,
-         false,
-         true,
-         {QStringLiteral("-journal")}},
-        {"a folder in its place",
-         [](Place& p) {
-             ASSERT_TRUE(QFile::remove(p.file));
-             ASSERT_TRUE(QDir().mkpath(p.file));
-         },
-         true,
-         true,
-         false,
-         {}},
-        {"deleted, no record", [](Place& p) { ASSERT_TRUE(QFile::remove(p.file)); }, false, false, false,
-         all},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Place p;
-        MakeFile(p.file, "the meeting");
-        if (c.recordOfIt)
-            RecordOpenMeeting(p.file, IdentityOf(p.file));
-        else
-            RecordOpenMeeting(p.folder + QStringLiteral("另一个.QMF"), IdentityOf(p.file));
-        c.change(p);
-        p.logs(all);
-
-        const LastMeetingCheck last = CheckLastMeeting(p.file);
-
-        EXPECT_EQ(last.recorded, c.recordOfIt);
-        EXPECT_EQ(last.missing, c.missing);
-        EXPECT_EQ(last.replaced, c.replaced);
-        for (const QString& s : all)
-            EXPECT_EQ(QFileInfo::exists(p.file + s), c.stay.contains(s)) << s.toStdString();
-        EXPECT_EQ(last.logs.kept.size(), all.size() - c.stay.size());
-        EXPECT_TRUE(last.rescue.isEmpty());
-        EXPECT_EQ(last.said(p.file).isEmpty(), !c.missing && !c.replaced);
-    }
+    ContentState s;
+    s.pageSize = 4096;
+    s.pages = 9;
+    s.mark = 0xfedcba9876543210ULL;
+    s.log = {true, 0x89abcdefU, 0x01234567U, 3, frames, 0xffffffffU, 0x10U};
+    return s;
 }
 
-// The record names a copy the end wrote, until a meeting opens again; a
-// record the disk does not take is removed rather than left to name the file
-// before; a clean close forgets it.
-TEST(OpenMeetingRecord, ARecordNamesTheEndsCopyAndNeverAFileBefore)
+void WriteRecord(const QByteArray& bytes) { MakeFile(OpenMeetingRecordFile(), bytes); }
+
+QString LogNow()
+{
+    FlushLog();
+    return QString::fromUtf8(Bytes(gSysPath.ErrLog));
+}
+
+} // namespace
+
+// The record reads back as it was written: the place and identity of the
+// file, what its database held and where its log stood, and a copy the end
+// wrote, which each commit after keeps naming. A record of a place only (an
+// earlier version's) tells no contents; one the program could not read its
+// contents for says so.
+TEST(OpenMeetingRecord, ARecordReadsBackAsWritten)
 {
     Place p;
     MakeFile(p.file, "the meeting");
-    // The file renamed back to its place before the end: the copy is no news.
-    {
-        RecordOpenMeeting(p.file, IdentityOf(p.file));
-        const QString away = p.file + QStringLiteral(".改名");
-        ASSERT_TRUE(QFile::rename(p.file, away));
-        const QString early = p.folder + QStringLiteral("会议.救援副本-20261212080000.QMF");
-        MakeFile(early, "what was open");
-        RecordRescueCopy(p.file, early);
-        ASSERT_TRUE(QFile::rename(away, p.file));
-        const LastMeetingCheck back = CheckLastMeeting(p.file);
-        EXPECT_TRUE(back.rescue.isEmpty());
-        EXPECT_TRUE(back.said(p.file).isEmpty()) << back.said(p.file).toStdString();
-        ASSERT_TRUE(QFile::remove(early));
-    }
-    RecordOpenMeeting(p.file, IdentityOf(p.file));
+    EXPECT_EQ(ReadMeetingRecord().kind, MeetingRecord::Kind::None);
+
+    const FileIdentity id = IdentityOf(p.file);
+    RecordOpenMeeting(p.file, id, SomeState(7));
+    MeetingRecord r = ReadMeetingRecord();
+    ASSERT_EQ(r.kind, MeetingRecord::Kind::Read) << r.why.toStdString();
+    EXPECT_EQ(r.place, FilePlace(p.file));
+    EXPECT_EQ(r.id, id);
+    EXPECT_EQ(r.contents, MeetingRecord::Contents::Known);
+    EXPECT_EQ(r.state, SomeState(7));
+    EXPECT_TRUE(r.rescue.isEmpty());
+
     const QString copy = p.folder + QStringLiteral("会议.救援副本-20261212090000.QMF");
-    MakeFile(copy, "what was open");
     RecordRescueCopy(p.file, copy);
-    ASSERT_TRUE(QFile::remove(p.file));
-    LastMeetingCheck last = CheckLastMeeting(p.file);
-    EXPECT_EQ(last.rescue, copy);
-    EXPECT_TRUE(
-        last.said(p.file).contains(QStringLiteral("它打开着的内容已写入 ") + QDir::toNativeSeparators(copy)));
-    // Said again while the meeting is missing.
-    EXPECT_EQ(CheckLastMeeting(p.file).rescue, copy);
+    ContentState noLog = SomeState(0);
+    noLog.log = LogPosition();
+    RecordMeetingContents(p.file, noLog);
+    r = ReadMeetingRecord();
+    EXPECT_EQ(r.state, noLog);
+    EXPECT_EQ(r.rescue, copy);
+    EXPECT_EQ(r.id, id);
 
-    // Another file opened there: the record is of it, without the copy.
-    MakeFile(p.file, "put back");
-    RecordOpenMeeting(p.file, IdentityOf(p.file));
-    last = CheckLastMeeting(p.file);
-    EXPECT_TRUE(last.rescue.isEmpty());
-    EXPECT_FALSE(last.replaced);
+    RecordMeetingContents(p.file, std::nullopt);
+    r = ReadMeetingRecord();
+    ASSERT_EQ(r.kind, MeetingRecord::Kind::Read);
+    EXPECT_EQ(r.contents, MeetingRecord::Contents::Unknown);
 
-    // A record the disk refuses: none is left to claim the file recorded before.
-    const QByteArray before = Bytes(OpenMeetingRecordFile());
-    ASSERT_FALSE(before.isEmpty());
+    // Another file's contents: a record of its place, without the copy.
+    const QString other = p.folder + QStringLiteral("另一个.QMF");
+    RecordMeetingContents(other, SomeState(1));
+    r = ReadMeetingRecord();
+    EXPECT_EQ(r.place, FilePlace(other));
+    EXPECT_FALSE(r.id.present);
+    EXPECT_TRUE(r.rescue.isEmpty());
+
+    WriteRecord(QStringLiteral("[meeting]\r\nplace=%1\r\ndevice=%2\r\ninode=%3\r\n")
+                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(p.file)))
+                    .arg(id.device)
+                    .arg(id.inode)
+                    .toUtf8());
+    r = ReadMeetingRecord();
+    ASSERT_EQ(r.kind, MeetingRecord::Kind::Read) << r.why.toStdString();
+    EXPECT_EQ(r.contents, MeetingRecord::Contents::NotRecorded);
+    EXPECT_TRUE(r.id.present);
+}
+
+// A file at the record's name that is no record the program wrote, or one
+// with a key missing or malformed, is said as such, never taken for no record.
+TEST(OpenMeetingRecord, ARecordThatIsNoneOfOursIsUnreadable)
+{
+    Place p;
+    MakeFile(p.file, "the meeting");
+    RecordOpenMeeting(p.file, IdentityOf(p.file), SomeState(4));
+    const QByteArray good = Bytes(OpenMeetingRecordFile());
+    const auto without = [&good](const char* key) {
+        QByteArrayList lines = good.split('\n');
+        lines.removeIf([key](const QByteArray& line) { return line.startsWith(key); });
+        return lines.join('\n');
+    };
+    const auto with = [&good](const char* key, const char* value) {
+        QByteArrayList lines = good.split('\n');
+        for (QByteArray& line : lines)
+            if (line.startsWith(key))
+                line = QByteArray(key) + value + "\r";
+        return lines.join('\n');
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"binary", QByteArray("\x00\xff\xfe garbage\x01", 12)},
+        {"no section", "place=/x\r\n"},
+        {"another section", "[other]\r\nplace=/x\r\n"},
+        {"a line that is no key", good + "garbage\r\n"},
+        {"no place", without("place=")},
+        {"no mark", without("mark=")},
+        {"no log", without("log=")},
+        {"a mark that is no number", with("mark=", "xyz")},
+        {"a page size that is none", with("pagesize=", "1000")},
+        {"a log short of a field", with("log=", "1,2,3,4,5")},
+        {"a log field too large", with("log=", "1,2,3,4,5,100000000")},
+        {"an unknown version", with("version=", "9")},
+        {"unknown contents", with("contents=", "maybe")},
+        {"an inode that is no number", with("inode=", "x")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRecord(c.bytes);
+        const MeetingRecord r = ReadMeetingRecord();
+        EXPECT_EQ(r.kind, MeetingRecord::Kind::Unreadable);
+        EXPECT_FALSE(r.why.isEmpty());
+    }
+    WriteRecord(good);
+    EXPECT_EQ(ReadMeetingRecord().kind, MeetingRecord::Kind::Read);
+}
+
+// A record the disk does not take leaves none that claims an older state,
+// and says so in the log once however many commits fail for the same cause;
+// a clean close forgets the record, also one an earlier run left.
+TEST(OpenMeetingRecord, ARecordNeverClaimsAStateItDoesNotHold)
+{
+    Place p;
+    MakeFile(p.file, "the meeting");
+    RecordOpenMeeting(p.file, IdentityOf(p.file), SomeState(2));
+    ASSERT_EQ(ReadMeetingRecord().kind, MeetingRecord::Kind::Read);
     {
         test::FileSizeLimit full(16);
         ASSERT_TRUE(full.ok());
-        RecordOpenMeeting(p.folder + QStringLiteral("另一个.QMF"), IdentityOf(p.file));
+        for (quint32 n = 3; n < 8; ++n)
+            RecordMeetingContents(p.file, SomeState(n));
     }
     EXPECT_FALSE(QFileInfo::exists(OpenMeetingRecordFile()));
-    EXPECT_FALSE(CheckLastMeeting(p.file).recorded);
+    EXPECT_EQ(ReadMeetingRecord().kind, MeetingRecord::Kind::None);
+    const QString said = QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(OpenMeetingRecordFile()));
+    EXPECT_EQ(LogNow().count(said), 1) << LogNow().toStdString();
+    // The disk takes it again: the next commit is recorded.
+    RecordMeetingContents(p.file, SomeState(9));
+    EXPECT_EQ(ReadMeetingRecord().state, SomeState(9));
 
-    // Closed cleanly: forgotten.
-    RecordOpenMeeting(p.file, IdentityOf(p.file));
-    ASSERT_TRUE(CheckLastMeeting(p.file).recorded);
     ForgetOpenMeeting(p.file);
     EXPECT_FALSE(QFileInfo::exists(OpenMeetingRecordFile()));
-    EXPECT_FALSE(CheckLastMeeting(p.file).recorded);
-    EXPECT_EQ(Names(p.folder), (QStringList{"会议.QMF", "会议.救援副本-20261212090000.QMF"}));
+    // What an earlier run left of that place goes too; of another place, stays.
+    RecordOpenMeeting(p.file, IdentityOf(p.file), SomeState(2));
+    const QByteArray earlier = Bytes(OpenMeetingRecordFile());
+    ForgetOpenMeeting(p.folder + QStringLiteral("另一个.QMF"));
+    ASSERT_EQ(Bytes(OpenMeetingRecordFile()), earlier);
+    ForgetOpenMeeting(p.file);
+    WriteRecord(earlier);
+    ForgetOpenMeeting(p.folder + QStringLiteral("另一个.QMF"));
+    EXPECT_EQ(Bytes(OpenMeetingRecordFile()), earlier);
+    ForgetOpenMeeting(p.file);
+    EXPECT_FALSE(QFileInfo::exists(OpenMeetingRecordFile()));
+    EXPECT_EQ(Names(p.folder), QStringList{"会议.QMF"});
 }
 
 // One file is one identity; a later file given the inode number of one

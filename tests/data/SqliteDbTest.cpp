@@ -891,14 +891,22 @@ TEST(SqliteDb, ACheckTheTempFolderCannotHoldIsSaidAsSuch)
         SqliteDb db;
         ASSERT_TRUE(db.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
         ASSERT_TRUE(db.checkpoint());
+        // Another connection reading keeps the checkpoint after the commit
+        // from folding the rows into the file: the log holds them.
+        SqliteDb reader;
+        ASSERT_TRUE(reader.open(dir.filePath(QStringLiteral("m.QMF")), SqliteDb::Mode::System));
+        ASSERT_GE(reader.execute(QStringLiteral("BEGIN")), 0);
+        ASSERT_FALSE(Scalar(reader, QStringLiteral("Select count(*) From T_RY")).isEmpty());
         SqliteDb::Transaction rows(db);
         for (int i = 0; i < 200; ++i)
             ASSERT_EQ(db.execute(QStringLiteral("Insert Into T_RY(ry_name) Values(?)"),
                                  {QString(40, QChar(0x4E00 + i))}),
                       1);
         ASSERT_TRUE(rows.commit());
-        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("m.QMF")), file));
-        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("m.QMF-wal")), file + QStringLiteral("-wal")));
+        // Copied by another process: a descriptor closed here would drop the connections' locks.
+        ASSERT_TRUE(CopyAsAKillLeaves(dir.filePath(QStringLiteral("m.QMF")), file));
+        ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-wal")));
+        reader.rollback();
     }
     const auto bytes = [](const QString& f) {
         QFile in(f);

@@ -2,8 +2,10 @@
 // databases, and who may connect at all.
 #include "BackupFixture.h"
 
+#include "core/OpenMeetingRecord.h"
 #include "core/mdlFile.h"
 #include "core/mdlString.h"
+#include "data/LastMeetingCheck.h"
 #include "live/ReceivedFile.h"
 
 #include <QDir>
@@ -1882,6 +1884,148 @@ TEST_F(BackupReceiveTest, AFileRenamedOverTheOpenMeetingGetsNothingOfTheMainsAnd
         h->CloseBackupClient();
         ASSERT_TRUE(WaitUntil([&] { return !h->sckBackupClient()->Connected(); }));
     }
+}
+
+// The backup takes the main machine's meeting file in place of its own and
+// writes the main machine's result into it; killed then, its next start finds
+// that file's log written on top of it: nothing is set aside or said, and
+// the result is there.
+TEST_F(BackupReceiveTest, AReceivedFileTakenAndWrittenKeepsItsLogAfterAKill)
+{
+    PeerIsBackupMachine();
+    BackupReceiver::current()->ForgetHeldCopy();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    ASSERT_NO_FATAL_FAILURE(Delegates({QStringLiteral("甲"), QStringLiteral("乙")}));
+    const int32_t id = Item(QStringLiteral("预算"), 5);
+    // What the backup had open holds a result of its own: it is kept aside as the received file takes its
+    // place.
+    ASSERT_EQ(gAdoConn->execute(QStringLiteral("Update T_YA Set ya_state=2, ya_result='2|0|0' Where ya_id=?"),
+                                {id}),
+              1);
+    QTemporaryDir src;
+    const QString mains = MeetingCopy(src.filePath(QStringLiteral("测试会议.QMF")),
+                                      {QStringLiteral("Update T_YA Set ya_state=0, ya_result=''")},
+                                      QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+    const QString token = NewCopyToken();
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    h->BackupClientSendNotice(FileStateCopyToken, BuildCopyToken(token, mains));
+    h->BackupClientSendFile(mains, BackupFileParamText(FileKindMeetDb));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::any_of(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+            return r[0].toInt() == CmdModeFile && r[2].toInt() == FileStateStored && r[3].toString() == mains;
+        });
+    })) << log.join('\n').toStdString();
+    ASSERT_EQ(
+        QDir(gSysPath.MeetFile).entryList({QStringLiteral("测试会议.被替换-*.QMF")}, QDir::Files).size(), 1);
+    ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+    replies.clear();
+    h->BackupClientSendNetCmd(2, 2,
+                              BuildBackupVoteData(QString::number(id), "2", "0|0|3", "2026-12-12  09:00:00"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::any_of(replies.begin(), replies.end(),
+                           [](const QList<QVariant>& r) { return r[0].toInt() == CmdModeNetCmd; });
+    }));
+    SqlStatement st = gAdoConn->prepare(QStringLiteral("Select ya_result From T_YA Where ya_id=?"));
+    st.bind(1, id);
+    ASSERT_TRUE(st.next());
+    ASSERT_EQ(st.text(0), QStringLiteral("0|0|3"));
+    st = SqlStatement();
+
+    // Killed: its files and record as they were.
+    QTemporaryDir left;
+    const QString file = left.filePath(QStringLiteral("m.QMF"));
+    ASSERT_TRUE(CopyAsAKillLeaves(meeting_, file));
+    const QByteArray record = ReadBytes(OpenMeetingRecordFile());
+    h->CloseBackupClient();
+    CloseADOConn(QStringLiteral("test"));
+    QFile::remove(meeting_ + QStringLiteral("-shm"));
+    ASSERT_TRUE(WriteBytes(meeting_, ReadBytes(file)));
+    ASSERT_TRUE(WriteBytes(meeting_ + QStringLiteral("-wal"), ReadBytes(file + QStringLiteral("-wal"))));
+    ASSERT_TRUE(WriteBytes(OpenMeetingRecordFile(), record));
+
+    const LastMeetingCheck last = CheckLastMeeting(meeting_);
+
+    EXPECT_EQ(last.said(meeting_), QString());
+    EXPECT_FALSE(last.logs.any());
+    EXPECT_TRUE(QFileInfo::exists(meeting_ + QStringLiteral("-wal")));
+    EXPECT_EQ(Rows(meeting_, QStringLiteral("Select ya_result From T_YA")),
+              QStringList{QStringLiteral("0|0|3")});
+}
+
+// The backup, killed while it had no meeting open because another program
+// still held the logs its closed file left beside the place of a user's file
+// put there: its next start opens nothing, as the running backup does not,
+// and says why; once that program lets go the logs go aside and the user's
+// file opens as it was put there.
+TEST_F(BackupReceiveTest, ABackupKilledWithNoMeetingOpenOpensNothingBesideLogsAnotherProgramHolds)
+{
+    PeerIsBackupMachine();
+    BackupReceiver::current()->ForgetHeldCopy();
+    ConnectMain(false);
+    frmSDK* h = frmSDK::instance();
+    ASSERT_NO_FATAL_FAILURE(Delegates({QStringLiteral("甲"), QStringLiteral("乙")}));
+    const int32_t id = Item(QStringLiteral("预算"), 5);
+    const QString token = NewCopyToken();
+    ASSERT_NO_FATAL_FAILURE(BackupStoresThisMeeting(token));
+    QSignalSpy replies(h->sckBackupClient(), &SocketClient::ReceiveCmd);
+    h->BackupClientSendNetCmd(2, 2,
+                              BuildBackupVoteData(QString::number(id), "2", "0|0|3", "2026-12-12  09:00:00"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::any_of(replies.begin(), replies.end(),
+                           [](const QList<QVariant>& r) { return r[0].toInt() == CmdModeNetCmd; });
+    }));
+    QTemporaryDir src;
+    QDir().mkpath(src.filePath(QStringLiteral("main")));
+    const QString mains = MeetingCopy(src.filePath(QStringLiteral("main/测试会议.QMF")), {},
+                                      QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+    const QString put =
+        MeetingCopy(src.filePath(QStringLiteral("user.QMF")),
+                    {QStringLiteral("Update T_YA Set ya_state=2, ya_result='3|0|0' Where ya_id=%1").arg(id)},
+                    QDateTime(QDate(2020, 2, 1), QTime(8, 0)));
+    const QStringList users = Rows(put, QStringLiteral("Select ya_result From T_YA"));
+    ReaderElsewhere reader(meeting_);
+    ASSERT_TRUE(reader.held());
+    ASSERT_EQ(::rename(QFile::encodeName(put).constData(), QFile::encodeName(meeting_).constData()), 0);
+    replies.clear();
+    h->BackupClientSendFile(mains, BackupFileParamText(FileKindMeetDb));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::any_of(replies.begin(), replies.end(),
+                           [&](const QList<QVariant>& r) { return r[3].toString().contains(mains); });
+    }));
+    // No meeting open here: the running backup opens nothing beside those logs.
+    ASSERT_FALSE(gAdoConn && gAdoConn->isOpen());
+    const QByteArray wal = ReadBytes(meeting_ + QStringLiteral("-wal"));
+    ASSERT_FALSE(wal.isEmpty());
+    h->CloseBackupClient();
+
+    // Killed now, started again while that program still holds them.
+    const LastMeetingCheck held = CheckLastMeeting(meeting_);
+
+    EXPECT_FALSE(held.opens());
+    EXPECT_FALSE(held.logs.any());
+    EXPECT_EQ(ReadBytes(meeting_ + QStringLiteral("-wal")), wal);
+    EXPECT_EQ(held.said(meeting_),
+              QStringLiteral(
+                  "会议文件 %1 "
+                  "旁边的日志文件正被其他程序使用，那个程序打开的不是这个文件（而是原来在这个名字下的文件），"
+                  "它们不是这个文件的。它们无法移开；为不把它们并入这个文件，本程序没有打开它。"
+                  "请关闭使用它们的程序后再打开。")
+                  .arg(QDir::toNativeSeparators(meeting_)));
+
+    // That program killed in turn, its logs left: the user's file is a copy
+    // of what the backup last held, changed only on a page its log writes,
+    // which the log would cover. Not sure: the file opens as put, and a copy
+    // with the log applied lies beside it.
+    ASSERT_TRUE(reader.kill());
+    const LastMeetingCheck later = CheckLastMeeting(meeting_);
+    EXPECT_TRUE(later.opens());
+    EXPECT_FALSE(later.unsure.isEmpty()) << later.said(meeting_).toStdString();
+    ASSERT_EQ(later.logs.kept.size(), later.logs.from.size());
+    ASSERT_FALSE(later.copy.isEmpty()) << later.copyFailed.toStdString();
+    EXPECT_EQ(Rows(later.copy, QStringLiteral("Select ya_result From T_YA")),
+              QStringList{QStringLiteral("0|0|3")});
+    EXPECT_EQ(Rows(meeting_, QStringLiteral("Select ya_result From T_YA")), users);
 }
 
 // The main machine copies its meeting afresh for every push; a copy made

@@ -5,6 +5,7 @@
 #include "core/mdlFile.h"
 #include "core/mdlIniFile.h"
 #include "core/widgets/CommonDialog.h"
+#include "data/LastMeetingCheck.h"
 #include "data/SqliteDb.h"
 #include "data/mdlDbPrivate.h"
 #include "data/mdlFlowPar.h"
@@ -14,6 +15,8 @@
 #include "shell/mdlMeetFile.h"
 
 #include <QAction>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -23,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 
 namespace vt::test {
 namespace {
@@ -465,10 +469,17 @@ TEST_F(MainWindowMeetFiles, TheNextStartOpensTheFilePutInTheMeetingsPlaceAsItWas
         }
         ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
         const QString box = Boxes().boxes[0].text;
+        // Of a file gone, the logs are its own; beside an older copy, the
+        // program's log written on top of the file that was there.
         const QString setAside =
-            QStringLiteral("它旁边留下的日志文件 会议.QMF-wal、会议.QMF-shm 是本程序上次打开的那个"
-                           "文件的，已改名为 %1、%2，不会并入这个名字下现在或以后的文件。")
-                .arg(wals[0], shms[0]);
+            c.deleted
+                ? QStringLiteral("它旁边留下的日志文件 会议.QMF-wal、会议.QMF-shm 是本程序上次打开的那个"
+                                 "文件的，已改名为 %1、%2，不会并入这个名字下现在或以后的文件。")
+                      .arg(wals[0], shms[0])
+                : QStringLiteral(
+                      "它旁边的日志文件 会议.QMF-wal、会议.QMF-shm 是本程序上次打开的会议的日志，"
+                      "不是现在这个文件的，已改名为 %1、%2，不会并入这个文件。现在的文件按它原样打开。")
+                      .arg(wals[0], shms[0]);
         EXPECT_EQ(box.contains(setAside), c.killed) << box.toStdString();
         const QString named = QStringLiteral("本程序上次结束时会议文件已不在原处，它打开着的内容已写入 %1。")
                                   .arg(QDir::toNativeSeparators(copy));
@@ -483,11 +494,9 @@ TEST_F(MainWindowMeetFiles, TheNextStartOpensTheFilePutInTheMeetingsPlaceAsItWas
             EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
             continue;
         }
-        EXPECT_TRUE(box.startsWith(
-            QStringLiteral("会议文件 %1 已不是本程序上次打开的那个文件（它已被另一个文件替换）。")
-                .arg(QDir::toNativeSeparators(last))))
+        EXPECT_TRUE(box.startsWith(QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
+                                       .arg(QDir::toNativeSeparators(last))))
             << box.toStdString();
-        EXPECT_TRUE(box.contains(QStringLiteral("现在的文件按它原样打开。"))) << box.toStdString();
         ASSERT_EQ(sPath, last);
         ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
         CloseADOConn(QStringLiteral("test"));
@@ -540,6 +549,180 @@ TEST_F(MainWindowMeetFiles, TheStartNamesTheCopyAMeetingWentOnInThatVoteIniCould
                                  .arg(QDir::toNativeSeparators(last), QDir::toNativeSeparators(copy))))
         << box.toStdString();
     EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+}
+
+// The start after a kill judges the log beside the meeting by what the two
+// hold: the same file with its log copied away and back (another program
+// read the meeting at the kill, so the log holds committed changes the file
+// lacks) opens with every change and no box; an older copy written over the
+// file in place opens as it was put, its box saying so, and so does an older
+// copy put there with a log of its own, which is applied; a record that
+// cannot be read is said, the file opens as put and a copy with its log
+// applied lies beside it; beside logs another
+// program holds for the file it has open, which is not the one lying there,
+// nothing opens and the box says why.
+TEST_F(MainWindowMeetFiles, TheStartJudgesTheLogBesideTheMeetingByWhatItHolds)
+{
+    enum class After { CopiedAwayAndBack, OlderInPlace, SetRenamedIn, RecordUnreadable, LogsHeldForAnother };
+    const struct {
+        const char* name;
+        After after;
+    } cases[] = {
+        {"copied away and back", After::CopiedAwayAndBack},
+        {"an older copy written in place", After::OlderInPlace},
+        {"an older copy with its own log renamed in", After::SetRenamedIn},
+        {"a record that cannot be read", After::RecordUnreadable},
+        {"logs another program holds for another file", After::LogsHeldForAnother},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
+        const QString older = gSysPath.MeetFile + QStringLiteral("旧副本.QMF");
+        QFile::remove(older);
+        gSysPar.meetfile = last;
+        ASSERT_TRUE(main()->LoadAndShow());
+        ASSERT_TRUE(gAdoConn->backupTo(older));
+        const QStringList olderContent = Content(older);
+        // A table nothing after writes: the older copy differs from the file in a page no later log holds.
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_TY(ty_no, ty_name) Values(1, '之后')")), 1);
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(last).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM T_RY;", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result) "
+                                                "Values(1, '预算', 2, '3|0|0')")),
+                  1);
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name, ry_signTime) "
+                                                "Values('代表1', '2026-12-12  09:00:00')")),
+                  1);
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_name='会议资料'")), 1);
+        const QStringList held = Content(last);
+        // Killed: its file and log as they were, and the record.
+        QTemporaryDir left;
+        ASSERT_TRUE(CopyAsAKillLeaves(last, left.filePath(QStringLiteral("m.QMF"))));
+        const QByteArray record = Bytes(OpenMeetingRecordFile());
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(reader);
+        CloseADOConn(QStringLiteral("test"));
+        delete frmMain::instance();
+        QFile::remove(last + QStringLiteral("-shm"));
+        WriteBytes(last, Bytes(left.filePath(QStringLiteral("m.QMF"))));
+        WriteBytes(last + QStringLiteral("-wal"), Bytes(left.filePath(QStringLiteral("m.QMF-wal"))));
+        WriteBytes(OpenMeetingRecordFile(), record);
+        QProcess lock;
+        QStringList setContent, aloneContent;
+        switch (c.after) {
+        case After::CopiedAwayAndBack:
+            for (const char* suffix : {"", "-wal"}) {
+                const QString away = left.filePath(QStringLiteral("away")) + QLatin1String(suffix);
+                ASSERT_TRUE(QFile::copy(last + QLatin1String(suffix), away));
+                ASSERT_TRUE(QFile::remove(last + QLatin1String(suffix)));
+                ASSERT_TRUE(QFile::copy(away, last + QLatin1String(suffix)));
+            }
+            break;
+        case After::OlderInPlace:
+            WriteBytes(last, Bytes(older));
+            break;
+        case After::SetRenamedIn: {
+            const QString set = gSysPath.MeetFile + QStringLiteral("备份.QMF");
+            ASSERT_TRUE(QFile::copy(older, set));
+            ASSERT_TRUE(LeaveWriteAheadLog(set, {QStringLiteral("Update T_HY Set hy_name='备份里的'")}));
+            // Read on a copy: the set keeps its log.
+            for (const char* suffix : {"", "-wal"})
+                ASSERT_TRUE(QFile::copy(set + QLatin1String(suffix),
+                                        left.filePath(QStringLiteral("c.QMF")) + QLatin1String(suffix)));
+            setContent = Content(left.filePath(QStringLiteral("c.QMF")));
+            for (const char* suffix : {"-wal", ""})
+                ASSERT_EQ(::rename(QFile::encodeName(set + QLatin1String(suffix)).constData(),
+                                   QFile::encodeName(last + QLatin1String(suffix)).constData()),
+                          0);
+            break;
+        }
+        case After::RecordUnreadable:
+            WriteBytes(OpenMeetingRecordFile(), "\x01\x02 not a record");
+            // The file alone, read on a copy without its log.
+            ASSERT_TRUE(QFile::copy(last, left.filePath(QStringLiteral("alone.QMF"))));
+            aloneContent = Content(left.filePath(QStringLiteral("alone.QMF")));
+            break;
+        case After::LogsHeldForAnother: {
+            WriteBytes(last, Bytes(older));
+            lock.start(QStringLiteral("python3"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("import fcntl, sys\n"
+                                       "f = open(sys.argv[1], 'r+')\n"
+                                       "fcntl.lockf(f, fcntl.LOCK_SH, 1, 120)\n"
+                                       "print('held', flush=True)\n"
+                                       "sys.stdin.read()\n"),
+                        last + QStringLiteral("-wal")});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lock.canReadLine(); }, 20000));
+            break;
+        }
+        }
+        Boxes().clear();
+        const QByteArray wal = Bytes(last + QStringLiteral("-wal"));
+
+        // The next start.
+        gSysPar.meetfile = last;
+        ASSERT_TRUE(main()->LoadAndShow());
+
+        const QStringList aside =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("会议.QMF-wal.保留-*")}, QDir::Files);
+        if (c.after == After::CopiedAwayAndBack) {
+            EXPECT_TRUE(Boxes().boxes.empty()) << BoxTexts().join('\n').toStdString();
+            EXPECT_TRUE(aside.isEmpty());
+            ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+            CloseADOConn(QStringLiteral("test"));
+            EXPECT_EQ(Content(last), held);
+            continue;
+        }
+        ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+        const QString box = Boxes().boxes[0].text;
+        if (c.after == After::SetRenamedIn) {
+            EXPECT_EQ(box, QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
+                               .arg(QDir::toNativeSeparators(last)));
+            EXPECT_TRUE(aside.isEmpty());
+            ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+            CloseADOConn(QStringLiteral("test"));
+            EXPECT_EQ(Content(last), setContent);
+            continue;
+        }
+        if (c.after == After::RecordUnreadable) {
+            EXPECT_TRUE(box.startsWith(QStringLiteral("记录本程序上次打开的会议的文件 %1 无法读取")
+                                           .arg(QDir::toNativeSeparators(OpenMeetingRecordFile()))))
+                << box.toStdString();
+            const QStringList copies =
+                QDir(gSysPath.MeetFile).entryList({QStringLiteral("会议.含日志-*.QMF")}, QDir::Files);
+            ASSERT_EQ(copies.size(), 1) << box.toStdString();
+            EXPECT_TRUE(box.contains(QDir::toNativeSeparators(gSysPath.MeetFile + copies[0]))) << box.toStdString();
+            EXPECT_EQ(aside.size(), 1);
+            ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+            CloseADOConn(QStringLiteral("test"));
+            EXPECT_EQ(Content(last), aloneContent);
+            EXPECT_EQ(Content(gSysPath.MeetFile + copies[0]), held);
+            continue;
+        }
+        if (c.after == After::OlderInPlace) {
+            EXPECT_TRUE(box.startsWith(QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
+                                           .arg(QDir::toNativeSeparators(last))))
+                << box.toStdString();
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(Bytes(gSysPath.MeetFile + aside[0]), wal);
+            ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+            CloseADOConn(QStringLiteral("test"));
+            EXPECT_EQ(Content(last), olderContent);
+            continue;
+        }
+        EXPECT_TRUE(box.contains(QStringLiteral("为不把它们并入这个文件，本程序没有打开它。请关闭使用它们的程序后再打开。\n"
+                                                "没有打开任何会议文件！请先新建或打开一个会议文件。")))
+            << box.toStdString();
+        EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_TRUE(aside.isEmpty());
+        EXPECT_EQ(Bytes(last + QStringLiteral("-wal")), wal);
+        lock.closeWriteChannel();
+        EXPECT_TRUE(lock.waitForFinished(20000));
+    }
 }
 
 // The open meeting's file gone while another screen was open: back in the main

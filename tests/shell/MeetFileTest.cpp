@@ -8,6 +8,7 @@
 #include "core/mdlMain.h"
 #include "core/widgets/mdlForm.h"
 #include "data/DataFixture.h"
+#include "data/LastMeetingCheck.h"
 #include "data/mdlMeetMap.h"
 #include "shell/frmMain.h"
 #include "shell/frmMeetInfo.h"
@@ -2006,7 +2007,8 @@ TEST_F(MeetFileTest, AMeetingFileReachedThroughALinkIsCheckedWithTheLogsBesideTh
 
 // 打开 checks a file once: the connection that checked it serves the meeting.
 // A file with a log beside it is read through for the check (on its copy,
-// with the log folded in) and not read through again to be opened.
+// with the log folded in) and not read through again to be opened, beyond
+// the one read of its pages for the record of what it holds.
 TEST_F(MeetFileTest, OpeningAFileWithALogReadsItThroughOnce)
 {
     QDir().mkpath(gSysPath.Temp);
@@ -2045,9 +2047,10 @@ TEST_F(MeetFileTest, OpeningAFileWithALogReadsItThroughOnce)
 
     const qint64 read = bytesRead() - from;
     EXPECT_EQ(gtMeetInfo.hy_name, QStringLiteral("大会议"));
-    // The copy, SQLite's integrity check and the walk of every table's rows,
-    // each once: at most about three times the file; twice through is more.
-    EXPECT_LT(read, size * 4) << read << " bytes read for a file of " << size;
+    // The copy, SQLite's integrity check, the walk of every table's rows and
+    // the read of its pages for the record of what it holds, each once: at
+    // most about four times the file; twice through is more.
+    EXPECT_LT(read, size * 5) << read << " bytes read for a file of " << size;
 }
 
 // A meeting the program was killed in leaves its last results in the log

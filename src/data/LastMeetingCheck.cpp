@@ -1,0 +1,343 @@
+#include "data/LastMeetingCheck.h"
+
+#include "core/LeftoverRecovery.h"
+#include "core/OpenDatabases.h"
+#include "core/OpenMeetingRecord.h"
+#include "core/WholeFile.h"
+#include "core/mdlFile.h"
+#include "data/ContentMark.h"
+#include "data/DbFileCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace vt {
+
+namespace {
+
+const QString kWal = QStringLiteral("-wal");
+const QString kShm = QStringLiteral("-shm");
+
+QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// The place of the file a name gives, its links followed, also to a target
+// that is gone (where the connection's logs were).
+QString PlaceOf(const QString& meetfile)
+{
+    QString at = meetfile;
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo fi(at);
+        if (!fi.isSymLink() || fi.exists())
+            break;
+        at = fi.symLinkTarget();
+    }
+    return FilePlace(at);
+}
+
+// Copies a file into a fresh one (or one just made empty for it), to the disk.
+bool CopyBytes(const QString& from, const QString& to, QString* why)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *why = WriteFailureWords(qt_error_string(errno));
+        return false;
+    }
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        *why = WriteFailureWords(qt_error_string(errno));
+        ::close(in);
+        return false;
+    }
+    char buf[1 << 16];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n && !error;) {
+            const ssize_t w = ::write(out, buf + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                error = w < 0 ? errno : EIO;
+            else
+                done += w;
+        }
+        if (error)
+            break;
+    }
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    ::close(in);
+    if (::close(out) != 0 && !error)
+        error = errno;
+    if (error)
+        *why = WriteFailureWords(qt_error_string(error));
+    return !error;
+}
+
+bool RenameNew(const QString& from, const QString& to)
+{
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return !QFileInfo::exists(to) && !QFileInfo(to).isSymLink() &&
+           ::rename(f.constData(), t.constData()) == 0;
+}
+
+// A copy of the meeting file with the log beside it applied, beside it as
+// "<name>.含日志-<time>.QMF": made from copies of the two under the
+// program's marked name, opened by SQLite so that it applies the log, its log
+// folded in and the copy closed, then renamed to its name, which nothing
+// else may have taken meanwhile. The copy's path; "" with why.
+QString CopyWithLog(const QString& place, QString* why)
+{
+    const QString target = KeptAsideName(place, QStringLiteral("含日志"));
+    const QString tmp = NewMarkedFileFor(target, why);
+    if (tmp.isEmpty())
+        return QString();
+    const auto drop = [&tmp] {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(tmp + QLatin1String(suffix));
+    };
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(tmp + QLatin1String(suffix));
+    if (!CopyBytes(place, tmp, why) || !CopyBytes(place + kWal, tmp + kWal, why)) {
+        drop();
+        return QString();
+    }
+    sqlite3* db = nullptr;
+    int rc = DbFileCheck::openConnection(tmp, SQLITE_OPEN_READWRITE, &db);
+    int logFrames = -1, copied = -1;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+    const QString sqliteWhy =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int closed = sqlite3_close_v2(db);
+    if (rc == SQLITE_OK && closed != SQLITE_OK)
+        rc = closed;
+    if (rc != SQLITE_OK || copied < logFrames) {
+        *why = rc == SQLITE_OK              ? QStringLiteral("日志未能全部并入副本")
+               : (rc & 0xff) == SQLITE_FULL ? QStringLiteral("磁盘空间不足")
+                                            : sqliteWhy;
+        drop();
+        return QString();
+    }
+    QFile::remove(tmp + kWal);
+    QFile::remove(tmp + kShm);
+    if (!RenameNew(tmp, target)) {
+        *why = WriteFailureWords(qt_error_string(errno));
+        drop();
+        return QString();
+    }
+    return target;
+}
+
+// Not sure whether the log beside the file is its own: nothing may be lost.
+// The file opens as put (the log and its index go aside) and a copy of it
+// with that log applied lies beside it; a log another program holds stays,
+// and the file is not opened.
+void NotSure(LastMeetingCheck& r, const QString& place, const QString& why)
+{
+    r.unsure = why;
+    if (LogsInUseByAnother(place)) {
+        r.held = true;
+        return;
+    }
+    // The copy first: a stop before the log goes aside leaves all as it was.
+    r.copy = CopyWithLog(place, &r.copyFailed);
+    r.logs = SetLogsAside(place, {kWal, kShm});
+}
+
+} // namespace
+
+QString LastMeetingCheck::said(const QString& meetfile) const
+{
+    QString text;
+    const QString sep = QStringLiteral("、");
+    const QString logNames = logs.from.join(sep);
+    const bool allAside = logs.any() && logs.inUse.isEmpty() && logs.failed.isEmpty();
+    if (!unreadable.isEmpty())
+        text += QStringLiteral("记录本程序上次打开的会议的文件 %1 无法读取（%2）。")
+                    .arg(Shown(OpenMeetingRecordFile()), unreadable);
+    if (otherContents)
+        text +=
+            QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。").arg(Shown(meetfile));
+    if (held) {
+        const QString beside = otherContents
+                                   ? QStringLiteral("它旁边的日志文件")
+                                   : QStringLiteral("会议文件 %1 旁边的日志文件").arg(Shown(meetfile));
+        if (heldForAnother)
+            text +=
+                beside +
+                QStringLiteral("正被其他程序使用，那个程序打开的不是这个文件（而是原来在这个名字下的文件），"
+                               "它们不是这个文件的");
+        else if (notItsLog)
+            text += beside + QStringLiteral("是本程序上次打开的会议的日志，不是现在这个文件的");
+        else if (!unsure.isEmpty())
+            text += QStringLiteral("无法确定%1是否是它的（%2）").arg(beside, unsure);
+        else
+            text += beside + QStringLiteral("不能确定是它的");
+        text +=
+            heldForAnother
+                ? QStringLiteral("。它们无法移开；为不把它们并入这个文件，本程序没有打开它。请关闭使用它们的"
+                                 "程序后再打开。")
+                : QStringLiteral(
+                      "。这些日志文件正被其他程序使用，无法移开；为不把它们并入这个文件，本程序没有打开它。"
+                      "请关闭使用它们的程序后再打开。");
+    } else if (!unsure.isEmpty()) {
+        text +=
+            QStringLiteral(
+                "无法确定会议文件 %1 旁边的日志文件是否是它的（%2）。为不丢失任何内容，文件按它原样打开，")
+                .arg(Shown(meetfile), unsure);
+        if (allAside)
+            text += QStringLiteral("日志文件 %1 已改名为 %2").arg(logNames, logs.kept.join(sep));
+        else
+            text += QStringLiteral("日志文件：") + logs.text();
+        if (!copy.isEmpty())
+            text += QStringLiteral("，并入这个日志后的内容已另写入 %1。").arg(Shown(copy));
+        else
+            text += QStringLiteral("，保留在那里；并入这个日志后的副本未能写入（%1）。").arg(copyFailed);
+    } else if (notItsLog) {
+        if (allAside)
+            text += QStringLiteral(
+                        "它旁边的日志文件 %1 是本程序上次打开的会议的日志，不是现在这个文件的，已改名为 %2，"
+                        "不会并入这个文件。")
+                        .arg(logNames, logs.kept.join(sep));
+        else
+            text += QStringLiteral("它旁边的日志文件是本程序上次打开的会议的日志，不是现在这个文件的：%1。")
+                        .arg(logs.text());
+        text += QStringLiteral("现在的文件按它原样打开。");
+    } else if (missing && allAside) {
+        text += QStringLiteral("它旁边留下的日志文件 %1 是本程序上次打开的那个文件的，已改名为 %2，"
+                               "不会并入这个名字下现在或以后的文件。")
+                    .arg(logNames, logs.kept.join(sep));
+    } else if (missing && !logs.inUse.isEmpty()) {
+        text += QStringLiteral("它旁边的日志文件 %1 正被其他程序使用，保留在原处。").arg(logNames);
+    } else if (missing && logs.any()) {
+        text += QStringLiteral("它旁边留下的日志文件 %1 是本程序上次打开的那个文件的：%2。")
+                    .arg(logNames, logs.text());
+    }
+    if (!rescue.isEmpty())
+        text += rescueGone ? QStringLiteral("本程序上次结束时会议文件已不在原处，它打开着的内容已写入 %1，"
+                                            "但那里现在没有这个文件。")
+                                 .arg(Shown(rescue))
+                           : QStringLiteral("本程序上次结束时会议文件已不在原处，它打开着的内容已写入 %1。")
+                                 .arg(Shown(rescue));
+    return text;
+}
+
+LastMeetingCheck CheckLastMeeting(const QString& meetfile)
+{
+    LastMeetingCheck r;
+    if (meetfile.isEmpty())
+        return r;
+    const MeetingRecord record = ReadMeetingRecord();
+    if (record.kind == MeetingRecord::Kind::None)
+        return r;
+    const QString place = PlaceOf(meetfile);
+    // A folder or a pipe there is no file a log could go with.
+    const bool file = QFileInfo(place).isFile() && IdentityOf(place).present;
+    const auto reading = [&place] {
+        PathSource f(place), w(place + kWal);
+        return ReadWithLog(f, w);
+    };
+    if (record.kind == MeetingRecord::Kind::Unreadable) {
+        r.recorded = true;
+        r.unreadable = record.why;
+        if (file && reading().hasCommits())
+            NotSure(r, place, QStringLiteral("本程序的记录无法读取"));
+        return r;
+    }
+    if (record.place.isEmpty() || record.place != place)
+        return r;
+    r.recorded = true;
+    const auto nameRescue = [&] {
+        if (record.rescue.isEmpty())
+            return;
+        r.rescue = record.rescue;
+        r.rescueGone = !QFileInfo(record.rescue).isFile();
+    };
+    if (!file) {
+        r.missing = true;
+        r.logs = SetLogsAside(place, {kWal, QStringLiteral("-journal"), kShm});
+        nameRescue();
+        return r;
+    }
+    // A record of the place only: a log beside the file stays as it is.
+    if (record.contents == MeetingRecord::Contents::NotRecorded) {
+        nameRescue();
+        return r;
+    }
+    const LogReading read = reading();
+    // A file that cannot be read now is said when it is opened.
+    if (!read.ok)
+        return r;
+    if (record.contents == MeetingRecord::Contents::Unknown) {
+        if (read.hasCommits())
+            NotSure(r, place, QStringLiteral("本程序上次未能记下会议文件的内容"));
+        return r;
+    }
+    // Logs another program holds while it does not hold the file lying
+    // here: that program has another file open with them (one that was under
+    // this name before). Whatever they hold, they are not this file's.
+    if (read.header.valid && LogsInUseByAnother(place) && !LockedByAnother(place)) {
+        r.held = r.heldForAnother = true;
+        nameRescue();
+        return r;
+    }
+    const ContentState& was = record.state;
+    // The file alone, or with its log up to one of the commits in it, holds
+    // what the program last had: the log was written on top of it (and may
+    // hold commits made after the record). When it is the program's log, the
+    // file's own pages under the log's frames must be what they were when
+    // the log was written (or what a checkpoint copied from it): a copy of
+    // that state changed only where the log writes would match too. A file
+    // torn by a checkpoint stopped midway lies where it was.
+    if (read.holds(was) >= 0) {
+        if (!read.continues(was.log) || read.fileFits(was) || IdentityOf(place).sameFile(record.id))
+            return r;
+        nameRescue();
+        NotSure(r, place, QStringLiteral("它是本程序上次打开的会议的日志，但这个文件已不是写入日志时的原样"));
+        return r;
+    }
+    nameRescue();
+    if (read.continues(was.log) && read.commitsAfter(was.log)) {
+        NotSure(r, place, QStringLiteral("它是本程序上次打开的会议的日志，记下之后又有写入"));
+        return r;
+    }
+    r.otherContents = true;
+    const bool held = read.header.valid && LogsInUseByAnother(place);
+    if (read.continues(was.log)) {
+        // The program's log, holding nothing after what was recorded: the
+        // file it was written on is not this one.
+        r.notItsLog = true;
+        if (held)
+            r.held = true;
+        else
+            r.logs = SetLogsAside(place, {kWal, kShm});
+        return r;
+    }
+    // A log of another generation, put there with this file as a set: SQLite
+    // applies it. One another program holds is not proven the file's.
+    r.held = held;
+    return r;
+}
+
+} // namespace vt

@@ -1,0 +1,54 @@
+#pragma once
+// What the start makes of the meeting Vote.ini names, before anything opens
+// it, by the record of what the program's meeting last held
+// (core/OpenMeetingRecord.h): a write-ahead log beside its name is applied
+// exactly when it was written on top of the file lying there, judged by what
+// the two hold (data/ContentMark.h).
+#include "core/LogsAside.h"
+
+#include <QString>
+
+namespace vt {
+
+struct LastMeetingCheck {
+    bool recorded = false;      // a record of this file's place, or one that could not be read
+    QString unreadable;         // why the record could not be read, "" when it could
+    bool missing = false;       // nothing is there (the logs were set aside)
+    bool otherContents = false; // the file, with a log that is its own, is not what the program last had open
+    bool notItsLog = false; // the log beside it is the program's, written on top of another file: set aside
+    QString unsure;         // why it cannot be told whether the log is the file's, "" when it can
+    LogsAside logs;         // the logs set aside
+    QString copy;           // not sure: the copy of the file with that log applied
+    QString copyFailed;     // why that copy could not be written
+    bool held = false;      // logs not proven the file's are held by another program: it is not opened
+    bool heldForAnother = false; // that program has another file open with them
+    QString rescue;              // the copy the end wrote of the meeting, when it is news
+    bool rescueGone = false;     // that copy is not there now
+    // The file may be opened (the logs beside it are its own, or gone aside).
+    bool opens() const { return !held; }
+    // What to tell the operator (the missing meeting's box adds it to its own
+    // words), "" when there is nothing to tell.
+    QString said(const QString& meetfile) const;
+};
+
+// The meeting `meetfile` (a link followed, also one whose target is gone),
+// judged against the record when the record is of its place:
+// - missing: all its logs are set aside;
+// - the file alone, or with the log beside it up to one of its commits,
+//   holds what was recorded: the log is its own, nothing is done or said;
+// - the log is the one the program wrote (its generation, frames and
+//   checksum as recorded) and holds nothing after: it was written on top of
+//   another file, and is set aside with its index;
+// - it is the program's but holds commits after, or the record cannot be
+//   read (or tells no contents) and a log with commits lies beside the file:
+//   not sure. The log and its index are set aside (the file opens as put)
+//   and a copy of the file with that log applied is written beside it;
+// - a log of another generation beside another state: a set put there with
+//   its own log, which stays for SQLite to apply;
+// - logs that are not proven the file's, held by another program, stay, and
+//   the file is not to be opened.
+// Writes nothing to the log. No connection of this program may have the
+// file open (the files are read with descriptors of their own).
+LastMeetingCheck CheckLastMeeting(const QString& meetfile);
+
+} // namespace vt

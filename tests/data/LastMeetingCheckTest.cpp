@@ -1,0 +1,738 @@
+// The start after a kill: a write-ahead log beside the meeting's name is
+// applied exactly when it was written on top of the file lying there, judged
+// by what the two hold, on real meeting files the program wrote.
+#include "data/LastMeetingCheck.h"
+#include "common/TestSupport.h"
+#include "core/OpenMeetingRecord.h"
+#include "core/SysPar.h"
+#include "core/mdlFile.h"
+#include "data/ContentMark.h"
+#include "data/SqliteDb.h"
+#include "data/mdlDb.h"
+#include "shell/mdlMeetFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vt;
+
+namespace {
+
+const QStringList kContents{
+    QStringLiteral("Select ya_no || '|' || ya_state || '|' || ya_result From T_YA Order By ya_id"),
+    QStringLiteral("Select ya_id || '|' || ry_id || '|' || aj_key From T_AJ Order By rowid"),
+    QStringLiteral("Select ry_name || '|' || ry_signTime From T_RY Order By ry_id"),
+    QStringLiteral("Select hy_name From T_HY"),
+};
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size())
+        << path.toStdString();
+}
+
+QStringList Names(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// What a file holds with the log beside it applied, read on copies of the
+// two (the file and its log stay as they are); `withLog` false: the file alone.
+QStringList Content(const QString& file, bool withLog = true)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("c.QMF"));
+    QFile::copy(file, copy);
+    if (withLog && QFileInfo::exists(file + QStringLiteral("-wal")))
+        QFile::copy(file + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    QStringList out;
+    for (const QString& sql : kContents)
+        out << test::Rows(copy, sql).join(QLatin1Char(';'));
+    return out;
+}
+
+// What the open meeting holds, read through its connection.
+QStringList Held()
+{
+    QStringList out;
+    for (const QString& sql : kContents) {
+        QStringList rows;
+        SqlStatement st = gAdoConn->prepare(sql);
+        while (st.next())
+            rows << st.text(0);
+        out << rows.join(QLatin1Char(';'));
+    }
+    return out;
+}
+
+// Another program holding a lock on a file (as SQLite holds its logs), until the object goes.
+class LockElsewhere {
+public:
+    explicit LockElsewhere(const QString& path)
+    {
+        if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = 120;
+            lock.l_len = 1;
+            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+            [[maybe_unused]] ssize_t n = ::write(ready_[1], &ok, 1);
+            char c;
+            n = ::read(release_[0], &c, 1);
+            ::_exit(0);
+        }
+        char ok = 0;
+        held_ = child_ > 0 && ::read(ready_[0], &ok, 1) == 1 && ok == 1;
+    }
+    ~LockElsewhere()
+    {
+        if (child_ > 0) {
+            const char go = 1;
+            [[maybe_unused]] ssize_t n = ::write(release_[1], &go, 1);
+            ::waitpid(child_, nullptr, 0);
+        }
+        for (const int fd : {ready_[0], ready_[1], release_[0], release_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool held() const { return held_; }
+
+private:
+    int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool held_ = false;
+};
+
+class LastMeetingCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(gSysPath.MeetFile);
+        file_ = test::NewMeetingFile(QStringLiteral("会议.QMF"));
+        ASSERT_FALSE(file_.isEmpty());
+        sPath = file_;
+        ASSERT_TRUE(OpenADOConn());
+    }
+    void TearDown() override
+    {
+        dropReader();
+        SqliteDb::setCommitStepWatch(nullptr);
+        CloseADOConn(QStringLiteral("test"));
+        sPath.clear();
+    }
+
+    // A vote result, named answers and a sign-in, each its own commit, then a
+    // write of the meeting's own data (its name), as 会议资料 saves it.
+    void store(int n)
+    {
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result) "
+                                                "Values(?, '议案', 2, '3|0|0')"),
+                                 {n}),
+                  1);
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) "
+                                                "Values(?, 1, '1', '2026-12-12  09:00:00')"),
+                                 {n}),
+                  1);
+        ASSERT_EQ(
+            AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name, ry_signTime) Values(?, ?)"),
+                           {QStringLiteral("代表%1").arg(n), QStringLiteral("2026-12-12  09:0%1:00").arg(n)}),
+            1);
+        ASSERT_EQ(
+            AdoConnExecute(QStringLiteral("Update T_HY Set hy_name=?"), {QStringLiteral("会议%1").arg(n)}),
+            1);
+    }
+    // A change of a table nothing else here writes, folded into the file:
+    // a copy taken before differs from the file after in a page no later
+    // log holds.
+    void changeAfter()
+    {
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_ZX(zx_par) Values('之后')")), 1);
+    }
+    // Another connection reads the meeting in a transaction: the checkpoints
+    // after each commit fold in nothing past what it reads.
+    void holdReader()
+    {
+        ASSERT_EQ(
+            sqlite3_open_v2(QFile::encodeName(file_).constData(), &reader_, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader_, "BEGIN; SELECT count(*) FROM T_RY;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    void dropReader()
+    {
+        if (!reader_)
+            return;
+        sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(reader_);
+        reader_ = nullptr;
+    }
+    // What a kill leaves now: the meeting's file and log and the record.
+    struct Left {
+        QString file;
+        QByteArray record;
+    };
+    Left leftNow(const QString& name)
+    {
+        Left left{dir_.filePath(name), Bytes(OpenMeetingRecordFile())};
+        EXPECT_TRUE(test::CopyAsAKillLeaves(file_, left.file));
+        EXPECT_FALSE(left.record.isEmpty());
+        return left;
+    }
+    // The program gone (its connection closed here), its files as the kill
+    // left them: the file's bytes written back into it where it lies, its log
+    // and the record as they were.
+    void putBack(const Left& left)
+    {
+        if (gAdoConn)
+            CloseADOConn(QStringLiteral("test"));
+        for (const char* suffix : {"-wal", "-shm"})
+            QFile::remove(file_ + QLatin1String(suffix));
+        WriteBytes(file_, Bytes(left.file));
+        if (QFileInfo::exists(left.file + QStringLiteral("-wal")))
+            WriteBytes(file_ + QStringLiteral("-wal"), Bytes(left.file + QStringLiteral("-wal")));
+        WriteBytes(OpenMeetingRecordFile(), left.record);
+    }
+    // What the program, started again, opens.
+    QStringList opened()
+    {
+        sPath = file_;
+        if (!OpenADOConn())
+            return {QStringLiteral("<not opened>")};
+        const QStringList held = Held();
+        CloseADOConn(QStringLiteral("test"));
+        return held;
+    }
+
+    test::TempApp app_;
+    QTemporaryDir dir_;
+    QString file_;
+    sqlite3* reader_ = nullptr;
+};
+
+} // namespace
+
+// The same file with its log copied to another folder (another disk) and back
+// after a kill: the log is the file's, its changes are there, nothing is said
+// and nothing is set aside. The log holds committed changes the file lacks
+// when another program read the meeting at the kill; else it holds the last
+// commit, a write of the meeting's own data.
+TEST_F(LastMeetingCheckTest, TheSameFileCopiedAwayAndBackKeepsItsLog)
+{
+    const struct {
+        const char* name;
+        bool reader;
+    } cases[] = {
+        {"another program read the meeting at the kill", true},
+        {"nothing read it", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        if (c.reader)
+            holdReader();
+        store(1);
+        store(2);
+        const QStringList held = Held();
+        const Left left = leftNow(QStringLiteral("left.QMF"));
+        dropReader();
+        putBack(left);
+        if (c.reader) {
+            EXPECT_NE(Content(file_, false), held);
+        }
+        ASSERT_TRUE(QFileInfo(file_ + QStringLiteral("-wal")).size() > 0);
+        QTemporaryDir elsewhere;
+        for (const char* suffix : {"", "-wal"}) {
+            const QString name = QStringLiteral("会议.QMF") + QLatin1String(suffix);
+            ASSERT_TRUE(QFile::copy(file_ + QLatin1String(suffix), elsewhere.filePath(name)));
+            ASSERT_TRUE(QFile::remove(file_ + QLatin1String(suffix)));
+        }
+        for (const char* suffix : {"", "-wal"})
+            ASSERT_TRUE(QFile::copy(elsewhere.filePath(QStringLiteral("会议.QMF") + QLatin1String(suffix)),
+                                    file_ + QLatin1String(suffix)));
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        EXPECT_TRUE(last.recorded);
+        EXPECT_EQ(last.said(file_), QString());
+        EXPECT_FALSE(last.logs.any());
+        EXPECT_TRUE(last.opens());
+        EXPECT_TRUE(Names(gSysPath.MeetFile, QStringLiteral("*保留*")).isEmpty());
+        EXPECT_EQ(opened(), held);
+    }
+}
+
+// After a kill another state of the meeting is written over the file in
+// place (its inode kept): the log beside it is the program's, written on top
+// of the file that was there. It is set aside and said, the file opens as
+// put. With commits after the ones recorded (another program wrote on), it
+// cannot be told: the file opens as put, the log goes aside and a copy with
+// it applied is written beside it.
+TEST_F(LastMeetingCheckTest, AnotherStateWrittenInPlaceOpensAsPut)
+{
+    const struct {
+        const char* name;
+        bool reader;
+        bool writtenOn;
+    } cases[] = {
+        {"the log holds only what the file had", false, false},
+        {"the log holds commits the file lacked", true, false},
+        {"another program wrote on after the kill", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        const QString older = dir_.filePath(QStringLiteral("older.QMF"));
+        QFile::remove(older);
+        ASSERT_TRUE(gAdoConn->backupTo(older));
+        const QStringList olderContent = Content(older);
+        changeAfter();
+        if (c.reader)
+            holdReader();
+        store(2);
+        store(3);
+        const Left left = leftNow(QStringLiteral("left.QMF"));
+        dropReader();
+        putBack(left);
+        if (c.writtenOn) {
+            ASSERT_TRUE(
+                test::LeaveWriteAheadLog(file_, {QStringLiteral("Update T_HY Set hy_name='后来写的'")}));
+        }
+        const FileIdentity id = IdentityOf(file_);
+        WriteBytes(file_, Bytes(older));
+        ASSERT_TRUE(IdentityOf(file_).sameFile(id));
+        const QByteArray wal = Bytes(file_ + QStringLiteral("-wal"));
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        const QString said = last.said(file_);
+        const QStringList aside = Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-wal.保留-*"));
+        ASSERT_EQ(aside.size(), 1) << said.toStdString();
+        EXPECT_EQ(Bytes(gSysPath.MeetFile + aside[0]), wal);
+        EXPECT_FALSE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+        EXPECT_TRUE(last.opens());
+        if (c.writtenOn) {
+            EXPECT_FALSE(last.unsure.isEmpty());
+            const QStringList copies = Names(gSysPath.MeetFile, QStringLiteral("会议.含日志-*.QMF"));
+            ASSERT_EQ(copies.size(), 1) << said.toStdString();
+            EXPECT_EQ(last.copy, gSysPath.MeetFile + copies[0]);
+            EXPECT_TRUE(said.contains(QStringLiteral("无法确定会议文件 %1 旁边的日志文件是否是它的")
+                                          .arg(QDir::toNativeSeparators(file_))))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QDir::toNativeSeparators(last.copy))) << said.toStdString();
+            EXPECT_TRUE(said.contains(aside[0])) << said.toStdString();
+            ASSERT_TRUE(QFile::remove(last.copy));
+        } else {
+            EXPECT_TRUE(last.notItsLog);
+            EXPECT_TRUE(last.otherContents);
+            EXPECT_EQ(said,
+                      QStringLiteral(
+                          "会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。"
+                          "它旁边的日志文件 会议.QMF-wal 是本程序上次打开的会议的日志，不是现在这个文件的，"
+                          "已改名为 %2，不会并入这个文件。现在的文件按它原样打开。")
+                          .arg(QDir::toNativeSeparators(file_), aside[0]));
+        }
+        EXPECT_EQ(opened(), olderContent);
+        ASSERT_TRUE(QFile::remove(gSysPath.MeetFile + aside[0]));
+    }
+}
+
+// Logs that are not proven the file's, held by another program, cannot go
+// aside: the start leaves them and does not open the file, and says why:
+// the program's log beside another state of the meeting, or logs of a file
+// that program has open which is not the one lying here, whatever they hold.
+TEST_F(LastMeetingCheckTest, LogsNotTheFilesHeldElsewhereKeepTheFileClosed)
+{
+    store(1);
+    const QString older = dir_.filePath(QStringLiteral("older.QMF"));
+    ASSERT_TRUE(gAdoConn->backupTo(older));
+    changeAfter();
+    store(2);
+    const Left left = leftNow(QStringLiteral("left.QMF"));
+    const struct {
+        const char* name;
+        bool fileToo; // that program holds the file lying here too
+        const char* says;
+    } cases[] = {
+        {"it holds the file here too", true,
+         "它旁边的日志文件是本程序上次打开的会议的日志，不是现在这个文件的。这些日志文件正被其他程序使用，无"
+         "法移开；"
+         "为不把它们并入这个文件，本程序没有打开它。请关闭使用它们的程序后再打开。"},
+        {"it holds another file", false,
+         "旁边的日志文件正被其他程序使用，那个程序打开的不是这个文件（而是原来在这个名字下的文件），它们不是"
+         "这个文件的。"
+         "它们无法移开；为不把它们并入这个文件，本程序没有打开它。请关闭使用它们的程序后再打开。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putBack(left);
+        WriteBytes(file_, Bytes(older));
+        const QByteArray wal = Bytes(file_ + QStringLiteral("-wal"));
+        {
+            LockElsewhere log(file_ + QStringLiteral("-wal"));
+            ASSERT_TRUE(log.held());
+            std::optional<LockElsewhere> file;
+            if (c.fileToo) {
+                file.emplace(file_);
+                ASSERT_TRUE(file->held());
+            }
+
+            const LastMeetingCheck last = CheckLastMeeting(file_);
+
+            EXPECT_FALSE(last.opens());
+            EXPECT_TRUE(last.held);
+            EXPECT_FALSE(last.logs.any());
+            EXPECT_EQ(Bytes(file_ + QStringLiteral("-wal")), wal);
+            EXPECT_TRUE(last.said(file_).endsWith(QString::fromUtf8(c.says)))
+                << last.said(file_).toStdString();
+        }
+        // Let go: the next start sets the log aside and opens the file as put.
+        const LastMeetingCheck later = CheckLastMeeting(file_);
+        EXPECT_TRUE(later.opens());
+        EXPECT_TRUE(later.notItsLog);
+        EXPECT_EQ(opened(), Content(older));
+        for (const QString& name : Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-wal.保留-*")))
+            QFile::remove(gSysPath.MeetFile + name);
+    }
+}
+
+// A meeting file brought back with its own log as a set (an older copy and
+// the log written on top of it): the log is the file's, SQLite applies it, and
+// nothing is said of it, whether the set was renamed in after a kill or while
+// the program ran, which then ended by its end steps (a rescue copy of what it
+// had open written and named).
+TEST_F(LastMeetingCheckTest, ASetWithItsOwnLogIsOpenedWithIt)
+{
+    const struct {
+        const char* name;
+        bool whileRunning;
+    } cases[] = {
+        {"renamed in after a kill", false},
+        {"renamed in while the program ran, then the end", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        const QString set = gSysPath.MeetFile + QStringLiteral("备份.QMF");
+        QFile::remove(set);
+        ASSERT_TRUE(gAdoConn->backupTo(set));
+        ASSERT_TRUE(test::LeaveWriteAheadLog(set, {QStringLiteral("Update T_HY Set hy_name='备份里的'"),
+                                                   QStringLiteral("Update T_YA Set ya_result='1|1|1'")}));
+        const QStringList setContent = Content(set);
+        ASSERT_TRUE(setContent.join(' ').contains(QStringLiteral("备份里的")));
+        store(2);
+        const auto renameIn = [&] {
+            for (const char* suffix : {"-wal", ""})
+                ASSERT_EQ(::rename(QFile::encodeName(set + QLatin1String(suffix)).constData(),
+                                   QFile::encodeName(file_ + QLatin1String(suffix)).constData()),
+                          0);
+        };
+        if (c.whileRunning) {
+            renameIn();
+            ASSERT_TRUE(MeetFileMoved());
+            CloseMeetingAtEnd();
+        } else {
+            putBack(leftNow(QStringLiteral("left.QMF")));
+            QFile::remove(file_ + QStringLiteral("-wal"));
+            renameIn();
+        }
+        ASSERT_TRUE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        EXPECT_TRUE(last.otherContents);
+        EXPECT_FALSE(last.logs.any());
+        EXPECT_TRUE(last.unsure.isEmpty());
+        const QString said = last.said(file_);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
+                                        .arg(QDir::toNativeSeparators(file_))))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("日志"))) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("救援副本")), c.whileRunning) << said.toStdString();
+        EXPECT_EQ(opened(), setContent);
+        for (const QString& name : Names(gSysPath.MeetFile, QStringLiteral("会议.救援副本-*")))
+            QFile::remove(gSysPath.MeetFile + name);
+    }
+}
+
+// After a kill a copy of the meeting as the program last had it, changed on
+// a page its last commit wrote too, is put in its place (another file): the
+// log over it would give what the program had, but would undo that change.
+// It cannot be told whose the log is: the file opens as put, with the
+// change, and the copy with the log applied holds what the program had.
+TEST_F(LastMeetingCheckTest, AChangedCopyOfTheLastStatePutInItsPlaceLosesNothing)
+{
+    store(1);
+    const QStringList held = Held();
+    putBack(leftNow(QStringLiteral("left.QMF")));
+    const QString changed = gSysPath.MeetFile + QStringLiteral("改过.QMF");
+    ASSERT_TRUE(QFile::copy(file_, changed));
+    ASSERT_TRUE(QFile::copy(file_ + QStringLiteral("-wal"), changed + QStringLiteral("-wal")));
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(changed, SqliteDb::Mode::System));
+        ASSERT_EQ(db.execute(QStringLiteral("Update T_HY Set hy_name='用户改的'")), 1);
+    }
+    ASSERT_FALSE(QFileInfo::exists(changed + QStringLiteral("-wal")));
+    const QStringList theirs = Content(changed);
+    ASSERT_TRUE(theirs.join(' ').contains(QStringLiteral("用户改的")));
+    ASSERT_EQ(::rename(QFile::encodeName(changed).constData(), QFile::encodeName(file_).constData()), 0);
+
+    const LastMeetingCheck last = CheckLastMeeting(file_);
+
+    EXPECT_FALSE(last.unsure.isEmpty()) << last.said(file_).toStdString();
+    EXPECT_TRUE(last.opens());
+    ASSERT_FALSE(last.copy.isEmpty()) << last.copyFailed.toStdString();
+    EXPECT_EQ(Content(last.copy), held);
+    EXPECT_EQ(opened(), theirs);
+}
+
+// A record that is no record is said, never taken for none. With a log beside
+// the meeting it cannot be told whether the log is the file's: nothing may be
+// lost. The file opens as put, the log goes aside, and a copy of the file with
+// the log applied lies beside it, both named; where the disk takes no copy,
+// the log stays aside and the box says where it is and why.
+TEST_F(LastMeetingCheckTest, ARecordThatCannotBeReadIsSaidAndLosesNothing)
+{
+    const struct {
+        const char* name;
+        bool log;
+        bool full;
+    } cases[] = {
+        {"a log beside the file", true, false},
+        {"a log beside the file, no room for the copy", true, true},
+        {"no log", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        holdReader();
+        store(2);
+        const QStringList held = Held();
+        const Left left = leftNow(QStringLiteral("left.QMF"));
+        dropReader();
+        putBack(left);
+        const QStringList alone = Content(file_, false);
+        ASSERT_NE(alone, held);
+        if (!c.log) {
+            ASSERT_TRUE(QFile::remove(file_ + QStringLiteral("-wal")));
+        }
+        WriteBytes(OpenMeetingRecordFile(), "\x01\x02 not a record");
+
+        std::optional<test::FileSizeLimit> full;
+        if (c.full)
+            full.emplace(QFileInfo(file_).size() / 2);
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+        full.reset();
+
+        const QString said = last.said(file_);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("记录本程序上次打开的会议的文件 %1 无法读取（")
+                                        .arg(QDir::toNativeSeparators(OpenMeetingRecordFile()))))
+            << said.toStdString();
+        EXPECT_TRUE(last.opens());
+        const QStringList aside = Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-wal.保留-*"));
+        const QStringList copies = Names(gSysPath.MeetFile, QStringLiteral("会议.含日志-*.QMF"));
+        if (!c.log) {
+            EXPECT_TRUE(last.unsure.isEmpty());
+            EXPECT_TRUE(aside.isEmpty());
+            EXPECT_TRUE(copies.isEmpty());
+            EXPECT_EQ(opened(), alone);
+            continue;
+        }
+        ASSERT_EQ(aside.size(), 1) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+        EXPECT_TRUE(said.contains(aside[0])) << said.toStdString();
+        if (c.full) {
+            EXPECT_TRUE(copies.isEmpty());
+            EXPECT_FALSE(last.copyFailed.isEmpty());
+            EXPECT_TRUE(said.contains(
+                QStringLiteral("保留在那里；并入这个日志后的副本未能写入（%1）。").arg(last.copyFailed)))
+                << said.toStdString();
+            // Nothing but the copy's absence: no leftover of it lies in the folder.
+            EXPECT_TRUE(Names(gSysPath.MeetFile, QStringLiteral("*.vtsave*")).isEmpty());
+            // The log set aside is whole: the file with it is what was held.
+            QFile::copy(gSysPath.MeetFile + aside[0], dir_.filePath(QStringLiteral("again.QMF-wal")));
+            QFile::copy(file_, dir_.filePath(QStringLiteral("again.QMF")));
+            EXPECT_EQ(Content(dir_.filePath(QStringLiteral("again.QMF"))), held);
+        } else {
+            ASSERT_EQ(copies.size(), 1) << said.toStdString();
+            EXPECT_EQ(last.copy, gSysPath.MeetFile + copies[0]);
+            EXPECT_TRUE(LogsBeside(last.copy).isEmpty());
+            EXPECT_TRUE(said.contains(QDir::toNativeSeparators(last.copy))) << said.toStdString();
+            EXPECT_EQ(Content(last.copy), held);
+            ASSERT_TRUE(QFile::remove(last.copy));
+        }
+        EXPECT_EQ(opened(), alone);
+        ASSERT_TRUE(QFile::remove(gSysPath.MeetFile + aside[0]));
+    }
+}
+
+// A kill at any step after a commit (before the record, between the record
+// and the checkpoint, after the checkpoint, or in the middle of the
+// checkpoint, the file torn) leaves the log paired with its file: nothing is
+// said, and the commit is there once the file opens. So too with another
+// program reading, which keeps the checkpoint from folding in the log.
+TEST_F(LastMeetingCheckTest, AKillAtEachStepOfACommitLeavesTheLogWithItsFile)
+{
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader ? "a reader" : "no reader");
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        if (reader)
+            holdReader();
+        store(2);
+        std::vector<std::pair<QString, Left>> lefts;
+        SqliteDb::setCommitStepWatch([&](SqliteDb::CommitStep step) {
+            const char* names[] = {"committed", "recorded", "checkpointed"};
+            const QString name = QLatin1String(names[int(step)]);
+            lefts.emplace_back(name, leftNow(name + QStringLiteral(".QMF")));
+        });
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime='2026-12-12  10:00:00' "
+                                                "Where ry_name='代表1'")),
+                  1);
+        SqliteDb::setCommitStepWatch(nullptr);
+        const QStringList held = Held();
+        ASSERT_EQ(lefts.size(), 3u);
+        // Torn in the checkpoint: the file's pages written up to the middle
+        // of the first one the checkpoint changed (between its first and its
+        // last byte changed), the rest not yet.
+        const QByteArray before = Bytes(lefts[1].second.file), after = Bytes(lefts[2].second.file);
+        ASSERT_EQ(before.size(), after.size());
+        qsizetype first = 0;
+        while (first < before.size() && before[first] == after[first])
+            ++first;
+        qsizetype last = first;
+        for (qsizetype i = first; i < before.size() && i / 4096 == first / 4096; ++i)
+            if (before[i] != after[i])
+                last = i;
+        const qsizetype tear = (first + last) / 2 + 1;
+        Left torn = lefts[1].second;
+        torn.file = dir_.filePath(QStringLiteral("torn.QMF"));
+        WriteBytes(torn.file, after.left(tear) + before.mid(tear));
+        QFile::remove(torn.file + QStringLiteral("-wal"));
+        ASSERT_TRUE(
+            QFile::copy(lefts[1].second.file + QStringLiteral("-wal"), torn.file + QStringLiteral("-wal")));
+        lefts.emplace_back(QStringLiteral("torn in the checkpoint"), torn);
+        dropReader();
+        for (const auto& [name, left] : lefts) {
+            SCOPED_TRACE(name.toStdString());
+            putBack(left);
+
+            const LastMeetingCheck last = CheckLastMeeting(file_);
+
+            EXPECT_EQ(last.said(file_), QString());
+            EXPECT_FALSE(last.logs.any());
+            EXPECT_EQ(opened(), held);
+        }
+    }
+}
+
+// A meeting reached through a link whose target is gone: the target's logs
+// are set aside, and the copy the end wrote is named, also when it is not
+// there any more (then where it was written).
+TEST_F(LastMeetingCheckTest, AMeetingWhoseLinkLeadsNowhereHasItsLogsSetAsideAndItsCopyNamed)
+{
+    CloseADOConn(QStringLiteral("test"));
+    const QString link = gSysPath.MeetFile + QStringLiteral("链接.QMF");
+    ASSERT_TRUE(QFile::link(file_, link));
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "the copy gone" : "the copy there");
+        if (!QFileInfo::exists(file_)) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+        }
+        sPath = link;
+        ASSERT_TRUE(OpenADOConn());
+        ASSERT_EQ(gAdoConn->realPath(), FilePlace(file_));
+        store(1);
+        const QString copy = gSysPath.MeetFile + QStringLiteral("会议.救援副本-20261212090000.QMF");
+        ASSERT_TRUE(gAdoConn->backupTo(copy));
+        RecordRescueCopy(gAdoConn->realPath(), copy);
+        putBack(leftNow(QStringLiteral("left.QMF")));
+        ASSERT_TRUE(QFile::remove(file_));
+        if (gone) {
+            ASSERT_TRUE(QFile::remove(copy));
+        }
+
+        const LastMeetingCheck last = CheckLastMeeting(link);
+
+        EXPECT_TRUE(last.missing);
+        EXPECT_FALSE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+        ASSERT_EQ(last.logs.kept.size(), 1);
+        EXPECT_TRUE(last.logs.kept[0].startsWith(QStringLiteral("会议.QMF-wal.保留-")));
+        EXPECT_EQ(last.rescue, copy);
+        EXPECT_EQ(last.rescueGone, gone);
+        EXPECT_TRUE(last.said(link).endsWith(
+            gone ? QStringLiteral("它打开着的内容已写入 %1，但那里现在没有这个文件。")
+                       .arg(QDir::toNativeSeparators(copy))
+                 : QStringLiteral("它打开着的内容已写入 %1。").arg(QDir::toNativeSeparators(copy))))
+            << last.said(link).toStdString();
+        QFile::remove(copy);
+        QFile::remove(gSysPath.MeetFile + last.logs.kept[0]);
+    }
+}
+
+// Without a record, or with a record of another place, the logs beside the
+// meeting stay as they are: nothing tells whose they are.
+TEST_F(LastMeetingCheckTest, WithoutARecordOfItsPlaceTheLogsStay)
+{
+    store(1);
+    const QString older = dir_.filePath(QStringLiteral("older.QMF"));
+    ASSERT_TRUE(gAdoConn->backupTo(older));
+    store(2);
+    const Left left = leftNow(QStringLiteral("left.QMF"));
+    for (const bool otherPlace : {false, true}) {
+        SCOPED_TRACE(otherPlace ? "a record of another place" : "no record");
+        putBack(left);
+        WriteBytes(file_, Bytes(older));
+        if (otherPlace) {
+            ForgetOpenMeeting(file_);
+            ContentState other;
+            other.pageSize = 4096;
+            RecordOpenMeeting(gSysPath.MeetFile + QStringLiteral("另一个.QMF"), FileIdentity(), other);
+        } else {
+            ASSERT_TRUE(QFile::remove(OpenMeetingRecordFile()));
+        }
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+        EXPECT_FALSE(last.recorded);
+        EXPECT_EQ(last.said(file_), QString());
+        EXPECT_TRUE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+    }
+}
