@@ -349,8 +349,8 @@ HeldOnlyHere HeldOnlyIn(const std::optional<MeetRecords>& mine, const std::optio
     return out;
 }
 
-// A meeting's items, each with its result and the number of its named
-// answers, and the delegates signed in; false when it does not read whole.
+} // namespace
+
 bool ReadMeetingItems(SqliteDb& db, std::map<qint64, MainsMeetingKnown::Item>* items, int* signIns)
 {
     std::map<qint64, MainsMeetingKnown::Item> read;
@@ -370,6 +370,9 @@ bool ReadMeetingItems(SqliteDb& db, std::map<qint64, MainsMeetingKnown::Item>* i
     *signIns = int(ry.int64(0));
     return true;
 }
+
+namespace
+{
 
 // False only when the open meeting surely has no item of that ya_id.
 bool ItemExists(qint64 yaId)

@@ -122,6 +122,10 @@ struct MainsMeetingKnown {
     int heldSignIns = 0;
 };
 
+// A meeting's items, each with its result and the number of its named
+// answers, and the delegates signed in; false when it does not read whole.
+bool ReadMeetingItems(SqliteDb& db, std::map<qint64, MainsMeetingKnown::Item>* items, int* signIns);
+
 class BackupReceiver : public QObject
 {
 public:

@@ -5,6 +5,7 @@
 #include "live/LiveLinks.h"
 #include "live/frmControl.h"
 #include "live/frmScanWatch.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,6 +45,10 @@ void InstallControl()
             return c;
         });
     }
+    gMeetFileWindow.consoleTitle = [] {
+        if (frmControl::exists())
+            frmControl::instance()->ShowMeetTitle();
+    };
     gScanWatchForFlowScan.ShowWatchScan = [](int32_t mode, bool scanning, const QString& text) {
         frmScanWatch::instance()->ShowWatchScan(mode, scanning, text);
     };

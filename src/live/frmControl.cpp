@@ -372,8 +372,7 @@ void frmControl::Form_Load()
         } else if (gSysPar.OperateMode != 1) {
             frmSDK::instance()->RunBackupOperate();
         }
-        const QFileInfo meet(gSysPar.meetfile);
-        setWindowTitle(QStringLiteral("综合控制 -- ") + (meet.exists() ? meet.fileName() : QString()));
+        ShowMeetTitle();
     } catch (const std::exception& ex) {
         bLoading_ = false;
         ShowErr(QStringLiteral("frmControl_Load"), QString::fromLocal8Bit(ex.what()), true, true);
@@ -499,6 +498,12 @@ void frmControl::EnabledWatch(bool bShowWatch)
     for (QAbstractButton* b : opt_)
         b->setEnabled(!bShowWatch);
     tab_->setEnabled(!bShowWatch);
+}
+
+void frmControl::ShowMeetTitle()
+{
+    const QFileInfo meet(gSysPar.meetfile);
+    setWindowTitle(QStringLiteral("综合控制 -- ") + (meet.exists() ? meet.fileName() : QString()));
 }
 
 void frmControl::DisplayChanged()

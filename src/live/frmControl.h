@@ -47,6 +47,9 @@ public:
     void EnabledWatch(bool bShowWatch);
     // A display change: the display screens are placed again 100 ms later.
     void DisplayChanged();
+    // The caption names the open meeting's file (again when the meeting goes
+    // on in another file: 另存, a copy of a file gone from its place).
+    void ShowMeetTitle();
     void trmDelayDisplayChanged_Timer();
     bool displayTimerOn() const;
     int layoutRuns() const { return layoutRuns_; }

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vt
@@ -75,67 +76,100 @@ QString BoxList(const QStringList& lines)
            QStringLiteral("\n……等 %1 项（全部见日志 System.elg）").arg(lines.size());
 }
 
-// What a backup machine without a meeting says of it before the switch
-// (switched false) and after: that it has none, why, and each count of the
-// main machine's meeting it cannot hold, with where it is. The lines for the
-// log (every count, a kept one with its result, so that it is not lost) go to *log.
-QString NoMeetingNotice(const MainsMeetingKnown& known, bool switched, QStringList* log)
+// What of the main machine's meeting the meeting open here lacks, when the
+// main machine's last copy was refused: read now from the open file.
+struct OpenHere {
+    std::map<qint64, MainsMeetingKnown::Item> items;
+    int signIns = 0;
+    std::map<qint64, QString> signTimes; // ry_signtime of the delegates the kept count signed in
+};
+
+// What a backup machine says of the main machine's meeting before the switch
+// (switched false) and after, when it cannot hold all of it: with no meeting
+// open (open null), that it has none, why, and each count of the main
+// machine's meeting it cannot hold, with where it is; with one open whose
+// file is not the main machine's last copy (that copy was refused), the
+// counts of that copy and of the main machine's memory the open meeting
+// lacks. Empty when there is nothing to say. The lines for the log (every
+// count, a kept one with its result, so that it is not lost) go to *log.
+QString TakeOverNotice(const MainsMeetingKnown& known, const OpenHere* open, bool switched, QStringList* log)
 {
     const QString mainsFile = Shown(QFileInfo(known.place).fileName());
-    QString head = QStringLiteral("本机没有打开会议文件");
-    if (!known.refused.isEmpty() && !mainsFile.isEmpty())
-        head +=
-            QStringLiteral("：主控机的会议文件 %1 未能存入本机（%2）").arg(mainsFile, Shown(known.refused));
-    head += QStringLiteral("。");
-    // Where what was open here is now.
-    const QString heldName = Shown(QFileInfo(known.heldFile).fileName());
-    if (!known.heldFile.isEmpty() && FilePlace(known.heldFile) != FilePlace(sPath))
-        head += QStringLiteral("本机原来打开的会议已关闭，其内容保留在 SysRes/MeetFile 文件夹的 %1 中"
-                               "（原因见备份机窗口中的记录和日志）。")
-                    .arg(heldName);
-    else if (!known.heldFile.isEmpty())
-        head += QStringLiteral(
-                    "本机原来打开的会议文件 %1 已关闭，未能重新打开（原因见备份机窗口中的记录和日志）。")
-                    .arg(heldName);
-    else if (!sPath.isEmpty() && QFileInfo(sPath).isFile())
-        head += QStringLiteral("本机的会议文件 %1 没有打开（原因见备份机窗口中的记录和日志）。")
-                    .arg(Shown(QFileInfo(sPath).fileName()));
-    head += switched
-                ? QStringLiteral("本机现在只能使用不需要会议的功能（新建、打开会议文件，系统设置等）。")
-                : QStringLiteral(
-                      "切换后本机没有会议，只能使用不需要会议的功能（新建、打开会议文件，系统设置等）。");
     log->clear();
-    *log << head;
-    QStringList parts{head};
+    QStringList parts;
+    if (!open) {
+        QString head = QStringLiteral("本机没有打开会议文件");
+        if (!known.refused.isEmpty() && !mainsFile.isEmpty())
+            head += QStringLiteral("：主控机的会议文件 %1 未能存入本机（%2）").arg(mainsFile, Shown(known.refused));
+        head += QStringLiteral("。");
+        // Where what was open here is now.
+        const QString heldName = Shown(QFileInfo(known.heldFile).fileName());
+        if (!known.heldFile.isEmpty() && FilePlace(known.heldFile) != FilePlace(sPath))
+            head += QStringLiteral("本机原来打开的会议已关闭，其内容保留在 SysRes/MeetFile 文件夹的 %1 中"
+                                   "（原因见备份机窗口中的记录和日志）。")
+                        .arg(heldName);
+        else if (!known.heldFile.isEmpty())
+            head += QStringLiteral(
+                        "本机原来打开的会议文件 %1 已关闭，未能重新打开（原因见备份机窗口中的记录和日志）。")
+                        .arg(heldName);
+        else if (!sPath.isEmpty() && QFileInfo(sPath).isFile())
+            head += QStringLiteral("本机的会议文件 %1 没有打开（原因见备份机窗口中的记录和日志）。")
+                        .arg(Shown(QFileInfo(sPath).fileName()));
+        head += switched
+                    ? QStringLiteral("本机现在只能使用不需要会议的功能（新建、打开会议文件，系统设置等）。")
+                    : QStringLiteral(
+                          "切换后本机没有会议，只能使用不需要会议的功能（新建、打开会议文件，系统设置等）。");
+        *log << head;
+        parts << head;
+    }
+    // What stands against the main machine's meeting: the meeting open here,
+    // or, with none, the one that was open until a copy's arrival closed it.
+    const std::map<qint64, MainsMeetingKnown::Item>& held = open ? open->items : known.held;
+    const int heldSignIns = open ? open->signIns : known.heldSignIns;
+    const auto heldResult = [&](qint64 id, const ItemResult& result) {
+        const auto it = held.find(id);
+        return it != held.end() && it->second.result == result;
+    };
 
-    // Counts the old main machine's file refused and its memory kept: in no file any more.
+    // Counts the old main machine's file refused and its memory kept: in no
+    // file any more, unless the meeting open here holds them.
     QStringList kept, keptLogged;
     for (const auto& [id, r] : known.kept.results) {
+        if (open && heldResult(id, ItemResult{r.state, r.result, r.date}))
+            continue;
         kept << ItemLabel(known, id);
         keptLogged << ItemLabel(known, id) + QStringLiteral("：结果 %1，时间 %2").arg(r.result, r.date);
     }
-    if (!known.kept.signIns.empty()) {
-        kept << QStringLiteral("签到（%1 人）").arg(known.kept.signIns.size());
+    std::map<qint64, QString> keptSignIns;
+    for (const auto& [ry, time] : known.kept.signIns) {
+        if (open) {
+            const auto it = open->signTimes.find(ry);
+            if (it != open->signTimes.end() && it->second == time)
+                continue;
+        }
+        keptSignIns[ry] = time;
+    }
+    if (!keptSignIns.empty()) {
+        kept << QStringLiteral("签到（%1 人）").arg(keptSignIns.size());
         QStringList times;
-        for (const auto& [ry, time] : known.kept.signIns)
+        for (const auto& [ry, time] : keptSignIns)
             times << QStringLiteral("代表（编号 %1）%2").arg(ry).arg(time);
-        keptLogged << QStringLiteral("签到（%1 人）：").arg(known.kept.signIns.size()) +
-                          times.join(QStringLiteral("、"));
+        keptLogged << QStringLiteral("签到（%1 人）：").arg(keptSignIns.size()) + times.join(QStringLiteral("、"));
     }
     if (!kept.isEmpty()) {
         const QString what =
-            QStringLiteral("以下结果原主控机未能存入其会议文件，原主控机停止时只保留在它的内存中，"
-                           "本机也无法保存，现已不在任何会议文件中");
+            QStringLiteral("以下结果原主控机未能存入其会议文件，原主控机停止时只保留在它的内存中，") +
+            (open ? QStringLiteral("本机打开的会议中也没有，") : QStringLiteral("本机也无法保存，")) +
+            QStringLiteral("现已不在任何会议文件中");
         parts << what + QStringLiteral("（本机收到的结果已记入日志 System.elg）：\n") + BoxList(kept);
         *log << what + QStringLiteral("：") + keptLogged.join(QStringLiteral("；"));
     }
 
-    // What the old main machine's file holds that this machine does not,
-    // also not in the meeting it had open: a result it held as the main
-    // machine's, with as many named answers, is no count of that file alone.
+    // What the old main machine's file holds that this machine does not: a
+    // result held here, with as many named answers, is no count of that file alone.
     const auto heldHere = [&](qint64 id, const MainsMeetingKnown::Item& item) {
-        const auto it = known.held.find(id);
-        return it != known.held.end() && it->second.result == item.result &&
+        const auto it = held.find(id);
+        return it != held.end() && it->second.result == item.result &&
                (item.answers >= 0 ? it->second.answers >= item.answers : !item.named);
     };
     std::vector<std::pair<qint64, const MainsMeetingKnown::Item*>> voted;
@@ -163,16 +197,44 @@ QString NoMeetingNotice(const MainsMeetingKnown& known, bool switched, QStringLi
                      (answers ? QStringLiteral("：每位代表的记名表决只在其中。") : QStringLiteral("。"));
         *log << what + QStringLiteral("：") + items.join(QStringLiteral("、"));
     }
-    if (known.signIns > 0 && known.signIns != known.heldSignIns) {
+    if (known.signIns > 0 && known.signIns != heldSignIns) {
         const QString line =
             QStringLiteral("%1 中有 %2 人签到").arg(there).arg(known.signIns) +
-            (known.heldFile.isEmpty()
+            (open ? QStringLiteral("，本机打开的会议中有 %1 人。").arg(heldSignIns)
+             : known.heldFile.isEmpty()
                  ? QStringLiteral("，本机没有。")
-                 : QStringLiteral("，本机原来打开的会议中有 %1 人。").arg(known.heldSignIns));
+                 : QStringLiteral("，本机原来打开的会议中有 %1 人。").arg(heldSignIns));
         parts << line;
         *log << line;
     }
+    // With a meeting open, why its file is not the main machine's.
+    if (open && !parts.isEmpty()) {
+        const QString head = QStringLiteral("本机打开的会议文件 %1 不是主控机最后送来的会议文件").arg(
+                                 Shown(QFileInfo(sPath).fileName())) +
+                             (known.refused.isEmpty() || mainsFile.isEmpty()
+                                  ? QStringLiteral("。")
+                                  : QStringLiteral("：主控机的会议文件 %1 未能存入本机（%2）。")
+                                        .arg(mainsFile, Shown(known.refused)));
+        parts.prepend(head);
+        log->prepend(head);
+    }
     return parts.join(QStringLiteral("\n\n"));
+}
+
+// The meeting open here as TakeOverNotice weighs it; nothing when the main
+// machine's last copy was not refused (the open file is that copy) or it does not read whole.
+std::optional<OpenHere> ReadOpenHere(const MainsMeetingKnown& known)
+{
+    if (known.refused.isEmpty() || !gAdoConn || !gAdoConn->isOpen())
+        return std::nullopt;
+    OpenHere open;
+    if (!ReadMeetingItems(MeetDb(), &open.items, &open.signIns))
+        return std::nullopt;
+    SqlStatement ry = MeetDb().prepare(QStringLiteral("Select ry_signtime From T_RY Where ry_id=?"));
+    for (const auto& [id, time] : known.kept.signIns)
+        if (ry.isValid() && ry.reset() && ry.bindInt(1, id) && ry.next())
+            open.signTimes[id] = ry.text(0);
+    return open;
 }
 } // namespace
 
@@ -340,18 +402,27 @@ void frmRecvFile::closeEvent(QCloseEvent* e)
 
 void frmRecvFile::cmdControl_Click()
 {
-    // A backup machine without a meeting takes over with none: the question
-    // and the box after the switch say so, with each count of the main
-    // machine's meeting that this machine cannot hold.
+    // A backup machine that cannot hold all of the main machine's meeting
+    // (none is open here, or the main machine's last copy was refused) says
+    // so in the question and in the box after the switch, with each count of
+    // that meeting this machine does not hold.
     const auto known = [] {
         const BackupReceiver* r = BackupReceiver::current();
         return r ? r->MainsMeeting() : MainsMeetingKnown{};
     };
+    const auto notice = [&](bool switched, QStringList* log) {
+        const MainsMeetingKnown k = known();
+        if (!MeetingIsOpen())
+            return TakeOverNotice(k, nullptr, switched, log);
+        const std::optional<OpenHere> open = ReadOpenHere(k);
+        log->clear();
+        return open ? TakeOverNotice(k, &*open, switched, log) : QString();
+    };
     QStringList log;
     const QString question = QStringLiteral("确认切换为主控机?");
-    if (MsgBox(MeetingIsOpen() ? question
-                               : NoMeetingNotice(known(), false, &log) + QStringLiteral("\n\n") + question,
-               vbQuestion | vbYesNo, QStringLiteral("提示：")) != vbYes)
+    const QString before = notice(false, &log);
+    if (MsgBox(before.isEmpty() ? question : before + QStringLiteral("\n\n") + question, vbQuestion | vbYesNo,
+               QStringLiteral("提示：")) != vbYes)
         return;
     gSysPar.OperateMode = 0;
     SetIniKey(QStringLiteral("BackupOperate"), QStringLiteral("OperateMode"), QStringLiteral("0"), gSysPath.VoteIni);
@@ -360,18 +431,17 @@ void frmRecvFile::cmdControl_Click()
     host->sckBackupServer()->Stop();
     // As it stands once the link is stopped (more may have come while the question stood).
     const bool noMeeting = !MeetingIsOpen();
-    const QString after = noMeeting ? NoMeetingNotice(known(), true, &log) : QString();
+    const QString after = notice(true, &log);
     // What is done here from now on is this machine's own: the file is no main machine's copy any more.
     if (BackupReceiver* r = BackupReceiver::current())
         r->ForgetHeldCopy();
-    if (noMeeting) {
-        for (const QString& line : log) {
-            AddRecord(line);
-            ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), line, false, true);
-        }
-        // The main window as with no meeting open, now as the main machine's.
-        MeetingClosed();
+    for (const QString& line : log) {
+        AddRecord(line);
+        ShowErr(QStringLiteral("frmRecvFile_cmdControl_Click"), line, false, true);
     }
+    // The main window as with no meeting open, now as the main machine's.
+    if (noMeeting)
+        MeetingClosed();
     TakeOverBase(host, after);
     if (!noMeeting)
         TellResultsWithoutAnswers();

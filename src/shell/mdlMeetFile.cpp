@@ -64,6 +64,8 @@ void FlashMeetTitle()
 {
     if (gMeetFileWindow.flashMeetTitle)
         gMeetFileWindow.flashMeetTitle();
+    if (gMeetFileWindow.consoleTitle)
+        gMeetFileWindow.consoleTitle();
 }
 
 void EnableMeetMenu(bool enabled)

@@ -32,6 +32,8 @@ quint64 MeetingsOpened();
 struct MeetFileWindow {
     // The caption: the program title and the open file's name.
     std::function<void()> flashMeetTitle;
+    // The console's caption, which names the open file too (set by the console).
+    std::function<void()> consoleTitle;
     // Enables or disables every command that needs an open meeting.
     std::function<void(bool enabled)> enableMeetMenu;
     // No meeting is open any more: the commands are off and the caption no

@@ -57,6 +57,7 @@ bool MeetingOpenHere() { return gAdoConn && gAdoConn->isOpen(); }
 enum class Before {
     NoneOpen, // none was open, and another program holds the file at the place
     OpenHeld, // its own was open, and another program put a file of its own there and holds it
+    OpenKept, // its own was open and stays open: another program holds that file
 };
 
 class BackupWithoutMeetingTest : public BackupFixture {
@@ -181,11 +182,15 @@ protected:
                                   "From T_RY",
                                   {ids[2], kDate}),
                 3);
-            const QString put = MeetingCopy(src_.filePath(QStringLiteral("put.QMF")), {},
-                                            QDateTime(QDate(2020, 2, 1), QTime(8, 0)));
-            lock_ = HoldWriteLock(put);
-            ASSERT_EQ(::rename(QFile::encodeName(put).constData(), QFile::encodeName(meeting_).constData()),
-                      0);
+            if (before == Before::OpenKept) {
+                lock_ = HoldWriteLock(meeting_);
+            } else {
+                const QString put = MeetingCopy(src_.filePath(QStringLiteral("put.QMF")), {},
+                                                QDateTime(QDate(2020, 2, 1), QTime(8, 0)));
+                lock_ = HoldWriteLock(put);
+                ASSERT_EQ(
+                    ::rename(QFile::encodeName(put).constData(), QFile::encodeName(meeting_).constData()), 0);
+            }
         }
         frmRecvFile* w = frmRecvFile::instance();
         w->show();
@@ -318,6 +323,41 @@ TEST_F(BackupWithoutMeetingTest, TheSwitchSaysNoMeetingIsOpenAndNamesEachCountIt
         gAdoConn->execute("Delete From T_RY");
         QFile::remove(copy_);
     }
+}
+
+// A backup whose meeting stays open when the main machine's copy is refused
+// takes over with that meeting; the boxes name what only the main machine's
+// file and memory hold, which the meeting open here lacks.
+TEST_F(BackupWithoutMeetingTest, WithItsOwnMeetingOpenTheSwitchNamesWhatOnlyTheRefusedCopyHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(RefusedPushThenMainGone(Before::OpenKept));
+    ASSERT_TRUE(MeetingOpenHere());
+    const QStringList boxes = SwitchToMain();
+    ASSERT_GE(boxes.size(), 2) << boxes.join("\n----\n").toStdString();
+    const QString head = QStringLiteral(
+        "本机打开的会议文件 测试会议.QMF 不是主控机最后送来的会议文件：主控机的会议文件 测试会议.QMF "
+        "未能存入本机（");
+    const QString kept = QStringLiteral(
+        "以下结果原主控机未能存入其会议文件，原主控机停止时只保留在它的内存中，本机打开的会议中也没有，"
+        "现已不在任何会议文件中（本机收到的结果已记入日志 System.elg）：\n议程 3 决算");
+    const QString onlyThere =
+        QStringLiteral("以下议程的表决结果在原主控机的会议文件 测试会议.QMF 中，本机没有：\n"
+                       "议程 5 章程（3 条记名表决）\n请保留该文件：每位代表的记名表决只在其中。");
+    EXPECT_TRUE(boxes[0].startsWith(head)) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("\n\n确认切换为主控机?"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("已切换为主控机。\n基站 1 已连接"))) << boxes[1].toStdString();
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("\n\n") + head)) << boxes[1].toStdString();
+    for (const QString& box : boxes.mid(0, 2)) {
+        EXPECT_TRUE(box.contains(kept)) << box.toStdString();
+        EXPECT_TRUE(box.contains(onlyThere)) << box.toStdString();
+        EXPECT_FALSE(box.contains(QStringLiteral("本机没有打开会议文件"))) << box.toStdString();
+    }
+    const QString log = QString::fromUtf8(ReadBytes(gSysPath.ErrLog));
+    EXPECT_TRUE(log.contains(QStringLiteral("议程 3 决算：结果 0|3|0，时间 ") + kDate)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("本机没有：议程 5 章程（3 条记名表决）"))) << log.toStdString();
+    // The main machine now, with its meeting open.
+    EXPECT_FALSE(IsBackupMachine());
+    EXPECT_TRUE(MeetingOpenHere());
 }
 
 // After such a switch every command of the main window, pressed also when

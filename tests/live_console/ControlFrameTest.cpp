@@ -13,10 +13,12 @@
 #include "links/SdkTestSupport.h"
 #include "links/net/SocketServer.h"
 #include "live/frmVote.h"
+#include "shell/mdlMeetFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QLabel>
@@ -40,6 +42,26 @@ namespace
 class ControlFrameTest : public ConsoleFixture
 {
 };
+
+// The caption names the meeting's file, and goes with the meeting when it
+// carries on in a rescue copy of a file gone from its place.
+TEST_F(ControlFrameTest, TheCaptionFollowsTheMeetingIntoItsRescueCopy)
+{
+    Hall(3);
+    gSysPar.meetfile = sPath;
+    frmControl* c = Open(1);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->windowTitle(), QStringLiteral("综合控制 -- ") + QFileInfo(sPath).fileName());
+    const QString was = sPath;
+    ASSERT_TRUE(QFile::remove(was));
+    ASSERT_TRUE(MeetFileMoved());
+
+    KeepMovedMeetingCopied();
+
+    ASSERT_NE(sPath, was);
+    EXPECT_TRUE(QFileInfo(sPath).fileName().contains(QStringLiteral(".救援副本-"))) << sPath.toStdString();
+    EXPECT_EQ(c->windowTitle(), QStringLiteral("综合控制 -- ") + QFileInfo(sPath).fileName());
+}
 
 TEST_F(ControlFrameTest, SignInOpensTheConsoleOverTheDisplayScreens)
 {
