@@ -127,13 +127,38 @@ QString CopyWithLog(const QString& place, QString* why)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+    // A log applied to a file it was not written on gives a broken
+    // database: no copy of the meeting, and never offered as one.
+    QString broken;
+    if (rc == SQLITE_OK && copied >= logFrames) {
+        sqlite3_stmt* check = nullptr;
+        int step = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
+        if (step == SQLITE_OK)
+            step = sqlite3_step(check);
+        if (step == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(check, 0);
+            const QString said = text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+            if (said != QLatin1String("ok"))
+                broken = said;
+        } else {
+            rc = step;
+        }
+        sqlite3_finalize(check);
+    }
     const QString sqliteWhy =
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
+        broken = sqliteWhy;
+        rc = SQLITE_OK;
+    }
     const int closed = sqlite3_close_v2(db);
     if (rc == SQLITE_OK && closed != SQLITE_OK)
         rc = closed;
-    if (rc != SQLITE_OK || copied < logFrames) {
-        *why = rc == SQLITE_OK              ? QStringLiteral("日志未能全部并入副本")
+    if (rc != SQLITE_OK || copied < logFrames || !broken.isEmpty()) {
+        *why = !broken.isEmpty()
+                   ? QStringLiteral("并入后的数据库已损坏：%1；这个日志多半不是这个文件的，副本已删除")
+                         .arg(broken)
+               : rc == SQLITE_OK            ? QStringLiteral("日志未能全部并入副本")
                : (rc & 0xff) == SQLITE_FULL ? QStringLiteral("磁盘空间不足")
                                             : sqliteWhy;
         drop();

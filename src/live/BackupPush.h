@@ -146,6 +146,9 @@ public:
     int listMode() const { return listMode_; }
     bool sendSysDB() const { return gbSendSysDB_; }
     bool sendMeetDB() const { return gbSendMeetDB_; }
+    // A meeting copy asked for has not yet been answered by the backup machine
+    // (not yet made, or made and still going out or unanswered).
+    bool meetCopyOwed() const { return meetAgain_ || copyAwaited(false); }
     // The display-state value of a display mode.
     QString NowStateValue(int show) const;
     // Where the copies offered to the backup machine are made, each in a

@@ -1173,9 +1173,10 @@ int16_t BackupReceiver::DoRecvSendFile(const QString& ClientIP, int, const QStri
         const bool database = param->kind == FileKindSysDb || param->kind == FileKindMeetDb;
         bool okMs = false;
         const qint64 offeredMs = offer->firstTime.toLongLong(&okMs);
+        const qint64 localMs = local.lastModified().toMSecsSinceEpoch();
         if (local.isFile() &&
             IsSameRecvFile(local.lastModified(), local.size(), offer->modified, offer->size) &&
-            (!database || (okMs && local.lastModified().toMSecsSinceEpoch() == offeredMs))) {
+            (!database || (okMs && localMs == offeredMs && placedMs_.value(FilePlace(place), -1) == localMs))) {
             // What names the copy here is written before the answer: "present"
             // only when it names it, else "not stored".
             bool saved = true;
@@ -1541,6 +1542,8 @@ void BackupReceiver::ReceiveFile(const QString& ClientIP, const QString& FileNam
             answer(false);
             return;
         }
+        if (o.kind == FileKindSysDb || o.kind == FileKindMeetDb)
+            placedMs_.insert(FilePlace(o.place), QFileInfo(o.place).lastModified().toMSecsSinceEpoch());
         if (o.kind == FileKindMeetDb)
             spend(heldAlready, o.place);
         // The main machine's operator learns of it, and what it holds, before the push goes on.

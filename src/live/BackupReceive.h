@@ -231,6 +231,11 @@ private:
     bool mainsWord_ = false;
     // The tokens the main machine gave its copies on this connection, by offered path.
     QHash<QString, QString> offeredTokens_;
+    // The modification time (ms) of each database received here as it lay
+    // once put in place, by place: a database is present for an offer only
+    // while it is unchanged since. Its own writes change its time, which a
+    // copy the main machine makes in the same clock tick can share.
+    QHash<QString, qint64> placedMs_;
     // What the main machine said last on this connection of the counts it
     // keeps, and of the counts its operator gave up.
     CountStates saidKept_;

@@ -518,6 +518,72 @@ TEST_F(LastMeetingCheckTest, AChangedCopyOfTheLastStatePutInItsPlaceLosesNothing
     EXPECT_EQ(opened(), theirs);
 }
 
+// Where it cannot be told whether the log is the file's, and it is not (an
+// older copy renamed over the meeting after a kill, the record unreadable),
+// the log applied to that file gives a broken database: no copy is offered
+// as the meeting with its log, the box says why, and the log set aside is
+// whole, so nothing is lost.
+TEST_F(LastMeetingCheckTest, ALogThatBreaksTheFileItIsAppliedToGivesNoCopy)
+{
+    // How far the file grows past the older copy: SQLite finds the damage
+    // when it applies the log, or only a check of the copy finds it.
+    for (const int grow : {500, 3000}) {
+        SCOPED_TRACE(grow);
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        const QString older = dir_.filePath(QStringLiteral("older.QMF"));
+        ASSERT_TRUE(gAdoConn->backupTo(older));
+        const QStringList olderContent = Content(older, false);
+        // The file grows well past the older copy, all of it folded in.
+        ASSERT_EQ(AdoConnExecute(
+                      QStringLiteral("Insert Into T_AJ(ya_id, ry_id, aj_key, aj_time) With Recursive n(i) As "
+                                     "(Select 2 Union All Select i + 1 From n Where i < ?) "
+                                     "Select 1, i, '1', '2026-12-12  09:00:00' From n"),
+                      {grow + 1}),
+                  grow);
+        holdReader();
+        store(2);
+        store(3);
+        const Left left = leftNow(QStringLiteral("left.QMF"));
+        dropReader();
+        putBack(left);
+        const QByteArray wal = Bytes(file_ + QStringLiteral("-wal"));
+        ASSERT_FALSE(wal.isEmpty());
+        const QString put = dir_.filePath(QStringLiteral("put.QMF"));
+        ASSERT_TRUE(QFile::copy(older, put));
+        ASSERT_EQ(::rename(QFile::encodeName(put).constData(), QFile::encodeName(file_).constData()), 0);
+        WriteBytes(OpenMeetingRecordFile(), "\x01\x02 not a record");
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        const QString said = last.said(file_);
+        EXPECT_FALSE(last.unsure.isEmpty()) << said.toStdString();
+        EXPECT_TRUE(last.copy.isEmpty()) << said.toStdString();
+        EXPECT_TRUE(Names(gSysPath.MeetFile, QStringLiteral("会议.含日志-*")).isEmpty());
+        EXPECT_TRUE(Names(gSysPath.MeetFile, QStringLiteral("*.vtsave*")).isEmpty());
+        EXPECT_TRUE(last.copyFailed.startsWith(QStringLiteral("并入后的数据库已损坏：")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("保留在那里；并入这个日志后的副本未能写入（%1）。").arg(last.copyFailed)))
+            << said.toStdString();
+        const QStringList aside = Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-wal.保留-*"));
+        ASSERT_EQ(aside.size(), 1) << said.toStdString();
+        EXPECT_EQ(Bytes(gSysPath.MeetFile + aside[0]), wal);
+        EXPECT_TRUE(last.opens());
+        EXPECT_EQ(opened(), olderContent);
+        QFile::remove(gSysPath.MeetFile + aside[0]);
+        for (const QString& name : Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-shm.保留-*")))
+            QFile::remove(gSysPath.MeetFile + name);
+        QFile::remove(older);
+        QFile::remove(left.file);
+        QFile::remove(left.file + QStringLiteral("-wal"));
+        QFile::remove(file_);
+    }
+}
+
 // A record that is no record is said, never taken for none. With a log beside
 // the meeting it cannot be told whether the log is the file's: nothing may be
 // lost. The file opens as put, the log goes aside, and a copy of the file with

@@ -108,7 +108,7 @@ TEST_F(BackupAnswersRole, Main)
         ASSERT_TRUE(Press(k, k % 3 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
     f->cmdScan_Click(0);
     // Settled: the push that followed each stop has reached its end and nothing waits for an answer.
-    const bool first = Settled(2, 2 * kMachineWaitMs);
+    const bool first = SettledWithCopy(2, 2 * kMachineWaitMs);
     // Run again with other answers.
     Boxes().answers = {vbYes};
     f->cmdScan_Click(1);
@@ -117,7 +117,7 @@ TEST_F(BackupAnswersRole, Main)
         ASSERT_TRUE(Press(k, k % 4 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
     f->cmdScan_Click(0);
     SayItemOne();
-    const bool second = Settled(3, 2 * kMachineWaitMs);
+    const bool second = SettledWithCopy(3, 2 * kMachineWaitMs);
     Say(QStringLiteral("SETTLED %1").arg(first && second ? 1 : 0));
     Say(QStringLiteral("KEPT NOTICES %1").arg(LogText().count(QStringLiteral("已保留为"))));
     // Runs the meeting until it is killed.

@@ -2060,6 +2060,26 @@ TEST_F(BackupReceiveTest, AMeetingCopyMadeWithinASecondOfTheLastIsStillTaken)
     EXPECT_EQ(Rows(meeting_, "Select ya_result From T_YA"), QStringList{QStringLiteral("3|0|0")});
     // The very same copy again is present.
     send(after, FileStateSame);
+
+    // Once the backup wrote into its file (a result the main machine said),
+    // a copy made in the clock tick of that write, of the same size, is no
+    // copy already here, though the times and sizes agree.
+    const QString result =
+        QStringLiteral("Update T_YA Set ya_state=2, ya_result='1|2|0', ya_date='2026-12-12  09:00:01'");
+    ASSERT_EQ(gAdoConn->execute(result), 1);
+    const QDateTime tick = when.addMSecs(1300);
+    // The main machine's copy holds more than that result: the item renamed.
+    const QString next = MeetingCopy(src.filePath(QStringLiteral("c/测试会议.QMF")),
+                                     {QStringLiteral("Update T_YA Set ya_name='议案二' Where ya_id=1")}, tick);
+    {
+        QFile f(meeting_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(tick, QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(QFileInfo(meeting_).size(), QFileInfo(next).size());
+    send(next, FileStateStored);
+    EXPECT_EQ(Rows(meeting_, "Select ya_name || ' ' || ya_result From T_YA"),
+              QStringList{QStringLiteral("议案二 1|2|0")});
 }
 
 // What a replaced meeting file holds that the received one lacks decides

@@ -862,7 +862,7 @@ TEST_F(BackupRerunRole, Main)
     // The push that follows has reached its end and nothing waits for an answer.
     qsizetype pushes = 1;
     bool allSettled = true;
-    auto settle = [&] { allSettled = Settled(++pushes, 2 * kMachineWaitMs) && allSettled; };
+    auto settle = [&] { allSettled = SettledWithCopy(++pushes, 2 * kMachineWaitMs) && allSettled; };
     auto cut = [&] {
         h->CloseBackupClient();
         allSettled = WaitUntil([&] { return !h->sckBackupClient()->Connected(); }) && allSettled;

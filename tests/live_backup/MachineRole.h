@@ -187,6 +187,17 @@ protected:
     {
         return WaitUntil([&] { return PushesEnded() >= pushes && Host()->backupPendingCount() == 0; }, ms);
     }
+    // As Settled, and the meeting copy asked for last (after a stop, say) has
+    // been answered: one made later, after a failed attempt, is waited for too.
+    bool SettledWithCopy(qsizetype pushes, int ms)
+    {
+        return WaitUntil(
+            [&] {
+                return PushesEnded() >= pushes && Host()->backupPendingCount() == 0 &&
+                       !BackupPush::instance()->meetCopyOwed();
+            },
+            ms);
+    }
 
     // Opens the backup window as the backup machine does, says LISTENING once
     // it listens, waits up to ms for the meeting file to arrive and says every
