@@ -17,6 +17,8 @@ namespace {
 
 bool Taken(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
 
+} // namespace
+
 // Renames without ever replacing a file that took the name meanwhile.
 bool RenameNew(const QString& from, const QString& to)
 {
@@ -32,8 +34,6 @@ bool RenameNew(const QString& from, const QString& to)
     }
     return ::rename(f.constData(), t.constData()) == 0;
 }
-
-} // namespace
 
 QString LogsAside::text() const
 {

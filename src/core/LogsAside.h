@@ -32,6 +32,10 @@ struct LogsAside {
 // that are those very files go: logs another file brought with it to that
 // name stay with it. Only for logs no connection of this program has open.
 // Writes nothing to the log itself.
+// Renames without ever replacing a file that took the name meanwhile; errno
+// tells why not (EEXIST: the name is taken).
+bool RenameNew(const QString& from, const QString& to);
+
 LogsAside SetLogsAside(const QString& file, const QStringList& suffixes, const LogIdentities* only = nullptr);
 
 } // namespace vt

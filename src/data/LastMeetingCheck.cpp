@@ -13,9 +13,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace vt {
 
@@ -40,65 +38,6 @@ QString PlaceOf(const QString& meetfile)
     return FilePlace(at);
 }
 
-// Copies a file into a fresh one (or one just made empty for it), to the disk.
-bool CopyBytes(const QString& from, const QString& to, QString* why)
-{
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        *why = WriteFailureWords(qt_error_string(errno));
-        return false;
-    }
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        *why = WriteFailureWords(qt_error_string(errno));
-        ::close(in);
-        return false;
-    }
-    char buf[1 << 16];
-    int error = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n && !error;) {
-            const ssize_t w = ::write(out, buf + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                error = w < 0 ? errno : EIO;
-            else
-                done += w;
-        }
-        if (error)
-            break;
-    }
-    if (!error && ::fsync(out) != 0)
-        error = errno;
-    ::close(in);
-    if (::close(out) != 0 && !error)
-        error = errno;
-    if (error)
-        *why = WriteFailureWords(qt_error_string(error));
-    return !error;
-}
-
-bool RenameNew(const QString& from, const QString& to)
-{
-    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    return !QFileInfo::exists(to) && !QFileInfo(to).isSymLink() &&
-           ::rename(f.constData(), t.constData()) == 0;
-}
-
 // A copy of the meeting file with the log beside it applied, beside it as
 // "<name>.含日志-<time>.QMF": made from copies of the two under the
 // program's marked name, opened by SQLite so that it applies the log, its log
@@ -116,7 +55,7 @@ QString CopyWithLog(const QString& place, QString* why)
     };
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         QFile::remove(tmp + QLatin1String(suffix));
-    if (!CopyBytes(place, tmp, why) || !CopyBytes(place + kWal, tmp + kWal, why)) {
+    if (!CopyFileTo(place, tmp, why) || !CopyFileTo(place + kWal, tmp + kWal, why)) {
         drop();
         return QString();
     }
