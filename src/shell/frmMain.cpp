@@ -466,7 +466,12 @@ bool frmMain::CheckDualScreen()
                        "注意：如继续运行将会影响显示界面，建议在电脑的显示属性设置扩展显示后再运行。");
     if (MsgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, kHint) == vbYes)
         return true;
-    EndProgramNow();
+    // Also asked again once 系统设置 has closed, with a meeting open: No ends
+    // the program through its own end, as 退出 answered 是 does, and the log
+    // says why it ended.
+    ShowErr(QStringLiteral("CheckDualScreen"),
+            QStringLiteral("未检测到双显示器，选择了不继续运行，程序按退出的步骤结束"), false, true);
+    EndProgram();
     return false;
 }
 

@@ -98,6 +98,35 @@ TEST_F(MainWindow, DualScreenModeWithOneMonitorAsksFirst)
     EXPECT_FALSE(BoxTexts().join('|').contains(QStringLiteral("双显示器")));
 }
 
+// The question comes again once 系统设置 has closed (here at once, as Esc
+// closes it), with the meeting open: No ends the program through its own end
+// (the meeting and system databases closed, the screens unloaded, the log
+// saying why), never at once without them.
+TEST_F(MainWindow, NoToGoingOnWithOneMonitorAfterTheSettingsEndsThroughTheProgramsEnd)
+{
+    gSysPar.meetfile = NewMeetingFile(QStringLiteral("m.QMF"));
+    gSysPar.control = 1;
+    Boxes().answers = {vbYes};
+    ASSERT_TRUE(main()->LoadAndShow());
+    ASSERT_TRUE(MeetingIsOpen());
+    RegisterScreen(QStringLiteral("frmSysSet"), [](QWidget*) {});
+    steps.clear();
+    Boxes().clear();
+    Boxes().answers = {vbNo};
+    main()->findChild<QAction*>(QStringLiteral("munSysSet"))->trigger();
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('|').toStdString();
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("未检测到双显示器，是否继续运行？")));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("meeting"), QStringLiteral("system"), QStringLiteral("forms"),
+                                  QStringLiteral("end")}));
+    EXPECT_FALSE(MeetingIsOpen());
+    QFile log(gSysPath.ErrLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(said.contains(QStringLiteral("未检测到双显示器，选择了不继续运行，程序按退出的步骤结束")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("CloseADOConn"))) << said.toStdString();
+}
+
 TEST_F(MainWindow, CommandsFollowTheOpenMeeting)
 {
     // No last meeting: the message naming the one Vote.ini names, and only the commands that need none.
