@@ -18,7 +18,9 @@ namespace vt::test
 namespace
 {
 
-// The re-send waits are measured on the test's own clock.
+// The re-send waits are measured on the test's own clock. A test of what is
+// sent, in order, runs on it too: on the real clock a step answered late
+// under load is sent again, which is not what it looks at.
 struct FakeClock {
     FakeClock() { Clock::useFake(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), 5000); }
     ~FakeClock() { Clock::useReal(); }
@@ -198,6 +200,7 @@ TEST_F(BackupPushTest, ConnectionRunsTheWholeChainStepByStep)
         {"no files", FileStateStored, false,
          {"settings", "file SysDB.mdb 0", "file " + meet + " 1", "cmd 0 0 "}},
     };
+    FakeClock clock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -208,7 +211,8 @@ TEST_F(BackupPushTest, ConnectionRunsTheWholeChainStepByStep)
             MeetingFiles();
         fileState = [&](const QString& path) { return path.endsWith("SysDB.mdb") ? c.sysDbState : int(FileStateStored); };
         ConnectMain(true);
-        ASSERT_TRUE(WaitUntil([&] { return got.size() == c.expected.size(); })) << got.join("; ").toStdString();
+        // The display state ends the chain.
+        ASSERT_TRUE(WaitUntil([&] { return got.contains(c.expected.last()); })) << got.join("; ").toStdString();
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(BackupPush::instance()->caption(), QStringLiteral("双机备份 - 主控机 (备份机已连接) "));
         EXPECT_EQ(BackupPush::instance()->sendSysDB(), c.sysDbState == FileStateStored);
@@ -224,6 +228,7 @@ TEST_F(BackupPushTest, ConnectionRunsTheWholeChainStepByStep)
 // folder, with their sub-folder; a stored name that leads out of it is not followed.
 TEST_F(BackupPushTest, PhotosAreOfferedFromInsideThePhotoFolderWithTheirSubFolder)
 {
+    FakeClock clock;
     ScriptPeer();
     Delegates({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
     const QStringList stored{"2026/zs.jpg", "2026\\ls.jpg", "../out.jpg"};
@@ -463,6 +468,7 @@ TEST_F(BackupPushTest, ASystemDatabaseThatCannotBeOpenedIsSaidOnceAndTheMeetingG
 {
     NoticeRecorder recorder;
     const std::vector<QString>& notices = recorder.texts;
+    FakeClock clock;
     ScriptPeer();
     CloseADOConnSys();
     const QString kept = gSysPath.SysDB + QStringLiteral(".kept");
@@ -507,13 +513,22 @@ TEST_F(BackupPushTest, DataPushesCarryTheirOwnTypeAndTheBackupAppliesThem)
     // Sign-in times in display mode 0 go as type 1 and are applied.
     gtVoteMan[1].ry_signTime = QStringLiteral("2026-12-12  09:01:02");
     gtVoteMan[2].ry_signTime.clear();
+    // Each push is waited for by its own line and its own answer (stored, of
+    // its type): one the backup was slow to answer goes again, and is applied
+    // and answered again.
+    const auto answered = [&](int type) {
+        return std::any_of(replies.begin(), replies.end(), [&](const QList<QVariant>& r) {
+            return r[0].toInt() == CmdModeNetCmd && r[1].toInt() == type && r[2].toInt() == 2;
+        });
+    };
     BackupPush::instance()->SendBKVoteData(0);
     gtVoteMan[1].ry_signTime.clear(); // the push, not our memory, must bring it back
-    ASSERT_TRUE(WaitUntil([&] { return log.contains(QStringLiteral("备份签到数据成功")); }));
+    ASSERT_TRUE(WaitUntil([&] { return log.contains(QStringLiteral("备份签到数据成功")) && answered(1); }))
+        << log.join("; ").toStdString();
     EXPECT_EQ(gtVoteMan[1].ry_signTime, QStringLiteral("2026-12-12  09:01:02"));
     EXPECT_EQ(signTimeOf(gtVoteMan[1].ry_id), QStringLiteral("2026-12-12  09:01:02"));
-    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
-    EXPECT_EQ(replies[0][1].toInt(), 1);
+    EXPECT_FALSE(answered(2));
+    EXPECT_FALSE(log.join("\n").contains(QStringLiteral("备份投票数据"))) << log.join("; ").toStdString();
 
     // A result in display mode 1 goes as type 2 and is applied.
     show = 1;
@@ -522,8 +537,9 @@ TEST_F(BackupPushTest, DataPushesCarryTheirOwnTypeAndTheBackupAppliesThem)
     gtFVYA.ya_result = QStringLiteral("10|2|1");
     gtFVYA.ya_date = QStringLiteral("2026-12-12  09:05:00");
     BackupPush::instance()->SendBKVoteData(1);
-    ASSERT_TRUE(WaitUntil([&] { return log.size() == 2; }));
-    EXPECT_EQ(log[1], QStringLiteral("备份投票数据成功 (议程1-预算)"));
+    ASSERT_TRUE(WaitUntil([&] { return log.contains(QStringLiteral("备份投票数据成功 (议程1-预算)")) && answered(2); }))
+        << log.join("; ").toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("拒绝")).isEmpty()) << log.join("; ").toStdString();
     const auto row = LoadYaItem(ya);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->ya_state, 2);
@@ -666,12 +682,17 @@ TEST_F(BackupPushTest, ARefusalOfTheBackupsLinkIsToldAsNotStoredNeverAsUnanswere
 // console hands on, the meeting file follows the message, behind it.
 TEST_F(BackupPushTest, AfterEveryStopTheMeetingFileFollowsItsData)
 {
+    FakeClock clock;
     ScriptPeer();
     MeetingFiles();
     const int32_t ya = Item(QStringLiteral("记名表决"), 1);
     ConnectMain(true);
     const QString meet = QFileInfo(meeting_).fileName();
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
+    // Each push ends with the display state, answered.
+    const auto pushed = [&] {
+        return WaitUntil([&] { return got.contains("cmd 0 0 bg.jpg") && frmSDK::instance()->backupPendingCount() == 0; });
+    };
+    ASSERT_TRUE(pushed()) << got.join("; ").toStdString();
     const QString signData = "cmd 1 2 " + BuildBackupSignData({gtVoteMan[1].ry_signTime});
     const QStringList meetingPart{"file " + meet + " 1", "file p1.jpg 4|1", "file show.pdf 5|1", "cmd 0 0 bg.jpg"};
 
@@ -684,14 +705,14 @@ TEST_F(BackupPushTest, AfterEveryStopTheMeetingFileFollowsItsData)
     const QStringList afterItem = QStringList{"cmd 2 2 " + BuildBackupVoteData(QString::number(ya), "2", "1|0|0", ""),
                                               signData} +
                                   meetingPart;
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == afterItem.size(); })) << got.join("; ").toStdString();
+    ASSERT_TRUE(pushed()) << got.join("; ").toStdString();
     EXPECT_EQ(got, afterItem);
 
     // A sign-in stopped, or corrected: the sign-in times, then the meeting file.
     got.clear();
     gBackupLinks.SendBKVoteData(0);
     const QStringList afterSignIn = QStringList{signData} + meetingPart;
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == afterSignIn.size(); })) << got.join("; ").toStdString();
+    ASSERT_TRUE(pushed()) << got.join("; ").toStdString();
     EXPECT_EQ(got, afterSignIn);
 
     // With the link down no copy is made: the next connection gets the whole meeting.
@@ -707,11 +728,16 @@ TEST_F(BackupPushTest, AfterEveryStopTheMeetingFileFollowsItsData)
 
 TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
 {
+    FakeClock clock;
     ScriptPeer();
     MeetingFiles();
     ConnectMain(true);
     const QString meet = QFileInfo(meeting_).fileName();
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
+    // A push ends with the display state, answered.
+    const auto pushed = [&] {
+        return WaitUntil([&] { return got.contains("cmd 0 0 bg.jpg") && frmSDK::instance()->backupPendingCount() == 0; });
+    };
+    ASSERT_TRUE(pushed()) << got.join("; ").toStdString();
 
     // After changes to delegates, agenda or sign-in: the sign-in times as they stand (so that times
     // cleared here are cleared there before the file comes), then the meeting database with photos
@@ -720,7 +746,7 @@ TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
     gBackupLinks.UpdateBackupMeetDB();
     const QStringList meetingPart{"cmd 1 2 " + BuildBackupSignData({gtVoteMan[1].ry_signTime}),
                                   "file " + meet + " 1", "file p1.jpg 4|1", "file show.pdf 5|1", "cmd 0 0 bg.jpg"};
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == meetingPart.size(); })) << got.join("; ").toStdString();
+    ASSERT_TRUE(pushed()) << got.join("; ").toStdString();
     EXPECT_EQ(got, meetingPart);
     EXPECT_EQ(BackupPush::instance()->listMode(), 2);
 
@@ -735,7 +761,8 @@ TEST_F(BackupPushTest, LaterPushesSendOnlyTheirPartAndANewConnectionStartsWhole)
     got.clear();
     frmSDK::instance()->sckBackupClient()->Close();
     ASSERT_TRUE(frmSDK::instance()->RunBackupOperate());
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == 8; })) << got.join("; ").toStdString();
+    ASSERT_TRUE(pushed()) << got.join("; ").toStdString();
+    EXPECT_EQ(got.size(), 8) << got.join("; ").toStdString();
     EXPECT_TRUE(got.contains("file bg.jpg 3|0"));
     EXPECT_TRUE(got.contains("file tpl.jpg 2|7"));
 }
@@ -811,6 +838,7 @@ TEST_F(BackupPushTest, ABoxRaisedByABackupLinkEventIsANotice)
 {
     NoticeRecorder recorder;
     const std::vector<QString>& notices = recorder.texts;
+    FakeClock clock;
     ScriptPeer();
     gbControlOpen = true;
     gControlReceiver.BackupConnectState = [](bool, int32_t s) { MsgBox(QStringLiteral("连接 %1").arg(s)); };
@@ -819,7 +847,7 @@ TEST_F(BackupPushTest, ABoxRaisedByABackupLinkEventIsANotice)
     };
     ConnectMain(false);
     frmSDK::instance()->BackupClientSendNetCmd(3, 1, QString());
-    ASSERT_TRUE(WaitUntil([&] { return notices.size() == 2; })) << notices.size();
+    ASSERT_TRUE(WaitUntil([&] { return notices.size() >= 2; })) << notices.size();
     EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral("连接 1"), QStringLiteral("应答 4")}));
     EXPECT_TRUE(Boxes().boxes.empty());
 }
@@ -889,6 +917,7 @@ TEST_F(BackupPushTest, ALateAnswerLeavesWhatWasNotStoredSaid)
 // and the fresh copy follows it, with the sign-in times before it.
 TEST_F(BackupPushTest, AFreshMeetingCopyAskedForWhileOneGoesOutFollowsIt)
 {
+    FakeClock clock;
     AcceptingPeer();
     Delegates({QStringLiteral("甲"), QStringLiteral("乙")});
     const int32_t ya = Item(QStringLiteral("预算"), 1);
@@ -938,6 +967,7 @@ TEST_F(BackupPushTest, AFreshMeetingCopyAskedForWhileOneGoesOutFollowsIt)
 // push stays whole.
 TEST_F(BackupPushTest, AFreshMeetingCopyAskedForBeforeThePushReachesTheMeetingGoesOnce)
 {
+    FakeClock clock;
     for (const char* step : {"settings", "file SysDB.mdb"}) {
         SCOPED_TRACE(step);
         TearDown();
@@ -1174,6 +1204,7 @@ TEST_F(BackupPushTest, AResultWaitsUntilTheBackupHoldsThisVeryMeeting)
 // when asked. While the link is down it goes ahead of the next meeting copy.
 TEST_F(BackupPushTest, AnItemChangedOutsideItsStopGoesAsTheFileHoldsIt)
 {
+    FakeClock clock;
     ScriptPeer();
     Delegates({QStringLiteral("甲")});
     const int32_t one = Item(QStringLiteral("表决一"), 1);
@@ -1281,6 +1312,7 @@ TEST_F(BackupPushTest, AStalledBackupGetsEachCopyAsItWasOffered)
 // it once. What the meeting stores is in its file.
 TEST_F(BackupPushTest, NoPushRemovesAMeetingOpenedFromItsCopyFolder)
 {
+    FakeClock clock;
     ScriptPeer();
     const QString name = QFileInfo(meeting_).fileName();
     const QString folder = BackupPush::CopyFolder() + QStringLiteral("meeting/1");
