@@ -1037,13 +1037,34 @@ TEST_F(MeetFileTest, AFileSeenGoneCarriesTheMeetingOnInANamedCopyThatHoldsEveryL
 // own commits, whole, and nothing the other program wrote.
 TEST_F(MeetFileTest, ACopyOfAMeetingAnotherProgramCommitsUnderTheNameOfHoldsOnlyTheProgramsOwnCommits)
 {
-    for (const bool atTheEnd : {false, true}) {
-        SCOPED_TRACE(atTheEnd ? "the end's copy" : "the look's copy");
+    const struct {
+        const char* name;
+        bool atTheEnd;
+        bool readerAtTheStores; // a reader of the meeting kept the stores' frames out of its file
+    } cases[] = {
+        {"the look's copy", false, false},
+        {"the end's copy", true, false},
+        {"the look's copy, the stores only in the log", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool atTheEnd = c.atTheEnd;
         TearDown();
         SetUp();
         const QString older = gSysPath.MeetFile + QStringLiteral("更早的.QMF");
         ASSERT_TRUE(gAdoConn->backupTo(older));
+        sqlite3* early = nullptr;
+        const auto closeEarly = qScopeGuard([&] { sqlite3_close_v2(early); });
+        if (c.readerAtTheStores) {
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(old_).constData(), &early, SQLITE_OPEN_READONLY, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(early, "BEGIN; SELECT count(*) FROM T_HY;", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
         StoreSomeMeeting();
+        if (c.readerAtTheStores) {
+            ASSERT_EQ(sqlite3_exec(early, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
         const QStringList own = Content(old_);
         ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(old_).constData()), 0);
         ASSERT_TRUE(MeetFileMoved());
