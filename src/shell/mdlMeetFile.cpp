@@ -527,11 +527,12 @@ QString MeetingContentsText(bool* whole)
 // sign-in; `lost` says what becomes of what could not be read for it, `told`
 // where the copy is told. The copy the next start (or the operator) is to be
 // told of, "" for none.
-QString RescueMovedMeeting(const QString& lead, const QString& lost, const QString& told = {})
+QString RescueMovedMeeting(const QString& lead, const QString& lost, const QString& told = {},
+                           const std::function<bool(const QString& temp, const QString& copy)>& naming = {})
 {
     const QString said = lead + MovedText();
     QString why;
-    const QString copy = WriteRescueCopy(&why);
+    const QString copy = WriteRescueCopy(&why, nullptr, nullptr, naming);
     if (!copy.isEmpty()) {
         ShowErr(kMovedWhere,
                 said + QStringLiteral("这些内容已写入救援副本 %1").arg(QDir::toNativeSeparators(copy)) + told,
@@ -1223,10 +1224,18 @@ void CloseMeetingAtEnd()
     // What the connection still holds is copied before it closes; the close
     // then sets its logs aside (SqliteDb::close).
     if (MeetFileMoved()) {
-        const QString copy = RescueMovedMeeting(QStringLiteral("程序结束："), QStringLiteral("随程序结束而丢失"),
-                                                QStringLiteral("，下次启动时提示"));
-        if (!copy.isEmpty())
-            RecordRescueCopy(gAdoConn->realPath(), copy);
+        // Named in the record before it takes its name: no stop leaves it unnamed.
+        const QString real = gAdoConn->realPath();
+        bool named = false;
+        const QString copy = RescueMovedMeeting(
+            QStringLiteral("程序结束："), QStringLiteral("随程序结束而丢失"), QStringLiteral("，下次启动时提示"),
+            [&](const QString&, const QString& to) {
+                RecordRescueCopy(real, to);
+                named = true;
+                return true;
+            });
+        if (!copy.isEmpty() || named)
+            RecordRescueCopy(real, copy);
     }
     CloseADOConn(QStringLiteral("ExitSystem"));
 }
