@@ -30,6 +30,8 @@ struct Recorded {
     ContentState state;
     QString rescue;
     QString carriedFrom; // the place of the file the meeting carried on from in this one
+    QString carryTo;     // the copy the meeting is being carried on in, before it opened
+    QString carryTemp;
 };
 Recorded gRecorded;
 
@@ -49,6 +51,8 @@ QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercen
 QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toLatin1()); }
 
 QString Hex(quint64 v) { return QString::number(v, 16); }
+
+QString CarryingText(const Recorded& r);
 
 QByteArray Text(const Recorded& r)
 {
@@ -96,7 +100,17 @@ QByteArray Text(const Recorded& r)
         text += QStringLiteral("rescue=") + Encoded(r.rescue) + QStringLiteral("\r\n");
     if (!r.carriedFrom.isEmpty())
         text += QStringLiteral("carriedfrom=") + Encoded(r.carriedFrom) + QStringLiteral("\r\n");
+    text += CarryingText(r);
     return text.toUtf8();
+}
+
+// The copy the meeting is being carried on in, and its name before.
+QString CarryingText(const Recorded& r)
+{
+    if (r.carryTo.isEmpty())
+        return QString();
+    return QStringLiteral("carryto=") + Encoded(r.carryTo) + QStringLiteral("\r\ncarrytemp=") +
+           Encoded(r.carryTemp) + QStringLiteral("\r\n");
 }
 
 // Empties the record where it cannot be written nor removed (a full disk
@@ -176,7 +190,14 @@ void RecordOpenMeeting(const QString& path, const FileIdentity& id,
 {
     if (gSysPath.SysData.isEmpty())
         return;
-    gRecorded = Fresh(path, FilePlace(path), id);
+    const QString place = FilePlace(path);
+    // The copy the meeting was being carried on in opens: the record keeps,
+    // in this same write, where the meeting came from.
+    const QString from = !gRecorded.carryTo.isEmpty() && FilePlace(gRecorded.carryTo) == place
+                             ? gRecorded.place
+                             : QString();
+    gRecorded = Fresh(path, place, id);
+    gRecorded.carriedFrom = from;
     Record(contents);
 }
 
@@ -201,6 +222,16 @@ void ForgetOpenMeeting(const QString& path)
     // A record this run wrote, or one an earlier run left of that place.
     if (gRecorded.place.isEmpty() ? ReadMeetingRecord().place != place : gRecorded.place != place)
         return;
+    // A meeting carried on in this copy: the next start, whose Vote.ini may
+    // still name the file it came from, is told of the copy by a record of
+    // the place only, which judges no log.
+    if (!gRecorded.carriedFrom.isEmpty()) {
+        Recorded kept = Fresh(gRecorded.path, gRecorded.place);
+        kept.carriedFrom = gRecorded.carriedFrom;
+        gRecorded = {};
+        Write(kept);
+        return;
+    }
     gRecorded = {};
     const QString file = OpenMeetingRecordFile();
     if (QFileInfo::exists(file) && !QFile::remove(file))
@@ -272,6 +303,8 @@ MeetingRecord ReadMeetingRecord()
     }
     r.rescue = Decoded(keys.value(QStringLiteral("rescue")));
     r.carriedFrom = Decoded(keys.value(QStringLiteral("carriedfrom")));
+    r.carryTo = Decoded(keys.value(QStringLiteral("carryto")));
+    r.carryTemp = Decoded(keys.value(QStringLiteral("carrytemp")));
     // An earlier version's record: the place only.
     if (!keys.contains(QStringLiteral("version")))
         return r;
@@ -346,6 +379,38 @@ QString CarriedOnCopy(const QString& meetfile)
     if (r.kind != MeetingRecord::Kind::Read || r.carriedFrom.isEmpty() || r.carriedFrom != FilePlace(meetfile))
         return QString();
     return !r.place.isEmpty() && QFileInfo(r.place).isFile() ? r.place : QString();
+}
+
+void RecordCarryingInto(const QString& path, const QString& copy, const QString& temp)
+{
+    if (gSysPath.SysData.isEmpty())
+        return;
+    const QString place = FilePlace(path);
+    if (gRecorded.place != place) {
+        if (copy.isEmpty())
+            return;
+        gRecorded = Fresh(path, place);
+    }
+    if (gRecorded.carryTo.isEmpty() && copy.isEmpty())
+        return;
+    gRecorded.carryTo = copy.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(copy).absoluteFilePath());
+    gRecorded.carryTemp = copy.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(temp).absoluteFilePath());
+    Write(gRecorded);
+}
+
+CarryOnRecord CarryOnRecorded(const QString& meetfile)
+{
+    if (meetfile.isEmpty() || gSysPath.SysData.isEmpty())
+        return {};
+    const MeetingRecord r = ReadMeetingRecord();
+    if (r.kind != MeetingRecord::Kind::Read)
+        return {};
+    const QString place = FilePlace(meetfile);
+    if (!r.carryTo.isEmpty() && r.place == place)
+        return {r.carryTo, r.carryTemp};
+    if (!r.carriedFrom.isEmpty() && r.carriedFrom == place && !r.place.isEmpty())
+        return {r.place, QString()};
+    return {};
 }
 
 } // namespace vt

@@ -101,6 +101,8 @@ struct MeetingRecord {
     ContentState state; // Known
     QString rescue;
     QString carriedFrom; // the place of the file the meeting carried on from in this one
+    QString carryTo;     // the copy the meeting of this place is being carried on in (RecordCarryingInto)
+    QString carryTemp;   // the name that copy was written under, before it took its own
 };
 MeetingRecord ReadMeetingRecord();
 
@@ -112,5 +114,23 @@ void RecordCarriedOn(const QString& path, const QString& copy);
 // The copy the record says the meeting of `meetfile` carried on in, when it
 // is still there; "" otherwise.
 QString CarriedOnCopy(const QString& meetfile);
+
+// The meeting of `path`, its file gone from there, is about to go on in
+// `copy`, which is written whole under the name `temp` and takes its own name
+// next: the record names it before it does, so that whatever a stop leaves,
+// the next start finds the copy. The record the copy's opening then writes
+// keeps `path` as the place the meeting carried on from (RecordCarriedOn) in
+// that same write. An empty copy drops what was recorded (the copy did not
+// take its name, or did not become the meeting).
+void RecordCarryingInto(const QString& path, const QString& copy, const QString& temp);
+// What the record says of a meeting of `meetfile` carried on in a copy,
+// whatever step of the switch a stop cut: the copy (its name, whether or not
+// it lies there) and the name it was written under before; both "" when the
+// record says nothing of it.
+struct CarryOnRecord {
+    QString copy;
+    QString temp;
+};
+CarryOnRecord CarryOnRecorded(const QString& meetfile);
 
 } // namespace vt

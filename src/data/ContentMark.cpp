@@ -444,6 +444,65 @@ LogReading ReadWithLog(PageSource& file, PageSource& wal)
     return r;
 }
 
+namespace {
+
+// len bytes of `in` from offset 0 into `out`; false with *errnum on an error.
+bool CopyBytes(PageSource& in, int64_t len, int out, int* errnum)
+{
+    std::vector<unsigned char> buf(size_t(1) << 20);
+    for (int64_t off = 0; off < len;) {
+        const int64_t n = std::min<int64_t>(int64_t(buf.size()), len - off);
+        if (!in.read(buf.data(), n, off)) {
+            *errnum = in.error() ? in.error() : EIO;
+            return false;
+        }
+        for (int64_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(out, buf.data() + done, size_t(n - done), off + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                *errnum = w < 0 ? errno : EIO;
+                return false;
+            }
+            done += w;
+        }
+        off += n;
+    }
+    if (::fsync(out) != 0) {
+        *errnum = errno;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CopyStateFrom(PageSource& file, PageSource& wal, const ContentState& state, int out, int outWal,
+                   bool* found, int* errnum)
+{
+    *found = false;
+    *errnum = 0;
+    const LogReading read = ReadWithLog(file, wal);
+    if (!read.ok) {
+        *errnum = read.error ? read.error : EIO;
+        return false;
+    }
+    const int64_t at = read.holds(state);
+    if (at < 0)
+        return true;
+    *found = true;
+    const int64_t size = file.size();
+    if (size < 0) {
+        *errnum = file.error() ? file.error() : EIO;
+        return false;
+    }
+    if (!CopyBytes(file, size, out, errnum))
+        return false;
+    if (at == 0)
+        return true;
+    return CopyBytes(wal, kWalHeader + at * (kFrameHeader + int64_t(read.header.pageSize)), outWal, errnum);
+}
+
 // ---- the running program -----------------------------------------------------
 
 bool ContentFollower::walk(PageSource& file, PageSource& wal, const WalHeader& header, uint32_t from,

@@ -167,6 +167,16 @@ struct LogReading {
 };
 LogReading ReadWithLog(PageSource& file, PageSource& wal);
 
+// Writes the database read from `file` with `wal` over it as it stood in
+// `state`, which the file alone or the log up to one of its commits must
+// hold (LogReading::holds): the file's bytes into `out` and, for a commit in
+// the log, the log up to that commit into `outWal` (nothing otherwise), so
+// that SQLite opening the copy reads exactly that state, and nothing any
+// commit after it (another program's, say) wrote. *found false when neither
+// holds it; false with *errnum on a read or write error.
+bool CopyStateFrom(PageSource& file, PageSource& wal, const ContentState& state, int out, int outWal,
+                   bool* found, int* errnum);
+
 // Follows the logical state of a database a connection has open, from commit
 // to commit: after each, brought up to date from the frames appended to the
 // log since it last looked (also those of another program).

@@ -270,9 +270,18 @@ public:
     // nor a log beside the name; a file that came to it meanwhile stays as it
     // is and the copy fails (error() names the file). `written` (given) is
     // the file written, as the file system tells it, taken before the rename.
+    // `beforeName` (given) gets the name the copy is written under once it is
+    // whole, before it takes its own; false from it drops the copy. A meeting connection
+    // whose file is gone from its name (hasMoved) shares the logs beside the
+    // name with whatever file lies there now, and another program's commits
+    // to that file would be read as this one's: its copy is written from its
+    // own file and the log only up to the state its last commit left
+    // (followContents), and is checked whole (integrity) before it is named;
+    // where that state is not found there, no copy is made.
     // False with error() set on failure.
     enum class Into { Replace, New };
-    bool backupTo(const QString& file, Into into = Into::Replace, FileIdentity* written = nullptr);
+    bool backupTo(const QString& file, Into into = Into::Replace, FileIdentity* written = nullptr,
+                  const std::function<bool(const QString& temp)>& beforeName = {});
 
     // What an SQLite result code means, in the words shown to the operator:
     // the cause and what to do about it.
@@ -326,6 +335,15 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<ContentFollower> follower_;
     ContentRecord record_;
+    // What the connection held after its last commit (or at its opening), as
+    // followed; nullopt when it could not be read.
+    std::optional<ContentState> ownState_;
+    // The copy of ownState_ (backupTo of a connection whose file is gone)
+    // into tmp, folded and checked; false with error() set.
+    bool copyOwnStateTo(const QString& tmp);
+    // The online backup of the whole database into tmp; checked whole when
+    // `check`. False with error() set.
+    bool copyWholeTo(const QString& tmp, bool check);
     sqlite3_stmt* dataVersion_ = nullptr;
     int64_t seenVersion_ = -1;
     bool inHook_ = false;

@@ -1321,19 +1321,30 @@ bool BackupReceiver::swapInDatabase(int kind, const QString& received, const QSt
     if (openMoved) {
         QString mineWhy, theirsWhy;
         const auto theirs = ReadRecords(received, SqliteDb::Mode::System, &theirsWhy);
+        const auto heldIn = [&](const std::optional<MeetRecords>& mine, const QString& why) {
+            HeldOnlyHere h = HeldOnlyIn(mine, theirs, fromMain, givenUp_, why, theirsWhy);
+            if (h.any() && (!fromMain.results.empty() || !fromMain.signIns.empty()))
+                h = HeldOnlyIn(mine, theirs, {}, givenUp_, why, theirsWhy);
+            return h;
+        };
         const auto mine = ReadRecordsFrom(MeetDb(), &mineWhy);
-        heldOpen = HeldOnlyIn(mine, theirs, fromMain, givenUp_, mineWhy, theirsWhy);
-        if (heldOpen.any() && (!fromMain.results.empty() || !fromMain.signIns.empty()))
-            heldOpen = HeldOnlyIn(mine, theirs, {}, givenUp_, mineWhy, theirsWhy);
+        heldOpen = heldIn(mine, mineWhy);
         keptOpen = KeptNameBeside(place);
         MarkUntold(keptOpen, place, heldOpen);
-        // Under its new name only: a file that came to it meanwhile stays as it is.
+        // Under its new name only: a file that came to it meanwhile stays as
+        // it is. The copy holds this machine's own commits only, never what
+        // another program committed to the file now at the place through the
+        // logs beside it, which the connection reads too.
         if (!gAdoConn->backupTo(keptOpen, SqliteDb::Into::New)) {
             const QString error = gAdoConn->error();
             QFile::remove(UntoldMarkOf(keptOpen));
             return refuse(QStringLiteral("无法替换会议文件"),
                           QStringLiteral("本机打开的会议文件已被其他文件替换或删除，无法保留它的内容：") + error);
         }
+        // What it keeps is what the copy holds.
+        QString keptWhy;
+        heldOpen = heldIn(ReadRecords(keptOpen, SqliteDb::Mode::System, &keptWhy), keptWhy);
+        MarkUntold(keptOpen, place, heldOpen);
         // The logs beside the place that the connection has open are the open
         // file's; any other came with the file there, and is its own.
         const LogIdentities ours = LogsOpenHere(place);

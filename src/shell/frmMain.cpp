@@ -379,6 +379,16 @@ bool frmMain::Form_Load()
         labVersion_->setText(VersionText(QCoreApplication::applicationVersion(), QString()));
 
         gSysPar.meetfile = GetAvailAppPath(true, gSysPar.meetfile, gSysPath.MeetFile);
+        // The meeting went on in a copy of its file (a stop at any step of
+        // that switch, or Vote.ini that could not name it): the copy is the
+        // one opened (or, beside the file come back, the one the operator
+        // chooses). Before anything clears what such a stop left.
+        const QString named = gSysPar.meetfile;
+        const QString carriedSaid = ChooseCarriedOnAtStart(&gSysPar.meetfile);
+        // The logs the meeting left beside the name it was carried on from, where that file is gone.
+        const QString leftSaid = gSysPar.meetfile != named && !QFileInfo(named).exists()
+                                     ? CheckLastMeeting(named).said(named)
+                                     : QString();
         // What a save or a file check killed midway left behind.
         SqliteDb::removeStalePartials(gSysPath.MeetFile);
         DbFileCheck::removeLeftoverCopies(gSysPath.Temp);
@@ -391,13 +401,7 @@ bool frmMain::Form_Load()
         // cannot be told, the file opens as put and a copy with the log
         // applied is written beside it), and a copy the end wrote is named.
         const LastMeetingCheck last = CheckLastMeeting(gSysPar.meetfile);
-        QString lastSaid = last.said(gSysPar.meetfile);
-        // The meeting went on in a copy of it that Vote.ini could not name.
-        if (const QString carried = CarriedOnCopy(gSysPar.meetfile); !carried.isEmpty())
-            lastSaid +=
-                QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到 %2 中继续"
-                               "（Vote.ini 未能改为记下它）。")
-                    .arg(QDir::toNativeSeparators(gSysPar.meetfile), QDir::toNativeSeparators(carried));
+        QString lastSaid = carriedSaid + leftSaid + last.said(gSysPar.meetfile);
         if (ExistFile(gSysPar.meetfile) && last.opens()) {
             if (!lastSaid.isEmpty()) {
                 ShowErr(QStringLiteral("frmMain_Load"), lastSaid, false, true);

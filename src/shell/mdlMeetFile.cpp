@@ -3,6 +3,7 @@
 #include "core/FileIdentity.h"
 #include "core/GeneralHelpers.h"
 #include "core/IniFile.h"
+#include "core/LogsAside.h"
 #include "core/MsgBox.h"
 #include "core/OpenMeetingRecord.h"
 #include "core/SysPar.h"
@@ -425,10 +426,12 @@ qint64 DatabaseBytes()
 // renamed in only while nothing is under that name (never over anything).
 // Its path, and in *written the file written; "" when every folder refused
 // it, each with its reason in *why and the same without the names of the
-// copies tried in *cause (what tells one cause from another). A disk without
+// copies tried in *cause (what tells one cause from another); `naming` runs
+// once a copy is written whole, before it takes its name (false drops it). A disk without
 // room for the whole database is not written to: tried every second, it
 // would hold the screens each time for nothing.
-QString WriteRescueCopy(QString* why, QString* cause = nullptr, FileIdentity* written = nullptr)
+QString WriteRescueCopy(QString* why, QString* cause = nullptr, FileIdentity* written = nullptr,
+                        const std::function<bool(const QString& temp, const QString& copy)>& naming = {})
 {
     QStringList refused;
     QStringList causes;
@@ -453,7 +456,8 @@ QString WriteRescueCopy(QString* why, QString* cause = nullptr, FileIdentity* wr
         // A name someone took between the choice and the rename: another one.
         for (int tries = 0; tries < 3; ++tries) {
             const QString copy = KeptAsideName(folder + QLatin1Char('/') + name, QStringLiteral("救援副本"));
-            if (gAdoConn->backupTo(copy, SqliteDb::Into::New, written))
+            const auto named = [&](const QString& temp) { return !naming || naming(temp, copy); };
+            if (gAdoConn->backupTo(copy, SqliteDb::Into::New, written, named))
                 return copy;
             error = gAdoConn->error();
             errorCause = QString(error).remove(QDir::toNativeSeparators(copy)).remove(copy);
@@ -523,11 +527,12 @@ QString MeetingContentsText(bool* whole)
 // sign-in; `lost` says what becomes of what could not be read for it, `told`
 // where the copy is told. The copy the next start (or the operator) is to be
 // told of, "" for none.
-QString RescueMovedMeeting(const QString& lead, const QString& lost, const QString& told = {})
+QString RescueMovedMeeting(const QString& lead, const QString& lost, const QString& told = {},
+                           const std::function<bool(const QString& temp, const QString& copy)>& naming = {})
 {
     const QString said = lead + MovedText();
     QString why;
-    const QString copy = WriteRescueCopy(&why);
+    const QString copy = WriteRescueCopy(&why, nullptr, nullptr, naming);
     if (!copy.isEmpty()) {
         ShowErr(kMovedWhere,
                 said + QStringLiteral("这些内容已写入救援副本 %1").arg(QDir::toNativeSeparators(copy)) + told,
@@ -564,6 +569,23 @@ QString LogsLeftText(const QString& name)
         .arg(QDir::toNativeSeparators(name), logs.join(QStringLiteral("、")));
 }
 
+void CarryStepDone(CarryStep step)
+{
+    if (gCarryStepWatch)
+        gCarryStepWatch(step);
+}
+
+// What a copy of the meeting at `from` (its file gone) does once it is
+// written whole as `temp`, before it takes the name `copy`: the record names
+// it first, so that no stop leaves it unnamed.
+bool NameCarriedCopy(const QString& from, const QString& temp, const QString& copy)
+{
+    CarryStepDone(CarryStep::Written);
+    RecordCarryingInto(from, copy, temp);
+    CarryStepDone(CarryStep::Recorded);
+    return true;
+}
+
 // The copy just made of the open meeting becomes the open meeting with
 // everything in memory as it is (it holds what the connection held): the
 // connection, sPath, the caption and Vote.ini go to the copy; the current
@@ -584,13 +606,17 @@ bool TakeCopyInPlace(const QString& name, const FileIdentity* written = nullptr,
             MsgBox(why, vbExclamation, QStringLiteral("打开会议文件"));
         return false;
     }
-    if (!carriedFrom.isEmpty())
+    if (!carriedFrom.isEmpty()) {
         RecordCarriedOn(carriedFrom, file);
+        CarryStepDone(CarryStep::Opened);
+    }
     gSysPar.meetfile = file;
     sPath = file;
     ++gMeetingsOpened;
     FlashMeetTitle();
     RecordLastMeeting(file);
+    if (!carriedFrom.isEmpty())
+        CarryStepDone(CarryStep::VoteIniTried);
     return true;
 }
 
@@ -648,7 +674,11 @@ bool SaveMeetCopy(bool reopen)
         const QString holds = moved ? MeetingHoldings() : QString();
         // The online backup copies a consistent state while the meeting stays open.
         FileIdentity written;
-        if (!gAdoConn->backupTo(name, SqliteDb::Into::Replace, &written)) {
+        const auto naming = [&](const QString& temp) { return NameCarriedCopy(wasReal, temp, CleanPath(name)); };
+        if (!gAdoConn->backupTo(name, SqliteDb::Into::Replace, &written,
+                                moved ? std::function<bool(const QString&)>(naming) : nullptr)) {
+            if (moved)
+                RecordCarryingInto(wasReal, {}, {});
             TakeDbError();
             // A copy meant to keep a meeting whose file is gone: nothing else holds it.
             if (moved)
@@ -668,6 +698,8 @@ bool SaveMeetCopy(bool reopen)
                        : TakeCopyInPlace(name, &written, wasReal);
         if (saved && reopen && moved)
             RecordCarriedOn(wasReal, sPath);
+        if (moved && gMeetingsOpened == opening)
+            RecordCarryingInto(wasReal, {}, {});
         if (moved && !saved && gMeetingsOpened == opening) {
             // Written whole, though it did not open: never called lost.
             gMovedCopy = CleanPath(name);
@@ -1088,14 +1120,17 @@ void KeepMovedMeetingCopied()
     QString why;
     QString cause;
     FileIdentity written;
-    const QString copy = WriteRescueCopy(&why, &cause, &written);
+    // The record names the copy before it takes its name: a stop at any step
+    // from there on leaves the next start opening it.
+    const QString copy = WriteRescueCopy(&why, &cause, &written, [&](const QString& temp, const QString& to) {
+        return NameCarriedCopy(wasReal, temp, to);
+    });
     if (copy.isEmpty()) {
+        RecordCarryingInto(wasReal, {}, {});
         refused(why, cause);
         return;
     }
-    // Named for the next start from now on: a stop before the copy has
-    // become the meeting leaves it named too.
-    RecordRescueCopy(wasReal, copy);
+    CarryStepDone(CarryStep::Named);
     QString problem;
     bool taken = false;
     {
@@ -1109,6 +1144,10 @@ void KeepMovedMeetingCopied()
         // it goes, and the next look writes another.
         const bool untouched = IdentityOf(copy).sameFile(written) && LogsBeside(copy).isEmpty();
         const bool removed = untouched && QFile::remove(copy);
+        // The meeting did not go on in it: one kept is named as a copy written.
+        RecordCarryingInto(wasReal, {}, {});
+        if (!removed)
+            RecordRescueCopy(wasReal, copy);
         const QString shown = QDir::toNativeSeparators(copy);
         refused(
             QStringLiteral("写入的 %1 未能作为会议打开：%2；%3")
@@ -1130,6 +1169,45 @@ void KeepMovedMeetingCopied()
     RenewBoxTexts();
 }
 
+QString ChooseCarriedOnAtStart(QString* meetfile)
+{
+    const CarryOnRecord carried = CarryOnRecorded(*meetfile);
+    if (carried.copy.isEmpty())
+        return QString();
+    const QString was = QDir::toNativeSeparators(*meetfile);
+    const QString copy = QDir::toNativeSeparators(carried.copy);
+    // Stopped after the record named it and before it took its name: the
+    // copy, written whole, takes it now (never over anything).
+    if (!QFileInfo(carried.copy).isFile() && !QFileInfo::exists(carried.copy) && !carried.temp.isEmpty() &&
+        QFileInfo(carried.temp).isFile() && NameFreeWithLogs(carried.copy))
+        RenameNew(carried.temp, carried.copy);
+    const QString lead =
+        QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到救援副本 %2 中继续").arg(was, copy);
+    if (!QFileInfo(carried.copy).isFile())
+        return lead + QStringLiteral("，但那里现在没有这个文件。");
+    if (!QFileInfo(*meetfile).isFile()) {
+        *meetfile = carried.copy;
+        return lead + QStringLiteral("，之后存入的内容都在其中：现在打开的是它。");
+    }
+    // The file is back (a restore, the disk back) beside the copy the meeting
+    // went on in: the operator says which one to open.
+    const int answer = MsgBox(
+        QStringLiteral("会议文件 %1 现在又在原处。本程序上次运行时它曾不在原处，会议已转到救援副本 %2 中继续，"
+                       "之后存入的内容都在 %2 中，不在 %1 中。\n\n"
+                       "是：打开 %2（会议继续所在的救援副本）。\n"
+                       "否：打开 %1。\n"
+                       "另一个文件都保留在原处，不作改动。")
+            .arg(was, copy),
+        vbYesNo | vbQuestion, kHint);
+    if (answer == vbNo)
+        return QStringLiteral("本程序上次运行时会议已转到救援副本 %2 中继续；现在又在原处的会议文件 %1 "
+                              "按操作员的选择打开，%2 保留在原处。")
+            .arg(was, copy);
+    *meetfile = carried.copy;
+    return lead + QStringLiteral("，之后存入的内容都在其中：现在打开的是它；又在原处的 %1 保留在那里，未作改动。")
+                      .arg(was);
+}
+
 void WatchMeetFilePlace()
 {
     static QTimer* watch = nullptr;
@@ -1146,10 +1224,18 @@ void CloseMeetingAtEnd()
     // What the connection still holds is copied before it closes; the close
     // then sets its logs aside (SqliteDb::close).
     if (MeetFileMoved()) {
-        const QString copy = RescueMovedMeeting(QStringLiteral("程序结束："), QStringLiteral("随程序结束而丢失"),
-                                                QStringLiteral("，下次启动时提示"));
-        if (!copy.isEmpty())
-            RecordRescueCopy(gAdoConn->realPath(), copy);
+        // Named in the record before it takes its name: no stop leaves it unnamed.
+        const QString real = gAdoConn->realPath();
+        bool named = false;
+        const QString copy = RescueMovedMeeting(
+            QStringLiteral("程序结束："), QStringLiteral("随程序结束而丢失"), QStringLiteral("，下次启动时提示"),
+            [&](const QString&, const QString& to) {
+                RecordRescueCopy(real, to);
+                named = true;
+                return true;
+            });
+        if (!copy.isEmpty() || named)
+            RecordRescueCopy(real, copy);
     }
     CloseADOConn(QStringLiteral("ExitSystem"));
 }

@@ -115,6 +115,23 @@ bool MeetFileAtExit();
 // written (a full disk, every folder refusing) or opened is said once for
 // each cause and tried again at the next call.
 void KeepMovedMeetingCopied();
+// The steps of the switch into a copy (KeepMovedMeetingCopied, and 另存 of a
+// meeting whose file is gone), in order: the copy is written whole under a
+// name of its own; the record of the open meeting names the copy; the copy
+// lies under its name; it is the open meeting (recorded as where the
+// meeting went on); Vote.ini has been tried. A stop after any of them leaves
+// the next start opening the copy (ChooseCarriedOnAtStart).
+enum class CarryStep { Written, Recorded, Named, Opened, VoteIniTried };
+// Called at each step, for the tests that stop the program there.
+inline std::function<void(CarryStep)> gCarryStepWatch;
+// The start, before anything opens *meetfile (Vote.ini's): the record says
+// the meeting of that file went on in a copy. A copy a stop left written
+// but not yet under its name takes it now. With the file gone, *meetfile
+// becomes the copy; with the file there too (Vote.ini could not name the
+// copy, and the file came back), the operator is asked which to open,
+// naming both (Esc: the copy, which holds every later commit). What to tell
+// the operator, "" for nothing.
+QString ChooseCarriedOnAtStart(QString* meetfile);
 // KeepMovedMeetingCopied every second from now on.
 void WatchMeetFilePlace();
 // The device a folder lies on, as the file system tells it; nullopt when it

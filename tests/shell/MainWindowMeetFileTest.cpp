@@ -504,11 +504,117 @@ TEST_F(MainWindowMeetFiles, TheNextStartOpensTheFilePutInTheMeetingsPlaceAsItWas
     }
 }
 
-// The meeting carried on in its rescue copy while Vote.ini could not take
-// the copy's name (its disk full), then the program killed: the next start,
-// Vote.ini still naming the file that was gone, names the copy the meeting
-// went on in.
-TEST_F(MainWindowMeetFiles, TheStartNamesTheCopyAMeetingWentOnInThatVoteIniCouldNotName)
+// What lies in a folder, by name: a stop leaves the disk as it was at that moment.
+using FolderBytes = QMap<QString, QByteArray>;
+FolderBytes FolderNow(const QString& folder)
+{
+    FolderBytes out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        out.insert(name, Bytes(QDir(folder).filePath(name)));
+    return out;
+}
+void PutFolderBack(const QString& folder, const FolderBytes& was)
+{
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(folder).filePath(name));
+    for (auto it = was.begin(); it != was.end(); ++it)
+        WriteBytes(QDir(folder).filePath(it.key()), it.value());
+}
+
+// The disk of the program as a stop leaves it: the meeting folder, the
+// record and Vote.ini.
+struct DiskAtAStop {
+    FolderBytes meetings;
+    QByteArray record;
+    QByteArray voteIni;
+    void take()
+    {
+        meetings = FolderNow(gSysPath.MeetFile);
+        record = Bytes(OpenMeetingRecordFile());
+        voteIni = Bytes(gSysPath.VoteIni);
+    }
+    void putBack() const
+    {
+        PutFolderBack(gSysPath.MeetFile, meetings);
+        QFile::remove(OpenMeetingRecordFile());
+        if (!record.isNull())
+            WriteBytes(OpenMeetingRecordFile(), record);
+        WriteBytes(gSysPath.VoteIni, voteIni);
+    }
+};
+
+// The meeting's file deleted while it runs, and the look carries it on in a
+// copy: a stop (a kill, a power cut) at each step of that switch, from the
+// moment the copy is written whole, leaves a disk from which the next start
+// opens the copy, with everything stored, and its box says where the
+// meeting went on, never that Vote.ini failed when it was not even tried.
+TEST_F(MainWindowMeetFiles, AStopAtEveryStepOfTheSwitchIntoTheCopyLeavesTheNextStartOpeningIt)
+{
+    const struct {
+        const char* name;
+        CarryStep step;
+    } cases[] = {
+        {"the record names the copy, not yet under its name", CarryStep::Recorded},
+        {"the copy under its name, not yet opened", CarryStep::Named},
+        {"the copy opened and recorded, Vote.ini not yet written", CarryStep::Opened},
+        {"Vote.ini written", CarryStep::VoteIniTried},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
+        gSysPar.meetfile = last;
+        ASSERT_TRUE(main()->LoadAndShow());
+        ASSERT_EQ(sPath, last);
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result, ya_rule) "
+                                                "Values(1, '预算', 2, '3|0|0', 1)")),
+                  1);
+        const QStringList held = Content(last);
+        ASSERT_TRUE(QFile::remove(last));
+        DiskAtAStop disk;
+        gCarryStepWatch = [&](CarryStep step) {
+            if (step == c.step)
+                disk.take();
+        };
+        KeepMovedMeetingCopied();
+        gCarryStepWatch = {};
+        const QString copy = sPath;
+        ASSERT_NE(copy, last);
+        ASSERT_FALSE(disk.meetings.isEmpty());
+        // Stopped there.
+        delete frmMain::instance();
+        CloseADOConn(QStringLiteral("test"));
+        disk.putBack();
+        Boxes().clear();
+
+        gSysPar.meetfile = stored();
+        ASSERT_TRUE(main()->LoadAndShow());
+
+        EXPECT_EQ(sPath, copy);
+        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_EQ(stored(), QFileInfo(copy).fileName());
+        const QString said = BoxTexts().join('\n');
+        if (c.step != CarryStep::VoteIniTried) {
+            ASSERT_EQ(Boxes().boxes.size(), 1u) << said.toStdString();
+            EXPECT_TRUE(said.contains(
+                QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到救援副本 %2 中继续，"
+                               "之后存入的内容都在其中：现在打开的是它。")
+                    .arg(QDir::toNativeSeparators(last), QDir::toNativeSeparators(copy))))
+                << said.toStdString();
+        }
+        EXPECT_FALSE(said.contains(QStringLiteral("Vote.ini 未能"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("没有打开任何会议文件"))) << said.toStdString();
+        delete frmMain::instance();
+        CloseADOConn(QStringLiteral("test"));
+        EXPECT_EQ(Content(copy), held);
+    }
+}
+
+// The meeting carried on in its copy while Vote.ini could not be written,
+// and the program killed: the next start, whose Vote.ini still names the
+// file that is gone, opens the copy and says so.
+TEST_F(MainWindowMeetFiles, TheStartOpensTheCopyAMeetingWentOnInThatVoteIniCouldNotName)
 {
     const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
     gSysPar.meetfile = last;
@@ -529,6 +635,7 @@ TEST_F(MainWindowMeetFiles, TheStartNamesTheCopyAMeetingWentOnInThatVoteIniCould
     const QString copy = sPath;
     ASSERT_NE(copy, last);
     EXPECT_EQ(stored(), QStringLiteral("会议.QMF"));
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_memo='之后'")), 1);
     // Killed: the record stays as it was.
     const QByteArray record = Bytes(OpenMeetingRecordFile());
     ASSERT_FALSE(record.isEmpty());
@@ -543,12 +650,85 @@ TEST_F(MainWindowMeetFiles, TheStartNamesTheCopyAMeetingWentOnInThatVoteIniCould
 
     ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
     const QString box = Boxes().boxes[0].text;
-    EXPECT_TRUE(box.startsWith(QStringLiteral("Vote.ini 指定的会议文件") + last)) << box.toStdString();
-    EXPECT_TRUE(box.contains(QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到 %2 中继续"
-                                            "（Vote.ini 未能改为记下它）。")
-                                 .arg(QDir::toNativeSeparators(last), QDir::toNativeSeparators(copy))))
+    EXPECT_TRUE(box.startsWith(QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到救援副本 %2 中继续")
+                                   .arg(QDir::toNativeSeparators(last), QDir::toNativeSeparators(copy))))
         << box.toStdString();
-    EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+    EXPECT_FALSE(box.contains(QStringLiteral("Vote.ini 未能"))) << box.toStdString();
+    ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+    EXPECT_EQ(sPath, copy);
+    EXPECT_EQ(stored(), QFileInfo(copy).fileName());
+    EXPECT_EQ(Scalar(copy, QStringLiteral("Select hy_memo From T_HY")), QStringLiteral("之后"));
+}
+
+// Vote.ini could not name the copy the meeting went on in, and the file comes
+// back under its old name (a restore, the disk back): the start never opens
+// it silently. It asks, naming both: 是 and Esc open the copy, which holds
+// every later commit, 否 the file come back; neither is changed.
+TEST_F(MainWindowMeetFiles, TheStartAsksWhichToOpenWhenTheFileIsBackBesideTheCopyTheMeetingWentOnIn)
+{
+    const struct {
+        const char* name;
+        int answer;
+        bool copyOpens;
+    } cases[] = {{"是", vbYes, true}, {"否", vbNo, false}, {"Esc", vbClosed, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
+        const QString away = gSysPath.MeetFile + QStringLiteral("别处.QMF");
+        gSysPar.meetfile = last;
+        ASSERT_TRUE(main()->LoadAndShow());
+        ASSERT_TRUE(QFile::rename(last, away));
+        std::optional<FileSizeLimit> full;
+        const auto title = gMeetFileWindow.flashMeetTitle;
+        gMeetFileWindow.flashMeetTitle = [&] {
+            if (sPath != last && !full)
+                full.emplace(2048);
+            if (title)
+                title();
+        };
+        KeepMovedMeetingCopied();
+        full.reset();
+        gMeetFileWindow.flashMeetTitle = title;
+        const QString copy = sPath;
+        ASSERT_NE(copy, last);
+        ASSERT_EQ(stored(), QStringLiteral("会议.QMF"));
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_memo='之后'")), 1);
+        const QByteArray record = Bytes(OpenMeetingRecordFile());
+        delete frmMain::instance();
+        CloseADOConn(QStringLiteral("test"));
+        WriteBytes(OpenMeetingRecordFile(), record);
+        IniFile::dropHeld(gSysPath.VoteIni, QStringLiteral("syspar"), QStringLiteral("meetfile"));
+        // The file comes back.
+        for (const QString& log : LogsBeside(last))
+            QFile::remove(gSysPath.MeetFile + log);
+        ASSERT_TRUE(QFile::rename(away, last));
+        const QByteArray back = Bytes(last);
+        const QByteArray copyBytes = Bytes(copy);
+        Boxes().clear();
+        Boxes().answers = {c.answer};
+
+        gSysPar.meetfile = last;
+        ASSERT_TRUE(main()->LoadAndShow());
+
+        ASSERT_GE(Boxes().boxes.size(), 1u);
+        const QString asked = Boxes().boxes[0].text;
+        EXPECT_TRUE(asked.contains(QDir::toNativeSeparators(last)) && asked.contains(QDir::toNativeSeparators(copy)))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("是：打开 %1").arg(QDir::toNativeSeparators(copy))))
+            << asked.toStdString();
+        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+        EXPECT_EQ(sPath, c.copyOpens ? copy : last);
+        EXPECT_EQ(stored(), QFileInfo(c.copyOpens ? copy : last).fileName());
+        delete frmMain::instance();
+        CloseADOConn(QStringLiteral("test"));
+        EXPECT_EQ(Scalar(copy, QStringLiteral("Select hy_memo From T_HY")), QStringLiteral("之后"));
+        if (c.copyOpens)
+            EXPECT_EQ(Bytes(last), back);
+        else
+            EXPECT_EQ(Bytes(copy), copyBytes);
+    }
 }
 
 // The start after a kill judges the log beside the meeting by what the two

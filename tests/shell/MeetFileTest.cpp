@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace vt::test {
@@ -1024,6 +1025,95 @@ TEST_F(MeetFileTest, AFileSeenGoneCarriesTheMeetingOnInANamedCopyThatHoldsEveryL
         KeepMovedMeetingCopied();
         EXPECT_EQ(RescueCopies(), QStringList{copy});
         EXPECT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
+    }
+}
+
+// An older meeting renamed over the open one, and another program that
+// opens the file now under the name, holds a read transaction and commits
+// through a second connection (another meeting's name, every named answer
+// deleted): the logs beside the name are still the program's, so those
+// commits go into the log the program's connection reads. The copy the
+// meeting goes on in (the look) or the end writes holds only the program's
+// own commits, whole, and nothing the other program wrote.
+TEST_F(MeetFileTest, ACopyOfAMeetingAnotherProgramCommitsUnderTheNameOfHoldsOnlyTheProgramsOwnCommits)
+{
+    const struct {
+        const char* name;
+        bool atTheEnd;
+        bool readerAtTheStores; // a reader of the meeting kept the stores' frames out of its file
+    } cases[] = {
+        {"the look's copy", false, false},
+        {"the end's copy", true, false},
+        {"the look's copy, the stores only in the log", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool atTheEnd = c.atTheEnd;
+        TearDown();
+        SetUp();
+        const QString older = gSysPath.MeetFile + QStringLiteral("更早的.QMF");
+        ASSERT_TRUE(gAdoConn->backupTo(older));
+        sqlite3* early = nullptr;
+        const auto closeEarly = qScopeGuard([&] { sqlite3_close_v2(early); });
+        if (c.readerAtTheStores) {
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(old_).constData(), &early, SQLITE_OPEN_READONLY, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(early, "BEGIN; SELECT count(*) FROM T_HY;", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        StoreSomeMeeting();
+        if (c.readerAtTheStores) {
+            ASSERT_EQ(sqlite3_exec(early, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const QStringList own = Content(old_);
+        ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(old_).constData()), 0);
+        ASSERT_TRUE(MeetFileMoved());
+        sqlite3* reader = nullptr;
+        sqlite3* writer = nullptr;
+        const auto closeThem = qScopeGuard([&] {
+            sqlite3_close_v2(reader);
+            sqlite3_close_v2(writer);
+        });
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(old_).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(old_).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM T_HY;", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer,
+                               "UPDATE T_HY SET hy_name='别的会议', hy_place='别处'; DELETE FROM T_AJ; "
+                               "INSERT INTO T_RY(ry_name) VALUES('外人');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // The program's connection now reads the other program's commits.
+        ASSERT_TRUE(OpenAdoRst(QStringLiteral("Select hy_name From T_HY")));
+        const QString seen = gAdoRst.text(0, QStringLiteral("hy_name"));
+        CloseAdoRst();
+        ASSERT_EQ(seen, QStringLiteral("别的会议"));
+        Boxes().clear();
+        const qsizetype logged = LogText().size();
+
+        QString copy;
+        if (atTheEnd) {
+            CloseMeetingAtEnd();
+            const QStringList copies = RescueCopies();
+            ASSERT_EQ(copies.size(), 1) << LogText().mid(logged).toStdString();
+            copy = copies[0];
+            EXPECT_TRUE(LogText().mid(logged).contains(
+                QStringLiteral("这些内容已写入救援副本 ") + QDir::toNativeSeparators(copy)))
+                << LogText().mid(logged).toStdString();
+        } else {
+            KeepMovedMeetingCopied();
+            const QStringList copies = RescueCopies();
+            ASSERT_EQ(copies.size(), 1) << LogText().mid(logged).toStdString();
+            copy = copies[0];
+            EXPECT_EQ(sPath, copy);
+        }
+        EXPECT_EQ(Rows(copy, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        EXPECT_EQ(Content(copy), own);
+        EXPECT_EQ(Rows(copy, QStringLiteral("Select hy_name || '|' || hy_place From T_HY")),
+                  QStringList{"旧会议|"});
+        EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_AJ")), QStringList{"3"});
+        EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_RY Where ry_name='外人'")), QStringList{"0"});
     }
 }
 
