@@ -525,6 +525,7 @@ QString MeetingContentsText(bool* whole)
 // told of, "" for none.
 QString RescueMovedMeeting(const QString& lead, const QString& lost, const QString& told = {})
 {
+    const HalfDoneStep step;
     const QString said = lead + MovedText();
     QString why;
     const QString copy = WriteRescueCopy(&why);
@@ -575,6 +576,8 @@ QString LogsLeftText(const QString& name)
 bool TakeCopyInPlace(const QString& name, const FileIdentity* written = nullptr,
                      const QString& carriedFrom = {}, QString* problem = nullptr)
 {
+    // The connection, the record and Vote.ini follow the copy before anything is said.
+    const HalfDoneStep step;
     const QString file = CleanPath(name);
     QString why;
     if (!OpenMeetConn(file, &why, written)) {
@@ -1062,12 +1065,18 @@ bool MeetFileAtExit()
 void KeepMovedMeetingCopied()
 {
     // Not inside itself (a notice it shows), nor once the program ends (the
-    // end writes its own copy), nor in the middle of a transaction.
+    // end writes its own copy), nor in the middle of a transaction or of a
+    // step half done (a commit's record, a switch).
     static bool running = false;
-    if (running || EventProcessingStopped() || !MeetFileMoved() || gAdoConn->inTransaction())
+    if (running || EventProcessingStopped() || StepHalfDone() || !MeetFileMoved() ||
+        gAdoConn->inTransaction())
         return;
     running = true;
     const auto done = qScopeGuard([] { running = false; });
+    // From the copy written to the switch into it nothing else runs: what
+    // is said meanwhile comes once the meeting goes on in the copy, or the
+    // look has given up for now.
+    const HalfDoneStep step;
     const quint64 opening = gAdoConn->opening();
     const QString was = sPath;
     const QString wasReal = gAdoConn->realPath();
@@ -1146,6 +1155,8 @@ void CloseMeetingAtEnd()
     // What the connection still holds is copied before it closes; the close
     // then sets its logs aside (SqliteDb::close).
     if (MeetFileMoved()) {
+        // Recorded for the next start before anything is said.
+        const HalfDoneStep step;
         const QString copy = RescueMovedMeeting(QStringLiteral("程序结束："), QStringLiteral("随程序结束而丢失"),
                                                 QStringLiteral("，下次启动时提示"));
         if (!copy.isEmpty())
