@@ -4,8 +4,13 @@
 #include "core/NoticeBox.h"
 #include "core/mdlGeneralSub.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -98,23 +103,54 @@ bool BoxesToLogOnly()
 }
 
 namespace {
-// BoxesAfter guards alive on this thread, and the boxes they hold back.
+// A box held back, and whether it was asked as a notice.
+struct HeldBox {
+    MsgBoxRequest request;
+    bool notice = false;
+};
+// BoxesAfter and HalfDoneStep guards alive on this thread, and the boxes
+// they hold back.
 thread_local int tHeldAfter = 0;
-thread_local std::vector<MsgBoxRequest> tBoxesAfter;
+thread_local int tSteps = 0;
+thread_local std::vector<HeldBox> tBoxesAfter;
+// ShowHeldBoxes is queued for the event loop.
+thread_local bool tShowPosted = false;
 } // namespace
 
 BoxesAfter::BoxesAfter() { ++tHeldAfter; }
 
-bool QuestionsAsked() { return !ModalBoxesHeld() && tHeldAfter == 0; }
+bool QuestionsAsked() { return !ModalBoxesHeld() && tHeldAfter == 0 && tSteps == 0; }
 
 BoxesAfter::~BoxesAfter()
 {
-    if (--tHeldAfter > 0 || tBoxesAfter.empty())
+    if (--tHeldAfter > 0 || tSteps > 0 || tBoxesAfter.empty())
         return;
-    const std::vector<MsgBoxRequest> boxes = std::exchange(tBoxesAfter, {});
-    for (const MsgBoxRequest& b : boxes)
-        MsgBox(b.text, b.style, b.title);
+    ShowHeldBoxes();
 }
+
+HalfDoneStep::HalfDoneStep(Then then) : then_(then) { ++tSteps; }
+
+HalfDoneStep::~HalfDoneStep()
+{
+    if (--tSteps > 0 || tHeldAfter > 0 || tBoxesAfter.empty())
+        return;
+    // Once events are no longer processed nothing runs later: the boxes go
+    // to the log now (ShowBox), which runs no loop.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (then_ == ShowAtEnd || EventProcessingStopped() || !app || app->thread() != QThread::currentThread()) {
+        ShowHeldBoxes();
+        return;
+    }
+    if (tShowPosted)
+        return;
+    tShowPosted = true;
+    QTimer::singleShot(0, app, [] {
+        tShowPosted = false;
+        ShowHeldBoxes();
+    });
+}
+
+bool StepHalfDone() { return tSteps > 0; }
 
 int ModalMsgBox(const MsgBoxRequest& req)
 {
@@ -137,9 +173,19 @@ int ShowBox(const MsgBoxRequest& req)
     const QString& text = req.text;
     const int style = req.style;
     const QString& title = req.title;
+    // Not even a notice inside a step half done: showing one may run a loop.
+    // The log only, as below, runs none.
+    if (tSteps > 0 && !BoxesToLogOnly() && !EventProcessingStopped()) {
+        if ((style & 7) == vbOKOnly) {
+            tBoxesAfter.push_back({req, ModalBoxesHeld()});
+            return vbOK;
+        }
+        ShowErr(req.title, QStringLiteral("未询问（写入尚未完成时不弹出对话框）：") + text, false, true);
+        return SafeAnswer(style);
+    }
     if (!ModalBoxesHeld() && tHeldAfter > 0) {
         if ((style & 7) == vbOKOnly) {
-            tBoxesAfter.push_back(req);
+            tBoxesAfter.push_back({req, false});
             return vbOK;
         }
         ShowErr(req.title, QStringLiteral("未询问（数据库事务进行中不弹出对话框）：") + text, false, true);
@@ -166,6 +212,19 @@ int ShowBox(const MsgBoxRequest& req)
     return answer;
 }
 } // namespace
+
+void ShowHeldBoxes()
+{
+    if (tSteps > 0 || tHeldAfter > 0)
+        return;
+    const std::vector<HeldBox> boxes = std::exchange(tBoxesAfter, {});
+    for (const HeldBox& b : boxes) {
+        std::optional<NoModalBoxes> notice;
+        if (b.notice && !ModalBoxesHeld())
+            notice.emplace(NoModalBoxes::Notice);
+        ShowBox(b.request);
+    }
+}
 
 int MsgBox(const QString& text, int style, const QString& title)
 {

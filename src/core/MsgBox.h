@@ -136,6 +136,36 @@ public:
     BoxesAfter& operator=(const BoxesAfter&) = delete;
 };
 
+// While one lives on this thread a step is half done that nothing may come
+// between: a commit of the meeting with its record and its checkpoint, the
+// write of the record, the switch of the meeting into a copy, the end's copy.
+// No box, notice or question runs a loop of its own meanwhile (whatever
+// other guard is alive): a box with only 确定 waits, and is shown as it was
+// asked (a notice stays a notice) once the step is whole; a question is not
+// asked (a line in the log, its safe answer). ShowAtEnd: the boxes come as
+// the outermost guard goes (after every BoxesAfter guard has gone). Later:
+// for a step inside an SQLite call (the commit hook), whose end is no place
+// for a loop either: they come when the thread's event loop runs next. What
+// would change what a step works on if it came meanwhile (the look at the
+// meeting's place, which switches the connection) checks StepHalfDone() and
+// waits for the step.
+class HalfDoneStep {
+public:
+    enum Then { ShowAtEnd, Later };
+    explicit HalfDoneStep(Then then = ShowAtEnd);
+    ~HalfDoneStep();
+    HalfDoneStep(const HalfDoneStep&) = delete;
+    HalfDoneStep& operator=(const HalfDoneStep&) = delete;
+
+private:
+    Then then_;
+};
+// A HalfDoneStep is alive on this thread.
+bool StepHalfDone();
+// Shows the boxes held back by the guards above, unless one of them is still
+// alive (its end shows them). The event loop calls it after a Later step.
+void ShowHeldBoxes();
+
 // A guard is alive; BoxesToLogOnly: and its mode is Log.
 bool ModalBoxesHeld();
 bool BoxesToLogOnly();

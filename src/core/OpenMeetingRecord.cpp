@@ -1,5 +1,6 @@
 #include "core/OpenMeetingRecord.h"
 
+#include "core/MsgBox.h"
 #include "core/OpenDatabases.h"
 #include "core/SysPar.h"
 #include "core/WholeFile.h"
@@ -127,6 +128,8 @@ bool Empty(const QString& file)
 
 void Write(const Recorded& r)
 {
+    // What cannot be written is said once the record is as it stays.
+    const HalfDoneStep step;
     const QString file = OpenMeetingRecordFile();
     QString why;
     if (SaveFileWhole(file, Text(r), &why)) {

@@ -780,8 +780,18 @@ int SqliteDb::walHook(void* self, sqlite3*, const char*, int)
 
 void SqliteDb::afterCommit()
 {
-    if (inHook_ || !db_)
+    if (!db_)
         return;
+    // A commit made from inside the steps below: the record that runs
+    // follows it before the checkpoint.
+    if (inHook_) {
+        committedInHook_ = true;
+        return;
+    }
+    // Nothing here runs a loop: a box asked for meanwhile (the record cannot
+    // be written, nor the log) comes once the statement that committed has
+    // returned.
+    const HalfDoneStep step(HalfDoneStep::Later);
     inHook_ = true;
     // The record goes before the checkpoint: a stop between the commit and
     // the record leaves the file without this commit's frames (the log then
@@ -789,7 +799,10 @@ void SqliteDb::afterCommit()
     // checkpoint a file that, with the whole log over it, is the state recorded.
     if (follower_) {
         Watch(CommitStep::Committed);
-        record_(readContents(false));
+        do {
+            committedInHook_ = false;
+            record_(readContents(false));
+        } while (committedInHook_ && db_);
         Watch(CommitStep::Recorded);
     }
     int logFrames = 0, copied = 0;

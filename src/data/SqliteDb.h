@@ -347,6 +347,7 @@ private:
     sqlite3_stmt* dataVersion_ = nullptr;
     int64_t seenVersion_ = -1;
     bool inHook_ = false;
+    bool committedInHook_ = false; // a commit came while afterCommit ran
     OpenFailure openFailure_ = OpenFailure::None;
     int savepoints_ = 0;
     // Transactions ended by endOpenTransaction(); the one it could not end.

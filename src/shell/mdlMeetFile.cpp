@@ -530,6 +530,7 @@ QString MeetingContentsText(bool* whole)
 QString RescueMovedMeeting(const QString& lead, const QString& lost, const QString& told = {},
                            const std::function<bool(const QString& temp, const QString& copy)>& naming = {})
 {
+    const HalfDoneStep step;
     const QString said = lead + MovedText();
     QString why;
     const QString copy = WriteRescueCopy(&why, nullptr, nullptr, naming);
@@ -597,6 +598,8 @@ bool NameCarriedCopy(const QString& from, const QString& temp, const QString& co
 bool TakeCopyInPlace(const QString& name, const FileIdentity* written = nullptr,
                      const QString& carriedFrom = {}, QString* problem = nullptr)
 {
+    // The connection, the record and Vote.ini follow the copy before anything is said.
+    const HalfDoneStep step;
     const QString file = CleanPath(name);
     QString why;
     if (!OpenMeetConn(file, &why, written)) {
@@ -1094,12 +1097,18 @@ bool MeetFileAtExit()
 void KeepMovedMeetingCopied()
 {
     // Not inside itself (a notice it shows), nor once the program ends (the
-    // end writes its own copy), nor in the middle of a transaction.
+    // end writes its own copy), nor in the middle of a transaction or of a
+    // step half done (a commit's record, a switch).
     static bool running = false;
-    if (running || EventProcessingStopped() || !MeetFileMoved() || gAdoConn->inTransaction())
+    if (running || EventProcessingStopped() || StepHalfDone() || !MeetFileMoved() ||
+        gAdoConn->inTransaction())
         return;
     running = true;
     const auto done = qScopeGuard([] { running = false; });
+    // From the copy written to the switch into it nothing else runs: what
+    // is said meanwhile comes once the meeting goes on in the copy, or the
+    // look has given up for now.
+    const HalfDoneStep step;
     const quint64 opening = gAdoConn->opening();
     const QString was = sPath;
     const QString wasReal = gAdoConn->realPath();
@@ -1224,7 +1233,9 @@ void CloseMeetingAtEnd()
     // What the connection still holds is copied before it closes; the close
     // then sets its logs aside (SqliteDb::close).
     if (MeetFileMoved()) {
-        // Named in the record before it takes its name: no stop leaves it unnamed.
+        // Named in the record before it takes its name: no stop leaves it unnamed,
+        // and nothing is said before it is recorded.
+        const HalfDoneStep step;
         const QString real = gAdoConn->realPath();
         bool named = false;
         const QString copy = RescueMovedMeeting(

@@ -6,6 +6,7 @@
 #include "core/SysPar.h"
 #include "core/mdlGeneralSub.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -299,6 +300,68 @@ TEST_F(ShowErrTest, BoxesRaisedWhileHeldComeOnceTheLastGuardHasGone)
         << logged.toStdString();
     MsgBox(QStringLiteral("之后照常"), vbInformation);
     EXPECT_EQ(test::Boxes().boxes.size(), 3u);
+}
+
+// Inside a step half done no box runs a loop, whatever guard is alive: a box
+// with only 确定 comes once the step is whole, as it was asked (a notice
+// stays a notice), in order with those a transaction held back; a question
+// is given its safe answer and said in the log. A step inside an SQLite call
+// (Later) shows nothing as it ends: its boxes wait for the event loop.
+TEST_F(ShowErrTest, BoxesAskedInAHalfDoneStepComeOnceItIsWhole)
+{
+    test::NoticeRecorder recorder;
+    {
+        HalfDoneStep step;
+        EXPECT_TRUE(StepHalfDone());
+        EXPECT_FALSE(QuestionsAsked());
+        MsgBox(QStringLiteral("一"), vbInformation, QStringLiteral("甲"));
+        {
+            NoModalBoxes notice(NoModalBoxes::Notice);
+            MsgBox(QStringLiteral("二"), vbExclamation);
+        }
+        EXPECT_EQ(MsgBox(QStringLiteral("要继续吗"), vbYesNo | vbQuestion), int(vbNo));
+        {
+            NoModalBoxes quiet(NoModalBoxes::Log);
+            MsgBox(QStringLiteral("只记日志"), vbInformation, QStringLiteral("乙"));
+        }
+        EXPECT_TRUE(test::Boxes().boxes.empty());
+        EXPECT_TRUE(recorder.texts.empty());
+    }
+    EXPECT_FALSE(StepHalfDone());
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    EXPECT_EQ(test::Boxes().boxes[0].text, QStringLiteral("一"));
+    EXPECT_EQ(test::Boxes().boxes[0].title, QStringLiteral("甲"));
+    EXPECT_EQ(recorder.texts, std::vector<QString>{QStringLiteral("二")});
+    const QString logged = QString::fromUtf8(log());
+    EXPECT_TRUE(logged.contains(QStringLiteral("未询问（写入尚未完成时不弹出对话框）：要继续吗")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("只记日志  乙"))) << logged.toStdString();
+
+    // A transaction around the step: the boxes of both come as it ends.
+    test::Boxes().clear();
+    {
+        BoxesAfter transaction;
+        MsgBox(QStringLiteral("三"), vbInformation);
+        {
+            HalfDoneStep step;
+            MsgBox(QStringLiteral("四"), vbInformation);
+        }
+        EXPECT_TRUE(test::Boxes().boxes.empty());
+    }
+    ASSERT_EQ(test::Boxes().boxes.size(), 2u);
+    EXPECT_EQ(test::Boxes().boxes[0].text, QStringLiteral("三"));
+    EXPECT_EQ(test::Boxes().boxes[1].text, QStringLiteral("四"));
+
+    // Inside an SQLite call: nothing as the step ends, the box once events run.
+    test::Boxes().clear();
+    {
+        HalfDoneStep step(HalfDoneStep::Later);
+        MsgBox(QStringLiteral("五"), vbInformation);
+    }
+    EXPECT_TRUE(test::Boxes().boxes.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(test::Boxes().boxes.size(), 1u);
+    EXPECT_EQ(test::Boxes().boxes[0].text, QStringLiteral("五"));
 }
 
 namespace {

@@ -11,7 +11,9 @@
 #include "data/mdlDb.h"
 #include "shell/mdlMeetFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -729,6 +731,87 @@ TEST_F(LastMeetingCheckTest, AKillAtEachStepOfACommitLeavesTheLogWithItsFile)
             EXPECT_EQ(opened(), held);
         }
     }
+}
+
+// The record and the log cannot be written for one commit (folders under
+// their names): the box saying so is asked for inside the commit hook. It
+// comes only once the commit, its record and its checkpoint are whole and
+// the statement has returned; what its loop runs then (the disk put right, a
+// card's sign-in, the look) is a commit the record follows like any other.
+// A store made inside the hook itself is followed by the record before the
+// checkpoint, and a look there waits. After a kill with another program
+// reading, the next start opens every commit and sets nothing aside.
+TEST_F(LastMeetingCheckTest, ABoxFromInsideTheCommitHookComesOnceTheCommitIsWhole)
+{
+    store(1);
+    holdReader();
+    store(2);
+    const QString record = OpenMeetingRecordFile();
+    const QString log = gSysPath.ErrLog;
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_TRUE(QDir().mkpath(record));
+    QFile::remove(log);
+    ASSERT_TRUE(QDir().mkpath(log));
+    std::vector<SqliteDb::CommitStep> steps;
+    bool storeInside = true;
+    SqliteDb::setCommitStepWatch([&](SqliteDb::CommitStep step) {
+        steps.push_back(step);
+        if (step == SqliteDb::CommitStep::Committed && std::exchange(storeInside, false)) {
+            EXPECT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name, ry_signTime) "
+                                                    "Values('钩子里', '2026-12-12  10:30:00')")),
+                      1);
+            KeepMovedMeetingCopied();
+        }
+    });
+    struct Seen {
+        std::vector<SqliteDb::CommitStep> steps;
+        bool halfDone;
+    };
+    std::vector<Seen> seen;
+    const MsgBoxHandler previous = SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+        seen.push_back({steps, StepHalfDone()});
+        QDir(record).removeRecursively();
+        QDir(log).removeRecursively();
+        EXPECT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name, ry_signTime) "
+                                                "Values('框里', '2026-12-12  10:40:00')")),
+                  1);
+        KeepMovedMeetingCopied();
+        return previous ? previous(r) : int(vbOK);
+    });
+    const auto restore = qScopeGuard([&] {
+        SetMsgBoxHandler(previous);
+        SqliteDb::setCommitStepWatch(nullptr);
+        QDir(record).removeRecursively();
+        QDir(log).removeRecursively();
+    });
+
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime='2026-12-12  10:00:00' "
+                                            "Where ry_name='代表1'")),
+              1);
+
+    using S = SqliteDb::CommitStep;
+    const std::vector<S> whole{S::Committed, S::Recorded, S::Checkpointed};
+    EXPECT_EQ(steps, whole);
+    EXPECT_TRUE(seen.empty());
+    for (int i = 0; i < 100 && seen.empty(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].steps, whole);
+    EXPECT_FALSE(seen[0].halfDone);
+    store(3);
+
+    const QStringList held = Held();
+    EXPECT_TRUE(held[2].contains(QStringLiteral("钩子里|2026-12-12  10:30:00"))) << held[2].toStdString();
+    EXPECT_TRUE(held[2].contains(QStringLiteral("框里|2026-12-12  10:40:00"))) << held[2].toStdString();
+    const Left left = leftNow(QStringLiteral("left.QMF"));
+    dropReader();
+    putBack(left);
+
+    const LastMeetingCheck last = CheckLastMeeting(file_);
+
+    EXPECT_EQ(last.said(file_), QString());
+    EXPECT_FALSE(last.logs.any());
+    EXPECT_EQ(opened(), held);
 }
 
 // A meeting reached through a link whose target is gone: the target's logs

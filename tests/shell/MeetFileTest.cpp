@@ -1115,6 +1115,104 @@ TEST_F(MeetFileTest, ACopyOfAMeetingAnotherProgramCommitsUnderTheNameOfHoldsOnly
         EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_AJ")), QStringList{"3"});
         EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_RY Where ry_name='外人'")), QStringList{"0"});
     }
+namespace {
+
+// SysData's record of the open meeting and System.elg cannot be written
+// (folders under their names) while it lives; a box handler of the test's
+// runs before the recorder.
+class RecordAndLogUnwritable {
+public:
+    explicit RecordAndLogUnwritable(std::function<void()> atBox)
+        : record_(OpenMeetingRecordFile()), atBox_(std::move(atBox))
+    {
+        QFile::remove(record_);
+        QFile::remove(gSysPath.ErrLog);
+        ok_ = QDir().mkpath(record_) && QDir().mkpath(gSysPath.ErrLog);
+        previous_ = SetMsgBoxHandler([this](const MsgBoxRequest& r) {
+            atBox_();
+            return previous_ ? previous_(r) : int(vbOK);
+        });
+    }
+    ~RecordAndLogUnwritable()
+    {
+        SetMsgBoxHandler(previous_);
+        QDir(record_).removeRecursively();
+        QDir(gSysPath.ErrLog).removeRecursively();
+    }
+    bool ok() const { return ok_; }
+
+private:
+    QString record_;
+    std::function<void()> atBox_;
+    MsgBoxHandler previous_;
+    bool ok_ = false;
+};
+
+} // namespace
+
+// The record and the log cannot be written and the meeting's file is gone: a
+// sign-in's commit asks for the box saying so from inside its commit hook.
+// It comes once the statement has returned, and the look its loop runs then
+// carries the meeting on without closing the connection under the commit:
+// the sign-in is in the copy.
+TEST_F(MeetFileTest, TheLookFromABoxOfTheCommitHookWaitsForTheCommit)
+{
+    StoreSomeMeeting();
+    int boxes = 0;
+    bool lookInStep = false;
+    RecordAndLogUnwritable unwritable([&] {
+        if (boxes++ > 0)
+            return;
+        lookInStep = StepHalfDone();
+        KeepMovedMeetingCopied();
+    });
+    ASSERT_TRUE(unwritable.ok());
+    ASSERT_TRUE(QFile::remove(old_));
+
+    ASSERT_EQ(AdoConnExecute(QStringLiteral(
+                  "Insert Into T_RY(ry_name, ry_signtime) Values('赵六', '2026-12-12  10:00:00')")),
+              1);
+
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(sPath, old_);
+    for (int i = 0; i < 100 && boxes == 0; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_GE(boxes, 1);
+    EXPECT_FALSE(lookInStep);
+    const QStringList copies = RescueCopies();
+    ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+    EXPECT_EQ(sPath, copies[0]);
+    const QString killed = CopyAsAKillLeavesIt(copies[0], gSysPath.AppPath + QStringLiteral("被杀后"));
+    EXPECT_EQ(Rows(killed, QStringLiteral("Select ry_name From T_RY Where ry_signtime<>'' Order By ry_id")),
+              (QStringList{"张三", "李四", "王五", "赵六"}));
+}
+
+// The record and the log cannot be written when the look carries the meeting
+// on: what says so comes once the meeting goes on in the copy, so every card
+// read while a box stands is stored in the copy, none in the file left.
+TEST_F(MeetFileTest, SignInsWhileTheCarryOnsBoxesStandAreAllInTheCopy)
+{
+    StoreSomeMeeting();
+    QStringList signedIn;
+    RecordAndLogUnwritable unwritable([&] {
+        const QString card = QStringLiteral("卡%1").arg(signedIn.size() + 1);
+        EXPECT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name, ry_signtime) Values(?, ?)"),
+                                 {card, QStringLiteral("2026-12-12  10:00:00")}),
+                  1);
+        signedIn << card;
+    });
+    ASSERT_TRUE(unwritable.ok());
+    ASSERT_TRUE(QFile::remove(old_));
+
+    KeepMovedMeetingCopied();
+
+    const QStringList copies = RescueCopies();
+    ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+    EXPECT_EQ(sPath, copies[0]);
+    ASSERT_FALSE(signedIn.isEmpty());
+    const QString killed = CopyAsAKillLeavesIt(copies[0], gSysPath.AppPath + QStringLiteral("被杀后"));
+    EXPECT_EQ(Rows(killed, QStringLiteral("Select ry_name From T_RY Where ry_name Like '卡%' Order By ry_id")),
+              signedIn);
 }
 
 // A disk without room for the copy (the meeting larger than any file may
