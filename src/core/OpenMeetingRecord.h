@@ -71,7 +71,9 @@ QString OpenMeetingRecordFile();
 void RecordOpenMeeting(const QString& path, const FileIdentity& id,
                        const std::optional<ContentState>& contents);
 // The meeting connection of `path` committed: it now holds `contents`.
-void RecordMeetingContents(const QString& path, const std::optional<ContentState>& contents);
+// False when the record could not be written (it is removed or emptied
+// where it can be, else it stays as it was: no longer current).
+bool RecordMeetingContents(const QString& path, const std::optional<ContentState>& contents);
 // No connection of this program has the meeting of `path` open any more, and
 // none of its logs lies beside that name (a clean close, or its logs gone
 // with the file): the record goes, so that no log another program leaves
@@ -90,6 +92,9 @@ struct MeetingRecord {
     };
     Kind kind = Kind::None;
     QString why; // Unreadable: what is wrong with it
+    // Its checksum fits it: an older version's record has none, and may be
+    // damaged unseen.
+    bool checked = false;
     QString place;
     FileIdentity id;
     enum class Contents {
