@@ -3,6 +3,7 @@
 // by what the two hold, on real meeting files the program wrote.
 #include "data/LastMeetingCheck.h"
 #include "common/TestSupport.h"
+#include "core/OpenDatabases.h"
 #include "core/OpenMeetingRecord.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
@@ -127,10 +128,13 @@ private:
 };
 
 // Another program with a meeting open through SQLite (a report tool): idle
-// after a read, or inside a read transaction, until the object goes.
+// after a read, or inside a read transaction, until the object goes. Given
+// `readsBytes`, it then reads the file's bytes through a descriptor of its
+// own as well (a copy, a checksum), whose close drops the lock its SQLite
+// connection held on the file, not those on the logs.
 class SqliteElsewhere {
 public:
-    SqliteElsewhere(const QString& path, bool inTransaction)
+    SqliteElsewhere(const QString& path, bool inTransaction, bool readsBytes)
     {
         if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
             return;
@@ -143,6 +147,13 @@ public:
                                     sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK
                                 ? 1
                                 : 0;
+            if (readsBytes) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+                char byte;
+                [[maybe_unused]] ssize_t got = fd >= 0 ? ::read(fd, &byte, 1) : -1;
+                if (fd >= 0)
+                    ::close(fd);
+            }
             [[maybe_unused]] ssize_t n = ::write(ready_[1], &ok, 1);
             char c;
             n = ::read(release_[0], &c, 1);
@@ -870,13 +881,23 @@ TEST_F(LastMeetingCheckTest, WithoutARecordOfItsPlaceTheLogsStay)
 }
 
 // After a kill a report tool (another program's SQLite connection, idle or
-// in a read transaction) still has the meeting open: the log beside it is
-// proven the file's by what the two hold, and the file opens with it; nothing
-// is said of another file.
+// in a read transaction, and one that read the file's bytes too, so that
+// no lock of it on the file is left) still has the meeting open: the log
+// beside it is proven the file's by what the two hold, and the file opens
+// with it; nothing is said of another file.
 TEST_F(LastMeetingCheckTest, AReportToolLeftOpenAcrossAKillKeepsNothingClosed)
 {
-    for (const bool inTransaction : {false, true}) {
-        SCOPED_TRACE(inTransaction ? "in a read transaction" : "idle");
+    const struct {
+        const char* name;
+        bool inTransaction, readsBytes;
+    } cases[] = {
+        {"idle", false, false},
+        {"in a read transaction", true, false},
+        {"idle, the file's bytes read too", false, true},
+        {"in a read transaction, the file's bytes read too", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         if (!gAdoConn) {
             ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
             ASSERT_TRUE(OpenADOConn());
@@ -889,9 +910,10 @@ TEST_F(LastMeetingCheckTest, AReportToolLeftOpenAcrossAKillKeepsNothingClosed)
         dropReader();
         putBack(left);
         ASSERT_NE(Content(file_, false), held);
-        SqliteElsewhere tool(file_, inTransaction);
+        SqliteElsewhere tool(file_, c.inTransaction, c.readsBytes);
         ASSERT_TRUE(tool.open());
         ASSERT_TRUE(LogsInUseByAnother(file_));
+        ASSERT_EQ(LockedByAnother(file_), !c.readsBytes);
 
         const LastMeetingCheck last = CheckLastMeeting(file_);
 
