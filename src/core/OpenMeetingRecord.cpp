@@ -374,6 +374,17 @@ MeetingRecord ReadMeetingRecord()
     return r;
 }
 
+bool MeetingRecordWritable(QString* why)
+{
+    const QString file = OpenMeetingRecordFile();
+    QFile f(file);
+    if (gSysPath.SysData.isEmpty() || !QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly)) {
+        *why = f.errorString();
+        return false;
+    }
+    return SaveFileWhole(file, f.readAll(), why);
+}
+
 void RecordCarriedOn(const QString& path, const QString& copy)
 {
     if (gSysPath.SysData.isEmpty() || gRecorded.place.isEmpty() || gRecorded.place != FilePlace(copy))

@@ -83,6 +83,11 @@ void ForgetOpenMeeting(const QString& path);
 // from its place: the next start names it.
 void RecordRescueCopy(const QString& path, const QString& copy);
 
+// The record there can be written again (it is, with the bytes it holds):
+// false, with why, where it cannot, so that it may be one the last run could
+// not keep current either.
+bool MeetingRecordWritable(QString* why);
+
 // The record as the start reads it.
 struct MeetingRecord {
     enum class Kind {

@@ -229,6 +229,11 @@ QString LastMeetingCheck::said(const QString& meetfile) const
         text += QStringLiteral("会议文件 %1 旁边的 %2 不是普通文件（可能是管道或设备），不是日志文件；本程序没有"
                                "读取它，为不把它当作日志，也没有打开这个会议文件。请移走它后再打开。")
                     .arg(Shown(meetfile), notAFile);
+    if (!recordStale.isEmpty())
+        text += QStringLiteral("记录本程序上次打开的会议的文件 %1 现在无法写入（%2），它记下的可能不是会议文件 %3 "
+                               "最后的内容，无法据它判断文件是否被换过。")
+                    .arg(Shown(OpenMeetingRecordFile()), recordStale, Shown(meetfile)) +
+                (held ? QString() : QStringLiteral("文件按它原样打开。"));
     if (otherContents)
         text +=
             QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。").arg(Shown(meetfile));
@@ -421,6 +426,14 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
     }
     r.otherContents = true;
     const bool held = read.header.valid && LogsInUseByAnother(place);
+    // The program's log by its position, beside a file that is not the state
+    // recorded, with a record an older version wrote (no checksum): the record
+    // may be the one damaged. Nothing is set aside as another file's.
+    if (read.continues(was.log) && read.hasCommits() && !record.checked) {
+        r.otherContents = false;
+        NotSure(r, place, read, QStringLiteral("本程序的记录是旧版本写的，无法核对它是否完好"));
+        return r;
+    }
     if (read.continues(was.log)) {
         // The program's log, holding nothing after what was recorded: the
         // file it was written on is not this one.
@@ -434,6 +447,13 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
     // A log of another generation, put there with this file as a set: SQLite
     // applies it. One another program holds is not proven the file's.
     r.held = held;
+    // A record that cannot be written now may have stayed behind the
+    // meeting last time too (every log written since was emptied or is one
+    // of a later generation, judged above): the file is not called changed.
+    if (QString why; !MeetingRecordWritable(&why)) {
+        r.otherContents = false;
+        r.recordStale = why;
+    }
     return r;
 }
 

@@ -15,6 +15,10 @@ struct LastMeetingCheck {
     QString unreadable;         // why the record could not be read, "" when it could
     bool missing = false;       // nothing is there (the logs were set aside)
     bool otherContents = false; // the file, with a log that is its own, is not what the program last had open
+    // The file is not as recorded, but the record cannot be written now (why):
+    // it may be one the last run could not keep current, so nothing is
+    // claimed of the file.
+    QString recordStale;
     bool notItsLog = false; // the log beside it is the program's, written on top of another file: set aside
     QString unsure;         // why it cannot be told whether the log is the file's, "" when it can
     LogsAside logs;         // the logs set aside

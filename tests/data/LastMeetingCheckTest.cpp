@@ -1064,3 +1064,82 @@ TEST_F(LastMeetingCheckTest, ALogAlreadyInTheFileGivesNoCopy)
     EXPECT_TRUE(last.opens());
     EXPECT_EQ(opened(), held);
 }
+
+// The record could not be written while the meeting went on (it stayed as
+// it was), and after a kill SysData still takes no record: the meeting, not
+// changed by anyone else, is not called changed. The start says the record
+// may not be the last one, and the file opens with every commit.
+TEST_F(LastMeetingCheckTest, AStaleRecordDoesNotCallAnUnchangedMeetingChanged)
+{
+    store(1);
+    const QByteArray frozen = Bytes(OpenMeetingRecordFile());
+    const QString sysData = gSysPath.SysData;
+    gSysPath.SysData = dir_.filePath(QStringLiteral("无此文件夹/"));
+    store(2);
+    gSysPath.SysData = sysData;
+    const QStringList held = Held();
+    Left left = leftNow(QStringLiteral("left.QMF"));
+    ASSERT_EQ(left.record, frozen);
+    putBack(left);
+
+    std::optional<test::FileSizeLimit> full;
+    full.emplace(16);
+    ASSERT_TRUE(full->ok());
+    const LastMeetingCheck last = CheckLastMeeting(file_);
+    full.reset();
+
+    const QString said = last.said(file_);
+    EXPECT_FALSE(last.otherContents) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("现在的内容不是"))) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("记录本程序上次打开的会议的文件 %1 现在无法写入")
+                                    .arg(QDir::toNativeSeparators(OpenMeetingRecordFile()))))
+        << said.toStdString();
+    EXPECT_TRUE(last.opens());
+    EXPECT_EQ(Bytes(OpenMeetingRecordFile()), frozen);
+    EXPECT_EQ(opened(), held);
+}
+
+// A record damaged in one digit of its mark, written by this version (its
+// checksum no longer fits) or by the one before (no checksum): the program's
+// own log beside the meeting is never set aside as another file's. It cannot
+// be told, so nothing is lost: the copy with the log applied holds every
+// commit, and the box names it.
+TEST_F(LastMeetingCheckTest, ADamagedRecordNeverSetsTheProgramsOwnLogAside)
+{
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "written by the version before" : "written by this version");
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        holdReader();
+        store(2);
+        const QStringList held = Held();
+        const Left left = leftNow(QStringLiteral("left.QMF"));
+        dropReader();
+        putBack(left);
+        QByteArray record = left.record;
+        if (older) {
+            record.truncate(record.lastIndexOf("check="));
+            record.replace("version=3", "version=2");
+        }
+        const qsizetype mark = record.indexOf("\nmark=") + 6;
+        record[mark] = record[mark] == '1' ? '2' : '1';
+        WriteBytes(OpenMeetingRecordFile(), record);
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        const QString said = last.said(file_);
+        EXPECT_FALSE(last.notItsLog) << said.toStdString();
+        EXPECT_FALSE(last.unsure.isEmpty()) << said.toStdString();
+        EXPECT_TRUE(last.opens());
+        ASSERT_FALSE(last.copy.isEmpty()) << said.toStdString();
+        EXPECT_EQ(Content(last.copy), held);
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(last.copy))) << said.toStdString();
+        ASSERT_TRUE(QFile::remove(last.copy));
+        for (const QString& name : Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-*.保留-*")))
+            QFile::remove(gSysPath.MeetFile + name);
+        CloseADOConn(QStringLiteral("test"));
+    }
+}
