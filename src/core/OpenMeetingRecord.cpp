@@ -6,12 +6,15 @@
 #include "core/WholeFile.h"
 #include "core/mdlGeneralSub.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vt {
@@ -19,7 +22,11 @@ namespace vt {
 namespace {
 
 const QString kWhere = QStringLiteral("mdlMeetFile_OpenMeetingRecord");
-constexpr int kVersion = 2;
+// 3: the record ends in a line with a checksum of all before it. A record
+// of version 2 has none: it is read, but not taken as checked.
+constexpr int kVersion = 3;
+constexpr int kUncheckedVersion = 2;
+const QByteArray kCheckKey = QByteArrayLiteral("check=");
 
 // The last record written in this run: each commit rewrites it without
 // reading the file.
@@ -114,6 +121,15 @@ QString CarryingText(const Recorded& r)
            Encoded(r.carryTemp) + QStringLiteral("\r\n");
 }
 
+QByteArray CheckOf(const QByteArray& body)
+{
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+}
+
+// The record as written: its text, then a line with the checksum of it, so
+// that a record damaged anywhere (one digit of its mark) is known as such.
+QByteArray Checked(const QByteArray& body) { return body + kCheckKey + CheckOf(body) + "\r\n"; }
+
 // Empties the record where it cannot be written nor removed (a full disk
 // may still take that): the next start says it cannot read it.
 bool Empty(const QString& file)
@@ -126,21 +142,21 @@ bool Empty(const QString& file)
     return ok;
 }
 
-void Write(const Recorded& r)
+bool Write(const Recorded& r)
 {
     // What cannot be written is said once the record is as it stays.
     const HalfDoneStep step;
     const QString file = OpenMeetingRecordFile();
     QString why;
-    if (SaveFileWhole(file, Text(r), &why)) {
+    if (SaveFileWhole(file, Checked(Text(r)), &why)) {
         gFailure.clear();
-        return;
+        return true;
     }
     // An older record would claim a state the files no longer hold.
     const bool removed = !QFileInfo::exists(file) || QFile::remove(file);
     const bool emptied = !removed && Empty(file);
     if (why == gFailure)
-        return;
+        return false;
     gFailure = why;
     ShowErr(kWhere,
             QStringLiteral("无法写入 %1（%2）").arg(QDir::toNativeSeparators(file), why) +
@@ -150,15 +166,16 @@ void Write(const Recorded& r)
                      ? QStringLiteral("，也无法删除其中上次的记录，已将它清空：下次启动时会说明无法读取它")
                      : QStringLiteral("，也无法删除或清空其中上次的记录")),
             false, true);
+    return false;
 }
 
-void Record(const std::optional<ContentState>& contents)
+bool Record(const std::optional<ContentState>& contents)
 {
     // A state of no pages' size is none the record could hold.
     gRecorded.contents =
         contents && contents->pageSize ? MeetingRecord::Contents::Known : MeetingRecord::Contents::Unknown;
     gRecorded.state = contents.value_or(ContentState());
-    Write(gRecorded);
+    return Write(gRecorded);
 }
 
 bool Number(const QHash<QString, QString>& keys, const QString& key, int base, quint64* out)
@@ -204,17 +221,17 @@ void RecordOpenMeeting(const QString& path, const FileIdentity& id,
     Record(contents);
 }
 
-void RecordMeetingContents(const QString& path, const std::optional<ContentState>& contents)
+bool RecordMeetingContents(const QString& path, const std::optional<ContentState>& contents)
 {
     if (gSysPath.SysData.isEmpty() || path.isEmpty())
-        return;
+        return true;
     if (gRecorded.path != path) {
         const QString place = FilePlace(path);
         if (gRecorded.place != place)
             gRecorded = Fresh(path, place);
         gRecorded.path = path;
     }
-    Record(contents);
+    return Record(contents);
 }
 
 void ForgetOpenMeeting(const QString& path)
@@ -257,12 +274,33 @@ void RecordRescueCopy(const QString& path, const QString& copy)
 MeetingRecord ReadMeetingRecord()
 {
     const QString file = OpenMeetingRecordFile();
-    if (gSysPath.SysData.isEmpty() || !QFileInfo::exists(file))
+    if (gSysPath.SysData.isEmpty())
         return {};
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    // Never blocking: a pipe or a device at the record's name is no record.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? MeetingRecord() : Unreadable(qt_error_string(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Unreadable(QStringLiteral("它不是普通文件"));
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return Unreadable(f.errorString());
-    const QByteArray bytes = f.read(1024 * 1024);
+    }
+    QByteArray bytes = f.read(1024 * 1024);
+    // The checksum line, the last: a record of this version has one that
+    // fits all before it; an older version's has none.
+    bool checked = false;
+    const qsizetype at = bytes.lastIndexOf("\n" + kCheckKey) + 1;
+    if (at > 0) {
+        if (bytes.mid(at + kCheckKey.size()).trimmed() != CheckOf(bytes.left(at)))
+            return Unreadable(QStringLiteral("它已损坏（校验和不符）"));
+        bytes.truncate(at);
+        checked = true;
+    }
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() != bytes)
         return Unreadable(QStringLiteral("它不是本程序写的记录"));
@@ -284,6 +322,7 @@ MeetingRecord ReadMeetingRecord()
     };
     MeetingRecord r;
     r.kind = MeetingRecord::Kind::Read;
+    r.checked = checked;
     if (!keys.contains(QStringLiteral("place")))
         return missing(QStringLiteral("place"));
     r.place = Decoded(keys.value(QStringLiteral("place")));
@@ -311,8 +350,13 @@ MeetingRecord ReadMeetingRecord()
     // An earlier version's record: the place only.
     if (!keys.contains(QStringLiteral("version")))
         return r;
-    if (keys.value(QStringLiteral("version")) != QString::number(kVersion))
+    const QString version = keys.value(QStringLiteral("version"));
+    if (version == QString::number(kVersion)) {
+        if (!checked)
+            return missing(kCheckKey.chopped(1));
+    } else if (version != QString::number(kUncheckedVersion) || checked) {
         return missing(QStringLiteral("version"));
+    }
     const QString contents = keys.value(QStringLiteral("contents"));
     if (contents == QLatin1String("none"))
         return r;
@@ -364,6 +408,17 @@ MeetingRecord ReadMeetingRecord()
         p.valid = true;
     }
     return r;
+}
+
+bool MeetingRecordWritable(QString* why)
+{
+    const QString file = OpenMeetingRecordFile();
+    QFile f(file);
+    if (gSysPath.SysData.isEmpty() || !QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly)) {
+        *why = f.errorString();
+        return false;
+    }
+    return SaveFileWhole(file, f.readAll(), why);
 }
 
 void RecordCarriedOn(const QString& path, const QString& copy)

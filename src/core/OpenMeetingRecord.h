@@ -71,7 +71,9 @@ QString OpenMeetingRecordFile();
 void RecordOpenMeeting(const QString& path, const FileIdentity& id,
                        const std::optional<ContentState>& contents);
 // The meeting connection of `path` committed: it now holds `contents`.
-void RecordMeetingContents(const QString& path, const std::optional<ContentState>& contents);
+// False when the record could not be written (it is removed or emptied
+// where it can be, else it stays as it was: no longer current).
+bool RecordMeetingContents(const QString& path, const std::optional<ContentState>& contents);
 // No connection of this program has the meeting of `path` open any more, and
 // none of its logs lies beside that name (a clean close, or its logs gone
 // with the file): the record goes, so that no log another program leaves
@@ -80,6 +82,11 @@ void ForgetOpenMeeting(const QString& path);
 // The end wrote the open meeting's contents into `copy`, its file being gone
 // from its place: the next start names it.
 void RecordRescueCopy(const QString& path, const QString& copy);
+
+// The record there can be written again (it is, with the bytes it holds):
+// false, with why, where it cannot, so that it may be one the last run could
+// not keep current either.
+bool MeetingRecordWritable(QString* why);
 
 // The record as the start reads it.
 struct MeetingRecord {
@@ -90,6 +97,9 @@ struct MeetingRecord {
     };
     Kind kind = Kind::None;
     QString why; // Unreadable: what is wrong with it
+    // Its checksum fits it: an older version's record has none, and may be
+    // damaged unseen.
+    bool checked = false;
     QString place;
     FileIdentity id;
     enum class Contents {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vt {
@@ -75,9 +76,20 @@ bool SodiumReady()
 
 PathSource::PathSource(const QString& path)
 {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Never blocking: a pipe or a device in a file's place is no database
+    // file nor log, and reads as an error (EINVAL), never as empty.
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0 && errno != ENOENT)
         error_ = errno;
+    struct stat st {};
+    if (fd_ < 0)
+        return;
+    const bool stated = ::fstat(fd_, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        error_ = stated ? EINVAL : errno;
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 PathSource::~PathSource()

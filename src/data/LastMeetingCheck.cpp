@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <cerrno>
+#include <map>
+#include <sys/stat.h>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -43,7 +46,7 @@ QString PlaceOf(const QString& meetfile)
 // program's marked name, opened by SQLite so that it applies the log, its log
 // folded in and the copy closed, then renamed to its name, which nothing
 // else may have taken meanwhile. The copy's path; "" with why.
-QString CopyWithLog(const QString& place, QString* why)
+QString CopyWithLog(const QString& place, QString* why, bool* broken)
 {
     const QString target = KeptAsideName(place, QStringLiteral("含日志"));
     const QString tmp = NewMarkedFileFor(target, why);
@@ -68,7 +71,7 @@ QString CopyWithLog(const QString& place, QString* why)
         rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
     // A log applied to a file it was not written on gives a broken
     // database: no copy of the meeting, and never offered as one.
-    QString broken;
+    QString damage;
     if (rc == SQLITE_OK && copied >= logFrames) {
         sqlite3_stmt* check = nullptr;
         int step = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
@@ -78,7 +81,7 @@ QString CopyWithLog(const QString& place, QString* why)
             const unsigned char* text = sqlite3_column_text(check, 0);
             const QString said = text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
             if (said != QLatin1String("ok"))
-                broken = said;
+                damage = said;
         } else {
             rc = step;
         }
@@ -87,16 +90,17 @@ QString CopyWithLog(const QString& place, QString* why)
     const QString sqliteWhy =
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
-        broken = sqliteWhy;
+        damage = sqliteWhy;
         rc = SQLITE_OK;
     }
     const int closed = sqlite3_close_v2(db);
     if (rc == SQLITE_OK && closed != SQLITE_OK)
         rc = closed;
-    if (rc != SQLITE_OK || copied < logFrames || !broken.isEmpty()) {
-        *why = !broken.isEmpty()
+    *broken = !damage.isEmpty();
+    if (rc != SQLITE_OK || copied < logFrames || !damage.isEmpty()) {
+        *why = !damage.isEmpty()
                    ? QStringLiteral("并入后的数据库已损坏：%1；这个日志多半不是这个文件的，副本已删除")
-                         .arg(broken)
+                         .arg(damage)
                : rc == SQLITE_OK            ? QStringLiteral("日志未能全部并入副本")
                : (rc & 0xff) == SQLITE_FULL ? QStringLiteral("磁盘空间不足")
                                             : sqliteWhy;
@@ -117,16 +121,97 @@ QString CopyWithLog(const QString& place, QString* why)
 // The file opens as put (the log and its index go aside) and a copy of it
 // with that log applied lies beside it; a log another program holds stays,
 // and the file is not opened.
-void NotSure(LastMeetingCheck& r, const QString& place, const QString& why)
+// The rows of each table of a database file, read as it lies (nothing
+// written beside it); empty when it cannot be read.
+std::map<QString, qint64> RowsOf(const QString& path)
+{
+    std::map<QString, qint64> rows;
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        QStringList tables;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &st,
+                               nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (const QString& table : tables) {
+            const QByteArray sql = "SELECT count(*) FROM \"" + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")).toUtf8() + "\"";
+            st = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                rows[table] = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+// How the file opened as put and the copy with its log differ, in rows of
+// the tables where they do.
+QString Compared(const QString& place, const QString& copy)
+{
+    const std::map<QString, qint64> file = RowsOf(place), withLog = RowsOf(copy);
+    QStringList differ;
+    for (const auto& [table, n] : withLog) {
+        const auto at = file.find(table);
+        const qint64 m = at == file.end() ? 0 : at->second;
+        if (m != n)
+            differ << QStringLiteral("%1 中 %2 行对 %3 行").arg(table).arg(m).arg(n);
+    }
+    for (const auto& [table, m] : file)
+        if (!withLog.count(table))
+            differ << QStringLiteral("%1 中 %2 行对 0 行").arg(table).arg(m);
+    return differ.join(QStringLiteral("，"));
+}
+
+// Not sure whether the log beside the file is its own: nothing may be lost.
+// Where all the log holds is in the file already, the log goes aside and no
+// copy is needed. Else the file opens as put (the log and its index go
+// aside) only once a copy of it with that log applied lies beside it; where
+// no copy can be written (a full disk), the log stays with the file, which is
+// not opened; a copy that gives a broken database shows the log is not the
+// file's: it goes aside. A log another program holds stays, and the file is
+// not opened.
+void NotSure(LastMeetingCheck& r, const QString& place, const LogReading& read, const QString& why)
 {
     r.unsure = why;
     if (LogsInUseByAnother(place)) {
         r.held = true;
         return;
     }
+    if (read.commits.empty() ||
+        (read.commits.back().pages == read.filePages && read.commits.back().mark == read.fileMark)) {
+        r.logInFile = true;
+        r.logs = SetLogsAside(place, {kWal, kShm});
+        return;
+    }
     // The copy first: a stop before the log goes aside leaves all as it was.
-    r.copy = CopyWithLog(place, &r.copyFailed);
+    bool broken = false;
+    r.copy = CopyWithLog(place, &r.copyFailed, &broken);
+    if (r.copy.isEmpty() && !broken) {
+        r.logKept = true;
+        return;
+    }
+    if (!r.copy.isEmpty())
+        r.compared = Compared(place, r.copy);
     r.logs = SetLogsAside(place, {kWal, kShm});
+}
+
+// How many times the log started over since the generation of position `p`
+// (each time its checkpoint number and its first salt go up by one): 0 for
+// that generation, -1 for a log that follows from none of it (another file's,
+// or none).
+qint64 RestartsSince(const WalHeader& h, const LogPosition& p)
+{
+    if (!h.valid || !p.valid)
+        return -1;
+    const quint32 k = h.checkpoint - p.checkpoint;
+    if (k != h.salt1 - p.salt1 || k > (1u << 24) || (k == 0 && h.salt2 != p.salt2))
+        return -1;
+    return k;
 }
 
 } // namespace
@@ -140,6 +225,15 @@ QString LastMeetingCheck::said(const QString& meetfile) const
     if (!unreadable.isEmpty())
         text += QStringLiteral("记录本程序上次打开的会议的文件 %1 无法读取（%2）。")
                     .arg(Shown(OpenMeetingRecordFile()), unreadable);
+    if (!notAFile.isEmpty())
+        text += QStringLiteral("会议文件 %1 旁边的 %2 不是普通文件（可能是管道或设备），不是日志文件；本程序没有"
+                               "读取它，为不把它当作日志，也没有打开这个会议文件。请移走它后再打开。")
+                    .arg(Shown(meetfile), notAFile);
+    if (!recordStale.isEmpty())
+        text += QStringLiteral("记录本程序上次打开的会议的文件 %1 现在无法写入（%2），它记下的可能不是会议文件 %3 "
+                               "最后的内容，无法据它判断文件是否被换过。")
+                    .arg(Shown(OpenMeetingRecordFile()), recordStale, Shown(meetfile)) +
+                (held ? QString() : QStringLiteral("文件按它原样打开。"));
     if (otherContents)
         text +=
             QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。").arg(Shown(meetfile));
@@ -147,24 +241,27 @@ QString LastMeetingCheck::said(const QString& meetfile) const
         const QString beside = otherContents
                                    ? QStringLiteral("它旁边的日志文件")
                                    : QStringLiteral("会议文件 %1 旁边的日志文件").arg(Shown(meetfile));
-        if (heldForAnother)
-            text +=
-                beside +
-                QStringLiteral("正被其他程序使用，那个程序打开的不是这个文件（而是原来在这个名字下的文件），"
-                               "它们不是这个文件的");
-        else if (notItsLog)
+        if (notItsLog)
             text += beside + QStringLiteral("是本程序上次打开的会议的日志，不是现在这个文件的");
         else if (!unsure.isEmpty())
             text += QStringLiteral("无法确定%1是否是它的（%2）").arg(beside, unsure);
         else
             text += beside + QStringLiteral("不能确定是它的");
-        text +=
-            heldForAnother
-                ? QStringLiteral("。它们无法移开；为不把它们并入这个文件，本程序没有打开它。请关闭使用它们的"
-                                 "程序后再打开。")
-                : QStringLiteral(
-                      "。这些日志文件正被其他程序使用，无法移开；为不把它们并入这个文件，本程序没有打开它。"
-                      "请关闭使用它们的程序后再打开。");
+        text += QStringLiteral("。这些日志文件正被其他程序使用，无法移开；为不把它们并入这个文件，本程序没有打开它。"
+                               "请关闭使用它们的程序后再打开。");
+    } else if (logKept) {
+        text += QStringLiteral("无法确定会议文件 %1 旁边的日志文件是否是它的（%2）。并入这个日志后的副本未能写入"
+                               "（%3）；为不丢失日志中的内容，日志文件保留在原处，本程序没有打开这个会议文件。"
+                               "请腾出磁盘空间后重新启动本程序。")
+                    .arg(Shown(meetfile), unsure, copyFailed);
+    } else if (!unsure.isEmpty() && logInFile) {
+        text += QStringLiteral("无法确定会议文件 %1 旁边的日志文件是否是它的（%2）。日志中的内容都已在文件中，"
+                               "文件按它原样打开，")
+                    .arg(Shown(meetfile), unsure);
+        if (allAside)
+            text += QStringLiteral("日志文件 %1 已改名为 %2。").arg(logNames, logs.kept.join(sep));
+        else
+            text += QStringLiteral("日志文件：") + logs.text() + QStringLiteral("。");
     } else if (!unsure.isEmpty()) {
         text +=
             QStringLiteral(
@@ -174,8 +271,14 @@ QString LastMeetingCheck::said(const QString& meetfile) const
             text += QStringLiteral("日志文件 %1 已改名为 %2").arg(logNames, logs.kept.join(sep));
         else
             text += QStringLiteral("日志文件：") + logs.text();
-        if (!copy.isEmpty())
+        if (!copy.isEmpty()) {
             text += QStringLiteral("，并入这个日志后的内容已另写入 %1。").arg(Shown(copy));
+            text += compared.isEmpty()
+                        ? QStringLiteral("会议在 %1 中继续。").arg(Shown(meetfile))
+                        : QStringLiteral("会议在 %1 中继续，它没有副本多出的内容（按表计，它对副本：%2）；"
+                                         "要用副本中的内容，请打开副本。")
+                              .arg(Shown(meetfile), compared);
+        }
         else
             text += QStringLiteral("，保留在那里；并入这个日志后的副本未能写入（%1）。").arg(copyFailed);
     } else if (notItsLog) {
@@ -218,6 +321,18 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
     const QString place = PlaceOf(meetfile);
     // A folder or a pipe there is no file a log could go with.
     const bool file = QFileInfo(place).isFile() && IdentityOf(place).present;
+    // A log that is no regular file (a pipe) is never read: it is said, and
+    // the file is not opened with it.
+    if (file) {
+        for (const QString& suffix : {kWal, kShm}) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(place + suffix).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+                r.recorded = true;
+                r.notAFile = QFileInfo(place + suffix).fileName();
+                return r;
+            }
+        }
+    }
     const auto reading = [&place] {
         PathSource f(place), w(place + kWal);
         return ReadWithLog(f, w);
@@ -225,8 +340,11 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
     if (record.kind == MeetingRecord::Kind::Unreadable) {
         r.recorded = true;
         r.unreadable = record.why;
-        if (file && reading().hasCommits())
-            NotSure(r, place, QStringLiteral("本程序的记录无法读取"));
+        if (file) {
+            const LogReading read = reading();
+            if (read.hasCommits())
+                NotSure(r, place, read, QStringLiteral("本程序的记录无法读取"));
+        }
         return r;
     }
     if (record.place.isEmpty() || record.place != place)
@@ -255,39 +373,67 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
         return r;
     if (record.contents == MeetingRecord::Contents::Unknown) {
         if (read.hasCommits())
-            NotSure(r, place, QStringLiteral("本程序上次未能记下会议文件的内容"));
-        return r;
-    }
-    // Logs another program holds while it does not hold the file lying
-    // here: that program has another file open with them (one that was under
-    // this name before). Whatever they hold, they are not this file's.
-    if (read.header.valid && LogsInUseByAnother(place) && !LockedByAnother(place)) {
-        r.held = r.heldForAnother = true;
-        nameRescue();
+            NotSure(r, place, read, QStringLiteral("本程序上次未能记下会议文件的内容"));
         return r;
     }
     const ContentState& was = record.state;
+    const qint64 restarts = RestartsSince(read.header, was.log);
+    const bool laterLog = restarts > 0 && read.hasCommits();
     // The file alone, or with its log up to one of the commits in it, holds
     // what the program last had: the log was written on top of it (and may
     // hold commits made after the record). When it is the program's log, the
     // file's own pages under the log's frames must be what they were when
     // the log was written (or what a checkpoint copied from it): a copy of
     // that state changed only where the log writes would match too. A file
-    // torn by a checkpoint stopped midway lies where it was.
-    if (read.holds(was) >= 0) {
+    // torn by a checkpoint stopped midway lies where it was. Whoever else
+    // has the file and its logs open (a report tool), a log proven the
+    // file's opens with it.
+    const int64_t at = read.holds(was);
+    if (at >= 0) {
+        // The file alone as recorded, and a log of commits of another
+        // generation: written on top of it when it is the program's next one
+        // (the log started over after the commit recorded, and a kill came
+        // before the record of the next), or the first log of a file
+        // recorded as having none; any other is another file's log, or the
+        // program's written while the record could not follow it.
+        const bool next = was.log.valid ? restarts == 1 : read.header.checkpoint == 0;
+        if (at == 0 && read.hasCommits() && !read.header.sameGeneration(was.log) && !next) {
+            nameRescue();
+            NotSure(r, place, read,
+                    laterLog ? QStringLiteral("它是本程序的日志，但本程序最后记下会议文件的内容之后，"
+                                              "日志又重新开始过")
+                             : QStringLiteral("它不是本程序上次写下的日志，这个文件却与本程序最后记下的内容相同"));
+            return r;
+        }
         if (!read.continues(was.log) || read.fileFits(was) || IdentityOf(place).sameFile(record.id))
             return r;
         nameRescue();
-        NotSure(r, place, QStringLiteral("它是本程序上次打开的会议的日志，但这个文件已不是写入日志时的原样"));
+        NotSure(r, place, read,
+                QStringLiteral("它是本程序上次打开的会议的日志，但这个文件已不是写入日志时的原样"));
         return r;
     }
     nameRescue();
     if (read.continues(was.log) && read.commitsAfter(was.log)) {
-        NotSure(r, place, QStringLiteral("它是本程序上次打开的会议的日志，记下之后又有写入"));
+        NotSure(r, place, read, QStringLiteral("它是本程序上次打开的会议的日志，记下之后又有写入"));
+        return r;
+    }
+    // The program's log of a later generation than the one recorded, beside
+    // a file that is not as recorded: what it was written on cannot be told.
+    if (laterLog) {
+        NotSure(r, place, read,
+                QStringLiteral("它是本程序的日志，但本程序最后记下会议文件的内容之后，日志又重新开始过"));
         return r;
     }
     r.otherContents = true;
     const bool held = read.header.valid && LogsInUseByAnother(place);
+    // The program's log by its position, beside a file that is not the state
+    // recorded, with a record an older version wrote (no checksum): the record
+    // may be the one damaged. Nothing is set aside as another file's.
+    if (read.continues(was.log) && read.hasCommits() && !record.checked) {
+        r.otherContents = false;
+        NotSure(r, place, read, QStringLiteral("本程序的记录是旧版本写的，无法核对它是否完好"));
+        return r;
+    }
     if (read.continues(was.log)) {
         // The program's log, holding nothing after what was recorded: the
         // file it was written on is not this one.
@@ -301,6 +447,13 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
     // A log of another generation, put there with this file as a set: SQLite
     // applies it. One another program holds is not proven the file's.
     r.held = held;
+    // A record that cannot be written now may have stayed behind the
+    // meeting last time too (every log written since was emptied or is one
+    // of a later generation, judged above): the file is not called changed.
+    if (QString why; !MeetingRecordWritable(&why)) {
+        r.otherContents = false;
+        r.recordStale = why;
+    }
     return r;
 }
 

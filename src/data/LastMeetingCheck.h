@@ -15,17 +15,26 @@ struct LastMeetingCheck {
     QString unreadable;         // why the record could not be read, "" when it could
     bool missing = false;       // nothing is there (the logs were set aside)
     bool otherContents = false; // the file, with a log that is its own, is not what the program last had open
+    // The file is not as recorded, but the record cannot be written now (why):
+    // it may be one the last run could not keep current, so nothing is
+    // claimed of the file.
+    QString recordStale;
     bool notItsLog = false; // the log beside it is the program's, written on top of another file: set aside
     QString unsure;         // why it cannot be told whether the log is the file's, "" when it can
     LogsAside logs;         // the logs set aside
     QString copy;           // not sure: the copy of the file with that log applied
     QString copyFailed;     // why that copy could not be written
+    // Not sure, the copy not written for a cause other than the log not
+    // fitting the file: the log stays with the file, which is not opened.
+    bool logKept = false;
+    bool logInFile = false; // not sure, but all the log holds is in the file already: no copy
+    QString compared;       // how the file as put and the copy differ, for the box
+    QString notAFile;       // the name of a log beside the file that is no regular file: not opened
     bool held = false;      // logs not proven the file's are held by another program: it is not opened
-    bool heldForAnother = false; // that program has another file open with them
     QString rescue;              // the copy the end wrote of the meeting, when it is news
     bool rescueGone = false;     // that copy is not there now
     // The file may be opened (the logs beside it are its own, or gone aside).
-    bool opens() const { return !held; }
+    bool opens() const { return !held && !logKept && notAFile.isEmpty(); }
     // What to tell the operator (the missing meeting's box adds it to its own
     // words), "" when there is nothing to tell.
     QString said(const QString& meetfile) const;
@@ -45,8 +54,16 @@ struct LastMeetingCheck {
 //   and a copy of the file with that log applied is written beside it;
 // - a log of another generation beside another state: a set put there with
 //   its own log, which stays for SQLite to apply;
-// - logs that are not proven the file's, held by another program, stay, and
-//   the file is not to be opened.
+// - a log proven the file's opens with it whoever else has them open; logs
+//   that are not proven the file's, held by another program, stay, and the
+//   file is not to be opened;
+// - the file alone is what was recorded and the log beside it is of another
+//   generation than the one recorded and not the next one: not sure (another
+//   meeting's log, or the program's own written while the record could not
+//   follow it); so too a log of a later generation of the program's beside a
+//   file that is not as recorded;
+// - a log that is no regular file (a pipe) is not read, and the file is not
+//   to be opened.
 // Writes nothing to the log. No connection of this program may have the
 // file open (the files are read with descriptors of their own).
 LastMeetingCheck CheckLastMeeting(const QString& meetfile);

@@ -797,16 +797,28 @@ void SqliteDb::afterCommit()
     // the record leaves the file without this commit's frames (the log then
     // holds the state recorded as of an earlier commit), a stop during the
     // checkpoint a file that, with the whole log over it, is the state recorded.
+    bool recorded = true;
     if (follower_) {
         Watch(CommitStep::Committed);
         do {
             committedInHook_ = false;
-            record_(readContents(false));
+            recorded = record_(readContents(false));
         } while (committedInHook_ && db_);
         Watch(CommitStep::Recorded);
     }
     int logFrames = 0, copied = 0;
-    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+    if (recorded) {
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+    } else {
+        // The record no longer follows the log: the log is folded in and
+        // emptied, without waiting for readers, so that none lies beside the
+        // file for a start to apply to an older copy put there. Twice: each
+        // time the log's generation steps on by one, and a start takes a log
+        // one step after the record beside the file recorded as written on it.
+        BriefWait noWait(*this, 0);
+        for (int i = 0; i < 2; ++i)
+            sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+    }
     if (follower_)
         Watch(CommitStep::Checkpointed);
     inHook_ = false;

@@ -210,7 +210,9 @@ public:
     // when it cannot be sure it saw every commit. The files are read through
     // the connection's own handles: no other descriptor of them is opened,
     // whose close would drop the connection's locks. What it holds now.
-    using ContentRecord = std::function<void(const std::optional<ContentState>&)>;
+    // `record` returns false when it could not write the record: then the
+    // log is folded into the file and emptied (see afterCommit).
+    using ContentRecord = std::function<bool(const std::optional<ContentState>&)>;
     std::optional<ContentState> followContents(ContentRecord record);
     // The steps after a commit of a connection whose contents are followed,
     // for the tests that stop the program at each of them.

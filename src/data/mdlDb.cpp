@@ -133,7 +133,7 @@ void RecordMeetConn()
     if (!moved)
         gConnFile = {gAdoConn->opening(), id};
     const std::optional<ContentState> now = gAdoConn->followContents(
-        [real](const std::optional<ContentState>& contents) { RecordMeetingContents(real, contents); });
+        [real](const std::optional<ContentState>& contents) { return RecordMeetingContents(real, contents); });
     // The identity only helps.
     RecordOpenMeeting(real, moved ? FileIdentity() : id, now);
 }

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -326,4 +327,59 @@ TEST(OpenMeetingRecord, AFileIsKnownByDeviceInodeAndBirth)
     FileIdentity other = id;
     other.inode = id.inode + 1;
     EXPECT_FALSE(id.sameFile(other));
+}
+
+// A record damaged anywhere, one digit of its mark or of its checksum, is
+// unreadable, never believed; one an older version wrote (no checksum) reads
+// as it did, marked as not checked.
+TEST(OpenMeetingRecord, ARecordIsCheckedWhole)
+{
+    Place p;
+    MakeFile(p.file, "the meeting");
+    RecordOpenMeeting(p.file, IdentityOf(p.file), SomeState(4));
+    const QByteArray good = Bytes(OpenMeetingRecordFile());
+    MeetingRecord r = ReadMeetingRecord();
+    ASSERT_EQ(r.kind, MeetingRecord::Kind::Read) << r.why.toStdString();
+    EXPECT_TRUE(r.checked);
+    // One hex digit changed where each key's value starts.
+    const auto changedAt = [&good](const char* key) {
+        QByteArray bytes = good;
+        const qsizetype at = bytes.indexOf(QByteArray("\n") + key) + 1 + qsizetype(qstrlen(key));
+        bytes[at] = bytes[at] == '1' ? '2' : '1';
+        return bytes;
+    };
+    for (const char* key : {"mark=", "pages=", "log=", "base=", "check="}) {
+        SCOPED_TRACE(key);
+        WriteRecord(changedAt(key));
+        r = ReadMeetingRecord();
+        EXPECT_EQ(r.kind, MeetingRecord::Kind::Unreadable);
+        EXPECT_FALSE(r.why.isEmpty());
+    }
+    const auto withoutCheck = [&good] {
+        QByteArray bytes = good;
+        bytes.truncate(bytes.lastIndexOf("check="));
+        return bytes;
+    };
+    WriteRecord(withoutCheck());
+    EXPECT_EQ(ReadMeetingRecord().kind, MeetingRecord::Kind::Unreadable);
+    // An older version's record: the same keys under version 2, no checksum.
+    WriteRecord(withoutCheck().replace("version=3", "version=2"));
+    r = ReadMeetingRecord();
+    ASSERT_EQ(r.kind, MeetingRecord::Kind::Read) << r.why.toStdString();
+    EXPECT_FALSE(r.checked);
+    EXPECT_EQ(r.state, SomeState(4));
+    WriteRecord(good);
+    EXPECT_EQ(ReadMeetingRecord().state, SomeState(4));
+}
+
+// A pipe (or anything but a regular file) at the record's name is said as
+// unreadable at once: the start never waits on it.
+TEST(OpenMeetingRecord, APipeAsTheRecordIsUnreadableAtOnce)
+{
+    Place p;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(OpenMeetingRecordFile()).constData(), 0600), 0);
+    const MeetingRecord r = ReadMeetingRecord();
+    EXPECT_EQ(r.kind, MeetingRecord::Kind::Unreadable);
+    EXPECT_EQ(r.why, QStringLiteral("它不是普通文件"));
+    QFile::remove(OpenMeetingRecordFile());
 }

@@ -281,7 +281,10 @@ TEST(ContentMark, AFollowedConnectionKnowsWhatItsFilesHoldAfterEachCommit)
         ASSERT_TRUE(db.open(file, SqliteDb::Mode::Meeting)) << db.error().toStdString();
         std::vector<std::optional<ContentState>> recorded;
         const std::optional<ContentState> first =
-            db.followContents([&](const std::optional<ContentState>& s) { recorded.push_back(s); });
+            db.followContents([&](const std::optional<ContentState>& s) {
+                recorded.push_back(s);
+                return true;
+            });
         ASSERT_TRUE(first);
         sqlite3* other = nullptr;
         ASSERT_EQ(

@@ -3,6 +3,7 @@
 // by what the two hold, on real meeting files the program wrote.
 #include "data/LastMeetingCheck.h"
 #include "common/TestSupport.h"
+#include "core/OpenDatabases.h"
 #include "core/OpenMeetingRecord.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sqlite3.h>
+#include <cerrno>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +127,60 @@ private:
     int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
     pid_t child_ = -1;
     bool held_ = false;
+};
+
+// Another program with a meeting open through SQLite (a report tool): idle
+// after a read, or inside a read transaction, until the object goes. Given
+// `readsBytes`, it then reads the file's bytes through a descriptor of its
+// own as well (a copy, a checksum), whose close drops the lock its SQLite
+// connection held on the file, not those on the logs.
+class SqliteElsewhere {
+public:
+    SqliteElsewhere(const QString& path, bool inTransaction, bool readsBytes)
+    {
+        if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            sqlite3* db = nullptr;
+            const char* sql = inTransaction ? "BEGIN; SELECT count(*) FROM T_RY;" : "SELECT count(*) FROM T_RY;";
+            const char ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                                            nullptr) == SQLITE_OK &&
+                                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK
+                                ? 1
+                                : 0;
+            if (readsBytes) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+                char byte;
+                [[maybe_unused]] ssize_t got = fd >= 0 ? ::read(fd, &byte, 1) : -1;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            [[maybe_unused]] ssize_t n = ::write(ready_[1], &ok, 1);
+            char c;
+            n = ::read(release_[0], &c, 1);
+            ::_exit(0);
+        }
+        char ok = 0;
+        open_ = child_ > 0 && ::read(ready_[0], &ok, 1) == 1 && ok == 1;
+    }
+    ~SqliteElsewhere()
+    {
+        if (child_ > 0) {
+            const char go = 1;
+            [[maybe_unused]] ssize_t n = ::write(release_[1], &go, 1);
+            ::waitpid(child_, nullptr, 0);
+        }
+        for (const int fd : {ready_[0], ready_[1], release_[0], release_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool open() const { return open_; }
+
+private:
+    int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool open_ = false;
 };
 
 class LastMeetingCheckTest : public ::testing::Test {
@@ -388,9 +445,9 @@ TEST_F(LastMeetingCheckTest, LogsNotTheFilesHeldElsewhereKeepTheFileClosed)
          "法移开；"
          "为不把它们并入这个文件，本程序没有打开它。请关闭使用它们的程序后再打开。"},
         {"it holds another file", false,
-         "旁边的日志文件正被其他程序使用，那个程序打开的不是这个文件（而是原来在这个名字下的文件），它们不是"
-         "这个文件的。"
-         "它们无法移开；为不把它们并入这个文件，本程序没有打开它。请关闭使用它们的程序后再打开。"},
+         "它旁边的日志文件是本程序上次打开的会议的日志，不是现在这个文件的。这些日志文件正被其他程序使用，无"
+         "法移开；"
+         "为不把它们并入这个文件，本程序没有打开它。请关闭使用它们的程序后再打开。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -589,8 +646,10 @@ TEST_F(LastMeetingCheckTest, ALogThatBreaksTheFileItIsAppliedToGivesNoCopy)
 // A record that is no record is said, never taken for none. With a log beside
 // the meeting it cannot be told whether the log is the file's: nothing may be
 // lost. The file opens as put, the log goes aside, and a copy of the file with
-// the log applied lies beside it, both named; where the disk takes no copy,
-// the log stays aside and the box says where it is and why.
+// the log applied lies beside it, both named, the box saying what the file
+// opened lacks of the copy; where the disk takes no copy, the log stays with
+// the file, which is not opened, and the box says why; once there is room,
+// the next start writes the copy.
 TEST_F(LastMeetingCheckTest, ARecordThatCannotBeReadIsSaidAndLosesNothing)
 {
     const struct {
@@ -632,7 +691,7 @@ TEST_F(LastMeetingCheckTest, ARecordThatCannotBeReadIsSaidAndLosesNothing)
         EXPECT_TRUE(said.startsWith(QStringLiteral("记录本程序上次打开的会议的文件 %1 无法读取（")
                                         .arg(QDir::toNativeSeparators(OpenMeetingRecordFile()))))
             << said.toStdString();
-        EXPECT_TRUE(last.opens());
+        EXPECT_EQ(last.opens(), !c.full);
         const QStringList aside = Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-wal.保留-*"));
         const QStringList copies = Names(gSysPath.MeetFile, QStringLiteral("会议.含日志-*.QMF"));
         if (!c.log) {
@@ -642,26 +701,44 @@ TEST_F(LastMeetingCheckTest, ARecordThatCannotBeReadIsSaidAndLosesNothing)
             EXPECT_EQ(opened(), alone);
             continue;
         }
-        ASSERT_EQ(aside.size(), 1) << said.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
-        EXPECT_TRUE(said.contains(aside[0])) << said.toStdString();
         if (c.full) {
+            EXPECT_FALSE(last.opens());
+            EXPECT_TRUE(last.logKept);
+            EXPECT_TRUE(aside.isEmpty());
             EXPECT_TRUE(copies.isEmpty());
             EXPECT_FALSE(last.copyFailed.isEmpty());
-            EXPECT_TRUE(said.contains(
-                QStringLiteral("保留在那里；并入这个日志后的副本未能写入（%1）。").arg(last.copyFailed)))
+            EXPECT_TRUE(said.contains(QStringLiteral("并入这个日志后的副本未能写入（%1）；为不丢失日志中的内容，"
+                                                     "日志文件保留在原处，本程序没有打开这个会议文件。")
+                                          .arg(last.copyFailed)))
                 << said.toStdString();
             // Nothing but the copy's absence: no leftover of it lies in the folder.
             EXPECT_TRUE(Names(gSysPath.MeetFile, QStringLiteral("*.vtsave*")).isEmpty());
-            // The log set aside is whole: the file with it is what was held.
-            QFile::copy(gSysPath.MeetFile + aside[0], dir_.filePath(QStringLiteral("again.QMF-wal")));
-            QFile::copy(file_, dir_.filePath(QStringLiteral("again.QMF")));
-            EXPECT_EQ(Content(dir_.filePath(QStringLiteral("again.QMF"))), held);
-        } else {
+            // The log is still the file's: with it the file is what was held.
+            EXPECT_EQ(Content(file_), held);
+            // Room again: the next start writes the copy and opens the file as put.
+            const LastMeetingCheck again = CheckLastMeeting(file_);
+            EXPECT_TRUE(again.opens());
+            ASSERT_FALSE(again.copy.isEmpty()) << again.said(file_).toStdString();
+            EXPECT_EQ(Content(again.copy), held);
+            ASSERT_TRUE(QFile::remove(again.copy));
+            EXPECT_EQ(opened(), alone);
+            for (const QString& name : Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-wal.保留-*")))
+                ASSERT_TRUE(QFile::remove(gSysPath.MeetFile + name));
+            continue;
+        }
+        ASSERT_EQ(aside.size(), 1) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+        EXPECT_TRUE(said.contains(aside[0])) << said.toStdString();
+        {
             ASSERT_EQ(copies.size(), 1) << said.toStdString();
             EXPECT_EQ(last.copy, gSysPath.MeetFile + copies[0]);
             EXPECT_TRUE(LogsBeside(last.copy).isEmpty());
             EXPECT_TRUE(said.contains(QDir::toNativeSeparators(last.copy))) << said.toStdString();
+            // Which file holds more, and which the meeting goes on with.
+            EXPECT_TRUE(said.contains(QStringLiteral("会议在 %1 中继续，它没有副本多出的内容")
+                                          .arg(QDir::toNativeSeparators(file_))))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("T_RY 中 1 行对 2 行"))) << said.toStdString();
             EXPECT_EQ(Content(last.copy), held);
             ASSERT_TRUE(QFile::remove(last.copy));
         }
@@ -883,5 +960,269 @@ TEST_F(LastMeetingCheckTest, WithoutARecordOfItsPlaceTheLogsStay)
         EXPECT_FALSE(last.recorded);
         EXPECT_EQ(last.said(file_), QString());
         EXPECT_TRUE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+    }
+}
+
+// After a kill a report tool (another program's SQLite connection, idle or
+// in a read transaction, and one that read the file's bytes too, so that
+// no lock of it on the file is left) still has the meeting open: the log
+// beside it is proven the file's by what the two hold, and the file opens
+// with it; nothing is said of another file.
+TEST_F(LastMeetingCheckTest, AReportToolLeftOpenAcrossAKillKeepsNothingClosed)
+{
+    const struct {
+        const char* name;
+        bool inTransaction, readsBytes;
+    } cases[] = {
+        {"idle", false, false},
+        {"in a read transaction", true, false},
+        {"idle, the file's bytes read too", false, true},
+        {"in a read transaction, the file's bytes read too", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        holdReader();
+        store(2);
+        const QStringList held = Held();
+        const Left left = leftNow(QStringLiteral("left.QMF"));
+        dropReader();
+        putBack(left);
+        ASSERT_NE(Content(file_, false), held);
+        SqliteElsewhere tool(file_, c.inTransaction, c.readsBytes);
+        ASSERT_TRUE(tool.open());
+        ASSERT_TRUE(LogsInUseByAnother(file_));
+        ASSERT_EQ(LockedByAnother(file_), !c.readsBytes);
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        EXPECT_EQ(last.said(file_), QString());
+        EXPECT_TRUE(last.opens());
+        EXPECT_FALSE(last.logs.any());
+        EXPECT_EQ(opened(), held);
+    }
+}
+
+// Another meeting's log put beside the meeting after a kill, the file as the
+// record has it: the log is not applied. It cannot be told whose it is, so
+// the file opens as put, and the log goes aside whole.
+TEST_F(LastMeetingCheckTest, AnotherMeetingsLogBesideTheRecordedFileIsNotApplied)
+{
+    store(1);
+    store(2);
+    const QStringList held = Held();
+    putBack(leftNow(QStringLiteral("left.QMF")));
+    ASSERT_EQ(Content(file_, false), held);
+    const QString other = test::NewMeetingFile(QStringLiteral("另一个.QMF"));
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_TRUE(test::LeaveWriteAheadLog(
+        other, {QStringLiteral("Update T_HY Set hy_name='另一个会议'"),
+                QStringLiteral("Insert Into T_YA(ya_no, ya_name, ya_state, ya_result) Values(99, '别的', 3, '9|9|9')")}));
+    QFile::remove(file_ + QStringLiteral("-shm"));
+    const QByteArray wal = Bytes(other + QStringLiteral("-wal"));
+    WriteBytes(file_ + QStringLiteral("-wal"), wal);
+    ASSERT_NE(Content(file_), held);
+
+    const LastMeetingCheck last = CheckLastMeeting(file_);
+
+    EXPECT_FALSE(last.unsure.isEmpty()) << last.said(file_).toStdString();
+    EXPECT_TRUE(last.opens());
+    const QStringList aside = Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-wal.保留-*"));
+    ASSERT_EQ(aside.size(), 1) << last.said(file_).toStdString();
+    EXPECT_EQ(Bytes(gSysPath.MeetFile + aside[0]), wal);
+    EXPECT_EQ(opened(), held);
+    if (!last.copy.isEmpty())
+        QFile::remove(last.copy);
+}
+
+// The record could not be written (SysData read-only: it stays as it was)
+// while the meeting went on, and after a kill an older copy is put back at
+// the name, the one the record names or an earlier one. No log the program
+// wrote since is applied to it: the copy opens as put, and what the log
+// holds is kept aside.
+TEST_F(LastMeetingCheckTest, ALogWrittenWhileTheRecordCouldNotFollowIsNeverAppliedToAnOlderCopy)
+{
+    for (const bool putRecorded : {true, false}) {
+        SCOPED_TRACE(putRecorded ? "the copy recorded put back" : "an earlier copy put back");
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        const QString earlier = dir_.filePath(QStringLiteral("earlier.QMF"));
+        const QString recorded = dir_.filePath(QStringLiteral("recorded.QMF"));
+        QFile::remove(earlier);
+        QFile::remove(recorded);
+        ASSERT_TRUE(gAdoConn->backupTo(earlier));
+        store(2);
+        ASSERT_TRUE(gAdoConn->backupTo(recorded));
+        const QByteArray frozen = Bytes(OpenMeetingRecordFile());
+        // Every write of the record fails from now on; the one there stays.
+        const QString sysData = gSysPath.SysData;
+        gSysPath.SysData = dir_.filePath(QStringLiteral("无此文件夹/"));
+        store(3);
+        store(4);
+        holdReader();
+        store(5);
+        gSysPath.SysData = sysData;
+        Left left = leftNow(QStringLiteral("left.QMF"));
+        ASSERT_EQ(left.record, frozen);
+        dropReader();
+        putBack(left);
+        const QString put = putRecorded ? recorded : earlier;
+        const QStringList putContent = Content(put, false);
+        const QString tmp = dir_.filePath(QStringLiteral("put.QMF"));
+        QFile::remove(tmp);
+        ASSERT_TRUE(QFile::copy(put, tmp));
+        ASSERT_EQ(::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(file_).constData()), 0);
+        const QByteArray wal = Bytes(file_ + QStringLiteral("-wal"));
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        const QString said = last.said(file_);
+        EXPECT_FALSE(last.unsure.isEmpty()) << said.toStdString();
+        EXPECT_TRUE(last.opens()) << said.toStdString();
+        EXPECT_EQ(opened(), putContent);
+        if (!wal.isEmpty()) {
+            const QStringList aside = Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-wal.保留-*"));
+            ASSERT_EQ(aside.size(), 1) << said.toStdString();
+            EXPECT_EQ(Bytes(gSysPath.MeetFile + aside[0]), wal);
+            QFile::remove(gSysPath.MeetFile + aside[0]);
+        }
+        for (const QString& name : Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-shm.保留-*")))
+            QFile::remove(gSysPath.MeetFile + name);
+        if (!last.copy.isEmpty())
+            QFile::remove(last.copy);
+    }
+}
+
+// A pipe as the meeting's log: the start never waits on it, never takes it
+// for a log, and does not open the file with it; it says what lies there.
+TEST_F(LastMeetingCheckTest, APipeAsTheLogIsSaidAndTheFileStaysClosed)
+{
+    store(1);
+    putBack(leftNow(QStringLiteral("left.QMF")));
+    for (const char* suffix : {"-wal", "-shm"})
+        QFile::remove(file_ + QLatin1String(suffix));
+    const QString log = file_ + QStringLiteral("-wal");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    {
+        PathSource source(log);
+        EXPECT_FALSE(source.present());
+        EXPECT_EQ(source.size(), -1);
+        EXPECT_EQ(source.error(), EINVAL);
+    }
+
+    const LastMeetingCheck last = CheckLastMeeting(file_);
+
+    EXPECT_FALSE(last.opens());
+    EXPECT_EQ(last.notAFile, QStringLiteral("会议.QMF-wal"));
+    EXPECT_TRUE(last.said(file_).contains(QStringLiteral("会议.QMF-wal 不是普通文件"))) << last.said(file_).toStdString();
+    EXPECT_TRUE(QFileInfo(log).exists());
+    QFile::remove(log);
+}
+
+// Not sure whose the log is, but all it holds is in the file already (the
+// record unreadable, the last checkpoint folded everything in): no copy is
+// offered as holding more, the log goes aside and the box says so.
+TEST_F(LastMeetingCheckTest, ALogAlreadyInTheFileGivesNoCopy)
+{
+    store(1);
+    store(2);
+    const QStringList held = Held();
+    putBack(leftNow(QStringLiteral("left.QMF")));
+    ASSERT_EQ(Content(file_, false), held);
+    WriteBytes(OpenMeetingRecordFile(), "\x01\x02 not a record");
+
+    const LastMeetingCheck last = CheckLastMeeting(file_);
+
+    const QString said = last.said(file_);
+    EXPECT_TRUE(last.copy.isEmpty()) << said.toStdString();
+    EXPECT_TRUE(Names(gSysPath.MeetFile, QStringLiteral("会议.含日志-*")).isEmpty());
+    EXPECT_TRUE(said.contains(QStringLiteral("日志中的内容都已在文件中"))) << said.toStdString();
+    EXPECT_TRUE(last.opens());
+    EXPECT_EQ(opened(), held);
+}
+
+// The record could not be written while the meeting went on (it stayed as
+// it was), and after a kill SysData still takes no record: the meeting, not
+// changed by anyone else, is not called changed. The start says the record
+// may not be the last one, and the file opens with every commit.
+TEST_F(LastMeetingCheckTest, AStaleRecordDoesNotCallAnUnchangedMeetingChanged)
+{
+    store(1);
+    const QByteArray frozen = Bytes(OpenMeetingRecordFile());
+    const QString sysData = gSysPath.SysData;
+    gSysPath.SysData = dir_.filePath(QStringLiteral("无此文件夹/"));
+    store(2);
+    gSysPath.SysData = sysData;
+    const QStringList held = Held();
+    Left left = leftNow(QStringLiteral("left.QMF"));
+    ASSERT_EQ(left.record, frozen);
+    putBack(left);
+
+    std::optional<test::FileSizeLimit> full;
+    full.emplace(16);
+    ASSERT_TRUE(full->ok());
+    const LastMeetingCheck last = CheckLastMeeting(file_);
+    full.reset();
+
+    const QString said = last.said(file_);
+    EXPECT_FALSE(last.otherContents) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("现在的内容不是"))) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("记录本程序上次打开的会议的文件 %1 现在无法写入")
+                                    .arg(QDir::toNativeSeparators(OpenMeetingRecordFile()))))
+        << said.toStdString();
+    EXPECT_TRUE(last.opens());
+    EXPECT_EQ(Bytes(OpenMeetingRecordFile()), frozen);
+    EXPECT_EQ(opened(), held);
+}
+
+// A record damaged in one digit of its mark, written by this version (its
+// checksum no longer fits) or by the one before (no checksum): the program's
+// own log beside the meeting is never set aside as another file's. It cannot
+// be told, so nothing is lost: the copy with the log applied holds every
+// commit, and the box names it.
+TEST_F(LastMeetingCheckTest, ADamagedRecordNeverSetsTheProgramsOwnLogAside)
+{
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "written by the version before" : "written by this version");
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        holdReader();
+        store(2);
+        const QStringList held = Held();
+        const Left left = leftNow(QStringLiteral("left.QMF"));
+        dropReader();
+        putBack(left);
+        QByteArray record = left.record;
+        if (older) {
+            record.truncate(record.lastIndexOf("check="));
+            record.replace("version=3", "version=2");
+        }
+        const qsizetype mark = record.indexOf("\nmark=") + 6;
+        record[mark] = record[mark] == '1' ? '2' : '1';
+        WriteBytes(OpenMeetingRecordFile(), record);
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        const QString said = last.said(file_);
+        EXPECT_FALSE(last.notItsLog) << said.toStdString();
+        EXPECT_FALSE(last.unsure.isEmpty()) << said.toStdString();
+        EXPECT_TRUE(last.opens());
+        ASSERT_FALSE(last.copy.isEmpty()) << said.toStdString();
+        EXPECT_EQ(Content(last.copy), held);
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(last.copy))) << said.toStdString();
+        ASSERT_TRUE(QFile::remove(last.copy));
+        for (const QString& name : Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-*.保留-*")))
+            QFile::remove(gSysPath.MeetFile + name);
+        CloseADOConn(QStringLiteral("test"));
     }
 }
