@@ -877,7 +877,7 @@ std::optional<ContentState> SqliteDb::followContents(ContentRecord record)
     follower_ = std::make_unique<ContentFollower>();
     record_ = [this, record = std::move(record)](const std::optional<ContentState>& contents) {
         ownState_ = contents;
-        record(contents);
+        return record(contents);
     };
     ownState_ = readContents(true);
     return ownState_;
