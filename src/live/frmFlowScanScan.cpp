@@ -314,6 +314,9 @@ bool frmFlowScan::StoreSignIns()
         NoModalBoxes quiet(NoModalBoxes::Log);
         signInsAtStop_ = ReadSignInMark();
     }
+    // Every sign-in time is in the log at once: a process killed while they
+    // are kept leaves them there, as an end that loses them would.
+    LogKeptSignIns(QString(), QStringLiteral("保留在本机等待重试"), signInsWhy_);
     // The sign-ins go to the backup as a stop's do, so that they outlive this
     // machine should the file never take them.
     if (IsMainMachine())
@@ -940,13 +943,9 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
                                    QString(),
                                    runSignIns_};
         gbResultUnstored = true;
-        ShowErr(kStoreLocation,
-                ItemNamed(gCurFlowIdx, gtFVYA) +
-                    QStringLiteral("的%1结果未能存入会议文件，保留在本机等待重试（状态%2，%3）：%4")
-                        .arg(actionName_)
-                        .arg(state)
-                        .arg(date, result),
-                false, true);
+        // The log has all of it at once, named answers too: a process killed
+        // while it is kept leaves it there, as an end that loses it would.
+        LogKeptResult(*unstored_, QString(), QStringLiteral("保留在本机等待重试"));
         // What was counted goes to the backup as a stop's result does, so that
         // it outlives this machine should the file never take it.
         if (IsMainMachine())
