@@ -333,6 +333,10 @@ bool frmFlowScan::StoreKeptSignIns()
     {
         // The file's refusal goes to the log here; the question says why.
         NoModalBoxes quiet(NoModalBoxes::Log);
+        // An end cut into its commit stores the sign-ins itself, or logs them.
+        const SqliteDb::Holding holding(
+            MeetDb(), [] { return QStringLiteral("签到的结果，已签到%1人").arg(GetSignedCount()); },
+            SqliteDb::Holding::ByTheEnd{});
         if (!signInsAtStop_) {
             stored = SaveSignResult();
         } else {
@@ -917,6 +921,15 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
         {
             // The file's refusal is logged here; the operator reads why in the question that follows.
             NoModalBoxes quiet(NoModalBoxes::Log);
+            // An end cut into its commit stores the count itself, as the stop's.
+            const SqliteDb::Holding holding(
+                MeetDb(),
+                [&] {
+                    return ItemNamed(gCurFlowIdx, gtFVYA) + QStringLiteral("的") + actionName_ +
+                           QStringLiteral("结果") +
+                           (named ? QStringLiteral("和记名数据%1条").arg(answers.size()) : QString());
+                },
+                SqliteDb::Holding::ByTheEnd{});
             // The result and the named answers are stored whole or not at all.
             stored = SaveYaResult(gtFVYA.ya_id, state, result, date, named ? &answers : nullptr, kStoreLocation);
         }
@@ -965,6 +978,10 @@ bool frmFlowScan::StoreUnstoredResult()
     QString changed;
     {
         NoModalBoxes quiet(NoModalBoxes::Log);
+        // An end cut into its commit stores the kept result itself, or logs it.
+        const SqliteDb::Holding holding(
+            MeetDb(), [&u] { return KeptItemName(u) + QStringLiteral("保留的") + u.action + QStringLiteral("结果"); },
+            SqliteDb::Holding::ByTheEnd{});
         // The item and the sign-ins are read in the transaction that stores:
         // the count goes only into the item it was counted for, as its start
         // left it, never under another question nor over what another
