@@ -943,7 +943,9 @@ SqliteDb::CutStore SqliteDb::storeCutAgain()
 SqliteDb::Holding::Holding(SqliteDb& db, std::function<QString()> what, std::function<bool()> again)
     : what_(std::move(what)), again_(std::move(again))
 {
-    if (db.holding_)
+    // Part of the store whose transaction is open; made outside any (a box
+    // shown after a store, a store made again), it is a store of its own.
+    if (db.holding_ && db.inTransaction())
         return;
     db_ = &db;
     db.holding_ = this;

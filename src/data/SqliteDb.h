@@ -237,7 +237,8 @@ public:
     // a transaction of its own, or names it in the log by `what` and the
     // writes the store had made (storeCutAgain). ByTheEnd: the end's own
     // steps store what it holds (the stop of the running scan, a kept
-    // result). One made while another lives on the connection is part of that one.
+    // result). One made while the transaction of another's store is open
+    // is part of that store.
     class Holding
     {
     public:
