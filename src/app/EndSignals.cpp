@@ -144,28 +144,53 @@ std::pair<unsigned, long long> ScreensProgress()
     return {gEndSteps.load(), ns};
 }
 
+// What an end says of one of the program's stores it rolled back: what the
+// store held, and whether it is stored again. Every store that is neither
+// stored again nor stored by the end's own steps is named with all it wrote.
+QString CutStoreText(const SqliteDb::CutStore& cut)
+{
+    if (!cut.cut)
+        return QString();
+    if (cut.storedAgain)
+        return QStringLiteral("（") + cut.what + QStringLiteral("），它已在另一次存入中存入");
+    if (cut.byTheEnd)
+        return cut.what.isEmpty() ? QString() : QStringLiteral("（") + cut.what + QStringLiteral("）");
+    QStringList held;
+    if (!cut.what.isEmpty())
+        held << cut.what;
+    held << QStringLiteral("没有另行存入");
+    if (!cut.writes.isEmpty())
+        held << QStringLiteral("它写入的%1项内容：").arg(cut.writes.size()) + cut.writes.join(QStringLiteral("；"));
+    return QStringLiteral("（") + held.join(QStringLiteral("，")) + QStringLiteral("）");
+}
+
 // A transaction of the program's own open when an end begins is one of its
 // stores cut into (an exit() made inside its commit): the close would roll
 // it back with whatever the end stored into it. It is ended first, so that
 // the end stores the running scan and a kept result in transactions of its
-// own, and never says stored what the close then undoes.
+// own, and never says stored what the close then undoes. What the store
+// held is stored again in a transaction of its own where the store says how
+// (a card's sign-in, an edit of the meeting), else named in the log.
 void EndOwnTransactions(const QString& said)
 {
     for (SqliteDb* db : {gAdoConn.get(), gAdoConnSys.get()}) {
         if (!db || !db->inTransaction())
             continue;
         const QString file = QDir::toNativeSeparators(db->path());
-        if (db->endOpenTransaction())
+        const bool ended = db->endOpenTransaction();
+        const QString error = db->error();
+        const QString held = CutStoreText(db->storeCutAgain());
+        if (ended)
             ShowErr(QStringLiteral("main"),
-                    said + QStringLiteral("：数据库 %1 中本程序尚未完成的一次存入已撤销，"
+                    said + QStringLiteral("：数据库 %1 中本程序尚未完成的一次存入已撤销%2，"
                                           "正在进行的签到、表决和保留的结果由结束的步骤另行存入或记入日志")
-                               .arg(file),
+                               .arg(file, held),
                     false, true);
         else
             ShowErr(QStringLiteral("main"),
-                    said + QStringLiteral("：数据库 %1 中本程序尚未完成的一次存入无法撤销（%2），"
+                    said + QStringLiteral("：数据库 %1 中本程序尚未完成的一次存入无法撤销（%2）%3，"
                                           "结束的步骤不再向其中存入，未存入的内容记入日志")
-                               .arg(file, db->error()),
+                               .arg(file, error, held),
                     false, true);
     }
 }

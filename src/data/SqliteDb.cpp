@@ -134,7 +134,8 @@ SqlStatement::~SqlStatement()
 }
 
 SqlStatement::SqlStatement(SqlStatement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)),
+    : owner_(std::exchange(other.owner_, nullptr)), db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
       error_(std::move(other.error_)), detail_(std::move(other.detail_)), errorCode_(other.errorCode_),
       failed_(other.failed_), texts_(std::move(other.texts_))
 {
@@ -145,6 +146,7 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
     if (this != &other) {
         if (stmt_)
             sqlite3_finalize(stmt_);
+        owner_ = std::exchange(other.owner_, nullptr);
         db_ = std::exchange(other.db_, nullptr);
         stmt_ = std::exchange(other.stmt_, nullptr);
         error_ = std::move(other.error_);
@@ -295,6 +297,9 @@ bool SqlStatement::exec()
         setError();
         return false;
     }
+    // A write inside a transaction is noted, for an end that cuts into it.
+    if (owner_ && !sqlite3_get_autocommit(db_) && !sqlite3_stmt_readonly(stmt_))
+        owner_->noteWrite(stmt_);
     return true;
 }
 
@@ -689,7 +694,7 @@ SqlStatement SqliteDb::prepare(const QString& sql)
         s.errorCode_ = errorCode_;
         return s;
     }
-    return SqlStatement(db_, stmt);
+    return SqlStatement(this, db_, stmt);
 }
 
 int SqliteDb::execute(const QString& sql, const QVariantList& values)
@@ -896,21 +901,40 @@ int64_t SqliteDb::lastInsertId() const
 bool SqliteDb::begin()
 {
     // Begun at once: the write lock is this connection's.
-    return execute(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
+    const bool begun = execute(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
+    // It holds no write of its own (the BEGIN counts as one).
+    writes_.clear();
+    return begun;
 }
 
 bool SqliteDb::commit()
 {
-    return execute(QStringLiteral("COMMIT")) >= 0;
+    if (execute(QStringLiteral("COMMIT")) < 0)
+        return false;
+    writes_.clear();
+    return true;
 }
 
 bool SqliteDb::rollback()
 {
     if (!db_)
         return false;
+    writes_.clear();
     if (sqlite3_get_autocommit(db_))
         return true; // nothing open: a failed statement may already have ended it
     return execute(QStringLiteral("ROLLBACK")) >= 0;
+}
+
+void SqliteDb::noteWrite(sqlite3_stmt* stmt)
+{
+    // A picture's bytes are no help in the log: a long write is cut short.
+    constexpr qsizetype kLongest = 1000;
+    char* expanded = sqlite3_expanded_sql(stmt);
+    QString text = QString::fromUtf8(expanded ? expanded : sqlite3_sql(stmt));
+    sqlite3_free(expanded);
+    if (text.size() > kLongest)
+        text = text.left(kLongest) + QStringLiteral("…（共%1字）").arg(text.size());
+    writes_ << text;
 }
 
 bool SqliteDb::endOpenTransaction()
@@ -918,10 +942,61 @@ bool SqliteDb::endOpenTransaction()
     if (!db_ || sqlite3_get_autocommit(db_))
         return true;
     ++endedTransactions_;
+    cut_ = CutStore{};
+    cut_.cut = true;
+    cut_.writes = std::exchange(writes_, {});
+    if (holding_) {
+        cut_.what = holding_->what_ ? holding_->what_() : QString();
+        cut_.byTheEnd = holding_->byTheEnd_;
+    }
     // Pending statements of the code that began it are aborted with it.
     const bool ok = execute(QStringLiteral("ROLLBACK")) >= 0 && sqlite3_get_autocommit(db_);
     transactionStuck_ = !ok;
     return ok;
+}
+
+SqliteDb::CutStore SqliteDb::storeCutAgain()
+{
+    CutStore cut = std::exchange(cut_, CutStore{});
+    Holding* h = cut.cut ? holding_ : nullptr;
+    if (h && !cut.byTheEnd && h->again_ && !transactionStuck_) {
+        // A Holding made meanwhile (the store made again) is part of this one.
+        h->storedAgain_ = h->again_();
+        cut.storedAgain = h->storedAgain_;
+    }
+    // Taken: a later store of the end's own is not this one.
+    if (h)
+        holding_ = nullptr;
+    return cut;
+}
+
+SqliteDb::Holding::Holding(SqliteDb& db, std::function<QString()> what, std::function<bool()> again)
+    : what_(std::move(what)), again_(std::move(again))
+{
+    // Part of the store whose transaction is open; made outside any (a box
+    // shown after a store, a store made again), it is a store of its own.
+    if (db.holding_ && db.inTransaction())
+        return;
+    db_ = &db;
+    db.holding_ = this;
+    // Kept alive as an open Transaction keeps it (release).
+    ++db.liveTransactions_;
+}
+
+SqliteDb::Holding::Holding(SqliteDb& db, std::function<QString()> what, ByTheEnd)
+    : Holding(db, std::move(what))
+{
+    byTheEnd_ = true;
+}
+
+SqliteDb::Holding::~Holding()
+{
+    if (!db_)
+        return;
+    if (db_->holding_ == this)
+        db_->holding_ = nullptr;
+    if (--db_->liveTransactions_ == 0 && db_->released_)
+        delete db_;
 }
 
 void SqliteDb::release(std::unique_ptr<SqliteDb>& db)
@@ -936,7 +1011,8 @@ void SqliteDb::release(std::unique_ptr<SqliteDb>& db)
         delete d;
 }
 
-SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db), ended_(db.endedTransactions_)
+SqliteDb::Transaction::Transaction(SqliteDb& db)
+    : db_(db), writesAt_(db.writes_.size()), ended_(db.endedTransactions_)
 {
     ++db_.liveTransactions_;
     if (db_.transactionStuck_ && db_.db_ && !sqlite3_get_autocommit(db_.db_)) {
@@ -964,6 +1040,9 @@ SqliteDb::Transaction::~Transaction()
         } else if (db_.db_ && !sqlite3_get_autocommit(db_.db_)) {
             db_.execute(QStringLiteral("ROLLBACK TO ") + savepoint_);
             db_.execute(QStringLiteral("RELEASE ") + savepoint_);
+            // What the step wrote is no longer held.
+            if (db_.writes_.size() > writesAt_)
+                db_.writes_.resize(writesAt_);
         }
         // The reason for the roll-back is the interesting error, not the roll-back.
         db_.error_ = keep;

@@ -75,9 +75,10 @@ public:
 
 private:
     friend class SqliteDb;
-    SqlStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    SqlStatement(SqliteDb* owner, sqlite3* db, sqlite3_stmt* stmt) : owner_(owner), db_(db), stmt_(stmt) {}
     void setError();
 
+    SqliteDb* owner_ = nullptr;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     QString error_;
@@ -230,6 +231,50 @@ public:
     // when the roll-back failed; no Transaction starts on the connection
     // then, so nothing is stored as part of what the close rolls back.
     bool endOpenTransaction();
+
+    // What one of the program's stores holds, for an end of the program
+    // that cuts into it (an exit() made in its commit) and rolls it back
+    // (endOpenTransaction): while it lives, that end stores it again through
+    // `again` (which also takes it into memory as the store would have), in
+    // a transaction of its own, or names it in the log by `what` and the
+    // writes the store had made (storeCutAgain). ByTheEnd: the end's own
+    // steps store what it holds (the stop of the running scan, a kept
+    // result). One made while the transaction of another's store is open
+    // is part of that store.
+    class Holding
+    {
+    public:
+        struct ByTheEnd {};
+        Holding(SqliteDb& db, std::function<QString()> what, std::function<bool()> again = {});
+        Holding(SqliteDb& db, std::function<QString()> what, ByTheEnd);
+        ~Holding();
+        Holding(const Holding&) = delete;
+        Holding& operator=(const Holding&) = delete;
+        // An end cut into the store and stored it again itself: the store's
+        // own commit failed, but what it held is in the file and in memory.
+        bool storedAgain() const { return storedAgain_; }
+
+    private:
+        friend class SqliteDb;
+        SqliteDb* db_ = nullptr; // null when part of another
+        std::function<QString()> what_;
+        std::function<bool()> again_;
+        bool byTheEnd_ = false;
+        bool storedAgain_ = false;
+    };
+    // What the transaction the last endOpenTransaction() rolled back held.
+    struct CutStore {
+        bool cut = false;         // it rolled one back
+        QString what;             // the store's own words; "" when it gave none
+        bool byTheEnd = false;    // the end's own steps store it
+        bool storedAgain = false; // stored again in a transaction of its own
+        // Every write it had made, as SQL with its values (a long one cut
+        // short), for a store not stored again.
+        QStringList writes;
+    };
+    // Stores again what the last endOpenTransaction() rolled back, through
+    // its Holding, once; what it held, for the end's line in the log.
+    CutStore storeCutAgain();
     // Closes the connection and lets go of it. One that a Transaction still
     // open up the stack refers to (an end of the program that ran inside a
     // store) is kept, closed, until the last such Transaction has ended.
@@ -256,6 +301,7 @@ public:
         bool started_ = false;
         bool done_ = false;
         QString savepoint_; // empty for an outermost transaction
+        qsizetype writesAt_ = 0; // the connection's writes noted when it began
         // The connection's count of transactions ended from outside when this began.
         quint64 ended_ = 0;
     };
@@ -354,6 +400,13 @@ private:
     int savepoints_ = 0;
     // Transactions ended by endOpenTransaction(); the one it could not end.
     quint64 endedTransactions_ = 0;
+    // The writes of the open transaction (SQL with its values), the store
+    // that holds them, and what the last endOpenTransaction() rolled back.
+    friend class SqlStatement;
+    void noteWrite(sqlite3_stmt* stmt);
+    QStringList writes_;
+    Holding* holding_ = nullptr;
+    CutStore cut_;
     bool transactionStuck_ = false;
     // Transaction objects alive on this connection; released while there
     // are: deleted when the last one ends.

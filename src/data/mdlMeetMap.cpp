@@ -500,20 +500,42 @@ CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox)
     if (changes.empty())
         return CardSeat::Unchanged;
     const QString now = SignTimeText(true);
+    const auto take = [&] {
+        for (const Change& c : changes) {
+            if (c.key > 0)
+                gtKey[size_t(c.key)].bytState = ksNone;
+            SetManSeat(c.index, c.seat);
+            gtVoteMan[size_t(c.index)].ry_signTime = c.sign ? now : QString();
+        }
+    };
     if (gAdoConn && gAdoConn->isOpen()) {
         std::vector<SignRecord> rows;
         rows.reserve(changes.size());
         for (const Change& c : changes)
             rows.push_back({gtVoteMan[size_t(c.index)].ry_id, c.sign ? now : QString(), c.seat});
+        // An end cut into its commit stores the card again, in memory too,
+        // before it stores the running sign-in.
+        const SqliteDb::Holding holding(
+            MeetDb(),
+            [&] {
+                QStringList held;
+                for (const SignRecord& r : rows)
+                    held << QStringLiteral("代表ry_id=%1：座位%2，签到时间%3")
+                                .arg(r.id)
+                                .arg(r.seat)
+                                .arg(r.time.isEmpty() ? QStringLiteral("（清除）") : r.time);
+                return QStringLiteral("座位%1的IC卡%2签到：").arg(seatNo).arg(ic) + held.join(QStringLiteral("；"));
+            },
+            [&] {
+                if (!SaveSignRecords(rows, true, false))
+                    return false;
+                take();
+                return true;
+            });
         if (!SaveSignRecords(rows, true, showBox))
-            return CardSeat::Refused;
+            return holding.storedAgain() ? (placed ? CardSeat::Placed : CardSeat::Unchanged) : CardSeat::Refused;
     }
-    for (const Change& c : changes) {
-        if (c.key > 0)
-            gtKey[size_t(c.key)].bytState = ksNone;
-        SetManSeat(c.index, c.seat);
-        gtVoteMan[size_t(c.index)].ry_signTime = c.sign ? now : QString();
-    }
+    take();
     return placed ? CardSeat::Placed : CardSeat::Unchanged;
 }
 

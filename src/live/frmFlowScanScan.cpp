@@ -314,6 +314,9 @@ bool frmFlowScan::StoreSignIns()
         NoModalBoxes quiet(NoModalBoxes::Log);
         signInsAtStop_ = ReadSignInMark();
     }
+    // Every sign-in time is in the log at once: a process killed while they
+    // are kept leaves them there, as an end that loses them would.
+    LogKeptSignIns(QString(), QStringLiteral("保留在本机等待重试"), signInsWhy_);
     // The sign-ins go to the backup as a stop's do, so that they outlive this
     // machine should the file never take them.
     if (IsMainMachine())
@@ -330,6 +333,10 @@ bool frmFlowScan::StoreKeptSignIns()
     {
         // The file's refusal goes to the log here; the question says why.
         NoModalBoxes quiet(NoModalBoxes::Log);
+        // An end cut into its commit stores the sign-ins itself, or logs them.
+        const SqliteDb::Holding holding(
+            MeetDb(), [] { return QStringLiteral("签到的结果，已签到%1人").arg(GetSignedCount()); },
+            SqliteDb::Holding::ByTheEnd{});
         if (!signInsAtStop_) {
             stored = SaveSignResult();
         } else {
@@ -914,6 +921,15 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
         {
             // The file's refusal is logged here; the operator reads why in the question that follows.
             NoModalBoxes quiet(NoModalBoxes::Log);
+            // An end cut into its commit stores the count itself, as the stop's.
+            const SqliteDb::Holding holding(
+                MeetDb(),
+                [&] {
+                    return ItemNamed(gCurFlowIdx, gtFVYA) + QStringLiteral("的") + actionName_ +
+                           QStringLiteral("结果") +
+                           (named ? QStringLiteral("和记名数据%1条").arg(answers.size()) : QString());
+                },
+                SqliteDb::Holding::ByTheEnd{});
             // The result and the named answers are stored whole or not at all.
             stored = SaveYaResult(gtFVYA.ya_id, state, result, date, named ? &answers : nullptr, kStoreLocation);
         }
@@ -940,13 +956,9 @@ void frmFlowScan::SaveVoteResult(int16_t state, const QString& date, const QStri
                                    QString(),
                                    runSignIns_};
         gbResultUnstored = true;
-        ShowErr(kStoreLocation,
-                ItemNamed(gCurFlowIdx, gtFVYA) +
-                    QStringLiteral("的%1结果未能存入会议文件，保留在本机等待重试（状态%2，%3）：%4")
-                        .arg(actionName_)
-                        .arg(state)
-                        .arg(date, result),
-                false, true);
+        // The log has all of it at once, named answers too: a process killed
+        // while it is kept leaves it there, as an end that loses it would.
+        LogKeptResult(*unstored_, QString(), QStringLiteral("保留在本机等待重试"));
         // What was counted goes to the backup as a stop's result does, so that
         // it outlives this machine should the file never take it.
         if (IsMainMachine())
@@ -966,6 +978,10 @@ bool frmFlowScan::StoreUnstoredResult()
     QString changed;
     {
         NoModalBoxes quiet(NoModalBoxes::Log);
+        // An end cut into its commit stores the kept result itself, or logs it.
+        const SqliteDb::Holding holding(
+            MeetDb(), [&u] { return KeptItemName(u) + QStringLiteral("保留的") + u.action + QStringLiteral("结果"); },
+            SqliteDb::Holding::ByTheEnd{});
         // The item and the sign-ins are read in the transaction that stores:
         // the count goes only into the item it was counted for, as its start
         // left it, never under another question nor over what another

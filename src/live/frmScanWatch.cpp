@@ -929,20 +929,49 @@ void frmScanWatch::cmdAutoSign_Click()
                 }
             }
         }
-        if (!SaveSignRecords(rows, card)) {
+        const auto take = [&] {
+            for (const Step& st : steps) {
+                // Memory as the file has it: a card sign-in cleared takes its seat with it.
+                if (card)
+                    SetManSeat(st.man, a == 1 ? st.seat : int16_t(0));
+                if (st.key > 0)
+                    gtKey[size_t(st.key)].bytState = a;
+                gtVoteMan[size_t(st.man)].ry_signTime = time;
+            }
+        };
+        bool stored = false;
+        {
+            // An end cut into its commit stores it again, in memory too,
+            // before it stores a running sign-in.
+            const SqliteDb::Holding holding(
+                MeetDb(),
+                [&] {
+                    return (a == 1 ? QStringLiteral("全部签到：%1位代表，签到时间%2")
+                                   : QStringLiteral("全部销报：%1位代表"))
+                        .arg(rows.size())
+                        .arg(time);
+                },
+                [&] {
+                    if (!SaveSignRecords(rows, card, false))
+                        return false;
+                    take();
+                    return true;
+                });
+            stored = SaveSignRecords(rows, card);
+            if (!stored && holding.storedAgain()) {
+                frmFlowScan::instance()->DrawSign(0, true);
+                mbSetChanged = true;
+                QApplication::restoreOverrideCursor();
+                return;
+            }
+        }
+        if (!stored) {
             QApplication::restoreOverrideCursor();
             MsgBox(QStringLiteral("设置全部未完成，签到数据没有改变。"), vbExclamation,
                    QStringLiteral("提示"));
             return;
         }
-        for (const Step& st : steps) {
-            // Memory as the file has it: a card sign-in cleared takes its seat with it.
-            if (card)
-                SetManSeat(st.man, a == 1 ? st.seat : int16_t(0));
-            if (st.key > 0)
-                gtKey[size_t(st.key)].bytState = a;
-            gtVoteMan[size_t(st.man)].ry_signTime = time;
-        }
+        take();
         frmFlowScan::instance()->DrawSign(0, true);
         mbSetChanged = true;
     } catch (...) {

@@ -343,7 +343,7 @@ QString AtTheEndText()
 
 // The box of a meeting whose file was gone (the connection of `opening`, at
 // `was`) while it stands, once the meeting carries on in its rescue copy:
-// nothing is left to ask. `then` says what goes on ("本次表决的结果将存入它"),
+// nothing is left to ask. `then` says what goes on ("本次表决的结果在此框关闭后才存入它…"),
 // may be empty. "" while it has not carried on.
 QString CarriedOnText(quint64 opening, const QString& was, const QString& then)
 {
@@ -920,6 +920,16 @@ bool WriteMeetInfoRow()
         return false;
     }
     const MeetInfoType& m = gtMeetInfo;
+    // An end cut into its commit writes the meeting's parameters again, in
+    // a transaction of its own.
+    const SqliteDb::Holding holding(
+        MeetDb(),
+        [&m] {
+            return QStringLiteral("会议参数的保存：会议名称%1，地点%2，主持人%3，日期%4至%5，应到人数%6")
+                .arg(m.hy_name, m.hy_place, m.hy_man, m.hy_datebegin, m.hy_dateend)
+                .arg(m.hy_manproper);
+        },
+        [] { return WriteMeetInfoRow(); });
     SqliteDb::Transaction tx(MeetDb());
     SqlStatement st = MeetDb().prepare(QStringLiteral("Select rowid From T_HY Order By rowid Limit 1"));
     bool ok = tx.started() && st.isValid();
@@ -946,6 +956,8 @@ bool WriteMeetInfoRow()
                   m.hy_icvote, m.hy_signvote, m.hy_keyshowresult, row}) == 1;
     }
     if (!ok || !tx.commit()) {
+        if (holding.storedAgain())
+            return true;
         TakeDbError();
         Fail(where);
         return false;
@@ -1053,8 +1065,12 @@ bool MeetFileInPlace(const QString& what)
         // Once the meeting carries on in its rescue copy (the look runs
         // while the box stands), the box says so: nothing is left to ask.
         const auto text = [=] {
-            const QString carried =
-                CarriedOnText(opening, was, what.isEmpty() ? QString() : what + QStringLiteral("将存入它"));
+            // What the caller stores comes only once the box has closed: until
+            // then it is in memory alone, and the box says so.
+            const QString carried = CarriedOnText(
+                opening, was,
+                what.isEmpty() ? QString()
+                               : what + QStringLiteral("在此框关闭后才存入它，存入之前只在本程序的内存中"));
             if (!carried.isEmpty())
                 return carried;
             return said() + QStringLiteral(

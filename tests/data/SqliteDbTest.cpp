@@ -213,6 +213,85 @@ TEST(SqliteDb, ATransactionEndedFromOutsideCommitsNothingWhenItsCodeComesBack)
     SqliteDb::release(none);
 }
 
+// What a store ended from outside held, for the end's line in the log: a
+// store that says how is stored again in a transaction of its own (once,
+// whatever it holds inside it), one the end's own steps store is named by
+// its words, and any other is named with every write it had made, values
+// included, but those of a step it had rolled back itself.
+TEST(SqliteDb, AStoreEndedFromOutsideIsStoredAgainOrNamedWithItsWrites)
+{
+    QTemporaryDir dir;
+    const QString file = CopyOfTemplate(dir, "m.QMF");
+    auto db = std::make_unique<SqliteDb>();
+    ASSERT_TRUE(db->open(file, SqliteDb::Mode::Meeting));
+    SqliteDb& conn = *db;
+    const auto insert = [&](const QString& name) {
+        return conn.execute("Insert Into T_RY(ry_name, ry_ic) Values(?, ?)", {name, 7});
+    };
+    const auto names = [&] { return Scalar(conn, "Select group_concat(ry_name, ',') From T_RY"); };
+    // A store committed before holds nothing now.
+    {
+        SqliteDb::Transaction done(conn);
+        EXPECT_EQ(insert(QStringLiteral("早")), 1);
+        ASSERT_TRUE(done.commit());
+    }
+    {
+        SqliteDb::Transaction outer(conn);
+        EXPECT_EQ(insert(QStringLiteral("甲")), 1);
+        {
+            SqliteDb::Transaction step(conn);
+            EXPECT_EQ(insert(QStringLiteral("乙")), 1);
+        }
+        EXPECT_EQ(insert(QStringLiteral("O'丙")), 1);
+        ASSERT_TRUE(conn.endOpenTransaction());
+        const SqliteDb::CutStore cut = conn.storeCutAgain();
+        EXPECT_TRUE(cut.cut);
+        EXPECT_TRUE(cut.what.isEmpty());
+        EXPECT_FALSE(cut.storedAgain);
+        EXPECT_EQ(cut.writes, (QStringList{QStringLiteral("Insert Into T_RY(ry_name, ry_ic) Values('甲', 7)"),
+                                           QStringLiteral("Insert Into T_RY(ry_name, ry_ic) Values('O''丙', 7)")}));
+    }
+    EXPECT_EQ(names(), QStringLiteral("早"));
+    int again = 0;
+    {
+        const SqliteDb::Holding holding(
+            conn, [] { return QStringLiteral("丁的签到"); },
+            [&] {
+                ++again;
+                // The store made again, with a Holding of its own inside it.
+                const SqliteDb::Holding inner(conn, [] { return QStringLiteral("内"); }, [&] { return ++again > 0; });
+                SqliteDb::Transaction tx(conn);
+                return insert(QStringLiteral("丁")) == 1 && tx.commit();
+            });
+        SqliteDb::Transaction store(conn);
+        EXPECT_EQ(insert(QStringLiteral("丁")), 1);
+        ASSERT_TRUE(conn.endOpenTransaction());
+        const SqliteDb::CutStore cut = conn.storeCutAgain();
+        EXPECT_EQ(cut.what, QStringLiteral("丁的签到"));
+        EXPECT_TRUE(cut.storedAgain);
+        EXPECT_TRUE(holding.storedAgain());
+        EXPECT_FALSE(store.commit());
+        // Nothing ended since: nothing to store again.
+        EXPECT_FALSE(conn.storeCutAgain().cut);
+    }
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(names(), QStringLiteral("早,丁"));
+    {
+        const SqliteDb::Holding holding(conn, [] { return QStringLiteral("议案的表决结果"); },
+                                        SqliteDb::Holding::ByTheEnd{});
+        SqliteDb::Transaction store(conn);
+        EXPECT_EQ(insert(QStringLiteral("戊")), 1);
+        ASSERT_TRUE(conn.endOpenTransaction());
+        const SqliteDb::CutStore cut = conn.storeCutAgain();
+        EXPECT_EQ(cut.what, QStringLiteral("议案的表决结果"));
+        EXPECT_TRUE(cut.byTheEnd);
+        EXPECT_FALSE(cut.storedAgain);
+        // Released meanwhile, the connection stays until the Holding goes.
+        SqliteDb::release(db);
+        EXPECT_FALSE(conn.isOpen());
+    }
+}
+
 TEST(SqliteDb, FailedStatementsAreFailures)
 {
     QTemporaryDir dir;

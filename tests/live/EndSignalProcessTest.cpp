@@ -15,6 +15,7 @@
 #include "app/EndSignals.h"
 #include "core/mdlMain.h"
 #include "core/rtf/Rtf.h"
+#include "core/widgets/ModalScreen.h"
 #include "core/widgets/WidgetMsgBox.h"
 #include "links/ChairmanScreenLink.h"
 #include "links/net/SocketServer.h"
@@ -23,11 +24,15 @@
 #include "projection/frmTV.h"
 #include "projection/mdlTVItem.h"
 #include "projection/utlTMShow.h"
+#include "shell/frmMeetInfo.h"
 #include "shell/mdlMeetFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -66,6 +71,10 @@ const char* const kStopNow = "stop-now";
 // answering, and the one that makes it answer no more (a display that no
 // longer answers).
 const char* const kExitFromAwaitedThread = "exit-awaited-thread";
+// The files whose coming makes the next card read (in a card sign-in), or
+// makes the operator press 保存 in 会议资料.
+const char* const kCardNow = "card-now";
+const char* const kSaveNow = "save-now";
 const char* const kScreensStuck = "screens-stuck";
 
 // The child: a named vote running with every delegate's answer taken, then
@@ -240,6 +249,57 @@ TEST_F(EndSignalChild, RunningSignIn)
     for (int k = 1; k <= kDelegates; ++k)
         ASSERT_TRUE(Press(k, QStringLiteral("1")));
     Second(f);
+    WaitForTheEnd(meeting_, app_->root());
+}
+
+// A card sign-in running with three cards read; the fourth comes on the
+// parent's word.
+TEST_F(EndSignalChild, RunningCardSignIn)
+{
+    Hall(kDelegates);
+    ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_seat=0"), kDelegates);
+    gtMeetInfo.hy_icvote = 1;
+    LoadVoteMan();
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_TRUE(sim.insertCard(k, QString::number(k)));
+    Deliver();
+    ASSERT_EQ(SignedInRows(), 3);
+    const QString word = app_->root() + QLatin1Char('/') + QLatin1String(kCardNow);
+    auto* card = new QTimer(f);
+    QObject::connect(card, &QTimer::timeout, [this, word] {
+        if (QFile::remove(word))
+            sim.insertCard(4, QStringLiteral("4"));
+    });
+    card->start(20);
+    WaitForTheEnd(meeting_, app_->root());
+}
+
+// 会议资料 open with the meeting's name and place changed; 保存 is pressed on
+// the parent's word.
+TEST_F(EndSignalChild, MeetingParametersEdited)
+{
+    // Shown without the wait of its own loop: the end ends the process in it.
+    SetModalRunner([](QWidget* screen, QWidget*) { screen->show(); });
+    gOperatorLevel = 2;
+    giSeatCount = kDelegates;
+    frmMeetInfo::ShowDialog(nullptr);
+    frmMeetInfo* w = frmMeetInfo::instance();
+    auto* name = w->findChild<QPlainTextEdit*>(QStringLiteral("txtName"));
+    auto* place = w->findChild<QLineEdit*>(QStringLiteral("txtPlace"));
+    auto* save = w->findChild<QPushButton*>(QStringLiteral("cmdMenu_1"));
+    ASSERT_TRUE(name && place && save && save->isEnabled());
+    name->setPlainText(QStringLiteral("改过的会议名"));
+    place->setText(QStringLiteral("第二会议室"));
+    const QString word = app_->root() + QLatin1Char('/') + QLatin1String(kSaveNow);
+    auto* press = new QTimer(w);
+    QObject::connect(press, &QTimer::timeout, [save, word] {
+        if (QFile::remove(word))
+            save->click();
+    });
+    press->start(20);
     WaitForTheEnd(meeting_, app_->root());
 }
 
@@ -819,6 +879,53 @@ TEST_F(EndSignalProcess, AnExitInsideTheCommitOfAStoreLosesNothing)
                                       QStringLiteral("人")))
                 << text.toStdString();
         }
+        EXPECT_FALSE(QFileInfo::exists(meeting + QStringLiteral("-wal")));
+        QDir(root).removeRecursively();
+        root.clear();
+    }
+}
+
+// An exit() inside the commit of a card's sign-in while a card sign-in
+// runs, or of the operator's 保存 in 会议资料: the end stores what that
+// store held again, in a transaction of its own (the card in memory too, so
+// that the running sign-in's stop stores it with the rest), and the log
+// names it with what became of it.
+TEST_F(EndSignalProcess, AnExitInsideTheCommitOfACardOrAnEditStoresItAgain)
+{
+    struct Case {
+        const char* scene;
+        const char* trigger;
+    };
+    for (const Case& c : {Case{"RunningCardSignIn", kCardNow}, Case{"MeetingParametersEdited", kSaveNow}}) {
+        const bool card = QLatin1String(c.scene) == QLatin1String("RunningCardSignIn");
+        SCOPED_TRACE(c.scene);
+        ASSERT_TRUE(Start(QStringLiteral("-"), QString::fromLatin1(c.scene))) << child.text();
+        QFile armed(root + QLatin1Char('/') + QLatin1String(kExitAtCommit));
+        ASSERT_TRUE(armed.open(QIODevice::WriteOnly));
+        armed.close();
+        ASSERT_TRUE(child.waitFor(QStringLiteral("ARMED"))) << child.text();
+        QFile trigger(root + QLatin1Char('/') + QLatin1String(c.trigger));
+        ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+        trigger.close();
+        ExpectEndedInOrder(1);
+        const QString text = FileText(log);
+        const QString said = QStringLiteral("进程正由exit()结束：数据库 ") + QDir::toNativeSeparators(meeting) +
+                             QStringLiteral(" 中本程序尚未完成的一次存入已撤销（");
+        if (card) {
+            EXPECT_EQ(Rows(meeting, QStringLiteral("Select ry_id, ry_seat From T_RY Where ry_signtime<>'' "
+                                                   "Order By ry_id"))
+                          .join(u'/'),
+                      QStringLiteral("1|1/2|2/3|3/4|4"));
+            EXPECT_TRUE(text.contains(said + QStringLiteral("座位4的IC卡4签到：代表ry_id=4：座位4，签到时间")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("签到的结果已存入会议文件，已签到4人"))) << text.toStdString();
+        } else {
+            EXPECT_EQ(Rows(meeting, QStringLiteral("Select hy_name, hy_place From T_HY")).join(u'/'),
+                      QStringLiteral("改过的会议名|第二会议室"));
+            EXPECT_TRUE(text.contains(said + QStringLiteral("会议参数的保存：会议名称改过的会议名，地点第二会议室")))
+                << text.toStdString();
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("），它已在另一次存入中存入"))) << text.toStdString();
         EXPECT_FALSE(QFileInfo::exists(meeting + QStringLiteral("-wal")));
         QDir(root).removeRecursively();
         root.clear();

@@ -227,7 +227,10 @@ TEST_F(StopStore, ARefusedResultIsKeptUntilStoredAgainOrGivenUp)
         const QString log = LogText().mid(logged);
         const QString item = QStringLiteral("议程1-%1 (ya_id %2)").arg(QString::fromUtf8(c.name)).arg(id);
         EXPECT_TRUE(log.contains(item + QStringLiteral("的") + c.action +
-                                 QStringLiteral("结果未能存入会议文件，保留在本机等待重试（状态") +
+                                 QStringLiteral("结果未能存入会议文件，保留在本机等待重试，")))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("重新") + c.action +
+                                 QStringLiteral("开始时清除，会议文件中此议案没有任何结果。计出的结果（状态") +
                                  stored.value(0)))
             << log.toStdString();
         EXPECT_EQ(log.contains(item + QStringLiteral("保留的") + c.action + QStringLiteral("结果已存入会议文件")),
@@ -879,6 +882,75 @@ TEST_F(StopStore, TheLogNamesAKeptItemByNumberTitleAndId)
     lock.reset();
     delete f;
     Deliver();
+}
+
+// A stop the meeting file refuses (another program holds it; a disk that
+// gives EIO or is full refuses it alike) puts all it keeps in the log at
+// once, named answers and every sign-in time included, as an end that loses
+// it would: killed while it is kept, the process leaves it there. Read right
+// after the refusal, before any question or end.
+TEST_F(StopStore, ARefusedStopLogsAllItKeepsAtOnce)
+{
+    Hall(3);
+    LoadVoteMan();
+    for (const bool signIn : {false, true}) {
+        SCOPED_TRACE(signIn ? "sign-in" : "named vote");
+        const int32_t id = OnlyNamedVote();
+        frmFlowScan* f = Console(signIn);
+        if (signIn) {
+            f->cmdScan_Click(1);
+            ASSERT_TRUE(gbKeyScanning);
+            for (int k = 1; k <= 3; ++k)
+                Press(k, QStringLiteral("1"));
+        } else {
+            Run(f, {"1,1", "1,1", "1,2"});
+        }
+        std::unique_ptr<SqliteDb> lock = HoldWriteLock();
+        Boxes().clear();
+        const qsizetype logged = LogText().size();
+        {
+            NoModalBoxes handler(NoModalBoxes::Notice);
+            f->cmdScan_Click(0);
+        }
+        EXPECT_TRUE(signIn ? f->signInsUnstored() : f->resultUnstored());
+        const QString log = LogText().mid(logged);
+        if (signIn) {
+            EXPECT_EQ(SignedInRows(), 0);
+            QStringList times;
+            for (int m = 1; m <= 3; ++m) {
+                ASSERT_FALSE(gtVoteMan[size_t(m)].ry_signTime.isEmpty());
+                times << QStringLiteral("%1=").arg(gtVoteMan[size_t(m)].ry_id) + gtVoteMan[size_t(m)].ry_signTime;
+            }
+            EXPECT_TRUE(log.contains(QStringLiteral("本次签到的结果未能存入会议文件，保留在本机等待重试，") +
+                                     QStringLiteral("会议文件中的签到数据仍是停止前已存入的（如签到时逐次存入的刷卡）"
+                                                    "。已签到3人（代表ry_id=签到时间）：") +
+                                     times.join(QStringLiteral("；"))))
+                << log.toStdString();
+        } else {
+            EXPECT_TRUE(AjRows(id).isEmpty());
+            QStringList named;
+            for (int m = 1; m <= 3; ++m)
+                named << QStringLiteral("%1=|%2").arg(gtVoteMan[size_t(m)].ry_id).arg(m == 3 ? 2 : 1);
+            EXPECT_TRUE(log.contains(QStringLiteral("议程1-记名表决 (ya_id %1)的表决结果未能存入会议文件，"
+                                                    "保留在本机等待重试，")
+                                         .arg(id)))
+                << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("；记名数据3条（代表ry_id=按键）：") +
+                                     named.join(QStringLiteral("；"))))
+                << log.toStdString();
+        }
+        // Given up, as the operator may: the file stays as it was.
+        lock.reset();
+        AnswerFrom({vbCancel, vbYes});
+        if (signIn)
+            f->SettleUnstoredSignIns();
+        else
+            f->SettleUnstoredResult(false);
+        InstallBoxRecorder();
+        EXPECT_FALSE(signIn ? f->signInsUnstored() : f->resultUnstored());
+        delete f;
+        Deliver();
+    }
 }
 
 // On one screen as on two: sign-ins whose stop the file refused where

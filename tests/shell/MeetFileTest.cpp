@@ -1391,7 +1391,7 @@ TEST_F(MeetFileTest, AQuestionStandingWhenTheMeetingCarriesOnNamesTheCopy)
     };
     const Case cases[] = {
         {"a stop", [] { return MeetFileInPlace(QStringLiteral("本次表决的结果")); }, soon,
-         QStringLiteral("，本次表决的结果将存入它。无需另存：选“否”即可。")},
+         QStringLiteral("，本次表决的结果在此框关闭后才存入它，存入之前只在本程序的内存中。无需另存：选“否”即可。")},
         {"返回", [] { return MeetFileInPlace(QString()); }, soon, QStringLiteral("。无需另存：选“否”即可。")},
         {"the exit", [] { return MeetFileAtExit(); },
          QStringLiteral("退出程序时，本程序会把这些内容写入一个救援副本，下次启动时提示它的名字。"),
