@@ -1115,6 +1115,8 @@ TEST_F(MeetFileTest, ACopyOfAMeetingAnotherProgramCommitsUnderTheNameOfHoldsOnly
         EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_AJ")), QStringList{"3"});
         EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_RY Where ry_name='外人'")), QStringList{"0"});
     }
+}
+
 namespace {
 
 // SysData's record of the open meeting and System.elg cannot be written
