@@ -2006,11 +2006,9 @@ TEST_F(BackupReceiveTest, ABackupKilledWithNoMeetingOpenOpensNothingBesideLogsAn
     EXPECT_FALSE(held.logs.any());
     EXPECT_EQ(ReadBytes(meeting_ + QStringLiteral("-wal")), wal);
     EXPECT_EQ(held.said(meeting_),
-              QStringLiteral(
-                  "会议文件 %1 "
-                  "旁边的日志文件正被其他程序使用，那个程序打开的不是这个文件（而是原来在这个名字下的文件），"
-                  "它们不是这个文件的。它们无法移开；为不把它们并入这个文件，本程序没有打开它。"
-                  "请关闭使用它们的程序后再打开。")
+              QStringLiteral("无法确定会议文件 %1 旁边的日志文件是否是它的（它是本程序上次打开的会议的日志，"
+                             "但这个文件已不是写入日志时的原样）。这些日志文件正被其他程序使用，无法移开；"
+                             "为不把它们并入这个文件，本程序没有打开它。请关闭使用它们的程序后再打开。")
                   .arg(QDir::toNativeSeparators(meeting_)));
 
     // That program killed in turn, its logs left: the user's file is a copy
