@@ -927,6 +927,10 @@ bool SqliteDb::rollback()
 
 void SqliteDb::noteWrite(sqlite3_stmt* stmt)
 {
+    // A store the end's own steps store again (a vote's stop) is never
+    // named by its writes: they are not kept.
+    if (holding_ && holding_->byTheEnd_)
+        return;
     // A picture's bytes are no help in the log: a long write is cut short.
     constexpr qsizetype kLongest = 1000;
     char* expanded = sqlite3_expanded_sql(stmt);
