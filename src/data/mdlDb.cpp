@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
+#include <sqlite3.h>
 #include <functional>
 #include <vector>
 
@@ -378,20 +380,46 @@ QString MovedMeetingNameText(const QString& name)
         .arg(QDir::toNativeSeparators(name));
 }
 
-QString MeetingHoldings()
+namespace {
+
+QString HoldingsText(const std::function<qint64(const QString&)>& count)
 {
-    if (!gAdoConn || !gAdoConn->isOpen())
-        return QString();
-    const auto count = [](const QString& sql) -> qint64 {
-        SqlStatement st = MeetDb().prepare(sql);
-        return st.isValid() && st.next() ? st.int64(0) : -1;
-    };
     const qint64 results = count(QStringLiteral("Select Count(*) From T_YA Where ya_state>0"));
     const qint64 answers = count(QStringLiteral("Select Count(*) From T_AJ"));
     const qint64 signIns = count(QStringLiteral("Select Count(*) From T_RY Where ry_signTime<>''"));
     if (results < 0 || answers < 0 || signIns < 0)
         return QString();
     return QStringLiteral("%1 项议案结果、%2 条记名表决、%3 人签到").arg(results).arg(answers).arg(signIns);
+}
+
+} // namespace
+
+QString MeetingHoldings()
+{
+    if (!gAdoConn || !gAdoConn->isOpen())
+        return QString();
+    return HoldingsText([](const QString& sql) -> qint64 {
+        SqlStatement st = MeetDb().prepare(sql);
+        return st.isValid() && st.next() ? st.int64(0) : -1;
+    });
+}
+
+QString MeetingHoldingsIn(const QString& file)
+{
+    sqlite3* db = nullptr;
+    const auto close = qScopeGuard([&db] { sqlite3_close_v2(db); });
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return QString();
+    return HoldingsText([db](const QString& sql) -> qint64 {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray u = sql.toUtf8();
+        qint64 n = -1;
+        if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    });
 }
 
 void CheckpointMeetingSoon()

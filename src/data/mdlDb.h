@@ -95,6 +95,8 @@ QString MovedMeetingNameText(const QString& name);
 // What the open meeting holds that a meeting file is kept for, for the
 // operator: "3 项议案结果、100 条记名表决、90 人签到"; empty when it cannot be read.
 QString MeetingHoldings();
+// The same of the meeting file `file`, read on its own (a copy just written).
+QString MeetingHoldingsIn(const QString& file);
 // Runs a query with bound values into gAdoRst and sets glCntRecord.
 bool OpenAdoRst(const QString& sql, const QVariantList& values = {});
 void CloseAdoRst();

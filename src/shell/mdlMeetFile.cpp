@@ -292,13 +292,14 @@ const QString kSaveAsTitle = QStringLiteral("会议文件另存为");
 // of them need not ask again.
 int gMovedBoxes = 0;
 
-// The open meeting's file is gone from its name: what the program still holds.
-QString MovedText()
+// The open meeting's file is gone from its name: what the program still holds
+// (once a copy of it is written, as that copy holds it: what the connection
+// reads may hold another program's commits made under the name since).
+QString MovedText(const QString& holds = MeetingHoldings(), const QString& file = sPath)
 {
-    const QString holds = MeetingHoldings();
     return QStringLiteral(
                "会议文件 %1 已不在原处（已被删除、改名，或被另一个文件替换），本程序仍打开着它原来的内容%2。")
-        .arg(QDir::toNativeSeparators(sPath),
+        .arg(QDir::toNativeSeparators(file),
              holds.isEmpty() ? QString() : QStringLiteral("（") + holds + QStringLiteral("）"));
 }
 
@@ -536,7 +537,7 @@ QString RescueMovedMeeting(const QString& lead, const QString& lost, const QStri
     const QString copy = WriteRescueCopy(&why, nullptr, nullptr, naming);
     if (!copy.isEmpty()) {
         ShowErr(kMovedWhere,
-                said + QStringLiteral("这些内容已写入救援副本 %1").arg(QDir::toNativeSeparators(copy)) + told,
+                lead + MovedText(MeetingHoldingsIn(copy)) + QStringLiteral("这些内容已写入救援副本 %1").arg(QDir::toNativeSeparators(copy)) + told,
                 false, true);
         return copy;
     }
@@ -1183,7 +1184,7 @@ void KeepMovedMeetingCopied()
     }
     gCarriedOn = {opening, was, sPath};
     const QString said =
-        gone + QStringLiteral("这些内容已写入救援副本 %1，会议已转到其中继续，之后存入的内容都存入它。")
+        MovedText(MeetingHoldings(), was) + QStringLiteral("这些内容已写入救援副本 %1，会议已转到其中继续，之后存入的内容都存入它。")
                    .arg(QDir::toNativeSeparators(sPath));
     ShowErr(kMovedWhere, said, false, true);
     {

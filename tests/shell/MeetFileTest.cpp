@@ -1110,6 +1110,12 @@ TEST_F(MeetFileTest, ACopyOfAMeetingAnotherProgramCommitsUnderTheNameOfHoldsOnly
         }
         EXPECT_EQ(Rows(copy, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
         EXPECT_EQ(Content(copy), own);
+        // What the log says the copy holds is what it holds, not what the
+        // connection reads of the other program's commits.
+        const QStringList said = LogText().mid(logged).split(QLatin1Char('\n')).filter(
+            QStringLiteral("这些内容已写入救援副本"));
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(QStringLiteral("、3 条记名表决、"))) << said[0].toStdString();
         EXPECT_EQ(Rows(copy, QStringLiteral("Select hy_name || '|' || hy_place From T_HY")),
                   QStringList{"旧会议|"});
         EXPECT_EQ(Rows(copy, QStringLiteral("Select Count(*) From T_AJ")), QStringList{"3"});
