@@ -1276,6 +1276,50 @@ TEST_F(MeetFileTest, StoresWhileTheBoxesOfAnotherMeetingsOpeningStandAreInTheCop
     }
 }
 
+// The record and the log cannot be written, the meeting's file gone, and
+// 另存 or the program's end writes the copy of what the connection holds:
+// the boxes saying the record failed come once the copy is the meeting (or
+// the connection is closed), so every card read while one stands is in the
+// copy, none only in the connection the copy was taken of.
+TEST_F(MeetFileTest, SignInsWhileTheBoxesOfASaveAsOrTheEndStandAreAllInTheCopy)
+{
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "the end" : "另存");
+        TearDown();
+        SetUp();
+        StoreSomeMeeting();
+        QStringList signedIn;
+        QStringList refused;
+        RecordAndLogUnwritable unwritable([&] {
+            const QString card = QStringLiteral("卡%1").arg(signedIn.size() + refused.size() + 1);
+            if (gAdoConn && gAdoConn->isOpen() &&
+                AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name, ry_signtime) Values(?, ?)"),
+                               {card, QStringLiteral("2026-12-12  10:00:00")}) == 1)
+                signedIn << card;
+            else
+                refused << card;
+        });
+        ASSERT_TRUE(unwritable.ok());
+        ASSERT_TRUE(QFile::remove(old_));
+        QString copy = gSysPath.MeetFile + QStringLiteral("救回.QMF");
+
+        if (atTheEnd) {
+            CloseMeetingAtEnd();
+            const QStringList copies = RescueCopies();
+            ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+            copy = copies[0];
+        } else {
+            dialogAnswers = {copy};
+            SaveMeetFileAs();
+            EXPECT_EQ(sPath, copy);
+        }
+
+        ASSERT_FALSE(signedIn.isEmpty() && refused.isEmpty());
+        EXPECT_EQ(Rows(copy, QStringLiteral("Select ry_name From T_RY Where ry_name Like '卡%' Order By ry_id")),
+                  signedIn);
+    }
+}
+
 // A disk without room for the copy (the meeting larger than any file may
 // grow): the look says so once, in the log and in a box that holds nothing
 // up, and the stop's box says it too; it tries again at every look, with
