@@ -431,7 +431,7 @@ bool frmMain::Form_Load()
                           (logs.isEmpty() ? QString()
                                           : QStringLiteral("它旁边留下的日志文件%1予以保留。")
                                                 .arg(logs.join(QStringLiteral("、")))) +
-                          lastSaid + QStringLiteral("\n")
+                          RescueCopiesFoundText(gSysPar.meetfile, lastSaid) + lastSaid + QStringLiteral("\n")
                     : QString();
             if (!folder.isEmpty())
                 ShowErr(QStringLiteral("frmMain_Load"), QString(folder).remove(QLatin1Char('\n')), false,

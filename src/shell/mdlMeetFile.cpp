@@ -379,12 +379,12 @@ std::optional<quint64> FolderDevice(const QString& folder)
 // when it opened: a disk gone (pulled, unmounted) leaves its bare mount
 // point there, under which a copy would hide once it is back; why it was
 // passed goes to *passed.
-QStringList RescueFolders(QStringList* passed = nullptr)
+QStringList RescueFolders(QStringList* passed = nullptr, const QString& meeting = sPath)
 {
     QStringList folders;
     QStringList places;
     const QString temp = FilePlace(gSysPath.Temp);
-    const QString own = QFileInfo(sPath).absolutePath();
+    const QString own = QFileInfo(meeting).absolutePath();
     const FileIdentity file = MeetConnFileAtOpening();
     const QString fileFolder = gAdoConn && gAdoConn->isOpen() && !gAdoConn->realPath().isEmpty()
                                    ? QFileInfo(gAdoConn->realPath()).absolutePath()
@@ -677,6 +677,11 @@ bool SaveMeetCopy(bool reopen)
         const QString wasReal = moved ? gAdoConn->realPath() : QString();
         const QString holds = moved ? MeetingHoldings() : QString();
         // The online backup copies a consistent state while the meeting stays open.
+        // With the file gone, nothing runs from the copy written to the switch
+        // into it: what is said meanwhile comes once the copy is the meeting.
+        std::optional<HalfDoneStep> step;
+        if (moved)
+            step.emplace();
         FileIdentity written;
         const auto naming = [&](const QString& temp) { return NameCarriedCopy(wasReal, temp, CleanPath(name)); };
         if (!gAdoConn->backupTo(name, SqliteDb::Into::Replace, &written,
@@ -793,15 +798,20 @@ bool AskAboutMovedMeeting(const QString& doing, const QString& stop, bool rescue
 // 打开 and 新建 (`doing`: "打开其他会议文件", "新建会议") close the open
 // meeting. With its file gone the operator is asked first
 // (AskAboutMovedMeeting); what is not saved goes to a rescue copy, named in a
-// box. False when the operator keeps the meeting open.
-bool KeepMovedMeetingBeforeAnother(const QString& doing, QString* rescued)
+// box. From the copy written on, *step holds every box back: the caller
+// drops it once another meeting is open in its place (or it stays the
+// meeting), so that nothing is stored into that connection after the copy
+// was taken of it. False when the operator keeps the meeting open.
+bool KeepMovedMeetingBeforeAnother(const QString& doing, QString* rescued, std::optional<HalfDoneStep>* step)
 {
     if (!AskAboutMovedMeeting(doing, doing, true))
         return false;
     if (!MeetFileMoved())
         return true;
+    const bool asked = QuestionsAsked();
+    step->emplace();
     *rescued = RescueMovedMeeting(doing + QStringLiteral("前："), QStringLiteral("随之丢失"));
-    if (!rescued->isEmpty() && QuestionsAsked())
+    if (!rescued->isEmpty() && asked)
         MsgBox(QStringLiteral("会议文件 %1 已不在原处，本程序打开着的内容已写入救援副本 %2。")
                    .arg(QDir::toNativeSeparators(sPath), QDir::toNativeSeparators(*rescued)),
                vbInformation, kHint);
@@ -852,8 +862,12 @@ bool OpenMeetFile(QString sFile, bool bShowCdlg, int32_t eOpen)
         // Another file takes the place of a meeting whose file is gone: what
         // it holds is saved or rescued first, or the operator keeps it.
         QString rescued;
+        // With a rescue copy taken, what is said comes once the other meeting
+        // is open (or the old one stays): nothing meanwhile is stored into
+        // the connection the copy was taken of.
+        std::optional<HalfDoneStep> step;
         if (eOpen == moOpen && MeetFileMoved() && FilePlace(sFile) != gAdoConn->realPath() &&
-            !KeepMovedMeetingBeforeAnother(QStringLiteral("打开其他会议文件"), &rescued))
+            !KeepMovedMeetingBeforeAnother(QStringLiteral("打开其他会议文件"), &rescued, &step))
             return;
         // A foreign or damaged file is turned away before anything changes:
         // the open meeting stays open and Vote.ini keeps naming it. The file
@@ -1003,7 +1017,11 @@ void NewMeetFile()
         // The meeting open now closes: with its file gone, what it holds is
         // saved or rescued first, or the operator keeps it.
         QString rescued;
-        if (!KeepMovedMeetingBeforeAnother(QStringLiteral("新建会议"), &rescued))
+        // With a rescue copy taken, what is said comes once the new meeting
+        // is open (or the old one given back): nothing meanwhile is stored
+        // into the connection the copy was taken of.
+        std::optional<HalfDoneStep> step;
+        if (!KeepMovedMeetingBeforeAnother(QStringLiteral("新建会议"), &rescued, &step))
             return;
         QString problem;
         const QString tmp = CopyTemplateBeside(name, &problem);
@@ -1056,9 +1074,18 @@ bool MeetFileInPlace(const QString& what)
                AtTheEndText();
     };
     ShowErr(kMovedWhere, said(), false, true);
+    // What the caller stores comes right after: the meeting goes on in its
+    // rescue copy first (the look, now rather than within a second), so that
+    // it is stored there, in a file the record and Vote.ini name, before
+    // anything else runs. A copy that cannot be written leaves it moved.
+    const auto carriedOn = [&what] {
+        if (!what.isEmpty())
+            KeepMovedMeetingCopied();
+        return !MeetFileMoved();
+    };
     // At an end signal, in a link's handler: the log has it; 返回 and the exit say it again.
     if (!QuestionsAsked())
-        return false;
+        return carriedOn();
     ++gMovedBoxes;
     const quint64 opening = gAdoConn->opening();
     const QString was = sPath;
@@ -1074,16 +1101,25 @@ bool MeetFileInPlace(const QString& what)
                                : what + QStringLiteral("在此框关闭后才存入它，存入之前只在本程序的内存中"));
             if (!carried.isEmpty())
                 return carried;
-            return said() + QStringLiteral(
-                                "\n\n是：现在另存会议文件（由本程序打开着的内容写出，之后使用另存的文件）。\n"
-                                "否：暂不另存（返回主窗口和退出程序时会再提示）。");
+            const bool refused = gAdoConn && gAdoConn->isOpen() && gCarrying.opening == gAdoConn->opening() &&
+                                 !gCarrying.why.isEmpty();
+            return said() +
+                   QStringLiteral("\n\n是：现在另存会议文件（由本程序打开着的内容写出，之后使用另存的文件）。\n") +
+                   (what.isEmpty() ? QStringLiteral("否：暂不另存（返回主窗口和退出程序时会再提示）。")
+                    : refused
+                        ? QStringLiteral("否：暂不另存。本程序先再试写入救援副本，写成则%1存入它；"
+                                         "写不成则%1存入本程序打开着的内容（返回主窗口和退出程序时会再提示）。")
+                              .arg(what)
+                        : QStringLiteral("否：暂不另存。本程序先把这些内容写入救援副本，会议转到其中继续，"
+                                         "再把%1存入它。")
+                              .arg(what));
         };
         const int answer = MsgBox(text, vbYesNo | vbExclamation, kHint);
         if (!MeetFileMoved())
             return true;
         if (answer != vbYes) {
             ShowErr(kMovedWhere, QStringLiteral("会议文件已不在原处，操作员选择暂不另存"), false, true);
-            return false;
+            return carriedOn();
         }
         if (SaveMeetCopy(false) || !MeetFileMoved())
             return !MeetFileMoved();
@@ -1234,6 +1270,36 @@ QString ChooseCarriedOnAtStart(QString* meetfile)
                       .arg(was);
 }
 
+QString RescueCopiesFoundText(const QString& meetfile, const QString& said)
+{
+    if (meetfile.isEmpty())
+        return QString();
+    // Where a copy of it is written, as when it was open (no connection now: no disk is passed).
+    const QFileInfo file(meetfile);
+    const QString head = file.suffix().isEmpty() ? file.fileName() : file.completeBaseName();
+    const QString pattern = head + QStringLiteral(".救援副本-*") +
+                            (file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix());
+    QFileInfoList found;
+    for (const QString& folder : RescueFolders(nullptr, meetfile))
+        for (const QFileInfo& copy : QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time))
+            if (!said.contains(QDir::toNativeSeparators(copy.absoluteFilePath())))
+                found << copy;
+    if (found.isEmpty())
+        return QString();
+    std::stable_sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() > b.lastModified();
+    });
+    QStringList named;
+    for (const QFileInfo& copy : found)
+        named << QStringLiteral("%1（最后写入于 %2）")
+                     .arg(QDir::toNativeSeparators(copy.absoluteFilePath()),
+                          copy.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    return QStringLiteral("找到它的救援副本（本程序在它不在原处时写出的，会议可能已转到其中继续，"
+                          "最后的内容可能只在其中），新的在前：%1。本程序没有打开其中任何一个：请用“打开”"
+                          "打开要继续使用的那个。")
+        .arg(named.join(QStringLiteral("、")));
+}
+
 void WatchMeetFilePlace()
 {
     static QTimer* watch = nullptr;
@@ -1264,6 +1330,9 @@ void CloseMeetingAtEnd()
             });
         if (!copy.isEmpty() || named)
             RecordRescueCopy(real, copy);
+        // Closed before anything is said: nothing goes into it after its copy.
+        CloseADOConn(QStringLiteral("ExitSystem"));
+        return;
     }
     CloseADOConn(QStringLiteral("ExitSystem"));
 }

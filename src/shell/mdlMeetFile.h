@@ -90,8 +90,12 @@ void SaveMeetFileAs();
 // log, and in a box that offers 另存 where one can be shown: the copy,
 // written from the open connection, then takes the meeting's place with
 // everything in memory as it is (a running console goes on). The box follows
-// the meeting into its rescue copy should that happen while it stands. True
-// when the meeting is (now) in a file its name gives.
+// the meeting into its rescue copy should that happen while it stands. With
+// something about to be stored (`what`), 否, or nobody to ask, carries the
+// meeting on in its rescue copy at once (KeepMovedMeetingCopied), so that
+// the store that follows goes into a file the record and Vote.ini name
+// before anything else runs. True when the meeting is (now) in a file its
+// name gives.
 bool MeetFileInPlace(const QString& what);
 // The open meeting's file gone from its name, as the boxes say it, for a
 // question that did not store because of it; "" while it is in its place.
@@ -132,6 +136,13 @@ inline std::function<void(CarryStep)> gCarryStepWatch;
 // naming both (Esc: the copy, which holds every later commit). What to tell
 // the operator, "" for nothing.
 QString ChooseCarriedOnAtStart(QString* meetfile);
+// The start, the meeting file Vote.ini names missing and no record leading
+// to the copy it went on in (SysData could not be written, say): the rescue
+// copies of it that lie where one is written (its folder, the meeting-file
+// folder, the program folder), newest first with their times, for the
+// start's box; "" for none. A copy `said` names already is left out. None is
+// opened.
+QString RescueCopiesFoundText(const QString& meetfile, const QString& said);
 // KeepMovedMeetingCopied every second from now on.
 void WatchMeetFilePlace();
 // The device a folder lies on, as the file system tells it; nullopt when it

@@ -6,11 +6,14 @@
 // says it before any line calls the count stored.
 #include "LiveFixture.h"
 
+#include "core/GeneralHelpers.h"
+#include "core/OpenMeetingRecord.h"
 #include "core/mdlFile.h"
 #include "core/mdlIniFile.h"
 #include "core/widgets/CommonDialog.h"
 #include "shell/mdlMeetFile.h"
 
+#include <QScopeGuard>
 #include <cstdio>
 #include <deque>
 
@@ -86,7 +89,7 @@ QStringList LogsSetAside(const QString& file)
 // A named vote stopped after the file went: the box comes before the result is
 // stored, names the file and what the program holds; 是 and a name save the
 // copy, into which the stop then stores, the console and its item going on;
-// 否 stores into what the program holds, the log saying it.
+// 否 goes on in a rescue copy, into which the stop stores, the log saying it.
 TEST_F(MeetFileGone, TheStopOfAVoteSaysItBeforeStoringAndOffersSaveAs)
 {
     for (const Removal& r : kRemovals) {
@@ -128,11 +131,10 @@ TEST_F(MeetFileGone, TheStopOfAVoteSaysItBeforeStoringAndOffersSaveAs)
             EXPECT_EQ(AjRows(id).size(), 3);
             const QString said = LogText().mid(logged);
             EXPECT_TRUE(said.contains(QStringLiteral("已不在原处"))) << said.toStdString();
-            // The open connection's logs stay under the name while it is open,
-            // and go aside once the copy has taken its place.
-            EXPECT_EQ(QFileInfo::exists(meeting_ + QStringLiteral("-wal")), answer == vbNo);
-            EXPECT_EQ(LogsSetAside(meeting_).size(), answer == vbNo ? 0 : 2)
-                << LogsSetAside(meeting_).join(' ').toStdString();
+            // The open connection's logs go aside once the copy (另存's, or the
+            // rescue copy 否 goes on in) has taken its place.
+            EXPECT_FALSE(QFileInfo::exists(meeting_ + QStringLiteral("-wal")));
+            EXPECT_EQ(LogsSetAside(meeting_).size(), 2) << LogsSetAside(meeting_).join(' ').toStdString();
             if (answer == vbYes) {
                 EXPECT_EQ(sPath, copy);
                 EXPECT_FALSE(MeetFileMoved());
@@ -153,8 +155,11 @@ TEST_F(MeetFileGone, TheStopOfAVoteSaysItBeforeStoringAndOffersSaveAs)
                           QStringList{"3"});
                 EXPECT_EQ(gone.size(), 1);
             } else {
-                EXPECT_EQ(sPath, meeting_);
-                EXPECT_TRUE(MeetFileMoved());
+                // 否: the meeting went on in its rescue copy, and the result is there.
+                EXPECT_NE(sPath, meeting_);
+                EXPECT_FALSE(MeetFileMoved());
+                EXPECT_EQ(Rows(sPath, QStringLiteral("Select Count(*) From T_AJ Where ya_id=%1").arg(id)),
+                          QStringList{"3"});
                 EXPECT_TRUE(said.contains(QStringLiteral("操作员选择暂不另存"))) << said.toStdString();
             }
         }
@@ -188,6 +193,86 @@ TEST_F(MeetFileGone, TheStopOfASignInSaysItBeforeStoringAndOffersSaveAs)
               QStringList{"2"});
 }
 
+// The stop of a named vote or of a sign-in after the file was deleted,
+// answered 否 (or asked of nobody): the meeting goes on in its rescue copy
+// and the stop's result is stored there before the stop returns, before any
+// event loop runs: the disk as a kill leaves it right then holds the result
+// with every named answer, or every sign-in, in the copy that the record and
+// Vote.ini name. The question said so.
+TEST_F(MeetFileGone, AfterNoTheStopsResultIsInTheNamedCopyBeforeAnythingElseRuns)
+{
+    for (const bool signIn : {false, true}) {
+        for (const bool asked : {true, false}) {
+            SCOPED_TRACE(std::string(signIn ? "sign-in" : "vote") + (asked ? ", 否" : ", nobody to ask"));
+            TearDown();
+            SetUp();
+            Hall(3);
+            frmFlowScan* f = nullptr;
+            int32_t id = 0;
+            if (signIn) {
+                f = Console(true);
+                f->cmdScan_Click(1);
+                ASSERT_TRUE(gbKeyScanning);
+                for (int k = 1; k <= 3; ++k)
+                    Press(k, QStringLiteral("1"));
+            } else {
+                ASSERT_EQ(gAdoConn->execute("Update T_RY Set ry_signtime='2026-12-12  09:00:00'"), 3);
+                LoadVoteMan();
+                id = Item(QStringLiteral("记名表决"), 0, VoteParText(), 0, 0, 1);
+                gCurFlowIdx = 1;
+                f = Console(false);
+                Run(f, {"1,1", "1,1", "1,2"});
+            }
+            ASSERT_TRUE(QFile::remove(meeting_));
+            AnswerGone(vbNo, id);
+
+            if (asked) {
+                f->cmdScan_Click(0);
+            } else {
+                NoModalBoxes quiet(NoModalBoxes::Log);
+                f->cmdScan_Click(0);
+            }
+
+            // Nothing has run since: no event loop, no look.
+            EXPECT_EQ(gone.size(), asked ? 1 : 0) << BoxTexts().join('\n').toStdString();
+            const QString what = signIn ? QStringLiteral("本次签到的结果") : QStringLiteral("本次表决的结果");
+            if (asked)
+                EXPECT_TRUE(gone[0].contains(
+                    QStringLiteral("否：暂不另存。本程序先把这些内容写入救援副本，会议转到其中继续，再把%1存入它。")
+                        .arg(what)))
+                    << gone[0].toStdString();
+            ASSERT_FALSE(MeetFileMoved());
+            const QString copy = sPath;
+            EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("测试会议.救援副本-")))
+                << copy.toStdString();
+            const QString killed = CopyAsAKillLeavesIt(copy, gSysPath.AppPath + QStringLiteral("被杀后"));
+            ASSERT_FALSE(killed.isEmpty());
+            if (signIn) {
+                EXPECT_FALSE(f->signInsUnstored());
+                EXPECT_EQ(Rows(killed, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>''")),
+                          QStringList{"3"});
+            } else {
+                EXPECT_FALSE(f->resultUnstored());
+                EXPECT_EQ(Rows(killed, QStringLiteral("Select ya_state From T_YA Where ya_id=%1").arg(id)),
+                          QStringList{"2"});
+                EXPECT_EQ(Rows(killed, QStringLiteral("Select ry_id || ':' || aj_key From T_AJ Where ya_id=%1 "
+                                                      "Order By ry_id")
+                                           .arg(id)),
+                          AjRows(id));
+                EXPECT_EQ(AjRows(id).size(), 3);
+            }
+            // The next start is led to it: by the record, and by Vote.ini.
+            EXPECT_EQ(CarriedOnCopy(meeting_), copy);
+            EXPECT_EQ(GetAvailAppPath(true,
+                                      GetIniKey(QStringLiteral("syspar"), QStringLiteral("meetfile"),
+                                                gSysPath.VoteIni),
+                                      gSysPath.MeetFile),
+                      copy);
+            QDir(gSysPath.AppPath + QStringLiteral("被杀后")).removeRecursively();
+        }
+    }
+}
+
 // At an end signal nobody is asked: the log says the file is gone before the
 // stop's line calls the result stored; when the program closes the meeting,
 // what it holds (every result, named answer and sign-in) goes into a copy of
@@ -207,6 +292,9 @@ TEST_F(MeetFileGone, AtAnEndSignalTheLogSaysItAndTheEndCopiesWhatTheConnectionHo
     const qsizetype logged = LogText().size();
     QStringList answers;
     {
+        // As the end does: nothing else runs from here on.
+        StopEventProcessing();
+        const auto resume = qScopeGuard([] { StopEventProcessing(false); });
         NoModalBoxes quiet(NoModalBoxes::Log, QStringLiteral("收到结束信号SIGTERM"));
         f->StopForEndSignal(QStringLiteral("SIGTERM"));
         answers = AjRows(id);

@@ -15,6 +15,8 @@
 #include "shell/mdlMeetFile.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QImage>
@@ -657,6 +659,71 @@ TEST_F(MainWindowMeetFiles, TheStartOpensTheCopyAMeetingWentOnInThatVoteIniCould
     ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
     EXPECT_EQ(sPath, copy);
     EXPECT_EQ(stored(), QFileInfo(copy).fileName());
+    EXPECT_EQ(Scalar(copy, QStringLiteral("Select hy_memo From T_HY")), QStringLiteral("之后"));
+}
+
+// SysData cannot be written (the record of the open meeting refused, and
+// Vote.ini): the meeting carries on in its copy with neither naming it, and
+// the program is killed. The next start, Vote.ini naming the file that is
+// gone and no record of the copy, names the rescue copies beside it, newest
+// first with their times, and opens none.
+TEST_F(MainWindowMeetFiles, TheStartNamesTheRescueCopiesBesideAMissingMeetingNoRecordNames)
+{
+    const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
+    gSysPar.meetfile = last;
+    ASSERT_TRUE(main()->LoadAndShow());
+    ASSERT_EQ(sPath, last);
+    // An older copy of an earlier carry-on, elsewhere where one is written.
+    const QString older = gSysPath.AppPath + QStringLiteral("/会议.救援副本-20260101080000.QMF");
+    ASSERT_TRUE(gAdoConn->backupTo(older));
+    QFile olderFile(older);
+    ASSERT_TRUE(olderFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(olderFile.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    olderFile.close();
+    const QString record = OpenMeetingRecordFile();
+    QFile::remove(record);
+    ASSERT_TRUE(QDir().mkpath(record));
+    const auto cleanUp = qScopeGuard([&] {
+        QDir(record).removeRecursively();
+        QFile::remove(older);
+    });
+    ASSERT_TRUE(QFile::remove(last));
+    std::optional<FileSizeLimit> full;
+    const auto title = gMeetFileWindow.flashMeetTitle;
+    gMeetFileWindow.flashMeetTitle = [&] {
+        if (sPath != last && !full)
+            full.emplace(2048);
+        if (title)
+            title();
+    };
+    KeepMovedMeetingCopied();
+    full.reset();
+    gMeetFileWindow.flashMeetTitle = title;
+    const QString copy = sPath;
+    ASSERT_NE(copy, last);
+    EXPECT_EQ(stored(), QStringLiteral("会议.QMF"));
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_memo='之后'")), 1);
+    // Killed: Vote.ini never took the copy's name.
+    delete frmMain::instance();
+    CloseADOConn(QStringLiteral("test"));
+    IniFile::dropHeld(gSysPath.VoteIni, QStringLiteral("syspar"), QStringLiteral("meetfile"));
+    Boxes().clear();
+
+    gSysPar.meetfile = last;
+    ASSERT_TRUE(main()->LoadAndShow());
+
+    const QString said = BoxTexts().join('\n');
+    const QString newer = QStringLiteral("%1（最后写入于 %2）")
+                              .arg(QDir::toNativeSeparators(copy),
+                                   QFileInfo(copy).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    const QString older2 =
+        QStringLiteral("%1（最后写入于 %2）")
+            .arg(QDir::toNativeSeparators(QDir::cleanPath(older)),
+                 QFileInfo(older).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    EXPECT_TRUE(said.contains(QStringLiteral("找到它的救援副本")) && said.contains(newer + QStringLiteral("、") + older2))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("没有打开任何会议文件"))) << said.toStdString();
+    EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
     EXPECT_EQ(Scalar(copy, QStringLiteral("Select hy_memo From T_HY")), QStringLiteral("之后"));
 }
 

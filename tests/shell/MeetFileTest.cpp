@@ -481,6 +481,16 @@ TEST_F(MeetFileTest, OpenFromTheTemporaryFolderIsRefused)
 
 namespace {
 
+// The rescue copies of "旧会议.QMF" in the meeting-file folder, by name.
+QStringList RescueCopies(const QString& folder = gSysPath.MeetFile)
+{
+    QStringList out;
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files, QDir::Name))
+        out << QDir(folder).filePath(name);
+    return out;
+}
+
 // The open meeting as a meeting is used: a stored result with its named
 // answers, and every delegate signed in.
 void StoreSomeMeeting()
@@ -745,8 +755,10 @@ TEST_F(MeetFileTest, ANameBesideTheLogsOfADeletedMeetingIsNotTaken)
 // open meeting's file gone: the box says so with what the program holds; 是
 // saves the copy from the open connection, which takes the meeting's place
 // with everything in memory as it was (the current item, the positions, the
-// delegates); 否 keeps working in what the program holds; at the exit 取消
-// (Esc) keeps the program. Nobody to ask: the log only. A file in its place: nothing.
+// delegates); a stop's 否 goes on in a rescue copy at once, so that what it
+// stores next is there; at the exit 取消 (Esc) keeps the program. Nobody to
+// ask: the log only (and a stop goes on in its rescue copy). A file in its
+// place: nothing.
 TEST_F(MeetFileTest, AFileGoneIsSaidWithSaveAsOfferedAndTheMeetingKeptInMemory)
 {
     struct Case {
@@ -757,12 +769,13 @@ TEST_F(MeetFileTest, AFileGoneIsSaidWithSaveAsOfferedAndTheMeetingKeptInMemory)
         bool asked;                // a box can be shown
         bool result;
         bool saved;
+        bool carried = false; // gone on in a rescue copy
     };
     const Case cases[] = {
-        {"stop, 否", false, {vbNo}, {}, true, false, false},
+        {"stop, 否", false, {vbNo}, {}, true, true, false, true},
         {"stop, 是", false, {vbYes}, {"救回.QMF"}, true, true, true},
-        {"stop, 是 with the dialog cancelled, then 否", false, {vbYes, vbNo}, {""}, true, false, false},
-        {"stop, nobody to ask", false, {}, {}, false, false, false},
+        {"stop, 是 with the dialog cancelled, then 否", false, {vbYes, vbNo}, {""}, true, true, false, true},
+        {"stop, nobody to ask", false, {}, {}, false, true, false, true},
         {"exit, 取消", true, {vbCancel}, {}, true, false, false},
         {"exit, 否", true, {vbNo}, {}, true, true, false},
         {"exit, 是", true, {vbYes}, {"救回.QMF"}, true, true, true},
@@ -808,7 +821,8 @@ TEST_F(MeetFileTest, AFileGoneIsSaidWithSaveAsOfferedAndTheMeetingKeptInMemory)
                            "着它原来的内容（1 项议案结果、3 条记名表决、3 人签到）。")
                 .arg(QDir::toNativeSeparators(old_));
         EXPECT_TRUE(LogText().mid(logged).contains(lead)) << LogText().mid(logged).toStdString();
-        const size_t boxes = c.asked ? c.answers.size() + (c.saved ? 1 : 0) : 0;
+        // 另存's box, or the notice of the rescue copy, after the questions.
+        const size_t boxes = c.asked ? c.answers.size() + (c.saved || c.carried ? 1 : 0) : 0;
         ASSERT_EQ(Boxes().boxes.size(), boxes) << BoxTexts().join('\n').toStdString();
         if (c.asked) {
             const QString& text = Boxes().boxes[0].text;
@@ -831,6 +845,10 @@ TEST_F(MeetFileTest, AFileGoneIsSaidWithSaveAsOfferedAndTheMeetingKeptInMemory)
             // Work goes on in the copy.
             EXPECT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_name='救回'")), 1);
             EXPECT_NE(Content(copy), before);
+        } else if (c.carried) {
+            EXPECT_EQ(RescueCopies(), QStringList{sPath});
+            EXPECT_EQ(Content(sPath), before);
+            EXPECT_FALSE(MeetFileMoved());
         } else {
             EXPECT_EQ(sPath, old_);
             EXPECT_TRUE(MeetFileMoved());
@@ -916,16 +934,6 @@ TEST_F(MeetFileTest, TheEndWritesWhatTheConnectionHoldsAndSetsItsLogsAside)
 }
 
 namespace {
-
-// The rescue copies of "旧会议.QMF" in the meeting-file folder, by name.
-QStringList RescueCopies(const QString& folder = gSysPath.MeetFile)
-{
-    QStringList out;
-    for (const QString& name :
-         QDir(folder).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files, QDir::Name))
-        out << QDir(folder).filePath(name);
-    return out;
-}
 
 // What the look says once the meeting carries on in its copy.
 QString CarriedOnSaid(const QString& was, const QString& copy, const QString& holds)
@@ -1221,6 +1229,101 @@ TEST_F(MeetFileTest, SignInsWhileTheCarryOnsBoxesStandAreAllInTheCopy)
     const QString killed = CopyAsAKillLeavesIt(copies[0], gSysPath.AppPath + QStringLiteral("被杀后"));
     EXPECT_EQ(Rows(killed, QStringLiteral("Select ry_name From T_RY Where ry_name Like '卡%' Order By ry_id")),
               signedIn);
+}
+
+// 打开 of another meeting or 新建 while the open meeting's file is gone,
+// answered 否: a rescue copy is written of what the connection holds and
+// that connection then closes. A store made while a box stands (a card read)
+// goes into the old connection before its copy, or into the meeting opened
+// after: none into the connection after its copy was taken, which nothing
+// names. The box naming the copy comes once the other meeting is open.
+TEST_F(MeetFileTest, StoresWhileTheBoxesOfAnotherMeetingsOpeningStandAreInTheCopyOrTheMeetingOpened)
+{
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "新建" : "打开");
+        TearDown();
+        SetUp();
+        const QString other = gSysPath.MeetFile + QStringLiteral("其他会议.QMF");
+        ASSERT_TRUE(gAdoConn->backupTo(other));
+        StoreSomeMeeting();
+        ASSERT_TRUE(QFile::remove(old_));
+        const QString next = fresh ? gSysPath.MeetFile + QStringLiteral("新会议.QMF") : other;
+        dialogAnswers = {next};
+        QStringList signedIn;
+        QString namedAt;
+        SetMsgBoxHandler([&](const MsgBoxRequest& r) {
+            Boxes().boxes.push_back(r);
+            if (r.text.contains(QStringLiteral("已写入救援副本")))
+                namedAt = sPath;
+            const QString card = QStringLiteral("卡%1").arg(signedIn.size() + 1);
+            if (gAdoConn && gAdoConn->isOpen() &&
+                AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name, ry_signtime) Values(?, ?)"),
+                               {card, QStringLiteral("2026-12-12  10:00:00")}) == 1)
+                signedIn << card;
+            return int((r.style & 7) == vbOKOnly ? vbOK : vbNo);
+        });
+
+        if (fresh)
+            NewMeetFile();
+        else
+            LoadMeetFile();
+
+        InstallBoxRecorder();
+        ASSERT_EQ(sPath, QDir::cleanPath(next));
+        EXPECT_EQ(namedAt, sPath) << BoxTexts().join('\n').toStdString();
+        ASSERT_GE(signedIn.size(), 2) << BoxTexts().join('\n').toStdString();
+        const QStringList rescues =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("旧会议.救援副本-*.QMF")}, QDir::Files);
+        ASSERT_EQ(rescues.size(), 1) << rescues.join(' ').toStdString();
+        const QString sign = QStringLiteral("Select ry_name From T_RY Where ry_name Like '卡%' Order By ry_id");
+        QStringList kept = Rows(gSysPath.MeetFile + rescues[0], sign);
+        kept << Rows(next, sign);
+        EXPECT_EQ(kept, signedIn);
+    }
+}
+
+// The record and the log cannot be written, the meeting's file gone, and
+// 另存 or the program's end writes the copy of what the connection holds:
+// the boxes saying the record failed come once the copy is the meeting (or
+// the connection is closed), so every card read while one stands is in the
+// copy, none only in the connection the copy was taken of.
+TEST_F(MeetFileTest, SignInsWhileTheBoxesOfASaveAsOrTheEndStandAreAllInTheCopy)
+{
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "the end" : "另存");
+        TearDown();
+        SetUp();
+        StoreSomeMeeting();
+        QStringList signedIn;
+        QStringList refused;
+        RecordAndLogUnwritable unwritable([&] {
+            const QString card = QStringLiteral("卡%1").arg(signedIn.size() + refused.size() + 1);
+            if (gAdoConn && gAdoConn->isOpen() &&
+                AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name, ry_signtime) Values(?, ?)"),
+                               {card, QStringLiteral("2026-12-12  10:00:00")}) == 1)
+                signedIn << card;
+            else
+                refused << card;
+        });
+        ASSERT_TRUE(unwritable.ok());
+        ASSERT_TRUE(QFile::remove(old_));
+        QString copy = gSysPath.MeetFile + QStringLiteral("救回.QMF");
+
+        if (atTheEnd) {
+            CloseMeetingAtEnd();
+            const QStringList copies = RescueCopies();
+            ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+            copy = copies[0];
+        } else {
+            dialogAnswers = {copy};
+            SaveMeetFileAs();
+            EXPECT_EQ(sPath, copy);
+        }
+
+        ASSERT_FALSE(signedIn.isEmpty() && refused.isEmpty());
+        EXPECT_EQ(Rows(copy, QStringLiteral("Select ry_name From T_RY Where ry_name Like '卡%' Order By ry_id")),
+                  signedIn);
+    }
 }
 
 // A disk without room for the copy (the meeting larger than any file may
