@@ -86,22 +86,17 @@ QStringList Held()
     return out;
 }
 
-// Another program holding a lock on a file (as SQLite holds its logs), until the object goes.
-class LockElsewhere {
+// Another program (a child process) that does `hold` and keeps what it
+// holds until the object goes; held() says whether `hold` succeeded.
+class Elsewhere {
 public:
-    explicit LockElsewhere(const QString& path)
+    explicit Elsewhere(const std::function<bool()>& hold)
     {
         if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
             return;
         child_ = ::fork();
         if (child_ == 0) {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_RDLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = 120;
-            lock.l_len = 1;
-            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+            const char ok = hold() ? 1 : 0;
             [[maybe_unused]] ssize_t n = ::write(ready_[1], &ok, 1);
             char c;
             n = ::read(release_[0], &c, 1);
@@ -110,7 +105,7 @@ public:
         char ok = 0;
         held_ = child_ > 0 && ::read(ready_[0], &ok, 1) == 1 && ok == 1;
     }
-    ~LockElsewhere()
+    ~Elsewhere()
     {
         if (child_ > 0) {
             const char go = 1;
@@ -121,6 +116,8 @@ public:
             if (fd >= 0)
                 ::close(fd);
     }
+    Elsewhere(const Elsewhere&) = delete;
+    Elsewhere& operator=(const Elsewhere&) = delete;
     bool held() const { return held_; }
 
 private:
@@ -129,58 +126,50 @@ private:
     bool held_ = false;
 };
 
+// Another program holding a lock on a file (as SQLite holds its logs), until the object goes.
+class LockElsewhere : public Elsewhere {
+public:
+    explicit LockElsewhere(const QString& path)
+        : Elsewhere([path] {
+              const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+              struct flock lock {};
+              lock.l_type = F_RDLCK;
+              lock.l_whence = SEEK_SET;
+              lock.l_start = 120;
+              lock.l_len = 1;
+              return fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+          })
+    {
+    }
+};
+
 // Another program with a meeting open through SQLite (a report tool): idle
 // after a read, or inside a read transaction, until the object goes. Given
 // `readsBytes`, it then reads the file's bytes through a descriptor of its
 // own as well (a copy, a checksum), whose close drops the lock its SQLite
 // connection held on the file, not those on the logs.
-class SqliteElsewhere {
+class SqliteElsewhere : public Elsewhere {
 public:
     SqliteElsewhere(const QString& path, bool inTransaction, bool readsBytes)
+        : Elsewhere([path, inTransaction, readsBytes] {
+              sqlite3* db = nullptr;
+              const char* sql =
+                  inTransaction ? "BEGIN; SELECT count(*) FROM T_RY;" : "SELECT count(*) FROM T_RY;";
+              const bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                                              nullptr) == SQLITE_OK &&
+                              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+              if (readsBytes) {
+                  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+                  char byte;
+                  [[maybe_unused]] ssize_t got = fd >= 0 ? ::read(fd, &byte, 1) : -1;
+                  if (fd >= 0)
+                      ::close(fd);
+              }
+              return ok;
+          })
     {
-        if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
-            return;
-        child_ = ::fork();
-        if (child_ == 0) {
-            sqlite3* db = nullptr;
-            const char* sql = inTransaction ? "BEGIN; SELECT count(*) FROM T_RY;" : "SELECT count(*) FROM T_RY;";
-            const char ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
-                                            nullptr) == SQLITE_OK &&
-                                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK
-                                ? 1
-                                : 0;
-            if (readsBytes) {
-                const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-                char byte;
-                [[maybe_unused]] ssize_t got = fd >= 0 ? ::read(fd, &byte, 1) : -1;
-                if (fd >= 0)
-                    ::close(fd);
-            }
-            [[maybe_unused]] ssize_t n = ::write(ready_[1], &ok, 1);
-            char c;
-            n = ::read(release_[0], &c, 1);
-            ::_exit(0);
-        }
-        char ok = 0;
-        open_ = child_ > 0 && ::read(ready_[0], &ok, 1) == 1 && ok == 1;
     }
-    ~SqliteElsewhere()
-    {
-        if (child_ > 0) {
-            const char go = 1;
-            [[maybe_unused]] ssize_t n = ::write(release_[1], &go, 1);
-            ::waitpid(child_, nullptr, 0);
-        }
-        for (const int fd : {ready_[0], ready_[1], release_[0], release_[1]})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    bool open() const { return open_; }
-
-private:
-    int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
-    pid_t child_ = -1;
-    bool open_ = false;
+    bool open() const { return held(); }
 };
 
 class LastMeetingCheckTest : public ::testing::Test {

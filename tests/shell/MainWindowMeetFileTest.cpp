@@ -36,6 +36,24 @@ namespace {
 // The meeting-file commands and the About box driven through the main window.
 class MainWindowMeetFiles : public ShellFixture {
 protected:
+    // The look carries the meeting of `last` (its file gone) on in a copy,
+    // and the disk fills the moment the copy is the meeting, so that Vote.ini
+    // cannot take the copy's name; the copy.
+    static QString CarryOnAsVoteIniFills(const QString& last)
+    {
+        std::optional<FileSizeLimit> full;
+        const auto title = gMeetFileWindow.flashMeetTitle;
+        gMeetFileWindow.flashMeetTitle = [&] {
+            if (sPath != last && !full)
+                full.emplace(2048);
+            if (title)
+                title();
+        };
+        KeepMovedMeetingCopied();
+        full.reset();
+        gMeetFileWindow.flashMeetTitle = title;
+        return sPath;
+    }
     void SetUp() override
     {
         ShellFixture::SetUp();
@@ -623,18 +641,7 @@ TEST_F(MainWindowMeetFiles, TheStartOpensTheCopyAMeetingWentOnInThatVoteIniCould
     ASSERT_TRUE(main()->LoadAndShow());
     ASSERT_EQ(sPath, last);
     ASSERT_TRUE(QFile::remove(last));
-    std::optional<FileSizeLimit> full;
-    const auto title = gMeetFileWindow.flashMeetTitle;
-    gMeetFileWindow.flashMeetTitle = [&] {
-        if (sPath != last && !full)
-            full.emplace(2048);
-        if (title)
-            title();
-    };
-    KeepMovedMeetingCopied();
-    full.reset();
-    gMeetFileWindow.flashMeetTitle = title;
-    const QString copy = sPath;
+    const QString copy = CarryOnAsVoteIniFills(last);
     ASSERT_NE(copy, last);
     EXPECT_EQ(stored(), QStringLiteral("会议.QMF"));
     ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_memo='之后'")), 1);
@@ -688,18 +695,7 @@ TEST_F(MainWindowMeetFiles, TheStartNamesTheRescueCopiesBesideAMissingMeetingNoR
         QFile::remove(older);
     });
     ASSERT_TRUE(QFile::remove(last));
-    std::optional<FileSizeLimit> full;
-    const auto title = gMeetFileWindow.flashMeetTitle;
-    gMeetFileWindow.flashMeetTitle = [&] {
-        if (sPath != last && !full)
-            full.emplace(2048);
-        if (title)
-            title();
-    };
-    KeepMovedMeetingCopied();
-    full.reset();
-    gMeetFileWindow.flashMeetTitle = title;
-    const QString copy = sPath;
+    const QString copy = CarryOnAsVoteIniFills(last);
     ASSERT_NE(copy, last);
     EXPECT_EQ(stored(), QStringLiteral("会议.QMF"));
     ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_memo='之后'")), 1);
@@ -747,18 +743,7 @@ TEST_F(MainWindowMeetFiles, TheStartAsksWhichToOpenWhenTheFileIsBackBesideTheCop
         gSysPar.meetfile = last;
         ASSERT_TRUE(main()->LoadAndShow());
         ASSERT_TRUE(QFile::rename(last, away));
-        std::optional<FileSizeLimit> full;
-        const auto title = gMeetFileWindow.flashMeetTitle;
-        gMeetFileWindow.flashMeetTitle = [&] {
-            if (sPath != last && !full)
-                full.emplace(2048);
-            if (title)
-                title();
-        };
-        KeepMovedMeetingCopied();
-        full.reset();
-        gMeetFileWindow.flashMeetTitle = title;
-        const QString copy = sPath;
+        const QString copy = CarryOnAsVoteIniFills(last);
         ASSERT_NE(copy, last);
         ASSERT_EQ(stored(), QStringLiteral("会议.QMF"));
         ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_HY Set hy_memo='之后'")), 1);
