@@ -96,6 +96,9 @@ public:
             return;
         child_ = ::fork();
         if (child_ == 0) {
+            // Only the test holds the other ends: a test killed ends the child too.
+            ::close(ready_[0]);
+            ::close(release_[1]);
             const char ok = hold() ? 1 : 0;
             [[maybe_unused]] ssize_t n = ::write(ready_[1], &ok, 1);
             char c;
