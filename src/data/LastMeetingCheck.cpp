@@ -13,7 +13,8 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <cerrno>
-#include <map>
+#include <cstring>
+#include <vector>
 #include <sys/stat.h>
 #include <cstdio>
 #include <sqlite3.h>
@@ -117,54 +118,275 @@ QString CopyWithLog(const QString& place, QString* why, bool* broken)
     return target;
 }
 
-// Not sure whether the log beside the file is its own: nothing may be lost.
-// The file opens as put (the log and its index go aside) and a copy of it
-// with that log applied lies beside it; a log another program holds stays,
-// and the file is not opened.
-// The rows of each table of a database file, read as it lies (nothing
-// written beside it); empty when it cannot be read.
-std::map<QString, qint64> RowsOf(const QString& path)
+// A database file read as it lies: its log is not read, and nothing is
+// written beside it. nullptr with why.
+sqlite3* OpenAsItLies(const QString& path, QString* why)
 {
-    std::map<QString, qint64> rows;
     const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-        QStringList tables;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &st,
-                               nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        for (const QString& table : tables) {
-            const QByteArray sql = "SELECT count(*) FROM \"" + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")).toUtf8() + "\"";
-            st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW)
-                rows[table] = sqlite3_column_int64(st, 0);
-            sqlite3_finalize(st);
-        }
-    }
+    const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK)
+        return db;
+    *why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(db);
-    return rows;
+    return nullptr;
 }
 
-// How the file opened as put and the copy with its log differ, in rows of
-// the tables where they do.
-QString Compared(const QString& place, const QString& copy)
+QString Quoted(const QString& name)
 {
-    const std::map<QString, qint64> file = RowsOf(place), withLog = RowsOf(copy);
-    QStringList differ;
-    for (const auto& [table, n] : withLog) {
-        const auto at = file.find(table);
-        const qint64 m = at == file.end() ? 0 : at->second;
-        if (m != n)
-            differ << QStringLiteral("%1 中 %2 行对 %3 行").arg(table).arg(m).arg(n);
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// The user tables of a database (not SQLite's own), false with why.
+bool TablesOf(sqlite3* db, QStringList* tables, QString* why)
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT name FROM sqlite_master WHERE type='table' "
+                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
+                                -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            *tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE)
+        return true;
+    *why = QString::fromUtf8(sqlite3_errmsg(db));
+    return false;
+}
+
+// How a row of a table is named in the box: by its integer primary key
+// (which is its rowid), else by its rowid.
+QString KeyOf(sqlite3* db, const QString& table)
+{
+    sqlite3_stmt* st = nullptr;
+    QString key;
+    int keys = 0;
+    if (sqlite3_prepare_v2(db, "SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk > 0", -1, &st,
+                           nullptr) == SQLITE_OK) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++keys;
+            if (QLatin1String(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) ==
+                QLatin1String("INTEGER"))
+                key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
     }
-    for (const auto& [table, m] : file)
-        if (!withLog.count(table))
-            differ << QStringLiteral("%1 中 %2 行对 0 行").arg(table).arg(m);
-    return differ.join(QStringLiteral("，"));
+    sqlite3_finalize(st);
+    return keys == 1 && !key.isEmpty() ? key : QStringLiteral("rowid");
+}
+
+// The rows of one table of one of the two databases, in rowid order; a table
+// the database does not have reads as one without rows.
+class TableReader {
+public:
+    // `side` names the database in what is said ("会议文件", "副本").
+    bool open(sqlite3* db, const QString& side, const QString& table, bool present, QString* why)
+    {
+        side_ = side;
+        if (!present)
+            return true;
+        const QByteArray sql = ("SELECT rowid, * FROM " + Quoted(table) + " ORDER BY rowid").toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st_, nullptr) != SQLITE_OK) {
+            *why = QStringLiteral("%1中的表 %2 无法逐行读取：%3")
+                       .arg(side, table, QString::fromUtf8(sqlite3_errmsg(db)));
+            return false;
+        }
+        for (int i = 1; i < sqlite3_column_count(st_); ++i)
+            columns_ << QString::fromUtf8(sqlite3_column_name(st_, i));
+        db_ = db;
+        table_ = table;
+        return next(why);
+    }
+    ~TableReader() { sqlite3_finalize(st_); }
+    // The next row; false with why on a read error.
+    bool next(QString* why)
+    {
+        if (!st_) {
+            more_ = false;
+            return true;
+        }
+        const int rc = sqlite3_step(st_);
+        more_ = rc == SQLITE_ROW;
+        if (more_ || rc == SQLITE_DONE)
+            return true;
+        *why = QStringLiteral("%1中的表 %2 无法逐行读取：%3")
+                   .arg(side_, table_, QString::fromUtf8(sqlite3_errmsg(db_)));
+        return false;
+    }
+    bool more() const { return more_; }
+    qint64 rowid() const { return sqlite3_column_int64(st_, 0); }
+    const QStringList& columns() const { return columns_; }
+    sqlite3_stmt* row() const { return st_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+    QString side_, table_;
+    QStringList columns_;
+    bool more_ = false;
+};
+
+// Column `i` of the row (-1: a column that side does not have, read as NULL).
+int TypeAt(sqlite3_stmt* st, int i) { return i < 0 ? SQLITE_NULL : sqlite3_column_type(st, i); }
+
+bool SameValue(sqlite3_stmt* a, int i, sqlite3_stmt* b, int j)
+{
+    const int type = TypeAt(a, i);
+    if (type != TypeAt(b, j))
+        return false;
+    switch (type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(a, i) == sqlite3_column_int64(b, j);
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(a, i) == sqlite3_column_double(b, j);
+    default: {
+        const void* x = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(a, i))
+                                            : sqlite3_column_blob(a, i);
+        const void* y = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(b, j))
+                                            : sqlite3_column_blob(b, j);
+        const int n = sqlite3_column_bytes(a, i);
+        return n == sqlite3_column_bytes(b, j) && (n == 0 || std::memcmp(x, y, size_t(n)) == 0);
+    }
+    }
+}
+
+// No value: NULL, or an empty text.
+bool EmptyAt(sqlite3_stmt* st, int i)
+{
+    const int type = TypeAt(st, i);
+    return type == SQLITE_NULL ||
+           ((type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_column_bytes(st, i) == 0);
+}
+
+// Rows counted with the first few of them, to be named.
+struct RowsSeen {
+    static constexpr int kNamed = 3;
+    qint64 count = 0;
+    std::vector<qint64> first;
+    void add(qint64 rowid)
+    {
+        if (count++ < kNamed)
+            first.push_back(rowid);
+    }
+    // "ry_id 295、296、297 等"
+    QString named(const QString& key) const
+    {
+        QStringList ids;
+        for (const qint64 id : first)
+            ids << QString::number(id);
+        return key + QLatin1Char(' ') + ids.join(QStringLiteral("、")) +
+               (count > qint64(first.size()) ? QStringLiteral(" 等") : QString());
+    }
+};
+
+// How the copy with the log applied differs from the file opened as put,
+// row by row: each table's rows matched by rowid (an integer primary key is
+// the rowid) and compared by every value, both read once in rowid order.
+struct CopyCompared {
+    QString more;   // what the copy holds more or otherwise, "" for nothing
+    QString lacked; // what of the file the copy lacks, "" for nothing
+    QString failed; // why they could not be compared
+};
+CopyCompared Compared(const QString& place, const QString& copy)
+{
+    CopyCompared r;
+    QString why;
+    sqlite3* file = OpenAsItLies(place, &why);
+    sqlite3* with = file ? OpenAsItLies(copy, &why) : nullptr;
+    if (!with)
+        why = (file ? QStringLiteral("副本无法打开：") : QStringLiteral("会议文件无法打开：")) + why;
+    const auto done = [&] {
+        sqlite3_close_v2(with);
+        sqlite3_close_v2(file);
+        r.failed = why;
+        return r;
+    };
+    QStringList fileTables, copyTables;
+    if (!with)
+        return done();
+    if (!TablesOf(file, &fileTables, &why)) {
+        why = QStringLiteral("会议文件中的表无法读取：") + why;
+        return done();
+    }
+    if (!TablesOf(with, &copyTables, &why)) {
+        why = QStringLiteral("副本中的表无法读取：") + why;
+        return done();
+    }
+    QStringList tables = fileTables + copyTables;
+    tables.sort();
+    tables.removeDuplicates();
+    QStringList more, lacked;
+    for (const QString& table : tables) {
+        const bool inFile = fileTables.contains(table), inCopy = copyTables.contains(table);
+        const QString key = KeyOf(inFile ? file : with, table);
+        TableReader a, b;
+        if (!a.open(file, QStringLiteral("会议文件"), table, inFile, &why) ||
+            !b.open(with, QStringLiteral("副本"), table, inCopy, &why))
+            return done();
+        // Each column of either side, where it is on each (-1: not there).
+        std::vector<std::pair<int, int>> columns;
+        for (int i = 0; i < a.columns().size(); ++i) {
+            const qsizetype j = b.columns().indexOf(a.columns()[i]);
+            columns.emplace_back(i + 1, j < 0 ? -1 : int(j) + 1);
+        }
+        for (int j = 0; j < b.columns().size(); ++j)
+            if (!a.columns().contains(b.columns()[j]))
+                columns.emplace_back(-1, j + 1);
+        RowsSeen onlyFile, onlyCopy, changed, emptied;
+        while (a.more() || b.more()) {
+            if (!b.more() || (a.more() && a.rowid() < b.rowid())) {
+                onlyFile.add(a.rowid());
+                if (!a.next(&why))
+                    return done();
+                continue;
+            }
+            if (!a.more() || b.rowid() < a.rowid()) {
+                onlyCopy.add(b.rowid());
+                if (!b.next(&why))
+                    return done();
+                continue;
+            }
+            bool same = true, lost = false;
+            for (const auto& [i, j] : columns) {
+                if (SameValue(a.row(), i, b.row(), j))
+                    continue;
+                same = false;
+                if (!EmptyAt(a.row(), i) && EmptyAt(b.row(), j))
+                    lost = true;
+            }
+            if (!same)
+                changed.add(a.rowid());
+            if (lost)
+                emptied.add(a.rowid());
+            if (!a.next(&why) || !b.next(&why))
+                return done();
+        }
+        // "T_RY 多出 2 行（ry_id 7、8），改动 1 行（ry_id 3）"
+        QStringList adds;
+        if (onlyCopy.count)
+            adds << QStringLiteral("多出 %1 行（%2）").arg(onlyCopy.count).arg(onlyCopy.named(key));
+        if (changed.count)
+            adds << QStringLiteral("改动 %1 行（%2）").arg(changed.count).arg(changed.named(key));
+        if (!adds.isEmpty())
+            more << table + QLatin1Char(' ') + adds.join(QStringLiteral("，"));
+        // "T_RY 的 6 行（ry_id 295、296、297 等）和 5 行中已有的内容（ry_id 1、2、3 等）"
+        QStringList lacks;
+        if (onlyFile.count)
+            lacks << QStringLiteral("的 %1 行（%2）").arg(onlyFile.count).arg(onlyFile.named(key));
+        if (emptied.count)
+            lacks << QStringLiteral("%1 行中已有的内容（%2）").arg(emptied.count).arg(emptied.named(key));
+        if (!lacks.isEmpty())
+            lacked << table + QLatin1Char(' ') + lacks.join(QStringLiteral("和 "));
+    }
+    r.more = more.join(QStringLiteral("；"));
+    r.lacked = lacked.join(QStringLiteral("；"));
+    why.clear();
+    return done();
 }
 
 // Not sure whether the log beside the file is its own: nothing may be lost.
@@ -195,8 +417,13 @@ void NotSure(LastMeetingCheck& r, const QString& place, const LogReading& read, 
         r.logKept = true;
         return;
     }
-    if (!r.copy.isEmpty())
-        r.compared = Compared(place, r.copy);
+    if (!r.copy.isEmpty()) {
+        const CopyCompared compared = Compared(place, r.copy);
+        r.compared = compared.more;
+        r.lacked = compared.lacked;
+        r.compareFailed = compared.failed;
+        r.copyLacks = !r.lacked.isEmpty();
+    }
     r.logs = SetLogsAside(place, {kWal, kShm});
 }
 
@@ -237,8 +464,14 @@ QString LastMeetingCheck::said(const QString& meetfile) const
     if (otherContents)
         text +=
             QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。").arg(Shown(meetfile));
+    if (notAsRecorded)
+        text += QStringLiteral("会议文件 %1 现在的内容不是本程序最后记下的它的内容：它可能在本程序之外被换过或改过；"
+                               "如果本程序上次运行时无法写入记录它的文件 %2，也可能只是之后存入的内容没有记下。"
+                               "无法判断是哪一种")
+                    .arg(Shown(meetfile), Shown(OpenMeetingRecordFile())) +
+                (held ? QStringLiteral("。") : QStringLiteral("，文件按它原样打开。"));
     if (held) {
-        const QString beside = otherContents
+        const QString beside = otherContents || notAsRecorded
                                    ? QStringLiteral("它旁边的日志文件")
                                    : QStringLiteral("会议文件 %1 旁边的日志文件").arg(Shown(meetfile));
         if (notItsLog)
@@ -273,11 +506,23 @@ QString LastMeetingCheck::said(const QString& meetfile) const
             text += QStringLiteral("日志文件：") + logs.text();
         if (!copy.isEmpty()) {
             text += QStringLiteral("，并入这个日志后的内容已另写入 %1。").arg(Shown(copy));
-            text += compared.isEmpty()
-                        ? QStringLiteral("会议在 %1 中继续。").arg(Shown(meetfile))
-                        : QStringLiteral("会议在 %1 中继续，它没有副本多出的内容（按表计，它对副本：%2）；"
-                                         "要用副本中的内容，请打开副本。")
-                              .arg(Shown(meetfile), compared);
+            // A copy short of what the file holds is no later state of it:
+            // never offered in its place; nor one that could not be compared.
+            if (!compareFailed.isEmpty())
+                text += QStringLiteral("无法逐行比较副本与会议文件（%1），不能确定副本是否缺少文件中的内容，"
+                                       "请核对后再决定是否用它。会议在 %2 中继续。")
+                            .arg(compareFailed, Shown(meetfile));
+            else if (copyLacks)
+                text += QStringLiteral("副本不能当作这个文件之后的内容：它缺少文件中 %1。会议在 %2 中继续，"
+                                       "请不要用副本代替它；副本保留在那里，只供核对。")
+                            .arg(lacked, Shown(meetfile)) +
+                        (compared.isEmpty() ? QString()
+                                            : QStringLiteral("副本与它逐行比较的其他不同：%1。").arg(compared));
+            else if (compared.isEmpty())
+                text += QStringLiteral("会议在 %1 中继续，副本逐行比较与它相同。").arg(Shown(meetfile));
+            else
+                text += QStringLiteral("会议在 %1 中继续，副本与它逐行比较的不同：%2。要用副本中的内容，请打开副本。")
+                            .arg(Shown(meetfile), compared);
         }
         else
             text += QStringLiteral("，保留在那里；并入这个日志后的副本未能写入（%1）。").arg(copyFailed);
@@ -424,19 +669,19 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
                 QStringLiteral("它是本程序的日志，但本程序最后记下会议文件的内容之后，日志又重新开始过"));
         return r;
     }
-    r.otherContents = true;
     const bool held = read.header.valid && LogsInUseByAnother(place);
     // The program's log by its position, beside a file that is not the state
     // recorded, with a record an older version wrote (no checksum): the record
     // may be the one damaged. Nothing is set aside as another file's.
     if (read.continues(was.log) && read.hasCommits() && !record.checked) {
-        r.otherContents = false;
         NotSure(r, place, read, QStringLiteral("本程序的记录是旧版本写的，无法核对它是否完好"));
         return r;
     }
     if (read.continues(was.log)) {
         // The program's log, holding nothing after what was recorded: the
+        // record followed the meeting up to that log's last commit, and the
         // file it was written on is not this one.
+        r.otherContents = true;
         r.notItsLog = true;
         if (held)
             r.held = true;
@@ -447,13 +692,16 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
     // A log of another generation, put there with this file as a set: SQLite
     // applies it. One another program holds is not proven the file's.
     r.held = held;
-    // A record that cannot be written now may have stayed behind the
-    // meeting last time too (every log written since was emptied or is one
-    // of a later generation, judged above): the file is not called changed.
-    if (QString why; !MeetingRecordWritable(&why)) {
-        r.otherContents = false;
+    // Nothing proves the record followed the meeting to the last run's end: a
+    // record that could not be written (nor removed) then stays as it was
+    // while the program's commits go on into the file, their logs emptied
+    // (or of a later generation, judged above). The file is not called
+    // changed: what cannot be told is said, with why the record cannot be
+    // written where it cannot be now either.
+    if (QString why; !MeetingRecordWritable(&why))
         r.recordStale = why;
-    }
+    else
+        r.notAsRecorded = true;
     return r;
 }
 

@@ -15,6 +15,10 @@ struct LastMeetingCheck {
     QString unreadable;         // why the record could not be read, "" when it could
     bool missing = false;       // nothing is there (the logs were set aside)
     bool otherContents = false; // the file, with a log that is its own, is not what the program last had open
+    // The file, with a log that is its own, is not what the record holds, and
+    // nothing tells whether the record followed the last run to its end (it
+    // stays behind while it cannot be written) or the file was changed since.
+    bool notAsRecorded = false;
     // The file is not as recorded, but the record cannot be written now (why):
     // it may be one the last run could not keep current, so nothing is
     // claimed of the file.
@@ -28,7 +32,13 @@ struct LastMeetingCheck {
     // fitting the file: the log stays with the file, which is not opened.
     bool logKept = false;
     bool logInFile = false; // not sure, but all the log holds is in the file already: no copy
-    QString compared;       // how the file as put and the copy differ, for the box
+    // How the copy differs from the file as put, compared row by row, for the
+    // box: what it holds more or otherwise ("T_RY 多出 2 行（ry_id 7、8）"),
+    // and what of the file it lacks (rows, or values it holds empty).
+    QString compared;
+    QString lacked;
+    bool copyLacks = false;  // the copy lacks rows or values the file holds: it is never recommended
+    QString compareFailed;   // why the two could not be compared: the copy is not recommended either
     QString notAFile;       // the name of a log beside the file that is no regular file: not opened
     bool held = false;      // logs not proven the file's are held by another program: it is not opened
     QString rescue;              // the copy the end wrote of the meeting, when it is news

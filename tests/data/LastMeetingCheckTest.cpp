@@ -522,11 +522,11 @@ TEST_F(LastMeetingCheckTest, ASetWithItsOwnLogIsOpenedWithIt)
 
         const LastMeetingCheck last = CheckLastMeeting(file_);
 
-        EXPECT_TRUE(last.otherContents);
+        EXPECT_TRUE(last.notAsRecorded);
         EXPECT_FALSE(last.logs.any());
         EXPECT_TRUE(last.unsure.isEmpty());
         const QString said = last.said(file_);
-        EXPECT_TRUE(said.startsWith(QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
+        EXPECT_TRUE(said.startsWith(QStringLiteral("会议文件 %1 现在的内容不是本程序最后记下的它的内容：")
                                         .arg(QDir::toNativeSeparators(file_))))
             << said.toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("日志"))) << said.toStdString();
@@ -727,10 +727,11 @@ TEST_F(LastMeetingCheckTest, ARecordThatCannotBeReadIsSaidAndLosesNothing)
             EXPECT_TRUE(LogsBeside(last.copy).isEmpty());
             EXPECT_TRUE(said.contains(QDir::toNativeSeparators(last.copy))) << said.toStdString();
             // Which file holds more, and which the meeting goes on with.
-            EXPECT_TRUE(said.contains(QStringLiteral("会议在 %1 中继续，它没有副本多出的内容")
+            EXPECT_TRUE(said.contains(QStringLiteral("会议在 %1 中继续，副本与它逐行比较的不同：")
                                           .arg(QDir::toNativeSeparators(file_))))
                 << said.toStdString();
-            EXPECT_TRUE(said.contains(QStringLiteral("T_RY 中 1 行对 2 行"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("T_RY 多出 1 行（ry_id 2）"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("要用副本中的内容，请打开副本。"))) << said.toStdString();
             EXPECT_EQ(Content(last.copy), held);
             ASSERT_TRUE(QFile::remove(last.copy));
         }
@@ -1216,5 +1217,176 @@ TEST_F(LastMeetingCheckTest, ADamagedRecordNeverSetsTheProgramsOwnLogAside)
         for (const QString& name : Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-*.保留-*")))
             QFile::remove(gSysPath.MeetFile + name);
         CloseADOConn(QStringLiteral("test"));
+    }
+}
+
+// The record could not follow the meeting during the last run (SysData
+// pulled: the record stays as it was, written before the last commits), and
+// SysData takes the record again at the next start, after a kill or after a
+// close that could not remove it. The meeting, changed by nobody but the
+// program, is never called changed: the start says that the file is not what
+// the record holds and that it cannot tell whether the record fell behind or
+// the file was changed elsewhere; the file opens with every commit.
+TEST_F(LastMeetingCheckTest, ARecordLeftBehindIsNotTakenForAChangedMeetingOnceItCanBeWrittenAgain)
+{
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "a kill" : "a close that could not remove the record");
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        store(1);
+        const QByteArray frozen = Bytes(OpenMeetingRecordFile());
+        ASSERT_FALSE(frozen.isEmpty());
+        const QString sysData = gSysPath.SysData;
+        gSysPath.SysData = dir_.filePath(QStringLiteral("无此文件夹/"));
+        store(2);
+        store(3);
+        const QStringList held = Held();
+        if (killed) {
+            gSysPath.SysData = sysData;
+            putBack(leftNow(QStringLiteral("left.QMF")));
+        } else {
+            CloseADOConn(QStringLiteral("test"));
+            gSysPath.SysData = sysData;
+        }
+        ASSERT_EQ(Bytes(OpenMeetingRecordFile()), frozen);
+        QString why;
+        ASSERT_TRUE(MeetingRecordWritable(&why)) << why.toStdString();
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        const QString said = last.said(file_);
+        EXPECT_FALSE(last.otherContents) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("上次打开它时最后的内容"))) << said.toStdString();
+        EXPECT_EQ(
+            said.toStdString(),
+            QStringLiteral("会议文件 %1 现在的内容不是本程序最后记下的它的内容：它可能在本程序之外被换过或"
+                           "改过；如果本程序上次运行时无法写入记录它的文件 %2，也可能只是之后存入的内容没有"
+                           "记下。无法判断是哪一种，文件按它原样打开。")
+                .arg(QDir::toNativeSeparators(file_), QDir::toNativeSeparators(OpenMeetingRecordFile()))
+                .toStdString());
+        EXPECT_TRUE(last.opens());
+        EXPECT_FALSE(last.logs.any());
+        EXPECT_EQ(opened(), held);
+    }
+}
+
+// Not sure whether the log is the file's (the record unreadable), and the log
+// holds 20 sign-ins, 2 vote results and an edit of a delegate: no table has
+// another number of rows in the copy. The box says, row by row, what the copy
+// holds that the file opened lacks, with a few of them named, and points to
+// the copy for it.
+TEST_F(LastMeetingCheckTest, TheUnsureBoxSaysWhichRowsDifferNotOnlyHowMany)
+{
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name) With Recursive n(i) As "
+                                            "(Select 1 Union All Select i + 1 From n Where i < 25) "
+                                            "Select '代表' || i From n")),
+              25);
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_YA(ya_no, ya_name) Values(1, '甲'), (2, '乙')")),
+              2);
+    holdReader();
+    for (int ry = 1; ry <= 20; ++ry)
+        ASSERT_EQ(
+            AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime='2026-12-12  09:00:00' Where ry_id=?"),
+                           {ry}),
+            1);
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_YA Set ya_state=2, ya_result='3|0|0'")), 2);
+    ASSERT_EQ(AdoConnExecute(QStringLiteral("Update T_RY Set ry_name='改过的名字' Where ry_id=25")), 1);
+    const QStringList held = Held();
+    const Left left = leftNow(QStringLiteral("left.QMF"));
+    dropReader();
+    putBack(left);
+    const QStringList alone = Content(file_, false);
+    ASSERT_NE(alone, held);
+    WriteBytes(OpenMeetingRecordFile(), "\x01\x02 not a record");
+
+    const LastMeetingCheck last = CheckLastMeeting(file_);
+
+    const QString said = last.said(file_);
+    ASSERT_FALSE(last.copy.isEmpty()) << said.toStdString();
+    EXPECT_EQ(Content(last.copy), held);
+    EXPECT_FALSE(last.copyLacks) << said.toStdString();
+    EXPECT_TRUE(said.contains(
+        QStringLiteral("，并入这个日志后的内容已另写入 %1。会议在 %2 中继续，副本与它逐行比较的不同："
+                       "T_RY 改动 21 行（ry_id 1、2、3 等）；T_YA 改动 2 行（ya_id 1、2）。"
+                       "要用副本中的内容，请打开副本。")
+            .arg(QDir::toNativeSeparators(last.copy), QDir::toNativeSeparators(file_))))
+        << said.toStdString();
+    EXPECT_TRUE(last.opens());
+    EXPECT_EQ(opened(), alone);
+    ASSERT_TRUE(QFile::remove(last.copy));
+}
+
+// A log written on another state of the meeting (a copy taken before the
+// last delegates were added, or before the last sign-ins) put beside the
+// file: the copy with it applied is a sound database, yet it lacks rows or
+// values the file holds. The box says the copy cannot be taken for a later
+// state of the file and names what it lacks; it never tells the operator to
+// open it, and keeps it, named, for a look.
+TEST_F(LastMeetingCheckTest, ACopyLackingWhatTheFileHoldsIsNeverRecommended)
+{
+    const struct {
+        const char* name;
+        const char* after; // what the file gets after the other state was copied
+        int logRow;        // the delegate the log on that other state writes
+        int rows;          // delegates in the copy
+        const char* lacks; // what the box says the copy lacks
+    } cases[] = {
+        {"6 delegates added after",
+         "Insert Into T_RY(ry_name) Values('代表295'), ('代表296'), ('代表297'), "
+         "('代表298'), ('代表299'), ('代表300')",
+         290, 294, "它缺少文件中 T_RY 的 6 行（ry_id 295、296、297 等）"},
+        {"5 sign-ins after", "Update T_RY Set ry_signTime='2026-12-12  09:00:00' Where ry_id > 289", 285, 294,
+         "它缺少文件中 T_RY 5 行中已有的内容（ry_id 290、291、292 等）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!gAdoConn) {
+            ASSERT_EQ(test::NewMeetingFile(QStringLiteral("会议.QMF")), file_);
+            ASSERT_TRUE(OpenADOConn());
+        }
+        ASSERT_EQ(AdoConnExecute(QStringLiteral("Insert Into T_RY(ry_name) With Recursive n(i) As "
+                                                "(Select 1 Union All Select i + 1 From n Where i < 294) "
+                                                "Select '代表' || i From n")),
+                  294);
+        const QString other = dir_.filePath(QStringLiteral("other.QMF"));
+        QFile::remove(other);
+        ASSERT_TRUE(gAdoConn->backupTo(other));
+        ASSERT_GT(AdoConnExecute(QString::fromUtf8(c.after)), 0);
+        const QStringList fileContent = Held();
+        putBack(leftNow(QStringLiteral("left.QMF")));
+        ASSERT_TRUE(test::LeaveWriteAheadLog(
+            other, {QStringLiteral("Update T_RY Set ry_name='改过的名字' Where ry_id=%1").arg(c.logRow)}));
+        QFile::remove(file_ + QStringLiteral("-shm"));
+        WriteBytes(file_ + QStringLiteral("-wal"), Bytes(other + QStringLiteral("-wal")));
+
+        const LastMeetingCheck last = CheckLastMeeting(file_);
+
+        const QString said = last.said(file_);
+        EXPECT_FALSE(last.unsure.isEmpty()) << said.toStdString();
+        ASSERT_FALSE(last.copy.isEmpty()) << said.toStdString();
+        // Sound as a database, yet short of the file.
+        ASSERT_EQ(test::Rows(last.copy, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        ASSERT_EQ(test::Rows(last.copy, QStringLiteral("Select count(*) From T_RY")),
+                  QStringList{QString::number(c.rows)});
+        EXPECT_TRUE(last.copyLacks) << said.toStdString();
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("，并入这个日志后的内容已另写入 %1。副本不能当作这个文件之后的内容：")
+                .arg(QDir::toNativeSeparators(last.copy)) +
+            QString::fromUtf8(c.lacks)))
+            << said.toStdString();
+        EXPECT_TRUE(
+            said.contains(QStringLiteral("会议在 %1 中继续，请不要用副本代替它；副本保留在那里，只供核对")
+                              .arg(QDir::toNativeSeparators(file_))))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("请打开副本"))) << said.toStdString();
+        EXPECT_TRUE(last.opens());
+        EXPECT_EQ(opened(), fileContent);
+        ASSERT_TRUE(QFile::remove(last.copy));
+        for (const QString& name : Names(gSysPath.MeetFile, QStringLiteral("会议.QMF-*.保留-*")))
+            QFile::remove(gSysPath.MeetFile + name);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(other + QLatin1String(suffix));
     }
 }

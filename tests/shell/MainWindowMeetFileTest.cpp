@@ -514,8 +514,12 @@ TEST_F(MainWindowMeetFiles, TheNextStartOpensTheFilePutInTheMeetingsPlaceAsItWas
             EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
             continue;
         }
-        EXPECT_TRUE(box.startsWith(QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
-                                       .arg(QDir::toNativeSeparators(last))))
+        // Killed, the program's own log proves the record followed the
+        // meeting to its end; after the end's steps nothing proves it.
+        EXPECT_TRUE(box.startsWith(
+            (c.killed ? QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
+                      : QStringLiteral("会议文件 %1 现在的内容不是本程序最后记下的它的内容："))
+                .arg(QDir::toNativeSeparators(last))))
             << box.toStdString();
         ASSERT_EQ(sPath, last);
         ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
@@ -912,8 +916,12 @@ TEST_F(MainWindowMeetFiles, TheStartJudgesTheLogBesideTheMeetingByWhatItHolds)
         ASSERT_EQ(Boxes().boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
         const QString box = Boxes().boxes[0].text;
         if (c.after == After::SetRenamedIn) {
-            EXPECT_EQ(box, QStringLiteral("会议文件 %1 现在的内容不是本程序上次打开它时最后的内容。")
-                               .arg(QDir::toNativeSeparators(last)));
+            EXPECT_EQ(box.toStdString(),
+                      QStringLiteral("会议文件 %1 现在的内容不是本程序最后记下的它的内容：它可能在本程序之外被换过"
+                                     "或改过；如果本程序上次运行时无法写入记录它的文件 %2，也可能只是之后存入的内容"
+                                     "没有记下。无法判断是哪一种，文件按它原样打开。")
+                          .arg(QDir::toNativeSeparators(last), QDir::toNativeSeparators(OpenMeetingRecordFile()))
+                          .toStdString());
             EXPECT_TRUE(aside.isEmpty());
             ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
             CloseADOConn(QStringLiteral("test"));
