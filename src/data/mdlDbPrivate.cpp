@@ -356,8 +356,9 @@ bool WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo,
         // Logged with where it failed; told under 提示, as the vote stop tells its refusal.
         NoModalBoxes quiet(NoModalBoxes::Log);
         written = memory.around([&] {
-            return (byCard ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
-                                            {time, time.isEmpty() ? 0 : seatNo, id})
+            return (byCard ? AdoConnExecute(
+                                 QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
+                                 {time, time.isEmpty() ? 0 : seatNo, id})
                            : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"),
                                             {time, id})) >= 0;
         });
@@ -552,7 +553,8 @@ bool GetManRightByKeyTag(const QString& keyTag, int16_t which)
     return false;
 }
 
-bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool showBox, TakenWithCommit* memory)
+bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool showBox,
+                     TakenWithCommit* memory)
 {
     const QString where = QStringLiteral("mdlDbPrivate_SaveSignRecords");
     if (!ConnOpen()) {

@@ -983,9 +983,10 @@ TEST_F(EndSignalProcess, AnExitInOrJustAfterTheCommitOfACardOrAnEditLosesNothing
                       QStringLiteral("1|1/2|2/3|3/4|4"));
             held = QStringLiteral("座位4的IC卡4签到：代表ry_id=4：座位4，签到时间");
         } else if (signAll) {
-            EXPECT_EQ(Rows(meeting, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>'' And ry_seat>0"))
-                          .join(u'/'),
-                      QString::number(kDelegates));
+            EXPECT_EQ(
+                Rows(meeting, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>'' And ry_seat>0"))
+                    .join(u'/'),
+                QString::number(kDelegates));
             held = QStringLiteral("全部签到：%1位代表，签到时间").arg(kDelegates - 3);
         } else {
             EXPECT_EQ(Rows(meeting, QStringLiteral("Select hy_name, hy_place From T_HY")).join(u'/'),

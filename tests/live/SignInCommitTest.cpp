@@ -40,8 +40,10 @@ protected:
              {"Pragma foreign_keys=ON", "Create Temp Table If Not Exists vt_row(id Integer Primary Key)",
               "Create Temp Table If Not Exists vt_ref(r Integer References vt_row(id) Deferrable Initially "
               "Deferred)",
-              "Create Temp Trigger vt_refuse After Update On main.T_RY Begin Insert Into vt_ref Values(1); End"})
-            ASSERT_GE(gAdoConn->execute(QString::fromLatin1(sql)), 0) << sql << gAdoConn->error().toStdString();
+              "Create Temp Trigger vt_refuse After Update On main.T_RY Begin Insert Into vt_ref Values(1); "
+              "End"})
+            ASSERT_GE(gAdoConn->execute(QString::fromLatin1(sql)), 0)
+                << sql << gAdoConn->error().toStdString();
     }
     static void Accept() { gAdoConn->execute("Drop Trigger If Exists temp.vt_refuse"); }
     // Every field a sign-in changes in memory: each delegate's seat, key tag
@@ -63,7 +65,8 @@ protected:
     {
         QStringList out;
         if (inFile) {
-            SqlStatement st = gAdoConn->prepare("Select ry_id, ry_seat, ry_signtime From T_RY Order By ry_id");
+            SqlStatement st =
+                gAdoConn->prepare("Select ry_id, ry_seat, ry_signtime From T_RY Order By ry_id");
             while (st.next())
                 out << QStringLiteral("%1:%2:%3").arg(st.text(0), st.text(1), st.text(2));
         } else {
