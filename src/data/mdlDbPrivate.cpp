@@ -7,6 +7,7 @@
 #include "core/mdlIniFile.h"
 #include "core/mdlSys.h"
 #include "data/mdlDb.h"
+#include "data/mdlKeyTable.h"
 #include "data/mdlMeetMap.h"
 
 #include <QCryptographicHash>
@@ -64,10 +65,11 @@ void ReportDbError(const QString& location, bool showBox = true)
 }
 
 // Runs the statement once per row of values inside the begun transaction, then
-// commits; false, with the first failure set as the last error (its words in
-// *why), when the file refused (the transaction then rolls back with tx).
+// commits, `memory` taken just before; false, with the first failure set as
+// the last error (its words in *why), when the file refused (the transaction
+// then rolls back with tx, and the caller gives memory back).
 bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<QVariantList>& rows,
-               QString* why = nullptr)
+               QString* why = nullptr, TakenWithCommit* memory = nullptr)
 {
     SqlStatement st = MeetDb().prepare(sql);
     if (!tx.started() || !st.isValid()) {
@@ -84,29 +86,35 @@ bool WriteRows(SqliteDb::Transaction& tx, const QString& sql, const std::vector<
             return false;
         }
     }
+    if (memory)
+        memory->take();
     if (!tx.commit()) {
         SetLastDbError();
         if (why)
             *why = MeetDb().error();
         return false;
     }
+    if (memory)
+        memory->kept();
     return true;
 }
 
 // The same in a transaction of its own. A refusal is reported only once that
 // has rolled back, so nothing done while its box is open joins the refused
 // transaction: logged with where it failed, told in a box titled 提示 as the
-// vote stop tells its refusal.
+// vote stop tells its refusal; memory is given back before.
 bool WriteRowsAlone(const QString& where, const QString& sql, const std::vector<QVariantList>& rows,
-                    bool showBox = true)
+                    bool showBox = true, TakenWithCommit* memory = nullptr)
 {
     bool written = false;
     QString why;
     {
         SqliteDb::Transaction tx(MeetDb());
-        written = WriteRows(tx, sql, rows, &why);
+        written = WriteRows(tx, sql, rows, &why, memory);
     }
     if (!written) {
+        if (memory)
+            memory->giveBack();
         ShowErr(where, QString(), false);
         // A handler that logs instead of showing has the line already.
         if (showBox && !BoxesToLogOnly())
@@ -116,6 +124,66 @@ bool WriteRowsAlone(const QString& where, const QString& sql, const std::vector<
 }
 
 } // namespace
+
+TakenWithCommit::TakenWithCommit(std::vector<int> men, std::vector<int> keys, std::function<void()> change)
+    : men_(std::move(men)), keys_(std::move(keys)), change_(std::move(change))
+{
+}
+
+void TakenWithCommit::take()
+{
+    if (state_ != State::Before)
+        return;
+    manWas_.clear();
+    keyWas_.clear();
+    for (const int i : men_)
+        if (i >= 1 && size_t(i) < gtVoteMan.size()) {
+            const VoteManType& m = gtVoteMan[size_t(i)];
+            manWas_.push_back({i, m.ry_seat, m.KeyTag, m.ry_signTime});
+        }
+    for (const int k : keys_)
+        if (k >= 1 && size_t(k) < gtKey.size())
+            keyWas_.push_back({k, gtKey[size_t(k)].bytState});
+    state_ = State::Taken;
+    if (change_)
+        change_();
+}
+
+void TakenWithCommit::kept()
+{
+    if (state_ == State::Taken)
+        state_ = State::Kept;
+}
+
+void TakenWithCommit::giveBack()
+{
+    if (state_ != State::Taken)
+        return;
+    for (const Man& m : manWas_)
+        if (size_t(m.index) < gtVoteMan.size()) {
+            VoteManType& v = gtVoteMan[size_t(m.index)];
+            v.ry_seat = m.seat;
+            v.KeyTag = m.keyTag;
+            v.ry_signTime = m.signTime;
+        }
+    for (const Key& k : keyWas_)
+        if (size_t(k.index) < gtKey.size())
+            gtKey[size_t(k.index)].bytState = k.state;
+    state_ = State::Before;
+}
+
+bool TakenWithCommit::around(const std::function<bool()>& store)
+{
+    // A box the store asks for comes once memory holds what the file holds.
+    const BoxesAfter later;
+    take();
+    const bool stored = store();
+    if (stored)
+        kept();
+    else
+        giveBack();
+    return stored;
+}
 
 QString FieldMaxLen(const QString& field)
 {
@@ -275,25 +343,29 @@ int32_t OnlyRowId(const QString& sql, int16_t value)
 }
 
 // False when the file refused the write or the row could not be looked up
-// (both reported); no row to write is no failure.
-bool WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo)
+// (both reported); no row to write is no failure. Memory takes its change
+// with the write's commit: a refusal gives it back before its box.
+bool WriteSignTime(int32_t id, const QString& time, bool byCard, int16_t seatNo, TakenWithCommit& memory)
 {
     if (id < 0)
         return false;
     if (id == 0)
         return true;
-    int n = -1;
+    bool written = false;
     {
         // Logged with where it failed; told under 提示, as the vote stop tells its refusal.
         NoModalBoxes quiet(NoModalBoxes::Log);
-        n = byCard
-                ? AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
+        written = memory.around([&] {
+            return (byCard ? AdoConnExecute(
+                                 QStringLiteral("Update T_RY Set ry_signTime=?, ry_seat=? Where ry_id=?"),
                                  {time, time.isEmpty() ? 0 : seatNo, id})
-                : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"), {time, id});
+                           : AdoConnExecute(QStringLiteral("Update T_RY Set ry_signTime=? Where ry_id=?"),
+                                            {time, id})) >= 0;
+        });
     }
-    if (n < 0 && !BoxesToLogOnly())
+    if (!written && !BoxesToLogOnly())
         MsgBox(MeetFileRefusal(), vbInformation, QStringLiteral("提示"));
-    return n >= 0;
+    return written;
 }
 
 } // namespace
@@ -308,17 +380,6 @@ bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
     if (seatNo <= 0)
         return true;
     const QString time = SignTimeText(sign);
-    if (ConnOpen()) {
-        // Memory follows the file only: a refused write leaves the delegate as the file has him.
-        const bool written =
-            ic <= 0
-                ? WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_seat=?"), seatNo),
-                                time, false, seatNo)
-                : WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_ic=?"), ic), time,
-                                true, seatNo);
-        if (!written)
-            return false;
-    }
     // In memory: the delegate on that seat, the card's own one first.
     int found = 0;
     for (int i = 1; i <= giVoteManCount && !found; ++i) {
@@ -327,8 +388,23 @@ bool SaveSingInTime(int16_t seatNo, bool sign, int16_t ic)
     }
     if (!found)
         found = FindVoteMan(0, seatNo);
-    if (found)
-        gtVoteMan[found].ry_signTime = time;
+    TakenWithCommit memory(found ? std::vector<int>{found} : std::vector<int>{}, {}, [found, time] {
+        if (found)
+            gtVoteMan[size_t(found)].ry_signTime = time;
+    });
+    if (ConnOpen()) {
+        // Memory follows the file only: a refused write leaves the delegate as the file has him.
+        const bool written =
+            ic <= 0
+                ? WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_seat=?"), seatNo),
+                                time, false, seatNo, memory)
+                : WriteSignTime(OnlyRowId(QStringLiteral("Select ry_id From T_RY Where ry_ic=?"), ic), time,
+                                true, seatNo, memory);
+        if (!written)
+            return false;
+    }
+    // Taken with the write, or with nothing to write.
+    memory.take();
     return true;
 }
 
@@ -370,17 +446,23 @@ std::optional<SignInMark> ReadSignInMark()
 bool CleanDBSign()
 {
     // The times and, in card mode, the seats taken by card go in one statement,
-    // so together or not at all; memory follows only a file that took them.
+    // so together or not at all; memory takes them with its commit, and
+    // holds them only when the file took them.
     const bool byCard = gtMeetInfo.hy_icvote == 1;
-    if (AdoConnExecute(byCard ? QStringLiteral("Update T_RY Set ry_signtime='', ry_seat=0")
-                              : QStringLiteral("Update T_RY Set ry_signtime=''")) < 0)
-        return false;
-    for (int i = 1; i <= giVoteManCount; ++i) {
-        gtVoteMan[i].ry_signTime.clear();
-        if (byCard)
-            gtVoteMan[i].ry_seat = 0;
-    }
-    return true;
+    std::vector<int> men;
+    for (int i = 1; i <= giVoteManCount; ++i)
+        men.push_back(i);
+    TakenWithCommit memory(std::move(men), {}, [byCard] {
+        for (int i = 1; i <= giVoteManCount; ++i) {
+            gtVoteMan[i].ry_signTime.clear();
+            if (byCard)
+                gtVoteMan[i].ry_seat = 0;
+        }
+    });
+    return memory.around([byCard] {
+        return AdoConnExecute(byCard ? QStringLiteral("Update T_RY Set ry_signtime='', ry_seat=0")
+                                     : QStringLiteral("Update T_RY Set ry_signtime=''")) >= 0;
+    });
 }
 
 bool AutoCreatDBMan(int16_t mike)
@@ -471,7 +553,8 @@ bool GetManRightByKeyTag(const QString& keyTag, int16_t which)
     return false;
 }
 
-bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool showBox)
+bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool showBox,
+                     TakenWithCommit* memory)
 {
     const QString where = QStringLiteral("mdlDbPrivate_SaveSignRecords");
     if (!ConnOpen()) {
@@ -484,7 +567,7 @@ bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool sh
     values.reserve(rows.size());
     for (const SignRecord& r : rows)
         values.push_back(withSeat ? QVariantList{r.time, r.seat, r.id} : QVariantList{r.time, r.id});
-    return WriteRowsAlone(where, gsSQL, values, showBox);
+    return WriteRowsAlone(where, gsSQL, values, showBox, memory);
 }
 
 bool ReloadSignTimes()

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -90,10 +91,54 @@ struct SignRecord {
     QString time;   // ry_signTime
     int16_t seat = 0;
 };
+// A change of delegates in memory (and of the running scan's keypads) that
+// one store writes to the file, taken into memory together with that store's
+// commit: just before it, so that a store from memory made once the file has
+// it (an end cutting in after the commit stores every delegate's sign-in)
+// never writes what memory held before over it. Should the store fail, every
+// field the change may touch (the delegates' seat, key tag and sign-in time,
+// the keypads' state) is given back as it was, before any box tells of the
+// failure: memory holds only what the file holds.
+class TakenWithCommit
+{
+public:
+    // `change` changes the delegates `men` (indexes in gtVoteMan) and the
+    // keypads `keys` (indexes in gtKey) only.
+    TakenWithCommit(std::vector<int> men, std::vector<int> keys, std::function<void()> change);
+    // Just before the commit: memory takes the change, once.
+    void take();
+    // The commit took it: it stays, whatever fails later.
+    void kept();
+    // The store failed: memory as before the take. Nothing once kept.
+    void giveBack();
+    // A store that is its own commit (one statement): taken just before it,
+    // kept or given back after; what `store` returned.
+    bool around(const std::function<bool()>& store);
+
+private:
+    struct Man {
+        int index;
+        int16_t seat;
+        QString keyTag;
+        QString signTime;
+    };
+    struct Key {
+        int index;
+        uint8_t state;
+    };
+    enum class State { Before, Taken, Kept };
+    std::vector<int> men_, keys_;
+    std::function<void()> change_;
+    std::vector<Man> manWas_;
+    std::vector<Key> keyWas_;
+    State state_ = State::Before;
+};
 // Writes the sign-in times (and with withSeat the seats) of several delegates
 // to their own T_RY rows in one transaction: all or none. False when the file
-// refused, which is logged, and shown in a box with showBox.
-bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool showBox = true);
+// refused, which is logged, and shown in a box with showBox. With `memory`,
+// memory takes its change together with the commit (given back before the box).
+bool SaveSignRecords(const std::vector<SignRecord>& rows, bool withSeat, bool showBox = true,
+                     TakenWithCommit* memory = nullptr);
 // Reads every delegate's sign-in time back from the file into memory; false,
 // with memory untouched, when the file could not be read.
 bool ReloadSignTimes();

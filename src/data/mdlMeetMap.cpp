@@ -470,8 +470,9 @@ int16_t KeyInScan(const VoteManType& man)
 
 CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox)
 {
-    // Worked out first, written in one transaction, and only then taken into
-    // memory and the keypads: a file that refuses any of it changes nothing.
+    // Worked out first and written in one transaction, memory and the
+    // keypads taking it with its commit: a file that refuses any of it
+    // changes nothing.
     struct Change {
         int index;
         int16_t seat;
@@ -500,21 +501,28 @@ CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox)
     if (changes.empty())
         return CardSeat::Unchanged;
     const QString now = SignTimeText(true);
-    const auto take = [&] {
+    std::vector<int> men, keys;
+    for (const Change& c : changes) {
+        men.push_back(c.index);
+        if (c.key > 0)
+            keys.push_back(c.key);
+    }
+    TakenWithCommit memory(std::move(men), std::move(keys), [&] {
         for (const Change& c : changes) {
             if (c.key > 0)
                 gtKey[size_t(c.key)].bytState = ksNone;
             SetManSeat(c.index, c.seat);
             gtVoteMan[size_t(c.index)].ry_signTime = c.sign ? now : QString();
         }
-    };
+    });
     if (gAdoConn && gAdoConn->isOpen()) {
         std::vector<SignRecord> rows;
         rows.reserve(changes.size());
         for (const Change& c : changes)
             rows.push_back({gtVoteMan[size_t(c.index)].ry_id, c.sign ? now : QString(), c.seat});
-        // An end cut into its commit stores the card again, in memory too,
-        // before it stores the running sign-in.
+        // An end cut into its commit stores the card again (memory keeps
+        // it, or has it back when the file refuses it again) before it
+        // stores the running sign-in.
         const SqliteDb::Holding holding(
             MeetDb(),
             [&] {
@@ -526,16 +534,12 @@ CardSeat SetManSeatByIC(int16_t ic, int16_t seatNo, bool showBox)
                                 .arg(r.time.isEmpty() ? QStringLiteral("（清除）") : r.time);
                 return QStringLiteral("座位%1的IC卡%2签到：").arg(seatNo).arg(ic) + held.join(QStringLiteral("；"));
             },
-            [&] {
-                if (!SaveSignRecords(rows, true, false))
-                    return false;
-                take();
-                return true;
-            });
-        if (!SaveSignRecords(rows, true, showBox))
+            [&] { return SaveSignRecords(rows, true, false, &memory); });
+        if (!SaveSignRecords(rows, true, showBox, &memory))
             return holding.storedAgain() ? (placed ? CardSeat::Placed : CardSeat::Unchanged) : CardSeat::Refused;
     }
-    take();
+    // Taken with the commit, or without a file.
+    memory.take();
     return placed ? CardSeat::Placed : CardSeat::Unchanged;
 }
 

@@ -891,7 +891,8 @@ void frmScanWatch::cmdAutoSign_Click()
         if (frmSDK::exists())
             frmSDK::instance()->StopScan(false);
         // Every seat is worked out first and written in one transaction; the
-        // keypads and memory change only when the file took them all.
+        // keypads and memory take them with its commit, and keep them only
+        // when the file took them all.
         struct Step {
             int16_t man;
             int16_t seat; // the seat in memory
@@ -929,7 +930,13 @@ void frmScanWatch::cmdAutoSign_Click()
                 }
             }
         }
-        const auto take = [&] {
+        std::vector<int> men, keys;
+        for (const Step& st : steps) {
+            men.push_back(st.man);
+            if (st.key > 0)
+                keys.push_back(st.key);
+        }
+        TakenWithCommit memory(std::move(men), std::move(keys), [&] {
             for (const Step& st : steps) {
                 // Memory as the file has it: a card sign-in cleared takes its seat with it.
                 if (card)
@@ -938,11 +945,12 @@ void frmScanWatch::cmdAutoSign_Click()
                     gtKey[size_t(st.key)].bytState = a;
                 gtVoteMan[size_t(st.man)].ry_signTime = time;
             }
-        };
+        });
         bool stored = false;
         {
-            // An end cut into its commit stores it again, in memory too,
-            // before it stores a running sign-in.
+            // An end cut into its commit stores it again (memory keeps it, or
+            // has it back when the file refuses it again) before it stores a
+            // running sign-in.
             const SqliteDb::Holding holding(
                 MeetDb(),
                 [&] {
@@ -951,13 +959,8 @@ void frmScanWatch::cmdAutoSign_Click()
                         .arg(rows.size())
                         .arg(time);
                 },
-                [&] {
-                    if (!SaveSignRecords(rows, card, false))
-                        return false;
-                    take();
-                    return true;
-                });
-            stored = SaveSignRecords(rows, card);
+                [&] { return SaveSignRecords(rows, card, false, &memory); });
+            stored = SaveSignRecords(rows, card, true, &memory);
             if (!stored && holding.storedAgain()) {
                 frmFlowScan::instance()->DrawSign(0, true);
                 mbSetChanged = true;
@@ -971,7 +974,6 @@ void frmScanWatch::cmdAutoSign_Click()
                    QStringLiteral("提示"));
             return;
         }
-        take();
         frmFlowScan::instance()->DrawSign(0, true);
         mbSetChanged = true;
     } catch (...) {

@@ -20,6 +20,8 @@
 #include "links/ChairmanScreenLink.h"
 #include "links/net/SocketServer.h"
 #include "live_backup/MachineProcess.h"
+#include "live/frmControl.h"
+#include "live/frmScanWatch.h"
 #include "live_console/ConsoleFixture.h"
 #include "projection/frmTV.h"
 #include "projection/mdlTVItem.h"
@@ -27,6 +29,7 @@
 #include "shell/frmMeetInfo.h"
 #include "shell/mdlMeetFile.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +42,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -61,20 +65,24 @@ constexpr int kDelegates = 60;
 // from the event loop, or from a thread of its own.
 const char* const kExitNow = "exit-now";
 const char* const kExitFromThread = "exit-thread";
-// The file whose coming arms an exit() inside the next commit of the
-// program's (the child then says "ARMED"), and the one that makes the
-// operator press the console's stop.
+// The files whose coming arms an exit() inside the next commit of the
+// program's (the child then says "ARMED"): before SQLite takes the COMMIT,
+// in SQLite's hook once the commit is in the log, or once the COMMIT's step
+// has returned. And the one that makes the operator press the console's stop.
 const char* const kExitAtCommit = "exit-at-commit";
+const char* const kExitInCommitHook = "exit-in-commit-hook";
+const char* const kExitAfterCommit = "exit-after-commit";
 const char* const kStopNow = "stop-now";
 // The file whose coming makes the thread that the exit routine's display
 // step waits on (as Qt's wait on its X event reader) call exit() instead of
 // answering, and the one that makes it answer no more (a display that no
 // longer answers).
 const char* const kExitFromAwaitedThread = "exit-awaited-thread";
-// The files whose coming makes the next card read (in a card sign-in), or
-// makes the operator press 保存 in 会议资料.
+// The files whose coming makes the next card read (in a card sign-in),
+// makes the operator press 保存 in 会议资料, or 全部签到 in the keypad monitor.
 const char* const kCardNow = "card-now";
 const char* const kSaveNow = "save-now";
+const char* const kSignAllNow = "sign-all-now";
 const char* const kScreensStuck = "screens-stuck";
 
 // The child: a named vote running with every delegate's answer taken, then
@@ -140,6 +148,11 @@ void InstallTheEnds(const QString& root)
     // reaches it: from the event loop, or from a thread of its own that
     // does not wait for the event loop (which an end holds).
     const auto libraryExit = [] { reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "exit"))(3); };
+    static std::atomic<bool> exitInHook{false};
+    SqliteDb::setCommitStepWatch([libraryExit](SqliteDb::CommitStep step) {
+        if (step == SqliteDb::CommitStep::Committed && exitInHook.exchange(false))
+            libraryExit();
+    });
     auto* exitWatch = new QTimer(QCoreApplication::instance());
     QObject::connect(exitWatch, &QTimer::timeout, [root, libraryExit] {
         const auto take = [&](const char* name) {
@@ -147,10 +160,17 @@ void InstallTheEnds(const QString& root)
         };
         if (QFileInfo::exists(root + QLatin1Char('/') + QLatin1String(kExitNow)))
             libraryExit();
-        if (take(kExitAtCommit)) {
-            ExitAtCommit(1, libraryExit);
-            std::printf("ARMED\n");
-            std::fflush(stdout);
+        const std::pair<const char*, std::function<void()>> arms[] = {
+            {kExitAtCommit, [libraryExit] { ExitAtCommit(1, libraryExit); }},
+            {kExitAfterCommit, [libraryExit] { ExitAtCommit(1, libraryExit, AtCommit::After); }},
+            {kExitInCommitHook, [] { exitInHook = true; }},
+        };
+        for (const auto& [name, arm] : arms) {
+            if (take(name)) {
+                arm();
+                std::printf("ARMED\n");
+                std::fflush(stdout);
+            }
         }
         if (take(kStopNow) && frmFlowScan::exists())
             frmFlowScan::instance()->cmdScan_Click(0);
@@ -274,6 +294,33 @@ TEST_F(EndSignalChild, RunningCardSignIn)
             sim.insertCard(4, QStringLiteral("4"));
     });
     card->start(20);
+    WaitForTheEnd(meeting_, app_->root());
+}
+
+// A keypad sign-in running with three delegates signed in and the keypad
+// monitor open on it; its 全部签到 is pressed on the parent's word.
+TEST_F(EndSignalChild, RunningSignInSignedAllByTheMonitor)
+{
+    // Shown without the wait of its own loop: the end ends the process in it.
+    frmControl::runModal = [](QWidget* d) { d->show(); };
+    Hall(kDelegates);
+    LoadVoteMan();
+    frmFlowScan* f = Console(true);
+    f->cmdScan_Click(1);
+    ASSERT_TRUE(gbKeyScanning);
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_TRUE(Press(k, QStringLiteral("1")));
+    Second(f);
+    frmScanWatch* w = frmScanWatch::instance();
+    w->ShowWatchScan(1, true, QStringLiteral("签到"));
+    w->cboItem()->setCurrentIndex(1);
+    const QString word = app_->root() + QLatin1Char('/') + QLatin1String(kSignAllNow);
+    auto* press = new QTimer(w);
+    QObject::connect(press, &QTimer::timeout, [w, word] {
+        if (QFile::remove(word))
+            w->cmdAutoSign_Click();
+    });
+    press->start(20);
     WaitForTheEnd(meeting_, app_->root());
 }
 
@@ -885,22 +932,39 @@ TEST_F(EndSignalProcess, AnExitInsideTheCommitOfAStoreLosesNothing)
     }
 }
 
-// An exit() inside the commit of a card's sign-in while a card sign-in
-// runs, or of the operator's 保存 in 会议资料: the end stores what that
-// store held again, in a transaction of its own (the card in memory too, so
-// that the running sign-in's stop stores it with the rest), and the log
-// names it with what became of it.
-TEST_F(EndSignalProcess, AnExitInsideTheCommitOfACardOrAnEditStoresItAgain)
+// An exit() in the commit of a card's sign-in while a card sign-in runs, of
+// 全部签到 in the keypad monitor while a keypad sign-in runs, or of the
+// operator's 保存 in 会议资料. Before SQLite takes the COMMIT: the end stores
+// what that store held again, in a transaction of its own (in memory too,
+// so that the running sign-in's stop stores it with the rest), and the log
+// names it with what became of it. In SQLite's hook once the commit is in
+// the log, or once the COMMIT's step has returned: memory holds it already,
+// and the end's store of the running sign-in writes nothing older over it.
+// Every sign-in is in the file with its seat, and the log's count is the file's.
+TEST_F(EndSignalProcess, AnExitInOrJustAfterTheCommitOfACardOrAnEditLosesNothing)
 {
     struct Case {
         const char* scene;
         const char* trigger;
+        const char* moment; // the file that arms the exit()
     };
-    for (const Case& c : {Case{"RunningCardSignIn", kCardNow}, Case{"MeetingParametersEdited", kSaveNow}}) {
-        const bool card = QLatin1String(c.scene) == QLatin1String("RunningCardSignIn");
-        SCOPED_TRACE(c.scene);
-        ASSERT_TRUE(Start(QStringLiteral("-"), QString::fromLatin1(c.scene))) << child.text();
-        QFile armed(root + QLatin1Char('/') + QLatin1String(kExitAtCommit));
+    const Case cases[] = {
+        {"RunningCardSignIn", kCardNow, kExitAtCommit},
+        {"RunningCardSignIn", kCardNow, kExitInCommitHook},
+        {"RunningCardSignIn", kCardNow, kExitAfterCommit},
+        {"RunningSignInSignedAllByTheMonitor", kSignAllNow, kExitAtCommit},
+        {"RunningSignInSignedAllByTheMonitor", kSignAllNow, kExitInCommitHook},
+        {"RunningSignInSignedAllByTheMonitor", kSignAllNow, kExitAfterCommit},
+        {"MeetingParametersEdited", kSaveNow, kExitAtCommit},
+    };
+    for (const Case& c : cases) {
+        const QString scene = QString::fromLatin1(c.scene);
+        const bool card = scene == QLatin1String("RunningCardSignIn");
+        const bool signAll = scene == QLatin1String("RunningSignInSignedAllByTheMonitor");
+        const bool before = QLatin1String(c.moment) == QLatin1String(kExitAtCommit);
+        SCOPED_TRACE(std::string(c.scene) + " " + c.moment);
+        ASSERT_TRUE(Start(QStringLiteral("-"), scene)) << child.text();
+        QFile armed(root + QLatin1Char('/') + QLatin1String(c.moment));
         ASSERT_TRUE(armed.open(QIODevice::WriteOnly));
         armed.close();
         ASSERT_TRUE(child.waitFor(QStringLiteral("ARMED"))) << child.text();
@@ -911,21 +975,38 @@ TEST_F(EndSignalProcess, AnExitInsideTheCommitOfACardOrAnEditStoresItAgain)
         const QString text = FileText(log);
         const QString said = QStringLiteral("进程正由exit()结束：数据库 ") + QDir::toNativeSeparators(meeting) +
                              QStringLiteral(" 中本程序尚未完成的一次存入已撤销（");
+        QString held;
         if (card) {
             EXPECT_EQ(Rows(meeting, QStringLiteral("Select ry_id, ry_seat From T_RY Where ry_signtime<>'' "
                                                    "Order By ry_id"))
                           .join(u'/'),
                       QStringLiteral("1|1/2|2/3|3/4|4"));
-            EXPECT_TRUE(text.contains(said + QStringLiteral("座位4的IC卡4签到：代表ry_id=4：座位4，签到时间")))
-                << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("签到的结果已存入会议文件，已签到4人"))) << text.toStdString();
+            held = QStringLiteral("座位4的IC卡4签到：代表ry_id=4：座位4，签到时间");
+        } else if (signAll) {
+            EXPECT_EQ(
+                Rows(meeting, QStringLiteral("Select Count(*) From T_RY Where ry_signtime<>'' And ry_seat>0"))
+                    .join(u'/'),
+                QString::number(kDelegates));
+            held = QStringLiteral("全部签到：%1位代表，签到时间").arg(kDelegates - 3);
         } else {
             EXPECT_EQ(Rows(meeting, QStringLiteral("Select hy_name, hy_place From T_HY")).join(u'/'),
                       QStringLiteral("改过的会议名|第二会议室"));
-            EXPECT_TRUE(text.contains(said + QStringLiteral("会议参数的保存：会议名称改过的会议名，地点第二会议室")))
-                << text.toStdString();
+            held = QStringLiteral("会议参数的保存：会议名称改过的会议名，地点第二会议室");
         }
-        EXPECT_TRUE(text.contains(QStringLiteral("），它已在另一次存入中存入"))) << text.toStdString();
+        if (card || signAll) {
+            // The count the log gives is the file's.
+            EXPECT_TRUE(text.contains(QStringLiteral("签到的结果已存入会议文件，已签到%1人")
+                                          .arg(card ? 4 : kDelegates)))
+                << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("未能存入"))) << text.toStdString();
+        }
+        if (before) {
+            EXPECT_TRUE(text.contains(said + held)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("），它已在另一次存入中存入"))) << text.toStdString();
+        } else {
+            // Committed before the end: nothing of it was undone.
+            EXPECT_FALSE(text.contains(QStringLiteral("尚未完成的一次存入"))) << text.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(meeting + QStringLiteral("-wal")));
         QDir(root).removeRecursively();
         root.clear();

@@ -11,6 +11,7 @@ namespace vt::test {
 namespace {
 
 std::atomic<int> gStepsLeft{0};
+std::atomic<bool> gAfter{false};
 std::function<void()>& Then()
 {
     static std::function<void()> then;
@@ -27,9 +28,10 @@ bool IsCommit(const char* sql)
 
 } // namespace
 
-void ExitAtCommit(int n, std::function<void()> then)
+void ExitAtCommit(int n, std::function<void()> then, AtCommit at)
 {
     Then() = std::move(then);
+    gAfter = at == AtCommit::After;
     gStepsLeft = n;
 }
 
@@ -50,6 +52,12 @@ extern "C" int sqlite3_step(sqlite3_stmt* statement)
     using vt::test::gStepsLeft;
     if (gStepsLeft.load() > 0 && vt::test::IsCommit(::sqlite3_sql(statement)) && --gStepsLeft == 0) {
         const std::function<void()> then = std::exchange(vt::test::Then(), {});
+        if (vt::test::gAfter) {
+            const int rc = real(statement);
+            if (then)
+                then();
+            return rc;
+        }
         if (then)
             then();
     }
