@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sqlite3.h>
@@ -137,7 +138,7 @@ SqlStatement::SqlStatement(SqlStatement&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)), db_(std::exchange(other.db_, nullptr)),
       stmt_(std::exchange(other.stmt_, nullptr)),
       error_(std::move(other.error_)), detail_(std::move(other.detail_)), errorCode_(other.errorCode_),
-      failed_(other.failed_), texts_(std::move(other.texts_))
+      failed_(other.failed_), bound_(std::move(other.bound_)), notedIn_(other.notedIn_), notedSql_(other.notedSql_)
 {
 }
 
@@ -153,7 +154,9 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
         detail_ = std::move(other.detail_);
         errorCode_ = other.errorCode_;
         failed_ = other.failed_;
-        texts_ = std::move(other.texts_);
+        bound_ = std::move(other.bound_);
+        notedIn_ = other.notedIn_;
+        notedSql_ = other.notedSql_;
     }
     return *this;
 }
@@ -166,17 +169,33 @@ void SqlStatement::setError()
         errorCode_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句"), FileOf(db_));
 }
 
+SqlStatement::Bound* SqlStatement::slot(int index)
+{
+    if (size_t(index - 1) < bound_.size())
+        return &bound_[size_t(index - 1)];
+    if (index < 1 || index > sqlite3_bind_parameter_count(stmt_))
+        return nullptr;
+    bound_.resize(size_t(index));
+    return &bound_[size_t(index - 1)];
+}
+
 bool SqlStatement::bind(int index, const QVariant& value)
 {
     if (!stmt_)
         return false;
     int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
+    Bound* b = slot(index);
+    if (!b) {
+        rc = sqlite3_bind_null(stmt_, index); // out of range: SQLite's own error
+    } else if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(stmt_, index);
+        b->kind = Bound::Null;
     } else {
         switch (value.typeId()) {
         case QMetaType::Bool:
-            rc = sqlite3_bind_int64(stmt_, index, value.toBool() ? 1 : 0);
+            b->number = value.toBool() ? 1 : 0;
+            rc = sqlite3_bind_int64(stmt_, index, b->number);
+            b->kind = Bound::Int;
             break;
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -189,25 +208,32 @@ bool SqlStatement::bind(int index, const QVariant& value)
         case QMetaType::Char:
         case QMetaType::SChar:
         case QMetaType::UChar:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            b->number = value.toLongLong();
+            rc = sqlite3_bind_int64(stmt_, index, b->number);
+            b->kind = Bound::Int;
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            b->real = value.toDouble();
+            rc = sqlite3_bind_double(stmt_, index, b->real);
+            b->kind = Bound::Real;
             break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt_, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
-                                     SQLITE_TRANSIENT);
+        case QMetaType::QByteArray:
+            // Shared with the value, not copied.
+            b->bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt_, index, b->bytes.constData(),
+                                     static_cast<sqlite3_uint64>(b->bytes.size()), SQLITE_STATIC);
+            b->kind = Bound::Blob;
+            break;
+        default:
+            b->bytes = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt_, index, b->bytes.constData(),
+                                     static_cast<sqlite3_uint64>(b->bytes.size()), SQLITE_STATIC, SQLITE_UTF8);
+            b->kind = Bound::Text;
             break;
         }
-        default: {
-            const QByteArray u = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, index, u.constData(), static_cast<sqlite3_uint64>(u.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        }
-        }
+        if (rc != SQLITE_OK)
+            b->kind = Bound::Null;
     }
     if (rc != SQLITE_OK) {
         setError();
@@ -220,7 +246,12 @@ bool SqlStatement::bindInt(int index, int64_t value)
 {
     if (!stmt_)
         return false;
-    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) {
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (Bound* b = slot(index)) {
+        b->number = value;
+        b->kind = rc == SQLITE_OK ? Bound::Int : Bound::Null;
+    }
+    if (rc != SQLITE_OK) {
         setError();
         return false;
     }
@@ -231,13 +262,12 @@ bool SqlStatement::bindText(int index, QStringView text)
 {
     if (!stmt_)
         return false;
-    if (index < 1 || index > sqlite3_bind_parameter_count(stmt_)) {
+    Bound* b = slot(index);
+    if (!b) {
         setError();
         return false;
     }
-    if (size_t(index) > texts_.size())
-        texts_.resize(size_t(index));
-    QByteArray& bytes = texts_[size_t(index - 1)];
+    QByteArray& bytes = b->bytes;
     // Plain ASCII is its own UTF-8; anything else takes Qt's conversion, as bind() does.
     const bool ascii = std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
     if (ascii) {
@@ -246,8 +276,10 @@ bool SqlStatement::bindText(int index, QStringView text)
     } else {
         bytes = text.toUtf8();
     }
-    if (sqlite3_bind_text64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                            SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
+    const int rc = sqlite3_bind_text64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                       SQLITE_STATIC, SQLITE_UTF8);
+    b->kind = rc == SQLITE_OK ? Bound::Text : Bound::Null;
+    if (rc != SQLITE_OK) {
         setError();
         return false;
     }
@@ -299,7 +331,7 @@ bool SqlStatement::exec()
     }
     // A write inside a transaction is noted, for an end that cuts into it.
     if (owner_ && !sqlite3_get_autocommit(db_) && !sqlite3_stmt_readonly(stmt_))
-        owner_->noteWrite(stmt_);
+        owner_->noteWrite(*this);
     return true;
 }
 
@@ -312,6 +344,8 @@ bool SqlStatement::reset()
     detail_.clear();
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    for (Bound& b : bound_)
+        b.kind = Bound::Null;
     return true;
 }
 
@@ -925,20 +959,181 @@ bool SqliteDb::rollback()
     return execute(QStringLiteral("ROLLBACK")) >= 0;
 }
 
-void SqliteDb::noteWrite(sqlite3_stmt* stmt)
+void SqliteDb::NotedWrites::clear()
+{
+    // Lets go of the memory of a big store.
+    const quint64 next = list + 1;
+    *this = NotedWrites();
+    list = next;
+}
+
+void SqliteDb::NotedWrites::truncate(qsizetype n)
+{
+    if (n < 0 || n >= size())
+        return;
+    const Write& w = writes[size_t(n)];
+    sqls.resize(w.sqls);
+    values.resize(w.values);
+    shared.resize(w.shared);
+    arena.resize(w.arena);
+    writes.resize(size_t(n));
+    // A statement whose SQL went with them notes it again.
+    ++list;
+}
+
+void SqliteDb::noteWrite(SqlStatement& st)
 {
     // A store the end's own steps store again (a vote's stop) is never
     // named by its writes: they are not kept.
     if (holding_ && holding_->byTheEnd_)
         return;
+    // Bytes up to this size are copied into one buffer; a longer value is
+    // kept as it was bound, shared with the statement (no copy).
+    constexpr uint32_t kShort = 256;
+    NotedWrites& w = writes_;
+    w.writes.push_back({st.notedSql_, w.values.size(), w.sqls.size(), w.shared.size(), w.arena.size()});
+    if (st.notedIn_ != w.list) {
+        const char* sql = sqlite3_sql(st.stmt_);
+        const qsizetype size = sql ? qsizetype(std::strlen(sql)) : 0;
+        w.sqls.push_back({w.arena.size(), size});
+        w.arena.append(sql, size);
+        st.notedIn_ = w.list;
+        st.notedSql_ = w.sqls.size() - 1;
+        w.writes.back().sql = st.notedSql_;
+    }
+    const int n = sqlite3_bind_parameter_count(st.stmt_);
+    for (int i = 0; i < n; ++i) {
+        NotedWrites::Value v{};
+        const SqlStatement::Bound* b = size_t(i) < st.bound_.size() ? &st.bound_[size_t(i)] : nullptr;
+        v.kind = b ? b->kind : SqlStatement::Bound::Null;
+        switch (v.kind) {
+        case SqlStatement::Bound::Null:
+            break;
+        case SqlStatement::Bound::Int:
+            v.number = b->number;
+            break;
+        case SqlStatement::Bound::Real:
+            v.real = b->real;
+            break;
+        case SqlStatement::Bound::Text:
+        case SqlStatement::Bound::Blob:
+            if (b->bytes.size() <= kShort) {
+                v.inArena = true;
+                v.size = uint32_t(b->bytes.size());
+                v.at = w.arena.size();
+                w.arena.append(b->bytes.constData(), b->bytes.size());
+            } else {
+                v.at = qsizetype(w.shared.size());
+                w.shared.push_back(b->bytes);
+            }
+            break;
+        }
+        w.values.push_back(v);
+    }
+}
+
+QStringList SqliteDb::writeTexts() const
+{
+    const NotedWrites& w = writes_;
+    QStringList texts;
+    if (!db_ || w.writes.empty())
+        return texts;
+    texts.reserve(w.size());
+    // Each statement prepared once more and bound as it was at each write:
+    // SQLite writes the values into the SQL as it did into the write's own.
+    std::vector<sqlite3_stmt*> again(w.sqls.size(), nullptr);
+    std::vector<bool> tried(w.sqls.size(), false);
+    const auto bytesOf = [&w](const NotedWrites::Value& v) {
+        return v.inArena ? std::pair(w.arena.constData() + v.at, qsizetype(v.size))
+                         : std::pair(w.shared[size_t(v.at)].constData(), w.shared[size_t(v.at)].size());
+    };
     // A picture's bytes are no help in the log: a long write is cut short.
     constexpr qsizetype kLongest = 1000;
-    char* expanded = sqlite3_expanded_sql(stmt);
-    QString text = QString::fromUtf8(expanded ? expanded : sqlite3_sql(stmt));
-    sqlite3_free(expanded);
-    if (text.size() > kLongest)
-        text = text.left(kLongest) + QStringLiteral("…（共%1字）").arg(text.size());
-    writes_ << text;
+    for (size_t i = 0; i < w.writes.size(); ++i) {
+        const NotedWrites::Write& write = w.writes[i];
+        const NotedWrites::Sql& sql = w.sqls[write.sql];
+        const char* sqlText = w.arena.constData() + sql.at;
+        const size_t end = i + 1 < w.writes.size() ? w.writes[i + 1].values : w.values.size();
+        sqlite3_stmt*& st = again[write.sql];
+        if (!tried[write.sql]) {
+            tried[write.sql] = true;
+            if (sqlite3_prepare_v2(db_, sqlText, int(sql.size), &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                st = nullptr;
+            }
+        }
+        QString text;
+        if (st && sqlite3_bind_parameter_count(st) == int(end - write.values)) {
+            for (size_t k = write.values; k < end; ++k) {
+                const NotedWrites::Value& v = w.values[k];
+                const int index = int(k - write.values) + 1;
+                switch (v.kind) {
+                case SqlStatement::Bound::Null:
+                    sqlite3_bind_null(st, index);
+                    break;
+                case SqlStatement::Bound::Int:
+                    sqlite3_bind_int64(st, index, v.number);
+                    break;
+                case SqlStatement::Bound::Real:
+                    sqlite3_bind_double(st, index, v.real);
+                    break;
+                case SqlStatement::Bound::Text: {
+                    const auto [p, n] = bytesOf(v);
+                    sqlite3_bind_text64(st, index, p, sqlite3_uint64(n), SQLITE_STATIC, SQLITE_UTF8);
+                    break;
+                }
+                case SqlStatement::Bound::Blob: {
+                    const auto [p, n] = bytesOf(v);
+                    sqlite3_bind_blob64(st, index, p, sqlite3_uint64(n), SQLITE_STATIC);
+                    break;
+                }
+                }
+            }
+            char* expanded = sqlite3_expanded_sql(st);
+            text = QString::fromUtf8(expanded ? expanded : sqlText, expanded ? -1 : sql.size);
+            sqlite3_free(expanded);
+        } else {
+            // The SQL no longer prepares (nothing of the program's changes
+            // the tables in a store): the values after it, as SQLite writes them.
+            QStringList values;
+            for (size_t k = write.values; k < end; ++k) {
+                const NotedWrites::Value& v = w.values[k];
+                char* one = nullptr;
+                switch (v.kind) {
+                case SqlStatement::Bound::Null:
+                    one = sqlite3_mprintf("NULL");
+                    break;
+                case SqlStatement::Bound::Int:
+                    one = sqlite3_mprintf("%lld", static_cast<long long>(v.number));
+                    break;
+                case SqlStatement::Bound::Real:
+                    one = sqlite3_mprintf("%!.15g", v.real);
+                    break;
+                case SqlStatement::Bound::Text: {
+                    const auto [p, n] = bytesOf(v);
+                    one = sqlite3_mprintf("'%.*q'", int(std::min<qsizetype>(n, kLongest * 4)), p);
+                    break;
+                }
+                case SqlStatement::Bound::Blob: {
+                    const auto [p, n] = bytesOf(v);
+                    one = sqlite3_mprintf("x'%s'", QByteArray(p, std::min<qsizetype>(n, kLongest)).toHex().constData());
+                    break;
+                }
+                }
+                values << QString::fromUtf8(one);
+                sqlite3_free(one);
+            }
+            text = QString::fromUtf8(sqlText, sql.size);
+            if (!values.isEmpty())
+                text += QStringLiteral("（所绑定的值：") + values.join(QStringLiteral(", ")) + QStringLiteral("）");
+        }
+        if (text.size() > kLongest)
+            text = text.left(kLongest) + QStringLiteral("…（共%1字）").arg(text.size());
+        texts << text;
+    }
+    for (sqlite3_stmt* st : again)
+        sqlite3_finalize(st);
+    return texts;
 }
 
 bool SqliteDb::endOpenTransaction()
@@ -948,7 +1143,9 @@ bool SqliteDb::endOpenTransaction()
     ++endedTransactions_;
     cut_ = CutStore{};
     cut_.cut = true;
-    cut_.writes = std::exchange(writes_, {});
+    // Made into text before the roll-back, on the tables the writes were made on.
+    cut_.writes = writeTexts();
+    writes_.clear();
     if (holding_) {
         cut_.what = holding_->what_ ? holding_->what_() : QString();
         cut_.byTheEnd = holding_->byTheEnd_;
@@ -1045,8 +1242,7 @@ SqliteDb::Transaction::~Transaction()
             db_.execute(QStringLiteral("ROLLBACK TO ") + savepoint_);
             db_.execute(QStringLiteral("RELEASE ") + savepoint_);
             // What the step wrote is no longer held.
-            if (db_.writes_.size() > writesAt_)
-                db_.writes_.resize(writesAt_);
+            db_.writes_.truncate(writesAt_);
         }
         // The reason for the roll-back is the interesting error, not the roll-back.
         db_.error_ = keep;

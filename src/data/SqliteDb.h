@@ -78,6 +78,19 @@ private:
     SqlStatement(SqliteDb* owner, sqlite3* db, sqlite3_stmt* stmt) : owner_(owner), db_(db), stmt_(stmt) {}
     void setError();
 
+    // What a parameter holds as bound. The bytes of a text or a byte array
+    // are bound from here without a copy of SQLite's, and a text's buffer is
+    // used again by the next bindText of the parameter.
+    struct Bound {
+        enum Kind : uint8_t { Null, Int, Real, Text, Blob };
+        Kind kind = Null;
+        int64_t number = 0;
+        double real = 0;
+        QByteArray bytes;
+    };
+    // The parameter's (1-based), null when the statement has no such one.
+    Bound* slot(int index);
+
     SqliteDb* owner_ = nullptr;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
@@ -85,7 +98,11 @@ private:
     QString detail_;
     int errorCode_ = 0;
     bool failed_ = false;
-    std::vector<QByteArray> texts_; // by parameter, for bindText
+    std::vector<Bound> bound_; // by parameter
+    // Where the owner keeps this statement's SQL among the writes it noted,
+    // for the list of writes `notedIn_` names (SqliteDb::NotedWrites::list).
+    quint64 notedIn_ = 0;
+    size_t notedSql_ = 0;
 };
 
 class SqliteDb
@@ -400,11 +417,49 @@ private:
     int savepoints_ = 0;
     // Transactions ended by endOpenTransaction(); the one it could not end.
     quint64 endedTransactions_ = 0;
-    // The writes of the open transaction (SQL with its values), the store
-    // that holds them, and what the last endOpenTransaction() rolled back.
+    // The writes of the open transaction, the store that holds them, and
+    // what the last endOpenTransaction() rolled back. A write is kept as its
+    // statement's SQL (once per statement) and the values bound to it, and
+    // made into text (the SQL with its values) only when an end asks
+    // (writeTexts): a store pays for no text it never needs.
+    struct NotedWrites {
+        struct Sql {
+            qsizetype at, size; // in arena
+        };
+        // A text or a byte array lies in arena when short, else it is one of
+        // `shared` (size then unused).
+        struct Value {
+            SqlStatement::Bound::Kind kind;
+            bool inArena;
+            uint32_t size;
+            union {
+                int64_t number;
+                double real;
+                qsizetype at; // in arena or in shared
+            };
+        };
+        struct Write {
+            size_t sql, values, sqls, shared;
+            qsizetype arena; // where its own begin
+        };
+        std::vector<Sql> sqls;
+        std::vector<Write> writes;
+        std::vector<Value> values;
+        QByteArray arena;
+        std::vector<QByteArray> shared;
+        // Which list a statement's notedSql_ belongs to: a new one after
+        // every clear() or truncate().
+        quint64 list = 1;
+        qsizetype size() const { return qsizetype(writes.size()); }
+        void clear();
+        // Keeps the first n writes: a step rolled back drops what it wrote.
+        void truncate(qsizetype n);
+    };
     friend class SqlStatement;
-    void noteWrite(sqlite3_stmt* stmt);
-    QStringList writes_;
+    void noteWrite(SqlStatement& st);
+    // The noted writes as the SQL with its values, a long one cut short.
+    QStringList writeTexts() const;
+    NotedWrites writes_;
     Holding* holding_ = nullptr;
     CutStore cut_;
     bool transactionStuck_ = false;
