@@ -169,13 +169,13 @@ void SqlStatement::setError()
         errorCode_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句"), FileOf(db_));
 }
 
-SqlStatement::Bound* SqlStatement::slot(int index)
+SqlStatement::Bound* SqlStatement::firstSlot(int index)
 {
-    if (size_t(index - 1) < bound_.size())
-        return &bound_[size_t(index - 1)];
-    if (index < 1 || index > sqlite3_bind_parameter_count(stmt_))
+    const int count = sqlite3_bind_parameter_count(stmt_);
+    if (index < 1 || index > count)
         return nullptr;
-    bound_.resize(size_t(index));
+    // Each buffer keeps its bytes where they are when the list grows.
+    bound_.resize(size_t(count));
     return &bound_[size_t(index - 1)];
 }
 
@@ -961,25 +961,74 @@ bool SqliteDb::rollback()
 
 void SqliteDb::NotedWrites::clear()
 {
-    // Lets go of the memory of a big store.
-    const quint64 next = list + 1;
-    *this = NotedWrites();
-    list = next;
+    ++list;
+    shared.clear();
+    // The room of a store of some thousand rows is kept for the next (so
+    // no store pays for getting it again); that of a bigger one is let go.
+    constexpr size_t kKept = 1 << 20;
+    if (room > kKept || writes.capacity() * sizeof(Mark) > kKept || sqlText.capacity() > kKept ||
+        sqls.capacity() * sizeof(sqls[0]) > kKept) {
+        const quint64 next = list;
+        *this = NotedWrites();
+        list = next;
+        return;
+    }
+    used = 0;
+    sqlText.clear();
+    sqls.clear();
+    writes.clear();
 }
 
 void SqliteDb::NotedWrites::truncate(qsizetype n)
 {
     if (n < 0 || n >= size())
         return;
-    const Write& w = writes[size_t(n)];
-    sqls.resize(w.sqls);
-    values.resize(w.values);
-    shared.resize(w.shared);
-    arena.resize(w.arena);
+    const Mark m = writes[size_t(n)];
+    used = m.at;
+    sqlText.resize(m.sqlAt);
+    sqls.resize(m.sqls);
+    shared.resize(m.shared);
     writes.resize(size_t(n));
     // A statement whose SQL went with them notes it again.
     ++list;
 }
+
+namespace
+{
+
+using Kind = SqlStatement::Bound::Kind;
+// A text or byte array kept in NotedWrites::shared, not in the data.
+constexpr uint8_t kShared = 0x80;
+// Bytes up to this size are copied into the data; a longer value is kept
+// as it was bound, shared with the statement.
+constexpr qsizetype kShort = 256;
+
+template <class T>
+void Put(char*& p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+    p += sizeof v;
+}
+
+template <class T>
+T Take(const char*& p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+}
+
+// One noted value, read back.
+struct NotedValue {
+    Kind kind = Kind::Null;
+    int64_t number = 0;
+    double real = 0;
+    const char* bytes = nullptr;
+    qsizetype size = 0;
+};
+
+} // namespace
 
 void SqliteDb::noteWrite(SqlStatement& st)
 {
@@ -987,49 +1036,60 @@ void SqliteDb::noteWrite(SqlStatement& st)
     // named by its writes: they are not kept.
     if (holding_ && holding_->byTheEnd_)
         return;
-    // Bytes up to this size are copied into one buffer; a longer value is
-    // kept as it was bound, shared with the statement (no copy).
-    constexpr uint32_t kShort = 256;
     NotedWrites& w = writes_;
-    w.writes.push_back({st.notedSql_, w.values.size(), w.sqls.size(), w.shared.size(), w.arena.size()});
+    w.writes.push_back({w.used, w.sqlText.size(), uint32_t(w.sqls.size()), uint32_t(w.shared.size())});
     if (st.notedIn_ != w.list) {
         const char* sql = sqlite3_sql(st.stmt_);
-        const qsizetype size = sql ? qsizetype(std::strlen(sql)) : 0;
-        w.sqls.push_back({w.arena.size(), size});
-        w.arena.append(sql, size);
+        const size_t n = sql ? std::strlen(sql) : 0;
+        w.sqls.emplace_back(w.sqlText.size(), n);
+        w.sqlText.append(sql ? sql : "", n);
         st.notedIn_ = w.list;
-        st.notedSql_ = w.sqls.size() - 1;
-        w.writes.back().sql = st.notedSql_;
+        st.notedSql_ = uint32_t(w.sqls.size() - 1);
     }
-    const int n = sqlite3_bind_parameter_count(st.stmt_);
-    for (int i = 0; i < n; ++i) {
-        NotedWrites::Value v{};
-        const SqlStatement::Bound* b = size_t(i) < st.bound_.size() ? &st.bound_[size_t(i)] : nullptr;
-        v.kind = b ? b->kind : SqlStatement::Bound::Null;
-        switch (v.kind) {
-        case SqlStatement::Bound::Null:
+    const auto count = uint32_t(std::max(sqlite3_bind_parameter_count(st.stmt_), 0));
+    // Room for the most it can take, then written in one go.
+    const size_t most = 2 * sizeof(uint32_t) + size_t(count) * (1 + sizeof(uint32_t) + size_t(kShort));
+    if (w.room - w.used < most) {
+        w.room = std::max(2 * w.room, w.used + most);
+        std::unique_ptr<char[]> more(new char[w.room]);
+        if (w.used)
+            std::memcpy(more.get(), w.data.get(), w.used);
+        w.data = std::move(more);
+    }
+    char* p = w.data.get() + w.used;
+    Put(p, st.notedSql_);
+    Put(p, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const SqlStatement::Bound* b = i < st.bound_.size() ? &st.bound_[i] : nullptr;
+        const Kind kind = b ? b->kind : Kind::Null;
+        switch (kind) {
+        case Kind::Null:
+            Put(p, uint8_t(kind));
             break;
-        case SqlStatement::Bound::Int:
-            v.number = b->number;
+        case Kind::Int:
+            Put(p, uint8_t(kind));
+            Put(p, b->number);
             break;
-        case SqlStatement::Bound::Real:
-            v.real = b->real;
+        case Kind::Real:
+            Put(p, uint8_t(kind));
+            Put(p, b->real);
             break;
-        case SqlStatement::Bound::Text:
-        case SqlStatement::Bound::Blob:
+        case Kind::Text:
+        case Kind::Blob:
             if (b->bytes.size() <= kShort) {
-                v.inArena = true;
-                v.size = uint32_t(b->bytes.size());
-                v.at = w.arena.size();
-                w.arena.append(b->bytes.constData(), b->bytes.size());
+                Put(p, uint8_t(kind));
+                Put(p, uint32_t(b->bytes.size()));
+                std::memcpy(p, b->bytes.constData(), size_t(b->bytes.size()));
+                p += b->bytes.size();
             } else {
-                v.at = qsizetype(w.shared.size());
+                Put(p, uint8_t(kind | kShared));
+                Put(p, uint32_t(w.shared.size()));
                 w.shared.push_back(b->bytes);
             }
             break;
         }
-        w.values.push_back(v);
     }
+    w.used = size_t(p - w.data.get());
 }
 
 QStringList SqliteDb::writeTexts() const
@@ -1043,89 +1103,97 @@ QStringList SqliteDb::writeTexts() const
     // SQLite writes the values into the SQL as it did into the write's own.
     std::vector<sqlite3_stmt*> again(w.sqls.size(), nullptr);
     std::vector<bool> tried(w.sqls.size(), false);
-    const auto bytesOf = [&w](const NotedWrites::Value& v) {
-        return v.inArena ? std::pair(w.arena.constData() + v.at, qsizetype(v.size))
-                         : std::pair(w.shared[size_t(v.at)].constData(), w.shared[size_t(v.at)].size());
-    };
+    std::vector<NotedValue> values;
     // A picture's bytes are no help in the log: a long write is cut short.
     constexpr qsizetype kLongest = 1000;
-    for (size_t i = 0; i < w.writes.size(); ++i) {
-        const NotedWrites::Write& write = w.writes[i];
-        const NotedWrites::Sql& sql = w.sqls[write.sql];
-        const char* sqlText = w.arena.constData() + sql.at;
-        const size_t end = i + 1 < w.writes.size() ? w.writes[i + 1].values : w.values.size();
-        sqlite3_stmt*& st = again[write.sql];
-        if (!tried[write.sql]) {
-            tried[write.sql] = true;
-            if (sqlite3_prepare_v2(db_, sqlText, int(sql.size), &st, nullptr) != SQLITE_OK) {
+    for (const NotedWrites::Mark& m : w.writes) {
+        const char* p = w.data.get() + m.at;
+        const auto sql = Take<uint32_t>(p);
+        const auto count = Take<uint32_t>(p);
+        values.assign(count, NotedValue{});
+        for (NotedValue& v : values) {
+            const auto kind = Take<uint8_t>(p);
+            v.kind = Kind(kind & ~kShared);
+            if (v.kind == Kind::Int) {
+                v.number = Take<int64_t>(p);
+            } else if (v.kind == Kind::Real) {
+                v.real = Take<double>(p);
+            } else if (v.kind != Kind::Null && (kind & kShared)) {
+                const QByteArray& bytes = w.shared[Take<uint32_t>(p)];
+                v.bytes = bytes.constData();
+                v.size = bytes.size();
+            } else if (v.kind != Kind::Null) {
+                v.size = Take<uint32_t>(p);
+                v.bytes = p;
+                p += v.size;
+            }
+        }
+        const char* sqlText = w.sqlText.data() + w.sqls[sql].first;
+        const auto sqlSize = qsizetype(w.sqls[sql].second);
+        sqlite3_stmt*& st = again[sql];
+        if (!tried[sql]) {
+            tried[sql] = true;
+            if (sqlite3_prepare_v2(db_, sqlText, int(sqlSize), &st, nullptr) != SQLITE_OK) {
                 sqlite3_finalize(st);
                 st = nullptr;
             }
         }
         QString text;
-        if (st && sqlite3_bind_parameter_count(st) == int(end - write.values)) {
-            for (size_t k = write.values; k < end; ++k) {
-                const NotedWrites::Value& v = w.values[k];
-                const int index = int(k - write.values) + 1;
+        if (st && sqlite3_bind_parameter_count(st) == int(count)) {
+            for (uint32_t i = 0; i < count; ++i) {
+                const NotedValue& v = values[i];
+                const int index = int(i) + 1;
                 switch (v.kind) {
-                case SqlStatement::Bound::Null:
+                case Kind::Null:
                     sqlite3_bind_null(st, index);
                     break;
-                case SqlStatement::Bound::Int:
+                case Kind::Int:
                     sqlite3_bind_int64(st, index, v.number);
                     break;
-                case SqlStatement::Bound::Real:
+                case Kind::Real:
                     sqlite3_bind_double(st, index, v.real);
                     break;
-                case SqlStatement::Bound::Text: {
-                    const auto [p, n] = bytesOf(v);
-                    sqlite3_bind_text64(st, index, p, sqlite3_uint64(n), SQLITE_STATIC, SQLITE_UTF8);
+                case Kind::Text:
+                    sqlite3_bind_text64(st, index, v.bytes, sqlite3_uint64(v.size), SQLITE_STATIC, SQLITE_UTF8);
                     break;
-                }
-                case SqlStatement::Bound::Blob: {
-                    const auto [p, n] = bytesOf(v);
-                    sqlite3_bind_blob64(st, index, p, sqlite3_uint64(n), SQLITE_STATIC);
+                case Kind::Blob:
+                    sqlite3_bind_blob64(st, index, v.bytes, sqlite3_uint64(v.size), SQLITE_STATIC);
                     break;
-                }
                 }
             }
             char* expanded = sqlite3_expanded_sql(st);
-            text = QString::fromUtf8(expanded ? expanded : sqlText, expanded ? -1 : sql.size);
+            text = expanded ? QString::fromUtf8(expanded) : QString::fromUtf8(sqlText, sqlSize);
             sqlite3_free(expanded);
         } else {
-            // The SQL no longer prepares (nothing of the program's changes
-            // the tables in a store): the values after it, as SQLite writes them.
-            QStringList values;
-            for (size_t k = write.values; k < end; ++k) {
-                const NotedWrites::Value& v = w.values[k];
+            // The SQL no longer prepares (no store of the program's changes
+            // the tables): the values after it, as SQLite writes them.
+            QStringList shown;
+            for (const NotedValue& v : values) {
                 char* one = nullptr;
                 switch (v.kind) {
-                case SqlStatement::Bound::Null:
+                case Kind::Null:
                     one = sqlite3_mprintf("NULL");
                     break;
-                case SqlStatement::Bound::Int:
+                case Kind::Int:
                     one = sqlite3_mprintf("%lld", static_cast<long long>(v.number));
                     break;
-                case SqlStatement::Bound::Real:
+                case Kind::Real:
                     one = sqlite3_mprintf("%!.15g", v.real);
                     break;
-                case SqlStatement::Bound::Text: {
-                    const auto [p, n] = bytesOf(v);
-                    one = sqlite3_mprintf("'%.*q'", int(std::min<qsizetype>(n, kLongest * 4)), p);
+                case Kind::Text:
+                    one = sqlite3_mprintf("'%.*q'", int(std::min(v.size, kLongest * 4)), v.bytes);
+                    break;
+                case Kind::Blob:
+                    one = sqlite3_mprintf(
+                        "x'%s'", QByteArray(v.bytes, std::min(v.size, kLongest)).toHex().constData());
                     break;
                 }
-                case SqlStatement::Bound::Blob: {
-                    const auto [p, n] = bytesOf(v);
-                    one = sqlite3_mprintf("x'%s'", QByteArray(p, std::min<qsizetype>(n, kLongest)).toHex().constData());
-                    break;
-                }
-                }
-                values << QString::fromUtf8(one);
+                shown << QString::fromUtf8(one);
                 sqlite3_free(one);
             }
-            text = QString::fromUtf8(sqlText, sql.size);
-            if (!values.isEmpty())
-                text += QStringLiteral("（所绑定的值：") + values.join(QStringLiteral(", ")) + QStringLiteral("）");
+            text = QString::fromUtf8(sqlText, sqlSize);
+            if (!shown.isEmpty())
+                text += QStringLiteral("（所绑定的值：") + shown.join(QStringLiteral(", ")) + QStringLiteral("）");
         }
         if (text.size() > kLongest)
             text = text.left(kLongest) + QStringLiteral("…（共%1字）").arg(text.size());

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -73,11 +75,6 @@ public:
     int64_t int64(int column) const;
     double real(int column) const;
 
-private:
-    friend class SqliteDb;
-    SqlStatement(SqliteDb* owner, sqlite3* db, sqlite3_stmt* stmt) : owner_(owner), db_(db), stmt_(stmt) {}
-    void setError();
-
     // What a parameter holds as bound. The bytes of a text or a byte array
     // are bound from here without a copy of SQLite's, and a text's buffer is
     // used again by the next bindText of the parameter.
@@ -88,8 +85,18 @@ private:
         double real = 0;
         QByteArray bytes;
     };
+
+private:
+    friend class SqliteDb;
+    SqlStatement(SqliteDb* owner, sqlite3* db, sqlite3_stmt* stmt) : owner_(owner), db_(db), stmt_(stmt) {}
+    void setError();
+
     // The parameter's (1-based), null when the statement has no such one.
-    Bound* slot(int index);
+    Bound* slot(int index)
+    {
+        return size_t(index - 1) < bound_.size() ? &bound_[size_t(index - 1)] : firstSlot(index);
+    }
+    Bound* firstSlot(int index);
 
     SqliteDb* owner_ = nullptr;
     sqlite3* db_ = nullptr;
@@ -102,7 +109,7 @@ private:
     // Where the owner keeps this statement's SQL among the writes it noted,
     // for the list of writes `notedIn_` names (SqliteDb::NotedWrites::list).
     quint64 notedIn_ = 0;
-    size_t notedSql_ = 0;
+    uint32_t notedSql_ = 0;
 };
 
 class SqliteDb
@@ -423,30 +430,21 @@ private:
     // made into text (the SQL with its values) only when an end asks
     // (writeTexts): a store pays for no text it never needs.
     struct NotedWrites {
-        struct Sql {
-            qsizetype at, size; // in arena
-        };
-        // A text or a byte array lies in arena when short, else it is one of
-        // `shared` (size then unused).
-        struct Value {
-            SqlStatement::Bound::Kind kind;
-            bool inArena;
-            uint32_t size;
-            union {
-                int64_t number;
-                double real;
-                qsizetype at; // in arena or in shared
-            };
-        };
-        struct Write {
-            size_t sql, values, sqls, shared;
-            qsizetype arena; // where its own begin
-        };
-        std::vector<Sql> sqls;
-        std::vector<Write> writes;
-        std::vector<Value> values;
-        QByteArray arena;
+        // Each write, one after another: the index of its SQL in `sqls`, the
+        // number of its parameters, and each one's kind with its value (a
+        // whole number or a real in 8 bytes; a short text or byte array as
+        // its size and bytes; a long one as its index in `shared`, where it
+        // is kept as it was bound, not copied).
+        std::unique_ptr<char[]> data; // the first `used` of `room` bytes hold them
+        size_t used = 0, room = 0;
+        std::string sqlText; // each statement's SQL once
+        std::vector<std::pair<size_t, size_t>> sqls; // where in sqlText, how long
         std::vector<QByteArray> shared;
+        struct Mark {
+            size_t at, sqlAt; // where it begins in data and in sqlText
+            uint32_t sqls, shared; // how many there were before it
+        };
+        std::vector<Mark> writes;
         // Which list a statement's notedSql_ belongs to: a new one after
         // every clear() or truncate().
         quint64 list = 1;
