@@ -218,19 +218,29 @@ bool SqlStatement::bind(int index, const QVariant& value)
             rc = sqlite3_bind_double(stmt_, index, b->real);
             b->kind = Bound::Real;
             break;
-        case QMetaType::QByteArray:
-            // Shared with the value, not copied.
-            b->bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt_, index, b->bytes.constData(),
-                                     static_cast<sqlite3_uint64>(b->bytes.size()), SQLITE_STATIC);
+        case QMetaType::QByteArray: {
+            // Shared with the value, not copied; bytes it does not own
+            // itself (fromRawData) may go before the statement: copied.
+            QByteArray bytes = value.toByteArray();
+            if (!bytes.data_ptr().isMutable())
+                bytes = QByteArray(bytes.constData(), bytes.size());
+            rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                     SQLITE_STATIC);
+            // Moved, its bytes stay where they are; the earlier ones go once nothing is bound to them.
+            if (rc == SQLITE_OK)
+                b->bytes = std::move(bytes);
             b->kind = Bound::Blob;
             break;
-        default:
-            b->bytes = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, index, b->bytes.constData(),
-                                     static_cast<sqlite3_uint64>(b->bytes.size()), SQLITE_STATIC, SQLITE_UTF8);
+        }
+        default: {
+            QByteArray bytes = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                     SQLITE_STATIC, SQLITE_UTF8);
+            if (rc == SQLITE_OK)
+                b->bytes = std::move(bytes);
             b->kind = Bound::Text;
             break;
+        }
         }
         if (rc != SQLITE_OK)
             b->kind = Bound::Null;

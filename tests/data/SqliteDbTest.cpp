@@ -295,9 +295,10 @@ TEST(SqliteDb, AStoreEndedFromOutsideIsStoredAgainOrNamedWithItsWrites)
 // Each write a store cut into had made is named with the values it had when
 // it was made, as SQLite writes them into the SQL: a statement reset and
 // bound again row by row (its text buffer used again, after a long value
-// too), nulls, reals, whole numbers, texts with quotes, byte arrays, a long
-// write cut short; statements gone before the end asks; a step rolled back
-// drops its writes, and a statement first used inside it is named after it.
+// too), nulls, reals, whole numbers, texts with quotes, byte arrays (also
+// bytes the value does not own), a long write cut short; statements gone
+// before the end asks; a step rolled back drops its writes, and a statement
+// first used inside it is named after it.
 TEST(SqliteDb, AStoreEndedFromOutsideNamesEachWriteWithTheValuesItWasMadeWith)
 {
     QTemporaryDir dir;
@@ -344,6 +345,16 @@ TEST(SqliteDb, AStoreEndedFromOutsideNamesEachWriteWithTheValuesItWasMadeWith)
         "Update T_HY Set hy_passrate=1.0, hy_memo=NULL, hy_manproper=1, hy_countpass=0.333333333333333");
     EXPECT_EQ(conn.execute("Update T_RY Set ry_photo=? Where ry_id=?", {QByteArray("\0\1\xff'", 4), 2}), 1);
     expected << QStringLiteral("Update T_RY Set ry_photo=x'0001ff27' Where ry_id=2");
+    // Bytes the value does not own are written as they were when bound.
+    char raw[] = "\x01\x02";
+    {
+        SqlStatement photo = conn.prepare(QStringLiteral("Update T_RY Set ry_photo=? Where ry_id=?"));
+        ASSERT_TRUE(photo.bindAll({QByteArray::fromRawData(raw, 2), 5}));
+        raw[0] = '\x7f';
+        ASSERT_TRUE(photo.exec());
+    }
+    expected << QStringLiteral("Update T_RY Set ry_photo=x'0102' Where ry_id=5");
+    EXPECT_EQ(Scalar(conn, "Select hex(ry_photo) From T_RY Where ry_id=5").toStdString(), "0102");
     const QByteArray picture(2000, '\x5a');
     EXPECT_EQ(conn.execute("Update T_RY Set ry_photo=? Where ry_id=?", {picture, 3}), 1);
     expected << cut(QStringLiteral("Update T_RY Set ry_photo=x'") + QString::fromLatin1(picture.toHex()) +
