@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sqlite3.h>
@@ -137,7 +138,7 @@ SqlStatement::SqlStatement(SqlStatement&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)), db_(std::exchange(other.db_, nullptr)),
       stmt_(std::exchange(other.stmt_, nullptr)),
       error_(std::move(other.error_)), detail_(std::move(other.detail_)), errorCode_(other.errorCode_),
-      failed_(other.failed_), texts_(std::move(other.texts_))
+      failed_(other.failed_), bound_(std::move(other.bound_)), notedIn_(other.notedIn_), notedSql_(other.notedSql_)
 {
 }
 
@@ -153,7 +154,9 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
         detail_ = std::move(other.detail_);
         errorCode_ = other.errorCode_;
         failed_ = other.failed_;
-        texts_ = std::move(other.texts_);
+        bound_ = std::move(other.bound_);
+        notedIn_ = other.notedIn_;
+        notedSql_ = other.notedSql_;
     }
     return *this;
 }
@@ -166,17 +169,33 @@ void SqlStatement::setError()
         errorCode_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("无效的语句"), FileOf(db_));
 }
 
+SqlStatement::Bound* SqlStatement::firstSlot(int index)
+{
+    const int count = sqlite3_bind_parameter_count(stmt_);
+    if (index < 1 || index > count)
+        return nullptr;
+    // Each buffer keeps its bytes where they are when the list grows.
+    bound_.resize(size_t(count));
+    return &bound_[size_t(index - 1)];
+}
+
 bool SqlStatement::bind(int index, const QVariant& value)
 {
     if (!stmt_)
         return false;
     int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
+    Bound* b = slot(index);
+    if (!b) {
+        rc = sqlite3_bind_null(stmt_, index); // out of range: SQLite's own error
+    } else if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(stmt_, index);
+        b->kind = Bound::Null;
     } else {
         switch (value.typeId()) {
         case QMetaType::Bool:
-            rc = sqlite3_bind_int64(stmt_, index, value.toBool() ? 1 : 0);
+            b->number = value.toBool() ? 1 : 0;
+            rc = sqlite3_bind_int64(stmt_, index, b->number);
+            b->kind = Bound::Int;
             break;
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -189,25 +208,42 @@ bool SqlStatement::bind(int index, const QVariant& value)
         case QMetaType::Char:
         case QMetaType::SChar:
         case QMetaType::UChar:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            b->number = value.toLongLong();
+            rc = sqlite3_bind_int64(stmt_, index, b->number);
+            b->kind = Bound::Int;
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            b->real = value.toDouble();
+            rc = sqlite3_bind_double(stmt_, index, b->real);
+            b->kind = Bound::Real;
             break;
         case QMetaType::QByteArray: {
-            const QByteArray b = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt_, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
-                                     SQLITE_TRANSIENT);
+            // Shared with the value, not copied; bytes it does not own
+            // itself (fromRawData) may go before the statement: copied.
+            QByteArray bytes = value.toByteArray();
+            if (!bytes.data_ptr().isMutable())
+                bytes = QByteArray(bytes.constData(), bytes.size());
+            rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                     SQLITE_STATIC);
+            // Moved, its bytes stay where they are; the earlier ones go once nothing is bound to them.
+            if (rc == SQLITE_OK)
+                b->bytes = std::move(bytes);
+            b->kind = Bound::Blob;
             break;
         }
         default: {
-            const QByteArray u = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, index, u.constData(), static_cast<sqlite3_uint64>(u.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            QByteArray bytes = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                     SQLITE_STATIC, SQLITE_UTF8);
+            if (rc == SQLITE_OK)
+                b->bytes = std::move(bytes);
+            b->kind = Bound::Text;
             break;
         }
         }
+        if (rc != SQLITE_OK)
+            b->kind = Bound::Null;
     }
     if (rc != SQLITE_OK) {
         setError();
@@ -220,7 +256,12 @@ bool SqlStatement::bindInt(int index, int64_t value)
 {
     if (!stmt_)
         return false;
-    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) {
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (Bound* b = slot(index)) {
+        b->number = value;
+        b->kind = rc == SQLITE_OK ? Bound::Int : Bound::Null;
+    }
+    if (rc != SQLITE_OK) {
         setError();
         return false;
     }
@@ -231,13 +272,12 @@ bool SqlStatement::bindText(int index, QStringView text)
 {
     if (!stmt_)
         return false;
-    if (index < 1 || index > sqlite3_bind_parameter_count(stmt_)) {
+    Bound* b = slot(index);
+    if (!b) {
         setError();
         return false;
     }
-    if (size_t(index) > texts_.size())
-        texts_.resize(size_t(index));
-    QByteArray& bytes = texts_[size_t(index - 1)];
+    QByteArray& bytes = b->bytes;
     // Plain ASCII is its own UTF-8; anything else takes Qt's conversion, as bind() does.
     const bool ascii = std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
     if (ascii) {
@@ -246,8 +286,10 @@ bool SqlStatement::bindText(int index, QStringView text)
     } else {
         bytes = text.toUtf8();
     }
-    if (sqlite3_bind_text64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                            SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
+    const int rc = sqlite3_bind_text64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                       SQLITE_STATIC, SQLITE_UTF8);
+    b->kind = rc == SQLITE_OK ? Bound::Text : Bound::Null;
+    if (rc != SQLITE_OK) {
         setError();
         return false;
     }
@@ -299,7 +341,7 @@ bool SqlStatement::exec()
     }
     // A write inside a transaction is noted, for an end that cuts into it.
     if (owner_ && !sqlite3_get_autocommit(db_) && !sqlite3_stmt_readonly(stmt_))
-        owner_->noteWrite(stmt_);
+        owner_->noteWrite(*this);
     return true;
 }
 
@@ -312,6 +354,8 @@ bool SqlStatement::reset()
     detail_.clear();
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    for (Bound& b : bound_)
+        b.kind = Bound::Null;
     return true;
 }
 
@@ -925,20 +969,249 @@ bool SqliteDb::rollback()
     return execute(QStringLiteral("ROLLBACK")) >= 0;
 }
 
-void SqliteDb::noteWrite(sqlite3_stmt* stmt)
+void SqliteDb::NotedWrites::clear()
+{
+    ++list;
+    shared.clear();
+    // The room of a store of some thousand rows is kept for the next (so
+    // no store pays for getting it again); that of a bigger one is let go.
+    constexpr size_t kKept = 1 << 20;
+    if (room > kKept || writes.capacity() * sizeof(Mark) > kKept || sqlText.capacity() > kKept ||
+        sqls.capacity() * sizeof(sqls[0]) > kKept) {
+        const quint64 next = list;
+        *this = NotedWrites();
+        list = next;
+        return;
+    }
+    used = 0;
+    sqlText.clear();
+    sqls.clear();
+    writes.clear();
+}
+
+void SqliteDb::NotedWrites::truncate(qsizetype n)
+{
+    if (n < 0 || n >= size())
+        return;
+    const Mark m = writes[size_t(n)];
+    used = m.at;
+    sqlText.resize(m.sqlAt);
+    sqls.resize(m.sqls);
+    shared.resize(m.shared);
+    writes.resize(size_t(n));
+    // A statement whose SQL went with them notes it again.
+    ++list;
+}
+
+namespace
+{
+
+using Kind = SqlStatement::Bound::Kind;
+// A text or byte array kept in NotedWrites::shared, not in the data.
+constexpr uint8_t kShared = 0x80;
+// Bytes up to this size are copied into the data; a longer value is kept
+// as it was bound, shared with the statement.
+constexpr qsizetype kShort = 256;
+
+template <class T>
+void Put(char*& p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+    p += sizeof v;
+}
+
+template <class T>
+T Take(const char*& p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+}
+
+// One noted value, read back.
+struct NotedValue {
+    Kind kind = Kind::Null;
+    int64_t number = 0;
+    double real = 0;
+    const char* bytes = nullptr;
+    qsizetype size = 0;
+};
+
+} // namespace
+
+void SqliteDb::noteWrite(SqlStatement& st)
 {
     // A store the end's own steps store again (a vote's stop) is never
     // named by its writes: they are not kept.
     if (holding_ && holding_->byTheEnd_)
         return;
+    NotedWrites& w = writes_;
+    w.writes.push_back({w.used, w.sqlText.size(), uint32_t(w.sqls.size()), uint32_t(w.shared.size())});
+    if (st.notedIn_ != w.list) {
+        const char* sql = sqlite3_sql(st.stmt_);
+        const size_t n = sql ? std::strlen(sql) : 0;
+        w.sqls.emplace_back(w.sqlText.size(), n);
+        w.sqlText.append(sql ? sql : "", n);
+        st.notedIn_ = w.list;
+        st.notedSql_ = uint32_t(w.sqls.size() - 1);
+    }
+    const auto count = uint32_t(std::max(sqlite3_bind_parameter_count(st.stmt_), 0));
+    // Room for the most it can take, then written in one go.
+    const size_t most = 2 * sizeof(uint32_t) + size_t(count) * (1 + sizeof(uint32_t) + size_t(kShort));
+    if (w.room - w.used < most) {
+        w.room = std::max(2 * w.room, w.used + most);
+        std::unique_ptr<char[]> more(new char[w.room]);
+        if (w.used)
+            std::memcpy(more.get(), w.data.get(), w.used);
+        w.data = std::move(more);
+    }
+    char* p = w.data.get() + w.used;
+    Put(p, st.notedSql_);
+    Put(p, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const SqlStatement::Bound* b = i < st.bound_.size() ? &st.bound_[i] : nullptr;
+        const Kind kind = b ? b->kind : Kind::Null;
+        switch (kind) {
+        case Kind::Null:
+            Put(p, uint8_t(kind));
+            break;
+        case Kind::Int:
+            Put(p, uint8_t(kind));
+            Put(p, b->number);
+            break;
+        case Kind::Real:
+            Put(p, uint8_t(kind));
+            Put(p, b->real);
+            break;
+        case Kind::Text:
+        case Kind::Blob:
+            if (b->bytes.size() <= kShort) {
+                Put(p, uint8_t(kind));
+                Put(p, uint32_t(b->bytes.size()));
+                std::memcpy(p, b->bytes.constData(), size_t(b->bytes.size()));
+                p += b->bytes.size();
+            } else {
+                Put(p, uint8_t(kind | kShared));
+                Put(p, uint32_t(w.shared.size()));
+                w.shared.push_back(b->bytes);
+            }
+            break;
+        }
+    }
+    w.used = size_t(p - w.data.get());
+}
+
+QStringList SqliteDb::writeTexts() const
+{
+    const NotedWrites& w = writes_;
+    QStringList texts;
+    if (!db_ || w.writes.empty())
+        return texts;
+    texts.reserve(w.size());
+    // Each statement prepared once more and bound as it was at each write:
+    // SQLite writes the values into the SQL as it did into the write's own.
+    std::vector<sqlite3_stmt*> again(w.sqls.size(), nullptr);
+    std::vector<bool> tried(w.sqls.size(), false);
+    std::vector<NotedValue> values;
     // A picture's bytes are no help in the log: a long write is cut short.
     constexpr qsizetype kLongest = 1000;
-    char* expanded = sqlite3_expanded_sql(stmt);
-    QString text = QString::fromUtf8(expanded ? expanded : sqlite3_sql(stmt));
-    sqlite3_free(expanded);
-    if (text.size() > kLongest)
-        text = text.left(kLongest) + QStringLiteral("…（共%1字）").arg(text.size());
-    writes_ << text;
+    for (const NotedWrites::Mark& m : w.writes) {
+        const char* p = w.data.get() + m.at;
+        const auto sql = Take<uint32_t>(p);
+        const auto count = Take<uint32_t>(p);
+        values.assign(count, NotedValue{});
+        for (NotedValue& v : values) {
+            const auto kind = Take<uint8_t>(p);
+            v.kind = Kind(kind & ~kShared);
+            if (v.kind == Kind::Int) {
+                v.number = Take<int64_t>(p);
+            } else if (v.kind == Kind::Real) {
+                v.real = Take<double>(p);
+            } else if (v.kind != Kind::Null && (kind & kShared)) {
+                const QByteArray& bytes = w.shared[Take<uint32_t>(p)];
+                v.bytes = bytes.constData();
+                v.size = bytes.size();
+            } else if (v.kind != Kind::Null) {
+                v.size = Take<uint32_t>(p);
+                v.bytes = p;
+                p += v.size;
+            }
+        }
+        const char* sqlText = w.sqlText.data() + w.sqls[sql].first;
+        const auto sqlSize = qsizetype(w.sqls[sql].second);
+        sqlite3_stmt*& st = again[sql];
+        if (!tried[sql]) {
+            tried[sql] = true;
+            if (sqlite3_prepare_v2(db_, sqlText, int(sqlSize), &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                st = nullptr;
+            }
+        }
+        QString text;
+        if (st && sqlite3_bind_parameter_count(st) == int(count)) {
+            for (uint32_t i = 0; i < count; ++i) {
+                const NotedValue& v = values[i];
+                const int index = int(i) + 1;
+                switch (v.kind) {
+                case Kind::Null:
+                    sqlite3_bind_null(st, index);
+                    break;
+                case Kind::Int:
+                    sqlite3_bind_int64(st, index, v.number);
+                    break;
+                case Kind::Real:
+                    sqlite3_bind_double(st, index, v.real);
+                    break;
+                case Kind::Text:
+                    sqlite3_bind_text64(st, index, v.bytes, sqlite3_uint64(v.size), SQLITE_STATIC, SQLITE_UTF8);
+                    break;
+                case Kind::Blob:
+                    sqlite3_bind_blob64(st, index, v.bytes, sqlite3_uint64(v.size), SQLITE_STATIC);
+                    break;
+                }
+            }
+            char* expanded = sqlite3_expanded_sql(st);
+            text = expanded ? QString::fromUtf8(expanded) : QString::fromUtf8(sqlText, sqlSize);
+            sqlite3_free(expanded);
+        } else {
+            // The SQL no longer prepares (no store of the program's changes
+            // the tables): the values after it, as SQLite writes them.
+            QStringList shown;
+            for (const NotedValue& v : values) {
+                char* one = nullptr;
+                switch (v.kind) {
+                case Kind::Null:
+                    one = sqlite3_mprintf("NULL");
+                    break;
+                case Kind::Int:
+                    one = sqlite3_mprintf("%lld", static_cast<long long>(v.number));
+                    break;
+                case Kind::Real:
+                    one = sqlite3_mprintf("%!.15g", v.real);
+                    break;
+                case Kind::Text:
+                    one = sqlite3_mprintf("'%.*q'", int(std::min(v.size, kLongest * 4)), v.bytes);
+                    break;
+                case Kind::Blob:
+                    one = sqlite3_mprintf(
+                        "x'%s'", QByteArray(v.bytes, std::min(v.size, kLongest)).toHex().constData());
+                    break;
+                }
+                shown << QString::fromUtf8(one);
+                sqlite3_free(one);
+            }
+            text = QString::fromUtf8(sqlText, sqlSize);
+            if (!shown.isEmpty())
+                text += QStringLiteral("（所绑定的值：") + shown.join(QStringLiteral(", ")) + QStringLiteral("）");
+        }
+        if (text.size() > kLongest)
+            text = text.left(kLongest) + QStringLiteral("…（共%1字）").arg(text.size());
+        texts << text;
+    }
+    for (sqlite3_stmt* st : again)
+        sqlite3_finalize(st);
+    return texts;
 }
 
 bool SqliteDb::endOpenTransaction()
@@ -948,7 +1221,9 @@ bool SqliteDb::endOpenTransaction()
     ++endedTransactions_;
     cut_ = CutStore{};
     cut_.cut = true;
-    cut_.writes = std::exchange(writes_, {});
+    // Made into text before the roll-back, on the tables the writes were made on.
+    cut_.writes = writeTexts();
+    writes_.clear();
     if (holding_) {
         cut_.what = holding_->what_ ? holding_->what_() : QString();
         cut_.byTheEnd = holding_->byTheEnd_;
@@ -1045,8 +1320,7 @@ SqliteDb::Transaction::~Transaction()
             db_.execute(QStringLiteral("ROLLBACK TO ") + savepoint_);
             db_.execute(QStringLiteral("RELEASE ") + savepoint_);
             // What the step wrote is no longer held.
-            if (db_.writes_.size() > writesAt_)
-                db_.writes_.resize(writesAt_);
+            db_.writes_.truncate(writesAt_);
         }
         // The reason for the roll-back is the interesting error, not the roll-back.
         db_.error_ = keep;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -73,10 +75,28 @@ public:
     int64_t int64(int column) const;
     double real(int column) const;
 
+    // What a parameter holds as bound. The bytes of a text or a byte array
+    // are bound from here without a copy of SQLite's, and a text's buffer is
+    // used again by the next bindText of the parameter.
+    struct Bound {
+        enum Kind : uint8_t { Null, Int, Real, Text, Blob };
+        Kind kind = Null;
+        int64_t number = 0;
+        double real = 0;
+        QByteArray bytes;
+    };
+
 private:
     friend class SqliteDb;
     SqlStatement(SqliteDb* owner, sqlite3* db, sqlite3_stmt* stmt) : owner_(owner), db_(db), stmt_(stmt) {}
     void setError();
+
+    // The parameter's (1-based), null when the statement has no such one.
+    Bound* slot(int index)
+    {
+        return size_t(index - 1) < bound_.size() ? &bound_[size_t(index - 1)] : firstSlot(index);
+    }
+    Bound* firstSlot(int index);
 
     SqliteDb* owner_ = nullptr;
     sqlite3* db_ = nullptr;
@@ -85,7 +105,11 @@ private:
     QString detail_;
     int errorCode_ = 0;
     bool failed_ = false;
-    std::vector<QByteArray> texts_; // by parameter, for bindText
+    std::vector<Bound> bound_; // by parameter
+    // Where the owner keeps this statement's SQL among the writes it noted,
+    // for the list of writes `notedIn_` names (SqliteDb::NotedWrites::list).
+    quint64 notedIn_ = 0;
+    uint32_t notedSql_ = 0;
 };
 
 class SqliteDb
@@ -400,11 +424,40 @@ private:
     int savepoints_ = 0;
     // Transactions ended by endOpenTransaction(); the one it could not end.
     quint64 endedTransactions_ = 0;
-    // The writes of the open transaction (SQL with its values), the store
-    // that holds them, and what the last endOpenTransaction() rolled back.
+    // The writes of the open transaction, the store that holds them, and
+    // what the last endOpenTransaction() rolled back. A write is kept as its
+    // statement's SQL (once per statement) and the values bound to it, and
+    // made into text (the SQL with its values) only when an end asks
+    // (writeTexts): a store pays for no text it never needs.
+    struct NotedWrites {
+        // Each write, one after another: the index of its SQL in `sqls`, the
+        // number of its parameters, and each one's kind with its value (a
+        // whole number or a real in 8 bytes; a short text or byte array as
+        // its size and bytes; a long one as its index in `shared`, where it
+        // is kept as it was bound, not copied).
+        std::unique_ptr<char[]> data; // the first `used` of `room` bytes hold them
+        size_t used = 0, room = 0;
+        std::string sqlText; // each statement's SQL once
+        std::vector<std::pair<size_t, size_t>> sqls; // where in sqlText, how long
+        std::vector<QByteArray> shared;
+        struct Mark {
+            size_t at, sqlAt; // where it begins in data and in sqlText
+            uint32_t sqls, shared; // how many there were before it
+        };
+        std::vector<Mark> writes;
+        // Which list a statement's notedSql_ belongs to: a new one after
+        // every clear() or truncate().
+        quint64 list = 1;
+        qsizetype size() const { return qsizetype(writes.size()); }
+        void clear();
+        // Keeps the first n writes: a step rolled back drops what it wrote.
+        void truncate(qsizetype n);
+    };
     friend class SqlStatement;
-    void noteWrite(sqlite3_stmt* stmt);
-    QStringList writes_;
+    void noteWrite(SqlStatement& st);
+    // The noted writes as the SQL with its values, a long one cut short.
+    QStringList writeTexts() const;
+    NotedWrites writes_;
     Holding* holding_ = nullptr;
     CutStore cut_;
     bool transactionStuck_ = false;

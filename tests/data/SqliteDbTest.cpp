@@ -292,6 +292,98 @@ TEST(SqliteDb, AStoreEndedFromOutsideIsStoredAgainOrNamedWithItsWrites)
     }
 }
 
+// Each write a store cut into had made is named with the values it had when
+// it was made, as SQLite writes them into the SQL: a statement reset and
+// bound again row by row (its text buffer used again, after a long value
+// too), nulls, reals, whole numbers, texts with quotes, byte arrays (also
+// bytes the value does not own), a long write cut short; statements gone
+// before the end asks; a step rolled back drops its writes, and a statement
+// first used inside it is named after it.
+TEST(SqliteDb, AStoreEndedFromOutsideNamesEachWriteWithTheValuesItWasMadeWith)
+{
+    QTemporaryDir dir;
+    SqliteDb conn;
+    ASSERT_TRUE(conn.open(CopyOfTemplate(dir, "m.QMF"), SqliteDb::Mode::Meeting));
+    const QString insert = QStringLiteral("Insert Into T_RY(ry_name, ry_seat, ry_resume) Values(?, ?, ?)");
+    SqlStatement st = conn.prepare(insert);
+    const auto row = [&](QStringView name, int64_t seat, QStringView resume) {
+        return st.bindText(1, name) && st.bindInt(2, seat) && st.bindText(3, resume) && st.exec() && st.reset();
+    };
+    const auto named = [&](const QString& name, int64_t seat, const QString& resume) {
+        QString r = resume;
+        return QStringLiteral("Insert Into T_RY(ry_name, ry_seat, ry_resume) Values('%1', %2, '%3')")
+            .arg(QString(name).replace(u'\'', QStringLiteral("''")))
+            .arg(seat)
+            .arg(r.replace(u'\'', QStringLiteral("''")));
+    };
+    const auto cut = [](const QString& text) {
+        return text.size() > 1000 ? text.left(1000) + QStringLiteral("…（共%1字）").arg(text.size()) : text;
+    };
+    // Used in a store committed before: nothing of it is named.
+    {
+        SqliteDb::Transaction done(conn);
+        ASSERT_TRUE(row(u"早", 1, u"") && done.commit());
+    }
+    QStringList expected;
+    SqliteDb::Transaction store(conn);
+    ASSERT_TRUE(store.started());
+    for (int i = 1; i <= 300; ++i) {
+        const QString name = (i % 7 == 0 ? QStringLiteral("O'名") : QStringLiteral("名")) + QString::number(i);
+        const QString resume = i % 2 ? QStringLiteral("简历") + QString(i % 50, u'长') : QString();
+        ASSERT_TRUE(row(name, i, resume)) << st.error().toStdString();
+        expected << named(name, i, resume);
+    }
+    const QString longResume = QString(600, u'述') + QStringLiteral("'") + QString(600, u'x');
+    ASSERT_TRUE(row(u"长", -5, longResume));
+    expected << cut(named(QStringLiteral("长"), -5, longResume));
+    ASSERT_TRUE(row(u"短", 0, u"a"));
+    expected << named(QStringLiteral("短"), 0, QStringLiteral("a"));
+    EXPECT_EQ(conn.execute("Update T_HY Set hy_passrate=?, hy_memo=?, hy_manproper=?, hy_countpass=?",
+                           {1.0, QVariant(), true, 1.0 / 3}),
+              1);
+    expected << QStringLiteral(
+        "Update T_HY Set hy_passrate=1.0, hy_memo=NULL, hy_manproper=1, hy_countpass=0.333333333333333");
+    EXPECT_EQ(conn.execute("Update T_RY Set ry_photo=? Where ry_id=?", {QByteArray("\0\1\xff'", 4), 2}), 1);
+    expected << QStringLiteral("Update T_RY Set ry_photo=x'0001ff27' Where ry_id=2");
+    // Bytes the value does not own are written as they were when bound.
+    char raw[] = "\x01\x02";
+    {
+        SqlStatement photo = conn.prepare(QStringLiteral("Update T_RY Set ry_photo=? Where ry_id=?"));
+        ASSERT_TRUE(photo.bindAll({QByteArray::fromRawData(raw, 2), 5}));
+        raw[0] = '\x7f';
+        ASSERT_TRUE(photo.exec());
+    }
+    expected << QStringLiteral("Update T_RY Set ry_photo=x'0102' Where ry_id=5");
+    EXPECT_EQ(Scalar(conn, "Select hex(ry_photo) From T_RY Where ry_id=5").toStdString(), "0102");
+    const QByteArray picture(2000, '\x5a');
+    EXPECT_EQ(conn.execute("Update T_RY Set ry_photo=? Where ry_id=?", {picture, 3}), 1);
+    expected << cut(QStringLiteral("Update T_RY Set ry_photo=x'") + QString::fromLatin1(picture.toHex()) +
+                    QStringLiteral("' Where ry_id=3"));
+    {
+        SqlStatement seat = conn.prepare(QStringLiteral("Update T_RY Set ry_seat=? Where ry_name=?"));
+        {
+            SqliteDb::Transaction step(conn);
+            ASSERT_TRUE(seat.bindInt(1, 9) && seat.bindText(2, u"名1") && seat.exec() && seat.reset());
+            ASSERT_TRUE(row(u"撤", 7, QString(500, u'撤')));
+            EXPECT_EQ(conn.execute(QStringLiteral("Delete From T_RY Where ry_id=?"), {4}), 1);
+        }
+        ASSERT_TRUE(seat.bindInt(1, 8) && seat.bindText(2, u"名2") && seat.exec());
+        expected << QStringLiteral("Update T_RY Set ry_seat=8 Where ry_name='名2'");
+        ASSERT_TRUE(row(u"后", 301, u"b"));
+        expected << named(QStringLiteral("后"), 301, QStringLiteral("b"));
+    }
+    EXPECT_EQ(conn.execute(QStringLiteral("Delete From T_RY Where ry_name=? And ry_seat=?"),
+                           {QStringLiteral("它's"), 12345678901LL}),
+              0);
+    expected << QStringLiteral("Delete From T_RY Where ry_name='它''s' And ry_seat=12345678901");
+    ASSERT_TRUE(conn.endOpenTransaction());
+    const SqliteDb::CutStore cutStore = conn.storeCutAgain();
+    ASSERT_EQ(cutStore.writes.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(cutStore.writes[i].toStdString(), expected[i].toStdString()) << i;
+    EXPECT_FALSE(store.commit());
+}
+
 TEST(SqliteDb, FailedStatementsAreFailures)
 {
     QTemporaryDir dir;
