@@ -38,6 +38,8 @@ struct Recorded {
     ContentState state;
     QString rescue;
     QString carriedFrom; // the place of the file the meeting carried on from in this one
+    FileIdentity fromId; // that file, as it was opened
+    ContentState fromState; // what it last held (a pageSize of 0: not known)
     QString carryTo;     // the copy the meeting is being carried on in, before it opened
     QString carryTemp;
 };
@@ -59,6 +61,50 @@ QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercen
 QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toLatin1()); }
 
 QString Hex(quint64 v) { return QString::number(v, 16); }
+
+// A file's identity in one value: "<device>,<inode>[,<birth>]".
+QString IdText(const FileIdentity& id)
+{
+    QString text = QStringLiteral("%1,%2").arg(id.device).arg(id.inode);
+    if (id.hasBirth)
+        text += QStringLiteral(",%1").arg(id.birth);
+    return text;
+}
+
+bool ParseId(const QString& text, FileIdentity* id)
+{
+    const QStringList f = text.split(QLatin1Char(','));
+    if (f.size() < 2 || f.size() > 3)
+        return false;
+    bool device = false, inode = false, birth = true;
+    id->device = f[0].toULongLong(&device);
+    id->inode = f[1].toULongLong(&inode);
+    if (f.size() == 3) {
+        id->birth = f[2].toLongLong(&birth);
+        id->hasBirth = true;
+    }
+    id->present = device && inode && birth;
+    return id->present;
+}
+
+// What a database held, in one value: "<page size>,<pages>,<mark>".
+QString StateText(const ContentState& s)
+{
+    return QStringLiteral("%1,%2,%3").arg(s.pageSize).arg(s.pages).arg(Hex(s.mark));
+}
+
+bool ParseState(const QString& text, ContentState* s)
+{
+    const QStringList f = text.split(QLatin1Char(','));
+    bool size = false, pages = false, mark = false;
+    if (f.size() != 3)
+        return false;
+    const quint64 v = f[0].toULongLong(&size);
+    s->pages = f[1].toUInt(&pages);
+    s->mark = f[2].toULongLong(&mark, 16);
+    s->pageSize = quint32(v);
+    return size && pages && mark && v >= 512 && v <= 65536 && (v & (v - 1)) == 0;
+}
 
 QString CarryingText(const Recorded& r);
 
@@ -106,8 +152,13 @@ QByteArray Text(const Recorded& r)
     }
     if (!r.rescue.isEmpty())
         text += QStringLiteral("rescue=") + Encoded(r.rescue) + QStringLiteral("\r\n");
-    if (!r.carriedFrom.isEmpty())
+    if (!r.carriedFrom.isEmpty()) {
         text += QStringLiteral("carriedfrom=") + Encoded(r.carriedFrom) + QStringLiteral("\r\n");
+        if (r.fromId.present)
+            text += QStringLiteral("fromid=") + IdText(r.fromId) + QStringLiteral("\r\n");
+        if (r.fromState.pageSize)
+            text += QStringLiteral("fromstate=") + StateText(r.fromState) + QStringLiteral("\r\n");
+    }
     text += CarryingText(r);
     return text.toUtf8();
 }
@@ -213,11 +264,15 @@ void RecordOpenMeeting(const QString& path, const FileIdentity& id,
     const QString place = FilePlace(path);
     // The copy the meeting was being carried on in opens: the record keeps,
     // in this same write, where the meeting came from.
-    const QString from = !gRecorded.carryTo.isEmpty() && FilePlace(gRecorded.carryTo) == place
-                             ? gRecorded.place
-                             : QString();
+    const bool carried = !gRecorded.carryTo.isEmpty() && FilePlace(gRecorded.carryTo) == place;
+    const Recorded was = gRecorded;
     gRecorded = Fresh(path, place, id);
-    gRecorded.carriedFrom = from;
+    if (carried) {
+        gRecorded.carriedFrom = was.place;
+        gRecorded.fromId = was.id;
+        if (was.contents == MeetingRecord::Contents::Known)
+            gRecorded.fromState = was.state;
+    }
     Record(contents);
 }
 
@@ -248,6 +303,8 @@ void ForgetOpenMeeting(const QString& path)
     if (!gRecorded.carriedFrom.isEmpty()) {
         Recorded kept = Fresh(gRecorded.path, gRecorded.place);
         kept.carriedFrom = gRecorded.carriedFrom;
+        kept.fromId = gRecorded.fromId;
+        kept.fromState = gRecorded.fromState;
         gRecorded = {};
         Write(kept);
         return;
@@ -347,6 +404,11 @@ MeetingRecord ReadMeetingRecord()
     r.carriedFrom = Decoded(keys.value(QStringLiteral("carriedfrom")));
     r.carryTo = Decoded(keys.value(QStringLiteral("carryto")));
     r.carryTemp = Decoded(keys.value(QStringLiteral("carrytemp")));
+    if (keys.contains(QStringLiteral("fromid")) && !ParseId(keys.value(QStringLiteral("fromid")), &r.fromId))
+        return missing(QStringLiteral("fromid"));
+    if (keys.contains(QStringLiteral("fromstate")) &&
+        !ParseState(keys.value(QStringLiteral("fromstate")), &r.fromState))
+        return missing(QStringLiteral("fromstate"));
     // An earlier version's record: the place only.
     if (!keys.contains(QStringLiteral("version")))
         return r;
@@ -465,9 +527,10 @@ CarryOnRecord CarryOnRecorded(const QString& meetfile)
         return {};
     const QString place = FilePlace(meetfile);
     if (!r.carryTo.isEmpty() && r.place == place)
-        return {r.carryTo, r.carryTemp};
+        return {r.carryTo, r.carryTemp, r.id,
+                r.contents == MeetingRecord::Contents::Known ? r.state : ContentState()};
     if (!r.carriedFrom.isEmpty() && r.carriedFrom == place && !r.place.isEmpty())
-        return {r.place, QString()};
+        return {r.place, QString(), r.fromId, r.fromState};
     return {};
 }
 

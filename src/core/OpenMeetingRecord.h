@@ -111,6 +111,12 @@ struct MeetingRecord {
     ContentState state; // Known
     QString rescue;
     QString carriedFrom; // the place of the file the meeting carried on from in this one
+    // What the record knew of that file when the meeting left it: which file
+    // it was (not present: not known) and what it last held (a pageSize of
+    // 0: not known), so that a start tells the meeting come back there from
+    // another file put under its name.
+    FileIdentity fromId;
+    ContentState fromState;
     QString carryTo;     // the copy the meeting of this place is being carried on in (RecordCarryingInto)
     QString carryTemp;   // the name that copy was written under, before it took its own
 };
@@ -140,6 +146,10 @@ void RecordCarryingInto(const QString& path, const QString& copy, const QString&
 struct CarryOnRecord {
     QString copy;
     QString temp;
+    // The file the meeting carried on from, as the record knew it (see
+    // MeetingRecord::fromId, fromState).
+    FileIdentity from;
+    ContentState fromState;
 };
 CarryOnRecord CarryOnRecorded(const QString& meetfile);
 

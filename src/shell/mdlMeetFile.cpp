@@ -12,6 +12,7 @@
 #include "core/mdlIniFile.h"
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlForm.h"
+#include "data/ContentMark.h"
 #include "data/DbFileCheck.h"
 #include "data/MeetingLimits.h"
 #include "data/mdlDb.h"
@@ -1231,6 +1232,23 @@ void KeepMovedMeetingCopied()
     RenewBoxTexts();
 }
 
+namespace {
+
+// The file at the name the meeting carried on from is that meeting back:
+// the very file it was (the disk back, the file renamed back), or one that
+// holds what it last held (a copy of it put back); any other is another file.
+bool MeetingBack(const QString& file, const CarryOnRecord& carried)
+{
+    if (IdentityOf(file).sameFile(carried.from))
+        return true;
+    if (!carried.fromState.pageSize)
+        return false;
+    PathSource f(file), wal(file + QStringLiteral("-wal"));
+    return ReadWithLog(f, wal).holds(carried.fromState) >= 0;
+}
+
+} // namespace
+
 QString ChooseCarriedOnAtStart(QString* meetfile)
 {
     const CarryOnRecord carried = CarryOnRecorded(*meetfile);
@@ -1251,23 +1269,30 @@ QString ChooseCarriedOnAtStart(QString* meetfile)
         *meetfile = carried.copy;
         return lead + QStringLiteral("，之后存入的内容都在其中：现在打开的是它。");
     }
-    // The file is back (a restore, the disk back) beside the copy the meeting
-    // went on in: the operator says which one to open.
-    const int answer = MsgBox(
-        QStringLiteral("会议文件 %1 现在又在原处。本程序上次运行时它曾不在原处，会议已转到救援副本 %2 中继续，"
-                       "之后存入的内容都在 %2 中，不在 %1 中。\n\n"
-                       "是：打开 %2（会议继续所在的救援副本）。\n"
-                       "否：打开 %1。\n"
-                       "另一个文件都保留在原处，不作改动。")
-            .arg(was, copy),
-        vbYesNo | vbQuestion, kHint);
+    // The file is back (a restore, the disk back), or another file lies
+    // under its name, beside the copy the meeting went on in: the operator
+    // says which one to open. Esc and the close button open the copy, which
+    // loses nothing.
+    const bool back = MeetingBack(*meetfile, carried);
+    const QString there =
+        back ? QStringLiteral("会议文件 %1 现在又在原处。本程序上次运行时它曾不在原处，").arg(was)
+             : QStringLiteral("会议文件 %1 处现在是另一个文件（不是本程序上次打开的那个会议文件，也没有它最后的内容）。"
+                              "本程序上次运行时会议文件曾不在原处，")
+                   .arg(was);
+    const QString other = back ? was : QStringLiteral("%1 处现在的文件").arg(was);
+    const int answer = MsgBox(there + QStringLiteral("会议已转到救援副本 %1 中继续，之后存入的内容都在 %1 中，不在 %2 中。\n\n"
+                                                     "是：打开 %1（会议继续所在的救援副本）。\n"
+                                                     "否：打开 %3。\n"
+                                                     "关闭此框（Esc）：同“是”。\n"
+                                                     "另一个文件都保留在原处，不作改动。")
+                                          .arg(copy, was, other),
+                              vbYesNo | vbQuestion | vbCloseKeeps, kHint);
     if (answer == vbNo)
-        return QStringLiteral("本程序上次运行时会议已转到救援副本 %2 中继续；现在又在原处的会议文件 %1 "
-                              "按操作员的选择打开，%2 保留在原处。")
-            .arg(was, copy);
+        return QStringLiteral("本程序上次运行时会议已转到救援副本 %2 中继续；%1按操作员的选择打开，%2 保留在原处。")
+            .arg(back ? QStringLiteral("现在又在原处的会议文件 %1 ").arg(was) : other, copy);
     *meetfile = carried.copy;
-    return lead + QStringLiteral("，之后存入的内容都在其中：现在打开的是它；又在原处的 %1 保留在那里，未作改动。")
-                      .arg(was);
+    return lead + QStringLiteral("，之后存入的内容都在其中：现在打开的是它；%1保留在那里，未作改动。")
+                      .arg(back ? QStringLiteral("又在原处的 %1 ").arg(was) : other);
 }
 
 QString RescueCopiesFoundText(const QString& meetfile, const QString& said)

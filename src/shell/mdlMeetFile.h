@@ -131,10 +131,11 @@ inline std::function<void(CarryStep)> gCarryStepWatch;
 // The start, before anything opens *meetfile (Vote.ini's): the record says
 // the meeting of that file went on in a copy. A copy a stop left written
 // but not yet under its name takes it now. With the file gone, *meetfile
-// becomes the copy; with the file there too (Vote.ini could not name the
-// copy, and the file came back), the operator is asked which to open,
-// naming both (Esc: the copy, which holds every later commit). What to tell
-// the operator, "" for nothing.
+// becomes the copy; with a file there too (Vote.ini could not name the
+// copy, and the file came back, or another file took its name; the question
+// says which), the operator is asked which to open, naming both (Esc and the
+// close button: the copy, which holds every later commit). What to tell the
+// operator, "" for nothing.
 QString ChooseCarriedOnAtStart(QString* meetfile);
 // The start, the meeting file Vote.ini names missing and no record leading
 // to the copy it went on in (SysData could not be written, say): the rescue

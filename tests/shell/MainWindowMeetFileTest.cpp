@@ -5,6 +5,7 @@
 #include "core/mdlFile.h"
 #include "core/mdlIniFile.h"
 #include "core/widgets/CommonDialog.h"
+#include "core/widgets/WidgetMsgBox.h"
 #include "data/LastMeetingCheck.h"
 #include "data/SqliteDb.h"
 #include "data/mdlDbPrivate.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -724,22 +727,34 @@ TEST_F(MainWindowMeetFiles, TheStartNamesTheRescueCopiesBesideAMissingMeetingNoR
 }
 
 // Vote.ini could not name the copy the meeting went on in, and the file comes
-// back under its old name (a restore, the disk back): the start never opens
-// it silently. It asks, naming both: 是 and Esc open the copy, which holds
-// every later commit, 否 the file come back; neither is changed.
+// back under its old name (a restore, the disk back), or another file lies
+// there: the start never opens it silently. It asks in the program's own box,
+// naming both, and says which of the two lies under the old name: 是, Esc and
+// the close button open the copy, which holds every later commit, 否 the
+// file there; neither is changed.
 TEST_F(MainWindowMeetFiles, TheStartAsksWhichToOpenWhenTheFileIsBackBesideTheCopyTheMeetingWentOnIn)
 {
+    enum class Act { Yes, No, Esc, Close };
     const struct {
         const char* name;
-        int answer;
+        Act act;
+        bool another; // another meeting file put under the old name, not the meeting back
         bool copyOpens;
-    } cases[] = {{"是", vbYes, true}, {"否", vbNo, false}, {"Esc", vbClosed, true}};
+    } cases[] = {{"是", Act::Yes, false, true},           {"否", Act::No, false, false},
+                 {"Esc", Act::Esc, false, true},          {"the close button", Act::Close, false, true},
+                 {"Esc, another file", Act::Esc, true, true}, {"否, another file", Act::No, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
         const QString away = gSysPath.MeetFile + QStringLiteral("别处.QMF");
+        const QString other = NewMeetingFile(QStringLiteral("另一个.QMF"));
+        {
+            SqliteDb db;
+            ASSERT_TRUE(db.open(other, SqliteDb::Mode::Meeting));
+            ASSERT_EQ(db.execute(QStringLiteral("Update T_HY Set hy_name='另一个会议'")), 1);
+        }
         gSysPar.meetfile = last;
         ASSERT_TRUE(main()->LoadAndShow());
         ASSERT_TRUE(QFile::rename(last, away));
@@ -752,24 +767,59 @@ TEST_F(MainWindowMeetFiles, TheStartAsksWhichToOpenWhenTheFileIsBackBesideTheCop
         CloseADOConn(QStringLiteral("test"));
         WriteBytes(OpenMeetingRecordFile(), record);
         IniFile::dropHeld(gSysPath.VoteIni, QStringLiteral("syspar"), QStringLiteral("meetfile"));
-        // The file comes back.
+        // The file comes back, or another one takes its name.
         for (const QString& log : LogsBeside(last))
             QFile::remove(gSysPath.MeetFile + log);
-        ASSERT_TRUE(QFile::rename(away, last));
-        const QByteArray back = Bytes(last);
+        ASSERT_TRUE(QFile::rename(c.another ? other : away, last));
+        const QByteArray there = Bytes(last);
         const QByteArray copyBytes = Bytes(copy);
-        Boxes().clear();
-        Boxes().answers = {c.answer};
+
+        // The program's own box, answered by a click, a key or its close button.
+        InstallWidgetMsgBox();
+        const auto restore = qScopeGuard([] { InstallBoxRecorder(); });
+        QStringList shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            const QString text = box->text().remove(QChar(0x200b));
+            if (!shown.isEmpty() && shown.last() == text)
+                return;
+            shown << text;
+            if (!text.contains(QStringLiteral("是：打开"))) {
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            switch (c.act) {
+            case Act::Yes:
+                box->button(QMessageBox::Yes)->click();
+                break;
+            case Act::No:
+                box->button(QMessageBox::No)->click();
+                break;
+            case Act::Esc:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            case Act::Close:
+                box->close();
+                break;
+            }
+        });
+        poll.start(20);
 
         gSysPar.meetfile = last;
         ASSERT_TRUE(main()->LoadAndShow());
+        poll.stop();
 
-        ASSERT_GE(Boxes().boxes.size(), 1u);
-        const QString asked = Boxes().boxes[0].text;
+        ASSERT_GE(shown.size(), 1);
+        const QString asked = shown[0];
         EXPECT_TRUE(asked.contains(QDir::toNativeSeparators(last)) && asked.contains(QDir::toNativeSeparators(copy)))
             << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("是：打开 %1").arg(QDir::toNativeSeparators(copy))))
             << asked.toStdString();
+        EXPECT_EQ(asked.contains(QStringLiteral("现在又在原处")), !c.another) << asked.toStdString();
+        EXPECT_EQ(asked.contains(QStringLiteral("处现在是另一个文件")), c.another) << asked.toStdString();
         ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
         EXPECT_EQ(sPath, c.copyOpens ? copy : last);
         EXPECT_EQ(stored(), QFileInfo(c.copyOpens ? copy : last).fileName());
@@ -777,7 +827,7 @@ TEST_F(MainWindowMeetFiles, TheStartAsksWhichToOpenWhenTheFileIsBackBesideTheCop
         CloseADOConn(QStringLiteral("test"));
         EXPECT_EQ(Scalar(copy, QStringLiteral("Select hy_memo From T_HY")), QStringLiteral("之后"));
         if (c.copyOpens)
-            EXPECT_EQ(Bytes(last), back);
+            EXPECT_EQ(Bytes(last), there);
         else
             EXPECT_EQ(Bytes(copy), copyBytes);
     }
