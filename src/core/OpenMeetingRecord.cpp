@@ -42,6 +42,9 @@ struct Recorded {
     ContentState fromState; // what it last held (a pageSize of 0: not known)
     QString carryTo;     // the copy the meeting is being carried on in, before it opened
     QString carryTemp;
+    FileIdentity carryId;
+    QString rescueTemp;
+    FileIdentity rescueId;
 };
 Recorded gRecorded;
 
@@ -150,8 +153,13 @@ QByteArray Text(const Recorded& r)
         break;
     }
     }
-    if (!r.rescue.isEmpty())
+    if (!r.rescue.isEmpty()) {
         text += QStringLiteral("rescue=") + Encoded(r.rescue) + QStringLiteral("\r\n");
+        if (!r.rescueTemp.isEmpty())
+            text += QStringLiteral("rescuetemp=") + Encoded(r.rescueTemp) + QStringLiteral("\r\n");
+        if (r.rescueId.present)
+            text += QStringLiteral("rescueid=") + IdText(r.rescueId) + QStringLiteral("\r\n");
+    }
     if (!r.carriedFrom.isEmpty()) {
         text += QStringLiteral("carriedfrom=") + Encoded(r.carriedFrom) + QStringLiteral("\r\n");
         if (r.fromId.present)
@@ -169,7 +177,9 @@ QString CarryingText(const Recorded& r)
     if (r.carryTo.isEmpty())
         return QString();
     return QStringLiteral("carryto=") + Encoded(r.carryTo) + QStringLiteral("\r\ncarrytemp=") +
-           Encoded(r.carryTemp) + QStringLiteral("\r\n");
+           Encoded(r.carryTemp) + QStringLiteral("\r\n") +
+           (r.carryId.present ? QStringLiteral("carryid=") + IdText(r.carryId) + QStringLiteral("\r\n")
+                              : QString());
 }
 
 QByteArray CheckOf(const QByteArray& body)
@@ -301,7 +311,7 @@ void ForgetOpenMeeting(const QString& path)
     // still name the file it came from, is told of the copy by a record of
     // the place only, which judges no log.
     if (!gRecorded.carriedFrom.isEmpty()) {
-        Recorded kept = Fresh(gRecorded.path, gRecorded.place);
+        Recorded kept = Fresh(gRecorded.path, gRecorded.place, gRecorded.id);
         kept.carriedFrom = gRecorded.carriedFrom;
         kept.fromId = gRecorded.fromId;
         kept.fromState = gRecorded.fromState;
@@ -315,7 +325,8 @@ void ForgetOpenMeeting(const QString& path)
         Write(Recorded{});
 }
 
-void RecordRescueCopy(const QString& path, const QString& copy)
+void RecordRescueCopy(const QString& path, const QString& copy, const QString& temp,
+                      const FileIdentity& written)
 {
     if (gSysPath.SysData.isEmpty())
         return;
@@ -324,7 +335,10 @@ void RecordRescueCopy(const QString& path, const QString& copy)
     const QString place = FilePlace(path);
     if (gRecorded.place != place)
         gRecorded = Fresh(path, place);
-    gRecorded.rescue = copy;
+    gRecorded.rescue = copy.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(copy).absoluteFilePath());
+    gRecorded.rescueTemp =
+        copy.isEmpty() || temp.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(temp).absoluteFilePath());
+    gRecorded.rescueId = copy.isEmpty() ? FileIdentity() : written;
     Write(gRecorded);
 }
 
@@ -404,6 +418,11 @@ MeetingRecord ReadMeetingRecord()
     r.carriedFrom = Decoded(keys.value(QStringLiteral("carriedfrom")));
     r.carryTo = Decoded(keys.value(QStringLiteral("carryto")));
     r.carryTemp = Decoded(keys.value(QStringLiteral("carrytemp")));
+    r.rescueTemp = Decoded(keys.value(QStringLiteral("rescuetemp")));
+    for (const auto& [key, id] : {std::pair{QStringLiteral("carryid"), &r.carryId},
+                                  std::pair{QStringLiteral("rescueid"), &r.rescueId}})
+        if (keys.contains(key) && !ParseId(keys.value(key), id))
+            return missing(key);
     if (keys.contains(QStringLiteral("fromid")) && !ParseId(keys.value(QStringLiteral("fromid")), &r.fromId))
         return missing(QStringLiteral("fromid"));
     if (keys.contains(QStringLiteral("fromstate")) &&
@@ -501,7 +520,8 @@ QString CarriedOnCopy(const QString& meetfile)
     return !r.place.isEmpty() && QFileInfo(r.place).isFile() ? r.place : QString();
 }
 
-void RecordCarryingInto(const QString& path, const QString& copy, const QString& temp)
+void RecordCarryingInto(const QString& path, const QString& copy, const QString& temp,
+                        const FileIdentity& written)
 {
     if (gSysPath.SysData.isEmpty())
         return;
@@ -515,6 +535,7 @@ void RecordCarryingInto(const QString& path, const QString& copy, const QString&
         return;
     gRecorded.carryTo = copy.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(copy).absoluteFilePath());
     gRecorded.carryTemp = copy.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(temp).absoluteFilePath());
+    gRecorded.carryId = copy.isEmpty() ? FileIdentity() : written;
     Write(gRecorded);
 }
 
@@ -526,12 +547,36 @@ CarryOnRecord CarryOnRecorded(const QString& meetfile)
     if (r.kind != MeetingRecord::Kind::Read)
         return {};
     const QString place = FilePlace(meetfile);
-    if (!r.carryTo.isEmpty() && r.place == place)
-        return {r.carryTo, r.carryTemp, r.id,
-                r.contents == MeetingRecord::Contents::Known ? r.state : ContentState()};
-    if (!r.carriedFrom.isEmpty() && r.carriedFrom == place && !r.place.isEmpty())
-        return {r.place, QString(), r.fromId, r.fromState};
-    return {};
+    CarryOnRecord c;
+    if (!r.carryTo.isEmpty() && r.place == place) {
+        c.copy = r.carryTo;
+        c.temp = r.carryTemp;
+        c.written = r.carryId;
+        c.from = r.id;
+        if (r.contents == MeetingRecord::Contents::Known)
+            c.fromState = r.state;
+    } else if (!r.carriedFrom.isEmpty() && r.carriedFrom == place && !r.place.isEmpty()) {
+        c.copy = r.place;
+        c.written = r.id;
+        c.opened = true;
+        if (r.contents == MeetingRecord::Contents::Known)
+            c.holds = r.state;
+        c.from = r.fromId;
+        c.fromState = r.fromState;
+    }
+    return c;
+}
+
+QStringList RecordedCopyTemps()
+{
+    const MeetingRecord r = ReadMeetingRecord();
+    QStringList temps;
+    if (r.kind != MeetingRecord::Kind::Read)
+        return temps;
+    for (const QString& temp : {r.carryTemp, r.rescueTemp})
+        if (!temp.isEmpty())
+            temps << QDir::cleanPath(QFileInfo(temp).absoluteFilePath());
+    return temps;
 }
 
 } // namespace vt

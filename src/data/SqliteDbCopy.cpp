@@ -145,7 +145,7 @@ bool SqliteDb::copyOwnStateTo(const QString& tmp)
 }
 
 bool SqliteDb::backupTo(const QString& file, Into into, FileIdentity* written,
-                        const std::function<bool(const QString& temp)>& beforeName)
+                        const std::function<bool(CopyStep step, const QString& temp)>& at)
 {
     if (!db_) {
         setError(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
@@ -172,6 +172,14 @@ bool SqliteDb::backupTo(const QString& file, Into into, FileIdentity* written,
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             QFile::remove(tmp + QLatin1String(suffix));
     };
+    // The file is known (and may be recorded) before anything of the copy is
+    // in it: the identity a rename keeps.
+    if (written)
+        *written = IdentityOf(tmp);
+    if (at && !at(CopyStep::Made, tmp)) {
+        dropTmp();
+        return false;
+    }
     const bool moved = hasMoved();
     if (moved && follower_ && ownState_) {
         if (!copyOwnStateTo(tmp)) {
@@ -188,14 +196,12 @@ bool SqliteDb::backupTo(const QString& file, Into into, FileIdentity* written,
         dropTmp();
         return false;
     };
-    if (written)
-        *written = IdentityOf(tmp);
     if (into == Into::New) {
         // Nothing of anyone's is replaced: a log beside the name would be
         // read into the copy, a file there is someone's.
         if (!NameFreeWithLogs(file))
             return taken();
-        if (beforeName && !beforeName(tmp)) {
+        if (at && !at(CopyStep::Whole, tmp)) {
             dropTmp();
             return false;
         }
@@ -221,7 +227,7 @@ bool SqliteDb::backupTo(const QString& file, Into into, FileIdentity* written,
     QFile::remove(file + QStringLiteral("-wal"));
     QFile::remove(file + QStringLiteral("-shm"));
     QFile::remove(file + QStringLiteral("-journal"));
-    if (beforeName && !beforeName(tmp)) {
+    if (at && !at(CopyStep::Whole, tmp)) {
         dropTmp();
         return false;
     }
