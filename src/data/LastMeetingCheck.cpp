@@ -282,7 +282,7 @@ RecordedCopy FindRecordedCopy(const QString& copy, const QString& temp, const Fi
         const DbSoundness sound =
             database && logs.isEmpty() ? LeftoverSoundness(r.temp, &why) : DbSoundness::Broken;
         if (!logs.isEmpty())
-            why = QStringLiteral("它旁边还有 %1").arg(logs.join(QStringLiteral("、")));
+            why = QStringLiteral("它的一部分内容还在它旁边的 %1 中，没有并入和检查").arg(logs.join(QStringLiteral("、")));
         else if (!database)
             why = QStringLiteral("它还不是完整的数据库文件");
         r.state = sound == DbSoundness::Sound    ? RecordedCopy::State::InTemp
@@ -402,7 +402,7 @@ QString LastMeetingCheck::said(const QString& meetfile) const
         text += ended + QStringLiteral("本程序的记录说它打开着的内容已写入 %1，但%2；本程序没有改动它们。")
                             .arg(Shown(rescue), rescueWhy);
     else if (state == State::Unfinished)
-        text += ended + QStringLiteral("本程序正在把它打开着的内容写入 %1 时中断，副本没有写完（%2：%3）。")
+        text += ended + QStringLiteral("本程序正在把它打开着的内容写入 %1 时中断，副本没有写完（%2：%3），它保留在原处。")
                             .arg(Shown(rescue), Shown(rescueTemp), rescueWhy);
     else if (state == State::Unsure)
         text += ended + QStringLiteral("它打开着的内容写入了 %1（要改名为 %2），现在无法检查它是否完好（%3），"

@@ -1288,7 +1288,8 @@ QString ChooseCarriedOnAtStart(QString* meetfile)
                                temp.isEmpty() ? QString() : QStringLiteral("（写入时用的是 %1）").arg(temp),
                                found.why);
     case State::Unfinished:
-        return gone + QStringLiteral("本程序正在把会议写入救援副本 %1 时中断，副本没有写完（%2：%3），没有打开它。")
+        return gone + QStringLiteral("本程序正在把会议写入救援副本 %1 时中断，副本没有写完（%2：%3），没有打开它，"
+                                     "它保留在原处。")
                           .arg(named, temp, found.why);
     case State::Unsure:
         return gone + QStringLiteral("会议转入的救援副本写入了 %1（要改名为 %2），现在无法检查它是否完好（%3），"
