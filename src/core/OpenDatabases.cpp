@@ -2,6 +2,7 @@
 
 #include "core/FileNameParts.h"
 #include "core/MsgBox.h"
+#include "core/OpenMeetingRecord.h"
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 #include "core/mdlGeneralSub.h"
@@ -159,6 +160,12 @@ QString WhyKeptFromRemoval(const QString& path)
     if (!folder) {
         if (UseOfOpenDatabase(path) != OpenDatabaseUse::None)
             return QStringLiteral("它是本程序打开着的数据库文件（或其日志）");
+        // A copy of the meeting on its way to its name: the start settles it.
+        for (const QString& temp : RecordedCopyTemps())
+            for (const char* suffix : {"", "-wal", "-journal", "-shm"})
+                if (SameFileNoOpen(path, temp + QLatin1String(suffix)))
+                    return QStringLiteral("它是本程序的记录中写着的会议副本%1（写成后还未改名），由启动时的检查处理")
+                        .arg(*suffix ? QStringLiteral("的日志") : QString());
         for (const QString& meeting : named) {
             if (SameFileNoOpen(path, meeting))
                 return QStringLiteral("它是 Vote.ini 指定的会议文件，下次启动时打开");

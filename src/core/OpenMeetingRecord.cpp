@@ -38,8 +38,13 @@ struct Recorded {
     ContentState state;
     QString rescue;
     QString carriedFrom; // the place of the file the meeting carried on from in this one
+    FileIdentity fromId; // that file, as it was opened
+    ContentState fromState; // what it last held (a pageSize of 0: not known)
     QString carryTo;     // the copy the meeting is being carried on in, before it opened
     QString carryTemp;
+    FileIdentity carryId;
+    QString rescueTemp;
+    FileIdentity rescueId;
 };
 Recorded gRecorded;
 
@@ -59,6 +64,50 @@ QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercen
 QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toLatin1()); }
 
 QString Hex(quint64 v) { return QString::number(v, 16); }
+
+// A file's identity in one value: "<device>,<inode>[,<birth>]".
+QString IdText(const FileIdentity& id)
+{
+    QString text = QStringLiteral("%1,%2").arg(id.device).arg(id.inode);
+    if (id.hasBirth)
+        text += QStringLiteral(",%1").arg(id.birth);
+    return text;
+}
+
+bool ParseId(const QString& text, FileIdentity* id)
+{
+    const QStringList f = text.split(QLatin1Char(','));
+    if (f.size() < 2 || f.size() > 3)
+        return false;
+    bool device = false, inode = false, birth = true;
+    id->device = f[0].toULongLong(&device);
+    id->inode = f[1].toULongLong(&inode);
+    if (f.size() == 3) {
+        id->birth = f[2].toLongLong(&birth);
+        id->hasBirth = true;
+    }
+    id->present = device && inode && birth;
+    return id->present;
+}
+
+// What a database held, in one value: "<page size>,<pages>,<mark>".
+QString StateText(const ContentState& s)
+{
+    return QStringLiteral("%1,%2,%3").arg(s.pageSize).arg(s.pages).arg(Hex(s.mark));
+}
+
+bool ParseState(const QString& text, ContentState* s)
+{
+    const QStringList f = text.split(QLatin1Char(','));
+    bool size = false, pages = false, mark = false;
+    if (f.size() != 3)
+        return false;
+    const quint64 v = f[0].toULongLong(&size);
+    s->pages = f[1].toUInt(&pages);
+    s->mark = f[2].toULongLong(&mark, 16);
+    s->pageSize = quint32(v);
+    return size && pages && mark && v >= 512 && v <= 65536 && (v & (v - 1)) == 0;
+}
 
 QString CarryingText(const Recorded& r);
 
@@ -104,10 +153,20 @@ QByteArray Text(const Recorded& r)
         break;
     }
     }
-    if (!r.rescue.isEmpty())
+    if (!r.rescue.isEmpty()) {
         text += QStringLiteral("rescue=") + Encoded(r.rescue) + QStringLiteral("\r\n");
-    if (!r.carriedFrom.isEmpty())
+        if (!r.rescueTemp.isEmpty())
+            text += QStringLiteral("rescuetemp=") + Encoded(r.rescueTemp) + QStringLiteral("\r\n");
+        if (r.rescueId.present)
+            text += QStringLiteral("rescueid=") + IdText(r.rescueId) + QStringLiteral("\r\n");
+    }
+    if (!r.carriedFrom.isEmpty()) {
         text += QStringLiteral("carriedfrom=") + Encoded(r.carriedFrom) + QStringLiteral("\r\n");
+        if (r.fromId.present)
+            text += QStringLiteral("fromid=") + IdText(r.fromId) + QStringLiteral("\r\n");
+        if (r.fromState.pageSize)
+            text += QStringLiteral("fromstate=") + StateText(r.fromState) + QStringLiteral("\r\n");
+    }
     text += CarryingText(r);
     return text.toUtf8();
 }
@@ -118,7 +177,9 @@ QString CarryingText(const Recorded& r)
     if (r.carryTo.isEmpty())
         return QString();
     return QStringLiteral("carryto=") + Encoded(r.carryTo) + QStringLiteral("\r\ncarrytemp=") +
-           Encoded(r.carryTemp) + QStringLiteral("\r\n");
+           Encoded(r.carryTemp) + QStringLiteral("\r\n") +
+           (r.carryId.present ? QStringLiteral("carryid=") + IdText(r.carryId) + QStringLiteral("\r\n")
+                              : QString());
 }
 
 QByteArray CheckOf(const QByteArray& body)
@@ -213,11 +274,15 @@ void RecordOpenMeeting(const QString& path, const FileIdentity& id,
     const QString place = FilePlace(path);
     // The copy the meeting was being carried on in opens: the record keeps,
     // in this same write, where the meeting came from.
-    const QString from = !gRecorded.carryTo.isEmpty() && FilePlace(gRecorded.carryTo) == place
-                             ? gRecorded.place
-                             : QString();
+    const bool carried = !gRecorded.carryTo.isEmpty() && FilePlace(gRecorded.carryTo) == place;
+    const Recorded was = gRecorded;
     gRecorded = Fresh(path, place, id);
-    gRecorded.carriedFrom = from;
+    if (carried) {
+        gRecorded.carriedFrom = was.place;
+        gRecorded.fromId = was.id;
+        if (was.contents == MeetingRecord::Contents::Known)
+            gRecorded.fromState = was.state;
+    }
     Record(contents);
 }
 
@@ -246,8 +311,10 @@ void ForgetOpenMeeting(const QString& path)
     // still name the file it came from, is told of the copy by a record of
     // the place only, which judges no log.
     if (!gRecorded.carriedFrom.isEmpty()) {
-        Recorded kept = Fresh(gRecorded.path, gRecorded.place);
+        Recorded kept = Fresh(gRecorded.path, gRecorded.place, gRecorded.id);
         kept.carriedFrom = gRecorded.carriedFrom;
+        kept.fromId = gRecorded.fromId;
+        kept.fromState = gRecorded.fromState;
         gRecorded = {};
         Write(kept);
         return;
@@ -258,7 +325,8 @@ void ForgetOpenMeeting(const QString& path)
         Write(Recorded{});
 }
 
-void RecordRescueCopy(const QString& path, const QString& copy)
+void RecordRescueCopy(const QString& path, const QString& copy, const QString& temp,
+                      const FileIdentity& written)
 {
     if (gSysPath.SysData.isEmpty())
         return;
@@ -267,7 +335,10 @@ void RecordRescueCopy(const QString& path, const QString& copy)
     const QString place = FilePlace(path);
     if (gRecorded.place != place)
         gRecorded = Fresh(path, place);
-    gRecorded.rescue = copy;
+    gRecorded.rescue = copy.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(copy).absoluteFilePath());
+    gRecorded.rescueTemp =
+        copy.isEmpty() || temp.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(temp).absoluteFilePath());
+    gRecorded.rescueId = copy.isEmpty() ? FileIdentity() : written;
     Write(gRecorded);
 }
 
@@ -347,6 +418,16 @@ MeetingRecord ReadMeetingRecord()
     r.carriedFrom = Decoded(keys.value(QStringLiteral("carriedfrom")));
     r.carryTo = Decoded(keys.value(QStringLiteral("carryto")));
     r.carryTemp = Decoded(keys.value(QStringLiteral("carrytemp")));
+    r.rescueTemp = Decoded(keys.value(QStringLiteral("rescuetemp")));
+    for (const auto& [key, id] : {std::pair{QStringLiteral("carryid"), &r.carryId},
+                                  std::pair{QStringLiteral("rescueid"), &r.rescueId}})
+        if (keys.contains(key) && !ParseId(keys.value(key), id))
+            return missing(key);
+    if (keys.contains(QStringLiteral("fromid")) && !ParseId(keys.value(QStringLiteral("fromid")), &r.fromId))
+        return missing(QStringLiteral("fromid"));
+    if (keys.contains(QStringLiteral("fromstate")) &&
+        !ParseState(keys.value(QStringLiteral("fromstate")), &r.fromState))
+        return missing(QStringLiteral("fromstate"));
     // An earlier version's record: the place only.
     if (!keys.contains(QStringLiteral("version")))
         return r;
@@ -439,7 +520,8 @@ QString CarriedOnCopy(const QString& meetfile)
     return !r.place.isEmpty() && QFileInfo(r.place).isFile() ? r.place : QString();
 }
 
-void RecordCarryingInto(const QString& path, const QString& copy, const QString& temp)
+void RecordCarryingInto(const QString& path, const QString& copy, const QString& temp,
+                        const FileIdentity& written)
 {
     if (gSysPath.SysData.isEmpty())
         return;
@@ -453,6 +535,7 @@ void RecordCarryingInto(const QString& path, const QString& copy, const QString&
         return;
     gRecorded.carryTo = copy.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(copy).absoluteFilePath());
     gRecorded.carryTemp = copy.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(temp).absoluteFilePath());
+    gRecorded.carryId = copy.isEmpty() ? FileIdentity() : written;
     Write(gRecorded);
 }
 
@@ -464,11 +547,36 @@ CarryOnRecord CarryOnRecorded(const QString& meetfile)
     if (r.kind != MeetingRecord::Kind::Read)
         return {};
     const QString place = FilePlace(meetfile);
-    if (!r.carryTo.isEmpty() && r.place == place)
-        return {r.carryTo, r.carryTemp};
-    if (!r.carriedFrom.isEmpty() && r.carriedFrom == place && !r.place.isEmpty())
-        return {r.place, QString()};
-    return {};
+    CarryOnRecord c;
+    if (!r.carryTo.isEmpty() && r.place == place) {
+        c.copy = r.carryTo;
+        c.temp = r.carryTemp;
+        c.written = r.carryId;
+        c.from = r.id;
+        if (r.contents == MeetingRecord::Contents::Known)
+            c.fromState = r.state;
+    } else if (!r.carriedFrom.isEmpty() && r.carriedFrom == place && !r.place.isEmpty()) {
+        c.copy = r.place;
+        c.written = r.id;
+        c.opened = true;
+        if (r.contents == MeetingRecord::Contents::Known)
+            c.holds = r.state;
+        c.from = r.fromId;
+        c.fromState = r.fromState;
+    }
+    return c;
+}
+
+QStringList RecordedCopyTemps()
+{
+    const MeetingRecord r = ReadMeetingRecord();
+    QStringList temps;
+    if (r.kind != MeetingRecord::Kind::Read)
+        return temps;
+    for (const QString& temp : {r.carryTemp, r.rescueTemp})
+        if (!temp.isEmpty())
+            temps << QDir::cleanPath(QFileInfo(temp).absoluteFilePath());
+    return temps;
 }
 
 } // namespace vt

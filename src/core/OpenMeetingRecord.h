@@ -79,9 +79,14 @@ bool RecordMeetingContents(const QString& path, const std::optional<ContentState
 // with the file): the record goes, so that no log another program leaves
 // beside a file put there later is judged by it.
 void ForgetOpenMeeting(const QString& path);
-// The end wrote the open meeting's contents into `copy`, its file being gone
-// from its place: the next start names it.
-void RecordRescueCopy(const QString& path, const QString& copy);
+// The end writes the open meeting's contents into `copy`, its file being
+// gone from its place: the next start names it. Recorded once the file the
+// copy is written into is made (`temp`, its marked name beside `copy`, and
+// `written`, which file it is), before anything of the copy is in it, so that
+// the start after a stop at any step can finish the rename and tell the
+// copy from any other file under those names; "" drops it.
+void RecordRescueCopy(const QString& path, const QString& copy, const QString& temp = {},
+                      const FileIdentity& written = {});
 
 // The record there can be written again (it is, with the bytes it holds):
 // false, with why, where it cannot, so that it may be one the last run could
@@ -110,9 +115,18 @@ struct MeetingRecord {
     Contents contents = Contents::NotRecorded;
     ContentState state; // Known
     QString rescue;
+    QString rescueTemp;     // the name the end wrote that copy under, before it took its own
+    FileIdentity rescueId;  // the file the end wrote it into (not present: not recorded)
     QString carriedFrom; // the place of the file the meeting carried on from in this one
+    // What the record knew of that file when the meeting left it: which file
+    // it was (not present: not known) and what it last held (a pageSize of
+    // 0: not known), so that a start tells the meeting come back there from
+    // another file put under its name.
+    FileIdentity fromId;
+    ContentState fromState;
     QString carryTo;     // the copy the meeting of this place is being carried on in (RecordCarryingInto)
     QString carryTemp;   // the name that copy was written under, before it took its own
+    FileIdentity carryId; // the file that copy was written into (not present: not recorded)
 };
 MeetingRecord ReadMeetingRecord();
 
@@ -126,21 +140,41 @@ void RecordCarriedOn(const QString& path, const QString& copy);
 QString CarriedOnCopy(const QString& meetfile);
 
 // The meeting of `path`, its file gone from there, is about to go on in
-// `copy`, which is written whole under the name `temp` and takes its own name
-// next: the record names it before it does, so that whatever a stop leaves,
-// the next start finds the copy. The record the copy's opening then writes
-// keeps `path` as the place the meeting carried on from (RecordCarriedOn) in
-// that same write. An empty copy drops what was recorded (the copy did not
-// take its name, or did not become the meeting).
-void RecordCarryingInto(const QString& path, const QString& copy, const QString& temp);
+// `copy`, which is written whole into the file `written`, made under the
+// marked name `temp` beside it, and takes its own name next: the record names
+// them once that file is made, before anything of the copy is in it, so that
+// whatever a stop leaves, the next start finds the copy and tells it from
+// any other file under those names. The record the copy's opening then
+// writes keeps `path` as the place the meeting carried on from
+// (RecordCarriedOn) in that same write. An empty copy drops what was
+// recorded (the copy did not take its name, or did not become the meeting).
+void RecordCarryingInto(const QString& path, const QString& copy, const QString& temp,
+                        const FileIdentity& written = {});
 // What the record says of a meeting of `meetfile` carried on in a copy,
 // whatever step of the switch a stop cut: the copy (its name, whether or not
 // it lies there) and the name it was written under before; both "" when the
-// record says nothing of it.
+// record says nothing of it. `written` is the file the program wrote the copy
+// into, or (`opened`: the copy became the meeting, and the record is its
+// own) the file its opening found there, with `holds` what it last held (a
+// pageSize of 0: not known); not present where the record does not tell it
+// (one an earlier version wrote).
 struct CarryOnRecord {
     QString copy;
     QString temp;
+    FileIdentity written;
+    bool opened = false;
+    ContentState holds;
+    // The file the meeting carried on from, as the record knew it (see
+    // MeetingRecord::fromId, fromState).
+    FileIdentity from;
+    ContentState fromState;
 };
 CarryOnRecord CarryOnRecorded(const QString& meetfile);
+
+// The marked names the record gives copies of the meeting written under
+// before they take their own (RecordCarryingInto, RecordRescueCopy): no
+// sweep takes such a file, nor its logs, for a leftover; the start settles
+// it (data/LastMeetingCheck.h, RecordedCopy).
+QStringList RecordedCopyTemps();
 
 } // namespace vt

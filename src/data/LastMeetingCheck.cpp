@@ -7,6 +7,7 @@
 #include "core/mdlFile.h"
 #include "data/ContentMark.h"
 #include "data/DbFileCheck.h"
+#include "data/mdlDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -427,6 +428,11 @@ void NotSure(LastMeetingCheck& r, const QString& place, const LogReading& read, 
     r.logs = SetLogsAside(place, {kWal, kShm});
 }
 
+QString Clean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// The folder a path lies in, its links followed; "" when it is not there.
+QString RealFolder(const QString& path) { return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath(); }
+
 // How many times the log started over since the generation of position `p`
 // (each time its checkpoint number and its first salt go up by one): 0 for
 // that generation, -1 for a log that follows from none of it (another file's,
@@ -442,6 +448,94 @@ qint64 RestartsSince(const WalHeader& h, const LogPosition& p)
 }
 
 } // namespace
+
+bool IsRecordedFile(const QString& path, const FileIdentity& id, const ContentState& holds)
+{
+    if (IdentityOf(path).sameFile(id))
+        return true;
+    if (!holds.pageSize)
+        return false;
+    PathSource f(path), w(path + kWal);
+    return ReadWithLog(f, w).holds(holds) >= 0;
+}
+
+RecordedCopy FindRecordedCopy(const QString& copy, const QString& temp, const FileIdentity& written,
+                              const ContentState& holds)
+{
+    RecordedCopy r;
+    if (copy.isEmpty())
+        return r;
+    const auto foreign = [&r](const QString& why) {
+        r.state = RecordedCopy::State::Foreign;
+        r.why = why;
+        return r;
+    };
+    // The program records whole paths only.
+    if (!QDir::isAbsolutePath(copy) || (!temp.isEmpty() && !QDir::isAbsolutePath(temp)))
+        return foreign(QStringLiteral("记录中的 %1 不是完整的路径").arg(Shown(temp.isEmpty() || !QDir::isAbsolutePath(copy) ? copy : temp)));
+    r.copy = Clean(copy);
+    r.temp = temp.isEmpty() ? QString() : Clean(temp);
+    r.proven = written.present || holds.pageSize;
+    const QFileInfo at(r.copy);
+    if (at.exists() || at.isSymLink()) {
+        if (at.isFile() && IsRecordedFile(r.copy, written, holds)) {
+            r.state = RecordedCopy::State::AtName;
+            return r;
+        }
+        // Which file was written is not told: the one there is not taken for it.
+        if (!r.proven && at.isFile()) {
+            r.state = RecordedCopy::State::Unproven;
+            return r;
+        }
+        r.nameTaken = true;
+    }
+    const QFileInfo t(r.temp);
+    if (!r.temp.isEmpty() && (t.exists() || t.isSymLink())) {
+        // Only a file the program makes beside the copy's name, under its marked name.
+        const QString folder = RealFolder(r.copy);
+        if (t.isSymLink() || !t.isFile() || !IsSaveLeftoverOf(t.fileName(), r.copy) || folder.isEmpty() ||
+            RealFolder(r.temp) != folder)
+            return foreign(QStringLiteral("%1 不是本程序在 %2 旁边写副本时所用的文件")
+                               .arg(Shown(r.temp), Shown(r.copy)));
+        if (written.present && !IdentityOf(r.temp).sameFile(written))
+            return foreign(QStringLiteral("%1 已不是本程序写副本时所用的那个文件（已被另一个文件替换）")
+                               .arg(Shown(r.temp)));
+        // A whole copy starts as a database does and has no log beside it:
+        // else it is one cut short.
+        const QStringList logs = LogsBeside(r.temp);
+        QFile head(r.temp);
+        const bool database = head.open(QIODevice::ReadOnly) && head.read(16) == QByteArray("SQLite format 3", 16);
+        QString why;
+        const DbSoundness sound =
+            database && logs.isEmpty() ? LeftoverSoundness(r.temp, &why) : DbSoundness::Broken;
+        if (!logs.isEmpty())
+            why = QStringLiteral("它的一部分内容还在它旁边的 %1 中，没有并入和检查").arg(logs.join(QStringLiteral("、")));
+        else if (!database)
+            why = QStringLiteral("它还不是完整的数据库文件");
+        r.state = sound == DbSoundness::Sound    ? RecordedCopy::State::InTemp
+                  : sound == DbSoundness::Broken ? RecordedCopy::State::Unfinished
+                                                 : RecordedCopy::State::Unsure;
+        r.why = why;
+        return r;
+    }
+    if (r.nameTaken)
+        return foreign(QStringLiteral("%1 现在是另一个文件，不是本程序写出的副本").arg(Shown(r.copy)));
+    r.state = RecordedCopy::State::Gone;
+    return r;
+}
+
+QString NameForRecordedCopy(const RecordedCopy& found, const QString& word)
+{
+    return !found.nameTaken && NameFreeWithLogs(found.copy) ? found.copy : KeptAsideName(found.copy, word);
+}
+
+bool NameRecordedCopy(const RecordedCopy& found, const QString& to, QString* why)
+{
+    if (RenameNew(found.temp, to))
+        return true;
+    *why = errno == EEXIST ? QStringLiteral("那里已有文件") : WriteFailureWords(qt_error_string(errno));
+    return false;
+}
 
 QString LastMeetingCheck::said(const QString& meetfile) const
 {
@@ -546,12 +640,29 @@ QString LastMeetingCheck::said(const QString& meetfile) const
         text += QStringLiteral("它旁边留下的日志文件 %1 是本程序上次打开的那个文件的：%2。")
                     .arg(logNames, logs.text());
     }
-    if (!rescue.isEmpty())
-        text += rescueGone ? QStringLiteral("本程序上次结束时会议文件已不在原处，它打开着的内容已写入 %1，"
-                                            "但那里现在没有这个文件。")
-                                 .arg(Shown(rescue))
-                           : QStringLiteral("本程序上次结束时会议文件已不在原处，它打开着的内容已写入 %1。")
-                                 .arg(Shown(rescue));
+    const QString ended = QStringLiteral("本程序上次结束时会议文件已不在原处，");
+    using State = RecordedCopy::State;
+    const State state = State(rescueState);
+    if (state == State::Foreign)
+        text += ended + QStringLiteral("本程序的记录说它打开着的内容已写入 %1，但%2；本程序没有改动它们。")
+                            .arg(Shown(rescue), rescueWhy);
+    else if (state == State::Unfinished)
+        text += ended + QStringLiteral("本程序正在把它打开着的内容写入 %1 时中断，副本没有写完（%2：%3），它保留在原处。")
+                            .arg(Shown(rescue), Shown(rescueTemp), rescueWhy);
+    else if (state == State::Unsure)
+        text += ended + QStringLiteral("它打开着的内容写入了 %1（要改名为 %2），现在无法检查它是否完好（%3），"
+                                       "保留在那里，没有改名。")
+                            .arg(Shown(rescueTemp), Shown(rescue), rescueWhy);
+    else if (state == State::InTemp && !rescueWhy.isEmpty())
+        text += ended + QStringLiteral("它打开着的内容已写入 %1，但未能改名为 %2（%3），保留在那里。")
+                            .arg(Shown(rescueTemp), Shown(rescue), rescueWhy);
+    else if (state == State::InTemp && rescue != rescueNamed)
+        text += ended + QStringLiteral("它打开着的内容已写入 %1（%2 现在是另一个文件，未作改动）。")
+                            .arg(Shown(rescue), Shown(rescueNamed));
+    else if (!rescue.isEmpty())
+        text += rescueGone ? ended + QStringLiteral("它打开着的内容已写入 %1，但那里现在没有这个文件。")
+                                         .arg(Shown(rescue))
+                           : ended + QStringLiteral("它打开着的内容已写入 %1。").arg(Shown(rescue));
     return text;
 }
 
@@ -595,11 +706,25 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
     if (record.place.isEmpty() || record.place != place)
         return r;
     r.recorded = true;
+    // The end's copy, whatever step a stop cut: written whole under its
+    // marked name, it takes its own now.
+    const RecordedCopy found = FindRecordedCopy(record.rescue, record.rescueTemp, record.rescueId);
+    QString rescued = found.copy;
+    QString notRenamed;
+    if (found.state == RecordedCopy::State::InTemp) {
+        rescued = NameForRecordedCopy(found, QStringLiteral("救援副本"));
+        if (!NameRecordedCopy(found, rescued, &notRenamed))
+            rescued = found.copy;
+    }
     const auto nameRescue = [&] {
-        if (record.rescue.isEmpty())
+        if (found.state == RecordedCopy::State::None)
             return;
-        r.rescue = record.rescue;
-        r.rescueGone = !QFileInfo(record.rescue).isFile();
+        r.rescue = rescued;
+        r.rescueGone = !QFileInfo(rescued).isFile();
+        r.rescueState = int(found.state);
+        r.rescueTemp = found.temp;
+        r.rescueNamed = found.copy;
+        r.rescueWhy = found.state == RecordedCopy::State::InTemp ? notRenamed : found.why;
     };
     if (!file) {
         r.missing = true;

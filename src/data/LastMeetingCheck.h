@@ -5,6 +5,7 @@
 // exactly when it was written on top of the file lying there, judged by what
 // the two hold (data/ContentMark.h).
 #include "core/LogsAside.h"
+#include "core/OpenMeetingRecord.h"
 
 #include <QString>
 
@@ -43,12 +44,62 @@ struct LastMeetingCheck {
     bool held = false;      // logs not proven the file's are held by another program: it is not opened
     QString rescue;              // the copy the end wrote of the meeting, when it is news
     bool rescueGone = false;     // that copy is not there now
+    // What the files show of it (FindRecordedCopy): InTemp, it has taken
+    // its name now (rescue; a free name beside it when another file took
+    // that one), unless why says why not; Unfinished, Unsure, Foreign, why.
+    int rescueState = 0; // RecordedCopy::State
+    QString rescueTemp;  // its marked name
+    QString rescueNamed; // the name the record gives it
+    QString rescueWhy;
     // The file may be opened (the logs beside it are its own, or gone aside).
     bool opens() const { return !held && !logKept && notAFile.isEmpty(); }
     // What to tell the operator (the missing meeting's box adds it to its own
     // words), "" when there is nothing to tell.
     QString said(const QString& meetfile) const;
 };
+
+// The file at `path` is the one a record knew: the very file `id` (a link
+// followed), or one holding what it last held, `holds` (a pageSize of 0: not
+// known), with the log beside it. Only for files no connection of this
+// program has open.
+bool IsRecordedFile(const QString& path, const FileIdentity& id, const ContentState& holds);
+
+// A copy of the meeting the record says the program wrote (the switch into
+// a copy while its file is gone, 另存 then, the end's copy), as the files
+// show it now. The program writes such a copy into a file it makes under its
+// marked name beside the copy's own (NewMarkedFileFor) and renames it to
+// that name once it is whole; the record names both, and which file it made
+// (its identity) before anything of the copy is in it.
+struct RecordedCopy {
+    enum class State {
+        None,       // the record names none
+        AtName,     // under its name: the file written, or one holding what the meeting last held in it
+        InTemp,     // whole under its marked name (temp), not yet under its own
+        Unfinished, // its marked file is there, but no whole meeting (why): a stop while it was written
+        Unsure,     // its marked file cannot be checked now (why)
+        Unproven,   // a file lies under its name, and the record does not tell which file was written
+        Foreign,    // what the record names is not the program's copy (why, naming the files)
+        Gone,       // nothing of it is there
+    };
+    State state = State::None;
+    QString copy;            // its name, cleaned
+    QString temp;            // its marked name, cleaned; "" when none is recorded
+    bool proven = false;     // the record tells which file was written (an earlier version's does not)
+    bool nameTaken = false;  // another file lies under its name
+    QString why;
+};
+// Only a file of the program's marked form beside the copy's name (its
+// folder as the links lead, never a link itself) with no log beside it is
+// taken for its marked file, and only the file written (as far as the record
+// tells it) that opens as a sound database for a whole copy. Reads the files
+// only; nothing is changed.
+RecordedCopy FindRecordedCopy(const QString& copy, const QString& temp, const FileIdentity& written,
+                              const ContentState& holds = {});
+// The name a copy found InTemp takes: its own when that is free, else a free
+// one beside it (KeptAsideName(copy, word)).
+QString NameForRecordedCopy(const RecordedCopy& found, const QString& word);
+// It takes that name, never over anything; false with why.
+bool NameRecordedCopy(const RecordedCopy& found, const QString& to, QString* why);
 
 // The meeting `meetfile` (a link followed, also one whose target is gone),
 // judged against the record when the record is of its place:
@@ -74,6 +125,10 @@ struct LastMeetingCheck {
 //   file that is not as recorded;
 // - a log that is no regular file (a pipe) is not read, and the file is not
 //   to be opened.
+// The copy the end wrote of the meeting (the record's rescue) is judged
+// first (FindRecordedCopy): one whole under its marked name takes its name
+// now (NameRecordedCopy), and one that is not the file the program wrote is
+// said as such, never named as the copy.
 // Writes nothing to the log. No connection of this program may have the
 // file open (the files are read with descriptors of their own).
 LastMeetingCheck CheckLastMeeting(const QString& meetfile);

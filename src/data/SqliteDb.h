@@ -341,9 +341,12 @@ public:
     // Replace: what is there is replaced. New: only while nothing is there,
     // nor a log beside the name; a file that came to it meanwhile stays as it
     // is and the copy fails (error() names the file). `written` (given) is
-    // the file written, as the file system tells it, taken before the rename.
-    // `beforeName` (given) gets the name the copy is written under once it is
-    // whole, before it takes its own; false from it drops the copy. A meeting connection
+    // the file written, as the file system tells it, taken when the file
+    // under the marked name is made, before anything is written into it.
+    // `at` (given) gets that marked name at each step: Made, the file made
+    // and nothing yet in it (so that a caller can record it before the copy
+    // can be whole in it); Whole, the copy whole in it, before it takes its
+    // own name. False from it drops the copy. A meeting connection
     // whose file is gone from its name (hasMoved) shares the logs beside the
     // name with whatever file lies there now, and another program's commits
     // to that file would be read as this one's: its copy is written from its
@@ -352,8 +355,9 @@ public:
     // where that state is not found there, no copy is made.
     // False with error() set on failure.
     enum class Into { Replace, New };
+    enum class CopyStep { Made, Whole };
     bool backupTo(const QString& file, Into into = Into::Replace, FileIdentity* written = nullptr,
-                  const std::function<bool(const QString& temp)>& beforeName = {});
+                  const std::function<bool(CopyStep step, const QString& temp)>& at = {});
 
     // What an SQLite result code means, in the words shown to the operator:
     // the cause and what to do about it.

@@ -432,7 +432,9 @@ bool frmMain::Form_Load()
                                           : QStringLiteral("它旁边留下的日志文件%1予以保留。")
                                                 .arg(logs.join(QStringLiteral("、")))) +
                           RescueCopiesFoundText(gSysPar.meetfile, lastSaid) + lastSaid + QStringLiteral("\n")
-                    : QString();
+                // Nothing to open, for what the start found (a copy it could not name).
+                : !lastSaid.isEmpty() ? lastSaid + QStringLiteral("\n")
+                                      : QString();
             if (!folder.isEmpty())
                 ShowErr(QStringLiteral("frmMain_Load"), QString(folder).remove(QLatin1Char('\n')), false,
                         true);

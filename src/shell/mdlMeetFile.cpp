@@ -13,6 +13,7 @@
 #include "core/widgets/frmShowCdlg.h"
 #include "core/widgets/mdlForm.h"
 #include "data/DbFileCheck.h"
+#include "data/LastMeetingCheck.h"
 #include "data/MeetingLimits.h"
 #include "data/mdlDb.h"
 #include "data/mdlDbPrivate.h"
@@ -362,6 +363,7 @@ QString CarriedOnText(quint64 opening, const QString& was, const QString& then)
 // not become the open meeting (it could not be opened), and the opening it
 // was made in: the end names it rather than call the contents lost.
 QString gMovedCopy;
+FileIdentity gMovedCopyId; // the file it was written into
 quint64 gMovedCopyOpening = 0;
 
 std::optional<quint64> FolderDevice(const QString& folder)
@@ -428,11 +430,14 @@ qint64 DatabaseBytes()
 // Its path, and in *written the file written; "" when every folder refused
 // it, each with its reason in *why and the same without the names of the
 // copies tried in *cause (what tells one cause from another); `naming` runs
-// once a copy is written whole, before it takes its name (false drops it). A disk without
+// at each step of a copy's writing (SqliteDb::backupTo: its file made, then
+// the copy whole in it, before it takes its name; false drops it). A disk without
 // room for the whole database is not written to: tried every second, it
 // would hold the screens each time for nothing.
+using CopyNaming =
+    std::function<bool(SqliteDb::CopyStep step, const QString& temp, const QString& copy)>;
 QString WriteRescueCopy(QString* why, QString* cause = nullptr, FileIdentity* written = nullptr,
-                        const std::function<bool(const QString& temp, const QString& copy)>& naming = {})
+                        const CopyNaming& naming = {})
 {
     QStringList refused;
     QStringList causes;
@@ -457,7 +462,9 @@ QString WriteRescueCopy(QString* why, QString* cause = nullptr, FileIdentity* wr
         // A name someone took between the choice and the rename: another one.
         for (int tries = 0; tries < 3; ++tries) {
             const QString copy = KeptAsideName(folder + QLatin1Char('/') + name, QStringLiteral("救援副本"));
-            const auto named = [&](const QString& temp) { return !naming || naming(temp, copy); };
+            const auto named = [&](SqliteDb::CopyStep step, const QString& temp) {
+                return !naming || naming(step, temp, copy);
+            };
             if (gAdoConn->backupTo(copy, SqliteDb::Into::New, written, named))
                 return copy;
             error = gAdoConn->error();
@@ -529,7 +536,7 @@ QString MeetingContentsText(bool* whole)
 // where the copy is told. The copy the next start (or the operator) is to be
 // told of, "" for none.
 QString RescueMovedMeeting(const QString& lead, const QString& lost, const QString& told = {},
-                           const std::function<bool(const QString& temp, const QString& copy)>& naming = {})
+                           const CopyNaming& naming = {})
 {
     const HalfDoneStep step;
     const QString said = lead + MovedText();
@@ -577,14 +584,19 @@ void CarryStepDone(CarryStep step)
         gCarryStepWatch(step);
 }
 
-// What a copy of the meeting at `from` (its file gone) does once it is
-// written whole as `temp`, before it takes the name `copy`: the record names
-// it first, so that no stop leaves it unnamed.
-bool NameCarriedCopy(const QString& from, const QString& temp, const QString& copy)
+// What a copy of the meeting at `from` (its file gone) that is to take the
+// name `copy` does at each step of its writing: once its file `temp` is made,
+// before anything of the copy is in it, the record names both and which file
+// it is, so that no stop leaves a whole copy unnamed, nor the next start
+// taking another file for it.
+bool NameCarriedCopy(const QString& from, SqliteDb::CopyStep step, const QString& temp, const QString& copy)
 {
-    CarryStepDone(CarryStep::Written);
-    RecordCarryingInto(from, copy, temp);
-    CarryStepDone(CarryStep::Recorded);
+    if (step == SqliteDb::CopyStep::Made) {
+        RecordCarryingInto(from, copy, temp, IdentityOf(temp));
+        CarryStepDone(CarryStep::Recorded);
+    } else {
+        CarryStepDone(CarryStep::Written);
+    }
     return true;
 }
 
@@ -683,9 +695,12 @@ bool SaveMeetCopy(bool reopen)
         if (moved)
             step.emplace();
         FileIdentity written;
-        const auto naming = [&](const QString& temp) { return NameCarriedCopy(wasReal, temp, CleanPath(name)); };
+        const auto naming = [&](SqliteDb::CopyStep s, const QString& temp) {
+            return NameCarriedCopy(wasReal, s, temp, CleanPath(name));
+        };
         if (!gAdoConn->backupTo(name, SqliteDb::Into::Replace, &written,
-                                moved ? std::function<bool(const QString&)>(naming) : nullptr)) {
+                                moved ? std::function<bool(SqliteDb::CopyStep, const QString&)>(naming)
+                                      : nullptr)) {
             if (moved)
                 RecordCarryingInto(wasReal, {}, {});
             TakeDbError();
@@ -701,17 +716,22 @@ bool SaveMeetCopy(bool reopen)
             Fail(location);
             return;
         }
+        if (moved)
+            CarryStepDone(CarryStep::Named);
         const quint64 opening = gMeetingsOpened;
         saved = reopen ? OpenMeetFile(name, false, moSaveAs) && gAdoConn && gAdoConn->isOpen() &&
                              sPath == CleanPath(name)
                        : TakeCopyInPlace(name, &written, wasReal);
-        if (saved && reopen && moved)
+        if (saved && reopen && moved) {
             RecordCarriedOn(wasReal, sPath);
+            CarryStepDone(CarryStep::Opened);
+        }
         if (moved && gMeetingsOpened == opening)
             RecordCarryingInto(wasReal, {}, {});
         if (moved && !saved && gMeetingsOpened == opening) {
             // Written whole, though it did not open: never called lost.
             gMovedCopy = CleanPath(name);
+            gMovedCopyId = written;
             gMovedCopyOpening = opening;
             ShowErr(kMovedWhere,
                     MovedText() +
@@ -1184,9 +1204,10 @@ void KeepMovedMeetingCopied()
     FileIdentity written;
     // The record names the copy before it takes its name: a stop at any step
     // from there on leaves the next start opening it.
-    const QString copy = WriteRescueCopy(&why, &cause, &written, [&](const QString& temp, const QString& to) {
-        return NameCarriedCopy(wasReal, temp, to);
-    });
+    const QString copy =
+        WriteRescueCopy(&why, &cause, &written, [&](SqliteDb::CopyStep s, const QString& temp, const QString& to) {
+            return NameCarriedCopy(wasReal, s, temp, to);
+        });
     if (copy.isEmpty()) {
         RecordCarryingInto(wasReal, {}, {});
         refused(why, cause);
@@ -1209,7 +1230,7 @@ void KeepMovedMeetingCopied()
         // The meeting did not go on in it: one kept is named as a copy written.
         RecordCarryingInto(wasReal, {}, {});
         if (!removed)
-            RecordRescueCopy(wasReal, copy);
+            RecordRescueCopy(wasReal, copy, {}, written);
         const QString shown = QDir::toNativeSeparators(copy);
         refused(
             QStringLiteral("写入的 %1 未能作为会议打开：%2；%3")
@@ -1231,43 +1252,122 @@ void KeepMovedMeetingCopied()
     RenewBoxTexts();
 }
 
+namespace {
+
+// The file at the name the meeting carried on from is that meeting back:
+// the very file it was (the disk back, the file renamed back), or one that
+// holds what it last held (a copy of it put back); any other is another file.
+bool MeetingBack(const QString& file, const CarryOnRecord& carried)
+{
+    return IsRecordedFile(file, carried.from, carried.fromState);
+}
+
+} // namespace
+
 QString ChooseCarriedOnAtStart(QString* meetfile)
 {
     const CarryOnRecord carried = CarryOnRecorded(*meetfile);
     if (carried.copy.isEmpty())
         return QString();
+    // Only the program's own copy, as far as the record tells it: the file it
+    // wrote, or its marked file beside the copy's name, whole.
+    using State = RecordedCopy::State;
+    const RecordedCopy found = FindRecordedCopy(carried.copy, carried.temp, carried.written, carried.holds);
     const QString was = QDir::toNativeSeparators(*meetfile);
-    const QString copy = QDir::toNativeSeparators(carried.copy);
-    // Stopped after the record named it and before it took its name: the
-    // copy, written whole, takes it now (never over anything).
-    if (!QFileInfo(carried.copy).isFile() && !QFileInfo::exists(carried.copy) && !carried.temp.isEmpty() &&
-        QFileInfo(carried.temp).isFile() && NameFreeWithLogs(carried.copy))
-        RenameNew(carried.temp, carried.copy);
-    const QString lead =
-        QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到救援副本 %2 中继续").arg(was, copy);
-    if (!QFileInfo(carried.copy).isFile())
-        return lead + QStringLiteral("，但那里现在没有这个文件。");
-    if (!QFileInfo(*meetfile).isFile()) {
-        *meetfile = carried.copy;
-        return lead + QStringLiteral("，之后存入的内容都在其中：现在打开的是它。");
+    const QString named = QDir::toNativeSeparators(found.copy.isEmpty() ? carried.copy : found.copy);
+    const QString temp = QDir::toNativeSeparators(found.temp);
+    const QString gone = QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，").arg(was);
+    switch (found.state) {
+    case State::None:
+        return QString();
+    case State::Gone:
+        return gone + QStringLiteral("会议已转到救援副本 %1 中继续，但那里现在没有这个文件。").arg(named);
+    case State::Foreign:
+        return gone + QStringLiteral("本程序的记录说会议已转到 %1 中继续%2，但%3；本程序没有打开、改名或改动它们。")
+                          .arg(named,
+                               temp.isEmpty() ? QString() : QStringLiteral("（写入时用的是 %1）").arg(temp),
+                               found.why);
+    case State::Unfinished:
+        return gone + QStringLiteral("本程序正在把会议写入救援副本 %1 时中断，副本没有写完（%2：%3），没有打开它，"
+                                     "它保留在原处。")
+                          .arg(named, temp, found.why);
+    case State::Unsure:
+        return gone + QStringLiteral("会议转入的救援副本写入了 %1（要改名为 %2），现在无法检查它是否完好（%3），"
+                                     "没有改名，也没有打开它。")
+                          .arg(temp, named, found.why);
+    case State::Unproven:
+    case State::AtName:
+    case State::InTemp:
+        break;
     }
-    // The file is back (a restore, the disk back) beside the copy the meeting
-    // went on in: the operator says which one to open.
-    const int answer = MsgBox(
-        QStringLiteral("会议文件 %1 现在又在原处。本程序上次运行时它曾不在原处，会议已转到救援副本 %2 中继续，"
-                       "之后存入的内容都在 %2 中，不在 %1 中。\n\n"
-                       "是：打开 %2（会议继续所在的救援副本）。\n"
-                       "否：打开 %1。\n"
-                       "另一个文件都保留在原处，不作改动。")
-            .arg(was, copy),
-        vbYesNo | vbQuestion, kHint);
-    if (answer == vbNo)
-        return QStringLiteral("本程序上次运行时会议已转到救援副本 %2 中继续；现在又在原处的会议文件 %1 "
-                              "按操作员的选择打开，%2 保留在原处。")
-            .arg(was, copy);
-    *meetfile = carried.copy;
-    return lead + QStringLiteral("，之后存入的内容都在其中：现在打开的是它；又在原处的 %1 保留在那里，未作改动。")
-                      .arg(was);
+    // A copy whole under its marked name takes its name (never over
+    // anything: beside it when another file lies there), once the operator
+    // has answered where a file lies under the old name.
+    const bool inTemp = found.state == State::InTemp;
+    const QString target = inTemp ? NameForRecordedCopy(found, QStringLiteral("救援副本")) : found.copy;
+    const QString copy = QDir::toNativeSeparators(target);
+    const QString taken =
+        found.nameTaken ? QStringLiteral("（%1 现在是另一个文件，未作改动）").arg(named) : QString();
+    const QString lead =
+        gone + QStringLiteral("会议已转到救援副本 %1 中继续").arg(copy);
+    bool openCopy = found.proven;
+    bool back = false;
+    // The file is back (a restore, the disk back), or another file lies
+    // under its name, beside the copy the meeting went on in: the operator
+    // says which one to open. Esc and the close button open the copy, which
+    // loses nothing.
+    if (found.proven && QFileInfo(*meetfile).isFile()) {
+        back = MeetingBack(*meetfile, carried);
+        const QString there =
+            back ? QStringLiteral("会议文件 %1 现在又在原处。本程序上次运行时它曾不在原处，").arg(was)
+                 : QStringLiteral("会议文件 %1 处现在是另一个文件（不是本程序上次打开的那个会议文件，也没有它最后的内容）。"
+                                  "本程序上次运行时会议文件曾不在原处，")
+                       .arg(was);
+        const QString other = back ? was : QStringLiteral("%1 处现在的文件").arg(was);
+        const int answer = MsgBox(
+            there +
+                QStringLiteral("会议已转到救援副本 %1 中继续，之后存入的内容都在 %1 中，不在 %2 中。\n\n"
+                               "是：打开 %1（会议继续所在的救援副本）。\n"
+                               "否：打开 %3。\n"
+                               "关闭此框（Esc）：同“是”。\n")
+                    .arg(copy, was, other) +
+                (inTemp ? QStringLiteral("救援副本已写成，现在还在 %1 中：无论选哪一项，都先把它改名为 %2%3。\n")
+                              .arg(temp, copy, taken)
+                        : QString()) +
+                QStringLiteral("另一个文件保留在原处，不作改动。"),
+            vbYesNo | vbQuestion | vbCloseKeeps, kHint);
+        openCopy = answer != vbNo;
+    }
+    QString renamed;
+    if (inTemp) {
+        QString why;
+        if (!NameRecordedCopy(found, target, &why)) {
+            // Nothing opens in its place: not the file the operator did not choose.
+            if (openCopy && QFileInfo(*meetfile).isFile())
+                meetfile->clear();
+            return gone + QStringLiteral("会议转入的救援副本已写成，在 %1 中，但无法改名为 %2（%3），没有打开它。")
+                              .arg(temp, copy, why);
+        }
+        renamed = QStringLiteral("（它写成后还没来得及改名，现已从 %1 改名为 %2%3）").arg(temp, copy, taken);
+    }
+    // Which file was written the record does not tell (an earlier version's): named, never opened.
+    if (!found.proven)
+        return gone + QStringLiteral("本程序的记录说会议已转到 %1 中继续%2，但记录中没有能确认它就是本程序写出的"
+                                     "那个副本的信息（较早的版本写的记录没有这些信息），本程序没有打开它：请确认它是"
+                                     "会议继续所在的副本后，用“打开”打开它。")
+                          .arg(copy, renamed);
+    if (!openCopy)
+        return QStringLiteral("本程序上次运行时会议已转到救援副本 %2 中继续%3；%1按操作员的选择打开，%2 保留在原处。")
+            .arg(back ? QStringLiteral("现在又在原处的会议文件 %1 ").arg(was)
+                      : QStringLiteral("%1 处现在的文件").arg(was),
+                 copy, renamed);
+    const bool wasThere = QFileInfo(*meetfile).isFile();
+    *meetfile = target;
+    if (!wasThere)
+        return lead + renamed + QStringLiteral("，之后存入的内容都在其中：现在打开的是它。");
+    return lead + renamed +
+           QStringLiteral("，之后存入的内容都在其中：现在打开的是它；%1保留在那里，未作改动。")
+               .arg(back ? QStringLiteral("又在原处的 %1 ").arg(was) : QStringLiteral("%1 处现在的文件").arg(was));
 }
 
 QString RescueCopiesFoundText(const QString& meetfile, const QString& said)
@@ -1320,16 +1420,24 @@ void CloseMeetingAtEnd()
         // and nothing is said before it is recorded.
         const HalfDoneStep step;
         const QString real = gAdoConn->realPath();
-        bool named = false;
+        QString named; // the copy the record names
         const QString copy = RescueMovedMeeting(
             QStringLiteral("程序结束："), QStringLiteral("随程序结束而丢失"), QStringLiteral("，下次启动时提示"),
-            [&](const QString&, const QString& to) {
-                RecordRescueCopy(real, to);
-                named = true;
+            [&](SqliteDb::CopyStep s, const QString& temp, const QString& to) {
+                if (s == SqliteDb::CopyStep::Made) {
+                    RecordRescueCopy(real, to, temp, IdentityOf(temp));
+                    named = to;
+                    CarryStepDone(CarryStep::Recorded);
+                } else {
+                    CarryStepDone(CarryStep::Written);
+                }
                 return true;
             });
-        if (!copy.isEmpty() || named)
-            RecordRescueCopy(real, copy);
+        // None written (the one recorded is dropped), or the copy 另存 wrote earlier.
+        if (copy != named)
+            RecordRescueCopy(real, copy, {}, copy == gMovedCopy ? gMovedCopyId : FileIdentity());
+        else if (!copy.isEmpty())
+            CarryStepDone(CarryStep::Named);
         // Closed before anything is said: nothing goes into it after its copy.
         CloseADOConn(QStringLiteral("ExitSystem"));
         return;

@@ -120,21 +120,33 @@ bool MeetFileAtExit();
 // each cause and tried again at the next call.
 void KeepMovedMeetingCopied();
 // The steps of the switch into a copy (KeepMovedMeetingCopied, and 另存 of a
-// meeting whose file is gone), in order: the copy is written whole under a
-// name of its own; the record of the open meeting names the copy; the copy
-// lies under its name; it is the open meeting (recorded as where the
-// meeting went on); Vote.ini has been tried. A stop after any of them leaves
-// the next start opening the copy (ChooseCarriedOnAtStart).
-enum class CarryStep { Written, Recorded, Named, Opened, VoteIniTried };
+// meeting whose file is gone), in order: the file the copy is written into is
+// made under a marked name of its own and the record of the open meeting
+// names it (and the copy's name, and which file it is), nothing yet in it;
+// the copy is whole in it; the copy lies under its name; it is the open
+// meeting (recorded as where the meeting went on); Vote.ini has been tried.
+// A stop after any of them leaves the next start opening the copy once it is
+// whole, or naming it (ChooseCarriedOnAtStart). The end's copy of such a
+// meeting (CloseMeetingAtEnd) goes through the first three, recorded as the
+// end's copy (RecordRescueCopy).
+enum class CarryStep { Recorded, Written, Named, Opened, VoteIniTried };
 // Called at each step, for the tests that stop the program there.
 inline std::function<void(CarryStep)> gCarryStepWatch;
 // The start, before anything opens *meetfile (Vote.ini's): the record says
-// the meeting of that file went on in a copy. A copy a stop left written
-// but not yet under its name takes it now. With the file gone, *meetfile
-// becomes the copy; with the file there too (Vote.ini could not name the
-// copy, and the file came back), the operator is asked which to open,
-// naming both (Esc: the copy, which holds every later commit). What to tell
-// the operator, "" for nothing.
+// the meeting of that file went on in a copy. Only the program's own copy is
+// taken for it (FindRecordedCopy: the file the record says it wrote, or that
+// file whole under its marked name beside the copy's name); what the record
+// names that is anything else, or a copy not written whole, is said, and
+// nothing is renamed, changed or opened for it; a record that does not tell
+// which file was written (an earlier version's) has its copy named, not
+// opened. A copy a stop left whole but not yet under its name takes it
+// (never over anything: a free name beside it where another file lies
+// there), after the question below when there is one. With the file gone, *meetfile
+// becomes the copy; with a file there too (Vote.ini could not name the
+// copy, and the file came back, or another file took its name; the question
+// says which), the operator is asked which to open, naming both (Esc and the
+// close button: the copy, which holds every later commit). What to tell the
+// operator, "" for nothing.
 QString ChooseCarriedOnAtStart(QString* meetfile);
 // The start, the meeting file Vote.ini names missing and no record leading
 // to the copy it went on in (SysData could not be written, say): the rescue

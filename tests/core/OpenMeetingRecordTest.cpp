@@ -7,6 +7,7 @@
 #include "core/SysPar.h"
 #include "core/mdlFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -154,6 +155,12 @@ ContentState SomeState(quint32 frames)
 
 void WriteRecord(const QByteArray& bytes) { MakeFile(OpenMeetingRecordFile(), bytes); }
 
+QString IdText(const FileIdentity& id)
+{
+    return QStringLiteral("%1,%2").arg(id.device).arg(id.inode) +
+           (id.hasBirth ? QStringLiteral(",%1").arg(id.birth) : QString());
+}
+
 QString LogNow()
 {
     FlushLog();
@@ -215,6 +222,76 @@ TEST(OpenMeetingRecord, ARecordReadsBackAsWritten)
     ASSERT_EQ(r.kind, MeetingRecord::Kind::Read) << r.why.toStdString();
     EXPECT_EQ(r.contents, MeetingRecord::Contents::NotRecorded);
     EXPECT_TRUE(r.id.present);
+}
+
+// A copy of the meeting the program writes while its file is gone is
+// recorded with the file it is written into before anything is in it, and
+// the copy's own record, once it is the meeting, keeps what the file left
+// was (which file, what it last held), also through a clean close; so is the
+// end's copy. A record of an earlier version, without them, is still read,
+// telling no file; a malformed one is unreadable.
+TEST(OpenMeetingRecord, ACopyIsRecordedWithTheFileWrittenAndTheFileLeft)
+{
+    Place p;
+    MakeFile(p.file, "the meeting");
+    const FileIdentity id = IdentityOf(p.file);
+    RecordOpenMeeting(p.file, id, SomeState(7));
+    const QString copy = p.folder + QStringLiteral("会议.救援副本-20261212090000.QMF");
+    const QString temp = SaveLeftoverName(copy, QStringLiteral("Ab12Cd"), 8);
+    MakeFile(temp, "");
+    const FileIdentity written = IdentityOf(temp);
+    RecordCarryingInto(p.file, copy, temp, written);
+    CarryOnRecord c = CarryOnRecorded(p.file);
+    EXPECT_EQ(c.copy, copy);
+    EXPECT_EQ(c.temp, temp);
+    EXPECT_EQ(c.written, written);
+    EXPECT_FALSE(c.opened);
+    EXPECT_EQ(c.from, id);
+    EXPECT_TRUE(c.fromState.sameContents(SomeState(7)));
+    EXPECT_EQ(RecordedCopyTemps(), QStringList{temp});
+
+    ASSERT_TRUE(QFile::rename(temp, copy));
+    RecordOpenMeeting(copy, IdentityOf(copy), SomeState(2));
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        c = CarryOnRecorded(p.file);
+        EXPECT_EQ(c.copy, FilePlace(copy));
+        EXPECT_TRUE(c.opened);
+        EXPECT_EQ(c.written, written);
+        EXPECT_EQ(c.holds.pageSize != 0, !closed);
+        EXPECT_EQ(c.from, id);
+        EXPECT_TRUE(c.fromState.sameContents(SomeState(7)));
+        EXPECT_TRUE(RecordedCopyTemps().isEmpty());
+        ForgetOpenMeeting(copy);
+    }
+
+    RecordOpenMeeting(p.file, id, SomeState(1));
+    RecordRescueCopy(p.file, copy, temp, written);
+    MeetingRecord r = ReadMeetingRecord();
+    ASSERT_EQ(r.kind, MeetingRecord::Kind::Read) << r.why.toStdString();
+    EXPECT_EQ(r.rescue, copy);
+    EXPECT_EQ(r.rescueTemp, temp);
+    EXPECT_EQ(r.rescueId, written);
+    EXPECT_EQ(RecordedCopyTemps(), QStringList{temp});
+    const QByteArray good = Bytes(OpenMeetingRecordFile());
+
+    WriteRecord(QStringLiteral("[meeting]\r\nversion=2\r\nplace=%1\r\ncontents=none\r\ncarryto=%2\r\ncarrytemp=%3\r\n")
+                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(FilePlace(p.file))),
+                         QString::fromLatin1(QUrl::toPercentEncoding(copy)),
+                         QString::fromLatin1(QUrl::toPercentEncoding(temp)))
+                    .toUtf8());
+    c = CarryOnRecorded(p.file);
+    EXPECT_EQ(c.copy, copy);
+    EXPECT_EQ(c.temp, temp);
+    EXPECT_FALSE(c.written.present);
+
+    for (const QByteArray& bad : {QByteArray("rescueid=12"), QByteArray("rescueid=1,x,3")}) {
+        SCOPED_TRACE(bad.toStdString());
+        QByteArray body = good.left(good.indexOf("check="));
+        body.replace(QByteArray("rescueid=") + IdText(written).toLatin1(), bad);
+        WriteRecord(body + "check=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + "\r\n");
+        EXPECT_EQ(ReadMeetingRecord().kind, MeetingRecord::Kind::Unreadable);
+    }
 }
 
 // A file at the record's name that is no record the program wrote, or one

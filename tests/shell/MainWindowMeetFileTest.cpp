@@ -5,6 +5,7 @@
 #include "core/mdlFile.h"
 #include "core/mdlIniFile.h"
 #include "core/widgets/CommonDialog.h"
+#include "core/widgets/WidgetMsgBox.h"
 #include "data/LastMeetingCheck.h"
 #include "data/SqliteDb.h"
 #include "data/mdlDbPrivate.h"
@@ -15,20 +16,27 @@
 #include "shell/mdlMeetFile.h"
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QUrl>
 #include <QDateTime>
 #include <QScopeGuard>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace vt::test {
 namespace {
@@ -528,66 +536,111 @@ TEST_F(MainWindowMeetFiles, TheNextStartOpensTheFilePutInTheMeetingsPlaceAsItWas
     }
 }
 
-// What lies in a folder, by name: a stop leaves the disk as it was at that moment.
-using FolderBytes = QMap<QString, QByteArray>;
-FolderBytes FolderNow(const QString& folder)
-{
-    FolderBytes out;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        out.insert(name, Bytes(QDir(folder).filePath(name)));
-    return out;
-}
-void PutFolderBack(const QString& folder, const FolderBytes& was)
-{
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        QFile::remove(QDir(folder).filePath(name));
-    for (auto it = was.begin(); it != was.end(); ++it)
-        WriteBytes(QDir(folder).filePath(it.key()), it.value());
-}
-
-// The disk of the program as a stop leaves it: the meeting folder, the
-// record and Vote.ini.
+// The disk of the program as a stop leaves it: the folders a copy goes to,
+// the record and Vote.ini. The files of a folder are kept by second names,
+// so that each is put back as the very file it was (a copy is known by
+// which file it is): what a file held at the stop is said where it differs
+// from what it holds when put back (the file a copy was being written into).
 struct DiskAtAStop {
-    FolderBytes meetings;
+    QString keep; // where the second names are kept
+    QStringList folders;
     QByteArray record;
     QByteArray voteIni;
+    bool taken = false;
     void take()
     {
-        meetings = FolderNow(gSysPath.MeetFile);
+        taken = true;
+        QDir(keep).removeRecursively();
+        for (int i = 0; i < folders.size(); ++i) {
+            const QString to = keep + QStringLiteral("/%1/").arg(i);
+            QDir().mkpath(to);
+            for (const QString& name : QDir(folders[i]).entryList(QDir::Files | QDir::Hidden))
+                ASSERT_EQ(::link(QFile::encodeName(QDir(folders[i]).filePath(name)).constData(),
+                                 QFile::encodeName(to + name).constData()),
+                          0);
+        }
         record = Bytes(OpenMeetingRecordFile());
         voteIni = Bytes(gSysPath.VoteIni);
     }
     void putBack() const
     {
-        PutFolderBack(gSysPath.MeetFile, meetings);
+        for (int i = 0; i < folders.size(); ++i) {
+            const QString from = keep + QStringLiteral("/%1/").arg(i);
+            for (const QString& name : QDir(folders[i]).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(QDir(folders[i]).filePath(name));
+            for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+                ASSERT_TRUE(QFile::rename(from + name, QDir(folders[i]).filePath(name)));
+        }
+        QDir(keep).removeRecursively();
         QFile::remove(OpenMeetingRecordFile());
         if (!record.isNull())
             WriteBytes(OpenMeetingRecordFile(), record);
         WriteBytes(gSysPath.VoteIni, voteIni);
     }
+    // The file the copy was being written into (the program's marked name),
+    // holding `bytes` of what it holds whole.
+    void cutCopyShort(qint64 bytes) const
+    {
+        for (const QString& folder : folders)
+            for (const QString& name : QDir(folder).entryList({QStringLiteral(".*.vtsave")}, QDir::Files | QDir::Hidden))
+                ASSERT_TRUE(QFile::resize(QDir(folder).filePath(name), std::min(bytes, QFileInfo(QDir(folder).filePath(name)).size())));
+    }
 };
 
-// The meeting's file deleted while it runs, and the look carries it on in a
-// copy: a stop (a kill, a power cut) at each step of that switch, from the
-// moment the copy is written whole, leaves a disk from which the next start
-// opens the copy, with everything stored, and its box says where the
-// meeting went on, never that Vote.ini failed when it was not even tried.
+// The meeting's file deleted while it runs, and a copy of what the program
+// holds written: the look carrying the meeting on in it, 另存 into a free
+// name (in the meeting's folder or another one) or over an existing file,
+// or the end's copy. A stop (a kill, a power cut) at each step of that copy
+// leaves a disk from which the next start opens the copy with everything
+// stored, or, for the end's copy, names it, once it was written whole (its
+// marked file taking its name first); before that, it says the copy was not
+// written whole and opens nothing, never the older file 另存 was replacing.
+// Never a whole copy is set aside under another name, and the box never says
+// Vote.ini failed when it was not even tried. With the file back at the
+// stop, the question comes before any rename: Esc opens the copy, 否 the file
+// back, and the copy takes its name either way.
 TEST_F(MainWindowMeetFiles, AStopAtEveryStepOfTheSwitchIntoTheCopyLeavesTheNextStartOpeningIt)
 {
-    const struct {
-        const char* name;
-        CarryStep step;
-    } cases[] = {
-        {"the record names the copy, not yet under its name", CarryStep::Recorded},
-        {"the copy under its name, not yet opened", CarryStep::Named},
-        {"the copy opened and recorded, Vote.ini not yet written", CarryStep::Opened},
-        {"Vote.ini written", CarryStep::VoteIniTried},
+    enum class Copy { CarryOn, SaveAs, SaveAsElsewhere, SaveAsOver, End };
+    enum class Cut { Recorded, MidWrite, Written, Named, Opened, VoteIniTried };
+    struct Case {
+        Copy copy;
+        Cut cut;
+        int back = 0; // the file back at the start, and the answer to its question; 0: gone
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    std::vector<Case> cases;
+    for (const Copy copy : {Copy::CarryOn, Copy::SaveAs, Copy::SaveAsElsewhere, Copy::SaveAsOver, Copy::End})
+        for (const Cut cut : {Cut::Recorded, Cut::MidWrite, Cut::Written, Cut::Named, Cut::Opened, Cut::VoteIniTried})
+            if (!(copy == Copy::End && cut >= Cut::Opened) && !(copy != Copy::CarryOn && cut == Cut::VoteIniTried))
+                cases.push_back({copy, cut});
+    cases.push_back({Copy::CarryOn, Cut::Written, vbClosed});
+    cases.push_back({Copy::CarryOn, Cut::Written, vbNo});
+    cases.push_back({Copy::SaveAsOver, Cut::Written, vbClosed});
+    const char* copies[] = {"the look's copy", "另存", "另存 in another folder", "另存 over an existing file",
+                            "the end's copy"};
+    const char* cuts[] = {"its file made and recorded, empty", "while it was written", "written whole",
+                          "under its name", "opened", "Vote.ini tried"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(copies[int(c.copy)]) + ", " + cuts[int(c.cut)] +
+                     (c.back == vbClosed ? ", the file back, Esc" : c.back == vbNo ? ", the file back, 否" : ""));
         TearDown();
         SetUp();
         const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
+        const QString away = gSysPath.MeetFile + QStringLiteral("别处.QMF");
+        const QString elsewhere = app_->root() + QStringLiteral("/另一处/");
+        QDir().mkpath(elsewhere);
+        QDir().mkpath(gSysPath.Temp); // where the start checks a copy
+        const QString target = (c.copy == Copy::SaveAsElsewhere ? elsewhere : gSysPath.MeetFile) +
+                               QStringLiteral("另存.QMF");
+        QByteArray older;
+        if (c.copy == Copy::SaveAsOver) {
+            ASSERT_EQ(NewMeetingFile(QStringLiteral("另存.QMF")), target);
+            SqliteDb db;
+            ASSERT_TRUE(db.open(target, SqliteDb::Mode::Meeting));
+            ASSERT_EQ(db.execute(QStringLiteral("Update T_HY Set hy_name='要被替换的'")), 1);
+            db.close();
+            older = Bytes(target);
+        }
         gSysPar.meetfile = last;
         ASSERT_TRUE(main()->LoadAndShow());
         ASSERT_EQ(sPath, last);
@@ -595,44 +648,262 @@ TEST_F(MainWindowMeetFiles, AStopAtEveryStepOfTheSwitchIntoTheCopyLeavesTheNextS
                                                 "Values(1, '预算', 2, '3|0|0', 1)")),
                   1);
         const QStringList held = Content(last);
-        ASSERT_TRUE(QFile::remove(last));
+        if (c.back)
+            ASSERT_TRUE(QFile::rename(last, away));
+        else
+            ASSERT_TRUE(QFile::remove(last));
         DiskAtAStop disk;
+        disk.keep = app_->root() + QStringLiteral("/停在此处");
+        disk.folders = {gSysPath.MeetFile, elsewhere};
+        // A stop while the copy was written leaves what the file held whole, cut short.
+        const CarryStep at = c.cut == Cut::Recorded ? CarryStep::Recorded
+                             : c.cut <= Cut::Written ? CarryStep::Written
+                             : c.cut == Cut::Named   ? CarryStep::Named
+                             : c.cut == Cut::Opened  ? CarryStep::Opened
+                                                     : CarryStep::VoteIniTried;
+        qint64 whole = 0;
         gCarryStepWatch = [&](CarryStep step) {
-            if (step == c.step)
+            if (step == at)
                 disk.take();
         };
-        KeepMovedMeetingCopied();
+        Boxes().answers = {vbYes};
+        switch (c.copy) {
+        case Copy::CarryOn:
+            KeepMovedMeetingCopied();
+            break;
+        case Copy::SaveAs:
+        case Copy::SaveAsElsewhere:
+        case Copy::SaveAsOver:
+            answers = {target};
+            trigger("mnuFileSaveAs");
+            break;
+        case Copy::End:
+            CloseMeetingAtEnd();
+            break;
+        }
         gCarryStepWatch = {};
-        const QString copy = sPath;
+        const QStringList ends =
+            QDir(gSysPath.MeetFile).entryList({QStringLiteral("会议.救援副本-*.QMF")}, QDir::Files);
+        const QString copy = c.copy == Copy::End ? (ends.isEmpty() ? QString() : gSysPath.MeetFile + ends[0]) : sPath;
+        ASSERT_FALSE(copy.isEmpty());
         ASSERT_NE(copy, last);
-        ASSERT_FALSE(disk.meetings.isEmpty());
+        ASSERT_TRUE(disk.taken);
+        whole = QFileInfo(copy).size();
         // Stopped there.
         delete frmMain::instance();
         CloseADOConn(QStringLiteral("test"));
         disk.putBack();
+        if (c.cut == Cut::Recorded)
+            disk.cutCopyShort(0);
+        if (c.cut == Cut::MidWrite)
+            disk.cutCopyShort(whole / 2);
+        if (c.back) {
+            for (const QString& log : LogsBeside(last))
+                QFile::remove(gSysPath.MeetFile + log);
+            ASSERT_TRUE(QFile::rename(away, last));
+        }
+        const QByteArray backBytes = Bytes(last);
         Boxes().clear();
+        Boxes().answers = {c.back ? c.back : vbYes};
 
         gSysPar.meetfile = stored();
         ASSERT_TRUE(main()->LoadAndShow());
 
-        EXPECT_EQ(sPath, copy);
-        ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
-        EXPECT_EQ(stored(), QFileInfo(copy).fileName());
         const QString said = BoxTexts().join('\n');
-        if (c.step != CarryStep::VoteIniTried) {
-            ASSERT_EQ(Boxes().boxes.size(), 1u) << said.toStdString();
-            EXPECT_TRUE(said.contains(
-                QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，会议已转到救援副本 %2 中继续，"
-                               "之后存入的内容都在其中：现在打开的是它。")
-                    .arg(QDir::toNativeSeparators(last), QDir::toNativeSeparators(copy))))
+        EXPECT_FALSE(said.contains(QStringLiteral("Vote.ini 未能"))) << said.toStdString();
+        // Nothing whole is set aside under a name no box gives.
+        for (const QString& folder : disk.folders)
+            EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.保留-*.QMF")}, QDir::Files | QDir::Hidden).isEmpty())
+                << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        if (c.copy == Copy::SaveAsOver && c.cut < Cut::Named)
+            EXPECT_EQ(Bytes(target), older);
+        if (c.back)
+            EXPECT_EQ(Bytes(last), backBytes);
+        if (c.cut < Cut::Written) {
+            EXPECT_TRUE(said.contains(QStringLiteral("副本没有写完"))) << said.toStdString();
+            EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+            continue;
+        }
+        // The copy as it opens (or, of the end's, as the box names it).
+        QString opened = copy;
+        if (c.copy == Copy::SaveAsOver && c.cut == Cut::Written) {
+            const QStringList kept =
+                QDir(gSysPath.MeetFile).entryList({QStringLiteral("另存.救援副本-*.QMF")}, QDir::Files);
+            ASSERT_EQ(kept.size(), 1) << said.toStdString();
+            opened = gSysPath.MeetFile + kept[0];
+            EXPECT_TRUE(said.contains(QStringLiteral("%1 现在是另一个文件，未作改动").arg(QDir::toNativeSeparators(target))))
                 << said.toStdString();
         }
-        EXPECT_FALSE(said.contains(QStringLiteral("Vote.ini 未能"))) << said.toStdString();
-        EXPECT_FALSE(said.contains(QStringLiteral("没有打开任何会议文件"))) << said.toStdString();
+        if (c.cut < Cut::Opened)
+            EXPECT_TRUE(said.contains(QDir::toNativeSeparators(opened))) << said.toStdString();
+        if (c.copy == Copy::End) {
+            EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+            EXPECT_TRUE(said.contains(QStringLiteral("它打开着的内容已写入 %1。").arg(QDir::toNativeSeparators(opened))))
+                << said.toStdString();
+        } else if (c.back == vbNo) {
+            EXPECT_EQ(sPath, last);
+            EXPECT_TRUE(said.contains(QStringLiteral("按操作员的选择打开"))) << said.toStdString();
+        } else {
+            EXPECT_EQ(sPath, opened);
+            ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+            EXPECT_EQ(GetAvailAppPath(true, stored(), gSysPath.MeetFile), opened);
+            if (c.cut < Cut::Opened)
+                EXPECT_TRUE(said.contains(QStringLiteral("现在打开的是它"))) << said.toStdString();
+        }
         delete frmMain::instance();
         CloseADOConn(QStringLiteral("test"));
-        EXPECT_EQ(Content(copy), held);
+        EXPECT_EQ(Content(opened), held);
     }
+}
+
+// A record as anyone can write one: its check line is a plain SHA-256 of the
+// lines before it.
+void WriteForgedRecord(const QStringList& lines)
+{
+    QByteArray body = "[meeting]\r\n";
+    for (const QString& line : lines)
+        body += line.toUtf8() + "\r\n";
+    WriteBytes(OpenMeetingRecordFile(),
+               body + "check=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + "\r\n");
+}
+
+QString InRecord(const QString& path) { return QString::fromLatin1(QUrl::toPercentEncoding(path)); }
+
+QString IdInRecord(const FileIdentity& id)
+{
+    return QStringLiteral("%1,%2").arg(id.device).arg(id.inode) +
+           (id.hasBirth ? QStringLiteral(",%1").arg(id.birth) : QString());
+}
+
+// A record whose check line fits, naming files that are not the program's
+// copies of the meeting (a user's meeting or document outside the program
+// folder, also reached through "sub/../", one of the program's marked names
+// holding another file), as the copy the meeting went on in or the name it
+// was written under, with the meeting's file missing and with it there: the
+// start renames, changes and opens none of them, opens the meeting when it
+// is there (asking nothing), and says in its box and in the log that the
+// record names files that are not the program's copy.
+TEST_F(MainWindowMeetFiles, ARecordNamingFilesNotTheProgramsCopiesRenamesChangesAndOpensNone)
+{
+    const QString user = app_->root() + QStringLiteral("/用户/");
+    const QString report = user + QStringLiteral("报告.QMF");     // a user's meeting file
+    const QString document = user + QStringLiteral("纪要.docx");  // a user's document
+    const QString free = user + QStringLiteral("新名.QMF");       // nothing there
+    const QString via = user + QStringLiteral("sub/../报告.QMF"); // the user's meeting, by another path
+    const QString marked = SaveLeftoverName(free, QStringLiteral("Ab12Cd"), 8); // the program's form, another file in it
+    struct Case {
+        const char* name;
+        std::function<QStringList()> keys; // after place= and version=
+    };
+    const auto id = [](const QString& file) { return IdInRecord(IdentityOf(file)); };
+    const Case cases[] = {
+        {"a user's meeting as the name the copy was written under, with its identity",
+         [&] {
+             return QStringList{QStringLiteral("carryto=") + InRecord(free),
+                                QStringLiteral("carrytemp=") + InRecord(report),
+                                QStringLiteral("carryid=") + id(report)};
+         }},
+        {"a user's document as the name the copy was written under",
+         [&] {
+             return QStringList{QStringLiteral("carryto=") + InRecord(user + QStringLiteral("纪要.QMF")),
+                                QStringLiteral("carrytemp=") + InRecord(document)};
+         }},
+        {"a user's meeting elsewhere, through sub/.., as the copy, no identity",
+         [&] {
+             return QStringList{QStringLiteral("carryto=") + InRecord(via),
+                                QStringLiteral("carrytemp=") + InRecord(marked)};
+         }},
+        {"a user's meeting elsewhere, through sub/.., as the copy, another file's identity",
+         [&] {
+             return QStringList{QStringLiteral("carryto=") + InRecord(via),
+                                QStringLiteral("carrytemp=") + InRecord(marked),
+                                QStringLiteral("carryid=") + id(document)};
+         }},
+        {"the program's marked name holding another file",
+         [&] {
+             return QStringList{QStringLiteral("carryto=") + InRecord(free),
+                                QStringLiteral("carrytemp=") + InRecord(marked),
+                                QStringLiteral("carryid=") + id(document)};
+         }},
+    };
+    for (const bool there : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (there ? ", the meeting there" : ", the meeting missing"));
+            TearDown();
+            SetUp();
+            QDir().mkpath(user + QStringLiteral("sub"));
+            QDir().mkpath(gSysPath.Temp);
+            const QString last = gSysPath.MeetFile + QStringLiteral("会议.QMF");
+            if (there)
+                ASSERT_EQ(NewMeetingFile(QStringLiteral("会议.QMF")), last);
+            ASSERT_TRUE(QFile::rename(NewMeetingFile(QStringLiteral("报告.QMF")), report));
+            WriteBytes(document, "PK\x03\x04 a document");
+            ASSERT_TRUE(QFile::copy(report, marked));
+            const QStringList userFiles = {report, document, marked};
+            std::map<QString, QByteArray> before;
+            for (const QString& f : userFiles)
+                before[f] = Bytes(f);
+            QStringList keys{QStringLiteral("version=3"), QStringLiteral("place=") + InRecord(FilePlace(last)),
+                             QStringLiteral("contents=none")};
+            WriteForgedRecord(keys + c.keys());
+            Boxes().clear();
+            QFile::remove(gSysPath.ErrLog);
+
+            gSysPar.meetfile = last;
+            ASSERT_TRUE(main()->LoadAndShow());
+
+            const QString said = BoxTexts().join('\n');
+            for (const QString& f : userFiles)
+                EXPECT_EQ(Bytes(f), before[f]) << f.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(free));
+            EXPECT_FALSE(QFileInfo::exists(user + QStringLiteral("纪要.QMF")));
+            EXPECT_TRUE(QDir(user).entryList({QStringLiteral("*.救援副本-*")}, QDir::Files | QDir::Hidden).isEmpty());
+            EXPECT_FALSE(said.contains(QStringLiteral("是：打开"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("没有打开"))) << said.toStdString();
+            EXPECT_TRUE(LogNow().contains(QStringLiteral("没有打开"))) << said.toStdString();
+            if (there) {
+                EXPECT_EQ(sPath, last);
+                ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
+            } else {
+                EXPECT_FALSE(gAdoConn && gAdoConn->isOpen()) << sPath.toStdString();
+            }
+            delete frmMain::instance();
+            CloseADOConn(QStringLiteral("test"));
+            for (const QString& f : userFiles)
+                EXPECT_EQ(Bytes(f), before[f]) << f.toStdString();
+            QDir(user).removeRecursively();
+        }
+    }
+}
+
+// The copy the meeting went on in, as the record of that copy's own opening
+// names it (the meeting's file missing): the start opens it only while it is
+// the file that opening found (or holds what the meeting last held in it),
+// never a user's meeting a record names in its place, also through "sub/../".
+TEST_F(MainWindowMeetFiles, TheStartOpensTheCopyARecordNamesOnlyWhenItIsTheFileOpened)
+{
+    const QString user = app_->root() + QStringLiteral("/用户/");
+    QDir().mkpath(user + QStringLiteral("sub"));
+    const QString report = user + QStringLiteral("报告.QMF");
+    ASSERT_TRUE(QFile::rename(NewMeetingFile(QStringLiteral("报告.QMF")), report));
+    const QString other = NewMeetingFile(QStringLiteral("别的.QMF"));
+    const QByteArray was = Bytes(report);
+    const QString last = gSysPath.MeetFile + QStringLiteral("会议.QMF");
+    const FileIdentity otherId = IdentityOf(other);
+    WriteForgedRecord({QStringLiteral("version=3"),
+                       QStringLiteral("place=") + InRecord(user + QStringLiteral("sub/../报告.QMF")),
+                       QStringLiteral("device=%1").arg(otherId.device), QStringLiteral("inode=%1").arg(otherId.inode),
+                       QStringLiteral("contents=none"), QStringLiteral("carriedfrom=") + InRecord(FilePlace(last))});
+    Boxes().clear();
+
+    gSysPar.meetfile = last;
+    ASSERT_TRUE(main()->LoadAndShow());
+
+    const QString said = BoxTexts().join('\n');
+    EXPECT_FALSE(gAdoConn && gAdoConn->isOpen()) << sPath.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("没有打开"))) << said.toStdString();
+    delete frmMain::instance();
+    EXPECT_EQ(Bytes(report), was);
 }
 
 // The meeting carried on in its copy while Vote.ini could not be written,
@@ -728,22 +999,34 @@ TEST_F(MainWindowMeetFiles, TheStartNamesTheRescueCopiesBesideAMissingMeetingNoR
 }
 
 // Vote.ini could not name the copy the meeting went on in, and the file comes
-// back under its old name (a restore, the disk back): the start never opens
-// it silently. It asks, naming both: 是 and Esc open the copy, which holds
-// every later commit, 否 the file come back; neither is changed.
+// back under its old name (a restore, the disk back), or another file lies
+// there: the start never opens it silently. It asks in the program's own box,
+// naming both, and says which of the two lies under the old name: 是, Esc and
+// the close button open the copy, which holds every later commit, 否 the
+// file there; neither is changed.
 TEST_F(MainWindowMeetFiles, TheStartAsksWhichToOpenWhenTheFileIsBackBesideTheCopyTheMeetingWentOnIn)
 {
+    enum class Act { Yes, No, Esc, Close };
     const struct {
         const char* name;
-        int answer;
+        Act act;
+        bool another; // another meeting file put under the old name, not the meeting back
         bool copyOpens;
-    } cases[] = {{"是", vbYes, true}, {"否", vbNo, false}, {"Esc", vbClosed, true}};
+    } cases[] = {{"是", Act::Yes, false, true},           {"否", Act::No, false, false},
+                 {"Esc", Act::Esc, false, true},          {"the close button", Act::Close, false, true},
+                 {"Esc, another file", Act::Esc, true, true}, {"否, another file", Act::No, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
         const QString away = gSysPath.MeetFile + QStringLiteral("别处.QMF");
+        const QString other = NewMeetingFile(QStringLiteral("另一个.QMF"));
+        {
+            SqliteDb db;
+            ASSERT_TRUE(db.open(other, SqliteDb::Mode::Meeting));
+            ASSERT_EQ(db.execute(QStringLiteral("Update T_HY Set hy_name='另一个会议'")), 1);
+        }
         gSysPar.meetfile = last;
         ASSERT_TRUE(main()->LoadAndShow());
         ASSERT_TRUE(QFile::rename(last, away));
@@ -756,24 +1039,59 @@ TEST_F(MainWindowMeetFiles, TheStartAsksWhichToOpenWhenTheFileIsBackBesideTheCop
         CloseADOConn(QStringLiteral("test"));
         WriteBytes(OpenMeetingRecordFile(), record);
         IniFile::dropHeld(gSysPath.VoteIni, QStringLiteral("syspar"), QStringLiteral("meetfile"));
-        // The file comes back.
+        // The file comes back, or another one takes its name.
         for (const QString& log : LogsBeside(last))
             QFile::remove(gSysPath.MeetFile + log);
-        ASSERT_TRUE(QFile::rename(away, last));
-        const QByteArray back = Bytes(last);
+        ASSERT_TRUE(QFile::rename(c.another ? other : away, last));
+        const QByteArray there = Bytes(last);
         const QByteArray copyBytes = Bytes(copy);
-        Boxes().clear();
-        Boxes().answers = {c.answer};
+
+        // The program's own box, answered by a click, a key or its close button.
+        InstallWidgetMsgBox();
+        const auto restore = qScopeGuard([] { InstallBoxRecorder(); });
+        QStringList shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            const QString text = box->text().remove(QChar(0x200b));
+            if (!shown.isEmpty() && shown.last() == text)
+                return;
+            shown << text;
+            if (!text.contains(QStringLiteral("是：打开"))) {
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            switch (c.act) {
+            case Act::Yes:
+                box->button(QMessageBox::Yes)->click();
+                break;
+            case Act::No:
+                box->button(QMessageBox::No)->click();
+                break;
+            case Act::Esc:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            case Act::Close:
+                box->close();
+                break;
+            }
+        });
+        poll.start(20);
 
         gSysPar.meetfile = last;
         ASSERT_TRUE(main()->LoadAndShow());
+        poll.stop();
 
-        ASSERT_GE(Boxes().boxes.size(), 1u);
-        const QString asked = Boxes().boxes[0].text;
+        ASSERT_GE(shown.size(), 1);
+        const QString asked = shown[0];
         EXPECT_TRUE(asked.contains(QDir::toNativeSeparators(last)) && asked.contains(QDir::toNativeSeparators(copy)))
             << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("是：打开 %1").arg(QDir::toNativeSeparators(copy))))
             << asked.toStdString();
+        EXPECT_EQ(asked.contains(QStringLiteral("现在又在原处")), !c.another) << asked.toStdString();
+        EXPECT_EQ(asked.contains(QStringLiteral("处现在是另一个文件")), c.another) << asked.toStdString();
         ASSERT_TRUE(gAdoConn && gAdoConn->isOpen());
         EXPECT_EQ(sPath, c.copyOpens ? copy : last);
         EXPECT_EQ(stored(), QFileInfo(c.copyOpens ? copy : last).fileName());
@@ -781,7 +1099,7 @@ TEST_F(MainWindowMeetFiles, TheStartAsksWhichToOpenWhenTheFileIsBackBesideTheCop
         CloseADOConn(QStringLiteral("test"));
         EXPECT_EQ(Scalar(copy, QStringLiteral("Select hy_memo From T_HY")), QStringLiteral("之后"));
         if (c.copyOpens)
-            EXPECT_EQ(Bytes(last), back);
+            EXPECT_EQ(Bytes(last), there);
         else
             EXPECT_EQ(Bytes(copy), copyBytes);
     }
