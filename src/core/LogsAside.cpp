@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace vt {
 
@@ -19,15 +20,22 @@ bool Taken(const QString& path) { return QFileInfo::exists(path) || QFileInfo(pa
 
 } // namespace
 
-// Renames without ever replacing a file that took the name meanwhile.
 bool RenameNew(const QString& from, const QString& to)
 {
     const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    // A file system that cannot promise it: the name was free a moment ago.
     if (errno != EINVAL && errno != ENOSYS)
         return false;
+    // A file system that cannot promise it: a second name that fails when
+    // taken, then the first one goes.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // Nor that (no links there): the name was free a moment ago.
     if (Taken(to)) {
         errno = EEXIST;
         return false;

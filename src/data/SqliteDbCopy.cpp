@@ -27,31 +27,6 @@ namespace vt
 
 namespace {
 
-// Renames without ever replacing a file that took the name meanwhile; errno
-// tells why not (EEXIST: the name is taken).
-bool RenameNoReplace(const QString& from, const QString& to)
-{
-    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system that cannot promise it: a second name that fails when
-    // taken, then the first one goes.
-    if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
-        return true;
-    }
-    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    // Nor that (no links there): the name was free a moment ago.
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(f.constData(), t.constData()) == 0;
-}
-
 // "ok" when SQLite finds the database at `path` whole; what it found else.
 QString IntegrityOf(sqlite3* db)
 {
@@ -205,7 +180,7 @@ bool SqliteDb::backupTo(const QString& file, Into into, FileIdentity* written,
             dropTmp();
             return false;
         }
-        if (RenameNoReplace(tmp, file))
+        if (RenameNew(tmp, file))
             return true;
         const int error = errno;
         if (error == EEXIST)
