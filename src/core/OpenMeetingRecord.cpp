@@ -214,8 +214,11 @@ bool Write(const Recorded& r)
         return true;
     }
     // An older record would claim a state the files no longer hold.
-    const bool removed = !QFileInfo::exists(file) || QFile::remove(file);
-    const bool emptied = !removed && Empty(file);
+    // A folder that is not there now (its disk pulled out) may come back with
+    // the record as it was: nothing can be said removed then.
+    const bool folderThere = QFileInfo(QFileInfo(file).absolutePath()).isDir();
+    const bool removed = folderThere && (!QFileInfo::exists(file) || QFile::remove(file));
+    const bool emptied = !removed && folderThere && Empty(file);
     if (why == gFailure)
         return false;
     gFailure = why;
@@ -225,7 +228,9 @@ bool Write(const Recorded& r)
                                           "的日志文件是否属于它")
                  : emptied
                      ? QStringLiteral("，也无法删除其中上次的记录，已将它清空：下次启动时会说明无法读取它")
-                     : QStringLiteral("，也无法删除或清空其中上次的记录")),
+                     : folderThere ? QStringLiteral("，也无法删除或清空其中上次的记录")
+                                   : QStringLiteral("，它所在的文件夹现在不在（磁盘被移除？）：其中上次的记录无法删除，"
+                                                    "文件夹回来时它仍是上次写入时的样子")),
             false, true);
     return false;
 }

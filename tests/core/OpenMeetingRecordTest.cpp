@@ -367,6 +367,22 @@ TEST(OpenMeetingRecord, ARecordNeverClaimsAStateItDoesNotHold)
     // The disk takes it again: the next commit is recorded.
     RecordMeetingContents(p.file, SomeState(9));
     EXPECT_EQ(ReadMeetingRecord().state, SomeState(9));
+    {
+        // Its folder gone (a disk pulled out): the record is not said removed,
+        // and comes back with the folder as it was.
+        const QString folder = QFileInfo(OpenMeetingRecordFile()).absolutePath();
+        const QString away = folder + QStringLiteral(".away");
+        ASSERT_TRUE(QDir().rename(folder, away));
+        RecordMeetingContents(p.file, SomeState(10));
+        ASSERT_TRUE(QDir().rename(away, folder));
+        const QString log = LogNow();
+        const QStringList lines = log.split(QLatin1Char('\n')).filter(said);
+        ASSERT_EQ(lines.size(), 2) << log.toStdString();
+        EXPECT_FALSE(lines[1].contains(QStringLiteral("已删除其中上次的记录"))) << log.toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("文件夹回来时它仍是上次写入时的样子"))) << log.toStdString();
+        EXPECT_EQ(ReadMeetingRecord().state, SomeState(9));
+        RecordMeetingContents(p.file, SomeState(9));
+    }
 
     ForgetOpenMeeting(p.file);
     EXPECT_FALSE(QFileInfo::exists(OpenMeetingRecordFile()));
