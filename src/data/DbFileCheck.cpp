@@ -719,6 +719,53 @@ int DbFileCheck::openConnection(const QString& path, int flags, sqlite3** db)
     return rc;
 }
 
+QString DbFileCheck::integrityOf(sqlite3* db, int* rc)
+{
+    sqlite3_stmt* check = nullptr;
+    int step = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
+    if (step == SQLITE_OK)
+        step = sqlite3_step(check);
+    QString said;
+    if (step == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(check, 0);
+        said = text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+        step = SQLITE_OK;
+    } else {
+        said = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(check);
+    if (rc)
+        *rc = step;
+    return said;
+}
+
+DbFileCheck::Folded DbFileCheck::foldLogAndCheck(const QString& path)
+{
+    Folded r;
+    sqlite3* db = nullptr;
+    int rc = openConnection(path, SQLITE_OPEN_READWRITE, &db);
+    int logFrames = -1, folded = -1;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &folded);
+    r.allFolded = rc == SQLITE_OK && folded >= logFrames;
+    if (r.allFolded) {
+        int checked = SQLITE_OK;
+        const QString said = integrityOf(db, &checked);
+        if (checked == SQLITE_OK)
+            r.integrity = said;
+        else
+            rc = checked;
+    }
+    r.why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int closed = sqlite3_close_v2(db);
+    if (rc == SQLITE_OK && closed != SQLITE_OK)
+        rc = closed;
+    r.rc = rc;
+    return r;
+}
+
 QString DbFileCheck::realPath(const QString& path)
 {
     const QString real = QFileInfo(path).canonicalFilePath();

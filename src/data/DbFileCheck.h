@@ -60,6 +60,25 @@ public:
     // opened it only: SQLite does not lock it against another thread.
     static int openConnection(const QString& path, int flags, sqlite3** db);
 
+    // SQLite's integrity check of the open database: "ok" when it finds it
+    // whole, else what it found; where the check itself cannot run, its
+    // result code in *rc (SQLITE_OK otherwise) and SQLite's words.
+    static QString integrityOf(sqlite3* db, int* rc = nullptr);
+    // A copy of a database with the write-ahead log beside it: opened, so
+    // that SQLite applies the log, the log folded into the file (and
+    // emptied), the whole then checked, and the connection closed. rc is the
+    // result of the first step that failed, the close included (SQLITE_OK
+    // when none did), why SQLite's words for it; allFolded that every frame
+    // of the log went in; integrity what the check found ("" when it did not
+    // run: a step before it failed or the log did not all go in).
+    struct Folded {
+        int rc = 0;
+        QString why;
+        bool allFolded = false;
+        QString integrity;
+    };
+    static Folded foldLogAndCheck(const QString& path);
+
     // The file SQLite works on for path: the target of a link, with every
     // link of its folders followed; path itself when nothing is there.
     static QString realPath(const QString& path);

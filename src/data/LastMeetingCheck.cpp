@@ -64,42 +64,20 @@ QString CopyWithLog(const QString& place, QString* why, bool* broken)
         drop();
         return QString();
     }
-    sqlite3* db = nullptr;
-    int rc = DbFileCheck::openConnection(tmp, SQLITE_OPEN_READWRITE, &db);
-    int logFrames = -1, copied = -1;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
     // A log applied to a file it was not written on gives a broken
     // database: no copy of the meeting, and never offered as one.
+    const DbFileCheck::Folded f = DbFileCheck::foldLogAndCheck(tmp);
+    int rc = f.rc;
     QString damage;
-    if (rc == SQLITE_OK && copied >= logFrames) {
-        sqlite3_stmt* check = nullptr;
-        int step = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
-        if (step == SQLITE_OK)
-            step = sqlite3_step(check);
-        if (step == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(check, 0);
-            const QString said = text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
-            if (said != QLatin1String("ok"))
-                damage = said;
-        } else {
-            rc = step;
-        }
-        sqlite3_finalize(check);
-    }
-    const QString sqliteWhy =
-        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (!f.integrity.isEmpty() && f.integrity != QLatin1String("ok"))
+        damage = f.integrity;
     if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
-        damage = sqliteWhy;
+        damage = f.why;
         rc = SQLITE_OK;
     }
-    const int closed = sqlite3_close_v2(db);
-    if (rc == SQLITE_OK && closed != SQLITE_OK)
-        rc = closed;
+    const QString& sqliteWhy = f.why;
     *broken = !damage.isEmpty();
-    if (rc != SQLITE_OK || copied < logFrames || !damage.isEmpty()) {
+    if (rc != SQLITE_OK || !f.allFolded || !damage.isEmpty()) {
         *why = !damage.isEmpty()
                    ? QStringLiteral("并入后的数据库已损坏：%1；这个日志多半不是这个文件的，副本已删除")
                          .arg(damage)

@@ -25,28 +25,6 @@
 namespace vt
 {
 
-namespace {
-
-// "ok" when SQLite finds the database at `path` whole; what it found else.
-QString IntegrityOf(sqlite3* db)
-{
-    sqlite3_stmt* check = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(check);
-    QString said;
-    if (rc == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(check, 0);
-        said = text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
-    } else {
-        said = QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(check);
-    return said;
-}
-
-} // namespace
-
 bool SqliteDb::copyOwnStateTo(const QString& tmp)
 {
     const QString wal = tmp + QStringLiteral("-wal");
@@ -87,26 +65,15 @@ bool SqliteDb::copyOwnStateTo(const QString& tmp)
                     QStringLiteral("文件已不在原处，它的日志文件中有此后写入的、不是本程序存入的内容，"
                                    "本程序最后存入时的内容已无法从中分出"));
     // SQLite applies the log part, folds it in and checks the whole copy.
-    sqlite3* dst = nullptr;
-    int rc = DbFileCheck::openConnection(tmp, SQLITE_OPEN_READWRITE, &dst);
-    int logFrames = -1, folded = -1;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(dst, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_wal_checkpoint_v2(dst, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &folded);
-    QString whole;
-    if (rc == SQLITE_OK && folded >= logFrames)
-        whole = IntegrityOf(dst);
-    const QString sqliteWhy =
-        dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc));
-    const int closed = sqlite3_close_v2(dst);
-    if (rc == SQLITE_OK && closed != SQLITE_OK)
-        rc = closed;
+    const DbFileCheck::Folded folded = DbFileCheck::foldLogAndCheck(tmp);
+    const int rc = folded.rc;
+    const QString& sqliteWhy = folded.why;
+    const QString& whole = folded.integrity;
     if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
         return fail(SQLITE_CORRUPT, QStringLiteral("写出的副本已损坏：") + sqliteWhy);
     if (rc != SQLITE_OK)
         return fail(rc, describeError(rc, tmp));
-    if (folded < logFrames)
+    if (!folded.allFolded)
         return fail(SQLITE_IOERR, QStringLiteral("日志未能全部并入副本"));
     if (whole != QLatin1String("ok"))
         return fail(SQLITE_CORRUPT, QStringLiteral("写出的副本未通过完整性检查：") + whole);
@@ -245,7 +212,7 @@ bool SqliteDb::copyWholeTo(const QString& tmp, bool check)
     sqlite3_backup_finish(b);
     // A copy meant to keep what a connection whose file is gone holds is
     // called written only once it is found whole.
-    const QString whole = rc == SQLITE_DONE && check ? IntegrityOf(dst) : QStringLiteral("ok");
+    const QString whole = rc == SQLITE_DONE && check ? DbFileCheck::integrityOf(dst) : QStringLiteral("ok");
     const int closeRc = sqlite3_close_v2(dst);
     if (rc != SQLITE_DONE || closeRc != SQLITE_OK) {
         setSqliteError(rc != SQLITE_DONE ? rc : closeRc,
