@@ -694,27 +694,25 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
         if (!NameRecordedCopy(found, rescued, &notRenamed))
             rescued = found.copy;
     }
-    const auto nameRescue = [&] {
-        if (found.state == RecordedCopy::State::None)
-            return;
+    // The copy the end wrote is news at this start whatever the file here
+    // holds (the record is written anew once the meeting opens): it is
+    // always named, also beside the meeting put back as it was.
+    if (found.state != RecordedCopy::State::None) {
         r.rescue = rescued;
         r.rescueGone = !QFileInfo(rescued).isFile();
         r.rescueState = int(found.state);
         r.rescueTemp = found.temp;
         r.rescueNamed = found.copy;
         r.rescueWhy = found.state == RecordedCopy::State::InTemp ? notRenamed : found.why;
-    };
+    }
     if (!file) {
         r.missing = true;
         r.logs = SetLogsAside(place, {kWal, QStringLiteral("-journal"), kShm});
-        nameRescue();
         return r;
     }
     // A record of the place only: a log beside the file stays as it is.
-    if (record.contents == MeetingRecord::Contents::NotRecorded) {
-        nameRescue();
+    if (record.contents == MeetingRecord::Contents::NotRecorded)
         return r;
-    }
     const LogReading read = reading();
     // A file that cannot be read now is said when it is opened.
     if (!read.ok)
@@ -746,8 +744,7 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
         // program's written while the record could not follow it.
         const bool next = was.log.valid ? restarts == 1 : read.header.checkpoint == 0;
         if (at == 0 && read.hasCommits() && !read.header.sameGeneration(was.log) && !next) {
-            nameRescue();
-            NotSure(r, place, read,
+                NotSure(r, place, read,
                     laterLog ? QStringLiteral("它是本程序的日志，但本程序最后记下会议文件的内容之后，"
                                               "日志又重新开始过")
                              : QStringLiteral("它不是本程序上次写下的日志，这个文件却与本程序最后记下的内容相同"));
@@ -755,12 +752,10 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
         }
         if (!read.continues(was.log) || read.fileFits(was) || IdentityOf(place).sameFile(record.id))
             return r;
-        nameRescue();
         NotSure(r, place, read,
                 QStringLiteral("它是本程序上次打开的会议的日志，但这个文件已不是写入日志时的原样"));
         return r;
     }
-    nameRescue();
     if (read.continues(was.log) && read.commitsAfter(was.log)) {
         NotSure(r, place, read, QStringLiteral("它是本程序上次打开的会议的日志，记下之后又有写入"));
         return r;

@@ -616,13 +616,20 @@ TEST_F(MainWindowMeetFiles, AStopAtEveryStepOfTheSwitchIntoTheCopyLeavesTheNextS
     cases.push_back({Copy::CarryOn, Cut::Written, vbClosed});
     cases.push_back({Copy::CarryOn, Cut::Written, vbNo});
     cases.push_back({Copy::SaveAsOver, Cut::Written, vbClosed});
+    // The end's copy beside the meeting put back as it was: the meeting
+    // opens, and the box names the copy at every step.
+    for (const Cut cut : {Cut::Recorded, Cut::Written, Cut::Named})
+        cases.push_back({Copy::End, cut, vbYes});
     const char* copies[] = {"the look's copy", "另存", "另存 in another folder", "另存 over an existing file",
                             "the end's copy"};
     const char* cuts[] = {"its file made and recorded, empty", "while it was written", "written whole",
                           "under its name", "opened", "Vote.ini tried"};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(copies[int(c.copy)]) + ", " + cuts[int(c.cut)] +
-                     (c.back == vbClosed ? ", the file back, Esc" : c.back == vbNo ? ", the file back, 否" : ""));
+                     (c.back == vbClosed ? ", the file back, Esc"
+                      : c.back == vbNo   ? ", the file back, 否"
+                      : c.back           ? ", the file back"
+                                         : ""));
         TearDown();
         SetUp();
         const QString last = NewMeetingFile(QStringLiteral("会议.QMF"));
@@ -719,9 +726,16 @@ TEST_F(MainWindowMeetFiles, AStopAtEveryStepOfTheSwitchIntoTheCopyLeavesTheNextS
             EXPECT_EQ(Bytes(target), older);
         if (c.back)
             EXPECT_EQ(Bytes(last), backBytes);
+        // The end's copy beside the meeting back: the meeting opens as it was.
+        const bool endBack = c.copy == Copy::End && c.back;
+        if (endBack) {
+            EXPECT_EQ(sPath, last);
+            EXPECT_TRUE(gAdoConn && gAdoConn->isOpen());
+        }
         if (c.cut < Cut::Written) {
             EXPECT_TRUE(said.contains(QStringLiteral("副本没有写完"))) << said.toStdString();
-            EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+            if (!endBack)
+                EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
             continue;
         }
         // The copy as it opens (or, of the end's, as the box names it).
@@ -737,7 +751,8 @@ TEST_F(MainWindowMeetFiles, AStopAtEveryStepOfTheSwitchIntoTheCopyLeavesTheNextS
         if (c.cut < Cut::Opened)
             EXPECT_TRUE(said.contains(QDir::toNativeSeparators(opened))) << said.toStdString();
         if (c.copy == Copy::End) {
-            EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
+            if (!endBack)
+                EXPECT_FALSE(gAdoConn && gAdoConn->isOpen());
             EXPECT_TRUE(said.contains(QStringLiteral("它打开着的内容已写入 %1。").arg(QDir::toNativeSeparators(opened))))
                 << said.toStdString();
         } else if (c.back == vbNo) {
