@@ -1277,6 +1277,9 @@ QString ChooseCarriedOnAtStart(QString* meetfile)
     const QString named = QDir::toNativeSeparators(found.copy.isEmpty() ? carried.copy : found.copy);
     const QString temp = QDir::toNativeSeparators(found.temp);
     const QString gone = QStringLiteral("本程序上次运行时会议文件 %1 已不在原处，").arg(was);
+    // Another file under the copy's name (the older file a 另存 was replacing) stays as it is.
+    const QString taken =
+        found.nameTaken ? QStringLiteral("（%1 现在是另一个文件，未作改动）").arg(named) : QString();
     switch (found.state) {
     case State::None:
         return QString();
@@ -1288,13 +1291,13 @@ QString ChooseCarriedOnAtStart(QString* meetfile)
                                temp.isEmpty() ? QString() : QStringLiteral("（写入时用的是 %1）").arg(temp),
                                found.why);
     case State::Unfinished:
-        return gone + QStringLiteral("本程序正在把会议写入救援副本 %1 时中断，副本没有写完（%2：%3），没有打开它，"
+        return gone + QStringLiteral("本程序正在把会议写入救援副本 %1 时中断%4，副本没有写完（%2：%3），没有打开它，"
                                      "它保留在原处。")
-                          .arg(named, temp, found.why);
+                          .arg(named, temp, found.why, taken);
     case State::Unsure:
-        return gone + QStringLiteral("会议转入的救援副本写入了 %1（要改名为 %2），现在无法检查它是否完好（%3），"
+        return gone + QStringLiteral("会议转入的救援副本写入了 %1（要改名为 %2%4），现在无法检查它是否完好（%3），"
                                      "没有改名，也没有打开它。")
-                          .arg(temp, named, found.why);
+                          .arg(temp, named, found.why, taken);
     case State::Unproven:
     case State::AtName:
     case State::InTemp:
@@ -1306,8 +1309,6 @@ QString ChooseCarriedOnAtStart(QString* meetfile)
     const bool inTemp = found.state == State::InTemp;
     const QString target = inTemp ? NameForRecordedCopy(found, QStringLiteral("救援副本")) : found.copy;
     const QString copy = QDir::toNativeSeparators(target);
-    const QString taken =
-        found.nameTaken ? QStringLiteral("（%1 现在是另一个文件，未作改动）").arg(named) : QString();
     const QString lead =
         gone + QStringLiteral("会议已转到救援副本 %1 中继续").arg(copy);
     bool openCopy = found.proven;

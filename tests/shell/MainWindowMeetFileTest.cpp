@@ -722,8 +722,11 @@ TEST_F(MainWindowMeetFiles, AStopAtEveryStepOfTheSwitchIntoTheCopyLeavesTheNextS
         for (const QString& folder : disk.folders)
             EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.保留-*.QMF")}, QDir::Files | QDir::Hidden).isEmpty())
                 << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
-        if (c.copy == Copy::SaveAsOver && c.cut < Cut::Named)
+        if (c.copy == Copy::SaveAsOver && c.cut < Cut::Named) {
             EXPECT_EQ(Bytes(target), older);
+            EXPECT_TRUE(said.contains(QStringLiteral("%1 现在是另一个文件，未作改动").arg(QDir::toNativeSeparators(target))))
+                << said.toStdString();
+        }
         if (c.back)
             EXPECT_EQ(Bytes(last), backBytes);
         // The end's copy beside the meeting back: the meeting opens as it was.
