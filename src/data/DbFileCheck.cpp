@@ -721,22 +721,14 @@ int DbFileCheck::openConnection(const QString& path, int flags, sqlite3** db)
 
 QString DbFileCheck::integrityOf(sqlite3* db, int* rc)
 {
-    sqlite3_stmt* check = nullptr;
-    int step = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
-    if (step == SQLITE_OK)
-        step = sqlite3_step(check);
     QString said;
-    if (step == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(check, 0);
-        said = text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
-        step = SQLITE_OK;
-    } else {
-        said = QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(check);
+    const bool ran = EachRow(db, "PRAGMA integrity_check(1)", {}, [&](sqlite3_stmt* st) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        said = t ? QString::fromUtf8(t) : QString();
+    });
     if (rc)
-        *rc = step;
-    return said;
+        *rc = ran ? SQLITE_OK : sqlite3_extended_errcode(db);
+    return ran ? said : QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 DbFileCheck::Folded DbFileCheck::foldLogAndCheck(const QString& path)

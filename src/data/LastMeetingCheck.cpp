@@ -744,7 +744,7 @@ LastMeetingCheck CheckLastMeeting(const QString& meetfile)
         // program's written while the record could not follow it.
         const bool next = was.log.valid ? restarts == 1 : read.header.checkpoint == 0;
         if (at == 0 && read.hasCommits() && !read.header.sameGeneration(was.log) && !next) {
-                NotSure(r, place, read,
+            NotSure(r, place, read,
                     laterLog ? QStringLiteral("它是本程序的日志，但本程序最后记下会议文件的内容之后，"
                                               "日志又重新开始过")
                              : QStringLiteral("它不是本程序上次写下的日志，这个文件却与本程序最后记下的内容相同"));
